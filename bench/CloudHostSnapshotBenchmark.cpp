@@ -9,6 +9,7 @@
 #include "cloud/sync/NativeCloudSyncEngine.h"
 #include "document/ScreenplayDocument.h"
 #include "document/ScreenplayDocumentServices.h"
+#include "document/ScriptMove.h"
 
 #include <QApplication>
 #include <QTemporaryDir>
@@ -28,7 +29,7 @@ void HostSnapshotOfALongScript(benchmark::State& state)
     const auto sync = std::make_shared<NativeCloudScriptSync>(QStringLiteral("harbour"), context);
     ScreenplayDocument document{ScreenplayDocumentServices{}};
     document.setInitialModel(QwBench::harbourScript());
-    document.becomeCloudScript(sync);
+    document.moveStorage(ScriptMove::toCloud(sync));
     sync->countLocalChange();
 
     std::optional<NativeCloudSyncEngine::HostSnapshot> snapshot;
@@ -39,7 +40,7 @@ void HostSnapshotOfALongScript(benchmark::State& state)
     if (!snapshot || snapshot->model.elements.size() != 3350 || snapshot->changes != 1)
         std::abort();
     state.counters["elements"] = double(snapshot->model.elements.size());
-    document.detachFromCloud();
+    document.scriptStorage().detach();
 }
 BENCHMARK(HostSnapshotOfALongScript)->Unit(benchmark::kMillisecond);
 

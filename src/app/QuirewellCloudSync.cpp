@@ -312,7 +312,7 @@ QCoro::Task<void> QuirewellCloudSync::closeCloudScriptsBeforeSignOut()
         auto sealed = std::make_shared<QPromise<void>>();
         sealed->start();
         QFuture<void> done = sealed->future();
-        document->sealCloudChanges([sealed] { sealed->finish(); });
+        document->scriptStorage().keepNow([sealed] { sealed->finish(); });
         co_await done;
     }
     for (const QPointer<ScreenplayDocument>& document : std::as_const(scripts)) {

@@ -44,7 +44,7 @@ void SaveMenuItems::save(ScreenplayDocument& document)
     if (document.sharedWindow())
         return;
     if (document.storage() == NativeScriptStorage::Cloud) {
-        document.sealCloudChanges();
+        document.scriptStorage().keepNow();
         return;
     }
     document.saveCommands().save(ScreenplayDocument::SaveOperation::Save);

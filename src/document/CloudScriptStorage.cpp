@@ -1,8 +1,11 @@
 #include "document/CloudScriptStorage.h"
 
+#include "document/ScriptMove.h"
+#include "model/QuirewellDocumentModel.h"
 #include "platform/MainThread.h"
 #include "platform/NativeScheduled.h"
 #include "platform/NativeSharedClock.h"
+#include "platform/PlatformWords.h"
 
 #include <QCoro/QCoroFuture>
 #include <QPointer>
@@ -21,6 +24,7 @@ constexpr qint64 longestSeal = 5000; // ms after the first change not yet sealed
 CloudScriptStorage::~CloudScriptStorage()
 {
     stopTimer();
+    releaseServed();
 }
 
 void CloudScriptStorage::stopTimer()
@@ -145,8 +149,46 @@ QCoro::Task<bool> CloudScriptStorage::prepareToClose(std::function<QCoro::Task<b
     co_return bool(document);
 }
 
+void CloudScriptStorage::attach()
+{
+    const std::shared_ptr<DocumentCloudBinding> sync = m_host.cloudBinding();
+    if (m_served.lock() != sync)
+        releaseServed();
+    m_served = sync;
+    if (sync)
+        sync->setHost(this);
+}
+
 void CloudScriptStorage::detach()
 {
     stopTimer();
     m_firstUnsealedChange.reset();
+    releaseServed();
+}
+
+void CloudScriptStorage::releaseServed()
+{
+    // A sync object already handed to another document keeps that host.
+    if (const std::shared_ptr<DocumentCloudBinding> served = std::exchange(m_served, {}).lock();
+        served && served->host() == this)
+        served->setHost(nullptr);
+}
+
+void CloudScriptStorage::applyCloudModel(const QuirewellDocumentModel& model)
+{
+    m_host.runWatched(QLatin1StringView("cloud_apply"), [&] {
+        // A model from the cloud never changes the script's id.
+        QuirewellDocumentModel next = model;
+        next.id = m_host.scriptModel().id;
+        if (next == m_host.scriptModel())
+            return;
+        m_host.takeModelFromElsewhere(std::move(next), ScriptChange::Origin::Cloud);
+    });
+}
+
+void CloudScriptStorage::cloudCopyWasRemoved()
+{
+    // The move lets go of this storage: nothing of it is read after it.
+    m_host.moveStorage(ScriptMove::stranded(withPlatformWords(QStringLiteral(
+        "This script is no longer in Quirewell Cloud. It's still here. Save it to keep it on this Mac."))));
 }

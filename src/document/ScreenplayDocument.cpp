@@ -1,5 +1,5 @@
 // The document's state, its creation, its storage, its windows, its read of a file, what the writer may do,
-// its status and counts, its identity, and its side of a cloud script.
+// its status and counts, and its moves between this computer and the cloud.
 #include "document/ScreenplayDocument.h"
 
 #include "document/CloudScriptStorage.h"
@@ -7,15 +7,14 @@
 #include "document/ScriptPendingSaves.h"
 #include "document/ScriptFileOnDisk.h"
 #include "document/ScriptFileReader.h"
+#include "document/ScriptFileStamp.h"
 #include "document/ScriptFileStorage.h"
+#include "document/ScriptMove.h"
 #include "document/ScriptSaveCommands.h"
 #include "document/SharedScriptStorage.h"
-#include "model/NativeDocumentIdentity.h"
-#include "model/NativeDocumentLineage.h"
 #include "model/ScreenplayElementLines.h"
 #include "platform/Async.h"
 #include "platform/NativeSharedClock.h"
-#include "platform/PlatformWords.h"
 
 #include <QCoro/QCoroTask>
 #include <QFileInfo>
@@ -318,7 +317,7 @@ void ScreenplayDocument::makeWindowControllers()
         updateChangeCount(ChangeKind::Done);
     }
     m_repairedBeatIDsOnOpen = false;
-    adoptRandomIdentityIfNeeded(false);
+    m_identity.adoptRandomIdentityIfNeeded(false);
 
     if (m_services.windows) {
         if (QObject* window = m_services.windows->makeWindow(*this, importedName)) {
@@ -358,193 +357,55 @@ QString ScreenplayDocument::saveStatusText() const
     return QStringLiteral("Saved locally");
 }
 
-// Identity: whether a script file's id is replaced, by what, and how the new id reaches the file and the
-// stores that key their data by it.
-bool ScreenplayDocument::canWriteIdentityNow() const
-{
-    return !isEdited() && !m_filePath.isEmpty() && !m_fileType.isEmpty();
-}
-
-bool ScreenplayDocument::adoptRandomIdentityIfNeeded(bool force)
-{
-    const QString oldID = m_model.id;
-    if (NativeDocumentIdentity::isRandom(oldID))
-        return false;
-    // A cloud script's id is the cloud's own.
-    if (!m_scriptStorage->mayChooseIdentity())
-        return false;
-    const std::shared_ptr<NativeDocumentLineage>& lineage = m_services.identity.lineage;
-    if (!lineage)
-        return false;
-
-    const NativeDocumentLineage::Resolution resolution = lineage->resolve(oldID);
-    QString newID;
-    std::optional<QList<QuirewellLineageEntry>> newLineage;
-    switch (resolution.kind) {
-    case NativeDocumentLineage::Resolution::Kind::Keep:
-        return false;
-    case NativeDocumentLineage::Resolution::Kind::Fresh:
-        // Without `force` a fresh id waits until it can reach the file at once, so that a script opened
-        // twice before it is saved does not get two ids.
-        if (!force && !canWriteIdentityNow())
-            return false;
-        newID = NativeDocumentIdentity::freshID();
-        newLineage = m_model.lineage;
-        break;
-    case NativeDocumentLineage::Resolution::Kind::Adopt:
-        newID = resolution.id;
-        newLineage = QuirewellLineageEntry::merged({m_model.lineage, resolution.lineage});
-        break;
-    }
-
-    const bool writeNow = canWriteIdentityNow();
-    m_model.id = newID;
-    Q_EMIT changed();
-    m_model.lineage = std::move(newLineage);
-    Q_EMIT changed();
-    qCInfo(lcDocument) << "script id replaced" << (force ? "(forced)" : "");
-
-    moveKeptUnderID(oldID, newID);
-
-    if (writeNow) {
-        // On a later turn: the caller may be building the window, and the writer may edit before then.
-        QMetaObject::invokeMethod(this, [this] {
-            if (!canWriteIdentityNow())
-                return;
-            QCoro::connect(save(m_filePath, m_fileType, SaveOperation::Save), this, [](const auto&) {
-                // A failed save leaves the new id in memory; the next successful save writes it.
-            });
-        }, Qt::QueuedConnection);
-    }
-    return true;
-}
-
-// The document's side of a cloud script: what its storage seals, switching between the cloud and a file,
-// and what the sync object asks of its host. The seal timer is the cloud storage's (CloudScriptStorage).
+// The script's moves between this computer and the cloud, and what its storage hands it or asks of it.
 namespace {
 
 constexpr double autosavedVersionInterval = 600;
 
 } // namespace
 
-ScreenplayDocument* DocumentCloudBinding::host() const
+void ScreenplayDocument::moveStorage(const ScriptMove& move)
 {
-    return static_cast<ScreenplayDocument*>(m_host.data());
-}
+    // The storage left behind stops its timer and lets go of its sync object; a cloud script made a cloud
+    // script again keeps its storage, and with it a seal already due.
+    if (!move.cloud)
+        m_scriptStorage->detach();
+    m_cloudSync = move.cloud;
+    rebuildStorage(move.place);
+    m_scriptStorage->attach();
 
-void DocumentCloudBinding::setHost(ScreenplayDocument* host)
-{
-    if (m_host == host)
-        return;
-    m_host = host;
-    hostChanged();
-}
-
-void ScreenplayDocument::cloudDocumentChanged(const QDateTime& at)
-{
-    m_scriptStorage->changeCounted(at);
-}
-
-void ScreenplayDocument::sealCloudChanges(std::function<void()> then)
-{
-    m_scriptStorage->keepNow(std::move(then));
-}
-
-void ScreenplayDocument::sealModel(const std::function<void(const QuirewellDocumentModel&)>& take)
-{
-    if (displayName() != m_model.meta.title)
-        setDisplayName(m_model.meta.title);
-    m_copies.recordVersion(m_model, ScreenplayVersionKind::Autosaved, m_model.meta.title, {}, autosavedVersionInterval);
-    take(m_model);
-}
-
-QCoro::Task<void> ScreenplayDocument::flushCloudChanges()
-{
-    if (!m_cloudSync)
-        co_return;
-    m_scriptStorage->keepNow();
-    auto draining = m_scriptStorage->drained();
-    co_await draining;
-}
-
-void ScreenplayDocument::detachFromCloud()
-{
-    m_scriptStorage->detach();
-    // A sync object already handed to another document keeps that host.
-    if (m_cloudSync && m_cloudSync->host() == this)
-        m_cloudSync->setHost(nullptr);
-}
-
-void ScreenplayDocument::becomeCloudScript(std::shared_ptr<DocumentCloudBinding> sync)
-{
-    m_cloudSync = std::move(sync);
-    rebuildStorage(NativeScriptStorage::Cloud);
-    if (m_cloudSync)
-        m_cloudSync->setHost(this);
-    m_filePath.clear();
-    m_onDisk->forget();
-    if (m_fileType.isEmpty())
-        m_fileType = nativeTypeName();
-    m_displayName = m_model.meta.title;
+    const bool written = move.file && !move.file->isEmpty();
+    if (move.file) {
+        m_filePath = *move.file;
+        // Just written by the mover: a later change by another program is told from this stat.
+        if (!written)
+            m_onDisk->forget();
+        else if (std::optional<ScriptFileStamp> stamp = ScriptFileStamp::of(m_filePath))
+            m_onDisk->note(m_filePath, *stamp);
+        m_scriptStorage->watchFile();
+        // A file just written is native; a script without one keeps its type, native when it had none.
+        if (written || m_fileType.isEmpty())
+            m_fileType = nativeTypeName();
+        // Named after its file, else after its title.
+        m_displayName = written ? QString() : m_model.meta.title;
+    }
+    if (move.notice)
+        m_notices.setStorageNotice(move.notice);
+    if (written) {
+        if (move.recordingRecent)
+            recordRecentScreenplay(m_filePath);
+        m_lastSuccessfulSaveAt = now();
+    }
     Q_EMIT changed();
-    updateChangeCount(ChangeKind::Cleared);
+    updateChangeCount(move.notice ? ChangeKind::Done : ChangeKind::Cleared);
+    if (written)
+        m_copies.recordVersion(m_model, ScreenplayVersionKind::Saved, versionTitle(), m_filePath, std::nullopt);
 }
 
-void ScreenplayDocument::becomeLocal(const QString& path, bool recordingRecent)
+void ScreenplayDocument::takeModelFromElsewhere(QuirewellDocumentModel model, ScriptChange::Origin origin)
 {
-    detachFromCloud();
-    m_cloudSync.reset();
-    rebuildStorage(NativeScriptStorage::ThisMac);
-    m_fileType = nativeTypeName();
-    m_filePath = path;
-    m_displayName.clear();
-    // Just written by the caller: a later change by another program is told from this stat.
-    if (std::optional<ScriptFileStamp> written = ScriptFileStamp::of(path))
-        m_onDisk->note(path, *written);
-    m_scriptStorage->watchFile();
-    updateChangeCount(ChangeKind::Cleared);
-    if (recordingRecent)
-        recordRecentScreenplay(path);
-    m_lastSuccessfulSaveAt = now();
-    Q_EMIT changed();
-    m_copies.recordVersion(m_model, ScreenplayVersionKind::Saved, versionTitle(), path, std::nullopt);
-}
-
-void ScreenplayDocument::adoptNewIdentity(const QString& id)
-{
-    const QString oldID = m_model.id;
-    if (id == oldID)
-        return;
-    m_model.id = id;
-    Q_EMIT changed();
-    moveKeptUnderID(oldID, id);
-}
-
-void ScreenplayDocument::moveKeptUnderID(const QString& oldID, const QString& newID)
-{
-    // The versions, writing history and Listen settings are kept under the script's id: they go with it.
-    if (const auto& versions = m_services.stores.versions)
-        versions->moveVersions(oldID, newID);
-    if (const auto& history = m_services.identity.writingHistory)
-        history->moveHistory(oldID, newID);
-    if (const auto& listen = m_services.identity.listenSettings)
-        listen->moveSaved(oldID, newID);
-}
-
-void ScreenplayDocument::applyCloudModel(const QuirewellDocumentModel& model)
-{
-    during(QLatin1StringView("cloud_apply"), [&] { applyCloudModelNow(model); });
-}
-
-void ScreenplayDocument::applyCloudModelNow(const QuirewellDocumentModel& model)
-{
-    // A model from the cloud never changes the script's id.
-    QuirewellDocumentModel next = model;
-    next.id = m_model.id;
-    if (next == m_model)
-        return;
     m_history.undoStack()->clear();
-    const ScriptChange change = replaceModel(std::move(next), ScriptChange::Origin::Cloud);
+    const ScriptChange change = replaceModel(std::move(model), origin);
     const bool renamed = displayName() != m_model.meta.title;
     if (renamed)
         m_displayName = m_model.meta.title;
@@ -553,12 +414,10 @@ void ScreenplayDocument::applyCloudModelNow(const QuirewellDocumentModel& model)
         Q_EMIT changed();
 }
 
-void ScreenplayDocument::cloudCopyWasRemoved()
+void ScreenplayDocument::sealModel(const std::function<void(const QuirewellDocumentModel&)>& take)
 {
-    detachFromCloud();
-    m_cloudSync.reset();
-    rebuildStorage(NativeScriptStorage::ThisMac);
-    m_notices.setStorageNotice(withPlatformWords(QStringLiteral(
-        "This script is no longer in Quirewell Cloud. It's still here. Save it to keep it on this Mac.")));
-    updateChangeCount(ChangeKind::Done);
+    if (displayName() != m_model.meta.title)
+        setDisplayName(m_model.meta.title);
+    m_copies.recordVersion(m_model, ScreenplayVersionKind::Autosaved, m_model.meta.title, {}, autosavedVersionInterval);
+    take(m_model);
 }

@@ -14,6 +14,7 @@
 #include "document/ScriptCounts.h"
 #include "document/ScriptEditHistory.h"
 #include "document/ScriptHeldEdits.h"
+#include "document/ScriptIdentity.h"
 #include "document/ScriptKeptCopies.h"
 #include "document/ScriptNotices.h"
 #include "document/ScriptStorage.h"
@@ -37,6 +38,7 @@ class ScriptFileOnDisk;
 class ScriptPendingSaves;
 class ScriptFileWatch;
 class ScriptSaveCommands;
+struct ScriptMove;
 
 // One open script: it owns the script model while the script is open, reads a script from any supported
 // file, takes every edit with undo, saves from a snapshot while the writer keeps typing, and closes.
@@ -271,41 +273,16 @@ public:
 
     // --- Identity ---
 
-    // Gives a script file on this computer whose id is not random the id the lineage lookup chooses (a
-    // fresh one, or the cloud's with its lineage) and moves the versions, writing history and Listen
-    // settings kept under the old id. A fresh id needs an unedited file unless `force` is set; an
-    // unedited file is saved in place on a later turn of the event loop. True when the id was replaced.
-    bool adoptRandomIdentityIfNeeded(bool force);
+    // The script's id and what is kept under it.
+    ScriptIdentity& identity() { return m_identity; }
 
-    // --- Cloud binding ---
-    // A cloud script has no file: its sync object seals, queues and uploads it. Changes are sealed 2 s
-    // after the last one and never later than 5 s after the first one not yet sealed, on the services'
-    // clock (a timer of the event loop without one).
+    // --- Moves and keeping ---
 
-    // Binds the document to its sync object: stored in the cloud, no file, unedited.
-    void becomeCloudScript(std::shared_ptr<DocumentCloudBinding> sync);
-    // Turns a cloud script into the file at `path` (just written by the caller), unedited; notes it as
-    // recent when `recordingRecent` is set, and keeps a "saved" version.
-    void becomeLocal(const QString& path, bool recordingRecent);
-    // A change counted at `at`: (re)starts the seal timer of an edited cloud script.
-    void cloudDocumentChanged(const QDateTime& at);
-    // Seals a cloud script's pending changes now; `then` runs once the sync object reported the seal (at
-    // once when there is nothing to seal). A successful seal marks the document unedited unless it
-    // changed meanwhile.
-    void sealCloudChanges(std::function<void()> then = {});
-    // Seals now and completes once the sync object has sealed and queued everything handed to it.
-    QCoro::Task<void> flushCloudChanges();
-    // Stops the seal timer and lets go of the sync object's host link (when it is still this document).
-    void detachFromCloud();
-    // Takes the id the cloud gave the script and moves what the stores keep under the old one.
-    void adoptNewIdentity(const QString& id);
-
-    // What the sync object reads and asks of its host.
-    const QuirewellDocumentModel& cloudModel() const { return m_model; }
-    // Puts a model from the cloud into the script (never changing the script's id); not a local change.
-    void applyCloudModel(const QuirewellDocumentModel& model);
-    // The cloud no longer has the script: it stays here, edited and without a file, with a notice.
-    void cloudCopyWasRemoved();
+    // The script moves between this computer and the cloud, as `move` says (the storage it lands in takes
+    // up the sync object of a cloud script).
+    void moveStorage(const ScriptMove& move) override;
+    // Where the script lives, to keep its changes now (a cloud script's seal) and wait until they are kept.
+    ScriptStorage& scriptStorage() const { return *m_scriptStorage; }
 
 Q_SIGNALS:
     // The script's content changed, as `change` says; nothing else is sent for it. Views rely on two
@@ -332,8 +309,6 @@ private:
     void during(QLatin1StringView operation, const std::function<void()>& work);
 
     void applySavedState(quint64 state);
-    bool canWriteIdentityNow() const;
-    void moveKeptUnderID(const QString& oldID, const QString& newID);
     void recordRecentScreenplay(const QString& path);
 
     // The cards and the held edits change and copy the content through the document's own operations.
@@ -353,6 +328,13 @@ private:
     void sealModel(const std::function<void(const QuirewellDocumentModel&)>& take) override;
     QCoro::Task<std::expected<void, ScreenplayDocumentError>> autosaveToFile() override;
     std::shared_ptr<NativeSharedClock> storageClock() const override { return m_services.clock; }
+    void runWatched(QLatin1StringView operation, const std::function<void()>& work) override
+    {
+        during(operation, work);
+    }
+    const QuirewellDocumentModel& scriptModel() const override { return m_model; }
+    void takeModelFromElsewhere(QuirewellDocumentModel model, ScriptChange::Origin origin) override;
+    void showStorageNotice(const QString& notice) override { m_notices.setStorageNotice(notice); }
     std::shared_ptr<DocumentCloudBinding> cloudBinding() const override { return m_cloudSync; }
     DocumentSharedEditor* sharedEditorBinding() const override { return m_sharedEditor.get(); }
     DocumentSharedFields* sharedFieldsBinding() const override { return m_sharedFields.get(); }
@@ -384,7 +366,10 @@ private:
     int writingStatsTimeoutMinutes() const;
     void replaceTitlePage(const JSONValue& titlePage, const QString& title);
     void replaceScriptAssist(const std::optional<ScriptAssistSettings>& settings);
-    void applyCloudModelNow(const QuirewellDocumentModel& model);
+
+    // Its friend writes the script's id and lineage, which are no content change.
+    friend class ScriptIdentity;
+    ScriptIdentity m_identity{*this};
 
     ScreenplayDocumentServices m_services;
     ScriptWindows m_windows;

@@ -18,7 +18,6 @@
 
 class DocumentSharedBoard;
 class NativeSharedPolicyReading;
-class ScreenplayDocument;
 struct QuirewellDocumentModel;
 
 // A stretch of the editor's text, in UTF-16 code units.
@@ -33,10 +32,31 @@ struct EditedRange {
 // a run of typing, or as a later keystroke of the same run, which joins the run's one step ("Typing").
 enum class UndoJoin { Alone, StartsTyping, ContinuesTyping };
 
-// The sync object of a cloud script as its document sees it. The document runs the seal timer and hands
-// over its model; the sync object seals it, queues it, uploads it and reports how that goes. It serves one
-// document at a time, its host, held weakly; through the host it reads the current model and applies
-// models from the cloud (ScreenplayDocument::cloudModel, applyCloudModel, cloudCopyWasRemoved).
+// What a cloud script's sync object reads and asks of the script it serves. The script's storage in
+// the cloud (CloudScriptStorage) is the host while the script is a cloud script.
+class DocumentCloudHost {
+public:
+    virtual ~DocumentCloudHost() = default;
+
+    // The document the script is open in, to tell documents apart and to know when it is gone.
+    virtual QObject* hostDocument() const = 0;
+    // The script's model as it stands.
+    virtual const QuirewellDocumentModel& cloudModel() const = 0;
+    // Puts a model from the cloud into the script (never changing the script's id); not a local change.
+    virtual void applyCloudModel(const QuirewellDocumentModel& model) = 0;
+    // The cloud no longer has the script: it stays here, edited and without a file, with a notice. The
+    // host is a cloud script's no more: it is gone when this returns.
+    virtual void cloudCopyWasRemoved() = 0;
+    // Seals the script's pending changes now.
+    virtual void sealCloudChanges() = 0;
+    // Shows the writer a notice about the script's cloud copy.
+    virtual void showCloudNotice(const QString& notice) = 0;
+};
+
+// The sync object of a cloud script as its document sees it. The document's storage runs the seal timer
+// and hands over its model; the sync object seals it, queues it, uploads it and reports how that goes. It
+// serves one script at a time, its host (DocumentCloudHost), held weakly; through the host it reads the
+// current model and applies models from the cloud.
 class DocumentCloudBinding {
 public:
     virtual ~DocumentCloudBinding() = default;
@@ -49,9 +69,17 @@ public:
     // Completes once every model submitted so far is sealed and queued (at once when none waits).
     virtual QCoro::Task<void> drained() = 0;
 
-    // The document this sync object serves, or nothing.
-    ScreenplayDocument* host() const;
-    void setHost(ScreenplayDocument* host);
+    // The script this sync object serves, or nothing; and the document it is open in.
+    DocumentCloudHost* host() const { return m_hostDocument ? m_host : nullptr; }
+    QObject* hostDocument() const { return m_hostDocument.data(); }
+    void setHost(DocumentCloudHost* host)
+    {
+        if (this->host() == host)
+            return;
+        m_host = host;
+        m_hostDocument = host ? host->hostDocument() : nullptr;
+        hostChanged();
+    }
 
     // Changes the host made since the binding began; a seal leaves the document edited when a change
     // came after it was handed over.
@@ -63,7 +91,8 @@ protected:
     virtual void hostChanged() {}
 
 private:
-    QPointer<QObject> m_host;
+    DocumentCloudHost* m_host = nullptr;
+    QPointer<QObject> m_hostDocument;
     qint64 m_localChanges = 0;
 };
 

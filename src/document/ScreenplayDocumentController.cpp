@@ -212,7 +212,7 @@ void ScreenplayDocumentController::autosaveAll()
 void ScreenplayDocumentController::sealAllCloudChanges()
 {
     for (ScreenplayDocument* document : documents())
-        document->sealCloudChanges();
+        document->scriptStorage().keepNow();
 }
 
 void ScreenplayDocumentController::endAllSessions()

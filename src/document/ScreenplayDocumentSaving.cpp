@@ -160,7 +160,7 @@ void ScreenplayDocument::updateChangeCount(ChangeKind kind)
         else
             recorder->discard();
     }
-    cloudDocumentChanged(at);
+    m_scriptStorage->changeCounted(at);
 }
 
 void ScreenplayDocument::applySavedState(quint64 state)
@@ -211,7 +211,7 @@ void ScreenplayDocument::close()
     m_closed = true;
     m_scriptStorage->close();
     endSession();
-    detachFromCloud();
+    m_scriptStorage->detach();
 
     // Every window that reads the document goes with it: a reading window left open would take edits
     // that nothing saves.

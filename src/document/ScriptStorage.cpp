@@ -39,6 +39,13 @@ void ScriptStorage::takeLocalFieldChange()
         fields->localChange();
 }
 
+QCoro::Task<void> ScriptStorage::flush()
+{
+    keepNow();
+    auto draining = drained();
+    co_await draining;
+}
+
 QCoro::Task<std::expected<void, ScreenplayDocumentError>>
 ScriptStorage::settleChangeOnDisk(QString path, bool autosave, SaveAgain saveAgain)
 {

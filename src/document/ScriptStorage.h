@@ -21,6 +21,7 @@ class NativeSharedClock;
 class QObject;
 class ScriptFileOnDisk;
 class ScriptFileWatch;
+struct ScriptMove;
 
 // What a storage asks of the document it keeps: the document implements it.
 class ScriptStorageHost {
@@ -41,6 +42,19 @@ public:
     virtual QCoro::Task<std::expected<void, ScreenplayDocumentError>> autosaveToFile() = 0;
     // The clock the storage's timers run on; none for the event loop's own.
     virtual std::shared_ptr<NativeSharedClock> storageClock() const = 0;
+    // Runs `work` under the watchdog's eye, named `operation`.
+    virtual void runWatched(QLatin1StringView operation, const std::function<void()>& work) = 0;
+
+    // The script's model as it stands.
+    virtual const QuirewellDocumentModel& scriptModel() const = 0;
+    // Puts a whole model that came from where the script lives in place of the script's: a change from
+    // `origin` with no undo step, and none of the steps before it (they no longer apply); the script then
+    // takes its title as its name.
+    virtual void takeModelFromElsewhere(QuirewellDocumentModel model, ScriptChange::Origin origin) = 0;
+    // The script moves (the storage that asks is let go of: nothing of it may be used after the call).
+    virtual void moveStorage(const ScriptMove& move) = 0;
+    // Shows the writer a notice about where the script is kept.
+    virtual void showStorageNotice(const QString& notice) = 0;
 
     // The bindings the cloud and shared-script areas attached to the document, if any.
     virtual std::shared_ptr<DocumentCloudBinding> cloudBinding() const = 0;
@@ -138,6 +152,8 @@ public:
     }
     // Completes once every change handed over is kept (at once for a file).
     virtual QCoro::Task<void> drained() { co_return; }
+    // Keeps the changes now and completes once they are kept.
+    QCoro::Task<void> flush();
     // The status the storage shows in place of the document's own ("Edited", "Saved …"), if any.
     virtual std::optional<QString> statusLabel() const { return std::nullopt; }
 
@@ -165,7 +181,10 @@ public:
     virtual void close() {}
     // The document's use ends (closing, or the application quitting).
     virtual void endSession() {}
-    // Stops what it runs for the document (the seal timer).
+    // Takes up the bindings the document holds now (a cloud script's storage becomes its sync object's
+    // host).
+    virtual void attach() {}
+    // Stops what it runs for the document (the seal timer) and lets go of its bindings.
     virtual void detach() {}
 
     // The most UTF-16 units a title-page image may take in a shared script.

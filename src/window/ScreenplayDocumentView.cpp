@@ -224,7 +224,7 @@ void ScreenplayDocumentView::appeared()
         if (!document)
             return std::nullopt;
         // The service keys the analysis by the id: a script file without a random one gets it now.
-        document->adoptRandomIdentityIfNeeded(true);
+        document->identity().adoptRandomIdentityIfNeeded(true);
         return serviceIdentity(document->model().id);
     });
     m_listen->player().setSharedDocumentID(m_sharedDocumentID);
@@ -233,7 +233,7 @@ void ScreenplayDocumentView::appeared()
         m_lineageChanged = connect(&NativeCloudNotifications::shared(), &NativeCloudNotifications::documentLineageChanged,
                                    this, [document] {
                                        if (document)
-                                           document->adoptRandomIdentityIfNeeded(false);
+                                           document->identity().adoptRandomIdentityIfNeeded(false);
                                    }, Qt::QueuedConnection);
     }
 }

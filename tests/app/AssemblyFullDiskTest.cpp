@@ -654,7 +654,7 @@ TEST(AssemblyFullDisk, ACloudScriptWhoseOutboxTheDiskRefusesIsNotSavedGoesOnOnce
     std::optional<FullDisk> full(fd::largest(before));
 
     fd::type(*document, fd::typed);
-    auto flushing = document->flushCloudChanges();
+    auto flushing = document->scriptStorage().flush();
     QCoro::waitFor(flushing);
 
     ASSERT_TRUE(QTest::qWaitFor([&] { return label->shown().title == notSaved; }, fd::Wait))
@@ -750,7 +750,7 @@ TEST(AssemblyFullDisk, ACloudScriptWhoseDataFolderIsReadOnlySaysWhyAndGoesOnOnce
         ASSERT_FALSE(QFile(ScreenplayStores::defaultDirectory() + u"/probe"_s).open(QIODevice::WriteOnly))
             << "the data folder still takes files";
         fd::type(*document, fd::typed);
-        auto flushing = document->flushCloudChanges();
+        auto flushing = document->scriptStorage().flush();
         QCoro::waitFor(flushing);
 
         ASSERT_TRUE(QTest::qWaitFor([&] { return label->shown().title == notSaved; }, fd::Wait))

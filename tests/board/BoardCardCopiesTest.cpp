@@ -5,6 +5,7 @@
 
 #include "board/NativeBeatBoardController.h"
 #include "document/ScreenplayDocumentBindings.h"
+#include "document/ScriptMove.h"
 #include "support/ManualClock.h"
 
 #include <functional>
@@ -50,7 +51,7 @@ TEST(BoardCardCopies, TypingInACardArmsTheSealWhichTakesTheCardAsItStands)
     model.beats = {JSONValue(object({{u"id"_s, u"c"_s}, {u"title"_s, u"Old"_s}, {u"note"_s, QString()}}))};
     document.setInitialModel(model);
     auto sync = std::make_shared<RecordingCloudSync>();
-    document.becomeCloudScript(sync);
+    document.moveStorage(ScriptMove::toCloud(sync));
     NativeBeatBoardController board(document);
 
     board.beginEditing(u"string:c"_s);
@@ -68,7 +69,7 @@ TEST(BoardCardCopies, TypingInACardArmsTheSealWhichTakesTheCardAsItStands)
 
     // The seal the close asks for takes what was typed since.
     board.setDraftTitle(u"Storm at sea, dawn"_s);
-    document.sealCloudChanges();
+    document.scriptStorage().keepNow();
     ASSERT_EQ(sync->submitted.size(), 2);
     EXPECT_EQ(submittedTitle(sync->submitted.constLast()), u"Storm at sea, dawn"_s);
     EXPECT_EQ(clock->pendingCount(), 0) << "no seal left armed";

@@ -12,6 +12,7 @@
 #include "recovery/ScreenplayVersionStore.h"
 #include "document/ScreenplayDocument.h"
 #include "document/ScreenplayDocumentServices.h"
+#include "document/ScriptMove.h"
 #include "layout/ScreenplayMeasure.h"
 #include "platform/SerialExecutor.h"
 #include "reporting/support/NativeSupportLog.h"
@@ -269,7 +270,7 @@ protected:
     {
         document = new ScreenplayDocument(services);
         document->setInitialModel(model);
-        document->becomeCloudScript(sync);
+        document->moveStorage(ScriptMove::toCloud(sync));
     }
 
     ScreenplayDocumentServices services;

@@ -8,6 +8,7 @@
 #include "cloud/sync/NativeCloudSyncEngine.h"
 #include "document/ScreenplayDocument.h"
 #include "document/ScreenplayDocumentServices.h"
+#include "document/ScriptMove.h"
 #include "errors/NativeAnyError.h"
 #include "errors/NativeCloudError.h"
 #include "support/ManualClock.h"
@@ -83,7 +84,7 @@ protected:
         services.watchdog = m_watchdog;
         auto* document = new ScreenplayDocument(services, &m_documents);
         document->setInitialModel(model);
-        document->becomeCloudScript(sync);
+        document->moveStorage(ScriptMove::toCloud(sync));
         return document;
     }
 
@@ -345,13 +346,13 @@ TEST_F(CloudScriptSyncTest, ARefusedSealIsTheWindowsAndGoesWithIt)
     const auto sync = makeSync();
     ScreenplayDocument* document = window(sync, script(u"One."_s));
     document->replaceElements({ScreenplayElement(1, u"action"_s, u"Typed while locked."_s)});
-    document->sealCloudChanges();
+    document->scriptStorage().keepNow();
     waitForTask(sync->drained());
     ASSERT_EQ(sync->status().kind, Kind::Locked);
     ASSERT_TRUE(document->isEdited());
 
     // The window lets go (it closed, or another took the script): nothing of its changes waits here.
-    document->detachFromCloud();
+    document->scriptStorage().detach();
     sync->setStatus(NativeCloudScriptSyncStatus{Kind::Saved, {}});
     EXPECT_EQ(sync->status().kind, Kind::Saved);
 }
@@ -378,9 +379,9 @@ TEST_F(CloudScriptSyncTest, AWindowsCloseCheckWaitingOnAReplacedSealGoesOn)
     QStringList continued;
 
     document->replaceElements({ScreenplayElement(1, u"action"_s, u"Typed."_s)});
-    document->sealCloudChanges([&] { continued.append(u"close check"_s); });
+    document->scriptStorage().keepNow([&] { continued.append(u"close check"_s); });
     document->replaceElements({ScreenplayElement(1, u"action"_s, u"Typed again."_s)});
-    document->sealCloudChanges([&] { continued.append(u"autosave"_s); });
+    document->scriptStorage().keepNow([&] { continued.append(u"autosave"_s); });
     waitForTask(sync->drained());
 
     EXPECT_EQ(continued, (QStringList{u"close check"_s, u"autosave"_s}));
@@ -400,7 +401,7 @@ TEST_F(CloudScriptSyncTest, AFlushedWindowIsUneditedOnceItsModelIsQueued)
     document->replaceElements({ScreenplayElement(1, u"action"_s, u"Typed while online."_s)});
     ASSERT_TRUE(document->isEdited());
 
-    waitForTask(document->flushCloudChanges());
+    waitForTask(document->scriptStorage().flush());
 
     EXPECT_FALSE(document->isEdited());
     EXPECT_EQ(store->queued(documentId).size(), 1);

@@ -6,6 +6,7 @@
 #include "cloud/sync/NativeCloudScriptSync.h"
 #include "document/ScreenplayDocument.h"
 #include "document/ScreenplayDocumentServices.h"
+#include "document/ScriptMove.h"
 #include "support/ManualClock.h"
 
 #include <QTest>
@@ -63,7 +64,7 @@ protected:
         services.clock = clock;
         auto* document = new ScreenplayDocument(services, &documents);
         document->setInitialModel(model);
-        document->becomeCloudScript(sync);
+        document->moveStorage(ScriptMove::toCloud(sync));
         return document;
     }
 

@@ -5,6 +5,7 @@
 #include "cloud/sync/NativeCloudScriptSync.h"
 #include "document/ScreenplayDocument.h"
 #include "document/ScreenplayDocumentServices.h"
+#include "document/ScriptMove.h"
 #include "layout/ScreenplayMeasure.h"
 #include "platform/SerialExecutor.h"
 #include "support/ManualClock.h"
@@ -31,7 +32,7 @@ protected:
     {
         document = new ScreenplayDocument(services);
         document->setInitialModel(model);
-        document->becomeCloudScript(sync);
+        document->moveStorage(ScriptMove::toCloud(sync));
     }
 
     // The record synced at `revision` with `model`, and the service's row of `remote` at `revision` + 1.
@@ -82,7 +83,7 @@ TEST_F(WindowTest, ARemoteEditIsShownWhenNothingChangedHere)
     open(script(u"Base."_s));
     const NativeCloudRow row = remoteAfter(2, script(u"Base."_s), script(u"Remote."_s));
     ASSERT_TRUE(integrate(row));
-    EXPECT_EQ(document->cloudModel().elements.last().text(), u"Remote."_s);
+    EXPECT_EQ(document->model().elements.last().text(), u"Remote."_s);
     EXPECT_TRUE(sync->updatedFromElsewhereAt());
     EXPECT_TRUE(sync->lastSyncedAt());
     EXPECT_EQ(store->record(documentId)->revision, 3);
@@ -98,7 +99,7 @@ TEST_F(WindowTest, AnOverlapKeepsTheWindowsTextAndShowsTheNotice)
     open(local);
     const NativeCloudRow row = remoteAfter(2, script(u"Base."_s), script(u"Remote."_s));
     ASSERT_TRUE(integrate(row));
-    EXPECT_EQ(document->cloudModel().elements.last().text(), u"Local."_s);
+    EXPECT_EQ(document->model().elements.last().text(), u"Local."_s);
     ASSERT_TRUE(sync->conflictNotice());
     EXPECT_EQ(sync->conflictNotice()->copyTitle, u"Harbour (conflicted copy)"_s);
     EXPECT_FALSE(store->record(documentId)->conflictNoticePending);
@@ -117,7 +118,7 @@ TEST_F(WindowTest, AWriterWhoKeepsTypingGetsTheMergeShownAfterFiveTries)
     typing.setInterval(0);
     int keys = 0;
     QObject::connect(&typing, &QTimer::timeout, [this, &keys] {
-        QList<ScreenplayElement> elements = document->cloudModel().elements;
+        QList<ScreenplayElement> elements = document->model().elements;
         elements[0].setText(u"INT. HOUSE - DAY %1"_s.arg(++keys));
         document->replaceElements(elements);
     });
@@ -125,8 +126,8 @@ TEST_F(WindowTest, AWriterWhoKeepsTypingGetsTheMergeShownAfterFiveTries)
     ASSERT_TRUE(integrate(row));
     typing.stop();
     EXPECT_GE(keys, 5);
-    EXPECT_EQ(document->cloudModel().elements.first().text(), u"INT. HOUSE - DAY %1"_s.arg(keys));
-    EXPECT_EQ(document->cloudModel().elements.last().text(), u"Remote."_s);
+    EXPECT_EQ(document->model().elements.first().text(), u"INT. HOUSE - DAY %1"_s.arg(keys));
+    EXPECT_EQ(document->model().elements.last().text(), u"Remote."_s);
     EXPECT_TRUE(sync->updatedFromElsewhereAt());
 }
 

@@ -3,6 +3,7 @@
 #include "DocumentTestSupport.h"
 
 #include "document/ScriptChange.h"
+#include "document/ScriptMove.h"
 #include "model/ScreenplayElementLines.h"
 
 #include <QUndoStack>
@@ -214,7 +215,12 @@ TEST_F(DocumentChangeTest, AWholeModelPutInPlaceTellsOnlyThePartsThatDifferAndWh
     const std::vector<Case> cases = {
         {"restore", Origin::Restore,
          [](ScreenplayDocument& d, const QuirewellDocumentModel& m) { d.restoreContent(m, u"Restore Version"_s); }},
-        {"cloud", Origin::Cloud, [](ScreenplayDocument& d, const QuirewellDocumentModel& m) { d.applyCloudModel(m); }},
+        {"cloud", Origin::Cloud,
+         [](ScreenplayDocument& d, const QuirewellDocumentModel& m) {
+             const auto sync = std::make_shared<FakeCloudBinding>();
+             d.moveStorage(ScriptMove::toCloud(sync));
+             sync->host()->applyCloudModel(m);
+         }},
         {"another writer", Origin::OtherWriter,
          [](ScreenplayDocument& d, const QuirewellDocumentModel& m) { d.showShared(m); }},
     };

@@ -1,6 +1,7 @@
 #include "DocumentTestSupport.h"
 
 #include "document/NativeCloudScriptSyncStatus.h"
+#include "document/ScriptMove.h"
 
 namespace {
 
@@ -15,7 +16,7 @@ protected:
         ScreenplayDocument* document = untitled(script({u"x"_s}));
         m_sync->sealSucceeds = true;
         m_sync->onSeal = [this] { m_sealedAt.append(secondsSinceStart()); };
-        document->becomeCloudScript(m_sync);
+        document->moveStorage(ScriptMove::toCloud(m_sync));
         return document;
     }
 
@@ -96,7 +97,7 @@ TEST_F(DocumentCloudBindingTest, AFailedSealLeavesTheScriptEditedAndStillRunsThe
     type(document, u"Typed."_s);
     bool continued = false;
 
-    document->sealCloudChanges([&] { continued = true; });
+    document->scriptStorage().keepNow([&] { continued = true; });
 
     EXPECT_TRUE(continued);
     EXPECT_TRUE(document->isEdited());
@@ -109,7 +110,7 @@ TEST_F(DocumentCloudBindingTest, SealingKeepsAnAutosavedVersionAtMostEveryTenMin
     type(document, u"Typed."_s);
     document->setDisplayName(u"Old name"_s);
 
-    document->sealCloudChanges();
+    document->scriptStorage().keepNow();
 
     const auto versions = versionsOf(ScreenplayVersionKind::Autosaved);
     ASSERT_EQ(versions.size(), 1);
@@ -126,7 +127,7 @@ TEST_F(DocumentCloudBindingTest, AFileScriptContinuesAtOnceAndSealsNothing)
     type(document, u"Typed."_s);
     bool continued = false;
 
-    document->sealCloudChanges([&] { continued = true; });
+    document->scriptStorage().keepNow([&] { continued = true; });
     m_clock->advance(10);
 
     EXPECT_TRUE(continued);
@@ -140,7 +141,7 @@ TEST_F(DocumentCloudBindingTest, FlushSealsAndWaitsForTheSyncObjectToDrain)
     ScreenplayDocument* document = cloudScript();
     type(document, u"Typed."_s);
 
-    await(document->flushCloudChanges());
+    await(document->scriptStorage().flush());
 
     EXPECT_EQ(m_sync->calls, (QStringList{u"submit"_s, u"drained"_s}));
     EXPECT_FALSE(document->isEdited());
@@ -154,12 +155,12 @@ TEST_F(DocumentCloudBindingTest, BecomingACloudScriptDropsTheFileAndKeepsAFileTy
     ScreenplayDocument* fresh = untitled(script({u"x"_s}));
     auto other = std::make_shared<FakeCloudBinding>();
 
-    fromFile->becomeCloudScript(m_sync);
-    fresh->becomeCloudScript(other);
+    fromFile->moveStorage(ScriptMove::toCloud(m_sync));
+    fresh->moveStorage(ScriptMove::toCloud(other));
 
     EXPECT_EQ(fromFile->storage(), NativeScriptStorage::Cloud);
     EXPECT_EQ(fromFile->cloudSync(), m_sync.get());
-    EXPECT_EQ(m_sync->host(), fromFile);
+    EXPECT_EQ(m_sync->hostDocument(), fromFile);
     EXPECT_TRUE(fromFile->filePath().isEmpty());
     EXPECT_EQ(fromFile->fileType(), u"Final Draft"_s);
     EXPECT_EQ(fromFile->displayName(), u"A Test Script"_s);
@@ -171,16 +172,43 @@ TEST_F(DocumentCloudBindingTest, DetachingLeavesASyncObjectThatServesAnotherDocu
 {
     ScreenplayDocument* first = cloudScript();
     ScreenplayDocument* second = untitled(script({u"x"_s}));
-    second->becomeCloudScript(m_sync);
+    second->moveStorage(ScriptMove::toCloud(m_sync));
     type(first, u"Typed."_s);
 
-    first->detachFromCloud();
+    first->scriptStorage().detach();
     m_clock->advance(10);
 
-    EXPECT_EQ(m_sync->host(), second);
+    EXPECT_EQ(m_sync->hostDocument(), second);
     EXPECT_TRUE(m_sync->submitted.isEmpty()); // the seal timer stopped
-    second->detachFromCloud();
+    second->scriptStorage().detach();
     EXPECT_EQ(m_sync->host(), nullptr);
+}
+
+TEST_F(DocumentCloudBindingTest, ASyncObjectStopsServingAScriptWhoseCloudStorageGoes)
+{
+    const struct {
+        const char* name;
+        std::function<void(ScreenplayDocument&)> leave;
+    } cases[] = {
+        {"the script is put on this computer",
+         [](ScreenplayDocument& d) { d.setStorage(NativeScriptStorage::ThisMac); }},
+        {"the script becomes shared",
+         [](ScreenplayDocument& d) { d.setSharedWindow(std::make_shared<FakeSharedWindow>()); }},
+        {"another sync object keeps the script",
+         [](ScreenplayDocument& d) { d.moveStorage(ScriptMove::toCloud(std::make_shared<FakeCloudBinding>())); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_sync = std::make_shared<FakeCloudBinding>();
+        ScreenplayDocument* document = cloudScript();
+        ASSERT_EQ(m_sync->hostDocument(), document);
+
+        c.leave(*document);
+
+        EXPECT_EQ(m_sync->host(), nullptr);
+        EXPECT_EQ(m_sync->hostDocument(), nullptr);
+        document->close();
+    }
 }
 
 TEST_F(DocumentCloudBindingTest, BecomingLocalMakesASavedFileDocument)
@@ -189,7 +217,7 @@ TEST_F(DocumentCloudBindingTest, BecomingLocalMakesASavedFileDocument)
     type(document, u"Typed."_s);
     const QString file = writeScript(u"Moved.qwg"_s, document->model());
 
-    document->becomeLocal(file, true);
+    document->moveStorage(ScriptMove::toFile(file, true));
     m_clock->advance(10);
 
     EXPECT_EQ(document->storage(), NativeScriptStorage::ThisMac);
@@ -216,13 +244,13 @@ TEST_F(DocumentCloudBindingTest, ACloudModelReplacesTheScriptButNeverItsId)
     QuirewellDocumentModel sameButId = document->model();
     sameButId.id = u"another-id"_s;
 
-    document->applyCloudModel(sameButId);
+    m_sync->host()->applyCloudModel(sameButId);
     EXPECT_EQ(document->undoStack()->count(), 1);
 
     QuirewellDocumentModel remote = sameButId;
     remote.meta.title = u"Remote Title"_s;
     remote.elements = elements({u"From the cloud."_s});
-    document->applyCloudModel(remote);
+    m_sync->host()->applyCloudModel(remote);
 
     EXPECT_EQ(document->model().id, id);
     EXPECT_EQ(document->model().elements, remote.elements);
@@ -236,7 +264,7 @@ TEST_F(DocumentCloudBindingTest, ARemovedCloudCopyLeavesAnEditedScriptWithANotic
 {
     ScreenplayDocument* document = cloudScript();
 
-    document->cloudCopyWasRemoved();
+    m_sync->host()->cloudCopyWasRemoved();
 
     EXPECT_EQ(document->storage(), NativeScriptStorage::ThisMac);
     EXPECT_EQ(document->cloudSync(), nullptr);
@@ -252,9 +280,9 @@ TEST_F(DocumentCloudBindingTest, ANewIdentityMovesWhatTheStoresKeep)
     ScreenplayDocument* document = cloudScript();
     const QString oldID = document->model().id;
 
-    document->adoptNewIdentity(oldID);
+    document->identity().adoptNewIdentity(oldID);
     EXPECT_TRUE(m_versions->moves.isEmpty());
-    document->adoptNewIdentity(u"0f0f0f0f-1111-4222-8333-944455556666"_s);
+    document->identity().adoptNewIdentity(u"0f0f0f0f-1111-4222-8333-944455556666"_s);
 
     EXPECT_EQ(document->model().id, u"0f0f0f0f-1111-4222-8333-944455556666"_s);
     EXPECT_EQ(m_versions->moves,

@@ -4,6 +4,7 @@
 #include "DocumentTestSupport.h"
 
 #include "document/ScriptFileWatch.h"
+#include "document/ScriptMove.h"
 
 #include <QFile>
 
@@ -45,8 +46,12 @@ TEST_F(DocumentFileOnDiskTest, AScriptThatIsAFileOfItsOwnAgainIsWatchedAgain)
          [](ScreenplayDocument& document) { document.setStorage(NativeScriptStorage::Cloud); },
          [](ScreenplayDocument& document, const QString&) { document.setStorage(NativeScriptStorage::ThisMac); }},
         {"a cloud script made the file again",
-         [](ScreenplayDocument& document) { document.becomeCloudScript(std::make_shared<FakeCloudBinding>()); },
-         [](ScreenplayDocument& document, const QString& file) { document.becomeLocal(file, false); }},
+         [](ScreenplayDocument& document) {
+             document.moveStorage(ScriptMove::toCloud(std::make_shared<FakeCloudBinding>()));
+         },
+         [](ScreenplayDocument& document, const QString& file) {
+             document.moveStorage(ScriptMove::toFile(file, false));
+         }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -2,6 +2,8 @@
 // document takes of its model runs first, and what a change of the held text arms.
 #include "DocumentTestSupport.h"
 
+#include "document/ScriptMove.h"
+
 #include <QPointer>
 
 #include <map>
@@ -135,8 +137,8 @@ TEST_F(DocumentHeldEditsTest, EveryCopyOfTheModelRunsTheWritersFirst)
         {"a cloud seal",
          [](ScreenplayDocument& d) -> std::optional<QuirewellDocumentModel> {
              auto cloud = std::make_shared<FakeCloudBinding>();
-             d.becomeCloudScript(cloud);
-             d.sealCloudChanges();
+             d.moveStorage(ScriptMove::toCloud(cloud));
+             d.scriptStorage().keepNow();
              EXPECT_EQ(cloud->submitted.size(), 1);
              return cloud->submitted.value(0);
          }},

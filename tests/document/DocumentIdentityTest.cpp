@@ -131,7 +131,7 @@ TEST_F(DocumentIdentityTest, ReplacesOnlyWhatTheLineageAndTheDocumentAllow)
         m_moves->listen.clear();
         m_lineage->answer = c.answer;
 
-        const bool replaced = document->adoptRandomIdentityIfNeeded(c.force);
+        const bool replaced = document->identity().adoptRandomIdentityIfNeeded(c.force);
         const QString newID = document->model().id;
 
         EXPECT_EQ(replaced, c.expected != NewID::Same);
@@ -160,7 +160,8 @@ TEST_F(DocumentIdentityTest, ReplacesOnlyWhatTheLineageAndTheDocumentAllow)
             EXPECT_EQ(m_versions->moves, moved);
             EXPECT_EQ(m_moves->history, moved);
             EXPECT_EQ(m_moves->listen, moved);
-            EXPECT_FALSE(document->adoptRandomIdentityIfNeeded(true)) << "a random id is never replaced again";
+            EXPECT_FALSE(document->identity().adoptRandomIdentityIfNeeded(true))
+                << "a random id is never replaced again";
         }
 
         // The file learns of the new id on a later turn, and only when the script was unedited.
@@ -205,7 +206,7 @@ TEST_F(DocumentIdentityTest, AnEditBeforeTheNextTurnKeepsTheFileAsTheWriterLeftI
     ASSERT_NE(document, nullptr);
     m_lineage->answer = Resolution::fresh();
 
-    ASSERT_TRUE(document->adoptRandomIdentityIfNeeded(false));
+    ASSERT_TRUE(document->identity().adoptRandomIdentityIfNeeded(false));
     document->replaceElements(elements({u"INT. VAULT - NIGHT"_s, u"Typed before the save."_s}));
     settle();
 

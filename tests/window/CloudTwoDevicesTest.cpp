@@ -166,7 +166,7 @@ TEST(CloudTwoDevices, TheSecondComputerListsANewScriptLiveAndShowsTheFirstsEditA
         next = std::max(next, element.id() + 1);
     typed.append(ScreenplayElement(next, u"action"_s, u"Gulls over the pier."_s));
     onA->replaceElements(typed);
-    waitForTask(onA->flushCloudChanges());
+    waitForTask(onA->scriptStorage().flush());
 
     ASSERT_TRUE(QTest::qWaitFor([&] { return lines(*onB).contains(u"Gulls over the pier."_s); }, 20'000))
         << lines(*onB).join(u" | "_s).toStdString();
@@ -234,7 +234,7 @@ TEST(CloudTwoDevices, ARowSavedByANewerQuirewellIsLeftStandingAndTheWindowSaysTo
         next = std::max(next, element.id() + 1);
     typed.append(ScreenplayElement(next, u"action"_s, u"Typed on the older computer."_s));
     onA->replaceElements(typed);
-    waitForTask(onA->flushCloudChanges());
+    waitForTask(onA->scriptStorage().flush());
 
     ASSERT_TRUE(QTest::qWaitFor([&] { return label.shown().title == u"Update Quirewell to sync"_s; }, 20'000))
         << label.shown().title.toStdString();

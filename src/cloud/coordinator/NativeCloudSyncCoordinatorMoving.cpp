@@ -10,6 +10,7 @@
 #include "cloud/sync/NativeCloudSyncEngine.h"
 #include "model/NativeDocumentIdentity.h"
 #include "document/ScreenplayDocument.h"
+#include "document/ScriptMove.h"
 #include "platform/Async.h"
 #include "platform/PlatformWords.h"
 
@@ -41,7 +42,7 @@ QCoro::Task<std::expected<void, NativeAnyError>> NativeCloudSyncCoordinator::mov
         co_return std::unexpected(unavailable());
 
     if (!NativeDocumentIdentity::isRandom(document->model().id))
-        document->adoptNewIdentity(NativeDocumentIdentity::freshID());
+        document->identity().adoptNewIdentity(NativeDocumentIdentity::freshID());
     const QString documentId = document->model().id;
 
     const std::shared_ptr<NativeCloudScriptStore> store = stores->store;
@@ -104,7 +105,7 @@ QCoro::Task<std::expected<void, NativeAnyError>> NativeCloudSyncCoordinator::mov
     }
 
     const QString oldFile = document->filePath();
-    document->becomeCloudScript(scriptSync);
+    document->moveStorage(ScriptMove::toCloud(scriptSync));
     updateLive();
     if (!oldFile.isEmpty()) {
         // A file that cannot go stays where it is, beside the cloud script.

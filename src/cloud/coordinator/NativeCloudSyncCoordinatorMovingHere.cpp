@@ -11,6 +11,7 @@
 #include "model/AtomicFileWrite.h"
 #include "model/NativeDocumentIdentity.h"
 #include "document/ScreenplayDocument.h"
+#include "document/ScriptMove.h"
 #include "model/ScreenplayDocumentError.h"
 #include "platform/Async.h"
 
@@ -34,7 +35,7 @@ NativeCloudSyncCoordinator::moveToThisComputer(ScreenplayDocument* target, std::
 
     // Edits made while the script settles and its file is written would reach neither: it holds still.
     const NativeMoveFreeze freeze(document);
-    auto flush = document->flushCloudChanges();
+    auto flush = document->scriptStorage().flush();
     co_await flush;
     if (!self || !document)
         co_return std::unexpected(NativeAnyError(NativeCancellationError{}));
@@ -82,8 +83,8 @@ NativeCloudSyncCoordinator::moveToThisComputer(ScreenplayDocument* target, std::
 
     // No wait from here on: the document stops being a cloud script, its waiting saves go and its sync
     // is forgotten at one instant, so no later edit can reach the forgotten sync.
-    document->becomeLocal(path, m_recordsRecentFiles);
-    document->adoptNewIdentity(fileId);
+    document->moveStorage(ScriptMove::toFile(path, m_recordsRecentFiles));
+    document->identity().adoptNewIdentity(fileId);
     if (const std::optional<NativeCloudAccountContext> stores = account()) {
         if (std::optional<NativeCloudScriptRecord> record = stores->store->record(documentId)) {
             stores->store->removeQueued(documentId, std::numeric_limits<qint64>::max());

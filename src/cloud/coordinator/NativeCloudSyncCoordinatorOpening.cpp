@@ -7,6 +7,7 @@
 #include "cloud/sync/NativeCloudSyncEngine.h"
 #include "document/ScreenplayDocument.h"
 #include "document/ScreenplayDocumentController.h"
+#include "document/ScriptMove.h"
 #include "platform/NativeAnalytics.h"
 
 namespace {
@@ -63,7 +64,7 @@ ScreenplayDocument* NativeCloudSyncCoordinator::openWindow(const QuirewellDocume
     ScreenplayDocument* document = m_deps.documents->makeDocument();
     document->setInitialModel(model);
     document->setFileType(ScreenplayDocument::nativeTypeName());
-    document->becomeCloudScript(sync);
+    document->moveStorage(ScriptMove::toCloud(sync));
     if (m_deps.presenter) {
         m_deps.presenter->prepareWindows(*document);
         m_deps.presenter->bringForward(*document);

@@ -66,7 +66,7 @@ QCoro::Task<void> NativeCloudSyncCoordinator::flushBeforeQuitting(double timeout
     // Each script's changes go into the outbox; awaiting the document's flush awaits its pump.
     for (const QPointer<ScreenplayDocument> document : documents()) {
         if (document && document->storage() == NativeScriptStorage::Cloud && cloudSyncOf(document))
-            co_await document->flushCloudChanges();
+            co_await document->scriptStorage().flush();
         if (!self)
             co_return;
     }
@@ -104,7 +104,7 @@ QCoro::Task<bool> NativeCloudSyncCoordinator::mustFlushBeforeQuitting()
     // a count of the outbox say whether anything waits.
     for (const QPointer<ScreenplayDocument> document : documents()) {
         if (document && document->storage() == NativeScriptStorage::Cloud && cloudSyncOf(document))
-            co_await document->flushCloudChanges();
+            co_await document->scriptStorage().flush();
         if (!self)
             co_return false;
     }

@@ -66,7 +66,7 @@ QCoro::Task<void> NativeCloudSyncCoordinator::replayNow(std::shared_ptr<bool> ca
 
     for (ScreenplayDocument* document : documents()) {
         if (document->storage() == NativeScriptStorage::Cloud && document->isEdited())
-            document->sealCloudChanges();
+            document->scriptStorage().keepNow();
     }
 
     struct Outbox {

@@ -286,7 +286,7 @@ QCoro::Task<bool> NativeCloudSharing::becomeShared(QPointer<ScreenplayDocument> 
 
 void NativeCloudSharing::retire(ScreenplayDocument& document)
 {
-    document.detachFromCloud();
+    document.scriptStorage().detach();
     document.setCloudSync(nullptr);
     document.setStorage(NativeScriptStorage::ThisMac);
     document.updateChangeCount(ScreenplayDocument::ChangeKind::Cleared);

@@ -48,7 +48,7 @@ QCoro::Task<void> NativeSharingSteps::sendPending(QPointer<ScreenplayDocument> d
 {
     const std::shared_ptr<NativeCloudSyncEngine> engine = sync ? sync->engine() : nullptr;
     if (document) {
-        auto flushing = document->flushCloudChanges();
+        auto flushing = document->scriptStorage().flush();
         co_await flushing;
     }
     if (sync) {
@@ -65,8 +65,8 @@ QCoro::Task<void> NativeSharingSteps::sealAndFlush(QPointer<ScreenplayDocument> 
 {
     if (!document)
         co_return;
-    document->sealCloudChanges();
-    auto flushing = document->flushCloudChanges();
+    document->scriptStorage().keepNow();
+    auto flushing = document->scriptStorage().flush();
     co_await flushing;
 }
 

@@ -3,7 +3,6 @@
 #include "cloud/stores/NativeQueuedSave.h"
 #include "cloud/sync/NativeCloudSyncContext.h"
 #include "cloud/sync/NativeCloudSyncEngine.h"
-#include "document/ScreenplayDocument.h"
 #include "model/QuirewellDocumentModel.h"
 #include "platform/MainThread.h"
 #include "platform/NativeSharedClock.h"

@@ -19,15 +19,14 @@ class NativeAnyError;
 class NativeCloudSyncEngine;
 class NativeScheduled;
 class NativeSharedClock;
-class ScreenplayDocument;
 struct NativeCloudSyncContext;
 struct QuirewellDocumentModel;
 
-// What the sync object needs of the window's document: its current model (cloudModel), applying a
-// model from the cloud at once (applyCloudModel) and keeping the script when its cloud copy is gone
-// (cloudCopyWasRemoved). The document is the one host; it reaches its sync object through its cloud
-// binding, so the document area never depends on this one.
-using NativeCloudScriptHost = ScreenplayDocument;
+// What the sync object needs of the window's script: its current model (cloudModel), applying a model
+// from the cloud at once (applyCloudModel) and keeping the script when its cloud copy is gone
+// (cloudCopyWasRemoved). The script's storage in the cloud is the one host; the document reaches its
+// sync object through its cloud binding, so the document area never depends on this one.
+using NativeCloudScriptHost = DocumentCloudHost;
 
 // The main-thread face of one open private cloud script. The document hands it each version it seals
 // (submit), raises localChanges on every edit and is its host; the window observes the published

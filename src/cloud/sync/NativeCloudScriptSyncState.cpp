@@ -2,7 +2,6 @@
 // notice that one came in; construction and the submission pump are in NativeCloudScriptSync.cpp.
 #include "cloud/sync/NativeCloudScriptSync.h"
 
-#include "document/ScreenplayDocument.h"
 #include "model/QuirewellDocumentModel.h"
 #include "platform/MainThread.h"
 #include "platform/NativeScheduled.h"

@@ -4,7 +4,7 @@
 #include "cloud/stores/NativeCloudScriptStore.h"
 #include "cloud/sync/NativeCloudScriptSync.h"
 #include "cloud/sync/NativeCloudScriptSyncError.h"
-#include "document/ScreenplayDocument.h"
+#include "model/QuirewellDocumentModel.h"
 #include "platform/NativeSharedClock.h"
 #include "platform/SerialExecutor.h"
 
@@ -29,7 +29,7 @@ std::optional<NativeCloudSyncEngine::HostSnapshot> NativeCloudSyncEngine::hostSn
     NativeCloudScriptSync* sync = owner();
     if (!sync)
         return std::nullopt;
-    ScreenplayDocument* host = sync->host();
+    NativeCloudScriptHost* host = sync->host();
     if (!host)
         return std::nullopt;
     return HostSnapshot{host->cloudModel(), sync->localChanges()};

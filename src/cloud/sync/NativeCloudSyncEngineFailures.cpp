@@ -13,7 +13,7 @@
 #include "crypto/E2EEError.h"
 #include "errors/NativeAPIFailure.h"
 #include "errors/NativeCloudError.h"
-#include "document/ScreenplayDocument.h"
+#include "model/QuirewellDocumentModel.h"
 #include "platform/PlatformWords.h"
 #include "service/NativeCloudNotifications.h"
 
@@ -145,8 +145,8 @@ QCoro::Task<NativeCloudSyncEngine::Result<bool>> NativeCloudSyncEngine::saveOver
     const qsizetype waiting = co_await removing;
     if (NativeCloudScriptSync* sync = owner()) {
         sync->setWaitingSaves(int(waiting));
-        if (ScreenplayDocument* host = sync->host())
-            host->notices().setStorageNotice(damagedRowNotice(*kept));
+        if (NativeCloudScriptHost* host = sync->host())
+            host->showCloudNotice(damagedRowNotice(*kept));
     }
     co_return true;
 }
@@ -221,7 +221,7 @@ QCoro::Task<> NativeCloudSyncEngine::cloudCopyGone(Key key)
     std::optional<QuirewellDocumentModel> model = opened ? std::move(*opened) : std::nullopt;
 
     NativeCloudScriptSync* sync = owner();
-    if (ScreenplayDocument* host = sync ? sync->host() : nullptr) {
+    if (NativeCloudScriptHost* host = sync ? sync->host() : nullptr) {
         host->cloudCopyWasRemoved();
     } else if (model && m_context.onOrphaned) {
         // The waiting saves go only once the newest of them is kept as a file; until then they stay and

@@ -4,7 +4,7 @@
 #include "cloud/stores/NativeCloudScriptStore.h"
 #include "cloud/sync/NativeCloudScriptSync.h"
 #include "cloud/sync/NativeScriptMerge.h"
-#include "document/ScreenplayDocument.h"
+#include "model/QuirewellDocumentModel.h"
 #include "platform/NativeAnalytics.h"
 #include "recovery/ScreenplayVersionStore.h"
 
@@ -71,7 +71,7 @@ NativeCloudSyncEngine::integrate(NativeCloudRow remote, QuirewellDocumentModel r
             continue;
         }
         // The writer kept typing through every attempt: merge the newest text here and show it at once.
-        ScreenplayDocument* host = start->host();
+        NativeCloudScriptHost* host = start->host();
         if (host)
             local = host->cloudModel();
         outcome = NativeScriptMerge::merge(base, local, remoteModel);

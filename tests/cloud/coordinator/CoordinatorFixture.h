@@ -12,6 +12,7 @@
 #include "document/ScreenplayDocument.h"
 #include "document/ScreenplayDocumentController.h"
 #include "document/ScreenplayDocumentServices.h"
+#include "document/ScriptMove.h"
 #include "layout/ScreenplayMeasure.h"
 #include "platform/SerialExecutor.h"
 #include "support/AccessFakes.h"
@@ -188,7 +189,7 @@ protected:
     {
         ScreenplayDocument* document = documents->makeDocument();
         document->setInitialModel(model);
-        document->becomeCloudScript(coordinator->sync(model.id));
+        document->moveStorage(ScriptMove::toCloud(coordinator->sync(model.id)));
         return document;
     }
 

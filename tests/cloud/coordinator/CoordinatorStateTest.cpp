@@ -45,7 +45,7 @@ TEST_F(StateTest, AnotherUsersKeyDropsTheSyncsAndOpensTheirOwnStores)
     ASSERT_TRUE(first);
     EXPECT_TRUE(coordinator->hadCloudScripts());
     ScreenplayDocument* document = openCloudScript(script(u"a"_s));
-    EXPECT_EQ(first->host(), document);
+    EXPECT_EQ(first->hostDocument(), document);
 
     // The same user again keeps the stores and the sync.
     EXPECT_EQ(coordinator->sync(u"a"_s), first);

@@ -6,6 +6,7 @@
 
 #include "crypto/E2EEAccountKey.h"
 #include "document/ScreenplayDocumentServices.h"
+#include "document/ScriptMove.h"
 #include "layout/ScreenplayMeasure.h"
 #include "platform/SerialExecutor.h"
 #include "support/ManualClock.h"
@@ -86,7 +87,7 @@ public:
         host->syncs.insert(documentId, sync);
         auto* document = new ScreenplayDocument(services);
         document->setInitialModel(script());
-        document->becomeCloudScript(sync);
+        document->moveStorage(ScriptMove::toCloud(sync));
         host->documents.append(document);
         return document;
     }

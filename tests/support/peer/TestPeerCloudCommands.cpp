@@ -24,6 +24,7 @@
 #include "crypto/documents/NativeSealedDocument.h"
 #include "document/ScreenplayDocument.h"
 #include "document/ScreenplayDocumentServices.h"
+#include "document/ScriptMove.h"
 #include "recovery/ScreenplayVersionStore.h"
 #include "service/NativeCloudAPIClient.h"
 #include "service/NativeCloudCredentialStore.h"
@@ -167,7 +168,7 @@ void bind(TestPeerSession& session, const QuirewellDocumentModel& model,
     state.sync = sync ? std::move(sync) : std::make_shared<NativeCloudScriptSync>(model.id, makeContext(session));
     state.document = std::make_unique<ScreenplayDocument>(ScreenplayDocumentServices{});
     state.document->setInitialModel(model);
-    state.document->becomeCloudScript(state.sync);
+    state.document->moveStorage(ScriptMove::toCloud(state.sync));
 }
 
 ScreenplayDocument* openDocument(TestPeerSession& session)
@@ -322,7 +323,7 @@ QCoro::Task<QString> flush(TestPeerSession& session, QString)
     ScreenplayDocument* document = openDocument(session);
     if (!document)
         co_return Command::error(u"no script open"_s);
-    co_await document->flushCloudChanges();
+    co_await document->scriptStorage().flush();
     co_return Command::ok(QString::number(session.state<CloudState>().sync->waitingSaves()));
 }
 
@@ -331,7 +332,7 @@ QCoro::Task<QString> settle(TestPeerSession& session, QString)
     CloudState& state = session.state<CloudState>();
     if (!state.document)
         co_return Command::error(u"no script open"_s);
-    co_await state.document->flushCloudChanges();
+    co_await state.document->scriptStorage().flush();
     const std::shared_ptr<NativeCloudScriptSync> sync = state.sync;
     co_await sync->engine()->sync();
     co_await sync->engine()->waitUntilIdle();
