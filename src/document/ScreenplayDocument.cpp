@@ -167,38 +167,6 @@ void ScreenplayDocument::setSharedFields(std::shared_ptr<DocumentSharedFields> b
     m_sharedFields = std::move(binding);
 }
 
-void ScreenplayDocument::setShareProgress(std::optional<NativeShareProgress> progress)
-{
-    // What a first share copies is what the writer sees, a card being edited with it.
-    if (progress && progress->kind == NativeShareProgress::Kind::Sharing && !m_shareFreeze.isFrozen())
-        m_heldEdits.writeAll();
-    m_shareProgress = std::move(progress);
-    m_shareFreeze.setFrozen(m_shareProgress && m_shareProgress->kind == NativeShareProgress::Kind::Sharing);
-    Q_EMIT changed();
-}
-
-void ScreenplayDocument::setMovingStorage(bool moving)
-{
-    if (m_movingStorage == moving)
-        return;
-    // The copy that moves is taken next: it holds a card being edited.
-    if (moving)
-        m_heldEdits.writeAll();
-    m_movingStorage = moving;
-    Q_EMIT changed();
-}
-
-void ScreenplayDocument::freezeForFollow(bool frozen)
-{
-    const bool wanted = frozen || (m_shareProgress && m_shareProgress->kind == NativeShareProgress::Kind::Sharing);
-    if (m_shareFreeze.isFrozen() == wanted)
-        return;
-    if (wanted)
-        m_heldEdits.writeAll();
-    m_shareFreeze.setFrozen(wanted);
-    Q_EMIT changed();
-}
-
 QString ScreenplayDocument::displayName() const
 {
     if (!m_displayName.isEmpty())
@@ -335,7 +303,7 @@ void ScreenplayDocument::makeWindowControllers()
 // What the writer may do with the script, and the save-status text.
 NativeDocumentAccessPolicy ScreenplayDocument::accessPolicy() const
 {
-    return m_scriptStorage->accessPolicy(m_shareFreeze.isFrozen() || m_movingStorage);
+    return m_scriptStorage->accessPolicy(m_freezes.isFrozen());
 }
 
 bool ScreenplayDocument::canSaveCopy() const

@@ -2,8 +2,6 @@
 
 #include "document/NativeDocumentAccessPolicy.h"
 #include "document/NativeScriptStorage.h"
-#include "document/NativeShareFreeze.h"
-#include "document/NativeShareProgress.h"
 #include "model/QuirewellDocumentModel.h"
 #include "document/ScreenplayDocumentBindings.h"
 #include "model/ScreenplayDocumentError.h"
@@ -13,6 +11,7 @@
 #include "document/ScriptChange.h"
 #include "document/ScriptCounts.h"
 #include "document/ScriptEditHistory.h"
+#include "document/ScriptFreezes.h"
 #include "document/ScriptHeldEdits.h"
 #include "document/ScriptIdentity.h"
 #include "document/ScriptKeptCopies.h"
@@ -131,17 +130,9 @@ public:
     // being edited): the writers the views offer, run before every copy the document takes of its model.
     ScriptHeldEdits& heldEdits() { return m_heldEdits; }
 
-    // The progress of a first share. While it is `Sharing` the script is frozen and cannot be edited.
-    const std::optional<NativeShareProgress>& shareProgress() const { return m_shareProgress; }
-    void setShareProgress(std::optional<NativeShareProgress> progress);
-    const NativeShareFreeze& shareFreeze() const { return m_shareFreeze; }
-    // Set while the script moves between this computer and the cloud: it cannot be edited meanwhile, so
-    // no edit falls between the copy that moves and the storage it lands in.
-    bool isMovingStorage() const { return m_movingStorage; }
-    void setMovingStorage(bool moving);
-    // Freezes the script while it is followed into its shared form; unfreezing leaves it frozen while a
-    // first share of it runs.
-    void freezeForFollow(bool frozen);
+    // What keeps the script from being edited for a while (a first share, a move, a follow).
+    ScriptFreezes& freezes() { return m_freezes; }
+    const ScriptFreezes& freezes() const { return m_freezes; }
 
     // The script's file; empty for an untitled script.
     QString filePath() const { return m_filePath; }
@@ -385,9 +376,7 @@ private:
     QPointer<QObject> m_sharedTextView;
     ScriptCards m_cards{*this};
     ScriptHeldEdits m_heldEdits{*this};
-    std::optional<NativeShareProgress> m_shareProgress;
-    NativeShareFreeze m_shareFreeze;
-    bool m_movingStorage = false;
+    ScriptFreezes m_freezes{[this] { m_heldEdits.writeAll(); }, [this] { Q_EMIT changed(); }};
     ScriptNotices m_notices{[this] { Q_EMIT changed(); }};
     std::unique_ptr<ScriptStorage> m_scriptStorage;
     ScriptKeptCopies m_copies;

@@ -123,8 +123,8 @@ void NativeShareToolbarButton::refresh()
 {
     const Plan now = plan();
     setVisible(now != Plan::hidden);
-    const bool sharing = m_document && m_document->shareProgress() &&
-                         m_document->shareProgress()->kind == NativeShareProgress::Kind::Sharing;
+    const bool sharing = m_document && m_document->freezes().shareProgress() &&
+                         m_document->freezes().shareProgress()->kind == NativeShareProgress::Kind::Sharing;
     m_button->setEnabled(!sharing);
     m_button->setActive(m_sheet != nullptr);
     if (now != Plan::manage && m_sheet)

@@ -116,7 +116,7 @@ ShareProgressView::ShareProgressView(ScreenplayDocument& document, Encryption en
     });
     connect(m_close, &QPushButton::clicked, this, [this] {
         if (m_document)
-            m_document->setShareProgress(std::nullopt);
+            m_document->freezes().setShareProgress(std::nullopt);
     });
     connect(&document, &ScreenplayDocument::changed, this, &ShareProgressView::refresh);
     refresh();
@@ -124,7 +124,7 @@ ShareProgressView::ShareProgressView(ScreenplayDocument& document, Encryption en
 
 void ShareProgressView::refresh()
 {
-    const std::optional<NativeShareProgress> progress = m_document ? m_document->shareProgress() : std::nullopt;
+    const std::optional<NativeShareProgress> progress = m_document ? m_document->freezes().shareProgress() : std::nullopt;
     setVisible(progress.has_value());
     if (!progress)
         return;

@@ -121,7 +121,7 @@ TEST(AssemblyShareTest, ShareOnAFileAsksBeforeItMovesToTheCloud)
     EXPECT_TRUE(QTest::qWaitFor([&] { return !question || !question->isVisible(); }));
     EXPECT_TRUE(QFile::exists(path));
     EXPECT_EQ(document->storage(), NativeScriptStorage::ThisMac);
-    EXPECT_FALSE(document->shareProgress().has_value());
+    EXPECT_FALSE(document->freezes().shareProgress().has_value());
     for (const ReferenceService::LoggedRequest& request : service.requestLog())
         EXPECT_FALSE(request.method == "POST" && request.path.startsWith("/api/shared-documents")) << "nothing was shared";
 

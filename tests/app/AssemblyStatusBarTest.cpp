@@ -119,11 +119,11 @@ TEST(AssemblyStatusBar, TheSprintShowsOnlyWhileTheScriptCanBeEditedAndDictationN
     ASSERT_TRUE(window->grab().save(statusbar::artifact(u"status-bar-editing.png"_s)));
 
     // Frozen for its first share: the full-screen button alone.
-    made->setShareProgress(NativeShareProgress::sharing());
+    made->freezes().setShareProgress(NativeShareProgress::sharing());
     statusbar::settle();
     ASSERT_FALSE(made->accessPolicy().canEdit);
     EXPECT_EQ(statusbar::shownIcons(*bar), QList<QWidget*>{bar->fullScreenButton()});
-    made->setShareProgress(std::nullopt);
+    made->freezes().setShareProgress(std::nullopt);
     statusbar::settle();
     EXPECT_EQ(statusbar::shownIcons(*bar), editing);
 

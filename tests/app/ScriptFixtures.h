@@ -62,7 +62,7 @@ inline void makeKind(ScreenplayDocument& document, ScriptKind kind)
         shared(NativeSharedAccess::Edit, false, true);
         break;
     case ScriptKind::Frozen:
-        document.setShareProgress(NativeShareProgress::sharing());
+        document.freezes().setShareProgress(NativeShareProgress::sharing());
         break;
     }
 }

@@ -83,9 +83,9 @@ TEST(BoardCardCopies, TheFreezeBeforeAMoveOrAShareWritesTheCard)
         const char* name;
         std::function<void(ScreenplayDocument&)> freeze;
     } cases[] = {
-        {"move", [](ScreenplayDocument& d) { d.setMovingStorage(true); }},
-        {"first share", [](ScreenplayDocument& d) { d.setShareProgress(NativeShareProgress::sharing()); }},
-        {"follow", [](ScreenplayDocument& d) { d.freezeForFollow(true); }},
+        {"move", [](ScreenplayDocument& d) { d.freezes().setMovingStorage(true); }},
+        {"first share", [](ScreenplayDocument& d) { d.freezes().setShareProgress(NativeShareProgress::sharing()); }},
+        {"follow", [](ScreenplayDocument& d) { d.freezes().freezeForFollow(true); }},
     };
     for (const auto& c : cases) {
         BoardDocument doc{{object({{u"id"_s, u"c"_s}, {u"title"_s, u"Old"_s}, {u"note"_s, QString()}})}};

@@ -365,7 +365,7 @@ TEST_F(BoardControllerTest, AChangeOfAnotherPartThanTheCardsLeavesThemAsTheyWere
         {"a title-page field", [&] { doc.document.updateTitlePageField(u"title"_s, u"Night Shift"_s); }},
         {"a scene colour", [&] { doc.document.updateSceneColor(1, u"red"_s); }},
         {"the share's message",
-         [&] { doc.document.setShareProgress(NativeShareProgress::withMessage(u"Shared."_s)); }},
+         [&] { doc.document.freezes().setShareProgress(NativeShareProgress::withMessage(u"Shared."_s)); }},
     };
     for (const auto& [what, make] : others) {
         SCOPED_TRACE(what);

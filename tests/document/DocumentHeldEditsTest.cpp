@@ -144,17 +144,17 @@ TEST_F(DocumentHeldEditsTest, EveryCopyOfTheModelRunsTheWritersFirst)
          }},
         {"a first share",
          [](ScreenplayDocument& d) -> std::optional<QuirewellDocumentModel> {
-             d.setShareProgress(NativeShareProgress::sharing());
+             d.freezes().setShareProgress(NativeShareProgress::sharing());
              return std::nullopt;
          }},
         {"a move between this computer and the cloud",
          [](ScreenplayDocument& d) -> std::optional<QuirewellDocumentModel> {
-             d.setMovingStorage(true);
+             d.freezes().setMovingStorage(true);
              return std::nullopt;
          }},
         {"a follow",
          [](ScreenplayDocument& d) -> std::optional<QuirewellDocumentModel> {
-             d.freezeForFollow(true);
+             d.freezes().freezeForFollow(true);
              return std::nullopt;
          }},
         {"the close check",

@@ -24,12 +24,12 @@ TEST_F(DocumentStatusTest, AccessPolicyFollowsTheShareFreezeAndTheSharedSession)
                              &P::canRead, &P::canViewTitlePage});
 
     EXPECT_EQ(document->accessPolicy(), everything);
-    document->setShareProgress(NativeShareProgress::sharing());
+    document->freezes().setShareProgress(NativeShareProgress::sharing());
     P frozen = everything;
     frozen.canEdit = frozen.canEditTitlePage = false;
     EXPECT_EQ(document->accessPolicy(), frozen);
     EXPECT_TRUE(document->canSaveCopy());
-    document->setShareProgress(NativeShareProgress::withMessage(u"Shared with 2 people."_s));
+    document->freezes().setShareProgress(NativeShareProgress::withMessage(u"Shared with 2 people."_s));
     EXPECT_EQ(document->accessPolicy(), everything);
 
     auto shared = std::make_shared<FakeSharedWindow>();

@@ -565,8 +565,8 @@ TEST_F(NavigatorWindowModelTest, AChangeOfAnotherPartThanTheElementsAndNotesChan
         {"a title-page field", [&] { document->updateTitlePageField(u"title"_s, u"Night Shift"_s); }},
         {"a board card", [&] { document->cards().addBeat(u"Turn"_s, u"beat"_s, 10.0, 20.0); }},
         {"a scene colour", [&] { document->updateSceneColor(1, u"red"_s); }},
-        {"a first share running", [&] { document->setShareProgress(NativeShareProgress::sharing()); }},
-        {"the share's message", [&] { document->setShareProgress(NativeShareProgress::withMessage(u"Shared."_s)); }},
+        {"a first share running", [&] { document->freezes().setShareProgress(NativeShareProgress::sharing()); }},
+        {"the share's message", [&] { document->freezes().setShareProgress(NativeShareProgress::withMessage(u"Shared."_s)); }},
     };
     for (const auto& [what, make] : others) {
         SCOPED_TRACE(what);

@@ -125,7 +125,7 @@ TEST_F(DocumentRecoveryTest, RestoringIntoADocumentIsOneUndoStepAndAFrozenOneRef
     document->undoStack()->undo();
     EXPECT_EQ(document->model().elements[1].text(), u"On disk."_s);
 
-    document->setShareProgress(NativeShareProgress::sharing());
+    document->freezes().setShareProgress(NativeShareProgress::sharing());
     EXPECT_FALSE(link->canEdit());
     EXPECT_FALSE(link->restoreContent(script(u"doc-1"_s, u"Recovered."_s), u"Restore Unsaved Changes"_s));
     EXPECT_EQ(document->model().elements[1].text(), u"On disk."_s);

@@ -654,7 +654,7 @@ TEST(ShareProgressViewTest, SharingThenAMessageWithUnlock)
     FakeSheetSession::settle();
     EXPECT_FALSE(view.isVisible()) << "nothing drawn without a share";
 
-    document.setShareProgress(NativeShareProgress::sharing());
+    document.freezes().setShareProgress(NativeShareProgress::sharing());
     FakeSheetSession::settle();
     ASSERT_TRUE(view.isVisible());
     EXPECT_EQ(view.text()->text(), u"Sharing this script"_s);
@@ -664,7 +664,7 @@ TEST(ShareProgressViewTest, SharingThenAMessageWithUnlock)
     QDir().mkpath(QwTest::artifactDir() + u"/shared_sheet"_s);
     EXPECT_TRUE(view.grab().save(QwTest::artifactDir() + u"/shared_sheet/progress-sharing.png"_s));
 
-    document.setShareProgress(NativeShareProgress::withMessage(u"Turn on encryption to share scripts."_s,
+    document.freezes().setShareProgress(NativeShareProgress::withMessage(u"Turn on encryption to share scripts."_s,
                                                                NativeShareProgress::Action::encryption));
     FakeSheetSession::settle();
     EXPECT_TRUE(view.unlockButton()->isVisible());
@@ -675,11 +675,11 @@ TEST(ShareProgressViewTest, SharingThenAMessageWithUnlock)
     EXPECT_TRUE(view.isVisible()) << "the panel stays while unlocking";
     // Return presses "Close".
     QTest::keyClick(&view, Qt::Key_Return);
-    EXPECT_EQ(document.shareProgress(), std::nullopt);
+    EXPECT_EQ(document.freezes().shareProgress(), std::nullopt);
     EXPECT_FALSE(view.isVisible());
 
     locked = false;
-    document.setShareProgress(NativeShareProgress::withMessage(u"Turn on encryption to share scripts."_s,
+    document.freezes().setShareProgress(NativeShareProgress::withMessage(u"Turn on encryption to share scripts."_s,
                                                                NativeShareProgress::Action::encryption));
     EXPECT_FALSE(view.unlockButton()->isVisible()) << "not set up: Close alone";
 }
@@ -721,9 +721,9 @@ TEST(ShareToolbarButtonTest, PlansPressesAndRequests)
     EXPECT_EQ(button.plan(), NativeShareToolbarButton::Plan::share);
     button.press();
     EXPECT_EQ(shares, 1);
-    document.setShareProgress(NativeShareProgress::sharing());
+    document.freezes().setShareProgress(NativeShareProgress::sharing());
     EXPECT_FALSE(button.button()->isEnabled()) << "disabled while a first share runs";
-    document.setShareProgress(std::nullopt);
+    document.freezes().setShareProgress(std::nullopt);
 
     // Becoming a shared window takes the waiting request: the sheet opens once.
     document.setSharedWindow(std::make_shared<PresentSharedWindow>());

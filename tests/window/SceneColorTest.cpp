@@ -211,7 +211,7 @@ TEST(ScreenplayDocumentSceneColor, storesAndUndoes)
 TEST(ScreenplayDocumentSceneColor, refusedWhileTheScriptCannotBeEdited)
 {
     ScreenplayDocument frozen{ScreenplayDocumentServices{}};
-    frozen.setShareProgress(NativeShareProgress::sharing());
+    frozen.freezes().setShareProgress(NativeShareProgress::sharing());
 
     frozen.updateSceneColor(7, u"Blue"_s);
 

@@ -226,7 +226,7 @@ TEST(SceneOutlineStrip, aCustomColourComesFromTheColourPanel)
 TEST(SceneOutlineStrip, coloursAreOffWhileTheScriptCannotBeEdited)
 {
     StripFixture f;
-    f.document.setShareProgress(NativeShareProgress::sharing());
+    f.document.freezes().setShareProgress(NativeShareProgress::sharing());
 
     QPointer<QMenu> menu = f.chip(0).makeMenu(); // deleted with its chip
     SceneColorPaletteView* palette = f.palette(*menu);
@@ -459,7 +459,7 @@ TEST(SceneOutlineStrip, aChangeOfAnotherPartLeavesTheChipsAsTheyWereDrawn)
              note.setTitle(u"Tighten"_s);
              f.document.replaceScriptNotes({note});
          }},
-        {"the share's message", [&] { f.document.setShareProgress(NativeShareProgress::withMessage(u"Shared."_s)); }},
+        {"the share's message", [&] { f.document.freezes().setShareProgress(NativeShareProgress::withMessage(u"Shared."_s)); }},
     };
     for (const auto& [what, make] : others) {
         SCOPED_TRACE(what);

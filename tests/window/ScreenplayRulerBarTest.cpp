@@ -202,7 +202,7 @@ TEST(ScreenplayRulerBar, writesNothingWithoutASelectedElementOrWhileTheScriptIsF
         ScreenplayRulerBar& ruler = frozen ? f.ruler : lone;
         if (frozen) {
             f.select(3);
-            f.document.setShareProgress(NativeShareProgress::sharing());
+            f.document.freezes().setShareProgress(NativeShareProgress::sharing());
         }
         const QuirewellDocumentModel before = f.document.model();
         const ScreenplayRulerGeometry shown = ruler.shownGeometry();

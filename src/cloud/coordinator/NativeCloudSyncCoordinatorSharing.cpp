@@ -18,7 +18,7 @@ void NativeCloudSyncCoordinator::askToShare(ScreenplayDocument& target)
 {
     const QPointer<NativeCloudSyncCoordinator> self(this);
     const QPointer<ScreenplayDocument> document(&target);
-    const bool sharing = target.shareProgress() && target.shareProgress()->kind == NativeShareProgress::Kind::Sharing;
+    const bool sharing = target.freezes().shareProgress() && target.freezes().shareProgress()->kind == NativeShareProgress::Kind::Sharing;
     if (target.storage() != NativeScriptStorage::ThisMac || target.sharedWindow() || sharing || !collaboration().enabled) {
         // Nothing moves (or the share itself declines): no question to ask.
         share(&target);

@@ -11,12 +11,12 @@ public:
     explicit NativeMoveFreeze(ScreenplayDocument* document) : m_document(document)
     {
         if (m_document)
-            m_document->setMovingStorage(true);
+            m_document->freezes().setMovingStorage(true);
     }
     ~NativeMoveFreeze()
     {
         if (m_document)
-            m_document->setMovingStorage(false);
+            m_document->freezes().setMovingStorage(false);
     }
     NativeMoveFreeze(const NativeMoveFreeze&) = delete;
     NativeMoveFreeze& operator=(const NativeMoveFreeze&) = delete;

@@ -37,10 +37,10 @@ QCoro::Task<ScreenplayDocument*> NativeCloudSharing::followToShared(QString docu
         co_return nullptr;
     running.insert(documentId);
     // Nothing may be typed into the private copy while it is followed.
-    document->freezeForFollow(true);
+    document->freezes().freezeForFollow(true);
     const auto end = [&running, documentId, document](ScreenplayDocument* shown) {
         if (document)
-            document->freezeForFollow(false);
+            document->freezes().freezeForFollow(false);
         running.remove(documentId);
         return shown;
     };

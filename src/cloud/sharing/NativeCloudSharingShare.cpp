@@ -18,30 +18,30 @@ QCoro::Task<void> NativeCloudSharing::share(QPointer<ScreenplayDocument> documen
     // Everything up to `sharing` runs without suspension, so a second press finds the run.
     if (!document)
         co_return;
-    const auto& progress = document->shareProgress();
+    const auto& progress = document->freezes().shareProgress();
     if (progress && progress->kind == NativeShareProgress::Kind::Sharing)
         co_return;
     if (document->sharedWindow() || !m_host->collaborationEnabled())
         co_return;
     if (document->storage() == NativeScriptStorage::Cloud && !NativeSharingSteps::savedAtService(*document)) {
-        document->setShareProgress(NativeShareProgress::withMessage(Texts::notSavedYet));
+        document->freezes().setShareProgress(NativeShareProgress::withMessage(Texts::notSavedYet));
         co_return;
     }
-    document->setShareProgress(NativeShareProgress::sharing());
+    document->freezes().setShareProgress(NativeShareProgress::sharing());
 
     auto running = shareNow(document);
     const Outcome outcome = co_await running;
     if (!document)
         co_return;
     if (std::holds_alternative<Outcome::Shared>(outcome.value)) {
-        document->setShareProgress(std::nullopt);
+        document->freezes().setShareProgress(std::nullopt);
     } else if (const auto* message = outcome.asMessage()) {
-        document->setShareProgress(NativeShareProgress::withMessage(message->text, message->action));
+        document->freezes().setShareProgress(NativeShareProgress::withMessage(message->text, message->action));
     } else if (std::holds_alternative<Outcome::Reload>(outcome.value)) {
         postLibraryRefresh();
-        document->setShareProgress(NativeShareProgress::withMessage(Texts::changedElsewhere));
+        document->freezes().setShareProgress(NativeShareProgress::withMessage(Texts::changedElsewhere));
     } else {
-        document->setShareProgress(NativeShareProgress::withMessage(Texts::couldNotShare));
+        document->freezes().setShareProgress(NativeShareProgress::withMessage(Texts::couldNotShare));
     }
 }
 

@@ -183,7 +183,7 @@ TEST_F(CoordinatorMovesTest, AFileMovesToTheCloudAndBackToThisComputer)
     EXPECT_TRUE(QFile::exists(trashed[0]));
     EXPECT_TRUE(trashed[0].contains(u"/Trash/files/"_s)) << trashed[0].toStdString();
     EXPECT_EQ(lines(atService(id)), (QStringList{u"INT. HOUSE - DAY"_s, u"Rain."_s}));
-    EXPECT_FALSE(document->isMovingStorage());
+    EXPECT_FALSE(document->freezes().isMovingStorage());
 
     const QString chosen = screenplays.filePath(u"Harbour here.qwg"_s);
     const auto here = finish(coordinator->moveToThisComputer(document, chosen, std::nullopt));
@@ -218,7 +218,7 @@ TEST_F(CoordinatorMovesTest, EditsDuringASlowMoveAreNeitherTakenNorLost)
     // The service's wait for the upload is bounded: without it nothing may be released, or the move never ends.
     ASSERT_EQ(service.waitForHeld(1).size(), 1);
     // The upload waits at the service: the script holds still, and the editor may not change it.
-    EXPECT_TRUE(document->isMovingStorage());
+    EXPECT_TRUE(document->freezes().isMovingStorage());
     EXPECT_FALSE(document->accessPolicy().canEdit);
     // A change that still reaches the document (not through the editor) must not be dropped.
     QList<ScreenplayElement> typed = document->model().elements;

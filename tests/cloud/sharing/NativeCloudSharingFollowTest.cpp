@@ -29,7 +29,7 @@ TEST_F(FollowTest, ThePrivateWindowBecomesTheSharedScriptsWindow)
     EXPECT_EQ(document->cloudSync(), nullptr);
     EXPECT_EQ(document->storage(), NativeScriptStorage::ThisMac);
     EXPECT_FALSE(document->isEdited());
-    EXPECT_FALSE(document->shareFreeze().isFrozen());
+    EXPECT_FALSE(document->freezes().shareFreeze().isFrozen());
     EXPECT_EQ(document->notices().storageNotice(), u"Changes from before this script was shared are in it now."_s);
     EXPECT_EQ(drafts->imported.size(), 1);
     EXPECT_EQ(host->liveUpdates, 1);
@@ -60,7 +60,7 @@ TEST_F(FollowTest, OfflineItWaitsWithANoticeAndTheNetworkBringsItBack)
     EXPECT_EQ(document->notices().storageNotice(), u"Your changes are saved on this device and go up when you're back online."_s);
     EXPECT_EQ(sync->status().kind, NativeCloudScriptSyncStatus::Kind::Offline);
     EXPECT_TRUE(NativeSharedFollows::waiting().contains(documentId));
-    EXPECT_FALSE(document->shareFreeze().isFrozen()) << "the writer keeps typing while it waits";
+    EXPECT_FALSE(document->freezes().shareFreeze().isFrozen()) << "the writer keeps typing while it waits";
     EXPECT_EQ(document->sharedWindow(), nullptr);
 
     // Back online: the retry follows again and, with the row, the window becomes shared.
@@ -89,7 +89,7 @@ TEST_F(FollowTest, ASecondFollowOfTheSameScriptReturnsAtOnce)
     auto first = sharing.followToShared(documentId, row(documentId));
     while (sessions->openGate.arrived == 0)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
-    const bool frozenWhileFollowing = document->shareFreeze().isFrozen();
+    const bool frozenWhileFollowing = document->freezes().shareFreeze().isFrozen();
     ScreenplayDocument* second = follow(row(documentId));
     sessions->openGate.open();
     ScreenplayDocument* shown = run(std::move(first));
@@ -109,17 +109,17 @@ TEST_F(FollowTest, NothingIsDoneWithoutAPrivateWindowOrSignedOut)
     EXPECT_EQ(follow(row(documentId)), nullptr);
     EXPECT_FALSE(NativeSharedFollows::waiting().contains(documentId));
     EXPECT_EQ(document->notices().storageNotice(), std::nullopt);
-    EXPECT_FALSE(document->shareFreeze().isFrozen());
+    EXPECT_FALSE(document->freezes().shareFreeze().isFrozen());
 }
 
 TEST_F(FollowTest, UnfreezingLeavesAScriptFrozenWhileItsFirstShareRuns)
 {
     ScreenplayDocument* document = openCloudScript(3);
-    document->setShareProgress(NativeShareProgress::sharing());
+    document->freezes().setShareProgress(NativeShareProgress::sharing());
     signedIn = false;
 
     EXPECT_EQ(follow(row(documentId)), nullptr);
-    EXPECT_TRUE(document->shareFreeze().isFrozen());
+    EXPECT_TRUE(document->freezes().shareFreeze().isFrozen());
 }
 
 } // namespace

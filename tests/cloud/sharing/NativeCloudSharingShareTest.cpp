@@ -16,7 +16,7 @@ public:
     std::optional<Progress> shareOnce(ScreenplayDocument* document)
     {
         run(sharing.share(document));
-        return document->shareProgress();
+        return document->freezes().shareProgress();
     }
 
     static std::optional<Progress> message(const QString& text, std::optional<Progress::Action> action = {})
@@ -47,7 +47,7 @@ TEST_F(ShareTest, ASharedScriptTakesOverTheSameWindowAndForgetsThePrivateCopy)
     EXPECT_EQ(document->storage(), NativeScriptStorage::ThisMac);
     EXPECT_EQ(document->cloudSync(), nullptr);
     EXPECT_FALSE(document->isEdited());
-    EXPECT_FALSE(document->shareFreeze().isFrozen());
+    EXPECT_FALSE(document->freezes().shareFreeze().isFrozen());
     EXPECT_FALSE(store->record(documentId)) << "the private copy on this computer is forgotten";
     EXPECT_EQ(host->forgotten, QStringList{documentId});
     EXPECT_TRUE(NativeShareSheetRequests::take(u"shared-1"_s));
@@ -117,7 +117,7 @@ TEST_F(ShareTest, EachFailureEndsInItsMessageAndTheScriptStaysPrivate)
         EXPECT_EQ(document->storage(), NativeScriptStorage::Cloud) << c.name;
         EXPECT_NE(document->cloudSync(), nullptr) << c.name;
         EXPECT_TRUE(t.store->record(documentId)) << c.name;
-        EXPECT_FALSE(document->shareFreeze().isFrozen()) << c.name;
+        EXPECT_FALSE(document->freezes().shareFreeze().isFrozen()) << c.name;
     }
 }
 
@@ -148,7 +148,7 @@ TEST_F(ShareTest, AScriptNeverSavedAtTheServiceStartsNoRun)
 
     EXPECT_EQ(shareOnce(document), message(u"Sharing is ready once this script is saved to Quirewell Cloud."_s));
     EXPECT_TRUE(firstShare->requests.isEmpty());
-    EXPECT_FALSE(document->shareFreeze().isFrozen());
+    EXPECT_FALSE(document->freezes().shareFreeze().isFrozen());
 }
 
 TEST_F(ShareTest, NothingHappensWhileCollaborationIsOffOrTheWindowIsShared)
@@ -195,8 +195,8 @@ TEST_F(ShareTest, TheFreezeHoldsTypingWhileTheRunWaitsAndASecondPressDoesNothing
     EXPECT_FALSE(whileSharing.canEditTitlePage);
     EXPECT_EQ(colorWhileSharing, QString()) << "the document refuses edits while frozen";
     EXPECT_EQ(firstShare->requests.size(), 1) << "the second press found the run";
-    EXPECT_EQ(document->shareProgress(), message(u"Quirewell can't be reached right now. Nothing changed."_s));
-    EXPECT_FALSE(document->shareFreeze().isFrozen());
+    EXPECT_EQ(document->freezes().shareProgress(), message(u"Quirewell can't be reached right now. Nothing changed."_s));
+    EXPECT_FALSE(document->freezes().shareFreeze().isFrozen());
     EXPECT_TRUE(document->accessPolicy().canEdit);
     document->updateSceneColor(1, u"red"_s);
     EXPECT_EQ(sceneColor(), u"red"_s) << "editing works again";
