@@ -17,6 +17,7 @@
 #include "document/ScriptKeptCopies.h"
 #include "document/ScriptNotices.h"
 #include "document/ScriptStorage.h"
+#include "document/ScriptTitlePage.h"
 #include "document/ScriptWindows.h"
 
 #include <QCoro/QCoroTask>
@@ -217,14 +218,8 @@ public:
     void updateSceneColor(qint64 id, const std::optional<QString>& color);
     // Puts the document settings (scene colours among them) as given, as one undoable change.
     void replaceDocumentSettings(const std::optional<JSONValue>& settings);
-    // The title page's text fields, image, image frame and field styles, each as one undoable change
-    // (none for a shared script) when it changes anything. A data URL longer than
-    // titlePageImageSharedLimit units is refused for a shared script with a notice.
-    static constexpr qsizetype titlePageImageSharedLimit = ScriptStorage::sharedTitlePageImageLimit;
-    void updateTitlePageField(const QString& field, const QString& value);
-    void updateTitlePageImage(const std::optional<QString>& dataURL, const std::optional<QString>& name);
-    void updateTitlePageImageLayout(const NativeTitlePageImageLayout& layout);
-    void updateTitlePageStyle(const QString& field, const NativeTitlePageStyle& style);
+    // The title page's edits.
+    ScriptTitlePage& titlePage() { return m_titlePage; }
     // The script's Script Assist settings; the defaults on a script that stores none store nothing.
     void updateScriptAssist(const ScriptAssistSettings& settings);
 
@@ -305,6 +300,7 @@ private:
     // The cards and the held edits change and copy the content through the document's own operations.
     friend class ScriptCards;
     friend class ScriptHeldEdits;
+    friend class ScriptTitlePage;
 
     // Makes the storage the script's place and bindings call for; the old one lets go of the document.
     void rebuildStorage(NativeScriptStorage place);
@@ -355,7 +351,6 @@ private:
     // with its undo step unless the storage keeps the undo of that part, told to the views and the storage.
     void editField(const ScriptChange& change, std::function<void()> undo, std::function<void()> redo);
     int writingStatsTimeoutMinutes() const;
-    void replaceTitlePage(const JSONValue& titlePage, const QString& title);
     void replaceScriptAssist(const std::optional<ScriptAssistSettings>& settings);
 
     // Its friend writes the script's id and lineage, which are no content change.
@@ -376,6 +371,7 @@ private:
     QPointer<QObject> m_sharedTextView;
     ScriptCards m_cards{*this};
     ScriptHeldEdits m_heldEdits{*this};
+    ScriptTitlePage m_titlePage{*this};
     ScriptFreezes m_freezes{[this] { m_heldEdits.writeAll(); }, [this] { Q_EMIT changed(); }};
     ScriptNotices m_notices{[this] { Q_EMIT changed(); }};
     std::unique_ptr<ScriptStorage> m_scriptStorage;

@@ -89,13 +89,13 @@ TEST_F(DocumentChangeTest, EachEditTellsThePartItReplacedOnceTheModelIsStamped)
         {"geometry", [](ScreenplayDocument& d) { d.updateElementGeometry(d.model().elements[1].id(), 1.5, 6, 0); },
          Part::Elements},
         {"notes", [&](ScreenplayDocument& d) { d.replaceScriptNotes({note}); }, Part::Notes},
-        {"title field", [](ScreenplayDocument& d) { d.updateTitlePageField(u"title"_s, u"Night Shift"_s); },
+        {"title field", [](ScreenplayDocument& d) { d.titlePage().updateField(u"title"_s, u"Night Shift"_s); },
          Part::TitlePage},
         {"title style",
          [](ScreenplayDocument& d) {
              NativeTitlePageStyle style = d.model().titlePageStyle(u"credit"_s);
              style.bold = !style.bold;
-             d.updateTitlePageStyle(u"credit"_s, style);
+             d.titlePage().updateStyle(u"credit"_s, style);
          },
          Part::TitlePage},
         {"scene colour", [](ScreenplayDocument& d) { d.updateSceneColor(d.model().elements[0].id(), u"red"_s); },
@@ -199,7 +199,7 @@ TEST_F(DocumentChangeTest, AnEditThatChangesNothingTellsNothing)
 
     document->replaceElements(document->model().elements);
     document->replaceScriptNotes(document->model().notes);
-    document->updateTitlePageField(u"title"_s, document->model().titlePageFields().value(u"title"_s));
+    document->titlePage().updateField(u"title"_s, document->model().titlePageFields().value(u"title"_s));
     document->showShared(document->model());
 
     EXPECT_TRUE(m_told.empty());

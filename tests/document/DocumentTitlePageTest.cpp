@@ -32,12 +32,12 @@ TEST_F(DocumentTitlePageTest, EmptyValueForAnAbsentFieldIsOneEditAndThenNone)
     ASSERT_FALSE(document->model().titlePageFields().contains(u"credit"_s));
     QSignalSpy changed(document, &ScreenplayDocument::contentChanged);
 
-    document->updateTitlePageField(u"credit"_s, QString());
+    document->titlePage().updateField(u"credit"_s, QString());
     EXPECT_EQ(document->undoStack()->count(), 1);
     EXPECT_TRUE(document->isEdited());
     EXPECT_EQ(changed.count(), 1);
 
-    document->updateTitlePageField(u"credit"_s, QString());
+    document->titlePage().updateField(u"credit"_s, QString());
     EXPECT_EQ(document->undoStack()->count(), 1);
     EXPECT_EQ(changed.count(), 1);
 
@@ -49,9 +49,9 @@ TEST_F(DocumentTitlePageTest, EmptyValueForAnAbsentFieldIsOneEditAndThenNone)
 TEST_F(DocumentTitlePageTest, TwoFieldEditsUndoOneAtATimeAndRedoInOrder)
 {
     ScreenplayDocument* document = opened();
-    document->updateTitlePageField(u"title"_s, u"Night Shift"_s);
+    document->titlePage().updateField(u"title"_s, u"Night Shift"_s);
     m_clock->advance(5);
-    document->updateTitlePageField(u"authors"_s, u"Ada Byrne"_s);
+    document->titlePage().updateField(u"authors"_s, u"Ada Byrne"_s);
     ASSERT_EQ(document->undoStack()->count(), 2);
     EXPECT_EQ(document->model().meta.title, u"Night Shift"_s);
 
@@ -75,10 +75,10 @@ TEST_F(DocumentTitlePageTest, SharedImageLimitIsExactAndARefusalChangesNothing)
     auto fields = std::make_shared<FakeSharedFields>();
     document->setSharedFields(fields);
     const QString prefix = u"data:image/png;base64,"_s;
-    const QString atLimit = prefix + QString(ScreenplayDocument::titlePageImageSharedLimit - prefix.size(), u'A');
+    const QString atLimit = prefix + QString(ScriptTitlePage::imageSharedLimit - prefix.size(), u'A');
     ASSERT_EQ(atLimit.size(), 12'304'384);
 
-    document->updateTitlePageImage(atLimit, u"logo.png"_s);
+    document->titlePage().updateImage(atLimit, u"logo.png"_s);
     EXPECT_EQ(member(document, u"imageName"_s), u"logo.png"_s);
     EXPECT_FALSE(document->notices().titlePageNotice());
     EXPECT_EQ(fields->changes, 1);
@@ -87,14 +87,14 @@ TEST_F(DocumentTitlePageTest, SharedImageLimitIsExactAndARefusalChangesNothing)
     const JSONValue before = document->model().titlePage;
     const QString updatedAt = document->model().updatedAt;
     m_clock->advance(10);
-    document->updateTitlePageImage(atLimit + u'A', u"bigger.png"_s);
+    document->titlePage().updateImage(atLimit + u'A', u"bigger.png"_s);
     EXPECT_EQ(document->notices().titlePageNotice(), std::optional(u"That image is too large for a shared script."_s));
     EXPECT_EQ(document->model().titlePage, before);
     EXPECT_EQ(document->model().updatedAt, updatedAt);
     EXPECT_EQ(fields->changes, 1);
 
     // Any image update that is not refused clears the notice, even one that changes nothing.
-    document->updateTitlePageImage(atLimit, u"logo.png"_s);
+    document->titlePage().updateImage(atLimit, u"logo.png"_s);
     EXPECT_FALSE(document->notices().titlePageNotice());
     EXPECT_EQ(fields->changes, 1);
 }
@@ -103,7 +103,7 @@ TEST_F(DocumentTitlePageTest, LargeImageOfAScriptOnThisComputerIsAccepted)
 {
     ScreenplayDocument* document = opened();
     const QString large = u"data:image/png;base64,"_s + QString(12'304'400, u'A');
-    document->updateTitlePageImage(large, u"poster.png"_s);
+    document->titlePage().updateImage(large, u"poster.png"_s);
     EXPECT_EQ(member(document, u"imageName"_s), u"poster.png"_s);
     EXPECT_EQ(document->undoStack()->count(), 1);
 }
@@ -112,20 +112,20 @@ TEST_F(DocumentTitlePageTest, EditsThatChangeNothingAreDropped)
 {
     ScreenplayDocument* document = opened();
     // No image to remove; a frame that clamps to the current one; the default style.
-    document->updateTitlePageImage(std::nullopt, std::nullopt);
+    document->titlePage().updateImage(std::nullopt, std::nullopt);
     NativeTitlePageImageLayout offPage = document->model().titlePageImageLayout();
     offPage.y = -500; // clamps to the top edge
     NativeTitlePageImageLayout atTop = document->model().titlePageImageLayout();
     atTop.y = atTop.height / 2;
-    document->updateTitlePageImageLayout(atTop);
+    document->titlePage().updateImageLayout(atTop);
     ASSERT_EQ(document->undoStack()->count(), 1);
-    document->updateTitlePageImageLayout(offPage);
-    document->updateTitlePageStyle(u"contact"_s, document->model().titlePageStyle(u"contact"_s));
+    document->titlePage().updateImageLayout(offPage);
+    document->titlePage().updateStyle(u"contact"_s, document->model().titlePageStyle(u"contact"_s));
     EXPECT_EQ(document->undoStack()->count(), 1);
 
     NativeTitlePageStyle italic = document->model().titlePageStyle(u"contact"_s);
     italic.italic = true;
-    document->updateTitlePageStyle(u"contact"_s, italic);
+    document->titlePage().updateStyle(u"contact"_s, italic);
     EXPECT_EQ(document->undoStack()->count(), 2);
     EXPECT_EQ(document->model().titlePageStyle(u"contact"_s), italic);
     EXPECT_TRUE(document->model().titlePageStyle(u"title"_s).underline);
@@ -161,10 +161,10 @@ TEST_F(DocumentTitlePageTest, SharedScriptEditsChangeTheModelWithoutUndo)
     document->setSharedFields(fields);
     m_clock->advance(30);
 
-    document->updateTitlePageField(u"title"_s, u"Shared"_s);
+    document->titlePage().updateField(u"title"_s, u"Shared"_s);
     NativeTitlePageStyle style = document->model().titlePageStyle(u"title"_s);
     style.bold = false;
-    document->updateTitlePageStyle(u"title"_s, style);
+    document->titlePage().updateStyle(u"title"_s, style);
     ScriptAssistSettings settings = ScriptAssistSettings::defaults();
     settings.characterMatching = false;
     document->updateScriptAssist(settings);

@@ -562,7 +562,7 @@ TEST_F(NavigatorWindowModelTest, AChangeOfAnotherPartThanTheElementsAndNotesChan
     QSignalSpy published(document.get(), &ScreenplayDocument::changed);
 
     const QList<std::pair<const char*, std::function<void()>>> others = {
-        {"a title-page field", [&] { document->updateTitlePageField(u"title"_s, u"Night Shift"_s); }},
+        {"a title-page field", [&] { document->titlePage().updateField(u"title"_s, u"Night Shift"_s); }},
         {"a board card", [&] { document->cards().addBeat(u"Turn"_s, u"beat"_s, 10.0, 20.0); }},
         {"a scene colour", [&] { document->updateSceneColor(1, u"red"_s); }},
         {"a first share running", [&] { document->freezes().setShareProgress(NativeShareProgress::sharing()); }},

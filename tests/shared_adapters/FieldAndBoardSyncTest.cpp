@@ -51,7 +51,7 @@ protected:
 TEST_F(FieldSync, ABurstOfChangesGoesOutOnce0_3sAfterTheLast)
 {
     for (int i = 0; i < 5; ++i) {
-        document.updateTitlePageField(u"title"_s, u"Night "_s + QString::number(i));
+        document.titlePage().updateField(u"title"_s, u"Night "_s + QString::number(i));
         sync->localChange();
         advance(0.1);
     }
@@ -67,7 +67,7 @@ TEST_F(FieldSync, ABurstOfChangesGoesOutOnce0_3sAfterTheLast)
 
 TEST_F(FieldSync, ARemoteChangeSendsLocalFieldsFirstThenReads)
 {
-    document.updateTitlePageField(u"title"_s, u"Local"_s);
+    document.titlePage().updateField(u"title"_s, u"Local"_s);
     sync->localChange();
     engine->fields = remote(u"Remote title"_s);
     engine->send(fieldsEvent());
@@ -83,7 +83,7 @@ TEST_F(FieldSync, ARemoteChangeSendsLocalFieldsFirstThenReads)
 TEST_F(FieldSync, AFieldEditTooLargeToSealShowsTheEnginesFieldsAgain)
 {
     engine->fields = NativeDocumentFields(document.model());
-    document.updateTitlePageField(u"notes"_s, QString(64, u'n'));
+    document.titlePage().updateField(u"notes"_s, QString(64, u'n'));
     sync->localChange();
     advance(0.3);
     ASSERT_EQ(engine->calls.size(), 1u);
@@ -103,7 +103,7 @@ TEST_F(FieldSync, AnUnreadableScriptAssistIsKeptNotRemoved)
     EXPECT_FALSE(sync->unsent());
 
     // The next field edit carries the value as the script holds it.
-    document.updateTitlePageField(u"title"_s, u"Renamed"_s);
+    document.titlePage().updateField(u"title"_s, u"Renamed"_s);
     sync->localChange();
     advance(0.3);
     ASSERT_EQ(engine->calls.size(), 1u);
@@ -114,7 +114,7 @@ TEST_F(FieldSync, AnUnreadableScriptAssistIsKeptNotRemoved)
 
 TEST_F(FieldSync, AFailedSendLeavesTheChangesUnsentAndStoppingEndsIt)
 {
-    document.updateTitlePageField(u"title"_s, u"Local"_s);
+    document.titlePage().updateField(u"title"_s, u"Local"_s);
     sync->localChange();
     advance(0.3);
     engine->answer(refused(Kind::notOpen));

@@ -176,14 +176,14 @@ TEST_F(RefusedForSize, TitlePageTypingWhileTheRefusedFieldSendWasUnderWayIsKept)
     NativeSharedFieldSync sync(held, &document, clock);
 
     held->hold = true;
-    document.updateTitlePageField(u"notes"_s, paste());
+    document.titlePage().updateField(u"notes"_s, paste());
     sync.localChange();
     clock->advance(0.3);
     ASSERT_TRUE(QTest::qWaitFor([&] { return sync.isSending(); }, 10'000));
     // Under way: the writer types on in that field and fills in another.
-    document.updateTitlePageField(u"notes"_s, paste() + u" Draft two."_s);
+    document.titlePage().updateField(u"notes"_s, paste() + u" Draft two."_s);
     sync.localChange();
-    document.updateTitlePageField(u"credit"_s, u"Written by"_s);
+    document.titlePage().updateField(u"credit"_s, u"Written by"_s);
     sync.localChange();
 
     ASSERT_TRUE(QTest::qWaitFor([&] { return held->waiting() == 1; }, 120'000));

@@ -452,7 +452,7 @@ TEST(SceneOutlineStrip, aChangeOfAnotherPartLeavesTheChipsAsTheyWereDrawn)
     QSignalSpy published(&f.document, &ScreenplayDocument::changed);
 
     const QList<std::pair<const char*, std::function<void()>>> others = {
-        {"a title-page field", [&] { f.document.updateTitlePageField(u"title"_s, u"Night Shift"_s); }},
+        {"a title-page field", [&] { f.document.titlePage().updateField(u"title"_s, u"Night Shift"_s); }},
         {"a board card", [&] { f.document.cards().addBeat(u"Turn"_s, u"beat"_s, 10.0, 20.0); }},
         {"a script note", [&] {
              ScreenplayScriptNote note;

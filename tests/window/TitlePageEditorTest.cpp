@@ -205,7 +205,7 @@ TEST_F(TitlePageEditorTest, EmptyFieldsShowPlaceholdersAndMisspellingsAreUnderli
     EXPECT_EQ(view.page().field(u"authors"_s)->placeholder(), TitlePageEditorModel::placeholder(u"authors"_s));
     EXPECT_EQ(view.page().field(u"title"_s)->placeholder(),
               TitlePageEditorModel::placeholder(u"title"_s).toUpper());
-    document.updateTitlePageField(u"source"_s, u"Based on teh novel"_s);
+    document.titlePage().updateField(u"source"_s, u"Based on teh novel"_s);
     InlineTitlePageField* source = view.page().field(u"source"_s);
     source->spelling().highlighter().flush();
     const auto words = source->spelling().highlighter().flaggedWords(source->document()->begin());
@@ -359,7 +359,7 @@ TEST_F(TitlePageEditorTest, StoredImageThatCannotBeShownIsStillOfferedForRemoval
     TitlePageEditorView view(document);
     EXPECT_TRUE(view.button(u"Remove Image"_s)->isHidden());
     for (const QString& url : {u"data:image/png;base64"_s, u""_s, u"data:image/heic;base64,AAAA"_s}) {
-        document.updateTitlePageImage(url, u"broken.png"_s);
+        document.titlePage().updateImage(url, u"broken.png"_s);
         EXPECT_FALSE(view.page().image()) << url.toStdString();
         EXPECT_FALSE(view.button(u"Remove Image"_s)->isHidden());
     }
@@ -455,11 +455,11 @@ TEST_F(TitlePageImageDragTest, WindowWithASelectedImageAsTheWriterSeesIt)
     EXPECT_EQ(window->minimumSize(), QSize(620, 680));
     auto* editor = window->findChild<TitlePageEditorView*>();
     ASSERT_TRUE(editor);
-    document.updateTitlePageField(u"title"_s, u"Night Owl"_s);
-    document.updateTitlePageField(u"authors"_s, u"Ada Byrne"_s);
-    document.updateTitlePageField(u"source"_s, u"Based on teh stories by Joan Hale"_s);
-    document.updateTitlePageField(u"contact"_s, u"ada@example.com\n555 0100"_s);
-    document.updateTitlePageField(u"draftDate"_s, u"First draft"_s);
+    document.titlePage().updateField(u"title"_s, u"Night Owl"_s);
+    document.titlePage().updateField(u"authors"_s, u"Ada Byrne"_s);
+    document.titlePage().updateField(u"source"_s, u"Based on teh stories by Joan Hale"_s);
+    document.titlePage().updateField(u"contact"_s, u"ada@example.com\n555 0100"_s);
+    document.titlePage().updateField(u"draftDate"_s, u"First draft"_s);
     editor->model().commitImageLayout({306, 90, 220, 110});
     editor->model().setImageSelected(true);
     editor->model().setZoom(90);

@@ -79,7 +79,7 @@ NativeTitlePageStyle TitlePageEditorModel::style(const QString& key) const
 void TitlePageEditorModel::setFieldText(const QString& key, const QString& text)
 {
     if (m_document)
-        m_document->updateTitlePageField(key, text);
+        m_document->titlePage().updateField(key, text);
 }
 
 void TitlePageEditorModel::restyle(const std::function<void(NativeTitlePageStyle&)>& change)
@@ -89,7 +89,7 @@ void TitlePageEditorModel::restyle(const std::function<void(NativeTitlePageStyle
     NativeTitlePageStyle style = activeStyle();
     change(style);
     // The document drops a style equal to the stored one, so pressing the alignment in force adds no step.
-    m_document->updateTitlePageStyle(m_activeField, style);
+    m_document->titlePage().updateStyle(m_activeField, style);
 }
 
 void TitlePageEditorModel::toggleBold()
@@ -167,7 +167,7 @@ bool TitlePageEditorModel::insertImageFile(const QString& path)
 void TitlePageEditorModel::insertImage(const QByteArray& bytes, const QString& fileName)
 {
     if (m_document)
-        m_document->updateTitlePageImage(TitlePageImageData::dataURL(bytes, fileName), fileName);
+        m_document->titlePage().updateImage(TitlePageImageData::dataURL(bytes, fileName), fileName);
     // Selected even when a shared script refuses the image: the banner says why nothing changed.
     setImageSelected(true);
 }
@@ -175,14 +175,14 @@ void TitlePageEditorModel::insertImage(const QByteArray& bytes, const QString& f
 void TitlePageEditorModel::removeImage()
 {
     if (m_document)
-        m_document->updateTitlePageImage(std::nullopt, std::nullopt);
+        m_document->titlePage().updateImage(std::nullopt, std::nullopt);
     setImageSelected(false);
 }
 
 void TitlePageEditorModel::commitImageLayout(const NativeTitlePageImageLayout& layout)
 {
     if (m_document)
-        m_document->updateTitlePageImageLayout(layout);
+        m_document->titlePage().updateImageLayout(layout);
 }
 
 std::optional<QString> TitlePageEditorModel::notice() const
