@@ -106,13 +106,6 @@ void ScreenplayDocument::during(QLatin1StringView operation, const std::function
         work();
 }
 
-void ScreenplayDocument::recordFailure(const QString& errorName)
-{
-    qCWarning(lcDocument) << "document failure:" << errorName;
-    if (m_services.supportLog)
-        m_services.supportLog->record(errorName, now());
-}
-
 // --- State ---
 
 void ScreenplayDocument::setInitialModel(QuirewellDocumentModel model)

@@ -16,6 +16,7 @@
 #include "document/ScriptIdentity.h"
 #include "document/ScriptKeptCopies.h"
 #include "document/ScriptNotices.h"
+#include "document/ScriptSettings.h"
 #include "document/ScriptStorage.h"
 #include "document/ScriptTitlePage.h"
 #include "document/ScriptWindows.h"
@@ -212,16 +213,10 @@ public:
     // The ruler's geometry of one element, in inches. Nothing while the script may not be edited, or for an
     // id that no element has.
     void updateElementGeometry(qint64 id, double indentLeft, double elementWidth, double firstLineIndent);
-    // Sets the colour text of the scene whose heading has `id`, or clears it with none, as one undoable
-    // change (a shared script hands the change to its shared fields instead). Nothing while the script
-    // may not be edited, or when the scene already has exactly that text (or none and none is given).
-    void updateSceneColor(qint64 id, const std::optional<QString>& color);
-    // Puts the document settings (scene colours among them) as given, as one undoable change.
-    void replaceDocumentSettings(const std::optional<JSONValue>& settings);
+    // The settings the script keeps: its document settings (scene colours) and Script Assist's.
+    ScriptSettings& settings() { return m_settings; }
     // The title page's edits.
     ScriptTitlePage& titlePage() { return m_titlePage; }
-    // The script's Script Assist settings; the defaults on a script that stores none store nothing.
-    void updateScriptAssist(const ScriptAssistSettings& settings);
 
     // --- Beat board ---
 
@@ -291,7 +286,6 @@ Q_SIGNALS:
 
 private:
     QDateTime now() const;
-    void recordFailure(const QString& errorName);
     void during(QLatin1StringView operation, const std::function<void()>& work);
 
     void applySavedState(quint64 state);
@@ -301,6 +295,7 @@ private:
     friend class ScriptCards;
     friend class ScriptHeldEdits;
     friend class ScriptTitlePage;
+    friend class ScriptSettings;
 
     // Makes the storage the script's place and bindings call for; the old one lets go of the document.
     void rebuildStorage(NativeScriptStorage place);
@@ -351,7 +346,6 @@ private:
     // with its undo step unless the storage keeps the undo of that part, told to the views and the storage.
     void editField(const ScriptChange& change, std::function<void()> undo, std::function<void()> redo);
     int writingStatsTimeoutMinutes() const;
-    void replaceScriptAssist(const std::optional<ScriptAssistSettings>& settings);
 
     // Its friend writes the script's id and lineage, which are no content change.
     friend class ScriptIdentity;
@@ -372,6 +366,7 @@ private:
     ScriptCards m_cards{*this};
     ScriptHeldEdits m_heldEdits{*this};
     ScriptTitlePage m_titlePage{*this};
+    ScriptSettings m_settings{*this};
     ScriptFreezes m_freezes{[this] { m_heldEdits.writeAll(); }, [this] { Q_EMIT changed(); }};
     ScriptNotices m_notices{[this] { Q_EMIT changed(); }};
     std::unique_ptr<ScriptStorage> m_scriptStorage;

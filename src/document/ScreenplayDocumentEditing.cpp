@@ -128,29 +128,6 @@ void ScreenplayDocument::updateElementGeometry(qint64 id, double indentLeft, dou
     replaceElements(elements);
 }
 
-void ScreenplayDocument::updateSceneColor(qint64 id, const std::optional<QString>& color)
-{
-    if (!accessPolicy().canEdit)
-        return;
-    const QMap<qint64, QString> colors = m_model.sceneColors();
-    const auto stored = colors.constFind(id);
-    const std::optional<QString> current = stored == colors.cend() ? std::nullopt : std::optional(*stored);
-    if (current == color)
-        return;
-    QuirewellDocumentModel updated = m_model;
-    updated.updateSceneColor(id, color);
-    replaceDocumentSettings(updated.documentSettings);
-}
-
-void ScreenplayDocument::replaceDocumentSettings(const std::optional<JSONValue>& settings)
-{
-    if (m_model.documentSettings == settings)
-        return;
-    const std::optional<JSONValue> previous = m_model.documentSettings;
-    editField(ScriptChange::ofSettings(settings, editOrigin()), [this, previous] { replaceDocumentSettings(previous); },
-              [this, settings] { replaceDocumentSettings(settings); });
-}
-
 void ScreenplayDocument::prepareModelForSave()
 {
     m_model.app = QStringLiteral("quirewell");
@@ -178,21 +155,4 @@ int ScreenplayDocument::writingStatsTimeoutMinutes() const
     if (!stored || *stored <= 0)
         return 3;
     return int(std::clamp<qint64>(*stored, 1, 30));
-}
-
-// Edits of the Script Assist settings: each replaces the whole part of the model, so its undo step keeps
-// the part as it was and replaces it back.
-void ScreenplayDocument::updateScriptAssist(const ScriptAssistSettings& settings)
-{
-    const ScriptAssistSettings& current = m_model.scriptAssist ? *m_model.scriptAssist : ScriptAssistSettings::defaults();
-    if (settings == current)
-        return;
-    replaceScriptAssist(settings);
-}
-
-void ScreenplayDocument::replaceScriptAssist(const std::optional<ScriptAssistSettings>& settings)
-{
-    const std::optional<ScriptAssistSettings> previous = m_model.scriptAssist;
-    editField(ScriptChange::ofScriptAssist(settings, editOrigin()), [this, previous] { replaceScriptAssist(previous); },
-              [this, settings] { replaceScriptAssist(settings); });
 }

@@ -177,7 +177,7 @@ NativeSceneOutlineButton SceneOutlineStrip::chipValue(const NativeParsedScene& s
     };
     value.colorAction = [self, id](std::optional<QString> text) {
         if (self && self->m_document)
-            self->m_document->updateSceneColor(id, text);
+            self->m_document->settings().updateSceneColor(id, text);
     };
     return value;
 }

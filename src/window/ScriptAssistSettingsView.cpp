@@ -273,7 +273,7 @@ QWidget* ScriptAssistSettingsView::make(ScreenplayDocumentView& view, std::funct
     const QPointer<ScreenplayEditorSession> session(&view.editorSession());
     auto save = [target, session, done](const ScriptAssistSettings& settings) {
         if (target)
-            target->updateScriptAssist(settings);
+            target->settings().updateScriptAssist(settings);
         if (ScreenplayTextView* text = session ? session->textView() : nullptr) {
             text->setScriptAssistSettings(settings);
             text->refreshScriptAssist();

@@ -363,7 +363,7 @@ TEST_F(BoardControllerTest, AChangeOfAnotherPartThanTheCardsLeavesThemAsTheyWere
     const QList<std::pair<const char*, std::function<void()>>> others = {
         {"a line typed", [&] { doc.document.replaceElements(QList{ScreenplayElement(1, u"action"_s, u"Rain."_s)}); }},
         {"a title-page field", [&] { doc.document.titlePage().updateField(u"title"_s, u"Night Shift"_s); }},
-        {"a scene colour", [&] { doc.document.updateSceneColor(1, u"red"_s); }},
+        {"a scene colour", [&] { doc.document.settings().updateSceneColor(1, u"red"_s); }},
         {"the share's message",
          [&] { doc.document.freezes().setShareProgress(NativeShareProgress::withMessage(u"Shared."_s)); }},
     };

@@ -98,9 +98,9 @@ TEST_F(DocumentChangeTest, EachEditTellsThePartItReplacedOnceTheModelIsStamped)
              d.titlePage().updateStyle(u"credit"_s, style);
          },
          Part::TitlePage},
-        {"scene colour", [](ScreenplayDocument& d) { d.updateSceneColor(d.model().elements[0].id(), u"red"_s); },
+        {"scene colour", [](ScreenplayDocument& d) { d.settings().updateSceneColor(d.model().elements[0].id(), u"red"_s); },
          Part::Settings},
-        {"script assist", [&](ScreenplayDocument& d) { d.updateScriptAssist(assist); }, Part::ScriptAssist},
+        {"script assist", [&](ScreenplayDocument& d) { d.settings().updateScriptAssist(assist); }, Part::ScriptAssist},
         {"card", [](ScreenplayDocument& d) { d.cards().addBeat(u"Turn"_s, u"beat"_s, 10.0, 20.0); }, Part::Cards},
     };
     for (const Case& c : cases) {

@@ -135,17 +135,17 @@ TEST_F(DocumentTitlePageTest, ScriptAssistDefaultsStoreNothingAndOtherSettingsUn
 {
     ScreenplayDocument* document = opened();
     ASSERT_FALSE(document->model().scriptAssist);
-    document->updateScriptAssist(ScriptAssistSettings::defaults());
+    document->settings().updateScriptAssist(ScriptAssistSettings::defaults());
     EXPECT_FALSE(document->model().scriptAssist);
     EXPECT_EQ(document->undoStack()->count(), 0);
     EXPECT_FALSE(document->isEdited());
 
     ScriptAssistSettings settings = ScriptAssistSettings::defaults();
     settings.showWindow = false;
-    document->updateScriptAssist(settings);
+    document->settings().updateScriptAssist(settings);
     ASSERT_TRUE(document->model().scriptAssist);
     EXPECT_EQ(*document->model().scriptAssist, settings);
-    document->updateScriptAssist(settings);
+    document->settings().updateScriptAssist(settings);
     EXPECT_EQ(document->undoStack()->count(), 1);
 
     document->undoStack()->undo();
@@ -167,7 +167,7 @@ TEST_F(DocumentTitlePageTest, SharedScriptEditsChangeTheModelWithoutUndo)
     document->titlePage().updateStyle(u"title"_s, style);
     ScriptAssistSettings settings = ScriptAssistSettings::defaults();
     settings.characterMatching = false;
-    document->updateScriptAssist(settings);
+    document->settings().updateScriptAssist(settings);
 
     EXPECT_EQ(document->undoStack()->count(), 0);
     EXPECT_EQ(fields->changes, 3);

@@ -564,7 +564,7 @@ TEST_F(NavigatorWindowModelTest, AChangeOfAnotherPartThanTheElementsAndNotesChan
     const QList<std::pair<const char*, std::function<void()>>> others = {
         {"a title-page field", [&] { document->titlePage().updateField(u"title"_s, u"Night Shift"_s); }},
         {"a board card", [&] { document->cards().addBeat(u"Turn"_s, u"beat"_s, 10.0, 20.0); }},
-        {"a scene colour", [&] { document->updateSceneColor(1, u"red"_s); }},
+        {"a scene colour", [&] { document->settings().updateSceneColor(1, u"red"_s); }},
         {"a first share running", [&] { document->freezes().setShareProgress(NativeShareProgress::sharing()); }},
         {"the share's message", [&] { document->freezes().setShareProgress(NativeShareProgress::withMessage(u"Shared."_s)); }},
     };

@@ -186,16 +186,16 @@ TEST(ScreenplayDocumentSceneColor, storesAndUndoes)
 {
     ScreenplayDocument document{ScreenplayDocumentServices{}};
 
-    document.updateSceneColor(7, u"Blue"_s);
-    document.updateSceneColor(7, u"Blue"_s); // the same text again changes nothing
-    document.updateSceneColor(9, u"#8040FF"_s);
-    document.updateSceneColor(12, std::nullopt); // nothing stored, nothing to clear
+    document.settings().updateSceneColor(7, u"Blue"_s);
+    document.settings().updateSceneColor(7, u"Blue"_s); // the same text again changes nothing
+    document.settings().updateSceneColor(9, u"#8040FF"_s);
+    document.settings().updateSceneColor(12, std::nullopt); // nothing stored, nothing to clear
 
     EXPECT_EQ(document.model().sceneColors(), (QMap<qint64, QString>{{7, u"Blue"_s}, {9, u"#8040FF"_s}}));
     EXPECT_EQ(document.undoStack()->count(), 2);
     EXPECT_TRUE(document.isEdited());
 
-    document.updateSceneColor(7, std::nullopt);
+    document.settings().updateSceneColor(7, std::nullopt);
     EXPECT_EQ(document.model().sceneColors(), (QMap<qint64, QString>{{9, u"#8040FF"_s}}));
 
     document.undoStack()->undo();
@@ -213,7 +213,7 @@ TEST(ScreenplayDocumentSceneColor, refusedWhileTheScriptCannotBeEdited)
     ScreenplayDocument frozen{ScreenplayDocumentServices{}};
     frozen.freezes().setShareProgress(NativeShareProgress::sharing());
 
-    frozen.updateSceneColor(7, u"Blue"_s);
+    frozen.settings().updateSceneColor(7, u"Blue"_s);
 
     EXPECT_TRUE(frozen.model().sceneColors().isEmpty());
     EXPECT_EQ(frozen.undoStack()->count(), 0);
@@ -228,7 +228,7 @@ TEST(ScreenplayDocumentSceneColor, aSharedScriptHandsTheChangeToItsFields)
     document.setSharedWindow(window);
     document.setSharedFields(fields);
 
-    document.updateSceneColor(4, u"Red"_s);
+    document.settings().updateSceneColor(4, u"Red"_s);
 
     EXPECT_EQ(document.model().sceneColors().value(4), u"Red"_s);
     EXPECT_EQ(fields->changes, 1);

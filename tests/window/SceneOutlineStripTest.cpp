@@ -133,8 +133,8 @@ TEST(SceneOutlineStrip, namesAChipAfterItsScene)
 TEST(SceneOutlineStrip, tintsChipsWithTheirSceneColours)
 {
     StripFixture f;
-    f.document.updateSceneColor(1, u"Blue"_s);
-    f.document.updateSceneColor(4, u"nonsense"_s);
+    f.document.settings().updateSceneColor(1, u"Blue"_s);
+    f.document.settings().updateSceneColor(4, u"nonsense"_s);
     const QPalette palette = f.chip(0).button()->palette();
     const QColor blue = *NativeSceneColorChoice::colorFor(u"Blue"_s, palette);
 
@@ -187,7 +187,7 @@ TEST(SceneOutlineStrip, theColourMenuStoresAColourWithUndo)
 TEST(SceneOutlineStrip, aCustomColourComesFromTheColourPanel)
 {
     StripFixture f;
-    f.document.updateSceneColor(1, u"#336699"_s);
+    f.document.settings().updateSceneColor(1, u"#336699"_s);
     QPointer<QMenu> menu = f.chip(0).makeMenu(); // deleted with its chip
     for (QAbstractButton* swatch : f.palette(*menu)->swatches())
         EXPECT_FALSE(swatch->isChecked()) << swatch->toolTip().toStdString();
@@ -470,7 +470,7 @@ TEST(SceneOutlineStrip, aChangeOfAnotherPartLeavesTheChipsAsTheyWereDrawn)
         EXPECT_EQ(f.strip->chipWidths().constData(), drawn) << "drawn again";
     }
 
-    f.document.updateSceneColor(1, u"red"_s);
+    f.document.settings().updateSceneColor(1, u"red"_s);
     EXPECT_NE(f.strip->chipWidths().constData(), drawn) << "a colour draws the chips again";
     EXPECT_EQ(f.chip(0).parent().sceneColor, u"red"_s);
 }

@@ -185,7 +185,7 @@ TEST_F(ShareTest, TheFreezeHoldsTypingWhileTheRunWaitsAndASecondPressDoesNothing
     while (firstShare->gate.arrived == 0)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
     const NativeDocumentAccessPolicy whileSharing = document->accessPolicy();
-    document->updateSceneColor(1, u"red"_s);
+    document->settings().updateSceneColor(1, u"red"_s);
     const auto colorWhileSharing = sceneColor();
     run(sharing.share(document));
     firstShare->gate.open();
@@ -198,7 +198,7 @@ TEST_F(ShareTest, TheFreezeHoldsTypingWhileTheRunWaitsAndASecondPressDoesNothing
     EXPECT_EQ(document->freezes().shareProgress(), message(u"Quirewell can't be reached right now. Nothing changed."_s));
     EXPECT_FALSE(document->freezes().shareFreeze().isFrozen());
     EXPECT_TRUE(document->accessPolicy().canEdit);
-    document->updateSceneColor(1, u"red"_s);
+    document->settings().updateSceneColor(1, u"red"_s);
     EXPECT_EQ(sceneColor(), u"red"_s) << "editing works again";
 }
 
