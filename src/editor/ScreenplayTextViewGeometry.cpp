@@ -98,7 +98,6 @@ void ScreenplayTextView::applyPixelGeometry()
 void ScreenplayTextView::updatePageGeometry(int minimumPageCount, bool ensuringLayout)
 {
     const int old = m_pageCount;
-    // The layout is always complete: it lays out every edit as it happens.
     const qreal bottom = ensuringLayout ? m_layout->usedHeight() : std::max(minimumPageCount, old) * speedPageHeight;
     const int measured = int(std::floor(std::max(bottom - 1, 0.0) / stride(m_viewMode))) + 1;
     // Laid out, the pages are those the text fills, so that the page view, the page count and print
