@@ -14,6 +14,7 @@
 #include "shared/membership/NativeSharedMembership.h"
 #include "shared_relay/NativeSharedRelay.h"
 #include "shared_relay/presence/NativePresence.h"
+#include "reporting/analytics/NativeCollisionCounter.h"
 #include "shared_session/NativeSharedSessionEnvironment.h"
 #include "shared_session/NativeSharedSessionState.h"
 #include "shared_session/NativeSignOutParticipant.h"
@@ -206,7 +207,7 @@ public:
     QList<NativeSharedMember> members() const override { return m_state.members; }
     QList<NativeRosterPeer> peers() const override { return m_state.peers; }
     // Collision reports: the element ids last reported (none before the first report).
-    const std::optional<QSet<qint64>>& collisionsShown() const { return m_collisionsShown; }
+    const std::optional<QSet<qint64>>& collisionsShown() const { return m_collisionsShown.shown; }
 
     // ---- network, pulls, membership, closing (the rest of this comes with the session's network work)
 
@@ -404,7 +405,7 @@ private:
     bool m_rowAsksRotation = false;
     QString m_rowSignature;
     NativeAnalytics* m_analytics = nullptr;
-    std::optional<QSet<qint64>> m_collisionsShown;
+    NativeCollisionCounter m_collisionsShown;
     // Engine events waiting for the reader, oldest first; the reader handles one at a time.
     std::shared_ptr<EventQueue> m_events;
     // The close in flight and its background work, which callers of close() and finishedClosing() wait for.

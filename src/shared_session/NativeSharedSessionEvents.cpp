@@ -135,16 +135,12 @@ void NativeSharedSession::countCollisions(const QList<NativeRewriteCollision>& c
 {
     if (!m_analytics)
         return;
-    QSet<qint64> ids;
+    QList<qint64> ids;
+    ids.reserve(collisions.size());
     for (const NativeRewriteCollision& collision : collisions)
-        ids.insert(collision.elementId);
+        ids.append(collision.elementId);
     // The first report of a session sets the baseline; a collision that goes and comes back counts again.
-    qint64 fresh = 0;
-    if (m_collisionsShown) {
-        for (const qint64 id : std::as_const(ids))
-            fresh += m_collisionsShown->contains(id) ? 0 : 1;
-    }
-    m_collisionsShown = ids;
+    const qint64 fresh = m_collisionsShown.record(ids);
     if (fresh > 0)
         m_analytics->capture(QStringLiteral("shared_collision_shown"),
                              {{QStringLiteral("count"), NativeAnalyticsValue::count(std::min<qint64>(fresh, 1'000'000))}});

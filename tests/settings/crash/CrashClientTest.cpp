@@ -115,7 +115,8 @@ TEST_F(CrashClientTest, EachWayOfDyingIsSentOnceScrubbedAtTheNextStartAndDeleted
         const QByteArray body = QJsonDocument(event).toJson();
         EXPECT_FALSE(body.contains(QByteArray(QDir::homePath().toUtf8() + "/"))) << "no home path";
         EXPECT_FALSE(body.contains(QByteArray(QW_SETTINGS_CRASH_CHILD))) << "no build path";
-        EXPECT_FALSE(body.contains("/work/")) << body.left(2000).constData();
+        EXPECT_FALSE(body.contains(QByteArray(QW_SOURCE_ROOT "/"))) << body.left(2000).constData();
+        EXPECT_FALSE(body.contains(QByteArray(QW_BUILD_ROOT "/"))) << body.left(2000).constData();
         bool sawChild = false;
         for (const QJsonValue image : event[u"debug_meta"_s][u"images"_s].toArray())
             sawChild = sawChild || image[u"code_file"_s].toString() == u"settings_crash_child"_s;
