@@ -11,13 +11,11 @@
 #include "platform/PlatformWords.h"
 #include "reporting/support/NativeSupportCode.h"
 #include "window/ScreenplayWindowCommands.h"
+#include "window/SidePanelFade.h"
 
-#include <QEasingCurve>
-#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QProgressBar>
-#include <QPropertyAnimation>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QShowEvent>
@@ -72,29 +70,6 @@ QWidget* stack(QWidget* parent, int spacing, QVBoxLayout** layout)
     (*layout)->setContentsMargins(0, 0, 0, 0);
     (*layout)->setSpacing(spacing);
     return widget;
-}
-
-constexpr int phaseMilliseconds = 200;
-
-// Eases `content` in from transparent, and leaves it as it was drawn before.
-QAbstractAnimation* fadeIn(QWidget* content)
-{
-    auto* fade = new QGraphicsOpacityEffect(content);
-    fade->setOpacity(0);
-    content->setGraphicsEffect(fade);
-    auto* motion = new QPropertyAnimation(fade, "opacity", content);
-    motion->setDuration(phaseMilliseconds);
-    QEasingCurve easeOut(QEasingCurve::BezierSpline);
-    easeOut.addCubicBezierSegment(QPointF(0, 0), QPointF(0.58, 1), QPointF(1, 1));
-    motion->setEasingCurve(easeOut);
-    motion->setStartValue(0.0);
-    motion->setEndValue(1.0);
-    QObject::connect(motion, &QAbstractAnimation::finished, content, [content, motion] {
-        content->setGraphicsEffect(nullptr);
-        motion->deleteLater();
-    });
-    motion->start();
-    return motion;
 }
 
 } // namespace
@@ -230,7 +205,7 @@ void NativeAnalysisPanel::rebuild()
     // A new phase eases in over 0.2 s.
     const std::pair<int, QString> phase{int(m_model.phase().kind), m_model.phase().message};
     if (m_shownPhase && *m_shownPhase != phase && isVisible())
-        m_phaseMotion = fadeIn(notes);
+        m_phaseMotion = SidePanelFade::fadeIn(notes);
     m_shownPhase = phase;
 }
 

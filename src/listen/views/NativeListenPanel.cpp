@@ -12,13 +12,12 @@
 #include "navigator/InspectorComponents.h"
 #include "navigator/InspectorStyle.h"
 #include "service/NativeAccessController.h"
+#include "window/SidePanelFade.h"
 
 #include <QCheckBox>
 #include <QFileSystemWatcher>
-#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPropertyAnimation>
 #include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -35,31 +34,6 @@ QWidget* circle(int diameter, QWidget* parent)
     auto* bar = new SkeletonBar(diameter, diameter, parent);
     bar->setFixedSize(diameter, diameter);
     return bar;
-}
-
-constexpr int phaseMilliseconds = 200;
-
-// Eases `content` in from transparent, `elapsed` milliseconds into the motion, and leaves it as it was drawn
-// before.
-QAbstractAnimation* fadeIn(QWidget* content, int elapsed = 0)
-{
-    auto* fade = new QGraphicsOpacityEffect(content);
-    fade->setOpacity(0);
-    content->setGraphicsEffect(fade);
-    auto* motion = new QPropertyAnimation(fade, "opacity", content);
-    motion->setDuration(phaseMilliseconds);
-    QEasingCurve easeOut(QEasingCurve::BezierSpline);
-    easeOut.addCubicBezierSegment(QPointF(0, 0), QPointF(0.58, 1), QPointF(1, 1));
-    motion->setEasingCurve(easeOut);
-    motion->setStartValue(0.0);
-    motion->setEndValue(1.0);
-    QObject::connect(motion, &QAbstractAnimation::finished, content, [content, motion] {
-        content->setGraphicsEffect(nullptr);
-        motion->deleteLater();
-    });
-    motion->start();
-    motion->setCurrentTime(elapsed);
-    return motion;
 }
 
 } // namespace
@@ -337,8 +311,8 @@ void NativeListenPanel::rebuild()
     // Only a change of phase eases in; a rebuild for the player or the cast within one phase does not.
     const std::pair<int, QString> shown{int(phase.kind), phase.message};
     if (m_shownPhase && *m_shownPhase != shown && isVisible())
-        m_phaseMotion = fadeIn(body);
+        m_phaseMotion = SidePanelFade::fadeIn(body);
     else if (eased >= 0)
-        m_phaseMotion = fadeIn(body, eased);
+        m_phaseMotion = SidePanelFade::fadeIn(body, eased);
     m_shownPhase = shown;
 }
