@@ -1,8 +1,8 @@
 #include "library/CloudLibraryView.h"
-#include "library/LibraryDoubleClickGuard.h"
 
 #include "icons/SystemSymbol.h"
 #include "library/CloudLibraryRowLabel.h"
+#include "library/LibraryRowList.h"
 #include "library/LibraryStyle.h"
 #include "service/NativeAccessController.h"
 #include "service/encryption/NativeEncryptionController.h"
@@ -65,19 +65,7 @@ QWidget* CloudLibraryView::makeDocumentsPage()
 
     m_content = new QStackedWidget(page);
     m_content->addWidget(makeEmptyState(m_content));
-    auto* inset = new QWidget(m_content);
-    auto* insetLayout = new QVBoxLayout(inset);
-    insetLayout->setContentsMargins(16, 10, 16, 10);
-    m_list = new QListWidget(inset);
-    m_list->setAccessibleName(QStringLiteral("Scripts"));
-    m_list->setSelectionMode(QAbstractItemView::NoSelection);
-    // Tab reaches the list, the arrow keys move along it and Return opens the row, as a click does.
-    m_list->setFocusPolicy(Qt::TabFocus);
-    m_list->setFrameShape(QFrame::NoFrame);
-    m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    m_list->setContextMenuPolicy(Qt::CustomContextMenu);
-    insetLayout->addWidget(m_list);
-    m_content->addWidget(inset);
+    m_list = LibraryRowList::make(*m_content, QStringLiteral("Scripts"));
     column->addWidget(m_content, 1);
     m_sharedOpenMessage = m_shared.makeOpenMessage(page);
     if (m_sharedOpenMessage)
@@ -103,24 +91,8 @@ QWidget* CloudLibraryView::makeDocumentsPage()
     footerColumn->addLayout(footerTexts);
     column->addWidget(m_footer);
 
-    // The rest of a double click on a row must not reach the window the row opens.
-    auto* clicks = new LibraryDoubleClickGuard(*m_list->viewport());
-    connect(m_list, &QListWidget::itemClicked, this, [this, clicks](QListWidgetItem* item) {
-        clicks->rowOpened();
-        activate(m_list->row(item));
-    });
-    connect(m_list, &QListWidget::activated, this, [this](const QModelIndex& index) {
-        if (index.flags() & Qt::ItemIsEnabled)
-            activate(index.row());
-    });
-    connect(m_list, &QWidget::customContextMenuRequested, this, [this](const QPoint& position) {
-        const QListWidgetItem* item = m_list->itemAt(position);
-        QMenu* menu = item ? makeContextMenu(m_list->row(item), this) : nullptr;
-        if (!menu)
-            return;
-        menu->setAttribute(Qt::WA_DeleteOnClose);
-        menu->popup(m_list->viewport()->mapToGlobal(position));
-    });
+    LibraryRowList::wire(*m_list, *this, [this](int row) { activate(row); },
+                         [this](int row, QWidget* parent) { return makeContextMenu(row, parent); });
     return page;
 }
 

@@ -1,10 +1,10 @@
 #include "library/LocalLibraryPane.h"
-#include "library/LibraryDoubleClickGuard.h"
 
-#include "icons/SystemSymbol.h"
 #include "cloud/library/CloudDocumentLibrary.h"
+#include "icons/SystemSymbol.h"
 #include "library/CloudLibraryCoordination.h"
 #include "library/LibraryRowLabel.h"
+#include "library/LibraryRowList.h"
 #include "library/LibraryStyle.h"
 #include "library/LocalDocumentLibrary.h"
 #include "library/LocalLibraryDesktop.h"
@@ -39,43 +39,14 @@ LocalLibraryPane::LocalLibraryPane(LocalDocumentLibrary& library, std::shared_pt
 
     m_content = new QStackedWidget(this);
     m_content->addWidget(makeEmptyState());
-    // The list sits inset from the pane's edges.
-    auto* inset = new QWidget(m_content);
-    auto* insetLayout = new QVBoxLayout(inset);
-    insetLayout->setContentsMargins(16, 10, 16, 10);
-    m_list = new QListWidget(inset);
-    m_list->setAccessibleName(QStringLiteral("Recent"));
-    m_list->setSelectionMode(QAbstractItemView::NoSelection);
-    // Tab reaches the list, the arrow keys move along it and Return opens the row, as a click does.
-    m_list->setFocusPolicy(Qt::TabFocus);
-    m_list->setFrameShape(QFrame::NoFrame);
-    m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    m_list->setContextMenuPolicy(Qt::CustomContextMenu);
-    insetLayout->addWidget(m_list);
-    m_content->addWidget(inset);
+    m_list = LibraryRowList::make(*m_content, QStringLiteral("Recent"));
     column->addWidget(m_content, 1);
 
     column->addWidget(LibraryStyle::makeDivider(this));
     column->addWidget(makeFooter());
 
-    // The rest of a double click on a row must not reach the window the row opens.
-    auto* clicks = new LibraryDoubleClickGuard(*m_list->viewport());
-    connect(m_list, &QListWidget::itemClicked, this, [this, clicks](QListWidgetItem* item) {
-        clicks->rowOpened();
-        activate(m_list->row(item));
-    });
-    connect(m_list, &QListWidget::activated, this, [this](const QModelIndex& index) {
-        if (index.flags() & Qt::ItemIsEnabled)
-            activate(index.row());
-    });
-    connect(m_list, &QWidget::customContextMenuRequested, this, [this](const QPoint& position) {
-        const QListWidgetItem* item = m_list->itemAt(position);
-        QMenu* menu = item ? makeContextMenu(m_list->row(item), this) : nullptr;
-        if (!menu)
-            return;
-        menu->setAttribute(Qt::WA_DeleteOnClose);
-        menu->popup(m_list->viewport()->mapToGlobal(position));
-    });
+    LibraryRowList::wire(*m_list, *this, [this](int row) { activate(row); },
+                         [this](int row, QWidget* parent) { return makeContextMenu(row, parent); });
     connect(&m_library, &LocalDocumentLibrary::documentsChanged, this, &LocalLibraryPane::rebuild);
     rebuild();
 }
