@@ -14,10 +14,7 @@ NativeAnalysisWait::NativeAnalysisWait(NativeSharedClock& clock, double seconds)
             if (self)
                 self->end();
         };
-        if (MainThread::isCurrent())
-            fire();
-        else
-            MainThread::post(fire);
+        MainThread::run(fire);
     });
 }
 

@@ -37,10 +37,7 @@ QCoro::Task<> listenSleep(NativeSharedClock& clock, double seconds)
             if (weak)
                 weak->fire();
         };
-        if (MainThread::isCurrent())
-            fire();
-        else
-            MainThread::post(fire);
+        MainThread::run(fire);
     });
     if (!waiter->done)
         co_await qCoro(waiter.get(), &Waiter::fired);

@@ -23,6 +23,19 @@ void post(std::function<void()> action)
     QMetaObject::invokeMethod(app, std::move(action), Qt::QueuedConnection);
 }
 
+void run(std::function<void()> action)
+{
+    if (isCurrent())
+        action();
+    else
+        post(std::move(action));
+}
+
+std::function<void()> onMain(std::function<void()> action)
+{
+    return [action = std::move(action)] { run(action); };
+}
+
 } // namespace MainThread
 
 bool expectOffMainThread(const char* what)

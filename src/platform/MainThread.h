@@ -13,6 +13,13 @@ bool isCurrent();
 // action refers to must be checked for being alive when it runs.
 void post(std::function<void()> action);
 
+// Runs `action` at once when called on the main thread, else at the main thread's next turn (a clock's
+// timers fire on the clock's own thread).
+void run(std::function<void()> action);
+
+// `action`, made to run on the main thread from whichever thread calls it, as run() does.
+std::function<void()> onMain(std::function<void()> action);
+
 } // namespace MainThread
 
 // A soft check for code that blocks (file and network I/O): on the main thread it logs a warning in

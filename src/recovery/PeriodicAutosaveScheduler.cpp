@@ -66,10 +66,7 @@ void PeriodicAutosaveScheduler::schedule()
             self->schedule(); // the next period counts from this one
             self->runAutosaveCycle();
         };
-        if (MainThread::isCurrent())
-            fire();
-        else
-            MainThread::post(std::move(fire));
+        MainThread::run(std::move(fire));
     });
 }
 

@@ -42,10 +42,7 @@ void ScreenplayRecoveryRecorder::documentChanged(const QDateTime& at)
             if (const auto self = weak.lock())
                 (*self)->timerFired(generation);
         };
-        if (MainThread::isCurrent())
-            fire();
-        else
-            MainThread::post(std::move(fire));
+        MainThread::run(std::move(fire));
     });
 }
 

@@ -129,16 +129,6 @@ NativeSharedRelay::~NativeSharedRelay()
         m_pendingSocket->close(closeNormal);
 }
 
-std::function<void()> NativeSharedRelay::onMain(std::function<void()> action)
-{
-    return [action = std::move(action)] {
-        if (MainThread::isCurrent())
-            action();
-        else
-            MainThread::post(action);
-    };
-}
-
 // ---- starting and stopping ----------------------------------------------------------------------------
 
 void NativeSharedRelay::start()
@@ -514,7 +504,7 @@ std::shared_ptr<NativeScheduled> NativeSharedRelay::later(double seconds, std::f
 {
     // A tick already on its way when its timer is cancelled or replaced does nothing.
     auto handle = std::make_shared<std::weak_ptr<NativeScheduled>>();
-    auto scheduled = m_clock.after(seconds, onMain([weak = weak_from_this(), handle, action = std::move(action)] {
+    auto scheduled = m_clock.after(seconds, MainThread::onMain([weak = weak_from_this(), handle, action = std::move(action)] {
         const auto timer = handle->lock();
         const auto self = weak.lock();
         if (!timer || timer->isCancelled() || !self)

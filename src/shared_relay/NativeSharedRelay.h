@@ -82,9 +82,6 @@ public:
     void sendPresence(const NativeRelayFrame& frame);
     void setQuietHandler(QuietHandler onQuiet) { m_onQuiet = std::move(onQuiet); }
 
-    // Wraps an action that must run on the main thread: called there it runs at once, elsewhere it is
-    // posted to it.
-    static std::function<void()> onMain(std::function<void()> action);
 
     const QString& documentId() const { return m_documentId; }
     NativeRelayState state() const { return m_state; }

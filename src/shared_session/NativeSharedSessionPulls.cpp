@@ -1,6 +1,7 @@
 #include "shared_session/NativeSharedSession.h"
 
 #include "shared_keys/NativeWrapScheduler.h"
+#include "platform/MainThread.h"
 #include "platform/NativeScheduled.h"
 #include "platform/NativeSharedClock.h"
 #include "shared/engine/NativeSharedDocumentEngine.h"
@@ -35,7 +36,7 @@ std::shared_ptr<NativeScheduled> NativeSharedSession::later(double seconds,
     auto handle = std::make_shared<std::weak_ptr<NativeScheduled>>();
     const std::weak_ptr<NativeSharedSession> weak = weak_from_this();
     std::shared_ptr<NativeScheduled> scheduled =
-        m_clock->after(seconds, NativeSharedRelay::onMain([weak, handle, timer, action = std::move(action)] {
+        m_clock->after(seconds, MainThread::onMain([weak, handle, timer, action = std::move(action)] {
             const std::shared_ptr<NativeSharedSession> session = weak.lock();
             const std::shared_ptr<NativeScheduled> mine = handle->lock();
             if (!session || !mine || session.get()->*timer != mine || mine->isCancelled())

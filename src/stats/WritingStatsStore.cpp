@@ -128,10 +128,7 @@ void WritingStatsStore::schedulePersist()
             self->persistInBackground();
     };
     m_pendingSave = m_clock->after(debounceSeconds, [fire] {
-        if (MainThread::isCurrent())
-            fire();
-        else
-            MainThread::post(fire);
+        MainThread::run(fire);
     });
 }
 

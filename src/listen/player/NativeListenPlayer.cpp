@@ -250,10 +250,7 @@ void NativeListenPlayer::startClock()
             self->startClock();
             self->tick();
         };
-        if (MainThread::isCurrent())
-            fire();
-        else
-            MainThread::post(fire);
+        MainThread::run(fire);
     });
 }
 

@@ -75,9 +75,6 @@ void NativeListenVirtualOutput::pull()
             m_held.remove(0, std::min<qsizetype>(frames, m_held.size()));
             pull();
         };
-        if (MainThread::isCurrent())
-            step();
-        else
-            MainThread::post(step);
+        MainThread::run(step);
     });
 }

@@ -39,10 +39,7 @@ public:
                 if (self)
                     self->finish(NativeSpeechRenderer::RenderError{NativeSpeechRenderer::RenderError::Kind::silent});
             };
-            if (MainThread::isCurrent())
-                expire();
-            else
-                MainThread::post(expire);
+            MainThread::run(expire);
         });
     }
 

@@ -22,10 +22,7 @@ std::function<void()> onMain(QPointer<NativeSharedPresenceDriver> driver,
             if (driver)
                 action(*driver);
         };
-        if (MainThread::isCurrent())
-            run();
-        else
-            MainThread::post(run);
+        MainThread::run(std::move(run));
     };
 }
 

@@ -1,5 +1,6 @@
 #include "shared_relay/presence/NativePresenceChannel.h"
 
+#include "platform/MainThread.h"
 #include "shared_relay/NativeSharedRelay.h"
 #include "shared_relay/presence/NativePresenceCodec.h"
 #include "shared_relay/presence/NativePresenceThrottle.h"
@@ -176,7 +177,7 @@ void NativePresenceChannel::report()
         return;
     const double wait = m_lastReportAt ? std::max(0.0, double(ReportMilliseconds - m_lastReportAt->msecsTo(now)) / 1000.0) : 0;
     std::weak_ptr<NativePresenceChannel> weak = weak_from_this();
-    m_reportTimer = m_clock->after(wait, NativeSharedRelay::onMain([weak] {
+    m_reportTimer = m_clock->after(wait, MainThread::onMain([weak] {
         const auto self = weak.lock();
         if (!self)
             return;

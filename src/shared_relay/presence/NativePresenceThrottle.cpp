@@ -1,6 +1,6 @@
 #include "shared_relay/presence/NativePresenceThrottle.h"
 
-#include "shared_relay/NativeSharedRelay.h"
+#include "platform/MainThread.h"
 
 #include "platform/NativeScheduled.h"
 #include "platform/NativeSharedClock.h"
@@ -49,7 +49,7 @@ void NativePresenceThrottle::request()
             if (m_flushTimer)
                 return; // that timer sends the newest value
             std::weak_ptr<NativePresenceThrottle> weak = weak_from_this();
-            m_flushTimer = m_clock->after(wait, NativeSharedRelay::onMain([weak] {
+            m_flushTimer = m_clock->after(wait, MainThread::onMain([weak] {
                 const auto self = weak.lock();
                 if (!self)
                     return;
@@ -72,7 +72,7 @@ void NativePresenceThrottle::sendNow()
     m_lastSentAt = m_clock->now();
     cancel(m_heartbeatTimer);
     std::weak_ptr<NativePresenceThrottle> weak = weak_from_this();
-    m_heartbeatTimer = m_clock->after(m_heartbeat, NativeSharedRelay::onMain([weak] {
+    m_heartbeatTimer = m_clock->after(m_heartbeat, MainThread::onMain([weak] {
         const auto self = weak.lock();
         if (!self)
             return;

@@ -130,10 +130,7 @@ void WritingSprintSession::scheduleTick()
         self->tick(self->m_clock->now());
     };
     m_timer = m_clock->after(0.5, [fire] {
-        if (MainThread::isCurrent())
-            fire();
-        else
-            MainThread::post(fire);
+        MainThread::run(fire);
     });
 }
 
