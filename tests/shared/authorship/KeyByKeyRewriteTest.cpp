@@ -10,59 +10,7 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
-
 namespace {
-
-// The relay as one writer reaches it: cut (every call answers 503), or showing only the first rows.
-class CutRelayMember final : public NativeSharedTransport {
-public:
-    CutRelayMember(SharedChangeRelay& relay, const QString& userId) : m_member(relay, userId) {}
-
-    std::atomic<bool> cut = false;
-    // Rows past this number are not yet delivered to this writer; none: every row is.
-    std::atomic<qint64> reach = -1;
-
-    Task<std::optional<NativeSharedSnapshotRow>> snapshot(QString id) const override
-    {
-        if (cut)
-            co_return unavailable();
-        auto asking = m_member.snapshot(id);
-        auto answer = co_await asking;
-        co_return answer;
-    }
-    Task<NativeSharedChangesPage> changes(QString id, qint64 after) const override
-    {
-        if (cut)
-            co_return unavailable();
-        auto asking = m_member.changes(id, after);
-        auto page = co_await asking;
-        if (page && reach >= 0) {
-            page->lastSeq = std::min<qint64>(page->lastSeq, std::max<qint64>(reach, after));
-            page->changes.erase(std::remove_if(page->changes.begin(), page->changes.end(),
-                                               [this](const NativeSharedChangeRow& row) { return row.seq > reach; }),
-                                page->changes.end());
-        }
-        co_return page;
-    }
-    Task<NativePostedChange> postChange(QString id, NativeSharedChangeUpload upload) const override
-    {
-        if (cut)
-            co_return unavailable();
-        auto posting = m_member.postChange(id, upload);
-        auto posted = co_await posting;
-        co_return posted;
-    }
-    Task<void> putSnapshot(QString, NativeSharedSnapshotUpload) const override { co_return unavailable(); }
-    Task<void> rotate(QString, NativeRotationUpload) const override { co_return unavailable(); }
-
-private:
-    static std::unexpected<NativeAnyError> unavailable()
-    {
-        return std::unexpected(NativeAnyError(NativeSharedSyncError::server(503)));
-    }
-    SharedChangeRelay::Member m_member;
-};
 
 struct Typist {
     QString userId;
@@ -141,7 +89,8 @@ protected:
         waitForTask(ben.engine->close());
     }
 
-    // Both rewrite the first line key by key with the relay cut, and wait long past the upload delay.
+    // Both rewrite the first line key by key with the relay cut, and wait long past the upload delay. The
+    // relay comes back once the work the timers started is over: none of it posts behind the meeting's steps.
     void rewriteApart(bool backspaces)
     {
         ada.relay->cut = true;
@@ -150,6 +99,8 @@ protected:
         ben.rewrite(benText, backspaces);
         ada.parts.clock->advance(3);
         ben.parts.clock->advance(3);
+        waitForTask(ada.engine->settled());
+        waitForTask(ben.engine->settled());
         ada.relay->cut = false;
         ben.relay->cut = false;
     }

@@ -16,6 +16,7 @@ struct Writer {
     QString userId;
     std::shared_ptr<FaultySharedStore> store = std::make_shared<FaultySharedStore>();
     EngineParts parts;
+    std::shared_ptr<CutRelayMember> relay;
     std::shared_ptr<NativeSharedDocumentEngine> engine;
     std::unique_ptr<EventLog> events;
 
@@ -23,7 +24,8 @@ struct Writer {
     {
         NativeSharedEngineOptions options = parts.options(ScriptId);
         options.userId = userId;
-        options.transport = std::make_shared<SharedChangeRelay::Member>(log, userId);
+        relay = std::make_shared<CutRelayMember>(log, userId);
+        options.transport = relay;
         options.store = store;
         engine = NativeSharedDocumentEngine::make(options);
         events = std::make_unique<EventLog>(*engine);
@@ -80,6 +82,23 @@ protected:
         waitForTask(ben.engine->close());
     }
 
+    // Both rewrite most of the first line while the log is out of reach, and stay away long past the upload
+    // delay. The log comes back only once the work the upload timers started is over, so each writer's
+    // rewrite goes out on that writer's next flush, not when an engine happens to read the clock.
+    void rewriteApart()
+    {
+        ann.relay->cut = true;
+        ben.relay->cut = true;
+        ann.write([](auto& lines) { lines[0].setText(u"It ends now"_qs); }, false);
+        ben.write([](auto& lines) { lines[0].setText(u"Ben's start"_qs); }, false);
+        ann.parts.clock->advance(5);
+        ben.parts.clock->advance(5);
+        waitForTask(ann.engine->settled());
+        waitForTask(ben.engine->settled());
+        ann.relay->cut = false;
+        ben.relay->cut = false;
+    }
+
     StartingScript start;
     SharedChangeRelay log{start.snapshotRow()};
     Writer ann;
@@ -114,11 +133,7 @@ TEST_F(TwoWritersAuthorship, EachWritersTypingIsTheirsAndTheLastWriterComesFirst
 
 TEST_F(TwoWritersAuthorship, ALineBothRewroteAtOnceKeepsBothVersionsUntilOneIsKept)
 {
-    // The log is out of reach for both while each rewrites most of the line.
-    ann.write([](auto& lines) { lines[0].setText(u"It ends now"_qs); }, false);
-    ben.write([](auto& lines) { lines[0].setText(u"Ben's start"_qs); }, false);
-    ann.parts.clock->advance(5);
-    ben.parts.clock->advance(5);
+    rewriteApart();
     waitForTask(ann.engine->flush());
     waitForTask(ben.engine->flush());
     ann.take();
@@ -131,9 +146,10 @@ TEST_F(TwoWritersAuthorship, ALineBothRewroteAtOnceKeepsBothVersionsUntilOneIsKe
         ASSERT_EQ(lines.size(), 1);
         ASSERT_EQ(lines[0].versions.size(), 2);
         EXPECT_LT(lines[0].versions[0].key, lines[0].versions[1].key);
+        // Each rewrote while out of reach, so each is told of the collision as the other's rewrite comes in.
+        EXPECT_TRUE(writer->collision());
     }
     EXPECT_EQ(ann.visible()[0].versions, ben.visible()[0].versions);
-    ASSERT_TRUE(ann.collision() || ben.collision());
 
     // Ann keeps version 2: both show it and the collision is over.
     const QString kept = ann.visible()[0].versions[1].text;
@@ -152,10 +168,7 @@ TEST_F(TwoWritersAuthorship, ALineBothRewroteAtOnceKeepsBothVersionsUntilOneIsKe
 
 TEST_F(TwoWritersAuthorship, BothKeepingOneVersionAtOnceLeaveOneCopyOnBoth)
 {
-    ann.write([](auto& lines) { lines[0].setText(u"It ends now"_qs); }, false);
-    ben.write([](auto& lines) { lines[0].setText(u"Ben's start"_qs); }, false);
-    ann.parts.clock->advance(5);
-    ben.parts.clock->advance(5);
+    rewriteApart();
     waitForTask(ann.engine->flush());
     waitForTask(ben.engine->flush());
     ann.take();

@@ -1,6 +1,7 @@
 #pragma once
 
-// A change log in memory that several engines share, for tests of members working at once.
+// A change log in memory that several engines share, for tests of members working at once, and a member's
+// way to it that the test can cut or hold back.
 
 #include "service/NativeSharedSyncError.h"
 #include "service/NativeSharedTransport.h"
@@ -9,6 +10,8 @@
 #include <QList>
 #include <QString>
 
+#include <algorithm>
+#include <atomic>
 #include <mutex>
 
 namespace {
@@ -73,6 +76,56 @@ private:
     NativeSharedSnapshotRow m_snapshot;
     QList<NativeSharedChangeRow> m_rows;
     QHash<QString, qint64> m_batches;
+};
+
+// The relay as one writer reaches it: cut (every call answers 503), or showing only the first rows.
+class CutRelayMember final : public NativeSharedTransport {
+public:
+    CutRelayMember(SharedChangeRelay& relay, const QString& userId) : m_member(relay, userId) {}
+
+    std::atomic<bool> cut = false;
+    // Rows past this number are not yet delivered to this writer; none: every row is.
+    std::atomic<qint64> reach = -1;
+
+    Task<std::optional<NativeSharedSnapshotRow>> snapshot(QString id) const override
+    {
+        if (cut)
+            co_return unavailable();
+        auto asking = m_member.snapshot(id);
+        auto answer = co_await asking;
+        co_return answer;
+    }
+    Task<NativeSharedChangesPage> changes(QString id, qint64 after) const override
+    {
+        if (cut)
+            co_return unavailable();
+        auto asking = m_member.changes(id, after);
+        auto page = co_await asking;
+        if (page && reach >= 0) {
+            page->lastSeq = std::min<qint64>(page->lastSeq, std::max<qint64>(reach, after));
+            page->changes.erase(std::remove_if(page->changes.begin(), page->changes.end(),
+                                               [this](const NativeSharedChangeRow& row) { return row.seq > reach; }),
+                                page->changes.end());
+        }
+        co_return page;
+    }
+    Task<NativePostedChange> postChange(QString id, NativeSharedChangeUpload upload) const override
+    {
+        if (cut)
+            co_return unavailable();
+        auto posting = m_member.postChange(id, upload);
+        auto posted = co_await posting;
+        co_return posted;
+    }
+    Task<void> putSnapshot(QString, NativeSharedSnapshotUpload) const override { co_return unavailable(); }
+    Task<void> rotate(QString, NativeRotationUpload) const override { co_return unavailable(); }
+
+private:
+    static std::unexpected<NativeAnyError> unavailable()
+    {
+        return std::unexpected(NativeAnyError(NativeSharedSyncError::server(503)));
+    }
+    SharedChangeRelay::Member m_member;
 };
 
 } // namespace
