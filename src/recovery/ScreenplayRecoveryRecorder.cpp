@@ -12,52 +12,27 @@ ScreenplayRecoveryRecorder::ScreenplayRecoveryRecorder(ScreenplayStores stores, 
                                                        std::shared_ptr<NativeSharedClock> clock, const QUuid& id,
                                                        double quiet, double longest)
     : m_id(id)
-    , m_quietDelay(quiet)
-    , m_longestDelay(longest)
     , m_stores(std::move(stores))
     , m_snapshot(std::move(snapshot))
     , m_clock(std::move(clock))
     , m_self(std::make_shared<ScreenplayRecoveryRecorder*>(this))
+    , m_deadline(quiet, longest, m_clock, [this] { recordNow(); })
 {
 }
 
 ScreenplayRecoveryRecorder::~ScreenplayRecoveryRecorder()
 {
-    cancelTimer();
     cancelRetry();
 }
 
 void ScreenplayRecoveryRecorder::documentChanged(const QDateTime& at)
 {
-    const QDateTime first = m_firstUnrecordedChange.value_or(at);
-    m_firstUnrecordedChange = first;
-    const QDateTime fireAt =
-        std::min(at.addMSecs(qint64(m_quietDelay * 1000)), first.addMSecs(qint64(m_longestDelay * 1000)));
-
-    cancelTimer();
-    const quint64 generation = ++m_generation;
-    const double delay = double(m_clock->now().msecsTo(fireAt)) / 1000.0;
-    m_timer = m_clock->after(std::max(0.0, delay), [weak = std::weak_ptr(m_self), generation] {
-        auto fire = [weak, generation] {
-            if (const auto self = weak.lock())
-                (*self)->timerFired(generation);
-        };
-        MainThread::run(std::move(fire));
-    });
-}
-
-void ScreenplayRecoveryRecorder::timerFired(quint64 generation)
-{
-    // A timer cancelled or replaced after its action had already left the clock's thread.
-    if (generation != m_generation || !m_timer)
-        return;
-    recordNow();
+    m_deadline.changed(at, m_clock->now());
 }
 
 void ScreenplayRecoveryRecorder::recordNow(std::function<void()> done)
 {
-    cancelTimer();
-    m_firstUnrecordedChange.reset();
+    m_deadline.stop();
 
     const std::optional<Snapshot> snapshot = m_snapshot ? m_snapshot() : std::nullopt;
     if (!snapshot) {
@@ -99,7 +74,7 @@ void ScreenplayRecoveryRecorder::copyAttempted(quint64 attempt, std::optional<Di
         MainThread::post([weak, attempt] {
             const auto self = weak.lock();
             // A change since then has a copy of its own coming.
-            if (!self || attempt != (*self)->m_attempt || !(*self)->m_retry || (*self)->m_timer)
+            if (!self || attempt != (*self)->m_attempt || !(*self)->m_retry || (*self)->m_deadline.isArmed())
                 return;
             (*self)->m_retry.reset();
             (*self)->recordNow();
@@ -127,26 +102,16 @@ void ScreenplayRecoveryRecorder::cancelRetry()
 
 void ScreenplayRecoveryRecorder::discard(std::function<void()> done)
 {
-    cancelTimer();
+    m_deadline.stop();
     cancelRetry();
     m_retryDelay.reset();
     // Nothing is left unsaved: no copy is missing any more.
     ++m_attempt;
     tell(std::nullopt);
-    m_firstUnrecordedChange.reset();
     if (m_hasRecoveryCopy) {
         m_hasRecoveryCopy = false;
         m_stores.recovery->remove(m_id, std::move(done));
     } else if (done) {
         done();
-    }
-}
-
-void ScreenplayRecoveryRecorder::cancelTimer()
-{
-    ++m_generation;
-    if (m_timer) {
-        m_timer->cancel();
-        m_timer.reset();
     }
 }

@@ -2,6 +2,7 @@
 
 #include "model/QuirewellDocumentModel.h"
 #include "platform/FileReplacement.h"
+#include "platform/QuietDeadline.h"
 #include "recovery/ScreenplayStores.h"
 
 #include <QDateTime>
@@ -71,28 +72,21 @@ public:
     // Who hears of refused copies and of the first copy kept after them.
     void setOutcome(Outcome outcome) { m_outcome = std::move(outcome); }
 
-    bool isArmed() const { return bool(m_timer); }
+    bool isArmed() const { return m_deadline.isArmed(); }
     // The disk refused the latest copy: another attempt is due after this many seconds.
     std::optional<double> retryDelay() const { return m_retryDelay; }
     bool hasRecoveryCopy() const { return m_hasRecoveryCopy; }
-    std::optional<QDateTime> firstUnrecordedChange() const { return m_firstUnrecordedChange; }
+    std::optional<QDateTime> firstUnrecordedChange() const { return m_deadline.firstWaiting(); }
 
 private:
-    void cancelTimer();
-    void timerFired(quint64 generation);
     void cancelRetry();
     void copyAttempted(quint64 attempt, std::optional<DiskRefusal> refused);
     void tell(std::optional<DiskRefusal> refused);
 
     const QUuid m_id;
-    const double m_quietDelay;
-    const double m_longestDelay;
     ScreenplayStores m_stores;
     SnapshotProvider m_snapshot;
     std::shared_ptr<NativeSharedClock> m_clock;
-    std::shared_ptr<NativeScheduled> m_timer;
-    quint64 m_generation = 0; // tells a stale timer action from the current one
-    std::optional<QDateTime> m_firstUnrecordedChange;
     bool m_hasRecoveryCopy = false;
     Outcome m_outcome;
     quint64 m_attempt = 0; // the latest copy asked for; an older one's outcome is stale
@@ -101,4 +95,6 @@ private:
     bool m_toldRefused = false;
     // Timer actions hold this weakly: once the recorder is gone they do nothing.
     std::shared_ptr<ScreenplayRecoveryRecorder*> m_self;
+    // Made last: it calls into the recorder, and goes first.
+    QuietDeadline m_deadline;
 };
