@@ -141,13 +141,6 @@ TEST_F(DocumentChangeTest, TheContentTravelsAloneAndTheStateApart)
          [&] { document->replaceElements(withText(document->model().elements, 1, u"Quiet!!"_s)); },
          {u"content"_s}},
         {"a storage notice", [&] { document->notices().setStorageNotice(u"Kept on this computer."_s); }, {u"changed"_s}},
-        {"another writer's lines",
-         [&] {
-             QuirewellDocumentModel next = document->model();
-             next.elements = withText(next.elements, 2, u"The door shuts behind them."_s);
-             document->showShared(next);
-         },
-         {u"content"_s}},
     };
     for (const Step& step : steps) {
         SCOPED_TRACE(step.name);
@@ -157,11 +150,16 @@ TEST_F(DocumentChangeTest, TheContentTravelsAloneAndTheStateApart)
 
         EXPECT_EQ(m_signals, step.told);
     }
-    m_signals.clear();
 
+    // Another writer's lines: the content, and then their counts, recounted in the background, as the state
+    // (once, whether the recount ends before the lines are in or on a later turn).
+    m_signals.clear();
+    QuirewellDocumentModel next = document->model();
+    next.elements = withText(next.elements, 2, u"The door shuts behind them."_s);
+    document->showShared(next);
     waitUntil([&] { return !document->counts().isRecounting(); });
 
-    EXPECT_EQ(m_signals, QStringList{u"changed"_s});
+    EXPECT_EQ(m_signals, (QStringList{u"content"_s, u"changed"_s}));
     EXPECT_EQ(document->model().stats, ScreenplayMeasure::oneOffStats(document->model().elements));
 }
 
