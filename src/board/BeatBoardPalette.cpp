@@ -34,7 +34,8 @@ QColor surface(const QString& colorName)
 
 QColor text(const QString& colorName)
 {
-    if (colorName == u"white"_s)
+    // A name outside the five draws on the neutral surface, as "white" does: it takes the light text too.
+    if (surface(colorName) == neutralCard())
         return white(0.94);
     QColor black(Qt::black);
     black.setAlphaF(0.82f);

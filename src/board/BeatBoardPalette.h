@@ -13,7 +13,7 @@ QColor neutralCard();
 QColor cardBorder();
 // "yellow", "green", "blue", "purple" have their own surfaces; every other name is neutral.
 QColor surface(const QString& colorName);
-// Light text on "white", dark text on the four coloured surfaces (and on names outside the five).
+// Light text on the neutral surface ("white" and names outside the five), dark text on the four coloured ones.
 QColor text(const QString& colorName);
 
 } // namespace BeatBoardPalette

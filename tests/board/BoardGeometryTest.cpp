@@ -87,8 +87,11 @@ TEST(BeatBoardPalette, Surfaces)
     EXPECT_EQ(BeatBoardPalette::surface(u"green"_s), QColor(139, 204, 105));
     EXPECT_EQ(BeatBoardPalette::surface(u"blue"_s), QColor(103, 173, 234));
     EXPECT_EQ(BeatBoardPalette::surface(u"purple"_s), QColor(169, 135, 221));
-    EXPECT_EQ(BeatBoardPalette::text(u"white"_s).red(), 255);
-    EXPECT_EQ(BeatBoardPalette::text(u"yellow"_s).red(), 0);
+    // The text stands out from its surface: light on every neutral one, dark on the four coloured ones.
+    for (const QString& name : {u"white"_s, u""_s, u"red"_s, u"Blue"_s})
+        EXPECT_EQ(BeatBoardPalette::text(name).red(), 255) << name.toStdString();
+    for (const QString& name : {u"yellow"_s, u"green"_s, u"blue"_s, u"purple"_s})
+        EXPECT_EQ(BeatBoardPalette::text(name).red(), 0) << name.toStdString();
 }
 
 TEST(BeatBoardCardPlacement, SnappedDrops)
