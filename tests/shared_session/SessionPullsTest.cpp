@@ -436,6 +436,7 @@ TEST_F(SessionPulls, AChangedMemberListRefetchesTheRowAndMembersThenReadsKeysAnd
     ASSERT_EQ(session->state().status, NativeSharedSyncStatus::waitingForKey);
     heard.clear();
     const int refreshes = parts.keyring->refreshes();
+    const qint64 passes = session->reconcilePasses();
 
     // Ben is invited meanwhile.
     ASSERT_EQ(service.sendJson("POST", "/api/shared-documents/doc-1/members",
@@ -459,6 +460,11 @@ TEST_F(SessionPulls, AChangedMemberListRefetchesTheRowAndMembersThenReadsKeysAnd
     (void)QTest::qWaitFor([&] { return parts.keyring->refreshes() == refreshes + 1; });
     ASSERT_EQ(parts.keyring->refreshes(), refreshes + 1);
     ASSERT_TRUE(QTest::qWaitFor([&] { return pulls() >= 1; }));
+    // With its key the script opens, and the opening starts a reconciliation of the session's own (the hook
+    // above takes only the one the news asks for). That pass fetches the member list too: it ends before the
+    // next refresh is made to fail, or its fetch could take the one failure instead.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return session->reconcilePasses() > passes && !session->reconciling(); }, 30000));
+    EXPECT_NE(session->state().status, NativeSharedSyncStatus::waitingForKey);
 
     // A failed member refresh still asks for a reconciliation, without reading keys.
     heard.clear();
