@@ -6,6 +6,7 @@
 #include "model/ScriptFileFields.h"
 #include "model/TextComparison.h"
 #include "platform/Iso8601.h"
+#include "platform/JsonFields.h"
 #include "platform/JsonWriter.h"
 
 #include <QUuid>
@@ -41,7 +42,7 @@ QString isoText(const QDateTime& time)
 bool isSafeInteger(const JSONValue& value)
 {
     const double* d = value.as<double>();
-    return d && std::isfinite(*d) && std::trunc(*d) == *d && std::fabs(*d) <= 9007199254740991.0;
+    return d && JsonFields::whole(*d, JsonFields::IntegerRange::safe());
 }
 
 bool isNonFiniteNumber(const JSONValue& value)
