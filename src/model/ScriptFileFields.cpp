@@ -16,6 +16,7 @@ QString expectedText(JsonFieldError::Expected expected)
     case JsonFieldError::Expected::Object: return QStringLiteral("an object");
     case JsonFieldError::Expected::Strings: return QStringLiteral("an array of strings");
     case JsonFieldError::Expected::Integers: return QStringLiteral("an array of 64-bit integers");
+    case JsonFieldError::Expected::Record: return QStringLiteral("a readable record");
     }
     return {};
 }

@@ -20,6 +20,7 @@ struct JsonFieldError {
         Object,
         Strings,  // an array of strings
         Integers, // an array of whole numbers
+        Record,   // a value the caller's own reader accepts (JsonFields::record)
     };
 
     Kind kind = Kind::Missing;

@@ -76,10 +76,10 @@ auto record(const JSONObject& object, const QString& key, Read&& read)
 {
     const JSONValue* value = present(object, key);
     if (!value)
-        return std::unexpected(JsonFieldError{JsonFieldError::Kind::Missing, key, JsonFieldError::Expected::Object});
+        return std::unexpected(JsonFieldError{JsonFieldError::Kind::Missing, key, JsonFieldError::Expected::Record});
     auto read_ = read(*value);
     if (!read_)
-        return std::unexpected(JsonFieldError{JsonFieldError::Kind::WrongType, key, JsonFieldError::Expected::Object});
+        return std::unexpected(JsonFieldError{JsonFieldError::Kind::WrongType, key, JsonFieldError::Expected::Record});
     return std::move(*read_);
 }
 
@@ -94,7 +94,7 @@ auto optionalRecord(const JSONObject& object, const QString& key, Read&& read)
         return Record();
     Record read_ = read(*value);
     if (!read_)
-        return std::unexpected(JsonFieldError{JsonFieldError::Kind::WrongType, key, JsonFieldError::Expected::Object});
+        return std::unexpected(JsonFieldError{JsonFieldError::Kind::WrongType, key, JsonFieldError::Expected::Record});
     return read_;
 }
 

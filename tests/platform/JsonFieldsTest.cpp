@@ -47,6 +47,7 @@ QString expectedKindName(JsonFieldError::Expected expected)
     case JsonFieldError::Expected::Object: return u"object"_s;
     case JsonFieldError::Expected::Strings: return u"strings"_s;
     case JsonFieldError::Expected::Integers: return u"integers"_s;
+    case JsonFieldError::Expected::Record: return u"record"_s;
     }
     return u"?"_s;
 }
@@ -325,10 +326,10 @@ TEST(JsonFields, recordsAreReadByTheirOwnReader)
         QString optional;
     } rows[] = {
         {"accepted", JSONObject{{u"ok"_s, true}}, u"true"_s, u"true"_s},
-        {"absent", std::nullopt, u"missing object"_s, u"nothing"_s},
-        {"null", nullptr, u"missing object"_s, u"nothing"_s},
-        {"refused by its reader", JSONObject{{u"ok"_s, false}}, u"wrong object"_s, u"wrong object"_s},
-        {"not an object", 1, u"wrong object"_s, u"wrong object"_s},
+        {"absent", std::nullopt, u"missing record"_s, u"nothing"_s},
+        {"null", nullptr, u"missing record"_s, u"nothing"_s},
+        {"refused by its reader", JSONObject{{u"ok"_s, false}}, u"wrong record"_s, u"wrong record"_s},
+        {"not an object", 1, u"wrong record"_s, u"wrong record"_s},
     };
     for (const auto& row : rows) {
         JSONObject o;
