@@ -1,10 +1,8 @@
 #include "analysis/NativeAnalysisAPI.h"
 
 #include "model/ScreenplayElement.h"
-#include "platform/JsonReader.h"
+#include "platform/JsonFields.h"
 #include "platform/JsonWriter.h"
-
-#include <cmath>
 
 using namespace Qt::StringLiterals;
 
@@ -12,92 +10,8 @@ namespace NativeAnalysisAPI {
 
 namespace {
 
-// Outer nothing: the member breaks its rule. For required members the inner value is always there.
-template <typename T>
-using Field = std::optional<std::optional<T>>;
-
-const JSONValue* member(const JSONObject& object, const QString& key)
-{
-    auto found = object.constFind(key);
-    return found == object.constEnd() || found->isNull() ? nullptr : &*found;
-}
-
-std::optional<qint64> integer(const JSONValue& value)
-{
-    const double* n = value.as<double>();
-    if (!n || !std::isfinite(*n) || std::trunc(*n) != *n || std::abs(*n) > 9.2e18)
-        return std::nullopt;
-    return qint64(*n);
-}
-
-template <typename T, typename Read>
-Field<T> optionalField(const JSONObject& object, const QString& key, Read read)
-{
-    const JSONValue* value = member(object, key);
-    if (!value)
-        return Field<T>(std::in_place, std::nullopt);
-    std::optional<T> read_ = read(*value);
-    if (!read_)
-        return std::nullopt;
-    return Field<T>(std::in_place, std::move(*read_));
-}
-
-std::optional<QString> text(const JSONValue& value)
-{
-    const QString* s = value.as<QString>();
-    return s ? std::optional<QString>(*s) : std::nullopt;
-}
-
-std::optional<bool> flag(const JSONValue& value)
-{
-    const bool* b = value.as<bool>();
-    return b ? std::optional<bool>(*b) : std::nullopt;
-}
-
-std::optional<QStringList> texts(const JSONValue& value)
-{
-    const JSONArray* array = value.as<JSONArray>();
-    if (!array)
-        return std::nullopt;
-    QStringList out;
-    for (const JSONValue& item : *array) {
-        const QString* s = item.as<QString>();
-        if (!s)
-            return std::nullopt;
-        out.append(*s);
-    }
-    return out;
-}
-
-std::optional<QList<qint64>> integers(const JSONValue& value)
-{
-    const JSONArray* array = value.as<JSONArray>();
-    if (!array)
-        return std::nullopt;
-    QList<qint64> out;
-    for (const JSONValue& item : *array) {
-        const auto n = integer(item);
-        if (!n)
-            return std::nullopt;
-        out.append(*n);
-    }
-    return out;
-}
-
-template <typename T, typename Read>
-std::optional<T> required(const JSONObject& object, const QString& key, Read read)
-{
-    const JSONValue* value = member(object, key);
-    return value ? read(*value) : std::nullopt;
-}
-
-std::optional<JSONObject> object(QByteArrayView body)
-{
-    auto value = JsonReader::read(body);
-    if (!value || !value->is<JSONObject>())
-        return std::nullopt;
-    return *value->as<JSONObject>();
-}
+// The answers' integers: whole numbers of magnitude at most 9.2e18, a little inside qint64's range.
+constexpr JsonFields::IntegerRange answerIntegers{-9.2e18, 9.2e18};
 
 JsonFormat wireFormat()
 {
@@ -126,11 +40,11 @@ std::optional<Allowance> Allowance::read(const JSONValue& value)
     const JSONObject* o = value.as<JSONObject>();
     if (!o)
         return std::nullopt;
-    const auto canRun = required<bool>(*o, u"canRun"_s, flag);
-    const auto included = required<qint64>(*o, u"included"_s, integer);
-    const auto remaining = required<qint64>(*o, u"remaining"_s, integer);
-    const auto resetsAt = optionalField<QString>(*o, u"resetsAt"_s, text);
-    const auto used = required<qint64>(*o, u"used"_s, integer);
+    const auto canRun = JsonFields::boolean(*o, u"canRun"_s);
+    const auto included = JsonFields::integer(*o, u"included"_s, answerIntegers);
+    const auto remaining = JsonFields::integer(*o, u"remaining"_s, answerIntegers);
+    const auto resetsAt = JsonFields::optionalString(*o, u"resetsAt"_s);
+    const auto used = JsonFields::integer(*o, u"used"_s, answerIntegers);
     if (!canRun || !included || !remaining || !resetsAt || !used)
         return std::nullopt;
     return Allowance{*canRun, *included, *remaining, *resetsAt, *used};
@@ -141,13 +55,13 @@ std::optional<ModelFinding> ModelFinding::read(const JSONValue& value)
     const JSONObject* o = value.as<JSONObject>();
     if (!o)
         return std::nullopt;
-    const auto concerns = required<QStringList>(*o, u"concerns"_s, texts);
-    const auto confidence = optionalField<QString>(*o, u"confidence"_s, text);
-    const auto consider = optionalField<QString>(*o, u"consider"_s, text);
-    const auto detail = required<QString>(*o, u"detail"_s, text);
-    const auto ids = required<QList<qint64>>(*o, u"elementIds"_s, integers);
-    const auto importance = optionalField<QString>(*o, u"importance"_s, text);
-    const auto title = required<QString>(*o, u"title"_s, text);
+    const auto concerns = JsonFields::strings(*o, u"concerns"_s);
+    const auto confidence = JsonFields::optionalString(*o, u"confidence"_s);
+    const auto consider = JsonFields::optionalString(*o, u"consider"_s);
+    const auto detail = JsonFields::string(*o, u"detail"_s);
+    const auto ids = JsonFields::integers(*o, u"elementIds"_s, answerIntegers);
+    const auto importance = JsonFields::optionalString(*o, u"importance"_s);
+    const auto title = JsonFields::string(*o, u"title"_s);
     if (!concerns || !confidence || !consider || !detail || !ids || !importance || !title)
         return std::nullopt;
     return ModelFinding{*concerns, *confidence, *consider, *detail, *ids, *importance, *title};
@@ -179,20 +93,19 @@ std::optional<Run> Run::read(const JSONValue& value)
     const JSONObject* o = value.as<JSONObject>();
     if (!o)
         return std::nullopt;
-    const auto status = required<QString>(*o, u"status"_s, text);
-    const auto stage = optionalField<QString>(*o, u"stage"_s, text);
-    const auto dropped = required<qint64>(*o, u"droppedUnanchored"_s, integer);
-    const auto finishedAt = optionalField<QString>(*o, u"finishedAt"_s, text);
-    const auto runId = optionalField<QString>(*o, u"runId"_s, text);
-    const auto findingsCt = optionalField<QString>(*o, u"findingsCt"_s, text);
-    const auto needsScript = optionalField<bool>(*o, u"needsScript"_s, flag);
-    const JSONValue* findings = member(*o, u"findings"_s);
-    const JSONArray* list = findings ? findings->as<JSONArray>() : nullptr;
-    if (!status || !stage || !dropped || !finishedAt || !runId || !findingsCt || !needsScript || !list)
+    const auto status = JsonFields::string(*o, u"status"_s);
+    const auto stage = JsonFields::optionalString(*o, u"stage"_s);
+    const auto dropped = JsonFields::integer(*o, u"droppedUnanchored"_s, answerIntegers);
+    const auto finishedAt = JsonFields::optionalString(*o, u"finishedAt"_s);
+    const auto runId = JsonFields::optionalString(*o, u"runId"_s);
+    const auto findingsCt = JsonFields::optionalString(*o, u"findingsCt"_s);
+    const auto needsScript = JsonFields::optionalBoolean(*o, u"needsScript"_s);
+    const auto findings = JsonFields::array(*o, u"findings"_s);
+    if (!status || !stage || !dropped || !finishedAt || !runId || !findingsCt || !needsScript || !findings)
         return std::nullopt;
     Run run{*status, *stage, {}, *dropped, *finishedAt, *runId, *findingsCt, *needsScript};
-    run.findings.reserve(list->size());
-    for (const JSONValue& item : *list) {
+    run.findings.reserve((*findings)->size());
+    for (const JSONValue& item : **findings) {
         auto finding = ModelFinding::read(item);
         if (!finding)
             return std::nullopt;
@@ -221,18 +134,17 @@ void Run::write(JsonWriter& w) const
 
 std::optional<Overview> Overview::decoded(QByteArrayView body)
 {
-    const auto o = object(body);
+    const auto o = JsonFields::parsedObject(body);
     if (!o)
         return std::nullopt;
-    const auto allowance = optionalField<Allowance>(*o, u"allowance"_s, Allowance::read);
-    const auto latest = optionalField<Run>(*o, u"latest"_s, Run::read);
-    const auto previous = optionalField<Run>(*o, u"previous"_s, Run::read);
-    const JSONValue* states = member(*o, u"states"_s);
-    const JSONObject* map = states ? states->as<JSONObject>() : nullptr;
-    if (!allowance || !latest || !previous || !map)
+    const auto allowance = JsonFields::optionalRecord(*o, u"allowance"_s, Allowance::read);
+    const auto latest = JsonFields::optionalRecord(*o, u"latest"_s, Run::read);
+    const auto previous = JsonFields::optionalRecord(*o, u"previous"_s, Run::read);
+    const auto states = JsonFields::object(*o, u"states"_s);
+    if (!allowance || !latest || !previous || !states)
         return std::nullopt;
     Overview overview{*allowance, *latest, *previous, {}};
-    for (auto it = map->cbegin(); it != map->cend(); ++it) {
+    for (auto it = (*states)->cbegin(); it != (*states)->cend(); ++it) {
         const QString* raw = it->as<QString>();
         const auto state = raw ? NativeAnalysis::findingStateFromRawValue(*raw) : std::nullopt;
         if (!state)
@@ -244,11 +156,11 @@ std::optional<Overview> Overview::decoded(QByteArrayView body)
 
 std::optional<StartResponse> StartResponse::decoded(QByteArrayView body)
 {
-    const auto o = object(body);
+    const auto o = JsonFields::parsedObject(body);
     if (!o)
         return std::nullopt;
-    const auto runId = required<QString>(*o, u"runId"_s, text);
-    const auto needsScript = optionalField<bool>(*o, u"needsScript"_s, flag);
+    const auto runId = JsonFields::string(*o, u"runId"_s);
+    const auto needsScript = JsonFields::optionalBoolean(*o, u"needsScript"_s);
     if (!runId || !needsScript)
         return std::nullopt;
     return StartResponse{*runId, *needsScript};
@@ -256,22 +168,21 @@ std::optional<StartResponse> StartResponse::decoded(QByteArrayView body)
 
 std::optional<RunResponse> RunResponse::decoded(QByteArrayView body)
 {
-    const auto o = object(body);
+    const auto o = JsonFields::parsedObject(body);
     if (!o)
         return std::nullopt;
-    const JSONValue* run = member(*o, u"run"_s);
-    auto read = run ? Run::read(*run) : std::nullopt;
-    if (!read)
+    auto run = JsonFields::record(*o, u"run"_s, Run::read);
+    if (!run)
         return std::nullopt;
-    return RunResponse{std::move(*read)};
+    return RunResponse{std::move(*run)};
 }
 
 std::optional<OKResponse> OKResponse::decoded(QByteArrayView body)
 {
-    const auto o = object(body);
+    const auto o = JsonFields::parsedObject(body);
     if (!o)
         return std::nullopt;
-    const auto ok = required<bool>(*o, u"ok"_s, flag);
+    const auto ok = JsonFields::boolean(*o, u"ok"_s);
     if (!ok)
         return std::nullopt;
     return OKResponse{*ok};

@@ -4,26 +4,16 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
-#include <QString>
 
 #include <optional>
 
-// Member readers of the Listen JSON forms: a required member must be present, not null and of its kind;
-// an optional one may be absent or null but not of another kind (outer nothing: the wrong kind).
+// The bytes of the Listen JSON forms: the service's answers, the settings saved for a script, the audio
+// cache's timing files and the planner's answers are each one object, and Listen writes them compact.
+// Their members are read by the platform's field reader (JsonFields).
 namespace ListenJSON {
 
-std::optional<JSONObject> object(const JSONValue& value);
+// The object the bytes hold, when they are JSON text of an object.
 std::optional<JSONObject> object(QByteArrayView bytes);
-
-std::optional<QString> text(const JSONObject& object, const QString& key);
-std::optional<std::optional<QString>> optionalText(const JSONObject& object, const QString& key);
-// A whole number within the signed 64-bit range.
-std::optional<qint64> integer(const JSONObject& object, const QString& key);
-std::optional<std::optional<qint64>> optionalInteger(const JSONObject& object, const QString& key);
-std::optional<double> seconds(const JSONObject& object, const QString& key);
-std::optional<bool> flag(const JSONObject& object, const QString& key);
-std::optional<JSONArray> array(const JSONObject& object, const QString& key);
-const JSONValue* member(const JSONObject& object, const QString& key);
 
 // Compact JSON bytes of a tree.
 QByteArray compact(const JSONValue& value);

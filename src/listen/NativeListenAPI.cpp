@@ -3,6 +3,7 @@
 #include "listen/ListenJSON.h"
 
 #include "platform/Base64.h"
+#include "platform/JsonFields.h"
 
 using namespace Qt::StringLiterals;
 
@@ -19,12 +20,12 @@ void put(JSONObject& object, const QString& key, const std::optional<QString>& v
 template <typename T>
 std::optional<QList<T>> list(const JSONObject& object, const QString& key)
 {
-    const std::optional<JSONArray> items = ListenJSON::array(object, key);
+    const auto items = JsonFields::array(object, key);
     if (!items)
         return std::nullopt;
     QList<T> values;
-    values.reserve(items->size());
-    for (const JSONValue& item : *items) {
+    values.reserve((*items)->size());
+    for (const JSONValue& item : **items) {
         std::optional<T> value = T::decoded(item);
         if (!value)
             return std::nullopt;
@@ -64,18 +65,18 @@ QString Voice::label() const
 
 std::optional<Voice> Voice::decoded(const JSONValue& value)
 {
-    const std::optional<JSONObject> o = ListenJSON::object(value);
+    const JSONObject* o = value.as<JSONObject>();
     if (!o)
         return std::nullopt;
-    const auto voiceId = ListenJSON::text(*o, u"voiceId"_s);
-    const auto name = ListenJSON::text(*o, u"name"_s);
-    const auto description = ListenJSON::text(*o, u"description"_s);
-    const auto gender = ListenJSON::optionalText(*o, u"gender"_s);
-    const auto age = ListenJSON::optionalText(*o, u"age"_s);
-    const auto accent = ListenJSON::optionalText(*o, u"accent"_s);
-    const auto useCase = ListenJSON::optionalText(*o, u"useCase"_s);
-    const auto previewUrl = ListenJSON::optionalText(*o, u"previewUrl"_s);
-    const auto quality = ListenJSON::optionalText(*o, u"quality"_s);
+    const auto voiceId = JsonFields::string(*o, u"voiceId"_s);
+    const auto name = JsonFields::string(*o, u"name"_s);
+    const auto description = JsonFields::string(*o, u"description"_s);
+    const auto gender = JsonFields::optionalString(*o, u"gender"_s);
+    const auto age = JsonFields::optionalString(*o, u"age"_s);
+    const auto accent = JsonFields::optionalString(*o, u"accent"_s);
+    const auto useCase = JsonFields::optionalString(*o, u"useCase"_s);
+    const auto previewUrl = JsonFields::optionalString(*o, u"previewUrl"_s);
+    const auto quality = JsonFields::optionalString(*o, u"quality"_s);
     if (!voiceId || !name || !description || !gender || !age || !accent || !useCase || !previewUrl || !quality)
         return std::nullopt;
     return Voice{*voiceId, *name, *description, *gender, *age, *accent, *useCase, *previewUrl, *quality};
@@ -95,14 +96,14 @@ JSONValue Voice::json() const
 
 std::optional<Allowance> Allowance::decoded(const JSONValue& value)
 {
-    const std::optional<JSONObject> o = ListenJSON::object(value);
+    const JSONObject* o = value.as<JSONObject>();
     if (!o)
         return std::nullopt;
-    const auto included = ListenJSON::integer(*o, u"included"_s);
-    const auto used = ListenJSON::integer(*o, u"used"_s);
-    const auto remaining = ListenJSON::integer(*o, u"remaining"_s);
-    const auto resetsAt = ListenJSON::optionalText(*o, u"resetsAt"_s);
-    const auto credits = ListenJSON::optionalInteger(*o, u"credits"_s);
+    const auto included = JsonFields::integer(*o, u"included"_s);
+    const auto used = JsonFields::integer(*o, u"used"_s);
+    const auto remaining = JsonFields::integer(*o, u"remaining"_s);
+    const auto resetsAt = JsonFields::optionalString(*o, u"resetsAt"_s);
+    const auto credits = JsonFields::optionalInteger(*o, u"credits"_s);
     if (!included || !used || !remaining || !resetsAt || !credits)
         return std::nullopt;
     return Allowance{*included, *used, *remaining, *resetsAt, *credits};
@@ -119,14 +120,14 @@ JSONValue Allowance::json() const
 
 std::optional<Speaker> Speaker::decoded(const JSONValue& value)
 {
-    const std::optional<JSONObject> o = ListenJSON::object(value);
+    const JSONObject* o = value.as<JSONObject>();
     if (!o)
         return std::nullopt;
-    const auto name = ListenJSON::text(*o, u"name"_s);
-    const auto lines = ListenJSON::integer(*o, u"lines"_s);
-    const auto characters = ListenJSON::integer(*o, u"characters"_s);
-    const auto pronoun = ListenJSON::optionalText(*o, u"pronoun"_s);
-    const auto age = ListenJSON::optionalText(*o, u"age"_s);
+    const auto name = JsonFields::string(*o, u"name"_s);
+    const auto lines = JsonFields::integer(*o, u"lines"_s);
+    const auto characters = JsonFields::integer(*o, u"characters"_s);
+    const auto pronoun = JsonFields::optionalString(*o, u"pronoun"_s);
+    const auto age = JsonFields::optionalString(*o, u"age"_s);
     if (!name || !lines || !characters || !pronoun || !age)
         return std::nullopt;
     return Speaker{*name, *lines, *characters, *pronoun, *age};
@@ -142,15 +143,15 @@ JSONValue Speaker::json() const
 
 std::optional<Cast> Cast::decoded(const JSONValue& value)
 {
-    const std::optional<JSONObject> o = ListenJSON::object(value);
+    const JSONObject* o = value.as<JSONObject>();
     if (!o)
         return std::nullopt;
-    const auto narrator = ListenJSON::text(*o, u"narrator"_s);
-    const JSONValue* characters = ListenJSON::member(*o, u"characters"_s);
-    if (!narrator || !characters || !characters->is<JSONObject>())
+    const auto narrator = JsonFields::string(*o, u"narrator"_s);
+    const auto characters = JsonFields::object(*o, u"characters"_s);
+    if (!narrator || !characters)
         return std::nullopt;
     Cast cast{*narrator, {}};
-    const JSONObject& map = *characters->as<JSONObject>();
+    const JSONObject& map = **characters;
     for (auto it = map.cbegin(); it != map.cend(); ++it) {
         if (!it->is<QString>())
             return std::nullopt;
@@ -169,11 +170,11 @@ JSONValue Cast::json() const
 
 std::optional<Options> Options::decoded(const JSONValue& value)
 {
-    const std::optional<JSONObject> o = ListenJSON::object(value);
+    const JSONObject* o = value.as<JSONObject>();
     if (!o)
         return std::nullopt;
-    const auto headings = ListenJSON::flag(*o, u"readSceneHeadings"_s);
-    const auto direction = ListenJSON::flag(*o, u"freeFormDirection"_s);
+    const auto headings = JsonFields::boolean(*o, u"readSceneHeadings"_s);
+    const auto direction = JsonFields::boolean(*o, u"freeFormDirection"_s);
     if (!headings || !direction)
         return std::nullopt;
     return Options{*headings, *direction};
@@ -186,13 +187,13 @@ JSONValue Options::json() const
 
 std::optional<Input> Input::decoded(const JSONValue& value)
 {
-    const std::optional<JSONObject> o = ListenJSON::object(value);
+    const JSONObject* o = value.as<JSONObject>();
     if (!o)
         return std::nullopt;
-    const auto elementId = ListenJSON::integer(*o, u"elementId"_s);
-    const auto speaker = ListenJSON::text(*o, u"speaker"_s);
-    const auto voiceId = ListenJSON::text(*o, u"voiceId"_s);
-    const auto text = ListenJSON::text(*o, u"text"_s);
+    const auto elementId = JsonFields::integer(*o, u"elementId"_s);
+    const auto speaker = JsonFields::string(*o, u"speaker"_s);
+    const auto voiceId = JsonFields::string(*o, u"voiceId"_s);
+    const auto text = JsonFields::string(*o, u"text"_s);
     if (!elementId || !speaker || !voiceId || !text)
         return std::nullopt;
     return Input{*elementId, *speaker, *voiceId, *text};
@@ -205,14 +206,14 @@ JSONValue Input::json() const
 
 std::optional<Chunk> Chunk::decoded(const JSONValue& value)
 {
-    const std::optional<JSONObject> o = ListenJSON::object(value);
+    const JSONObject* o = value.as<JSONObject>();
     if (!o)
         return std::nullopt;
-    const auto scene = ListenJSON::optionalInteger(*o, u"sceneElementId"_s);
+    const auto scene = JsonFields::optionalInteger(*o, u"sceneElementId"_s);
     auto inputs = list<Input>(*o, u"inputs"_s);
-    const auto characters = ListenJSON::integer(*o, u"characters"_s);
-    const auto previous = ListenJSON::optionalText(*o, u"previousText"_s);
-    const auto future = ListenJSON::optionalText(*o, u"futureText"_s);
+    const auto characters = JsonFields::integer(*o, u"characters"_s);
+    const auto previous = JsonFields::optionalString(*o, u"previousText"_s);
+    const auto future = JsonFields::optionalString(*o, u"futureText"_s);
     if (!scene || !inputs || !characters || !previous || !future)
         return std::nullopt;
     return Chunk{*scene, std::move(*inputs), *characters, *previous, *future};
@@ -230,21 +231,15 @@ JSONValue Chunk::json() const
 
 std::optional<Plan> Plan::decoded(const JSONValue& value)
 {
-    const std::optional<JSONObject> o = ListenJSON::object(value);
+    const JSONObject* o = value.as<JSONObject>();
     if (!o)
         return std::nullopt;
     auto chunks = list<Chunk>(*o, u"chunks"_s);
-    const auto characters = ListenJSON::integer(*o, u"characters"_s);
-    const auto uncast = ListenJSON::array(*o, u"uncast"_s);
+    const auto characters = JsonFields::integer(*o, u"characters"_s);
+    auto uncast = JsonFields::strings(*o, u"uncast"_s);
     if (!chunks || !characters || !uncast)
         return std::nullopt;
-    QStringList names;
-    for (const JSONValue& name : *uncast) {
-        if (!name.is<QString>())
-            return std::nullopt;
-        names.append(*name.as<QString>());
-    }
-    return Plan{std::move(*chunks), *characters, names};
+    return Plan{std::move(*chunks), *characters, std::move(*uncast)};
 }
 
 JSONValue Plan::json() const
@@ -265,30 +260,25 @@ std::optional<Studio> Studio::decoded(QByteArrayView body)
 
 std::optional<Studio> Studio::decoded(const JSONValue& value)
 {
-    const std::optional<JSONObject> o = ListenJSON::object(value);
+    const JSONObject* o = value.as<JSONObject>();
     if (!o)
         return std::nullopt;
-    std::optional<Allowance> allowance;
-    if (const JSONValue* member = ListenJSON::member(*o, u"allowance"_s)) {
-        allowance = Allowance::decoded(*member);
-        if (!allowance)
-            return std::nullopt;
-    }
+    const auto allowance = JsonFields::optionalRecord(*o, u"allowance"_s, Allowance::decoded);
     auto voices = list<Voice>(*o, u"voices"_s);
-    const auto performance = ListenJSON::optionalText(*o, u"performance"_s);
-    if (!voices || !performance)
+    const auto performance = JsonFields::optionalString(*o, u"performance"_s);
+    if (!allowance || !voices || !performance)
         return std::nullopt;
-    return Studio{allowance, std::move(*voices), *performance};
+    return Studio{*allowance, std::move(*voices), *performance};
 }
 
 std::optional<Segment> Segment::decoded(const JSONValue& value)
 {
-    const std::optional<JSONObject> o = ListenJSON::object(value);
+    const JSONObject* o = value.as<JSONObject>();
     if (!o)
         return std::nullopt;
-    const auto index = ListenJSON::integer(*o, u"inputIndex"_s);
-    const auto start = ListenJSON::seconds(*o, u"start"_s);
-    const auto end = ListenJSON::seconds(*o, u"end"_s);
+    const auto index = JsonFields::integer(*o, u"inputIndex"_s);
+    const auto start = JsonFields::number(*o, u"start"_s);
+    const auto end = JsonFields::number(*o, u"end"_s);
     if (!index || !start || !end)
         return std::nullopt;
     return Segment{*index, *start, *end};
@@ -324,11 +314,11 @@ std::optional<Performed> Performed::decoded(QByteArrayView body)
 
 std::optional<Performed> Performed::decoded(const JSONValue& value)
 {
-    const std::optional<JSONObject> o = ListenJSON::object(value);
+    const JSONObject* o = value.as<JSONObject>();
     if (!o)
         return std::nullopt;
-    const auto audio = ListenJSON::text(*o, u"audio"_s);
-    const auto duration = ListenJSON::seconds(*o, u"duration"_s);
+    const auto audio = JsonFields::string(*o, u"audio"_s);
+    const auto duration = JsonFields::number(*o, u"duration"_s);
     auto found = list<Segment>(*o, u"segments"_s);
     if (!audio || !duration || !found)
         return std::nullopt;

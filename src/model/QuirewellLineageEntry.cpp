@@ -1,6 +1,6 @@
 #include "model/QuirewellLineageEntry.h"
 
-#include "model/JsonFieldReader.h"
+#include "model/ScriptFileFields.h"
 #include "platform/JsonWriter.h"
 
 #include <QSet>
@@ -8,12 +8,12 @@
 std::expected<QuirewellLineageEntry, ScriptFileError> QuirewellLineageEntry::read(const JSONValue& value,
                                                                                  const QString& path)
 {
-    auto opened = JsonFieldReader::open(value, path);
+    auto opened = ScriptFileFields::open(value, path);
     if (!opened)
         return std::unexpected(opened.error());
     QuirewellLineageEntry entry;
-    QW_READ_OR_RETURN(entry.tag, opened->requiredString(QStringLiteral("tag")));
-    QW_READ_OR_RETURN(entry.revision, opened->requiredInteger(QStringLiteral("revision")));
+    QW_READ_OR_RETURN(entry.tag, opened->string(QStringLiteral("tag")));
+    QW_READ_OR_RETURN(entry.revision, opened->integer(QStringLiteral("revision")));
     return entry;
 }
 

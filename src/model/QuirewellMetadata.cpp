@@ -2,7 +2,7 @@
 
 #include "model/FiniteJSON.h"
 #include "model/JSONUnknownFields.h"
-#include "model/JsonFieldReader.h"
+#include "model/ScriptFileFields.h"
 #include "model/TextComparison.h"
 #include "platform/JsonWriter.h"
 
@@ -24,15 +24,15 @@ bool sameOptionalText(const std::optional<QString>& a, const std::optional<QStri
 std::expected<QuirewellMetadata, ScriptFileError> QuirewellMetadata::read(const JSONValue& value,
                                                                          const QString& path)
 {
-    auto opened = JsonFieldReader::open(value, path);
+    auto opened = ScriptFileFields::open(value, path);
     if (!opened)
         return std::unexpected(opened.error());
-    const JsonFieldReader& in = *opened;
+    const ScriptFileFields& in = *opened;
     QuirewellMetadata meta;
     QW_READ_OR_RETURN(meta.author, in.optionalString(QStringLiteral("author")));
     QW_READ_OR_RETURN(meta.company, in.optionalString(QStringLiteral("company")));
-    QW_READ_OR_RETURN(meta.title, in.requiredString(QStringLiteral("title")));
-    meta.unknownFields = JSONUnknownFields::decode(in.object(), metadataKnownKeys());
+    QW_READ_OR_RETURN(meta.title, in.string(QStringLiteral("title")));
+    meta.unknownFields = JSONUnknownFields::decode(in.record(), metadataKnownKeys());
     return meta;
 }
 

@@ -1,16 +1,16 @@
 #include "model/QuirewellStats.h"
 
-#include "model/JsonFieldReader.h"
+#include "model/ScriptFileFields.h"
 #include "platform/JsonWriter.h"
 
 std::expected<QuirewellStats, ScriptFileError> QuirewellStats::read(const JSONValue& value, const QString& path)
 {
-    auto opened = JsonFieldReader::open(value, path);
+    auto opened = ScriptFileFields::open(value, path);
     if (!opened)
         return std::unexpected(opened.error());
     QuirewellStats stats;
-    QW_READ_OR_RETURN(stats.pages, opened->requiredInteger(QStringLiteral("pages")));
-    QW_READ_OR_RETURN(stats.words, opened->requiredInteger(QStringLiteral("words")));
+    QW_READ_OR_RETURN(stats.pages, opened->integer(QStringLiteral("pages")));
+    QW_READ_OR_RETURN(stats.words, opened->integer(QStringLiteral("words")));
     return stats;
 }
 

@@ -2,9 +2,10 @@
 
 #include "model/FiniteJSON.h"
 #include "model/JSONUnknownFields.h"
-#include "model/JsonFieldReader.h"
 #include "model/ModelLogging.h"
+#include "model/ScriptFileFields.h"
 #include "model/TextComparison.h"
+#include "platform/JsonFields.h"
 #include "platform/JsonWriter.h"
 
 #include <cmath>
@@ -102,7 +103,7 @@ std::expected<ScreenplayElement, ScriptFileError> ScreenplayElement::read(const 
     const JSONObject* object = value.as<JSONObject>();
     if (!object)
         return std::unexpected(ScriptFileError::wrongType(path, QStringLiteral("an object")));
-    const JsonFieldReader in(*object, path);
+    const ScriptFileFields in(*object, path);
 
     // One pass over the members: large scripts hold thousands of elements, and looking each known key
     // up in the map would cost more than reading the file.
@@ -123,10 +124,12 @@ std::expected<ScreenplayElement, ScriptFileError> ScreenplayElement::read(const 
             continue; // a null optional key is absent; a null required key is reported below
         switch (known) {
         case ElementKey::Id:
-            if (const double* d = v.as<double>(); d && wholeInteger(*d)) {
-                e.d->id = *wholeInteger(*d);
-                hasID = true;
-                break;
+            if (const double* d = v.as<double>()) {
+                if (const auto id = JsonFields::whole(*d)) {
+                    e.d->id = *id;
+                    hasID = true;
+                    break;
+                }
             }
             return wrongType(key, "a 64-bit integer");
         case ElementKey::Type:
@@ -184,13 +187,13 @@ std::optional<ScreenplayElement> ScreenplayElement::readLenient(const JSONObject
     const auto idIt = object.constFind(QStringLiteral("id"));
     if (idIt == object.cend())
         return std::nullopt;
-    const double* id = idIt->as<double>();
-    constexpr double maxSafeInteger = 9007199254740991.0;
-    if (!id || !std::isfinite(*id) || std::trunc(*id) != *id || std::fabs(*id) > maxSafeInteger)
+    const double* storedID = idIt->as<double>();
+    const auto id = storedID ? JsonFields::whole(*storedID, JsonFields::IntegerRange::safe()) : std::nullopt;
+    if (!id)
         return std::nullopt;
 
     ScreenplayElement e;
-    e.d->id = qint64(*id);
+    e.d->id = *id;
     JSONObject odd;
     auto text = [&](const char16_t* key, auto assign) {
         const QString name = QString::fromUtf16(key);

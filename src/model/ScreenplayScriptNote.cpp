@@ -2,10 +2,11 @@
 
 #include "model/FiniteJSON.h"
 #include "model/JSONUnknownFields.h"
-#include "model/JsonFieldReader.h"
 #include "model/NativeTypedKey.h"
+#include "model/ScriptFileFields.h"
 #include "model/TextComparison.h"
 #include "platform/Iso8601.h"
+#include "platform/JsonFields.h"
 #include "platform/JsonWriter.h"
 
 #include <QUuid>
@@ -41,7 +42,7 @@ QString isoText(const QDateTime& time)
 bool isSafeInteger(const JSONValue& value)
 {
     const double* d = value.as<double>();
-    return d && std::isfinite(*d) && std::trunc(*d) == *d && std::fabs(*d) <= 9007199254740991.0;
+    return d && JsonFields::whole(*d, JsonFields::IntegerRange::safe());
 }
 
 bool isNonFiniteNumber(const JSONValue& value)
@@ -79,10 +80,10 @@ JSONValue ScreenplayScriptNote::currentValue(Key key) const
 std::expected<ScreenplayScriptNote, ScriptFileError>
 ScreenplayScriptNote::read(const JSONValue& value, const QString& path, const QDateTime& now)
 {
-    auto opened = JsonFieldReader::open(value, path);
+    auto opened = ScriptFileFields::open(value, path);
     if (!opened)
         return std::unexpected(opened.error());
-    const JsonFieldReader& in = *opened;
+    const ScriptFileFields& in = *opened;
     ScreenplayScriptNote note;
 
     const JSONValue* id = in.find(QStringLiteral("id"));
@@ -114,7 +115,7 @@ ScreenplayScriptNote::read(const JSONValue& value, const QString& path, const QD
     QW_READ_OR_RETURN(createdAt, in.optionalString(QStringLiteral("createdAt")));
     QW_READ_OR_RETURN(updatedAt, in.optionalString(QStringLiteral("updatedAt")));
     QW_READ_OR_RETURN(writerName, in.optionalString(QStringLiteral("writerName")));
-    QW_READ_OR_RETURN(resolved, in.optionalBool(QStringLiteral("resolved")));
+    QW_READ_OR_RETURN(resolved, in.optionalBoolean(QStringLiteral("resolved")));
 
     note.m_elementId = elementId.value_or(1);
     note.m_offset = std::max<qint64>(offset.value_or(0), 0);
@@ -127,7 +128,7 @@ ScreenplayScriptNote::read(const JSONValue& value, const QString& path, const QD
     note.m_updatedAt = updatedAt ? *updatedAt : note.m_createdAt;
     note.m_writerName = writerName.value_or(QString());
     note.m_resolved = resolved.value_or(false);
-    note.m_unknownFields = JSONUnknownFields::decode(in.object(), noteKnownKeys());
+    note.m_unknownFields = JSONUnknownFields::decode(in.record(), noteKnownKeys());
 
     for (int k = 1; k < keyCount; ++k) {
         const JSONValue* stored = in.find(QString::fromUtf16(keyNames[k]));

@@ -1,9 +1,9 @@
 #include "model/ScriptAssistSettings.h"
 
-#include "model/JsonFieldReader.h"
 #include "model/ModelLogging.h"
 #include "model/ScreenplayCharacterCueParser.h"
 #include "model/ScreenplayElement.h"
+#include "model/ScriptFileFields.h"
 #include "platform/IcuRegex.h"
 #include "platform/JsonWriter.h"
 #include "platform/TextBoundaries.h"
@@ -54,21 +54,11 @@ constexpr RawValues<ScriptAssistListOrder, 3> listOrders{{{
     {ScriptAssistListOrder::DocumentFrequency, u"document-frequency"},
 }}};
 
-std::expected<bool, ScriptFileError> requiredBool(const JsonFieldReader& in, const QString& key)
-{
-    auto value = in.optionalBool(key);
-    if (!value)
-        return std::unexpected(value.error());
-    if (!*value)
-        return std::unexpected(ScriptFileError::missingKey(in.pathOf(key)));
-    return **value;
-}
-
 template <typename Enum, size_t N>
-std::expected<Enum, ScriptFileError> requiredEnum(const JsonFieldReader& in, const QString& key,
+std::expected<Enum, ScriptFileError> requiredEnum(const ScriptFileFields& in, const QString& key,
                                                   const RawValues<Enum, N>& values)
 {
-    auto raw = in.requiredString(key);
+    auto raw = in.string(key);
     if (!raw)
         return std::unexpected(raw.error());
     if (auto value = values.from(*raw))
@@ -244,17 +234,17 @@ QStringList ScriptAssistSettings::learnedItems(ScriptAssistListKind kind, const 
 std::expected<ScriptAssistSettings, ScriptFileError> ScriptAssistSettings::read(const JSONValue& value,
                                                                                const QString& path)
 {
-    auto opened = JsonFieldReader::open(value, path);
+    auto opened = ScriptFileFields::open(value, path);
     if (!opened)
         return std::unexpected(opened.error());
-    const JsonFieldReader& in = *opened;
+    const ScriptFileFields& in = *opened;
     ScriptAssistSettings s;
-    QW_READ_OR_RETURN(s.autoGuessNextCharacterName, requiredBool(in, QStringLiteral("autoGuessNextCharacterName")));
-    QW_READ_OR_RETURN(s.characterMatching, requiredBool(in, QStringLiteral("characterMatching")));
+    QW_READ_OR_RETURN(s.autoGuessNextCharacterName, in.boolean(QStringLiteral("autoGuessNextCharacterName")));
+    QW_READ_OR_RETURN(s.characterMatching, in.boolean(QStringLiteral("characterMatching")));
     QW_READ_OR_RETURN(s.listOrder, requiredEnum(in, QStringLiteral("listOrder"), listOrders));
 
     const JSONObject* lists = nullptr;
-    QW_READ_OR_RETURN(lists, in.requiredObject(QStringLiteral("lists")));
+    QW_READ_OR_RETURN(lists, in.object(QStringLiteral("lists")));
     for (auto it = lists->cbegin(); it != lists->cend(); ++it) {
         const QString listPath = in.pathOf(QStringLiteral("lists")) + u'.' + it.key();
         const JSONArray* items = it->as<JSONArray>();
@@ -272,15 +262,15 @@ std::expected<ScriptAssistSettings, ScriptFileError> ScriptAssistSettings::read(
     }
 
     QW_READ_OR_RETURN(s.matchingMode, requiredEnum(in, QStringLiteral("matchingMode"), matchingModes));
-    QW_READ_OR_RETURN(s.sceneHeadingMatching, requiredBool(in, QStringLiteral("sceneHeadingMatching")));
-    QW_READ_OR_RETURN(s.sceneIntroSeparator, in.requiredString(QStringLiteral("sceneIntroSeparator")));
-    QW_READ_OR_RETURN(s.showWindow, requiredBool(in, QStringLiteral("showWindow")));
+    QW_READ_OR_RETURN(s.sceneHeadingMatching, in.boolean(QStringLiteral("sceneHeadingMatching")));
+    QW_READ_OR_RETURN(s.sceneIntroSeparator, in.string(QStringLiteral("sceneIntroSeparator")));
+    QW_READ_OR_RETURN(s.showWindow, in.boolean(QStringLiteral("showWindow")));
     QW_READ_OR_RETURN(s.sortCharactersByDialogueCount,
-                      requiredBool(in, QStringLiteral("sortCharactersByDialogueCount")));
+                      in.boolean(QStringLiteral("sortCharactersByDialogueCount")));
     QW_READ_OR_RETURN(s.tabKeyTransitionsToCharacterExtension,
-                      requiredBool(in, QStringLiteral("tabKeyTransitionsToCharacterExtension")));
-    QW_READ_OR_RETURN(s.timeSeparator, in.requiredString(QStringLiteral("timeSeparator")));
-    QW_READ_OR_RETURN(s.transitionMatching, requiredBool(in, QStringLiteral("transitionMatching")));
+                      in.boolean(QStringLiteral("tabKeyTransitionsToCharacterExtension")));
+    QW_READ_OR_RETURN(s.timeSeparator, in.string(QStringLiteral("timeSeparator")));
+    QW_READ_OR_RETURN(s.transitionMatching, in.boolean(QStringLiteral("transitionMatching")));
     return s;
 }
 

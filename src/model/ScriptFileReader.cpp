@@ -3,11 +3,11 @@
 #include "model/QuirewellDocumentModel.h"
 
 #include "model/JSONUnknownFields.h"
-#include "model/JsonFieldReader.h"
 #include "model/NativeBeatIdentifier.h"
 #include "model/NativeBoardUnit.h"
 #include "model/NativeTitlePage.h"
 #include "model/NativeTypedKey.h"
+#include "model/ScriptFileFields.h"
 #include "platform/JsonReader.h"
 
 namespace {
@@ -43,12 +43,12 @@ void repairNotes(QList<ScreenplayScriptNote>& notes, const QString& scriptCreate
 
 std::expected<QuirewellDocumentModel, ScriptFileError> readModel(const JSONObject& object)
 {
-    const JsonFieldReader in(object, QString());
+    const ScriptFileFields in(object, QString());
     QuirewellDocumentModel model;
 
-    QW_READ_OR_RETURN(model.app, in.requiredString(QStringLiteral("app")));
+    QW_READ_OR_RETURN(model.app, in.string(QStringLiteral("app")));
     const JSONArray* beats = nullptr;
-    QW_READ_OR_RETURN(beats, in.requiredArray(QStringLiteral("beats")));
+    QW_READ_OR_RETURN(beats, in.array(QStringLiteral("beats")));
     // A recorded unit that is not a text counts as absent.
     std::optional<QString> recordedUnit;
     if (const JSONValue* unit = in.find(QStringLiteral("beatBoardUnit")); unit && unit->is<QString>())
@@ -56,12 +56,12 @@ std::expected<QuirewellDocumentModel, ScriptFileError> readModel(const JSONObjec
     model.beats = NativeBoardUnits::inPoints(
         *beats, NativeBoardUnits::unit(*beats, recordedUnit, NativeBoardUnit::Px));
 
-    QW_READ_OR_RETURN(model.createdAt, in.requiredString(QStringLiteral("createdAt")));
+    QW_READ_OR_RETURN(model.createdAt, in.string(QStringLiteral("createdAt")));
     if (const JSONValue* settings = in.find(QStringLiteral("documentSettings")); settings && !settings->isNull())
         model.documentSettings = *settings;
 
     const JSONArray* elements = nullptr;
-    QW_READ_OR_RETURN(elements, in.requiredArray(QStringLiteral("elements")));
+    QW_READ_OR_RETURN(elements, in.array(QStringLiteral("elements")));
     model.elements.reserve(elements->size());
     for (qsizetype i = 0; i < elements->size(); ++i) {
         auto element = ScreenplayElement::read(elements->at(i), QString());
@@ -70,7 +70,7 @@ std::expected<QuirewellDocumentModel, ScriptFileError> readModel(const JSONObjec
         model.elements.append(std::move(*element));
     }
 
-    QW_READ_OR_RETURN(model.id, in.requiredString(QStringLiteral("id")));
+    QW_READ_OR_RETURN(model.id, in.string(QStringLiteral("id")));
 
     const JSONArray* lineage = nullptr;
     QW_READ_OR_RETURN(lineage, in.optionalArray(QStringLiteral("lineage")));
@@ -86,11 +86,11 @@ std::expected<QuirewellDocumentModel, ScriptFileError> readModel(const JSONObjec
     }
 
     const JSONObject* meta = nullptr;
-    QW_READ_OR_RETURN(meta, in.requiredObject(QStringLiteral("meta")));
+    QW_READ_OR_RETURN(meta, in.object(QStringLiteral("meta")));
     QW_READ_OR_RETURN(model.meta, QuirewellMetadata::read(*meta, QStringLiteral("meta")));
 
     const JSONArray* notes = nullptr;
-    QW_READ_OR_RETURN(notes, in.requiredArray(QStringLiteral("notes")));
+    QW_READ_OR_RETURN(notes, in.array(QStringLiteral("notes")));
     const QDateTime now = QDateTime::currentDateTimeUtc();
     model.notes.reserve(notes->size());
     for (qsizetype i = 0; i < notes->size(); ++i) {
@@ -102,7 +102,7 @@ std::expected<QuirewellDocumentModel, ScriptFileError> readModel(const JSONObjec
     repairNotes(model.notes, model.createdAt);
 
     const JSONArray* revisions = nullptr;
-    QW_READ_OR_RETURN(revisions, in.requiredArray(QStringLiteral("revisions")));
+    QW_READ_OR_RETURN(revisions, in.array(QStringLiteral("revisions")));
     model.revisions = *revisions;
 
     if (const JSONValue* assist = in.find(QStringLiteral("scriptAssist")); assist && !assist->isNull()) {
@@ -110,7 +110,7 @@ std::expected<QuirewellDocumentModel, ScriptFileError> readModel(const JSONObjec
     }
 
     const JSONObject* stats = nullptr;
-    QW_READ_OR_RETURN(stats, in.requiredObject(QStringLiteral("stats")));
+    QW_READ_OR_RETURN(stats, in.object(QStringLiteral("stats")));
     QW_READ_OR_RETURN(model.stats, QuirewellStats::read(*stats, QStringLiteral("stats")));
 
     // The title page is required, but null is a value it may hold.
@@ -119,8 +119,8 @@ std::expected<QuirewellDocumentModel, ScriptFileError> readModel(const JSONObjec
     else
         return std::unexpected(ScriptFileError::missingKey(QStringLiteral("titlePage")));
 
-    QW_READ_OR_RETURN(model.updatedAt, in.requiredString(QStringLiteral("updatedAt")));
-    QW_READ_OR_RETURN(model.version, in.requiredInteger(QStringLiteral("version")));
+    QW_READ_OR_RETURN(model.updatedAt, in.string(QStringLiteral("updatedAt")));
+    QW_READ_OR_RETURN(model.version, in.integer(QStringLiteral("version")));
     model.unknownFields = JSONUnknownFields::decode(object, fileReaderKnownKeys());
     return model;
 }

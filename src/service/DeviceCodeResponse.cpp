@@ -1,19 +1,17 @@
 #include "service/DeviceCodeResponse.h"
 
-#include "service/NativeJSONFields.h"
-
-using namespace NativeJSONFields;
+#include "platform/JsonFields.h"
 
 std::optional<DeviceCodeResponse> DeviceCodeResponse::decoded(QByteArrayView body)
 {
-    const auto members = object(body);
+    const auto members = JsonFields::parsedObject(body);
     if (!members)
         return std::nullopt;
-    auto deviceCode = requiredText(*members, QStringLiteral("device_code"));
-    const auto expiresIn = requiredInteger(*members, QStringLiteral("expires_in"));
-    const auto interval = requiredInteger(*members, QStringLiteral("interval"));
-    auto userCode = requiredText(*members, QStringLiteral("user_code"));
-    auto link = requiredText(*members, QStringLiteral("verification_uri_complete"));
+    auto deviceCode = JsonFields::string(*members, QStringLiteral("device_code"));
+    const auto expiresIn = JsonFields::integer(*members, QStringLiteral("expires_in"));
+    const auto interval = JsonFields::integer(*members, QStringLiteral("interval"));
+    auto userCode = JsonFields::string(*members, QStringLiteral("user_code"));
+    auto link = JsonFields::string(*members, QStringLiteral("verification_uri_complete"));
     if (!deviceCode || !expiresIn || !interval || !userCode || !link)
         return std::nullopt;
     return DeviceCodeResponse{std::move(*deviceCode), *expiresIn, *interval, std::move(*userCode), std::move(*link)};
@@ -49,12 +47,12 @@ std::expected<void, NativeCloudError> DeviceCodeResponse::validate(const QUrl& r
 
 std::optional<DeviceTokenResponse> DeviceTokenResponse::decoded(QByteArrayView body)
 {
-    const auto members = object(body);
+    const auto members = JsonFields::parsedObject(body);
     if (!members)
         return std::nullopt;
-    auto accessToken = optionalText(*members, QStringLiteral("access_token"));
-    auto error = optionalText(*members, QStringLiteral("error"));
-    auto errorDescription = optionalText(*members, QStringLiteral("error_description"));
+    auto accessToken = JsonFields::optionalString(*members, QStringLiteral("access_token"));
+    auto error = JsonFields::optionalString(*members, QStringLiteral("error"));
+    auto errorDescription = JsonFields::optionalString(*members, QStringLiteral("error_description"));
     if (!accessToken || !error || !errorDescription)
         return std::nullopt;
     return DeviceTokenResponse{std::move(*accessToken), std::move(*error), std::move(*errorDescription)};

@@ -6,7 +6,6 @@
 #include "errors/NativeAPIFailure.h"
 #include "reporting/support/NativeSupportLog.h"
 #include "service/NativeCloudNotifications.h"
-#include "service/NativeJSONFields.h"
 #include "platform/JsonWriter.h"
 #include "platform/QuirewellAppInformation.h"
 

@@ -1,6 +1,6 @@
 #include "service/NativeCloudResponse.h"
 
-#include "service/NativeJSONFields.h"
+#include "platform/JsonFields.h"
 
 namespace {
 
@@ -38,11 +38,11 @@ std::optional<QByteArray> NativeHTTPResponse::value(QByteArrayView name) const
 
 std::optional<ErrorResponse> ErrorResponse::decoded(QByteArrayView body)
 {
-    const auto members = NativeJSONFields::object(body);
+    const auto members = JsonFields::parsedObject(body);
     if (!members)
         return std::nullopt;
-    auto code = NativeJSONFields::optionalText(*members, QStringLiteral("code"));
-    auto error = NativeJSONFields::optionalText(*members, QStringLiteral("error"));
+    auto code = JsonFields::optionalString(*members, QStringLiteral("code"));
+    auto error = JsonFields::optionalString(*members, QStringLiteral("error"));
     if (!code || !error)
         return std::nullopt;
     return ErrorResponse{std::move(*code), std::move(*error)};

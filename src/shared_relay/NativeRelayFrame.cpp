@@ -1,16 +1,13 @@
 #include "shared_relay/NativeRelayFrame.h"
 
 #include "crypto/shared/SharedJSON.h"
-
-#include <cmath>
+#include "platform/JsonFields.h"
 
 using namespace Qt::StringLiterals;
 
 namespace {
 
 using Fields = SharedJSON::Object;
-
-constexpr double maxSafeInteger = 9'007'199'254'740'991.0;
 
 const SharedJSON::Value* member(const Fields& fields, const QString& name)
 {
@@ -50,15 +47,12 @@ std::optional<QString> name(const SharedJSON::Value* value)
     return text;
 }
 
+// A whole number from `minimum` up to the largest safe integer.
 std::optional<qint64> count(const SharedJSON::Value* value, qint64 minimum)
 {
     if (!value || !value->isNumber())
         return std::nullopt;
-    const double number = value->number();
-    if (!std::isfinite(number) || std::trunc(number) != number || std::fabs(number) > maxSafeInteger
-        || number < double(minimum))
-        return std::nullopt;
-    return qint64(number);
+    return JsonFields::whole(value->number(), {double(minimum), JsonFields::IntegerRange::safe().highest});
 }
 
 bool isBase64URL(QChar c)

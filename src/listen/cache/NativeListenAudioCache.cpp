@@ -3,6 +3,7 @@
 #include "listen/ListenJSON.h"
 
 #include "platform/Async.h"
+#include "platform/JsonFields.h"
 #include "platform/JsonWriter.h"
 #include "platform/PrivateFiles.h"
 #include "platform/SerialExecutor.h"
@@ -27,12 +28,9 @@ std::optional<NativeListenAudioCache::Timing> NativeListenAudioCache::Timing::de
     const std::optional<JSONObject> object = ListenJSON::object(bytes);
     if (!object)
         return std::nullopt;
-    const std::optional<double> duration = ListenJSON::seconds(*object, u"duration"_s);
-    const JSONValue* list = ListenJSON::member(*object, u"segments"_s);
-    if (!duration || !list)
-        return std::nullopt;
-    std::optional<QList<NativeListenAPI::Segment>> segments = NativeListenAPI::segments(*list);
-    if (!segments)
+    const auto duration = JsonFields::number(*object, u"duration"_s);
+    auto segments = JsonFields::record(*object, u"segments"_s, NativeListenAPI::segments);
+    if (!duration || !segments)
         return std::nullopt;
     return Timing{*duration, std::move(*segments)};
 }

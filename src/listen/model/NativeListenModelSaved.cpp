@@ -4,6 +4,7 @@
 #include "listen/ListenJSON.h"
 
 #include "platform/Defaults.h"
+#include "platform/JsonFields.h"
 
 using namespace Qt::StringLiterals;
 
@@ -12,21 +13,15 @@ std::optional<NativeListenModel::Saved> NativeListenModel::Saved::decoded(QByteA
     const std::optional<JSONObject> object = ListenJSON::object(bytes);
     if (!object)
         return std::nullopt;
+    const auto cast = JsonFields::optionalRecord(*object, u"cast"_s, NativeListenAPI::Cast::decoded);
+    const auto deviceCast = JsonFields::optionalRecord(*object, u"deviceCast"_s, NativeListenAPI::Cast::decoded);
+    const auto options = JsonFields::record(*object, u"options"_s, NativeListenAPI::Options::decoded);
+    if (!cast || !deviceCast || !options)
+        return std::nullopt;
     Saved record;
-    for (const auto& [key, field] : {std::pair{u"cast"_s, &record.cast}, std::pair{u"deviceCast"_s, &record.deviceCast}}) {
-        if (const JSONValue* value = ListenJSON::member(*object, key)) {
-            *field = NativeListenAPI::Cast::decoded(*value);
-            if (!*field)
-                return std::nullopt;
-        }
-    }
-    const JSONValue* options = ListenJSON::member(*object, u"options"_s);
-    if (!options)
-        return std::nullopt;
-    const std::optional<NativeListenAPI::Options> read = NativeListenAPI::Options::decoded(*options);
-    if (!read)
-        return std::nullopt;
-    record.options = *read;
+    record.cast = *cast;
+    record.deviceCast = *deviceCast;
+    record.options = *options;
     return record;
 }
 

@@ -4,6 +4,7 @@
 
 #include "platform/Async.h"
 #include "platform/JavaScriptHost.h"
+#include "platform/JsonFields.h"
 #include "platform/JsonWriter.h"
 #include "platform/SerialExecutor.h"
 
@@ -65,24 +66,19 @@ std::optional<NativeListenPlanner::Planned> NativeListenPlanner::Planned::decode
     const std::optional<JSONObject> object = ListenJSON::object(bytes);
     if (!object)
         return std::nullopt;
-    const JSONValue* speakers = ListenJSON::member(*object, u"speakers"_s);
-    const JSONValue* cast = ListenJSON::member(*object, u"cast"_s);
-    const JSONValue* options = ListenJSON::member(*object, u"options"_s);
-    const JSONValue* plan = ListenJSON::member(*object, u"plan"_s);
-    if (!speakers || !cast || !options || !plan || !speakers->is<JSONArray>())
+    const auto speakers = JsonFields::array(*object, u"speakers"_s);
+    auto decodedCast = JsonFields::record(*object, u"cast"_s, NativeListenAPI::Cast::decoded);
+    const auto decodedOptions = JsonFields::record(*object, u"options"_s, NativeListenAPI::Options::decoded);
+    auto decodedPlan = JsonFields::record(*object, u"plan"_s, NativeListenAPI::Plan::decoded);
+    if (!speakers || !decodedCast || !decodedOptions || !decodedPlan)
         return std::nullopt;
     Planned planned;
-    for (const JSONValue& item : *speakers->as<JSONArray>()) {
+    for (const JSONValue& item : **speakers) {
         std::optional<NativeListenAPI::Speaker> speaker = NativeListenAPI::Speaker::decoded(item);
         if (!speaker)
             return std::nullopt;
         planned.speakers.append(std::move(*speaker));
     }
-    std::optional<NativeListenAPI::Cast> decodedCast = NativeListenAPI::Cast::decoded(*cast);
-    std::optional<NativeListenAPI::Options> decodedOptions = NativeListenAPI::Options::decoded(*options);
-    std::optional<NativeListenAPI::Plan> decodedPlan = NativeListenAPI::Plan::decoded(*plan);
-    if (!decodedCast || !decodedOptions || !decodedPlan)
-        return std::nullopt;
     planned.cast = std::move(*decodedCast);
     planned.options = *decodedOptions;
     planned.plan = std::move(*decodedPlan);

@@ -1,10 +1,8 @@
 #include "service/encryption/NativeEncryptionAccount.h"
 
-#include "service/NativeJSONFields.h"
+#include "platform/JsonFields.h"
 
 using namespace Qt::StringLiterals;
-using NativeJSONFields::optionalText;
-using NativeJSONFields::requiredText;
 
 QString NativeEncryptionAccount::wireName(State state)
 {
@@ -50,12 +48,12 @@ std::optional<NativeEncryptionAccount::Method> NativeEncryptionAccount::Method::
     const JSONObject* object = value.as<JSONObject>();
     if (!object)
         return std::nullopt;
-    auto id = requiredText(*object, u"id"_s);
-    auto kind = requiredText(*object, u"kind"_s);
-    auto label = optionalText(*object, u"label"_s);
-    auto createdAt = optionalText(*object, u"createdAt"_s);
-    auto credentialId = optionalText(*object, u"credentialId"_s);
-    auto prfSalt = optionalText(*object, u"prfSalt"_s);
+    auto id = JsonFields::string(*object, u"id"_s);
+    auto kind = JsonFields::string(*object, u"kind"_s);
+    auto label = JsonFields::optionalString(*object, u"label"_s);
+    auto createdAt = JsonFields::optionalString(*object, u"createdAt"_s);
+    auto credentialId = JsonFields::optionalString(*object, u"credentialId"_s);
+    auto prfSalt = JsonFields::optionalString(*object, u"prfSalt"_s);
     if (!id || !kind || !label || !createdAt || !credentialId || !prfSalt)
         return std::nullopt;
     return Method{std::move(*id), std::move(*kind), std::move(*label), std::move(*createdAt),
@@ -67,19 +65,16 @@ std::optional<NativeEncryptionAccount> NativeEncryptionAccount::read(const JSONV
     const JSONObject* object = value.as<JSONObject>();
     if (!object)
         return std::nullopt;
-    const auto stateText = requiredText(*object, u"state"_s);
+    const auto stateText = JsonFields::string(*object, u"state"_s);
     const auto state = stateText ? stateFrom(*stateText) : std::nullopt;
-    auto amkId = optionalText(*object, u"amkId"_s);
-    auto amkCheck = optionalText(*object, u"amkCheck"_s);
-    if (!state || !amkId || !amkCheck)
+    auto amkId = JsonFields::optionalString(*object, u"amkId"_s);
+    auto amkCheck = JsonFields::optionalString(*object, u"amkCheck"_s);
+    const auto methods = JsonFields::optionalArray(*object, u"methods"_s);
+    if (!state || !amkId || !amkCheck || !methods)
         return std::nullopt;
 
     NativeEncryptionAccount account{*state, std::move(*amkId), std::move(*amkCheck), {}};
-    const auto methods = object->constFind(u"methods"_s);
-    if (methods != object->cend() && !methods->isNull()) {
-        const JSONArray* list = methods->as<JSONArray>();
-        if (!list)
-            return std::nullopt;
+    if (const JSONArray* list = *methods) {
         account.methods.reserve(list->size());
         for (const JSONValue& entry : *list) {
             auto method = Method::read(entry);
@@ -96,7 +91,7 @@ std::optional<NativeWrappedAccountKey> NativeWrappedAccountKey::read(const JSONV
     const JSONObject* object = value.as<JSONObject>();
     if (!object)
         return std::nullopt;
-    auto wrapped = requiredText(*object, u"wrapped"_s);
+    auto wrapped = JsonFields::string(*object, u"wrapped"_s);
     if (!wrapped)
         return std::nullopt;
     return NativeWrappedAccountKey{std::move(*wrapped)};
@@ -104,6 +99,6 @@ std::optional<NativeWrappedAccountKey> NativeWrappedAccountKey::read(const JSONV
 
 std::optional<NativeWrappedAccountKey> NativeWrappedAccountKey::decoded(QByteArrayView body)
 {
-    const auto object = NativeJSONFields::object(body);
+    const auto object = JsonFields::parsedObject(body);
     return object ? read(*object) : std::nullopt;
 }

@@ -4,9 +4,10 @@
 
 #include "automerge/AutomergeDocument.h"
 #include "model/NativeBeatIdentifier.h"
+#include "platform/JsonFields.h"
 #include "shared/model/NativeSharedScriptModel.h"
 #include "shared/model/SharedAutomergeValues.h"
-#include "shared/model/SharedJSONValues.h"
+#include "shared/model/SharedKeyOrder.h"
 
 #include <algorithm>
 #include <cmath>
@@ -17,7 +18,7 @@ namespace {
 
 using SharedAutomergeValues::lift;
 using SharedAutomergeValues::objectOf;
-using SharedJSONValues::member;
+using JsonFields::member;
 
 #define TRY(expression)                                                                                                 \
     if (auto _result = (expression); !_result)                                                                          \
@@ -357,7 +358,7 @@ SharedResult<void> writeChange(AutomergeDocument& doc, const QString& key, const
                 TRY(setCardField(doc, key, field, member(next, field)));
     }
 
-    for (const QString& field : SharedJSONValues::sortedUnion(old, next)) {
+    for (const QString& field : SharedKeyOrder::sortedUnion(old, next)) {
         if (notFields().contains(field))
             continue;
         if (!same(member(old, field), member(next, field)))

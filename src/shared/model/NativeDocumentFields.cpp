@@ -1,12 +1,13 @@
 #include "shared/model/NativeDocumentFields.h"
 
 #include "model/NativeTypedKey.h"
+#include "platform/JsonFields.h"
 #include "platform/JsonReader.h"
 #include "platform/JsonWriter.h"
 #include "shared/model/NativeElementEdits.h"
 #include "shared/model/NativeSharedScriptModel.h"
 #include "shared/model/SharedAutomergeValues.h"
-#include "shared/model/SharedJSONValues.h"
+#include "shared/model/SharedKeyOrder.h"
 #include "shared/model/SharedText.h"
 
 #include <cmath>
@@ -77,7 +78,7 @@ using SharedAutomergeValues::objectOf;
 using KeyPath = QStringList;
 using CanRemove = std::function<bool(const KeyPath&)>;
 using NativeElementEdits::sameValue;
-using SharedJSONValues::member;
+using JsonFields::member;
 
 SharedResult<AutomergeObjectId> map(AutomergeDocument& doc, const QString& key)
 {
@@ -119,7 +120,7 @@ SharedResult<void> writeText(AutomergeDocument& doc, const AutomergeObjectId& m,
 SharedResult<void> write(AutomergeDocument& doc, const AutomergeObjectId& m, const JSONObject& before, const JSONObject& after,
                          const QSet<QString>& textKeys, const KeyPath& path, const CanRemove& canRemove)
 {
-    for (const QString& key : SharedJSONValues::sortedUnion(before, after)) {
+    for (const QString& key : SharedKeyOrder::sortedUnion(before, after)) {
         const auto b = member(before, key);
         const auto a = member(after, key);
         if (sameValue(b, a))
@@ -255,7 +256,7 @@ SharedResult<void> apply(AutomergeDocument& doc, const NativeDocumentFields& bef
     if (!notes)
         return std::unexpected(notes.error());
     const QSet<QString> body{u"body"_qs};
-    for (const QString& key : SharedJSONValues::sortedUnion(b, a)) {
+    for (const QString& key : SharedKeyOrder::sortedUnion(b, a)) {
         const auto was = member(b, key);
         const auto now = member(a, key);
         if (sameValue(was, now))

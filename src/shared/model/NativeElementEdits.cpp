@@ -2,11 +2,12 @@
 
 #include "shared/model/NativeIdSet.h"
 
+#include "platform/JsonFields.h"
 #include "platform/JsonReader.h"
 #include "platform/JsonWriter.h"
 #include "shared/model/SharedAutomergeGenesis.h"
 #include "shared/model/SharedAutomergeValues.h"
-#include "shared/model/SharedJSONValues.h"
+#include "shared/model/SharedKeyOrder.h"
 
 #include <algorithm>
 #include <cmath>
@@ -15,10 +16,9 @@
 
 namespace NativeElementEdits {
 
-using SharedJSONValues::isSafeInteger;
-using SharedJSONValues::member;
-using SharedJSONValues::sortedKeys;
-using SharedJSONValues::sortedUnion;
+using JsonFields::member;
+using SharedKeyOrder::sortedKeys;
+using SharedKeyOrder::sortedUnion;
 
 const QSet<QString>& knownFields()
 {

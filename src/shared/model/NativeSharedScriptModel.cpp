@@ -7,12 +7,13 @@
 #include "model/NativeTitlePage.h"
 #include "model/NativeTypedKey.h"
 #include "platform/Iso8601.h"
+#include "platform/JsonFields.h"
 #include "platform/JsonReader.h"
 #include "platform/JsonWriter.h"
 #include "shared/membership/NativeSharedMembership.h"
 #include "shared/model/SharedAutomergeGenesis.h"
 #include "shared/model/SharedAutomergeValues.h"
-#include "shared/model/SharedJSONValues.h"
+#include "shared/model/SharedKeyOrder.h"
 #include "shared/model/SharedText.h"
 
 #include <QTimeZone>
@@ -22,8 +23,7 @@
 
 namespace NativeSharedScriptModel {
 
-using SharedJSONValues::isSafeInteger;
-using SharedJSONValues::sortedKeys;
+using SharedKeyOrder::sortedKeys;
 
 const QSet<QString>& documentFields()
 {
@@ -160,7 +160,7 @@ AutomergeScalar scalar(const JSONValue& value, bool inserted)
     if (const bool* b = value.as<bool>())
         return *b;
     if (const double* x = value.as<double>()) {
-        if (isSafeInteger(*x) && (!inserted || *x > 0))
+        if (JsonFields::whole(*x, JsonFields::IntegerRange::safe()) && (!inserted || *x > 0))
             return qint64(*x);
         return *x;
     }
@@ -244,7 +244,7 @@ SharedResult<AutomergeDocument> create(const QuirewellDocumentModel& model, cons
     QList<std::optional<JSONValue>> noteIds;
     for (const JSONValue& note : notes) {
         const JSONObject* object = note.as<JSONObject>();
-        noteIds.append(object && !object->isEmpty() ? SharedJSONValues::member(*object, u"id"_qs) : std::nullopt);
+        noteIds.append(object && !object->isEmpty() ? JsonFields::member(*object, u"id"_qs) : std::nullopt);
     }
     const auto keyedNotes = NativeTypedKey::keyed(noteIds);
     QMap<QString, JSONObject> notesByKey;
@@ -659,7 +659,7 @@ SharedResult<QuirewellDocumentModel> readModel(const AutomergeDocument& doc, con
         const JSONObject* object = note.as<JSONObject>();
         if (!object || object->isEmpty())
             return std::nullopt;
-        return SharedJSONValues::member(*object, key);
+        return JsonFields::member(*object, key);
     };
     std::stable_sort(notes.begin(), notes.end(), [&](const auto& a, const auto& b) {
         if (int c = compareText(noteField(a.second, u"createdAt"_qs), noteField(b.second, u"createdAt"_qs)))

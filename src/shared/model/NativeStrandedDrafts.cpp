@@ -1,5 +1,6 @@
 #include "shared/model/NativeStrandedDrafts.h"
 
+#include "platform/JsonFields.h"
 #include "platform/JsonReader.h"
 #include "platform/JsonWriter.h"
 #include "shared/model/NativeElementEdits.h"
@@ -7,7 +8,6 @@
 #include "shared/model/SharedAutomergeChunks.h"
 #include "shared/model/SharedAutomergeGenesis.h"
 #include "shared/model/SharedAutomergeValues.h"
-#include "shared/model/SharedJSONValues.h"
 #include "shared/model/SharedText.h"
 
 #include <QSet>
@@ -19,7 +19,7 @@ namespace NativeStrandedDrafts {
 
 namespace {
 
-using SharedJSONValues::member;
+using JsonFields::member;
 
 // The hash of the genesis change, read from its own bytes.
 const AutomergeChangeHash& sharedRootHash()

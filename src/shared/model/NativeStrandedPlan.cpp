@@ -1,9 +1,10 @@
 #include "shared/model/NativeStrandedDrafts.h"
 
 #include "model/NativeTitlePage.h"
+#include "platform/JsonFields.h"
 #include "shared/model/NativeElementEdits.h"
 #include "shared/model/NativeSharedScriptModel.h"
-#include "shared/model/SharedJSONValues.h"
+#include "shared/model/SharedKeyOrder.h"
 #include "shared/model/SharedText.h"
 
 #include <QSet>
@@ -16,7 +17,7 @@ namespace NativeStrandedDrafts {
 namespace {
 
 using NativeElementEdits::sameValue;
-using SharedJSONValues::member;
+using JsonFields::member;
 
 template <typename T>
 NativeStrandedResult<T> planFailed(SharedModelError error)
@@ -308,7 +309,7 @@ std::optional<JSONValue> stillToWrite(const std::optional<JSONValue>& base, cons
         const JSONObject* c = current ? current->as<JSONObject>() : nullptr;
         const JSONObject none;
         JSONObject merged;
-        for (const QString& key : SharedJSONValues::sortedUnion(*a, *b))
+        for (const QString& key : SharedKeyOrder::sortedUnion(*a, *b))
             if (auto value = stillToWrite(member(*a, key), member(*b, key), member(c ? *c : none, key)))
                 merged.insert(key, std::move(*value));
         return merged;

@@ -1,6 +1,7 @@
 #include "shared_relay/presence/NativePresenceCodec.h"
 
 #include "crypto/shared/SharedJSON.h"
+#include "platform/JsonFields.h"
 
 #include <QLocale>
 #include <QStringBuilder>
@@ -12,8 +13,6 @@ using namespace Qt::StringLiterals;
 namespace NativePresenceCodec {
 
 namespace {
-
-constexpr double MaxWhole = 9'007'199'254'740'991.0;
 
 // A nested value read three ways: no Field when malformed, an empty Field for JSON null, else the value.
 template <typename T>
@@ -37,10 +36,7 @@ std::optional<qint64> whole(const SharedJSON::Value* value)
 {
     if (!value || !value->isNumber())
         return std::nullopt;
-    const double number = value->number();
-    if (!std::isfinite(number) || number < 0 || number > MaxWhole || std::trunc(number) != number)
-        return std::nullopt;
-    return qint64(number); // -0 reads as 0
+    return JsonFields::whole(value->number(), {0, JsonFields::IntegerRange::safe().highest}); // -0 reads as 0
 }
 
 std::optional<double> coordinate(const SharedJSON::Value* value)

@@ -1,11 +1,10 @@
-#include "shared/model/SharedJSONValues.h"
+#include "shared/model/SharedKeyOrder.h"
 
 #include <QSet>
 
 #include <algorithm>
-#include <cmath>
 
-namespace SharedJSONValues {
+namespace SharedKeyOrder {
 
 namespace {
 bool scalarLess(const QString& a, const QString& b)
@@ -40,17 +39,4 @@ QList<QString> sortedUnion(const JSONObject& a, const JSONObject& b)
     return keys;
 }
 
-std::optional<JSONValue> member(const JSONObject& object, const QString& key)
-{
-    auto it = object.constFind(key);
-    if (it == object.cend())
-        return std::nullopt;
-    return *it;
-}
-
-bool isSafeInteger(double x)
-{
-    return std::isfinite(x) && std::trunc(x) == x && std::fabs(x) <= 9007199254740991.0;
-}
-
-} // namespace SharedJSONValues
+} // namespace SharedKeyOrder
