@@ -26,6 +26,7 @@
 #include "shared_library_views/NativeSharedWithYouView.h"
 #include "crypto/E2EEBytes.h"
 #include "service/encryption/NativeEncryptionKeys.h"
+#include "shared_adapters/binding/NativeSharedEditorBinding.h"
 #include "shared_session/NativeSharedSession.h"
 #include "shared_session/NativeUnrecordedInvites.h"
 #include "shared_sheet/NativeShareToolbarButton.h"
@@ -379,12 +380,22 @@ TEST_F(AssemblyShared, SpacesTypedIntoACueOfASharedScriptStay)
     QTest::keyClicks(text, u"Hi."_s);
     ASSERT_TRUE(QTest::qWaitFor([&] { return document->model().elements.size() == cue + 2; }, AssemblySharedWait));
 
-    // Back at the end of the cue, a key at a time with the shared document's answers between them.
+    // Back at the end of the cue, a key at a time with the shared document's answers between them: each
+    // key's send has landed and the shared document's lines after it are drawn back before the next key.
+    const std::shared_ptr<NativeSharedEditorBinding> binding = window->binding();
+    ASSERT_TRUE(binding);
+    const auto drawnBack = [&] {
+        return !binding->hasUnsent() && !binding->inFlight() && binding->latest().serial >= binding->landedSerial()
+            && binding->renderedHeads() == binding->latest().heads;
+    };
+    ASSERT_TRUE(QTest::qWaitFor(drawnBack, AssemblySharedWait));
     QTest::keyClick(text, Qt::Key_Up);
     QTest::keyClick(text, Qt::Key_End);
     for (const QChar typed : u" ann lee "_s) {
+        QSignalSpy landed(binding.get(), &NativeSharedEditorBinding::flightEnded);
         QTest::keyClicks(text, QString(typed));
-        QTest::qWait(120);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !landed.isEmpty() && drawnBack(); }, AssemblySharedWait))
+            << "after '" << QString(typed).toStdString() << "': " << qPrintable(document->model().elements.at(cue).text());
     }
     EXPECT_EQ(document->model().elements.at(cue).text(), u"MARY ANN LEE "_s);
     QTest::keyClick(text, Qt::Key_Down);

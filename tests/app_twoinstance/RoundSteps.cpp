@@ -4,7 +4,6 @@
 
 #include "support/ReferenceService.h"
 
-#include <QDeadlineTimer>
 #include <QTest>
 #include <QUrl>
 #include <QUrlQuery>
@@ -33,13 +32,7 @@ void signIn(ReferenceService& service, AppInstance& app, const QString& name, co
 
 bool waitUntil(const std::function<bool()>& done)
 {
-    const QDeadlineTimer deadline(60000);
-    while (!done()) {
-        if (deadline.hasExpired())
-            return false;
-        QTest::qWait(20);
-    }
-    return true;
+    return QTest::qWaitFor(done, 60000);
 }
 
 void setUpEncryption(AppInstance& app)

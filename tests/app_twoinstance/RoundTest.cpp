@@ -3,7 +3,6 @@
 
 #include "support/ReferenceService.h"
 
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QDirIterator>
 #include <QJsonObject>
@@ -20,14 +19,14 @@ namespace {
 // Waits (the event loop running) until the service has had a request of that method whose path ends so.
 bool waitForRequest(ReferenceService& service, const QByteArray& method, const QByteArray& pathEnd)
 {
-    const QDeadlineTimer deadline(60000);
-    while (!deadline.hasExpired()) {
-        for (const auto& request : service.requestLog())
-            if (request.method == method && request.path.endsWith(pathEnd))
-                return true;
-        QTest::qWait(20);
-    }
-    return false;
+    return QTest::qWaitFor(
+        [&] {
+            for (const auto& request : service.requestLog())
+                if (request.method == method && request.path.endsWith(pathEnd))
+                    return true;
+            return false;
+        },
+        60000);
 }
 
 qsizetype countRequests(ReferenceService& service, const QByteArray& method, const QByteArray& pathEnd)

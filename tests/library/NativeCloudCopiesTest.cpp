@@ -184,14 +184,17 @@ TEST_F(CloudCopiesSection, TheUnlockedAccountsCopyTriesTheCloudScriptFirst)
     });
     documents->untitled.clear();
     openButton(0)->click();
-    QTest::qWait(20);
     EXPECT_EQ(cloudOpened, QStringList{u"night"_s});
     EXPECT_TRUE(documents->untitled.isEmpty());
 
-    // It fails: the copy opens instead, with no message.
+    // It fails: the copy opens instead, with no message. The opener answers at once, so each opening's
+    // answer is taken before the next is asked: the copy opened now is the only one, and none came of
+    // the opening before.
     cloudSucceeds = false;
     openButton(0)->click();
     expectCopyOpened();
+    EXPECT_EQ(cloudOpened, (QStringList{u"night"_s, u"night"_s}));
+    EXPECT_EQ(documents->untitled.size(), 1);
     EXPECT_TRUE(errors.isEmpty());
     EXPECT_TRUE(keyringAsked.isEmpty());
     EXPECT_FALSE(section->recoveryKeySheet());

@@ -7,6 +7,7 @@
 #include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -119,9 +120,10 @@ TEST_F(AttributionModelTest, TheSelectedLineAndSceneAreNamedAndTheWriterLeadsThe
     EXPECT_TRUE(model->changesRead());
     EXPECT_FALSE(model->changes().has_value());
 
-    // Once read, the changes are not asked again.
+    // Once read, the changes are not asked again: they would be asked before the answers are named.
+    QSignalSpy named(model.get(), &NativeAttributionModel::lineChanged);
     model->refresh(std::nullopt, script, false);
-    QTest::qWait(50);
+    ASSERT_TRUE(named.count() == 1 || named.wait(5000));
     EXPECT_EQ(source->askedChanges, 1);
     EXPECT_TRUE(model->line().isEmpty());
     EXPECT_TRUE(model->scene().isEmpty());
@@ -162,15 +164,23 @@ TEST_F(AttributionModelTest, ANewerRefreshReplacesTheOlderAndClosingStopsTheRetr
 {
     source->line = {u"ann"_qs};
     model->setPanelOpen(true);
+    QSignalSpy named(model.get(), &NativeAttributionModel::lineChanged);
     model->refresh(3, script, false);
     source->line = {u"ben"_qs};
+    const qsizetype older = named.count();
     model->refresh(5, script, false);
-    QTest::qWait(50);
+    // The newer refresh's answer is named after anything the older one named.
+    ASSERT_TRUE(named.count() > older || named.wait(5000));
     EXPECT_EQ(names(model->line()), (QStringList{u"ben.k"_qs}));
 
+    // The changes were not there yet, so a retry is armed for the last refresh. A timer of the retry's
+    // length started after it fires after it: by then the retry has come and, the panel closed, asked nothing.
     model->setPanelOpen(false);
     const int asked = source->askedChanges;
-    QTest::qWait(NativeAttributionModel::retryMilliseconds * 2);
+    QObject context;
+    bool retryDue = false;
+    QTimer::singleShot(NativeAttributionModel::retryMilliseconds, &context, [&] { retryDue = true; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return retryDue; }, 10'000));
     EXPECT_EQ(source->askedChanges, asked);
 }
 
@@ -178,8 +188,9 @@ TEST_F(AttributionModelTest, AMemberChangeRenamesWithoutAskingTheEngine)
 {
     source->line = {u"ben"_qs};
     model->setPanelOpen(true);
+    QSignalSpy named(model.get(), &NativeAttributionModel::lineChanged);
     model->refresh(5, script, false);
-    QTest::qWait(50);
+    ASSERT_TRUE(named.count() == 1 || named.wait(5000));
     const int asked = source->askedLines.size();
     QSignalSpy versions(model.get(), &NativeAttributionModel::membersVersionChanged);
 

@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -30,6 +31,17 @@ QList<ScreenplayElement> authorColorsScript(int extra = 0)
     for (int i = 0; i < extra; ++i)
         lines.append(ScreenplayElement(10 + i, u"action"_qs, QStringLiteral("Line %1.").arg(i)));
     return lines;
+}
+
+// Runs the event loop until a zero-delay call made now has run. The driver gathers the changes of one
+// turn into one read the same way, so every read scheduled before this call has run by its end, and a
+// read that was never scheduled is proven absent rather than merely not seen yet.
+void nextTurn()
+{
+    QObject context;
+    bool reached = false;
+    QTimer::singleShot(0, &context, [&] { reached = true; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return reached; }, 10'000));
 }
 
 NativeAuthorColorsOverlay::Run run(qint64 from, qint64 to, const QColor& color, const QString& name = u"Ann"_qs)
@@ -136,13 +148,13 @@ TEST_F(AuthorColorsDriverTest, TenChangesInOneTurnGiveOneReadAndRunsAreNamed)
     model->setAuthorColors(true);
     for (int i = 0; i < 10; ++i)
         driver.changed();
-    QTest::qWait(30);
+    nextTurn();
     EXPECT_EQ(driver.reads(), 1);
     ASSERT_EQ(source->askedRuns.size(), 1);
     EXPECT_EQ(source->askedRuns.first().size(), 3);
     // Line 3 had no answer: it is asked for again at the next read.
     driver.changed();
-    QTest::qWait(30);
+    nextTurn();
     ASSERT_EQ(source->askedRuns.size(), 2);
     EXPECT_EQ(source->askedRuns.last().size(), 1);
     EXPECT_EQ(source->askedRuns.last().first().id, 3);
@@ -154,7 +166,7 @@ TEST_F(AuthorColorsDriverTest, TenChangesInOneTurnGiveOneReadAndRunsAreNamed)
     EXPECT_FALSE(driver.isOn());
     EXPECT_FALSE(driver.overlay().isVisible());
     driver.changed();
-    QTest::qWait(30);
+    nextTurn();
     EXPECT_EQ(source->askedRuns.size(), 2);
 }
 
@@ -170,16 +182,16 @@ TEST_F(AuthorColorsDriverTest, AMemberChangeRereadsWhileOnAndTheDarkPaletteIsUse
     model->setAuthorColors(true);
     NativeAuthorColorsDriver driver(editor.view(), *editor.document, *model);
     EXPECT_TRUE(driver.isOn());
-    QTest::qWait(30);
+    nextTurn();
     const int reads = driver.reads();
     presence.publish({joined(u"me"_qs, u"Mia"_qs), joined(u"ann"_qs, u"Ann"_qs)});
-    QTest::qWait(30);
+    nextTurn();
     EXPECT_EQ(driver.reads(), reads + 1);
     driver.overlay().repaint();
     EXPECT_TRUE(editor.editor->grab().save(artifact(u"author-colors-dark.png"_qs)));
     driver.stop();
     presence.publish({joined(u"ann"_qs, u"Ann"_qs)});
-    QTest::qWait(30);
+    nextTurn();
     EXPECT_EQ(driver.reads(), reads + 1);
 }
 
@@ -190,7 +202,7 @@ TEST_F(AuthorColorsDriverTest, ANewModelTurnsTheColoursOffAndItsSwitchRulesFromT
     AuthorshipEditor editor(authorColorsScript(), {520, 400});
     model->setAuthorColors(true);
     NativeAuthorColorsDriver driver(editor.view(), *editor.document, *model);
-    QTest::qWait(30);
+    nextTurn();
     ASSERT_TRUE(driver.overlay().isVisible());
     const qsizetype oldAsked = source->askedRuns.size();
 
@@ -202,17 +214,17 @@ TEST_F(AuthorColorsDriverTest, ANewModelTurnsTheColoursOffAndItsSwitchRulesFromT
     EXPECT_FALSE(driver.overlay().isVisible());
     model->setAuthorColors(false);
     model->setAuthorColors(true);
-    QTest::qWait(30);
+    nextTurn();
     EXPECT_FALSE(driver.isOn()) << "the old model's switch is not followed";
 
     fresh.setAuthorColors(true);
-    QTest::qWait(30);
+    nextTurn();
     EXPECT_TRUE(driver.isOn());
     EXPECT_EQ(freshSource->askedRuns.size(), 1);
     EXPECT_EQ(source->askedRuns.size(), oldAsked);
     model.reset();
     driver.changed();
-    QTest::qWait(30);
+    nextTurn();
     EXPECT_TRUE(driver.isOn());
 
     driver.stop();

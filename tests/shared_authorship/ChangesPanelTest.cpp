@@ -73,8 +73,10 @@ protected:
         auto panel = std::make_unique<NativeChangesPanel>(*model, *document);
         panel->setSelectedElementID(selected);
         panel->resize(NativeChangesPanel::panelWidth, 640);
+        // The panel asks as it shows; its answers are in once the model has named them.
+        QSignalSpy named(model.get(), &NativeAttributionModel::lineChanged);
         panel->show();
-        QTest::qWait(30);
+        EXPECT_TRUE(named.count() >= 1 || named.wait(5000));
         return panel;
     }
 

@@ -41,10 +41,10 @@ TEST_F(SessionKeyChanges, AKeyWrapRunReadsTheKeyChangesAgain)
 TEST_F(SessionKeyChanges, HeldWrapsArePublishedOnceAndNotWhileStopped)
 {
     const auto session = begun(row());
-    // The first reconciliation publishes states of its own; it ends first.
+    // The first reconciliation and the first key-wrap run publish states of their own; they end first.
     ASSERT_TRUE(eventually([&] { return !session->reconciling(); }));
     waitForTask(session->engine()->flush());
-    drain();
+    quiet(*session);
     // What the key-change notice reads of the session.
     const std::shared_ptr<NativeKeyNoticeSession> notice = session;
     EXPECT_EQ(notice->directory(), directory);
@@ -59,7 +59,7 @@ TEST_F(SessionKeyChanges, HeldWrapsArePublishedOnceAndNotWhileStopped)
     EXPECT_EQ(session->state().held, run.held);
     EXPECT_EQ(published, 1);
     session->wrapsRan(run);
-    drain();
+    nextTurn(); // what the second outcome started has run
     EXPECT_EQ(published, 1);
 
     session->stop(NativeSharedStop::removed);
@@ -175,26 +175,43 @@ TEST_F(SessionKeyChanges, AMissingKeyRefreshesTheMemberListOnceUntilARefreshFail
     session->keyHooks().pull = [pulled] { ++*pulled; };
     session->keyHooks().scheduleReconcile = [reconciled] { ++*reconciled; };
     const auto lookups = session->lookups();
-    drain();
+    // What the session began with reads the member list too: it ends before the log is cleared.
+    quiet(*session);
     service.clearLog();
 
+    const std::shared_ptr<SessionMemberList> list = session->memberList();
+    const int fetches = list->count();
     service.addFault({.method = "GET", .path = "/api/shared-documents/doc-1/members", .count = 1, .status = 503});
     EXPECT_EQ(waitForTask(lookups->trustedKey(QStringLiteral("user-ghost"), QStringLiteral("kid"))), std::nullopt);
     EXPECT_EQ(waitForTask(lookups->trustedKey(QStringLiteral("user-ghost"), QStringLiteral("kid"))), std::nullopt);
+    EXPECT_EQ(list->count(), fetches + 1);
     ASSERT_TRUE(eventually([&] { return memberReads() == 1; }));
-    drain();
-    EXPECT_EQ(memberReads(), 1);
-    EXPECT_EQ(pulls, 0);
 
-    // The failed refresh is forgotten: the next miss refreshes, and the session pulls and reconciles.
-    waitForTask(lookups->trustedKey(QStringLiteral("user-ghost"), QStringLiteral("kid")));
+    // The failed refresh is forgotten once its answer is taken: the first miss after that refreshes, and
+    // the session pulls and reconciles. Misses before it start nothing, and the failure itself started no
+    // fetch and no pull. Each is looked at right before every miss, with no turn of the event loop between
+    // (reading the service's log turns it, so that comes first; a fetch counts as it starts; the key
+    // directory answers from memory at once), so nothing the failure started can hide behind the miss.
+    int mostStarted = 0, mostReads = 0, mostPulls = 0;
+    ASSERT_TRUE(eventually([&] {
+        mostReads = std::max(mostReads, memberReads());
+        mostStarted = std::max(mostStarted, list->count() - fetches);
+        mostPulls = std::max(mostPulls, pulls);
+        waitForTask(lookups->trustedKey(QStringLiteral("user-ghost"), QStringLiteral("kid")));
+        return list->count() > fetches + 1;
+    }));
+    EXPECT_EQ(mostStarted, 1);
+    EXPECT_EQ(mostReads, 1);
+    EXPECT_EQ(mostPulls, 0);
+    EXPECT_EQ(list->count(), fetches + 2);
     ASSERT_TRUE(eventually([&] { return pulls == 1; }));
     EXPECT_EQ(memberReads(), 2);
     EXPECT_EQ(reconciles, 1);
 
     // A refresh that succeeded is never made again for its pair; a sealer without a role is a pair too.
     waitForTask(lookups->trustedKey(QStringLiteral("user-ghost"), QStringLiteral("kid")));
-    drain();
+    nextTurn();
+    EXPECT_EQ(list->count(), fetches + 2);
     EXPECT_EQ(memberReads(), 2);
     ASSERT_TRUE(parts.wiring);
     EXPECT_EQ(waitForTask(parts.wiring->sealerRole(QStringLiteral("user-ghost"))), std::nullopt);

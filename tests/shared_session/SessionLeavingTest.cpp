@@ -91,7 +91,9 @@ TEST_F(SessionLeaving, SigningOutIsCutAtFiveSeconds)
     const auto ended = started(session->signOut());
     service.waitForHeld(1);
     parts.clock->advance(4.9);
-    drain();
+    // The cut would post its end to the main thread, and the sign-out goes on from it at once to being
+    // signed out for good: by the next turn it has not, so the held flush still holds it.
+    nextTurn();
     EXPECT_FALSE(*ended);
     EXPECT_FALSE(session->signedOutForGood());
     parts.clock->advance(0.1);
@@ -110,8 +112,9 @@ TEST_F(SessionLeaving, SigningOutIsCutAtFiveSeconds)
     EXPECT_FALSE(waitForTask(session->verifyKey(QStringLiteral("user-first"), listedKey(QStringLiteral("user-first"), '\x31'))));
     waitForTask(session->signOut());
     EXPECT_EQ(forgotten, QStringList{ada.userId});
+    // The flush left behind ends once its request is answered.
     service.release();
-    drain();
+    waitForTask(session->engine()->settled());
 }
 
 TEST_F(SessionLeaving, SigningOutKeepsARemovalOrCollaborationOffAndReplacesTheRest)

@@ -23,7 +23,8 @@ TEST_F(SessionRotation, RotationsThatCannotHappenNowAreRetriedAfterDoublingWaits
     for (const double wait : {30.0, 60.0, 120.0, 240.0, 480.0, 900.0, 900.0}) {
         const int before = rotations();
         parts.clock->advance(wait - 1);
-        drain(2);
+        // A retry due by now would have posted its start, which marks the session rotating at once.
+        nextTurn();
         EXPECT_EQ(rotations(), before) << "a retry came before " << wait << " s";
         EXPECT_FALSE(session->isRotating());
         parts.clock->advance(1);
@@ -54,7 +55,10 @@ TEST_F(SessionRotation, AnAskWhileARotationRunsStartsExactlyOneMoreAfterIt)
 
     ASSERT_TRUE(eventually([&] { return rotations() == 2; })) << "rotations";
     ASSERT_TRUE(eventually([&] { return !session->isRotating(); })) << "rotating";
-    drain(20);
+    // A rotation's follow-up starts as its outcome is taken, before it stops counting as rotating; the
+    // next retry waits on the manual clock.
+    nextTurn();
+    EXPECT_FALSE(session->isRotating());
     EXPECT_EQ(rotations(), 2);
     // Two try-again outcomes in one series: 30 s, then 60 s, and 120 s next.
     EXPECT_EQ(session->rotationRetryWait(), 120);
@@ -83,9 +87,9 @@ TEST_F(SessionRotation, SessionsThatMayNotRotateNeverDo)
         EXPECT_FALSE(session->isRotating()) << c.name;
         session->rotateSoon();
         EXPECT_FALSE(session->isRotating()) << c.name;
-        drain(2);
-        EXPECT_EQ(rotations(), 0) << c.name;
+        // Closing ends after any rotation the session ran, and none starts once it is closed.
         waitForTask(session->close());
+        EXPECT_EQ(rotations(), 0) << c.name;
     }
 }
 
@@ -98,7 +102,7 @@ TEST_F(SessionRotation, ARetryAfterTheIdentityWasLetGoStartsNothing)
 
     session->letGoOfIdentity();
     parts.clock->advance(30);
-    drain();
+    nextTurn(); // the retry's start has run
     EXPECT_FALSE(session->isRotating());
     EXPECT_EQ(rotations(), 1);
 }
@@ -110,7 +114,9 @@ TEST_F(SessionRotation, ACancelledRetryNeverFires)
     ASSERT_TRUE(eventually([&] { return rotations() == 1 && !session->isRotating(); }));
     session->cancelRotationRetry();
     parts.clock->advance(30);
-    drain();
+    // A retry that fired would have posted its start, which marks the session rotating at once.
+    nextTurn();
+    EXPECT_FALSE(session->isRotating());
     EXPECT_EQ(rotations(), 1);
 }
 
@@ -128,7 +134,11 @@ TEST_F(SessionRotation, ARefusalHoldsUntilTheRowChangesAndTheNextRotationSucceed
     const auto session = begun(asking);
     ASSERT_TRUE(eventually([&] { return rowReads() >= 1; })) << "row reads";
     ASSERT_TRUE(eventually([&] { return !session->isRotating(); })) << "rotating";
-    drain();
+    // The refusal's row read asks the session to rotate, as every row that asks does. A read of the test's
+    // own comes after it (an answer that comes later than a newer read's is dropped), and the same row
+    // finds the refusal holding: nothing starts.
+    ASSERT_TRUE(waitForTask(session->fetchRow()));
+    EXPECT_FALSE(session->isRotating());
     ASSERT_EQ(rotations(), 1);
     ASSERT_TRUE(session->refusedFor());
     EXPECT_EQ(*session->refusedFor(), session->rowSignature());
@@ -138,7 +148,8 @@ TEST_F(SessionRotation, ARefusalHoldsUntilTheRowChangesAndTheNextRotationSucceed
     session->rotateSoon();
     EXPECT_FALSE(session->isRotating());
     parts.clock->advance(900);
-    drain();
+    nextTurn(); // whatever the clock started has posted its start by now
+    EXPECT_FALSE(session->isRotating());
     EXPECT_EQ(rotations(), 1);
 
     // Another role on the row: the refusal was for the old row. The rotation it starts is held at the
@@ -176,7 +187,8 @@ TEST_F(SessionRotation, ClosingDuringARotationDropsItsOutcome)
     waitForTask(session->close());
     waitForTask(session->rotationEnded());
     EXPECT_FALSE(session->isRotating());
-    drain();
+    // The rotation's outcome is taken as it stops counting as rotating; anything it posted runs now.
+    nextTurn();
     // No retry was armed: the wait did not move on.
     EXPECT_EQ(session->rotationRetryWait(), 30);
 }
@@ -194,13 +206,14 @@ TEST_F(SessionRotation, TheMetaUploaderSendsOnlyWithEditAccess)
         shown.access = c.access;
         const auto session = begun(shown);
         const auto uploader = session->metaUploader();
+        // The summary waits for 10 s of quiet: its countdown falls due then, so 9 s cannot have started it.
+        const int dueAtTen = parts.clock->pendingIn(10);
         uploader->update(SharedMeta{QStringLiteral("The Script"), 3, 420});
+        EXPECT_EQ(parts.clock->pendingIn(10), dueAtTen + 1);
         parts.clock->advance(9);
-        drain(2);
         EXPECT_EQ(metaPuts(), 0);
         parts.clock->advance(1);
         waitForTask(uploader->flush());
-        drain();
         EXPECT_EQ(metaPuts(), c.puts);
         uploader->stop();
         waitForTask(session->close());

@@ -13,11 +13,10 @@
 
 #include "shared_keys/NativeKeyDirectory.h"
 #include "shared_keys/NativeWrapScheduler.h"
+#include "platform/MainThread.h"
 #include "service/NativeCloudAPIClient.h"
 #include "shared/store/NativeSharedMemoryStore.h"
 
-#include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QTest>
@@ -25,6 +24,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -131,13 +131,25 @@ protected:
     }
     int rotations() { return requests("POST", "/api/shared-documents/doc-1/rotate"); }
 
-    // Lets queued deliveries and the service's answers reach the test thread.
-    static void drain(int rounds = 5)
+    // Runs the event loop until an action posted to the main thread now has run. The manual clock's
+    // actions and a finished run hand their outcomes to the main thread the same way (a retry, a cut-off,
+    // a run's result), so whatever they posted before it has run by then: what did not happen by then was
+    // never started, rather than not seen yet.
+    static void nextTurn()
     {
-        for (int i = 0; i < rounds; ++i) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents);
-            QTest::qWait(20);
-        }
+        const auto reached = std::make_shared<bool>(false);
+        MainThread::post([reached] { *reached = true; });
+        ASSERT_TRUE(QTest::qWaitFor([&] { return *reached; }, 30000));
+    }
+
+    // Waits until the work a session started by itself as it began has ended: its reconciliation and its
+    // first key-wrap run, then one turn for the outcomes they posted to the main thread.
+    static void quiet(NativeSharedSession& session)
+    {
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !session.reconciling(); }, 30000));
+        if (const std::shared_ptr<NativeWrapScheduler> scheduler = session.scheduler())
+            waitForTask(scheduler->idle());
+        nextTurn();
     }
 
     // Whether `reached` came true within `ms`, with events delivered meanwhile. (QTest's QTRY macros
@@ -145,14 +157,7 @@ protected:
     template <typename Reached>
     static bool eventually(Reached reached, int ms = 30000)
     {
-        QDeadlineTimer deadline(ms);
-        while (!reached()) {
-            if (deadline.hasExpired())
-                return false;
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-            QTest::qWait(5);
-        }
-        return true;
+        return QTest::qWaitFor(reached, ms);
     }
 
     // A member's listed identity key made from fixed bytes.

@@ -10,13 +10,11 @@
 #include "support/SharedHarness.h"
 #include "support/TestPaths.h"
 
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -54,7 +52,8 @@ protected:
         picture(u"1-ben-invited"_s);
 
         // Ada's wrap run seals the key to Ben; his window shows the script.
-        untilAnswer(*adas, *bens, u"status?"_s, u"saved none"_s);
+        untilSealedTo(*adas, ben);
+        waitFor(*bens, u"status?"_s, u"saved none"_s);
         waitFor(*bens, u"bound?"_s, u"1"_s);
         bothShow(start);
         waitFor(*bens, u"kept-keys?"_s, u"1"_s);
@@ -76,23 +75,38 @@ protected:
     {
         ask(writer, u"wait "_s + query + u" => "_s + answer);
     }
-    // Steps `stepped`'s clock a second at a time until `asked` answers `query` so (at most five minutes of
-    // its clock): for what waits on the other writer's timers. After each step the requests it started get
-    // a moment to be answered before the next one.
-    void untilAnswer(SharedHarness& stepped, SharedHarness& asked, const QString& query, const QString& answer)
+    // Whether the service holds the script key sealed to `member`, as their row shows it to them.
+    bool sealedTo(const ReferenceService::Account& member)
     {
-        QString last;
+        const auto reply = service.send("GET", "/api/shared-documents/" + ScriptId.toUtf8(), {},
+                                        {{"Authorization", "Bearer " + member.token.toUtf8()}});
+        EXPECT_EQ(reply.status, 200) << reply.body.constData();
+        return reply.json().value(u"document"_s).toObject().value(u"wrappedKey"_s).isString();
+    }
+    // Steps `writer`'s clock a second at a time (at most five minutes of it) until one of the writer's
+    // key-wrap runs has sealed the script key to `member`: a run starts on the news that they joined or at
+    // a later run on the writer's clock. A run under way, whether a step started it or news did, ends
+    // before the service is asked, and the next step comes only after that.
+    void untilSealedTo(SharedHarness& writer, const ReferenceService::Account& member)
+    {
         for (int second = 0; second < 300; ++second) {
-            const QDeadlineTimer settle(200);
-            do {
-                last = ask(asked, query);
-                if (last == answer)
-                    return;
-                QTest::qWait(10);
-            } while (!settle.hasExpired());
-            ask(stepped, u"clock 1"_s);
+            ask(writer, u"wraps-idle"_s);
+            if (sealedTo(member))
+                return;
+            ask(writer, u"clock 1"_s);
         }
-        ADD_FAILURE() << query.toStdString() << " still answers " << last.toStdString();
+        ADD_FAILURE() << "no key-wrap run sealed the key to " << member.userId.toStdString();
+    }
+    // Steps `writer`'s clock a second at a time (at most five minutes of it) until the writer's engine has
+    // found them removed: its pulls wait on that clock. Each step's work ends before the engine is asked.
+    void untilRemovalFound(SharedHarness& writer)
+    {
+        for (int second = 0; second < 300; ++second) {
+            if (ask(writer, u"removed?"_s) == u"1"_s)
+                return;
+            ask(writer, u"clock 1"_s);
+        }
+        ADD_FAILURE() << "the engine never found the writer removed";
     }
     // What the writer typed reaches the engine and, the seal delay stepped over, the service.
     void send(SharedHarness& writer)
@@ -215,7 +229,8 @@ TEST_F(MemberRemoval, AWriterRemovedWhileOfflineKeepsTheirTextReadOnlyUnderTheWa
 
     // Back online, Ben learns he was removed; his unsent text stays, read-only, under the warning.
     ask(*bens, u"offline 0"_s);
-    untilAnswer(*bens, *bens, u"status?"_s, u"removed removed"_s);
+    untilRemovalFound(*bens);
+    waitFor(*bens, u"status?"_s, u"removed removed"_s);
     waitFor(*bens, u"keeps?"_s, u"1"_s);
     EXPECT_EQ(ask(*bens, u"view?"_s), json(bensText));
     EXPECT_EQ(ask(*bens, u"editable?"_s), u"0 0"_s);

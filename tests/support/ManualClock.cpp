@@ -86,3 +86,13 @@ int ManualClock::pendingCount() const
     QMutexLocker lock(&m_state->mutex);
     return int(m_state->pending.size());
 }
+
+int ManualClock::pendingIn(double seconds) const
+{
+    QMutexLocker lock(&m_state->mutex);
+    const qint64 due = m_state->nowMicros + std::max<qint64>(0, toMicroseconds(seconds));
+    int count = 0;
+    for (auto it = m_state->pending.lower_bound({due, 0}); it != m_state->pending.end() && it->first.first == due; ++it)
+        ++count;
+    return count;
+}

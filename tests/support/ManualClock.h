@@ -21,6 +21,8 @@ public:
     void advance(double seconds);
     // The actions scheduled and neither fired nor cancelled.
     int pendingCount() const;
+    // Those of them that fall due exactly `seconds` from now.
+    int pendingIn(double seconds) const;
 
 private:
     struct State;

@@ -29,7 +29,9 @@
 
 #include <QCoro/QCoroTask>
 #include <QDir>
+#include <QGraphicsOpacityEffect>
 #include <QNetworkAccessManager>
+#include <QPropertyAnimation>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -39,6 +41,15 @@
 using namespace Qt::StringLiterals;
 
 namespace {
+
+// Whether the label's title stands fully drawn: a title that turns to or from "Updated from another
+// device" fades in over 0.2 s, and the picture is taken once that fade has ended.
+bool fadedIn(const NativeCloudSyncStatusLabel& label)
+{
+    const auto* fade = label.findChild<QPropertyAnimation*>();
+    const auto* effect = qobject_cast<const QGraphicsOpacityEffect*>(label.graphicsEffect());
+    return (!fade || fade->state() == QAbstractAnimation::Stopped) && effect && effect->opacity() == 1.0;
+}
 
 // One computer: its own folders, token and documents, and a coordinator and cloud library over them.
 class Device {
@@ -174,7 +185,7 @@ TEST(CloudTwoDevices, TheSecondComputerListsANewScriptLiveAndShowsTheFirstsEditA
     EXPECT_TRUE(QTest::qWaitFor([&] { return label.shown().title == u"Updated from another device"_s; }, 2'000))
         << label.shown().title.toStdString();
     label.adjustSize();
-    QTest::qWait(300); // the title fades in over 0.2 s
+    ASSERT_TRUE(QTest::qWaitFor([&] { return fadedIn(label); }, 20'000));
     const QString folder = QwTest::artifactDir() + u"/window"_s;
     QDir().mkpath(folder);
     EXPECT_TRUE(label.grab().save(folder + u"/cloud-sync-status-updated-from-another-device.png"_s));
@@ -246,7 +257,7 @@ TEST(CloudTwoDevices, ARowSavedByANewerQuirewellIsLeftStandingAndTheWindowSaysTo
     // What was typed waits on this computer.
     EXPECT_EQ(a.coordinator->account()->store->queued(harbour).size(), 1);
     label.adjustSize();
-    QTest::qWait(300); // the title fades in over 0.2 s
+    ASSERT_TRUE(QTest::qWaitFor([&] { return fadedIn(label); }, 20'000));
     const QString folder = QwTest::artifactDir() + u"/window"_s;
     QDir().mkpath(folder);
     EXPECT_TRUE(label.grab().save(folder + u"/cloud-sync-status-update-to-sync.png"_s));

@@ -56,11 +56,13 @@ protected:
 
     static SharedMeta meta(qint64 words) { return {u"Night Shift"_qs, 3, words}; }
 
-    // Lets queued uploads run: until `count` requests were made, then a little longer for what follows.
+    // Lets queued uploads run: until `count` requests were made, then until every upload queued so far
+    // has ended. Uploads run one after another and a flush ends after those queued before it; with no
+    // summary waiting (each caller's has been sent, dropped or was the one last stored) its own sends nothing.
     void settle(qsizetype count)
     {
         EXPECT_TRUE(QTest::qWaitFor([&] { return puts.size() >= count; }, 5'000));
-        QTest::qWait(30);
+        waitForTask(uploader->flush());
     }
     SharedMeta opened(const Put& put) const
     {
@@ -80,8 +82,10 @@ TEST_F(SharedMetaUploader, ABurstSendsItsNewestSummaryOnceItHasBeenQuiet)
     uploader->update(meta(1));
     clock->advance(5);
     uploader->update(meta(2));
+    EXPECT_EQ(clock->pendingCount(), 1) << "the newer summary starts the one countdown again";
+    // An upload starts from the countdown or a flush alone: while the countdown still waits, none has.
     clock->advance(9.9);
-    settle(0);
+    EXPECT_EQ(clock->pendingCount(), 1);
     EXPECT_TRUE(puts.isEmpty());
 
     clock->advance(0.1);
@@ -117,8 +121,9 @@ TEST_F(SharedMetaUploader, FlushSendsAtOnceAndStopIsFinal)
     EXPECT_EQ(clock->pendingCount(), 0);
     uploader->update(meta(3));
     waitForTask(uploader->flush());
+    // Nothing is armed that the clock could fire, and a stopped uploader's flush queues nothing.
+    EXPECT_EQ(clock->pendingCount(), 0);
     clock->advance(30);
-    settle(0);
     EXPECT_EQ(puts.size(), 2);
 }
 

@@ -5,6 +5,8 @@
 #include "editor/ScreenplayTextView.h"
 #include "service/NativeSharedMember.h"
 #include "shared/store/NativeSharedFileStore.h"
+#include "shared/engine/NativeSharedDocumentEngine.h"
+#include "shared_keys/NativeWrapScheduler.h"
 #include "shared_session/NativeSharedSession.h"
 #include "shared_window/NativeSharedWindow.h"
 
@@ -93,6 +95,14 @@ QCoro::Task<std::optional<QString>> SharedHarnessSessionCommands::query(std::sha
             generations.append(QString::number(key.generation));
         co_return ok(generations.isEmpty() ? u"none"_s : generations.join(u','));
     }
+    if (name == "removed?"_L1) {
+        // removed?: once the engine has nothing under way (its clock's work included), whether it found the
+        // writer removed from the script.
+        const std::shared_ptr<NativeSharedDocumentEngine> engine = session->engine();
+        auto settling = engine->settled();
+        co_await settling;
+        co_return ok(engine->removed() ? u"1"_s : u"0"_s);
+    }
     if (name == "stored?"_L1) {
         // stored?: whether this computer still keeps anything of the script.
         auto reading = harness->store()->heldDocumentIds();
@@ -118,6 +128,14 @@ QCoro::Task<std::optional<QString>> SharedHarnessSessionCommands::act(std::share
         auto removing = session->remove(argument.trimmed());
         const auto removed = co_await removing;
         co_return removed ? ok() : failed(removed.error());
+    }
+    if (name == "wraps-idle"_L1) {
+        // wraps-idle: returns once no key-wrap run of this writer is under way.
+        if (const std::shared_ptr<NativeWrapScheduler> scheduler = session->scheduler()) {
+            auto idling = scheduler->idle();
+            co_await idling;
+        }
+        co_return ok();
     }
     if (name == "offline"_L1) {
         // offline 1|0: the network goes away (every connection drops) or comes back.
