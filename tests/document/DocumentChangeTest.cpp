@@ -1,6 +1,6 @@
 // What a document's contentChanged() carries: for each way the content changes, the parts it replaced,
 // the stretch of elements and where the change came from, told once the model is stamped and counted.
-#include "DocumentTestSupport.h"
+#include "support/DocumentTestSupport.h"
 
 #include "document/ScriptChange.h"
 #include "document/ScriptMove.h"

@@ -1,6 +1,6 @@
 // Closing: the close check for each kind of storage, what a close and the end of a session record, and
 // the windows that go with a document.
-#include "DocumentTestSupport.h"
+#include "support/DocumentTestSupport.h"
 #include "document/ScriptMove.h"
 
 #include <QPointer>

@@ -1,7 +1,7 @@
 // The look at a script's file on disk as the script's storage changes: a file of its own is watched (again
 // once the script is a file again), a cloud or shared script looks at none, and a question about the file
 // ends with the storage that asked it.
-#include "DocumentTestSupport.h"
+#include "support/DocumentTestSupport.h"
 
 #include "document/ScriptFileWatch.h"
 #include "document/ScriptMove.h"

@@ -1,6 +1,6 @@
 // Text held in place by a view (a card being edited): the writers the views offer, which every copy the
 // document takes of its model runs first, and what a change of the held text arms.
-#include "DocumentTestSupport.h"
+#include "support/DocumentTestSupport.h"
 
 #include "document/ScriptMove.h"
 

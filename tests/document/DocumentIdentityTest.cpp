@@ -1,5 +1,5 @@
 // Identity: which script ids are replaced, by what, what moves with them and when the file learns of it.
-#include "DocumentTestSupport.h"
+#include "support/DocumentTestSupport.h"
 
 #include "model/NativeDocumentIdentity.h"
 #include "model/NativeDocumentLineage.h"

@@ -1,6 +1,6 @@
 // Saving: snapshots taken while the writer keeps typing, the order of pending saves, what a save records,
 // refusals, autosave for each kind of storage, and failures.
-#include "DocumentTestSupport.h"
+#include "support/DocumentTestSupport.h"
 
 #include "document/ScriptSaveCommands.h"
 

@@ -1,5 +1,5 @@
 // What the writer may do with a script, the save-status text, and the background recount of stats.
-#include "DocumentTestSupport.h"
+#include "support/DocumentTestSupport.h"
 
 #include <QLocale>
 
