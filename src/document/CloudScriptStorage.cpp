@@ -1,5 +1,6 @@
 #include "document/CloudScriptStorage.h"
 
+#include "document/ScreenplayDocument.h"
 #include "document/ScriptMove.h"
 #include "model/QuirewellDocumentModel.h"
 #include "platform/MainThread.h"
@@ -21,6 +22,30 @@ constexpr qint64 longestSeal = 5000; // ms after the first change not yet sealed
 
 } // namespace
 
+CloudScriptStorage::CloudScriptStorage(ScriptStorageHost& host, std::shared_ptr<DocumentCloudBinding> sync)
+    : ScriptStorage(host)
+    , m_sync(std::move(sync))
+{
+}
+
+void CloudScriptStorage::moveIn(ScreenplayDocument& document, std::shared_ptr<DocumentCloudBinding> sync)
+{
+    // Already a cloud script: the storage it has takes up the new sync object as the move attaches it.
+    if (auto* kept = dynamic_cast<CloudScriptStorage*>(&document.scriptStorage())) {
+        kept->m_sync = std::move(sync);
+        document.moveStorage(ScriptMove::keepingStorage());
+        return;
+    }
+    document.moveStorage(
+        ScriptMove::toStorage(std::make_unique<CloudScriptStorage>(document.storageHost(), std::move(sync))));
+}
+
+DocumentCloudBinding* CloudScriptStorage::bindingOf(const ScreenplayDocument& document)
+{
+    const auto* storage = dynamic_cast<const CloudScriptStorage*>(&document.scriptStorage());
+    return storage ? storage->m_sync.get() : nullptr;
+}
+
 CloudScriptStorage::~CloudScriptStorage()
 {
     stopTimer();
@@ -38,8 +63,8 @@ void CloudScriptStorage::changeCounted(const QDateTime& at)
 {
     if (!m_host.hasUnkeptChanges())
         return;
-    if (const std::shared_ptr<DocumentCloudBinding> sync = m_host.cloudBinding())
-        sync->countLocalChange();
+    if (m_sync)
+        m_sync->countLocalChange();
     arm(at);
 }
 
@@ -92,7 +117,7 @@ void CloudScriptStorage::keepNow(std::function<void()> then)
     m_host.writeHeldEdits();
     stopTimer();
     m_firstUnsealedChange.reset();
-    const std::shared_ptr<DocumentCloudBinding> sync = m_host.cloudBinding();
+    const std::shared_ptr<DocumentCloudBinding> sync = m_sync;
     if (!m_host.hasUnkeptChanges() || !sync) {
         if (then)
             then();
@@ -117,7 +142,7 @@ void CloudScriptStorage::keepNow(std::function<void()> then)
 
 QCoro::Task<void> CloudScriptStorage::drained()
 {
-    const std::shared_ptr<DocumentCloudBinding> sync = m_host.cloudBinding();
+    const std::shared_ptr<DocumentCloudBinding> sync = m_sync;
     if (!sync)
         co_return;
     co_await sync->drained();
@@ -131,8 +156,7 @@ QCoro::Task<std::expected<void, ScreenplayDocumentError>> CloudScriptStorage::au
 
 std::optional<QString> CloudScriptStorage::statusLabel() const
 {
-    const std::shared_ptr<DocumentCloudBinding> sync = m_host.cloudBinding();
-    return sync ? sync->statusLabel() : std::nullopt;
+    return m_sync ? m_sync->statusLabel() : std::nullopt;
 }
 
 QCoro::Task<bool> CloudScriptStorage::prepareToClose(std::function<QCoro::Task<bool>()> askToCloseAnyway)
@@ -151,12 +175,11 @@ QCoro::Task<bool> CloudScriptStorage::prepareToClose(std::function<QCoro::Task<b
 
 void CloudScriptStorage::attach()
 {
-    const std::shared_ptr<DocumentCloudBinding> sync = m_host.cloudBinding();
-    if (m_served.lock() != sync)
+    if (m_served.lock() != m_sync)
         releaseServed();
-    m_served = sync;
-    if (sync)
-        sync->setHost(this);
+    m_served = m_sync;
+    if (m_sync)
+        m_sync->setHost(this);
 }
 
 void CloudScriptStorage::detach()

@@ -8,19 +8,28 @@
 #include <optional>
 
 class NativeScheduled;
+class ScreenplayDocument;
 
 // A script kept in the cloud: no file of its own; its changes are sealed and handed to its sync object
 // 2 s after the last one and never later than 5 s after the first one not yet sealed (on the host's
 // clock, else a timer of the event loop), and when the writer saves, closes or quits. A successful seal
 // marks the script unedited unless a change came meanwhile.
 //
-// It is its sync object's host from attach() until it is detached or goes: the sync object reads the
-// script through it, and hands it the models that come from the cloud, which reach the document as
-// changes from elsewhere.
+// It holds the script's sync object, and is its host from attach() until it is detached or goes: the sync
+// object reads the script through it, and hands it the models that come from the cloud, which reach the
+// document as changes from elsewhere.
 class CloudScriptStorage final : public ScriptStorage, private DocumentCloudHost {
 public:
-    using ScriptStorage::ScriptStorage;
+    // The storage of `host`'s script, kept by `sync`; none while no sync object keeps it.
+    explicit CloudScriptStorage(ScriptStorageHost& host, std::shared_ptr<DocumentCloudBinding> sync = {});
     ~CloudScriptStorage() override;
+
+    // The script of `document` moves into the cloud, kept by `sync`: no file, named after its title,
+    // unedited, its storage the host of `sync`. A cloud script made a cloud script again keeps its storage,
+    // and with it a seal already due; that storage serves `sync` from then on.
+    static void moveIn(ScreenplayDocument& document, std::shared_ptr<DocumentCloudBinding> sync);
+    // The sync object that keeps the script of `document`; none unless its storage is a cloud script's.
+    static DocumentCloudBinding* bindingOf(const ScreenplayDocument& document);
 
     NativeScriptStorage place() const override { return NativeScriptStorage::Cloud; }
     bool mayChooseIdentity() const override { return false; }
@@ -53,6 +62,7 @@ private:
     void stopTimer();
     void timerFired(quint64 generation);
 
+    std::shared_ptr<DocumentCloudBinding> m_sync;
     std::shared_ptr<NativeScheduled> m_timer;
     quint64 m_generation = 0;
     std::optional<QDateTime> m_firstUnsealedChange;

@@ -11,6 +11,7 @@
 #include "cloud/sync/NativeCloudScriptSync.h"
 #include "crypto/E2EEAccountKey.h"
 #include "crypto/documents/NativeSealedDocument.h"
+#include "document/CloudScriptStorage.h"
 #include "document/ScreenplayDocument.h"
 #include "document/ScreenplayDocumentController.h"
 #include "editor/NativeScreenplayEditor.h"
@@ -92,7 +93,7 @@ bool serviceHolds(ReferenceService& service, const ApplicationAssembly& assembly
 // Whether the script's sync object is still handing submissions to its engine.
 bool pumping(const ScreenplayDocument& document)
 {
-    const auto* sync = dynamic_cast<const NativeCloudScriptSync*>(document.cloudSync());
+    const auto* sync = dynamic_cast<const NativeCloudScriptSync*>(CloudScriptStorage::bindingOf(document));
     return sync && sync->isPumping();
 }
 

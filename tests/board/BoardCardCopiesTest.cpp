@@ -4,8 +4,8 @@
 #include "BoardTestSupport.h"
 
 #include "board/NativeBeatBoardController.h"
+#include "document/CloudScriptStorage.h"
 #include "document/ScreenplayDocumentBindings.h"
-#include "document/ScriptMove.h"
 #include "support/ManualClock.h"
 
 #include <functional>
@@ -51,7 +51,7 @@ TEST(BoardCardCopies, TypingInACardArmsTheSealWhichTakesTheCardAsItStands)
     model.beats = {JSONValue(object({{u"id"_s, u"c"_s}, {u"title"_s, u"Old"_s}, {u"note"_s, QString()}}))};
     document.setInitialModel(model);
     auto sync = std::make_shared<RecordingCloudSync>();
-    document.moveStorage(ScriptMove::toCloud(sync));
+    CloudScriptStorage::moveIn(document, sync);
     NativeBeatBoardController board(document);
 
     board.beginEditing(u"string:c"_s);

@@ -8,11 +8,11 @@
 #include "cloud/sync/NativeCloudSyncEngine.h"
 #include "crypto/E2EEAccountKey.h"
 #include "crypto/E2EEBytes.h"
+#include "document/CloudScriptStorage.h"
 #include "errors/NativeCloudError.h"
 #include "recovery/ScreenplayVersionStore.h"
 #include "document/ScreenplayDocument.h"
 #include "document/ScreenplayDocumentServices.h"
-#include "document/ScriptMove.h"
 #include "layout/ScreenplayMeasure.h"
 #include "platform/SerialExecutor.h"
 #include "reporting/support/NativeSupportLog.h"
@@ -270,7 +270,7 @@ protected:
     {
         document = new ScreenplayDocument(services);
         document->setInitialModel(model);
-        document->moveStorage(ScriptMove::toCloud(sync));
+        CloudScriptStorage::moveIn(*document, sync);
     }
 
     ScreenplayDocumentServices services;

@@ -2,8 +2,8 @@
 // the stretch of elements and where the change came from, told once the model is stamped and counted.
 #include "support/DocumentTestSupport.h"
 
+#include "document/CloudScriptStorage.h"
 #include "document/ScriptChange.h"
-#include "document/ScriptMove.h"
 #include "model/ScreenplayElementLines.h"
 
 #include <QUndoStack>
@@ -218,7 +218,7 @@ TEST_F(DocumentChangeTest, AWholeModelPutInPlaceTellsOnlyThePartsThatDifferAndWh
         {"cloud", Origin::Cloud,
          [](ScreenplayDocument& d, const QuirewellDocumentModel& m) {
              const auto sync = std::make_shared<FakeCloudBinding>();
-             d.moveStorage(ScriptMove::toCloud(sync));
+             CloudScriptStorage::moveIn(d, sync);
              sync->host()->applyCloudModel(m);
          }},
         {"another writer", Origin::OtherWriter,

@@ -1,7 +1,7 @@
 // Closing: the close check for each kind of storage, what a close and the end of a session record, and
 // the windows that go with a document.
+#include "document/CloudScriptStorage.h"
 #include "support/DocumentTestSupport.h"
-#include "document/ScriptMove.h"
 
 #include <QPointer>
 
@@ -94,7 +94,7 @@ TEST_F(DocumentClosingTest, CloudScriptSealsBeforeTheSaveQuestionAndDetachesOnCl
 {
     ScreenplayDocument* document = untitled(script({u"x"_s}));
     auto cloud = std::make_shared<FakeCloudBinding>();
-    document->moveStorage(ScriptMove::toCloud(cloud));
+    CloudScriptStorage::moveIn(*document, cloud);
     document->replaceElements(elements({u"Typed."_s}));
     int questionsWhenSealed = -1;
     cloud->onSeal = [&] {
@@ -205,7 +205,7 @@ TEST_F(DocumentClosingTest, QuittingSealsCloudScriptsAndKeepsUnsavedWorkAsAVersi
     ScreenplayDocument* cloudScript = open(writeScript(u"Calm.qwg"_s, script({u"x"_s})));
     auto cloud = std::make_shared<FakeCloudBinding>();
     cloud->sealSucceeds = true;
-    cloudScript->moveStorage(ScriptMove::toCloud(cloud));
+    CloudScriptStorage::moveIn(*cloudScript, cloud);
     cloudScript->replaceElements(elements({u"Typed in the cloud."_s}));
     edited->replaceElements(elements({u"Typed before quitting."_s}));
 

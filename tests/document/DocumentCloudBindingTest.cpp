@@ -1,5 +1,6 @@
 #include "support/DocumentTestSupport.h"
 
+#include "document/CloudScriptStorage.h"
 #include "document/NativeCloudScriptSyncStatus.h"
 #include "document/ScriptMove.h"
 
@@ -16,7 +17,7 @@ protected:
         ScreenplayDocument* document = untitled(script({u"x"_s}));
         m_sync->sealSucceeds = true;
         m_sync->onSeal = [this] { m_sealedAt.append(secondsSinceStart()); };
-        document->moveStorage(ScriptMove::toCloud(m_sync));
+        CloudScriptStorage::moveIn(*document, m_sync);
         return document;
     }
 
@@ -123,7 +124,9 @@ TEST_F(DocumentCloudBindingTest, SealingKeepsAnAutosavedVersionAtMostEveryTenMin
 TEST_F(DocumentCloudBindingTest, AFileScriptContinuesAtOnceAndSealsNothing)
 {
     ScreenplayDocument* document = open(writeScript(u"Local.qwg"_s, script({u"x"_s})));
-    document->setCloudSync(m_sync);
+    // A sync object that kept the script before it was a file on this computer again reaches it no more.
+    document->setStorage(std::make_unique<CloudScriptStorage>(document->storageHost(), m_sync));
+    document->setStorage(nullptr);
     type(document, u"Typed."_s);
     bool continued = false;
 
@@ -155,11 +158,11 @@ TEST_F(DocumentCloudBindingTest, BecomingACloudScriptDropsTheFileAndKeepsAFileTy
     ScreenplayDocument* fresh = untitled(script({u"x"_s}));
     auto other = std::make_shared<FakeCloudBinding>();
 
-    fromFile->moveStorage(ScriptMove::toCloud(m_sync));
-    fresh->moveStorage(ScriptMove::toCloud(other));
+    CloudScriptStorage::moveIn(*fromFile, m_sync);
+    CloudScriptStorage::moveIn(*fresh, other);
 
     EXPECT_EQ(fromFile->storage(), NativeScriptStorage::Cloud);
-    EXPECT_EQ(fromFile->cloudSync(), m_sync.get());
+    EXPECT_EQ(CloudScriptStorage::bindingOf(*fromFile), m_sync.get());
     EXPECT_EQ(m_sync->hostDocument(), fromFile);
     EXPECT_TRUE(fromFile->filePath().isEmpty());
     EXPECT_EQ(fromFile->fileType(), u"Final Draft"_s);
@@ -172,7 +175,7 @@ TEST_F(DocumentCloudBindingTest, DetachingLeavesASyncObjectThatServesAnotherDocu
 {
     ScreenplayDocument* first = cloudScript();
     ScreenplayDocument* second = untitled(script({u"x"_s}));
-    second->moveStorage(ScriptMove::toCloud(m_sync));
+    CloudScriptStorage::moveIn(*second, m_sync);
     type(first, u"Typed."_s);
 
     first->scriptStorage().detach();
@@ -191,11 +194,11 @@ TEST_F(DocumentCloudBindingTest, ASyncObjectStopsServingAScriptWhoseCloudStorage
         std::function<void(ScreenplayDocument&)> leave;
     } cases[] = {
         {"the script is put on this computer",
-         [](ScreenplayDocument& d) { d.setStorage(NativeScriptStorage::ThisMac); }},
+         [](ScreenplayDocument& d) { d.setStorage(nullptr); }},
         {"the script becomes shared",
          [](ScreenplayDocument& d) { d.setSharedWindow(std::make_shared<FakeSharedWindow>()); }},
         {"another sync object keeps the script",
-         [](ScreenplayDocument& d) { d.moveStorage(ScriptMove::toCloud(std::make_shared<FakeCloudBinding>())); }},
+         [](ScreenplayDocument& d) { CloudScriptStorage::moveIn(d, std::make_shared<FakeCloudBinding>()); }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -221,7 +224,7 @@ TEST_F(DocumentCloudBindingTest, BecomingLocalMakesASavedFileDocument)
     m_clock->advance(10);
 
     EXPECT_EQ(document->storage(), NativeScriptStorage::ThisMac);
-    EXPECT_EQ(document->cloudSync(), nullptr);
+    EXPECT_EQ(CloudScriptStorage::bindingOf(*document), nullptr);
     EXPECT_EQ(m_sync->host(), nullptr);
     EXPECT_TRUE(m_sync->submitted.isEmpty());
     EXPECT_EQ(document->filePath(), file);
@@ -267,7 +270,7 @@ TEST_F(DocumentCloudBindingTest, ARemovedCloudCopyLeavesAnEditedScriptWithANotic
     m_sync->host()->cloudCopyWasRemoved();
 
     EXPECT_EQ(document->storage(), NativeScriptStorage::ThisMac);
-    EXPECT_EQ(document->cloudSync(), nullptr);
+    EXPECT_EQ(CloudScriptStorage::bindingOf(*document), nullptr);
     EXPECT_EQ(m_sync->host(), nullptr);
     EXPECT_TRUE(document->isEdited());
     EXPECT_TRUE(document->filePath().isEmpty());

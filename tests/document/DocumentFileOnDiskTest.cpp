@@ -3,6 +3,7 @@
 // ends with the storage that asked it.
 #include "support/DocumentTestSupport.h"
 
+#include "document/CloudScriptStorage.h"
 #include "document/ScriptFileWatch.h"
 #include "document/ScriptMove.h"
 
@@ -43,11 +44,13 @@ TEST_F(DocumentFileOnDiskTest, AScriptThatIsAFileOfItsOwnAgainIsWatchedAgain)
          [](ScreenplayDocument& document) { document.setSharedWindow(std::make_shared<FakeSharedWindow>()); },
          [](ScreenplayDocument& document, const QString&) { document.setSharedWindow(nullptr); }},
         {"in the cloud, then on this computer again",
-         [](ScreenplayDocument& document) { document.setStorage(NativeScriptStorage::Cloud); },
-         [](ScreenplayDocument& document, const QString&) { document.setStorage(NativeScriptStorage::ThisMac); }},
+         [](ScreenplayDocument& document) {
+             document.setStorage(std::make_unique<CloudScriptStorage>(document.storageHost()));
+         },
+         [](ScreenplayDocument& document, const QString&) { document.setStorage(nullptr); }},
         {"a cloud script made the file again",
          [](ScreenplayDocument& document) {
-             document.moveStorage(ScriptMove::toCloud(std::make_shared<FakeCloudBinding>()));
+             CloudScriptStorage::moveIn(document, std::make_shared<FakeCloudBinding>());
          },
          [](ScreenplayDocument& document, const QString& file) {
              document.moveStorage(ScriptMove::toFile(file, false));

@@ -1,8 +1,8 @@
 // Text held in place by a view (a card being edited): the writers the views offer, which every copy the
 // document takes of its model runs first, and what a change of the held text arms.
+#include "document/CloudScriptStorage.h"
 #include "support/DocumentTestSupport.h"
 
-#include "document/ScriptMove.h"
 
 #include <QPointer>
 
@@ -137,7 +137,7 @@ TEST_F(DocumentHeldEditsTest, EveryCopyOfTheModelRunsTheWritersFirst)
         {"a cloud seal",
          [](ScreenplayDocument& d) -> std::optional<QuirewellDocumentModel> {
              auto cloud = std::make_shared<FakeCloudBinding>();
-             d.moveStorage(ScriptMove::toCloud(cloud));
+             CloudScriptStorage::moveIn(d, cloud);
              d.scriptStorage().keepNow();
              EXPECT_EQ(cloud->submitted.size(), 1);
              return cloud->submitted.value(0);

@@ -1,6 +1,7 @@
 // Identity: which script ids are replaced, by what, what moves with them and when the file learns of it.
 #include "support/DocumentTestSupport.h"
 
+#include "document/CloudScriptStorage.h"
 #include "model/NativeDocumentIdentity.h"
 #include "model/NativeDocumentLineage.h"
 
@@ -124,7 +125,7 @@ TEST_F(DocumentIdentityTest, ReplacesOnlyWhatTheLineageAndTheDocumentAllow)
         if (c.where == Where::EditedFile)
             document->replaceElements(elements({u"INT. VAULT - NIGHT"_s, u"Dust settles."_s}));
         if (c.where == Where::CloudScript)
-            document->setStorage(NativeScriptStorage::Cloud);
+            document->setStorage(std::make_unique<CloudScriptStorage>(document->storageHost()));
         const bool editedBefore = document->isEdited();
         m_versions->moves.clear();
         m_moves->history.clear();

@@ -1,5 +1,6 @@
 // Saving: snapshots taken while the writer keeps typing, the order of pending saves, what a save records,
 // refusals, autosave for each kind of storage, and failures.
+#include "document/CloudScriptStorage.h"
 #include "support/DocumentTestSupport.h"
 
 #include "document/ScriptSaveCommands.h"
@@ -178,8 +179,7 @@ TEST_F(DocumentSavingTest, CloudScriptAutosaveSealsItsChangesAndWritesNoFile)
     const QString target = writeScript(u"Cloud.qwg"_s, script({u"x"_s}));
     ScreenplayDocument* document = open(target);
     auto cloud = std::make_shared<FakeCloudBinding>();
-    document->setStorage(NativeScriptStorage::Cloud);
-    document->setCloudSync(cloud);
+    document->setStorage(std::make_unique<CloudScriptStorage>(document->storageHost(), cloud));
     document->replaceElements(elements({u"Sealed."_s}));
 
     EXPECT_TRUE(await(document->autosave()).has_value());

@@ -1,4 +1,5 @@
 // What the writer may do with a script, the save-status text, and the background recount of stats.
+#include "document/CloudScriptStorage.h"
 #include "support/DocumentTestSupport.h"
 
 #include <QLocale>
@@ -70,8 +71,7 @@ TEST_F(DocumentStatusTest, SaveStatusTextSaysWhereTheChangesStand)
     EXPECT_EQ(document->saveStatusText(), u"Saved 3:41 PM"_s);
 
     auto cloud = std::make_shared<FakeCloudBinding>();
-    document->setStorage(NativeScriptStorage::Cloud);
-    document->setCloudSync(cloud);
+    document->setStorage(std::make_unique<CloudScriptStorage>(document->storageHost(), cloud));
     document->replaceElements(elements({u"z"_s}));
     EXPECT_EQ(document->saveStatusText(), u"Edited"_s); // not yet bound to its sync
     cloud->label = u"Saving…"_s;

@@ -9,6 +9,7 @@
 #include "cloud/stores/NativeCloudScriptStore.h"
 #include "cloud/sync/NativeCloudScriptSync.h"
 #include "cloud/sync/NativeCloudScriptSyncError.h"
+#include "document/CloudScriptStorage.h"
 #include "errors/NativeCloudError.h"
 #include "document/ScreenplayDocument.h"
 #include "document/ScreenplayDocumentController.h"
@@ -259,5 +260,5 @@ void NativeCloudSyncCoordinator::setHadCloudScripts()
 
 NativeCloudScriptSync* NativeCloudSyncCoordinator::cloudSyncOf(ScreenplayDocument* document)
 {
-    return document ? dynamic_cast<NativeCloudScriptSync*>(document->cloudSync()) : nullptr;
+    return document ? dynamic_cast<NativeCloudScriptSync*>(CloudScriptStorage::bindingOf(*document)) : nullptr;
 }

@@ -8,6 +8,7 @@
 #include "cloud/sync/NativeCloudScriptSync.h"
 #include "cloud/sync/NativeCloudScriptSyncError.h"
 #include "cloud/sync/NativeCloudSyncEngine.h"
+#include "document/CloudScriptStorage.h"
 #include "model/AtomicFileWrite.h"
 #include "model/NativeDocumentIdentity.h"
 #include "document/ScreenplayDocument.h"
@@ -26,7 +27,7 @@ NativeCloudSyncCoordinator::moveToThisComputer(ScreenplayDocument* target, std::
     const QPointer<NativeCloudSyncCoordinator> self(this);
     const QPointer<ScreenplayDocument> document(target);
     const QPointer<NativeCloudScriptSync> bound(document && document->storage() == NativeScriptStorage::Cloud
-                                                    ? dynamic_cast<NativeCloudScriptSync*>(document->cloudSync())
+                                                    ? dynamic_cast<NativeCloudScriptSync*>(CloudScriptStorage::bindingOf(*document))
                                                     : nullptr);
     if (!bound)
         co_return std::unexpected(NativeAnyError(NativeCloudScriptSyncError::notInCloud()));

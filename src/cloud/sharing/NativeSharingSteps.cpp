@@ -4,13 +4,14 @@
 #include "cloud/stores/NativeCloudScriptStore.h"
 #include "cloud/sync/NativeCloudScriptSync.h"
 #include "cloud/sync/NativeCloudSyncEngine.h"
+#include "document/CloudScriptStorage.h"
 #include "document/ScreenplayDocument.h"
 #include "platform/Async.h"
 #include "platform/NativeAnalytics.h"
 
 NativeCloudScriptSync* NativeSharingSteps::syncOf(const ScreenplayDocument& document)
 {
-    return dynamic_cast<NativeCloudScriptSync*>(document.cloudSync());
+    return dynamic_cast<NativeCloudScriptSync*>(CloudScriptStorage::bindingOf(document));
 }
 
 bool NativeSharingSteps::savedAtService(const ScreenplayDocument& document)

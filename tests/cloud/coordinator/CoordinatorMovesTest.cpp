@@ -6,6 +6,7 @@
 #include "cloud/sync/NativeCloudScriptSync.h"
 #include "cloud/sync/NativeCloudScriptSyncError.h"
 #include "cloud/sync/NativeCloudSyncEngine.h"
+#include "document/CloudScriptStorage.h"
 #include "document/ScreenplayDocument.h"
 #include "document/ScreenplayDocumentController.h"
 #include "reporting/support/NativeSupportLog.h"
@@ -283,7 +284,7 @@ TEST_F(CoordinatorMovesTest, ACloudScriptOrAShareMovesNowhereAndAFileCannotComeH
     ASSERT_TRUE(here.error().as<NativeCloudScriptSyncError>());
     EXPECT_EQ(here.error().as<NativeCloudScriptSyncError>()->errorDescription(),
               u"This script isn't in Quirewell Cloud."_s);
-    document->setStorage(NativeScriptStorage::Cloud);
+    document->setStorage(std::make_unique<CloudScriptStorage>(document->storageHost()));
     EXPECT_TRUE(run(coordinator->moveToCloud(document))) << "a cloud script: nothing to do, no error";
     EXPECT_EQ(document->model().id, u"HARBOUR-1"_s);
 }

@@ -5,6 +5,7 @@
 #include "cloud/stores/NativeCloudCopyStore.h"
 #include "cloud/stores/NativeCloudScriptStore.h"
 #include "cloud/sync/NativeCloudScriptSync.h"
+#include "document/CloudScriptStorage.h"
 #include "document/NativeSharedPolicyReading.h"
 #include "document/ScreenplayDocument.h"
 
@@ -223,7 +224,7 @@ public:
         ++moves;
         if (!moveWorks)
             co_return std::unexpected(NativeAnyError(NativeCancellationError{}));
-        document.setStorage(NativeScriptStorage::Cloud);
+        document.setStorage(std::make_unique<CloudScriptStorage>(document.storageHost()));
         co_return {};
     }
 
