@@ -4,10 +4,10 @@
 #include "BenchScripts.h"
 #include "BenchmarkMain.h"
 #include "cloud/stores/NativeCloudScriptStore.h"
+#include "cloud/sync/CloudScriptStorage.h"
 #include "cloud/sync/NativeCloudScriptSync.h"
 #include "cloud/sync/NativeCloudSyncContext.h"
 #include "cloud/sync/NativeCloudSyncEngine.h"
-#include "document/CloudScriptStorage.h"
 #include "document/ScreenplayDocument.h"
 #include "document/ScreenplayDocumentServices.h"
 

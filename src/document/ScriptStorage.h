@@ -84,7 +84,8 @@ public:
 
 // Where a script lives, as its document sees it: a file on this computer, the cloud or a shared
 // script. The document asks its storage, and never which kind it holds; each kind of storage answers
-// for itself (ScriptFileStorage, CloudScriptStorage, SharedScriptStorage).
+// for itself (ScriptFileStorage and SharedScriptStorage here; a cloud script's is the cloud area's, made on
+// the document's ScriptStorageHost and handed to the document by the move that takes the script there).
 //
 // The text and field bindings of a shared script may also be attached to a document on their own (no
 // session window): each then takes its part's local changes and undo, whatever the storage.

@@ -1,7 +1,7 @@
 #include "window/DocumentSaveStatus.h"
 
+#include "cloud/sync/CloudScriptStorage.h"
 #include "cloud/sync/NativeCloudScriptSync.h"
-#include "document/CloudScriptStorage.h"
 #include "document/ScreenplayDocument.h"
 #include "window/NativeCloudSyncStatusLabel.h"
 
@@ -12,9 +12,7 @@ DocumentSaveStatus::Content DocumentSaveStatus::content(const ScreenplayDocument
 {
     if (document.sharedWindow())
         return {};
-    const DocumentCloudBinding* sync =
-        document.storage() == NativeScriptStorage::Cloud ? CloudScriptStorage::bindingOf(document) : nullptr;
-    if (sync)
+    if (const NativeCloudScriptBinding* sync = CloudScriptStorage::bindingOf(document))
         return {Kind::SyncStatus, sync->statusLabel().value_or(document.saveStatusText()), {}};
     return {Kind::SaveStatus, document.saveStatusText(), fileHelp};
 }
@@ -50,7 +48,7 @@ void DocumentSaveStatus::refresh()
         return;
     const Content shown = content(*m_document, m_fileHelp);
     setVisible(shown.kind != Kind::Nothing);
-    auto* sync = shown.kind == Kind::SyncStatus ? dynamic_cast<NativeCloudScriptSync*>(CloudScriptStorage::bindingOf(*m_document)) : nullptr;
+    auto* sync = shown.kind == Kind::SyncStatus ? CloudScriptStorage::syncOf(*m_document) : nullptr;
     if (m_syncLabel && m_syncLabel->sync() != sync) {
         delete m_syncLabel;
         m_syncLabel = nullptr;

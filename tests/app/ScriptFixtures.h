@@ -2,7 +2,7 @@
 
 // Open scripts for the menu and action tests: documents of every kind (local, cloud, shared with each
 // policy, frozen for a first share), and real script windows made by the document controller.
-#include "document/CloudScriptStorage.h"
+#include "cloud/sync/CloudScriptStorage.h"
 #include "layout/ScreenplayMeasure.h"
 #include "document/NativeSharedPolicyReading.h"
 #include "document/ScreenplayDocument.h"
@@ -25,7 +25,7 @@ struct FakeSharedWindow : DocumentSharedWindow {
     NativeSharedPolicyReading reading;
 };
 
-struct SealRecorder : DocumentCloudBinding {
+struct SealRecorder : NativeCloudScriptBinding {
     std::optional<QString> statusLabel() const override { return std::nullopt; }
     void submit(const QuirewellDocumentModel&, std::function<void(bool)> sealed) override
     {

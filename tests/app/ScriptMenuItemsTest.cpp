@@ -4,7 +4,7 @@
 #include "app/SaveMenuItems.h"
 #include "app/ScriptAssistMenuItem.h"
 #include "app/ScriptNoteMenuItem.h"
-#include "document/CloudScriptStorage.h"
+#include "cloud/sync/CloudScriptStorage.h"
 
 #include "ScriptFixtures.h"
 

@@ -4,8 +4,8 @@
 #include "BoardTestSupport.h"
 
 #include "board/NativeBeatBoardController.h"
-#include "document/CloudScriptStorage.h"
-#include "document/ScreenplayDocumentBindings.h"
+#include "cloud/sync/CloudScriptStorage.h"
+#include "cloud/sync/NativeCloudScriptBinding.h"
 #include "support/ManualClock.h"
 
 #include <functional>
@@ -14,7 +14,7 @@
 
 namespace {
 
-class RecordingCloudSync final : public DocumentCloudBinding {
+class RecordingCloudSync final : public NativeCloudScriptBinding {
 public:
     std::optional<QString> statusLabel() const override { return std::nullopt; }
     void submit(const QuirewellDocumentModel& model, std::function<void(bool)> sealed) override

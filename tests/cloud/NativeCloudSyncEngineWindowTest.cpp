@@ -2,8 +2,8 @@
 #include "CloudEngineFixture.h"
 
 #include "cloud/service/NativeCloudRow.h"
+#include "cloud/sync/CloudScriptStorage.h"
 #include "cloud/sync/NativeCloudScriptSync.h"
-#include "document/CloudScriptStorage.h"
 #include "document/ScreenplayDocument.h"
 #include "document/ScreenplayDocumentServices.h"
 #include "layout/ScreenplayMeasure.h"

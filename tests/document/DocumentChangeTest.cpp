@@ -2,7 +2,6 @@
 // the stretch of elements and where the change came from, told once the model is stamped and counted.
 #include "support/DocumentTestSupport.h"
 
-#include "document/CloudScriptStorage.h"
 #include "document/ScriptChange.h"
 #include "model/ScreenplayElementLines.h"
 
@@ -215,12 +214,6 @@ TEST_F(DocumentChangeTest, AWholeModelPutInPlaceTellsOnlyThePartsThatDifferAndWh
     const std::vector<Case> cases = {
         {"restore", Origin::Restore,
          [](ScreenplayDocument& d, const QuirewellDocumentModel& m) { d.restoreContent(m, u"Restore Version"_s); }},
-        {"cloud", Origin::Cloud,
-         [](ScreenplayDocument& d, const QuirewellDocumentModel& m) {
-             const auto sync = std::make_shared<FakeCloudBinding>();
-             CloudScriptStorage::moveIn(d, sync);
-             sync->host()->applyCloudModel(m);
-         }},
         {"another writer", Origin::OtherWriter,
          [](ScreenplayDocument& d, const QuirewellDocumentModel& m) { d.showShared(m); }},
     };

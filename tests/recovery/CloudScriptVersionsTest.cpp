@@ -3,7 +3,7 @@
 // "whileWriting" version of it (tests/cloud/stores/SealedScriptCopiesTest keeps it sealed).
 #include "RecoveryTestSupport.h"
 
-#include "document/CloudScriptStorage.h"
+#include "cloud/sync/CloudScriptStorage.h"
 #include "document/ScreenplayDocument.h"
 #include "layout/ScreenplayMeasure.h"
 #include "recovery/RecoveryRecorders.h"

@@ -2,7 +2,7 @@
 // it only asks the coordinator.
 #include "WindowTestDoubles.h"
 
-#include "document/CloudScriptStorage.h"
+#include "cloud/sync/CloudScriptStorage.h"
 #include "document/NativeAutoSaveCoordinating.h"
 #include "document/ScreenplayDocument.h"
 #include "support/TestPaths.h"

@@ -1,8 +1,8 @@
 // A cloud script's sync status label and its banners, over a real sync object.
 #include "cloud/stores/NativeCloudScriptStore.h"
+#include "cloud/sync/CloudScriptStorage.h"
 #include "cloud/sync/NativeCloudScriptSync.h"
 #include "cloud/sync/NativeCloudSyncContext.h"
-#include "document/CloudScriptStorage.h"
 #include "document/ScreenplayDocument.h"
 #include "model/ScreenplayElement.h"
 #include "icons/SystemSymbol.h"

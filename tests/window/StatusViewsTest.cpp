@@ -1,5 +1,5 @@
 // The save-status item, the script-location label and the conflict banner.
-#include "document/CloudScriptStorage.h"
+#include "cloud/sync/CloudScriptStorage.h"
 #include "document/NativeSharedPolicyReading.h"
 #include "document/ScreenplayDocument.h"
 #include "icons/SystemSymbol.h"
@@ -34,7 +34,7 @@ struct SharedWindow : DocumentSharedWindow {
     NativeSharedPolicyReading reading;
 };
 
-struct CloudBinding : DocumentCloudBinding {
+struct CloudBinding : NativeCloudScriptBinding {
     std::optional<QString> statusLabel() const override { return label; }
     void submit(const QuirewellDocumentModel&, std::function<void(bool)> sealed) override { sealed(true); }
     QCoro::Task<void> drained() override { co_return; }

@@ -7,9 +7,9 @@
 #include "cloud/service/NativeLiveSignalSource.h"
 #include "cloud/stores/NativeCloudCopyStore.h"
 #include "cloud/stores/NativeCloudScriptStore.h"
+#include "cloud/sync/CloudScriptStorage.h"
 #include "cloud/sync/NativeCloudScriptSync.h"
 #include "cloud/sync/NativeCloudScriptSyncError.h"
-#include "document/CloudScriptStorage.h"
 #include "errors/NativeCloudError.h"
 #include "document/ScreenplayDocument.h"
 #include "document/ScreenplayDocumentController.h"
@@ -260,5 +260,5 @@ void NativeCloudSyncCoordinator::setHadCloudScripts()
 
 NativeCloudScriptSync* NativeCloudSyncCoordinator::cloudSyncOf(ScreenplayDocument* document)
 {
-    return document ? dynamic_cast<NativeCloudScriptSync*>(CloudScriptStorage::bindingOf(*document)) : nullptr;
+    return document ? CloudScriptStorage::syncOf(*document) : nullptr;
 }

@@ -5,10 +5,10 @@
 #include "cloud/stores/NativeCloudCopyStore.h"
 #include "cloud/stores/NativeCloudScriptRecord.h"
 #include "cloud/stores/NativeCloudScriptStore.h"
+#include "cloud/sync/CloudScriptStorage.h"
 #include "cloud/sync/NativeCloudScriptSync.h"
 #include "cloud/sync/NativeCloudScriptSyncError.h"
 #include "cloud/sync/NativeCloudSyncEngine.h"
-#include "document/CloudScriptStorage.h"
 #include "model/AtomicFileWrite.h"
 #include "model/NativeDocumentIdentity.h"
 #include "document/ScreenplayDocument.h"
@@ -27,7 +27,7 @@ NativeCloudSyncCoordinator::moveToThisComputer(ScreenplayDocument* target, std::
     const QPointer<NativeCloudSyncCoordinator> self(this);
     const QPointer<ScreenplayDocument> document(target);
     const QPointer<NativeCloudScriptSync> bound(document && document->storage() == NativeScriptStorage::Cloud
-                                                    ? dynamic_cast<NativeCloudScriptSync*>(CloudScriptStorage::bindingOf(*document))
+                                                    ? CloudScriptStorage::syncOf(*document)
                                                     : nullptr);
     if (!bound)
         co_return std::unexpected(NativeAnyError(NativeCloudScriptSyncError::notInCloud()));

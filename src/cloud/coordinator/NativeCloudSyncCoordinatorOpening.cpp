@@ -2,10 +2,10 @@
 #include "cloud/coordinator/NativeCloudSyncCoordinator.h"
 
 #include "cloud/coordinator/NativeCloudPresenter.h"
+#include "cloud/sync/CloudScriptStorage.h"
 #include "cloud/sync/NativeCloudScriptSync.h"
 #include "cloud/sync/NativeCloudScriptSyncError.h"
 #include "cloud/sync/NativeCloudSyncEngine.h"
-#include "document/CloudScriptStorage.h"
 #include "document/ScreenplayDocument.h"
 #include "document/ScreenplayDocumentController.h"
 #include "platform/NativeAnalytics.h"

@@ -2,16 +2,16 @@
 
 #include "cloud/sharing/CloudSharingServices.h"
 #include "cloud/stores/NativeCloudScriptStore.h"
+#include "cloud/sync/CloudScriptStorage.h"
 #include "cloud/sync/NativeCloudScriptSync.h"
 #include "cloud/sync/NativeCloudSyncEngine.h"
-#include "document/CloudScriptStorage.h"
 #include "document/ScreenplayDocument.h"
 #include "platform/Async.h"
 #include "platform/NativeAnalytics.h"
 
 NativeCloudScriptSync* NativeSharingSteps::syncOf(const ScreenplayDocument& document)
 {
-    return dynamic_cast<NativeCloudScriptSync*>(CloudScriptStorage::bindingOf(document));
+    return CloudScriptStorage::syncOf(document);
 }
 
 bool NativeSharingSteps::savedAtService(const ScreenplayDocument& document)

@@ -1,6 +1,6 @@
 // Following a private script that became shared while its window is open.
 #include "SharingFixture.h"
-#include "document/CloudScriptStorage.h"
+#include "cloud/sync/CloudScriptStorage.h"
 
 using namespace Qt::StringLiterals;
 

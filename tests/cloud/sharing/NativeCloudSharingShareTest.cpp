@@ -2,7 +2,7 @@
 #include "SharingFixture.h"
 
 #include "cloud/sharing/NativeShareSheetRequests.h"
-#include "document/CloudScriptStorage.h"
+#include "cloud/sync/CloudScriptStorage.h"
 
 using namespace Qt::StringLiterals;
 

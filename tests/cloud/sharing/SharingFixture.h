@@ -4,8 +4,8 @@
 #include "../FakeCloudSyncAPI.h"
 #include "SharingFakes.h"
 
+#include "cloud/sync/CloudScriptStorage.h"
 #include "crypto/E2EEAccountKey.h"
-#include "document/CloudScriptStorage.h"
 #include "document/ScreenplayDocumentServices.h"
 #include "layout/ScreenplayMeasure.h"
 #include "platform/SerialExecutor.h"

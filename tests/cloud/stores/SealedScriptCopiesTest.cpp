@@ -3,9 +3,9 @@
 // and waits while the key is locked; the copies and versions of a plain script stay as they were.
 #include "cloud/stores/NativeLocalCopySealing.h"
 
+#include "cloud/sync/CloudScriptStorage.h"
 #include "crypto/E2EEAccountKey.h"
 #include "crypto/E2EERandom.h"
-#include "document/CloudScriptStorage.h"
 #include "document/ScreenplayDocument.h"
 #include "layout/ScreenplayMeasure.h"
 #include "recovery/RecoveryRecorders.h"

@@ -1,5 +1,6 @@
-#include "document/CloudScriptStorage.h"
+#include "cloud/sync/CloudScriptStorage.h"
 
+#include "cloud/sync/NativeCloudScriptSync.h"
 #include "document/ScreenplayDocument.h"
 #include "document/ScriptMove.h"
 #include "model/QuirewellDocumentModel.h"
@@ -22,13 +23,13 @@ constexpr qint64 longestSeal = 5000; // ms after the first change not yet sealed
 
 } // namespace
 
-CloudScriptStorage::CloudScriptStorage(ScriptStorageHost& host, std::shared_ptr<DocumentCloudBinding> sync)
+CloudScriptStorage::CloudScriptStorage(ScriptStorageHost& host, std::shared_ptr<NativeCloudScriptBinding> sync)
     : ScriptStorage(host)
     , m_sync(std::move(sync))
 {
 }
 
-void CloudScriptStorage::moveIn(ScreenplayDocument& document, std::shared_ptr<DocumentCloudBinding> sync)
+void CloudScriptStorage::moveIn(ScreenplayDocument& document, std::shared_ptr<NativeCloudScriptBinding> sync)
 {
     // Already a cloud script: the storage it has takes up the new sync object as the move attaches it.
     if (auto* kept = dynamic_cast<CloudScriptStorage*>(&document.scriptStorage())) {
@@ -40,10 +41,15 @@ void CloudScriptStorage::moveIn(ScreenplayDocument& document, std::shared_ptr<Do
         ScriptMove::toStorage(std::make_unique<CloudScriptStorage>(document.storageHost(), std::move(sync))));
 }
 
-DocumentCloudBinding* CloudScriptStorage::bindingOf(const ScreenplayDocument& document)
+NativeCloudScriptBinding* CloudScriptStorage::bindingOf(const ScreenplayDocument& document)
 {
     const auto* storage = dynamic_cast<const CloudScriptStorage*>(&document.scriptStorage());
     return storage ? storage->m_sync.get() : nullptr;
+}
+
+NativeCloudScriptSync* CloudScriptStorage::syncOf(const ScreenplayDocument& document)
+{
+    return dynamic_cast<NativeCloudScriptSync*>(bindingOf(document));
 }
 
 CloudScriptStorage::~CloudScriptStorage()
@@ -117,7 +123,7 @@ void CloudScriptStorage::keepNow(std::function<void()> then)
     m_host.writeHeldEdits();
     stopTimer();
     m_firstUnsealedChange.reset();
-    const std::shared_ptr<DocumentCloudBinding> sync = m_sync;
+    const std::shared_ptr<NativeCloudScriptBinding> sync = m_sync;
     if (!m_host.hasUnkeptChanges() || !sync) {
         if (then)
             then();
@@ -127,10 +133,10 @@ void CloudScriptStorage::keepNow(std::function<void()> then)
     const qint64 changesAtSealing = sync->localChanges();
     const QPointer<QObject> document(m_host.storageContext());
     ScriptStorageHost* host = &m_host;
-    const std::weak_ptr<DocumentCloudBinding> weakSync = sync;
+    const std::weak_ptr<NativeCloudScriptBinding> weakSync = sync;
     m_host.sealModel([&](const QuirewellDocumentModel& model) {
         sync->submit(model, [document, host, weakSync, changesAtSealing, then = std::move(then)](bool sealed) {
-            const std::shared_ptr<DocumentCloudBinding> sync = weakSync.lock();
+            const std::shared_ptr<NativeCloudScriptBinding> sync = weakSync.lock();
             // A change made while the seal was in flight keeps the document edited for the next timer.
             if (sealed && document && sync && sync->localChanges() == changesAtSealing && host->hasUnkeptChanges())
                 host->changesKept();
@@ -142,7 +148,7 @@ void CloudScriptStorage::keepNow(std::function<void()> then)
 
 QCoro::Task<void> CloudScriptStorage::drained()
 {
-    const std::shared_ptr<DocumentCloudBinding> sync = m_sync;
+    const std::shared_ptr<NativeCloudScriptBinding> sync = m_sync;
     if (!sync)
         co_return;
     co_await sync->drained();
@@ -192,7 +198,7 @@ void CloudScriptStorage::detach()
 void CloudScriptStorage::releaseServed()
 {
     // A sync object already handed to another document keeps that host.
-    if (const std::shared_ptr<DocumentCloudBinding> served = std::exchange(m_served, {}).lock();
+    if (const std::shared_ptr<NativeCloudScriptBinding> served = std::exchange(m_served, {}).lock();
         served && served->host() == this)
         served->setHost(nullptr);
 }
