@@ -127,10 +127,12 @@ void ScreenplayDocument::setSharedWindow(std::shared_ptr<DocumentSharedWindow> b
 
 void ScreenplayDocument::takeStorage(std::unique_ptr<ScriptStorage> next)
 {
-    if (!next || m_sharedWindow) {
+    if (m_sharedWindow) {
         rebuildStorage(next ? next->place() : NativeScriptStorage::ThisMac);
         return;
     }
+    if (!next)
+        next = std::make_unique<ScriptFileStorage>(storageHost());
     // The old storage's watch of the file and an open question about it go with it.
     m_scriptStorage = std::move(next);
     m_scriptStorage->watchFile();
@@ -139,10 +141,14 @@ void ScreenplayDocument::takeStorage(std::unique_ptr<ScriptStorage> next)
 void ScreenplayDocument::rebuildStorage(NativeScriptStorage place)
 {
     // The one place that tells the kinds the document makes apart: every other question goes to the
-    // storage. A storage of another kind (a cloud script's) comes made from the area that keeps it.
+    // storage. A storage of another kind (a cloud script's) comes made from the area that keeps it, and
+    // stays while no shared window takes its place.
+    ScriptStorage* current = m_scriptStorage.get();
     std::unique_ptr<ScriptStorage> next;
     if (m_sharedWindow)
         next = std::make_unique<SharedScriptStorage>(storageHost(), m_sharedWindow, place);
+    else if (!dynamic_cast<ScriptFileStorage*>(current) && !dynamic_cast<SharedScriptStorage*>(current))
+        return;
     else
         next = std::make_unique<ScriptFileStorage>(storageHost());
     // The old storage's watch of the file and an open question about it go with it.

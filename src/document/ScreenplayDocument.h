@@ -305,7 +305,7 @@ private:
     // is shared; the old one lets go of the document.
     void takeStorage(std::unique_ptr<ScriptStorage> next);
     // Makes the storage the script's bindings call for, at `place`: a shared script's, else a file on this
-    // computer; the old one lets go of the document.
+    // computer, unless the script has a storage another area made; the old one lets go of the document.
     void rebuildStorage(NativeScriptStorage place);
 
     // What the storage asks of its document.

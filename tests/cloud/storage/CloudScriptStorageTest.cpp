@@ -275,6 +275,20 @@ TEST_F(CloudScriptStorageTest, ACloudScriptMadeACloudScriptAgainKeepsItsStorageA
     EXPECT_FALSE(document->isEdited());
 }
 
+// The document makes only file and shared storages: a cloud script told it has no shared window keeps the
+// storage the cloud area made.
+TEST_F(CloudScriptStorageTest, NoSharedWindowLeavesACloudScriptItsStorage)
+{
+    ScreenplayDocument* document = cloudScript();
+    const ScriptStorage* storage = &document->scriptStorage();
+
+    document->setSharedWindow(nullptr);
+
+    EXPECT_EQ(&document->scriptStorage(), storage);
+    EXPECT_EQ(document->storage(), NativeScriptStorage::Cloud);
+    EXPECT_EQ(m_sync->hostDocument(), document);
+}
+
 TEST_F(CloudScriptStorageTest, DetachingLeavesASyncObjectThatServesAnotherDocument)
 {
     ScreenplayDocument* first = cloudScript();
