@@ -4,12 +4,12 @@
 #include "BenchScripts.h"
 #include "BenchmarkMain.h"
 #include "cloud/stores/NativeCloudScriptStore.h"
+#include "cloud/sync/CloudScriptStorage.h"
 #include "cloud/sync/NativeCloudScriptSync.h"
 #include "cloud/sync/NativeCloudSyncContext.h"
 #include "cloud/sync/NativeCloudSyncEngine.h"
 #include "document/ScreenplayDocument.h"
 #include "document/ScreenplayDocumentServices.h"
-#include "document/ScriptMove.h"
 
 #include <QApplication>
 #include <QTemporaryDir>
@@ -29,7 +29,7 @@ void HostSnapshotOfALongScript(benchmark::State& state)
     const auto sync = std::make_shared<NativeCloudScriptSync>(QStringLiteral("harbour"), context);
     ScreenplayDocument document{ScreenplayDocumentServices{}};
     document.setInitialModel(QwBench::harbourScript());
-    document.moveStorage(ScriptMove::toCloud(sync));
+    CloudScriptStorage::moveIn(document, sync);
     sync->countLocalChange();
 
     std::optional<NativeCloudSyncEngine::HostSnapshot> snapshot;

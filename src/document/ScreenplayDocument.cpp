@@ -2,7 +2,6 @@
 // its status and counts, and its moves between this computer and the cloud.
 #include "document/ScreenplayDocument.h"
 
-#include "document/CloudScriptStorage.h"
 #include "document/DocumentLogging.h"
 #include "document/ScriptPendingSaves.h"
 #include "document/ScriptFileOnDisk.h"
@@ -113,15 +112,9 @@ void ScreenplayDocument::setInitialModel(QuirewellDocumentModel model)
     publish(replaceModel(std::move(model), ScriptChange::Origin::Opened));
 }
 
-void ScreenplayDocument::setStorage(NativeScriptStorage storage)
+void ScreenplayDocument::setStorage(std::unique_ptr<ScriptStorage> storage)
 {
-    rebuildStorage(storage);
-    Q_EMIT changed();
-}
-
-void ScreenplayDocument::setCloudSync(std::shared_ptr<DocumentCloudBinding> binding)
-{
-    m_cloudSync = std::move(binding);
+    takeStorage(std::move(storage));
     Q_EMIT changed();
 }
 
@@ -132,17 +125,30 @@ void ScreenplayDocument::setSharedWindow(std::shared_ptr<DocumentSharedWindow> b
     Q_EMIT changed();
 }
 
+void ScreenplayDocument::takeStorage(std::unique_ptr<ScriptStorage> next)
+{
+    if (m_sharedWindow) {
+        rebuildStorage(next ? next->place() : NativeScriptStorage::ThisMac);
+        return;
+    }
+    if (!next)
+        next = std::make_unique<ScriptFileStorage>(storageHost());
+    // The old storage's watch of the file and an open question about it go with it.
+    m_scriptStorage = std::move(next);
+    m_scriptStorage->watchFile();
+}
+
 void ScreenplayDocument::rebuildStorage(NativeScriptStorage place)
 {
-    // The one place that tells the kinds apart: every other question goes to the storage. A cloud script
-    // made a cloud script again keeps its storage, and with it a seal already due.
+    // The one place that tells the kinds the document makes apart: every other question goes to the
+    // storage. A storage of another kind (a cloud script's) comes made from the area that keeps it, and
+    // stays while no shared window takes its place.
+    ScriptStorage* current = m_scriptStorage.get();
     std::unique_ptr<ScriptStorage> next;
     if (m_sharedWindow)
         next = std::make_unique<SharedScriptStorage>(storageHost(), m_sharedWindow, place);
-    else if (place == NativeScriptStorage::Cloud && dynamic_cast<CloudScriptStorage*>(m_scriptStorage.get()))
+    else if (!dynamic_cast<ScriptFileStorage*>(current) && !dynamic_cast<SharedScriptStorage*>(current))
         return;
-    else if (place == NativeScriptStorage::Cloud)
-        next = std::make_unique<CloudScriptStorage>(storageHost());
     else
         next = std::make_unique<ScriptFileStorage>(storageHost());
     // The old storage's watch of the file and an open question about it go with it.
@@ -325,14 +331,14 @@ constexpr double autosavedVersionInterval = 600;
 
 } // namespace
 
-void ScreenplayDocument::moveStorage(const ScriptMove& move)
+void ScreenplayDocument::moveStorage(ScriptMove move)
 {
-    // The storage left behind stops its timer and lets go of its sync object; a cloud script made a cloud
-    // script again keeps its storage, and with it a seal already due.
-    if (!move.cloud)
+    // The storage left behind stops its timer and lets go of its sync object; one the move keeps (a cloud
+    // script made a cloud script again) keeps a seal already due.
+    if (!move.keepsStorage) {
         m_scriptStorage->detach();
-    m_cloudSync = move.cloud;
-    rebuildStorage(move.place);
+        takeStorage(std::move(move.storage));
+    }
     m_scriptStorage->attach();
 
     const bool written = move.file && !move.file->isEmpty();

@@ -47,8 +47,8 @@ struct ScriptMove;
 //
 // How a change flows: an edit operation drops itself when it would change nothing, applies the change
 // (a ScriptChange: what it replaced, and where it came from) to the model, stamps it
-// (prepareModelForSave), counts the change (which arms the recovery recorder and tells the cloud
-// binding), registers one undo step (not for shared scripts, whose undo belongs to their shared
+// (prepareModelForSave), counts the change (which arms the recovery recorder and tells the
+// storage), registers one undo step (not for shared scripts, whose undo belongs to their shared
 // bindings) and emits contentChanged() with the change. Whatever else replaces the content (an opening, a
 // restore, another writer, the cloud, the file changed on disk) does the same with the change between the
 // two models. changed() never follows it: it tells only the state beside the content, so that a view of
@@ -109,11 +109,15 @@ public:
     QString importedSourcePath() const { return m_importedSourcePath; }
     bool repairedBeatIDsOnOpen() const { return m_repairedBeatIDsOnOpen; }
 
-    // Where the script lives, and the bindings that make it a cloud or a shared script.
+    // Where the script lives: the place of its storage.
     NativeScriptStorage storage() const { return m_scriptStorage->place(); }
-    void setStorage(NativeScriptStorage storage);
-    DocumentCloudBinding* cloudSync() const { return m_cloudSync.get(); }
-    void setCloudSync(std::shared_ptr<DocumentCloudBinding> binding);
+    // Puts `storage` in place of the script's, with no move (the file, the name and the edited mark stay);
+    // none for a file on this computer. A shared script stays behind its session window, at the place
+    // `storage` names.
+    void setStorage(std::unique_ptr<ScriptStorage> storage);
+    // What a storage made for this document reads and asks of it: the area that makes a storage of its own
+    // kind (the cloud's) makes it on this host.
+    ScriptStorageHost& storageHost() { return *this; }
     // Present while the document is a shared script.
     DocumentSharedWindow* sharedWindow() const { return m_sharedWindow.get(); }
     void setSharedWindow(std::shared_ptr<DocumentSharedWindow> binding);
@@ -259,9 +263,9 @@ public:
 
     // --- Moves and keeping ---
 
-    // The script moves between this computer and the cloud, as `move` says (the storage it lands in takes
-    // up the sync object of a cloud script).
-    void moveStorage(const ScriptMove& move) override;
+    // The script moves between this computer and the cloud, as `move` says: the storage it lands in is
+    // the one the mover made (none for a file on this computer), or the one it has when the move keeps it.
+    void moveStorage(ScriptMove move) override;
     // Where the script lives, to keep its changes now (a cloud script's seal) and wait until they are kept.
     ScriptStorage& scriptStorage() const { return *m_scriptStorage; }
 
@@ -297,11 +301,14 @@ private:
     friend class ScriptTitlePage;
     friend class ScriptSettings;
 
-    // Makes the storage the script's place and bindings call for; the old one lets go of the document.
+    // Puts `next` in place of the script's storage (none for a file on this computer), unless the script
+    // is shared; the old one lets go of the document.
+    void takeStorage(std::unique_ptr<ScriptStorage> next);
+    // Makes the storage the script's bindings call for, at `place`: a shared script's, else a file on this
+    // computer, unless the script has a storage another area made; the old one lets go of the document.
     void rebuildStorage(NativeScriptStorage place);
 
     // What the storage asks of its document.
-    ScriptStorageHost& storageHost() { return *this; }
     QObject* storageContext() override { return this; }
     QDateTime storageNow() const override { return now(); }
     bool hasUnkeptChanges() const override { return isEdited(); }
@@ -317,7 +324,6 @@ private:
     const QuirewellDocumentModel& scriptModel() const override { return m_model; }
     void takeModelFromElsewhere(QuirewellDocumentModel model, ScriptChange::Origin origin) override;
     void showStorageNotice(const QString& notice) override { m_notices.setStorageNotice(notice); }
-    std::shared_ptr<DocumentCloudBinding> cloudBinding() const override { return m_cloudSync; }
     DocumentSharedEditor* sharedEditorBinding() const override { return m_sharedEditor.get(); }
     DocumentSharedFields* sharedFieldsBinding() const override { return m_sharedFields.get(); }
     // What a file storage's watch reads and asks of the document about the script's file.
@@ -358,7 +364,6 @@ private:
     std::optional<QDateTime> m_lastSuccessfulSaveAt;
     QString m_importedSourcePath;
     bool m_repairedBeatIDsOnOpen = false;
-    std::shared_ptr<DocumentCloudBinding> m_cloudSync;
     std::shared_ptr<DocumentSharedWindow> m_sharedWindow;
     std::shared_ptr<DocumentSharedEditor> m_sharedEditor;
     std::shared_ptr<DocumentSharedFields> m_sharedFields;

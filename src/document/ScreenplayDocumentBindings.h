@@ -6,19 +6,16 @@
 #include <QCoro/QCoroTask>
 #include <QList>
 #include <QObject>
-#include <QPointer>
 #include <QString>
 
 #include <functional>
 #include <optional>
 
-// What a document asks of the objects that tie an open script to the cloud or to a shared session. The
-// cloud and shared-script areas implement these and attach them to the document; the document never
-// depends on those areas.
+// What a document asks of the objects that tie an open script to a shared session. The shared-script areas
+// implement these and attach them to the document; the document never depends on those areas.
 
 class DocumentSharedBoard;
 class NativeSharedPolicyReading;
-struct QuirewellDocumentModel;
 
 // A stretch of the editor's text, in UTF-16 code units.
 struct EditedRange {
@@ -31,70 +28,6 @@ struct EditedRange {
 // How an edit of the element list joins the undo history: as a step of its own, as the first keystroke of
 // a run of typing, or as a later keystroke of the same run, which joins the run's one step ("Typing").
 enum class UndoJoin { Alone, StartsTyping, ContinuesTyping };
-
-// What a cloud script's sync object reads and asks of the script it serves. The script's storage in
-// the cloud (CloudScriptStorage) is the host while the script is a cloud script.
-class DocumentCloudHost {
-public:
-    virtual ~DocumentCloudHost() = default;
-
-    // The document the script is open in, to tell documents apart and to know when it is gone.
-    virtual QObject* hostDocument() const = 0;
-    // The script's model as it stands.
-    virtual const QuirewellDocumentModel& cloudModel() const = 0;
-    // Puts a model from the cloud into the script (never changing the script's id); not a local change.
-    virtual void applyCloudModel(const QuirewellDocumentModel& model) = 0;
-    // The cloud no longer has the script: it stays here, edited and without a file, with a notice. The
-    // host is a cloud script's no more: it is gone when this returns.
-    virtual void cloudCopyWasRemoved() = 0;
-    // Seals the script's pending changes now.
-    virtual void sealCloudChanges() = 0;
-    // Shows the writer a notice about the script's cloud copy.
-    virtual void showCloudNotice(const QString& notice) = 0;
-};
-
-// The sync object of a cloud script as its document sees it. The document's storage runs the seal timer
-// and hands over its model; the sync object seals it, queues it, uploads it and reports how that goes. It
-// serves one script at a time, its host (DocumentCloudHost), held weakly; through the host it reads the
-// current model and applies models from the cloud.
-class DocumentCloudBinding {
-public:
-    virtual ~DocumentCloudBinding() = default;
-
-    // The sync status label, or nothing while the script is not yet bound to its sync object.
-    virtual std::optional<QString> statusLabel() const = 0;
-    // Seals and queues `model` in the background; `sealed` runs later on the main thread with whether the
-    // model was sealed and queued.
-    virtual void submit(const QuirewellDocumentModel& model, std::function<void(bool sealed)> sealed) = 0;
-    // Completes once every model submitted so far is sealed and queued (at once when none waits).
-    virtual QCoro::Task<void> drained() = 0;
-
-    // The script this sync object serves, or nothing; and the document it is open in.
-    DocumentCloudHost* host() const { return m_hostDocument ? m_host : nullptr; }
-    QObject* hostDocument() const { return m_hostDocument.data(); }
-    void setHost(DocumentCloudHost* host)
-    {
-        if (this->host() == host)
-            return;
-        m_host = host;
-        m_hostDocument = host ? host->hostDocument() : nullptr;
-        hostChanged();
-    }
-
-    // Changes the host made since the binding began; a seal leaves the document edited when a change
-    // came after it was handed over.
-    qint64 localChanges() const { return m_localChanges; }
-    void countLocalChange() { ++m_localChanges; }
-
-protected:
-    // A new host, or none; a sync object shows its pending conflict notice here.
-    virtual void hostChanged() {}
-
-private:
-    DocumentCloudHost* m_host = nullptr;
-    QPointer<QObject> m_hostDocument;
-    qint64 m_localChanges = 0;
-};
 
 // The binding of a shared script's window to its shared session.
 class DocumentSharedWindow {

@@ -52,12 +52,11 @@ public:
     // takes its title as its name.
     virtual void takeModelFromElsewhere(QuirewellDocumentModel model, ScriptChange::Origin origin) = 0;
     // The script moves (the storage that asks is let go of: nothing of it may be used after the call).
-    virtual void moveStorage(const ScriptMove& move) = 0;
+    virtual void moveStorage(ScriptMove move) = 0;
     // Shows the writer a notice about where the script is kept.
     virtual void showStorageNotice(const QString& notice) = 0;
 
-    // The bindings the cloud and shared-script areas attached to the document, if any.
-    virtual std::shared_ptr<DocumentCloudBinding> cloudBinding() const = 0;
+    // The text and field bindings the shared-script areas attached to the document, if any.
     virtual DocumentSharedEditor* sharedEditorBinding() const = 0;
     virtual DocumentSharedFields* sharedFieldsBinding() const = 0;
 
@@ -85,7 +84,8 @@ public:
 
 // Where a script lives, as its document sees it: a file on this computer, the cloud or a shared
 // script. The document asks its storage, and never which kind it holds; each kind of storage answers
-// for itself (ScriptFileStorage, CloudScriptStorage, SharedScriptStorage).
+// for itself (ScriptFileStorage and SharedScriptStorage here; a cloud script's is the cloud area's, made on
+// the document's ScriptStorageHost and handed to the document by the move that takes the script there).
 //
 // The text and field bindings of a shared script may also be attached to a document on their own (no
 // session window): each then takes its part's local changes and undo, whatever the storage.
@@ -181,8 +181,8 @@ public:
     virtual void close() {}
     // The document's use ends (closing, or the application quitting).
     virtual void endSession() {}
-    // Takes up the bindings the document holds now (a cloud script's storage becomes its sync object's
-    // host).
+    // Takes up what it serves once a move made it the document's storage, or kept it (a cloud script's
+    // storage becomes its sync object's host).
     virtual void attach() {}
     // Stops what it runs for the document (the seal timer) and lets go of its bindings.
     virtual void detach() {}

@@ -1,5 +1,6 @@
 #include "window/DocumentSaveStatus.h"
 
+#include "cloud/sync/CloudScriptStorage.h"
 #include "cloud/sync/NativeCloudScriptSync.h"
 #include "document/ScreenplayDocument.h"
 #include "window/NativeCloudSyncStatusLabel.h"
@@ -11,9 +12,8 @@ DocumentSaveStatus::Content DocumentSaveStatus::content(const ScreenplayDocument
 {
     if (document.sharedWindow())
         return {};
-    if (document.storage() == NativeScriptStorage::Cloud && document.cloudSync()) {
-        return {Kind::SyncStatus, document.cloudSync()->statusLabel().value_or(document.saveStatusText()), {}};
-    }
+    if (const NativeCloudScriptBinding* sync = CloudScriptStorage::bindingOf(document))
+        return {Kind::SyncStatus, sync->statusLabel().value_or(document.saveStatusText()), {}};
     return {Kind::SaveStatus, document.saveStatusText(), fileHelp};
 }
 
@@ -48,7 +48,7 @@ void DocumentSaveStatus::refresh()
         return;
     const Content shown = content(*m_document, m_fileHelp);
     setVisible(shown.kind != Kind::Nothing);
-    auto* sync = shown.kind == Kind::SyncStatus ? dynamic_cast<NativeCloudScriptSync*>(m_document->cloudSync()) : nullptr;
+    auto* sync = shown.kind == Kind::SyncStatus ? CloudScriptStorage::syncOf(*m_document) : nullptr;
     if (m_syncLabel && m_syncLabel->sync() != sync) {
         delete m_syncLabel;
         m_syncLabel = nullptr;

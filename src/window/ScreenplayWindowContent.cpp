@@ -1,5 +1,6 @@
 #include "window/ScreenplayWindowContent.h"
 
+#include "cloud/sync/CloudScriptStorage.h"
 #include "editor/ScreenplayEditorSession.h"
 #include "layout/ScreenplayFormatting.h"
 #include "document/ScreenplayDocument.h"
@@ -128,7 +129,7 @@ ScreenplayWindowContent::Notices ScreenplayWindowContent::currentNotices() const
     const bool cloud = document->storage() == NativeScriptStorage::Cloud && !document->sharedWindow();
     return {document->notices().importNotice(), m_view.sharedTools().notice(), document->notices().storageNotice(),
             document->sharedWindow() != nullptr,
-            cloud ? dynamic_cast<const NativeCloudScriptSync*>(document->cloudSync()) : nullptr};
+            cloud ? CloudScriptStorage::syncOf(*document) : nullptr};
 }
 
 void ScreenplayWindowContent::refresh()
@@ -174,7 +175,7 @@ void ScreenplayWindowContent::rebuildBanners(const Notices& notices)
     }
     const QPointer<ScreenplayDocument> target(document);
     const QPointer<ScreenplayDocumentView> view(&m_view);
-    if (auto* sync = notices.cloudSync ? dynamic_cast<NativeCloudScriptSync*>(document->cloudSync()) : nullptr) {
+    if (auto* sync = notices.cloudSync ? CloudScriptStorage::syncOf(*document) : nullptr) {
         m_banners->addWidget(new NativeCloudSyncBanners(*sync, [target] {
             const auto& show = ScreenplayWindowServices::installed().showEarlierVersions;
             if (target && show)

@@ -17,6 +17,7 @@
 #include "cloud/stores/NativeCloudScriptStore.h"
 #include "cloud/stores/NativeLocalCopySealing.h"
 #include "cloud/stores/NativeQueuedSave.h"
+#include "cloud/sync/CloudScriptStorage.h"
 #include "crypto/E2EEAccountKey.h"
 #include "crypto/documents/NativeSealedDocument.h"
 #include "document/ScreenplayDocument.h"
@@ -199,7 +200,7 @@ TEST(AssemblyCloudKey, ACloudScriptNothingCanSealSaysSoInItsWindowBeforeTheWrite
     EXPECT_TRUE(content->banners().isEmpty()) << "a script on this computer keeps its copies";
 
     // The script is a private cloud script whose key is not at hand.
-    document->setStorage(NativeScriptStorage::Cloud);
+    document->setStorage(std::make_unique<CloudScriptStorage>(document->storageHost()));
 
     ASSERT_TRUE(QTest::qWaitFor([&] { return content->banners().size() == 1; }, ck::Wait));
     NativeImportBanner* banner = content->banners().constFirst();
@@ -213,7 +214,7 @@ TEST(AssemblyCloudKey, ACloudScriptNothingCanSealSaysSoInItsWindowBeforeTheWrite
     ck::savePicture(*window, u"cloud-script-changes-not-kept.png"_s);
 
     // Back on this computer, the copies are kept again and the notice goes.
-    document->setStorage(NativeScriptStorage::ThisMac);
+    document->setStorage(nullptr);
     EXPECT_TRUE(QTest::qWaitFor([&] { return content->banners().isEmpty(); }, ck::Wait));
 }
 

@@ -8,6 +8,7 @@
 #include "app/QuirewellDocuments.h"
 #include "app/QuirewellEncryption.h"
 #include "app/QuirewellMenuCommands.h"
+#include "cloud/sync/CloudScriptStorage.h"
 #include "cloud/sync/NativeCloudScriptSync.h"
 #include "crypto/E2EEAccountKey.h"
 #include "crypto/documents/NativeSealedDocument.h"
@@ -92,7 +93,7 @@ bool serviceHolds(ReferenceService& service, const ApplicationAssembly& assembly
 // Whether the script's sync object is still handing submissions to its engine.
 bool pumping(const ScreenplayDocument& document)
 {
-    const auto* sync = dynamic_cast<const NativeCloudScriptSync*>(document.cloudSync());
+    const auto* sync = CloudScriptStorage::syncOf(document);
     return sync && sync->isPumping();
 }
 

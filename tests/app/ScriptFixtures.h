@@ -2,6 +2,7 @@
 
 // Open scripts for the menu and action tests: documents of every kind (local, cloud, shared with each
 // policy, frozen for a first share), and real script windows made by the document controller.
+#include "cloud/sync/CloudScriptStorage.h"
 #include "layout/ScreenplayMeasure.h"
 #include "document/NativeSharedPolicyReading.h"
 #include "document/ScreenplayDocument.h"
@@ -24,7 +25,7 @@ struct FakeSharedWindow : DocumentSharedWindow {
     NativeSharedPolicyReading reading;
 };
 
-struct SealRecorder : DocumentCloudBinding {
+struct SealRecorder : NativeCloudScriptBinding {
     std::optional<QString> statusLabel() const override { return std::nullopt; }
     void submit(const QuirewellDocumentModel&, std::function<void(bool)> sealed) override
     {
@@ -50,7 +51,7 @@ inline void makeKind(ScreenplayDocument& document, ScriptKind kind)
     case ScriptKind::Local:
         break;
     case ScriptKind::Cloud:
-        document.setStorage(NativeScriptStorage::Cloud);
+        document.setStorage(std::make_unique<CloudScriptStorage>(document.storageHost()));
         break;
     case ScriptKind::SharedEditable:
         shared(NativeSharedAccess::Edit, true, false);

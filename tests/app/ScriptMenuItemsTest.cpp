@@ -4,6 +4,7 @@
 #include "app/SaveMenuItems.h"
 #include "app/ScriptAssistMenuItem.h"
 #include "app/ScriptNoteMenuItem.h"
+#include "cloud/sync/CloudScriptStorage.h"
 
 #include "ScriptFixtures.h"
 
@@ -121,7 +122,7 @@ TEST_F(ScriptMenuItemsTest, theMoveItemActsOnTheScriptItWasBuiltFor)
 {
     ScreenplayDocument local{ScreenplayDocumentServices{}};
     ScreenplayDocument cloud{ScreenplayDocumentServices{}};
-    cloud.setStorage(NativeScriptStorage::Cloud);
+    cloud.setStorage(std::make_unique<CloudScriptStorage>(cloud.storageHost()));
 
     MoveScriptMenuItem(&local, true, saveCommands().move).content().first().action();
     MoveScriptMenuItem(&cloud, false, saveCommands().move).content().first().action();
@@ -134,9 +135,8 @@ TEST_F(ScriptMenuItemsTest, theMoveItemActsOnTheScriptItWasBuiltFor)
 TEST_F(ScriptMenuItemsTest, saveSealsACloudScriptAndLeavesASharedOneAlone)
 {
     ScreenplayDocument cloud{ScreenplayDocumentServices{}};
-    cloud.setStorage(NativeScriptStorage::Cloud);
     auto binding = std::make_shared<SealRecorder>();
-    cloud.setCloudSync(binding);
+    cloud.setStorage(std::make_unique<CloudScriptStorage>(cloud.storageHost(), binding));
     cloud.updateChangeCount(ScreenplayDocument::ChangeKind::Done);
     ScreenplayDocument shared{ScreenplayDocumentServices{}};
     makeKind(shared, ScriptKind::SharedEditable);

@@ -4,8 +4,8 @@
 #include "BoardTestSupport.h"
 
 #include "board/NativeBeatBoardController.h"
-#include "document/ScreenplayDocumentBindings.h"
-#include "document/ScriptMove.h"
+#include "cloud/sync/CloudScriptStorage.h"
+#include "cloud/sync/NativeCloudScriptBinding.h"
 #include "support/ManualClock.h"
 
 #include <functional>
@@ -14,7 +14,7 @@
 
 namespace {
 
-class RecordingCloudSync final : public DocumentCloudBinding {
+class RecordingCloudSync final : public NativeCloudScriptBinding {
 public:
     std::optional<QString> statusLabel() const override { return std::nullopt; }
     void submit(const QuirewellDocumentModel& model, std::function<void(bool)> sealed) override
@@ -51,7 +51,7 @@ TEST(BoardCardCopies, TypingInACardArmsTheSealWhichTakesTheCardAsItStands)
     model.beats = {JSONValue(object({{u"id"_s, u"c"_s}, {u"title"_s, u"Old"_s}, {u"note"_s, QString()}}))};
     document.setInitialModel(model);
     auto sync = std::make_shared<RecordingCloudSync>();
-    document.moveStorage(ScriptMove::toCloud(sync));
+    CloudScriptStorage::moveIn(document, sync);
     NativeBeatBoardController board(document);
 
     board.beginEditing(u"string:c"_s);

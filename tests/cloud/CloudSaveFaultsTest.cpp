@@ -3,6 +3,7 @@
 #include "cloud/service/NativeCloudNetworkFailure.h"
 #include "cloud/service/NativeCloudSyncCalls.h"
 #include "cloud/stores/NativeCloudScriptStore.h"
+#include "cloud/sync/CloudScriptStorage.h"
 #include "cloud/sync/NativeCloudScriptSync.h"
 #include "cloud/sync/NativeCloudSealing.h"
 #include "cloud/sync/NativeCloudSyncEngine.h"
@@ -12,7 +13,6 @@
 #include "recovery/ScreenplayVersionStore.h"
 #include "document/ScreenplayDocument.h"
 #include "document/ScreenplayDocumentServices.h"
-#include "document/ScriptMove.h"
 #include "layout/ScreenplayMeasure.h"
 #include "platform/SerialExecutor.h"
 #include "reporting/support/NativeSupportLog.h"
@@ -270,7 +270,7 @@ protected:
     {
         document = new ScreenplayDocument(services);
         document->setInitialModel(model);
-        document->moveStorage(ScriptMove::toCloud(sync));
+        CloudScriptStorage::moveIn(*document, sync);
     }
 
     ScreenplayDocumentServices services;

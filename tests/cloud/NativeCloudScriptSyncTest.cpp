@@ -3,12 +3,12 @@
 #include "CloudEngineFixture.h"
 #include "ScriptedCloudSyncAPI.h"
 #include "cloud/stores/NativeCloudScriptStore.h"
+#include "cloud/sync/CloudScriptStorage.h"
 #include "cloud/sync/NativeCloudScriptSyncError.h"
 #include "cloud/sync/NativeCloudSyncContext.h"
 #include "cloud/sync/NativeCloudSyncEngine.h"
 #include "document/ScreenplayDocument.h"
 #include "document/ScreenplayDocumentServices.h"
-#include "document/ScriptMove.h"
 #include "errors/NativeAnyError.h"
 #include "errors/NativeCloudError.h"
 #include "support/ManualClock.h"
@@ -84,7 +84,7 @@ protected:
         services.watchdog = m_watchdog;
         auto* document = new ScreenplayDocument(services, &m_documents);
         document->setInitialModel(model);
-        document->moveStorage(ScriptMove::toCloud(sync));
+        CloudScriptStorage::moveIn(*document, sync);
         return document;
     }
 

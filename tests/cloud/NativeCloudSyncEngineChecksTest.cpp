@@ -3,10 +3,10 @@
 #include "CloudEngineFixture.h"
 #include "ScriptedCloudSyncAPI.h"
 #include "cloud/stores/NativeCloudCopy.h"
+#include "cloud/sync/CloudScriptStorage.h"
 #include "cloud/sync/NativeCloudScriptSync.h"
 #include "document/ScreenplayDocument.h"
 #include "document/ScreenplayDocumentServices.h"
-#include "document/ScriptMove.h"
 #include "support/ManualClock.h"
 
 #include <QTest>
@@ -64,7 +64,7 @@ protected:
         services.clock = clock;
         auto* document = new ScreenplayDocument(services, &documents);
         document->setInitialModel(model);
-        document->moveStorage(ScriptMove::toCloud(sync));
+        CloudScriptStorage::moveIn(*document, sync);
         return document;
     }
 

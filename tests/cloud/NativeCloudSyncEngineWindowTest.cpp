@@ -2,10 +2,10 @@
 #include "CloudEngineFixture.h"
 
 #include "cloud/service/NativeCloudRow.h"
+#include "cloud/sync/CloudScriptStorage.h"
 #include "cloud/sync/NativeCloudScriptSync.h"
 #include "document/ScreenplayDocument.h"
 #include "document/ScreenplayDocumentServices.h"
-#include "document/ScriptMove.h"
 #include "layout/ScreenplayMeasure.h"
 #include "platform/SerialExecutor.h"
 #include "support/ManualClock.h"
@@ -32,7 +32,7 @@ protected:
     {
         document = new ScreenplayDocument(services);
         document->setInitialModel(model);
-        document->moveStorage(ScriptMove::toCloud(sync));
+        CloudScriptStorage::moveIn(*document, sync);
     }
 
     // The record synced at `revision` with `model`, and the service's row of `remote` at `revision` + 1.

@@ -1,6 +1,6 @@
 // The card operations of a document: file scripts take them as undoable edits, shared scripts as board
 // steps handed to the shared board, refused with one notice while cards cannot change.
-#include "DocumentTestSupport.h"
+#include "support/DocumentTestSupport.h"
 
 #include "document/DocumentSharedBoard.h"
 #include "model/NativeBeatIdentifier.h"

@@ -1,9 +1,8 @@
 // What a document's contentChanged() carries: for each way the content changes, the parts it replaced,
 // the stretch of elements and where the change came from, told once the model is stamped and counted.
-#include "DocumentTestSupport.h"
+#include "support/DocumentTestSupport.h"
 
 #include "document/ScriptChange.h"
-#include "document/ScriptMove.h"
 #include "model/ScreenplayElementLines.h"
 
 #include <QUndoStack>
@@ -213,12 +212,6 @@ TEST_F(DocumentChangeTest, AWholeModelPutInPlaceTellsOnlyThePartsThatDifferAndWh
     const std::vector<Case> cases = {
         {"restore", Origin::Restore,
          [](ScreenplayDocument& d, const QuirewellDocumentModel& m) { d.restoreContent(m, u"Restore Version"_s); }},
-        {"cloud", Origin::Cloud,
-         [](ScreenplayDocument& d, const QuirewellDocumentModel& m) {
-             const auto sync = std::make_shared<FakeCloudBinding>();
-             d.moveStorage(ScriptMove::toCloud(sync));
-             sync->host()->applyCloudModel(m);
-         }},
         {"another writer", Origin::OtherWriter,
          [](ScreenplayDocument& d, const QuirewellDocumentModel& m) { d.showShared(m); }},
     };

@@ -1,7 +1,6 @@
 // Closing: the close check for each kind of storage, what a close and the end of a session record, and
 // the windows that go with a document.
-#include "DocumentTestSupport.h"
-#include "document/ScriptMove.h"
+#include "support/DocumentTestSupport.h"
 
 #include <QPointer>
 
@@ -90,28 +89,6 @@ TEST_F(DocumentClosingTest, UntitledScriptSavesWhereTheWriterChoosesOrStaysOpen)
     EXPECT_EQ(readBack(path(u"Chosen.qwg"_s))->elements, elements({u"New."_s}));
 }
 
-TEST_F(DocumentClosingTest, CloudScriptSealsBeforeTheSaveQuestionAndDetachesOnClose)
-{
-    ScreenplayDocument* document = untitled(script({u"x"_s}));
-    auto cloud = std::make_shared<FakeCloudBinding>();
-    document->moveStorage(ScriptMove::toCloud(cloud));
-    document->replaceElements(elements({u"Typed."_s}));
-    int questionsWhenSealed = -1;
-    cloud->onSeal = [&] {
-        if (questionsWhenSealed < 0)
-            questionsWhenSealed = m_prompts->saveQuestions;
-    };
-    m_prompts->saveAnswer = Answer::DontSave;
-
-    EXPECT_TRUE(await(controller().closeDocument(document)));
-
-    EXPECT_EQ(questionsWhenSealed, 0);
-    EXPECT_EQ(m_prompts->saveQuestions, 1);
-    // The seal failed, so the script stayed edited: sealed again as its session ended, then let go.
-    EXPECT_EQ(cloud->calls, (QStringList{u"submit"_s, u"submit"_s}));
-    EXPECT_EQ(cloud->host(), nullptr);
-}
-
 TEST_F(DocumentClosingTest, SharedScriptAsksOnlyWhenChangesWouldBeLost)
 {
     const struct {
@@ -197,30 +174,6 @@ TEST_F(DocumentClosingTest, BlockedSharedWindowLosesItsReadingWindowsAndAfterSig
 
     document->sharedBlocked(true);
     EXPECT_EQ(document->displayName(), u"A shared script"_s);
-}
-
-TEST_F(DocumentClosingTest, QuittingSealsCloudScriptsAndKeepsUnsavedWorkAsAVersion)
-{
-    ScreenplayDocument* edited = open(writeScript(u"Edited.qwg"_s, script({u"x"_s})));
-    ScreenplayDocument* cloudScript = open(writeScript(u"Calm.qwg"_s, script({u"x"_s})));
-    auto cloud = std::make_shared<FakeCloudBinding>();
-    cloud->sealSucceeds = true;
-    cloudScript->moveStorage(ScriptMove::toCloud(cloud));
-    cloudScript->replaceElements(elements({u"Typed in the cloud."_s}));
-    edited->replaceElements(elements({u"Typed before quitting."_s}));
-
-    controller().sealAllCloudChanges();
-    EXPECT_EQ(cloud->calls, QStringList{u"submit"_s});
-    EXPECT_FALSE(cloudScript->isEdited());
-    m_recovery->calls.clear();
-    controller().endAllSessions();
-
-    const auto unsaved = closedVersions();
-    ASSERT_EQ(unsaved.size(), 1);
-    EXPECT_EQ(unsaved[0].title, u"Edited"_s);
-    EXPECT_EQ(unsaved[0].filePath, edited->filePath());
-    EXPECT_EQ(m_recovery->calls, (QStringList{u"discard"_s, u"discard"_s}));
-    EXPECT_EQ(controller().documents().size(), 2);
 }
 
 TEST_F(DocumentClosingTest, ClosingAllDocumentsStopsAtTheFirstThatStaysOpen)

@@ -1,5 +1,5 @@
 // The controller's untitled documents and the recovery recorder each document makes.
-#include "DocumentTestSupport.h"
+#include "support/DocumentTestSupport.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // Edits of an open script: no-op detection, undo and redo, shared scripts, restores, notes and geometry.
-#include "DocumentTestSupport.h"
+#include "support/DocumentTestSupport.h"
 
 #include "model/ScreenplayElementLines.h"
 

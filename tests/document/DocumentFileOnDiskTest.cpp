@@ -1,14 +1,11 @@
 // The look at a script's file on disk as the script's storage changes: a file of its own is watched (again
-// once the script is a file again), a cloud or shared script looks at none, and a question about the file
-// ends with the storage that asked it.
-#include "DocumentTestSupport.h"
+// once the script is a file again), a shared script looks at none, and a question about the file ends with
+// the storage that asked it. A cloud script's storage, which the cloud area makes, is tested beside it
+// (tests/cloud/storage).
+#include "support/DocumentTestSupport.h"
 
 #include "document/ScriptFileWatch.h"
-#include "document/ScriptMove.h"
 
-#include <QFile>
-
-#include <cstdio>
 #include <functional>
 
 namespace {
@@ -17,17 +14,6 @@ using DiskAnswer = ScreenplayDocumentPrompts::DiskAnswer;
 
 class DocumentFileOnDiskTest : public DocumentTest {
 protected:
-    // Another program writes `model` beside the script's file and renames it over the file.
-    static void changeElsewhere(const QString& filePath, const QuirewellDocumentModel& model)
-    {
-        const QString beside = filePath + u".other"_s;
-        QFile file(beside);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        ASSERT_GT(file.write(model.encoded(&ScreenplayMeasure::oneOffStats).value()), 0);
-        file.close();
-        ASSERT_EQ(std::rename(QFile::encodeName(beside).constData(), QFile::encodeName(filePath).constData()), 0);
-    }
-
     const QStringList m_opened{u"INT. PIER - DAY"_s, u"Gulls."_s};
     const QuirewellDocumentModel m_theirs = script({u"INT. PIER - DAY"_s, u"Gulls."_s, u"A boat docks."_s});
 };
@@ -42,16 +28,6 @@ TEST_F(DocumentFileOnDiskTest, AScriptThatIsAFileOfItsOwnAgainIsWatchedAgain)
         {"shared, then a file again",
          [](ScreenplayDocument& document) { document.setSharedWindow(std::make_shared<FakeSharedWindow>()); },
          [](ScreenplayDocument& document, const QString&) { document.setSharedWindow(nullptr); }},
-        {"in the cloud, then on this computer again",
-         [](ScreenplayDocument& document) { document.setStorage(NativeScriptStorage::Cloud); },
-         [](ScreenplayDocument& document, const QString&) { document.setStorage(NativeScriptStorage::ThisMac); }},
-        {"a cloud script made the file again",
-         [](ScreenplayDocument& document) {
-             document.moveStorage(ScriptMove::toCloud(std::make_shared<FakeCloudBinding>()));
-         },
-         [](ScreenplayDocument& document, const QString& file) {
-             document.moveStorage(ScriptMove::toFile(file, false));
-         }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

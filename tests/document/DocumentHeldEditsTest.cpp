@@ -1,8 +1,6 @@
 // Text held in place by a view (a card being edited): the writers the views offer, which every copy the
 // document takes of its model runs first, and what a change of the held text arms.
-#include "DocumentTestSupport.h"
-
-#include "document/ScriptMove.h"
+#include "support/DocumentTestSupport.h"
 
 #include <QPointer>
 
@@ -133,14 +131,6 @@ TEST_F(DocumentHeldEditsTest, EveryCopyOfTheModelRunsTheWritersFirst)
              const std::optional<ScreenplayRecoverySnapshot> snapshot = m_recovery->snapshot();
              EXPECT_TRUE(snapshot);
              return snapshot ? std::optional(snapshot->model) : std::nullopt;
-         }},
-        {"a cloud seal",
-         [](ScreenplayDocument& d) -> std::optional<QuirewellDocumentModel> {
-             auto cloud = std::make_shared<FakeCloudBinding>();
-             d.moveStorage(ScriptMove::toCloud(cloud));
-             d.scriptStorage().keepNow();
-             EXPECT_EQ(cloud->submitted.size(), 1);
-             return cloud->submitted.value(0);
          }},
         {"a first share",
          [](ScreenplayDocument& d) -> std::optional<QuirewellDocumentModel> {

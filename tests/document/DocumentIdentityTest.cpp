@@ -1,5 +1,5 @@
 // Identity: which script ids are replaced, by what, what moves with them and when the file learns of it.
-#include "DocumentTestSupport.h"
+#include "support/DocumentTestSupport.h"
 
 #include "model/NativeDocumentIdentity.h"
 #include "model/NativeDocumentLineage.h"
@@ -14,31 +14,6 @@ using Resolution = NativeDocumentLineage::Resolution;
 const QString kLowerUUID = u"0f8fad5b-d9cb-469f-a165-70867728950e"_s;
 const QString kCloudUUID = u"6c0a1b2e-3f4d-4a5b-9c8d-7e6f5a4b3c2d"_s;
 
-struct FakeLineage : NativeDocumentLineage {
-    Resolution resolve(const QString& id) const override
-    {
-        asked.append(id);
-        return answer;
-    }
-    Resolution answer = Resolution::keep();
-    mutable QStringList asked;
-};
-
-struct MoveLog : WritingHistoryMoving, ListenSettingsMoving {
-    void moveHistory(const QString& from, const QString& to) override { history.append({from, to}); }
-    void moveSaved(const QString& from, const QString& to) override { listen.append({from, to}); }
-    QList<std::pair<QString, QString>> history;
-    QList<std::pair<QString, QString>> listen;
-};
-
-QList<QuirewellLineageEntry> entries(std::initializer_list<std::pair<const char*, qint64>> list)
-{
-    QList<QuirewellLineageEntry> result;
-    for (const auto& [tag, revision] : list)
-        result.append({QString::fromLatin1(tag), revision});
-    return result;
-}
-
 class DocumentIdentityTest : public DocumentTest {
 protected:
     DocumentIdentityTest()
@@ -51,7 +26,7 @@ protected:
     {
         QuirewellDocumentModel model = script({u"INT. VAULT - NIGHT"_s, u"Dust."_s});
         model.id = id;
-        model.lineage = entries({{"a", 1}, {"b", 2}});
+        model.lineage = lineageEntries({{"a", 1}, {"b", 2}});
         return open(writeScript(name, model));
     }
 
@@ -76,7 +51,7 @@ protected:
 TEST_F(DocumentIdentityTest, ReplacesOnlyWhatTheLineageAndTheDocumentAllow)
 {
     enum class NewID { Same, Fresh, Cloud };
-    enum class Where { UneditedFile, EditedFile, Untitled, CloudScript };
+    enum class Where { UneditedFile, EditedFile, Untitled };
     struct Case {
         const char* name;
         QString id;
@@ -86,7 +61,7 @@ TEST_F(DocumentIdentityTest, ReplacesOnlyWhatTheLineageAndTheDocumentAllow)
         NewID expected;
         bool savedNextTurn;
     };
-    const Resolution adopt = Resolution::adopt(kCloudUUID, entries({{"b", 9}, {"c", 3}}));
+    const Resolution adopt = Resolution::adopt(kCloudUUID, lineageEntries({{"b", 9}, {"c", 3}}));
     const QList<Case> cases = {
         {"lower-case uuid", kLowerUUID, Where::UneditedFile, Resolution::fresh(), true, NewID::Same, false},
         {"prefixed uuid", u"quirewell-"_s + kLowerUUID, Where::UneditedFile, Resolution::fresh(), true, NewID::Same,
@@ -96,8 +71,6 @@ TEST_F(DocumentIdentityTest, ReplacesOnlyWhatTheLineageAndTheDocumentAllow)
         {"hand-made id, fresh", u"my-script"_s, Where::UneditedFile, Resolution::fresh(), false, NewID::Fresh, true},
         {"keep", u"my-script"_s, Where::UneditedFile, Resolution::keep(), false, NewID::Same, false},
         {"keep, forced", u"my-script"_s, Where::EditedFile, Resolution::keep(), true, NewID::Same, false},
-        {"cloud, fresh, forced", u"my-script"_s, Where::CloudScript, Resolution::fresh(), true, NewID::Same, false},
-        {"cloud, adopt", u"my-script"_s, Where::CloudScript, adopt, true, NewID::Same, false},
         {"fresh, edited", u"my-script"_s, Where::EditedFile, Resolution::fresh(), false, NewID::Same, false},
         {"fresh, edited, forced", u"my-script"_s, Where::EditedFile, Resolution::fresh(), true, NewID::Fresh, false},
         {"fresh, untitled", u"my-script"_s, Where::Untitled, Resolution::fresh(), false, NewID::Same, false},
@@ -115,7 +88,7 @@ TEST_F(DocumentIdentityTest, ReplacesOnlyWhatTheLineageAndTheDocumentAllow)
         if (c.where == Where::Untitled) {
             QuirewellDocumentModel model = script({u"x"_s});
             model.id = c.id;
-            model.lineage = entries({{"a", 1}, {"b", 2}});
+            model.lineage = lineageEntries({{"a", 1}, {"b", 2}});
             document = untitled(model);
         } else {
             document = openScript(file.section(u'/', -1), c.id);
@@ -123,8 +96,6 @@ TEST_F(DocumentIdentityTest, ReplacesOnlyWhatTheLineageAndTheDocumentAllow)
         ASSERT_NE(document, nullptr);
         if (c.where == Where::EditedFile)
             document->replaceElements(elements({u"INT. VAULT - NIGHT"_s, u"Dust settles."_s}));
-        if (c.where == Where::CloudScript)
-            document->setStorage(NativeScriptStorage::Cloud);
         const bool editedBefore = document->isEdited();
         m_versions->moves.clear();
         m_moves->history.clear();
@@ -139,7 +110,7 @@ TEST_F(DocumentIdentityTest, ReplacesOnlyWhatTheLineageAndTheDocumentAllow)
         switch (c.expected) {
         case NewID::Same:
             EXPECT_EQ(newID, c.id);
-            EXPECT_EQ(document->model().lineage, entries({{"a", 1}, {"b", 2}}));
+            EXPECT_EQ(document->model().lineage, lineageEntries({{"a", 1}, {"b", 2}}));
             EXPECT_TRUE(m_versions->moves.isEmpty());
             EXPECT_TRUE(m_moves->history.isEmpty());
             EXPECT_TRUE(m_moves->listen.isEmpty());
@@ -148,11 +119,13 @@ TEST_F(DocumentIdentityTest, ReplacesOnlyWhatTheLineageAndTheDocumentAllow)
             EXPECT_NE(newID, c.id);
             EXPECT_EQ(newID.size(), 36);
             EXPECT_TRUE(newID == newID.toLower() && NativeDocumentIdentity::isRandom(newID)) << newID.toStdString();
-            EXPECT_EQ(document->model().lineage, entries({{"a", 1}, {"b", 2}})) << "a fresh id keeps the lineage";
+            EXPECT_EQ(document->model().lineage, lineageEntries({{"a", 1}, {"b", 2}}))
+                << "a fresh id keeps the lineage";
             break;
         case NewID::Cloud:
             EXPECT_EQ(newID, kCloudUUID);
-            EXPECT_EQ(document->model().lineage, entries({{"a", 1}, {"b", 2}, {"c", 3}})) << "the script's first";
+            EXPECT_EQ(document->model().lineage, lineageEntries({{"a", 1}, {"b", 2}, {"c", 3}}))
+                << "the script's first";
             break;
         }
         if (c.expected != NewID::Same) {

@@ -1,6 +1,6 @@
 // A save is atomic: a child process saves a long script in a loop and is killed at random moments; the
 // file must always read back whole, as the last save that finished or the one under way.
-#include "DocumentTestSupport.h"
+#include "support/DocumentTestSupport.h"
 
 #include <QDir>
 #include <QProcess>

@@ -1,6 +1,6 @@
 // A window's metrics: the analysis at once, then a quarter of a second after the elements stop changing,
 // and sprint counts only where the window asks for them.
-#include "DocumentTestSupport.h"
+#include "support/DocumentTestSupport.h"
 
 #include "document/ScreenplayDocumentMetrics.h"
 

@@ -1,5 +1,5 @@
 // Opening scripts: native and legacy files, repairs, failures, the choice of reader and imports.
-#include "DocumentTestSupport.h"
+#include "support/DocumentTestSupport.h"
 
 #include "model/ScriptFileLimits.h"
 #include "support/TestPaths.h"

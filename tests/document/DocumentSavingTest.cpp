@@ -1,6 +1,6 @@
 // Saving: snapshots taken while the writer keeps typing, the order of pending saves, what a save records,
 // refusals, autosave for each kind of storage, and failures.
-#include "DocumentTestSupport.h"
+#include "support/DocumentTestSupport.h"
 
 #include "document/ScriptSaveCommands.h"
 
@@ -171,22 +171,6 @@ TEST_F(DocumentSavingTest, AutosaveWithoutSavingInPlaceWritesOnlyARecoveryCopyOf
     EXPECT_EQ(m_recovery->calls.last(), u"recordNow"_s);
     EXPECT_EQ(elementsIn(target), elements({u"x"_s}));
     EXPECT_TRUE(document->isEdited());
-}
-
-TEST_F(DocumentSavingTest, CloudScriptAutosaveSealsItsChangesAndWritesNoFile)
-{
-    const QString target = writeScript(u"Cloud.qwg"_s, script({u"x"_s}));
-    ScreenplayDocument* document = open(target);
-    auto cloud = std::make_shared<FakeCloudBinding>();
-    document->setStorage(NativeScriptStorage::Cloud);
-    document->setCloudSync(cloud);
-    document->replaceElements(elements({u"Sealed."_s}));
-
-    EXPECT_TRUE(await(document->autosave()).has_value());
-
-    EXPECT_EQ(cloud->calls, QStringList{u"submit"_s});
-    EXPECT_EQ(cloud->submitted.value(0).elements, elements({u"Sealed."_s}));
-    EXPECT_EQ(elementsIn(target), elements({u"x"_s}));
 }
 
 TEST_F(DocumentSavingTest, SharedScriptSavesOnlyACopyWhileTheSessionAllowsIt)

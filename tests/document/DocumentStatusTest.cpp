@@ -1,5 +1,8 @@
-// What the writer may do with a script, the save-status text, and the background recount of stats.
-#include "DocumentTestSupport.h"
+// What the writer may do with a script, the save-status text, the cloud sync statuses' texts, and the
+// background recount of stats.
+#include "support/DocumentTestSupport.h"
+
+#include "document/NativeCloudScriptSyncStatus.h"
 
 #include <QLocale>
 
@@ -69,19 +72,43 @@ TEST_F(DocumentStatusTest, SaveStatusTextSaysWhereTheChangesStand)
     ASSERT_TRUE(await(document->save(path(u"Status.qwg"_s), {}, ScreenplayDocument::SaveOperation::SaveAs)));
     EXPECT_EQ(document->saveStatusText(), u"Saved 3:41 PM"_s);
 
-    auto cloud = std::make_shared<FakeCloudBinding>();
-    document->setStorage(NativeScriptStorage::Cloud);
-    document->setCloudSync(cloud);
-    document->replaceElements(elements({u"z"_s}));
-    EXPECT_EQ(document->saveStatusText(), u"Edited"_s); // not yet bound to its sync
-    cloud->label = u"Saving…"_s;
-    EXPECT_EQ(document->saveStatusText(), u"Saving…"_s);
-
     auto shared = std::make_shared<FakeSharedWindow>();
     shared->label = u"Up to date"_s;
     document->setSharedWindow(shared);
     EXPECT_EQ(document->saveStatusText(), u"Up to date"_s);
     QLocale::setDefault(QLocale::system());
+}
+
+TEST(NativeCloudScriptSyncStatus, LabelsAndDetailsSayThisComputer)
+{
+    using Kind = NativeCloudScriptSyncStatus::Kind;
+    const struct {
+        NativeCloudScriptSyncStatus status;
+        QString label;
+        QString detail;
+    } cases[] = {
+        {{Kind::Saved, {}}, u"Saved to Quirewell Cloud"_s,
+         u"Every change is in Quirewell Cloud, encrypted so only you can read it."_s},
+        {{Kind::Saving, {}}, u"Saving\u2026"_s, u"Your latest changes are on their way to Quirewell Cloud."_s},
+        {{Kind::Offline, {}}, u"Offline: changes will sync"_s,
+         u"Your changes are kept safe on this computer, encrypted, and go to Quirewell Cloud when you're back online."_s},
+        {{Kind::Retrying, {}}, u"Not saved yet: trying again"_s,
+         u"Quirewell Cloud didn't take the last change. Your changes are kept safe on this computer, and Quirewell tries again shortly."_s},
+        {{Kind::SignedOut, {}}, u"Sign in to sync"_s,
+         u"Your changes are kept safe on this computer. Sign in to send them to Quirewell Cloud."_s},
+        {{Kind::Locked, {}}, u"Unlock to sync"_s,
+         u"Unlock your scripts on this computer to keep saving to Quirewell Cloud. Your changes are kept here meanwhile."_s},
+        {{Kind::NeedsUpdate, {}}, u"Update Quirewell to sync"_s,
+         u"This version of Quirewell can't save to Quirewell Cloud any more. Your changes are kept on this computer."_s},
+        {{Kind::Removed, {}}, u"Not in Quirewell Cloud"_s,
+         u"This script was removed from Quirewell Cloud. It's still in this window."_s},
+        {NativeCloudScriptSyncStatus::failed(u"The disk is full."_s), u"Not saved to Quirewell Cloud"_s,
+         u"The disk is full."_s},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(c.status.label(), c.label);
+        EXPECT_EQ(c.status.detail(), c.detail);
+    }
 }
 
 class DocumentRecountTest : public DocumentTest {

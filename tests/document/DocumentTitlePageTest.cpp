@@ -1,6 +1,6 @@
 // Document edits of the title page and the Script Assist settings: no-op tests, one undo step per edit,
 // shared scripts without undo, and the size limit of a shared script's image.
-#include "DocumentTestSupport.h"
+#include "support/DocumentTestSupport.h"
 
 #include <QSignalSpy>
 #include <QUndoStack>

@@ -3,6 +3,7 @@
 // "whileWriting" version of it (tests/cloud/stores/SealedScriptCopiesTest keeps it sealed).
 #include "RecoveryTestSupport.h"
 
+#include "cloud/sync/CloudScriptStorage.h"
 #include "document/ScreenplayDocument.h"
 #include "layout/ScreenplayMeasure.h"
 #include "recovery/RecoveryRecorders.h"
@@ -39,7 +40,8 @@ TEST_P(CloudScriptVersionsTest, TypingKeepsAWhileWritingVersionOnlyOfAScriptNotS
     services.stores = RecoveryRecorders::documentStores(stores, clock);
     ScreenplayDocument document(services);
     document.setInitialModel(script(u"script-1"_s, u"Before."_s));
-    document.setStorage(GetParam().storage);
+    if (GetParam().storage == NativeScriptStorage::Cloud)
+        document.setStorage(std::make_unique<CloudScriptStorage>(document.storageHost()));
     QList<ScreenplayElement> elements = document.model().elements;
     elements[1].setText(u"A secret typed."_s);
     document.replaceElements(elements);

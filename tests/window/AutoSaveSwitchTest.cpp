@@ -2,6 +2,7 @@
 // it only asks the coordinator.
 #include "WindowTestDoubles.h"
 
+#include "cloud/sync/CloudScriptStorage.h"
 #include "document/NativeAutoSaveCoordinating.h"
 #include "document/ScreenplayDocument.h"
 #include "support/TestPaths.h"
@@ -103,7 +104,7 @@ TEST_F(AutoSaveSwitchTest, TurningOnOnlyAsksAndFlipsWhenTheScriptHasMoved)
     EXPECT_EQ(m_coordinator.calls, QStringList{u"on"_s});
     EXPECT_FALSE(view.toggle()->isChecked()) << "a cancelled confirmation leaves the switch off";
 
-    m_document.setStorage(NativeScriptStorage::Cloud);
+    m_document.setStorage(std::make_unique<CloudScriptStorage>(m_document.storageHost()));
 
     EXPECT_TRUE(view.toggle()->isChecked());
     EXPECT_EQ(view.accessibleDescription(), u"On"_s);
@@ -178,7 +179,8 @@ TEST_F(AutoSaveSwitchTest, PictureOfEveryState)
     std::vector<std::unique_ptr<FakeCoordinator>> coordinators;
     for (const Row& row : rows) {
         documents.push_back(std::make_unique<ScreenplayDocument>(documentServices()));
-        documents.back()->setStorage(row.storage);
+        if (row.storage == NativeScriptStorage::Cloud)
+            documents.back()->setStorage(std::make_unique<CloudScriptStorage>(documents.back()->storageHost()));
         if (row.shared)
             documents.back()->setSharedWindow(std::make_shared<FakeSharedWindow>());
         coordinators.push_back(std::make_unique<FakeCoordinator>());

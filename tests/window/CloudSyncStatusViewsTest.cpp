@@ -1,9 +1,9 @@
 // A cloud script's sync status label and its banners, over a real sync object.
 #include "cloud/stores/NativeCloudScriptStore.h"
+#include "cloud/sync/CloudScriptStorage.h"
 #include "cloud/sync/NativeCloudScriptSync.h"
 #include "cloud/sync/NativeCloudSyncContext.h"
 #include "document/ScreenplayDocument.h"
-#include "document/ScriptMove.h"
 #include "model/ScreenplayElement.h"
 #include "icons/SystemSymbol.h"
 #include "support/ManualClock.h"
@@ -165,7 +165,7 @@ TEST(NativeCloudSyncStatusLabel, standsInTheStatusBarOnceTheScriptIsBoundToItsSy
     status.show();
     EXPECT_FALSE(status.syncLabel());
 
-    document.moveStorage(ScriptMove::toCloud(sync));
+    CloudScriptStorage::moveIn(document, sync);
     sync->setStatus({Status::Kind::Offline, {}});
 
     ASSERT_TRUE(status.syncLabel());
@@ -177,7 +177,7 @@ TEST(NativeCloudSyncStatusLabel, readsSavingWhileTheWritersChangesWaitToBeSealed
 {
     auto sync = makeSync();
     ScreenplayDocument document{ScreenplayDocumentServices{}};
-    document.moveStorage(ScriptMove::toCloud(sync));
+    CloudScriptStorage::moveIn(document, sync);
     QWidget frame;
     frame.resize(320, 32);
     auto* status = new DocumentSaveStatus(document, u"help"_s, &frame);

@@ -1,4 +1,5 @@
 // The save-status item, the script-location label and the conflict banner.
+#include "cloud/sync/CloudScriptStorage.h"
 #include "document/NativeSharedPolicyReading.h"
 #include "document/ScreenplayDocument.h"
 #include "icons/SystemSymbol.h"
@@ -33,7 +34,7 @@ struct SharedWindow : DocumentSharedWindow {
     NativeSharedPolicyReading reading;
 };
 
-struct CloudBinding : DocumentCloudBinding {
+struct CloudBinding : NativeCloudScriptBinding {
     std::optional<QString> statusLabel() const override { return label; }
     void submit(const QuirewellDocumentModel&, std::function<void(bool)> sealed) override { sealed(true); }
     QCoro::Task<void> drained() override { co_return; }
@@ -81,7 +82,7 @@ TEST(DocumentSaveStatus, showsWhereEachKindOfScriptStands)
     const QString help = u"This screenplay has not been saved yet."_s;
     ScreenplayDocument local{ScreenplayDocumentServices{}};
     ScreenplayDocument cloud{ScreenplayDocumentServices{}};
-    cloud.setStorage(NativeScriptStorage::Cloud);
+    cloud.setStorage(std::make_unique<CloudScriptStorage>(cloud.storageHost()));
     ScreenplayDocument shared{ScreenplayDocumentServices{}};
     shared.setSharedWindow(std::make_shared<SharedWindow>());
 
@@ -89,7 +90,7 @@ TEST(DocumentSaveStatus, showsWhereEachKindOfScriptStands)
     EXPECT_EQ(DocumentSaveStatus::content(shared, help), DocumentSaveStatus::Content{});
     // A cloud script not yet bound to its sync shows the plain text, then the sync status once bound.
     EXPECT_EQ(DocumentSaveStatus::content(cloud, help).kind, StatusViewsKind::SaveStatus);
-    cloud.setCloudSync(std::make_shared<CloudBinding>());
+    CloudScriptStorage::moveIn(cloud, std::make_shared<CloudBinding>());
     EXPECT_EQ(DocumentSaveStatus::content(cloud, help), (DocumentSaveStatus::Content{StatusViewsKind::SyncStatus, u"Saving…"_s, {}}));
 }
 

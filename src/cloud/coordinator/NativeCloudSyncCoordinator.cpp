@@ -7,6 +7,7 @@
 #include "cloud/service/NativeLiveSignalSource.h"
 #include "cloud/stores/NativeCloudCopyStore.h"
 #include "cloud/stores/NativeCloudScriptStore.h"
+#include "cloud/sync/CloudScriptStorage.h"
 #include "cloud/sync/NativeCloudScriptSync.h"
 #include "cloud/sync/NativeCloudScriptSyncError.h"
 #include "errors/NativeCloudError.h"
@@ -259,5 +260,5 @@ void NativeCloudSyncCoordinator::setHadCloudScripts()
 
 NativeCloudScriptSync* NativeCloudSyncCoordinator::cloudSyncOf(ScreenplayDocument* document)
 {
-    return document ? dynamic_cast<NativeCloudScriptSync*>(document->cloudSync()) : nullptr;
+    return document ? CloudScriptStorage::syncOf(*document) : nullptr;
 }

@@ -5,12 +5,12 @@
 #include "cloud/coordinator/NativeMoveFreeze.h"
 #include "cloud/stores/NativeCloudScriptRecord.h"
 #include "cloud/stores/NativeCloudScriptStore.h"
+#include "cloud/sync/CloudScriptStorage.h"
 #include "cloud/sync/NativeCloudScriptSync.h"
 #include "cloud/sync/NativeCloudScriptSyncError.h"
 #include "cloud/sync/NativeCloudSyncEngine.h"
 #include "model/NativeDocumentIdentity.h"
 #include "document/ScreenplayDocument.h"
-#include "document/ScriptMove.h"
 #include "platform/Async.h"
 #include "platform/PlatformWords.h"
 
@@ -105,7 +105,7 @@ QCoro::Task<std::expected<void, NativeAnyError>> NativeCloudSyncCoordinator::mov
     }
 
     const QString oldFile = document->filePath();
-    document->moveStorage(ScriptMove::toCloud(scriptSync));
+    CloudScriptStorage::moveIn(*document, scriptSync);
     updateLive();
     if (!oldFile.isEmpty()) {
         // A file that cannot go stays where it is, beside the cloud script.

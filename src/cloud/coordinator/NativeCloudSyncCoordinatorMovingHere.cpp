@@ -5,6 +5,7 @@
 #include "cloud/stores/NativeCloudCopyStore.h"
 #include "cloud/stores/NativeCloudScriptRecord.h"
 #include "cloud/stores/NativeCloudScriptStore.h"
+#include "cloud/sync/CloudScriptStorage.h"
 #include "cloud/sync/NativeCloudScriptSync.h"
 #include "cloud/sync/NativeCloudScriptSyncError.h"
 #include "cloud/sync/NativeCloudSyncEngine.h"
@@ -26,7 +27,7 @@ NativeCloudSyncCoordinator::moveToThisComputer(ScreenplayDocument* target, std::
     const QPointer<NativeCloudSyncCoordinator> self(this);
     const QPointer<ScreenplayDocument> document(target);
     const QPointer<NativeCloudScriptSync> bound(document && document->storage() == NativeScriptStorage::Cloud
-                                                    ? dynamic_cast<NativeCloudScriptSync*>(document->cloudSync())
+                                                    ? CloudScriptStorage::syncOf(*document)
                                                     : nullptr);
     if (!bound)
         co_return std::unexpected(NativeAnyError(NativeCloudScriptSyncError::notInCloud()));

@@ -2,12 +2,12 @@
 #include "cloud/coordinator/NativeCloudSyncCoordinator.h"
 
 #include "cloud/coordinator/NativeCloudPresenter.h"
+#include "cloud/sync/CloudScriptStorage.h"
 #include "cloud/sync/NativeCloudScriptSync.h"
 #include "cloud/sync/NativeCloudScriptSyncError.h"
 #include "cloud/sync/NativeCloudSyncEngine.h"
 #include "document/ScreenplayDocument.h"
 #include "document/ScreenplayDocumentController.h"
-#include "document/ScriptMove.h"
 #include "platform/NativeAnalytics.h"
 
 namespace {
@@ -64,7 +64,7 @@ ScreenplayDocument* NativeCloudSyncCoordinator::openWindow(const QuirewellDocume
     ScreenplayDocument* document = m_deps.documents->makeDocument();
     document->setInitialModel(model);
     document->setFileType(ScreenplayDocument::nativeTypeName());
-    document->moveStorage(ScriptMove::toCloud(sync));
+    CloudScriptStorage::moveIn(*document, sync);
     if (m_deps.presenter) {
         m_deps.presenter->prepareWindows(*document);
         m_deps.presenter->bringForward(*document);

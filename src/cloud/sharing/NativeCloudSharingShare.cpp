@@ -287,8 +287,7 @@ QCoro::Task<bool> NativeCloudSharing::becomeShared(QPointer<ScreenplayDocument> 
 void NativeCloudSharing::retire(ScreenplayDocument& document)
 {
     document.scriptStorage().detach();
-    document.setCloudSync(nullptr);
-    document.setStorage(NativeScriptStorage::ThisMac);
+    document.setStorage(nullptr);
     document.updateChangeCount(ScreenplayDocument::ChangeKind::Cleared);
 }
 

@@ -2,6 +2,7 @@
 
 #include "cloud/sharing/CloudSharingServices.h"
 #include "cloud/stores/NativeCloudScriptStore.h"
+#include "cloud/sync/CloudScriptStorage.h"
 #include "cloud/sync/NativeCloudScriptSync.h"
 #include "cloud/sync/NativeCloudSyncEngine.h"
 #include "document/ScreenplayDocument.h"
@@ -10,7 +11,7 @@
 
 NativeCloudScriptSync* NativeSharingSteps::syncOf(const ScreenplayDocument& document)
 {
-    return dynamic_cast<NativeCloudScriptSync*>(document.cloudSync());
+    return CloudScriptStorage::syncOf(document);
 }
 
 bool NativeSharingSteps::savedAtService(const ScreenplayDocument& document)

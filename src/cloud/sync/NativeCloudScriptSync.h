@@ -1,8 +1,8 @@
 #pragma once
 
+#include "cloud/sync/NativeCloudScriptBinding.h"
 #include "cloud/sync/NativeCloudScriptSyncError.h"
 #include "document/NativeCloudScriptSyncStatus.h"
-#include "document/ScreenplayDocumentBindings.h"
 #include "platform/FileReplacement.h"
 
 #include <QCoro/QCoroTask>
@@ -22,19 +22,14 @@ class NativeSharedClock;
 struct NativeCloudSyncContext;
 struct QuirewellDocumentModel;
 
-// What the sync object needs of the window's script: its current model (cloudModel), applying a model
-// from the cloud at once (applyCloudModel) and keeping the script when its cloud copy is gone
-// (cloudCopyWasRemoved). The script's storage in the cloud is the one host; the document reaches its
-// sync object through its cloud binding, so the document area never depends on this one.
-using NativeCloudScriptHost = DocumentCloudHost;
-
-// The main-thread face of one open private cloud script. The document hands it each version it seals
-// (submit), raises localChanges on every edit and is its host; the window observes the published
-// status, dates and notices. The engine does the work (sealing, outbox, uploads, checks, merges) and
-// publishes its results back here. Owners hold it through a shared pointer; the engine holds it weakly.
+// The main-thread face of one open private cloud script. The script's cloud storage (CloudScriptStorage)
+// hands it each version it seals (submit), raises localChanges on every edit and is its host; the window
+// observes the published status, dates and notices. The engine does the work (sealing, outbox, uploads,
+// checks, merges) and publishes its results back here. Owners hold it through a shared pointer; the engine
+// holds it weakly.
 //
 // Main thread only.
-class NativeCloudScriptSync final : public QObject, public DocumentCloudBinding {
+class NativeCloudScriptSync final : public QObject, public NativeCloudScriptBinding {
     Q_OBJECT
 
 public:
@@ -93,7 +88,7 @@ public:
     // one replaced it.
     void noteUpdatedFromElsewhere();
 
-    // ---- Submitting versions (DocumentCloudBinding). Returns at once; the pump hands the newest
+    // ---- Submitting versions (NativeCloudScriptBinding). Returns at once; the pump hands the newest
     // submission to the engine's enqueue, one at a time. A submission replaced before the pump took it
     // is never sealed; its completion gets the result of the submission that replaced it.
     void submit(const QuirewellDocumentModel& model, Completion sealed = {}) override;

@@ -7,12 +7,12 @@
 #include "cloud/coordinator/NativeNetworkPathSource.h"
 #include "cloud/service/NativeLiveSignalSource.h"
 #include "cloud/stores/NativeCloudScriptStore.h"
+#include "cloud/sync/CloudScriptStorage.h"
 #include "cloud/sync/NativeCloudScriptSync.h"
 #include "cloud/sync/NativeCloudSyncEngine.h"
 #include "document/ScreenplayDocument.h"
 #include "document/ScreenplayDocumentController.h"
 #include "document/ScreenplayDocumentServices.h"
-#include "document/ScriptMove.h"
 #include "layout/ScreenplayMeasure.h"
 #include "platform/SerialExecutor.h"
 #include "support/AccessFakes.h"
@@ -189,7 +189,7 @@ protected:
     {
         ScreenplayDocument* document = documents->makeDocument();
         document->setInitialModel(model);
-        document->moveStorage(ScriptMove::toCloud(coordinator->sync(model.id)));
+        CloudScriptStorage::moveIn(*document, coordinator->sync(model.id));
         return document;
     }
 

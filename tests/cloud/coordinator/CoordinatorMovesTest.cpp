@@ -3,6 +3,7 @@
 #include "cloud/service/NativeCloudSyncCalls.h"
 #include "cloud/stores/NativeCloudScriptRecord.h"
 #include "cloud/stores/NativeCloudScriptStore.h"
+#include "cloud/sync/CloudScriptStorage.h"
 #include "cloud/sync/NativeCloudScriptSync.h"
 #include "cloud/sync/NativeCloudScriptSyncError.h"
 #include "cloud/sync/NativeCloudSyncEngine.h"
@@ -283,7 +284,7 @@ TEST_F(CoordinatorMovesTest, ACloudScriptOrAShareMovesNowhereAndAFileCannotComeH
     ASSERT_TRUE(here.error().as<NativeCloudScriptSyncError>());
     EXPECT_EQ(here.error().as<NativeCloudScriptSyncError>()->errorDescription(),
               u"This script isn't in Quirewell Cloud."_s);
-    document->setStorage(NativeScriptStorage::Cloud);
+    document->setStorage(std::make_unique<CloudScriptStorage>(document->storageHost()));
     EXPECT_TRUE(run(coordinator->moveToCloud(document))) << "a cloud script: nothing to do, no error";
     EXPECT_EQ(document->model().id, u"HARBOUR-1"_s);
 }

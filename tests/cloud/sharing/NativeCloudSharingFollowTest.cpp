@@ -1,5 +1,6 @@
 // Following a private script that became shared while its window is open.
 #include "SharingFixture.h"
+#include "cloud/sync/CloudScriptStorage.h"
 
 using namespace Qt::StringLiterals;
 
@@ -26,7 +27,7 @@ TEST_F(FollowTest, ThePrivateWindowBecomesTheSharedScriptsWindow)
     EXPECT_EQ(shown, document);
     ASSERT_NE(document->sharedWindow(), nullptr);
     EXPECT_EQ(sessions->opens, QStringList{documentId});
-    EXPECT_EQ(document->cloudSync(), nullptr);
+    EXPECT_EQ(CloudScriptStorage::bindingOf(*document), nullptr);
     EXPECT_EQ(document->storage(), NativeScriptStorage::ThisMac);
     EXPECT_FALSE(document->isEdited());
     EXPECT_FALSE(document->freezes().shareFreeze().isFrozen());

@@ -2,6 +2,7 @@
 #include "SharingFixture.h"
 
 #include "cloud/sharing/NativeShareSheetRequests.h"
+#include "cloud/sync/CloudScriptStorage.h"
 
 using namespace Qt::StringLiterals;
 
@@ -45,7 +46,7 @@ TEST_F(ShareTest, ASharedScriptTakesOverTheSameWindowAndForgetsThePrivateCopy)
     ASSERT_NE(document->sharedWindow(), nullptr);
     EXPECT_EQ(sessions->sessionOf(*document)->documentId(), u"shared-1"_s);
     EXPECT_EQ(document->storage(), NativeScriptStorage::ThisMac);
-    EXPECT_EQ(document->cloudSync(), nullptr);
+    EXPECT_EQ(CloudScriptStorage::bindingOf(*document), nullptr);
     EXPECT_FALSE(document->isEdited());
     EXPECT_FALSE(document->freezes().shareFreeze().isFrozen());
     EXPECT_FALSE(store->record(documentId)) << "the private copy on this computer is forgotten";
@@ -115,7 +116,7 @@ TEST_F(ShareTest, EachFailureEndsInItsMessageAndTheScriptStaysPrivate)
 
         EXPECT_EQ(t.shareOnce(document), c.expected) << c.name;
         EXPECT_EQ(document->storage(), NativeScriptStorage::Cloud) << c.name;
-        EXPECT_NE(document->cloudSync(), nullptr) << c.name;
+        EXPECT_NE(CloudScriptStorage::bindingOf(*document), nullptr) << c.name;
         EXPECT_TRUE(t.store->record(documentId)) << c.name;
         EXPECT_FALSE(document->freezes().shareFreeze().isFrozen()) << c.name;
     }
@@ -166,7 +167,7 @@ TEST_F(ShareTest, NothingHappensWhileCollaborationIsOffOrTheWindowIsShared)
 TEST_F(ShareTest, AMoveIntoTheCloudThatFailsEndsTheRun)
 {
     ScreenplayDocument* document = openCloudScript(3);
-    document->setStorage(NativeScriptStorage::ThisMac);
+    document->setStorage(nullptr);
     host->moveWorks = false;
 
     EXPECT_EQ(shareOnce(document), message(u"This script couldn't be shared. Nothing changed."_s));

@@ -4,6 +4,7 @@
 #include "cloud/sharing/NativeCloudSharing.h"
 #include "cloud/stores/NativeCloudCopyStore.h"
 #include "cloud/stores/NativeCloudScriptStore.h"
+#include "cloud/sync/CloudScriptStorage.h"
 #include "cloud/sync/NativeCloudScriptSync.h"
 #include "document/NativeSharedPolicyReading.h"
 #include "document/ScreenplayDocument.h"
@@ -80,9 +81,11 @@ public:
     std::shared_ptr<FakeSharedEngine> sharedEngine = std::make_shared<FakeSharedEngine>();
 };
 
-class FakeSharedWindow final : public DocumentSharedWindow {
+// A shared script's window on a fake session (named apart from the document fixture's FakeSharedWindow, which
+// the cloud storage's tests in this program use).
+class FakeSessionWindow final : public DocumentSharedWindow {
 public:
-    explicit FakeSharedWindow(std::shared_ptr<FakeSharedSession> session) : session(std::move(session))
+    explicit FakeSessionWindow(std::shared_ptr<FakeSharedSession> session) : session(std::move(session))
     {
         reading.update(NativeSharedAccess::Edit, true, false);
     }
@@ -115,12 +118,12 @@ public:
     }
     std::shared_ptr<CloudSharedSession> sessionOf(const ScreenplayDocument& document) const override
     {
-        auto* window = dynamic_cast<FakeSharedWindow*>(document.sharedWindow());
+        auto* window = dynamic_cast<FakeSessionWindow*>(document.sharedWindow());
         return window ? window->session : nullptr;
     }
     static void bind(ScreenplayDocument& document, std::shared_ptr<FakeSharedSession> session)
     {
-        document.setSharedWindow(std::make_shared<FakeSharedWindow>(std::move(session)));
+        document.setSharedWindow(std::make_shared<FakeSessionWindow>(std::move(session)));
     }
 
     QStringList opens;
@@ -210,7 +213,7 @@ public:
     {
         for (ScreenplayDocument* document : documents) {
             auto* window = document && !document->isClosed()
-                               ? dynamic_cast<FakeSharedWindow*>(document->sharedWindow())
+                               ? dynamic_cast<FakeSessionWindow*>(document->sharedWindow())
                                : nullptr;
             if (window && window->session->documentId() == documentId && window->session->userId() == userId)
                 return document;
@@ -223,7 +226,7 @@ public:
         ++moves;
         if (!moveWorks)
             co_return std::unexpected(NativeAnyError(NativeCancellationError{}));
-        document.setStorage(NativeScriptStorage::Cloud);
+        document.setStorage(std::make_unique<CloudScriptStorage>(document.storageHost()));
         co_return {};
     }
 

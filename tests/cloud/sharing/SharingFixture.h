@@ -4,9 +4,9 @@
 #include "../FakeCloudSyncAPI.h"
 #include "SharingFakes.h"
 
+#include "cloud/sync/CloudScriptStorage.h"
 #include "crypto/E2EEAccountKey.h"
 #include "document/ScreenplayDocumentServices.h"
-#include "document/ScriptMove.h"
 #include "layout/ScreenplayMeasure.h"
 #include "platform/SerialExecutor.h"
 #include "support/ManualClock.h"
@@ -87,7 +87,7 @@ public:
         host->syncs.insert(documentId, sync);
         auto* document = new ScreenplayDocument(services);
         document->setInitialModel(script());
-        document->moveStorage(ScriptMove::toCloud(sync));
+        CloudScriptStorage::moveIn(*document, sync);
         host->documents.append(document);
         return document;
     }

@@ -3,6 +3,7 @@
 // and waits while the key is locked; the copies and versions of a plain script stay as they were.
 #include "cloud/stores/NativeLocalCopySealing.h"
 
+#include "cloud/sync/CloudScriptStorage.h"
 #include "crypto/E2EEAccountKey.h"
 #include "crypto/E2EERandom.h"
 #include "document/ScreenplayDocument.h"
@@ -267,7 +268,7 @@ TEST_F(SealedScriptCopies, ACloudScriptsCopiesWhileWritingAndOnClosingAreSealed)
     services.stores = RecoveryRecorders::documentStores(stores, clock);
     ScreenplayDocument document(services);
     document.setInitialModel(script(u"cloud-1"_s, u"Before."_s));
-    document.setStorage(NativeScriptStorage::Cloud);
+    document.setStorage(std::make_unique<CloudScriptStorage>(document.storageHost()));
     QList<ScreenplayElement> elements = document.model().elements;
     elements[1].setText(secret);
     document.replaceElements(elements);

@@ -12,6 +12,7 @@
 #include "cloud/stores/NativeCloudCopyStore.h"
 #include "cloud/stores/NativeCloudScriptStore.h"
 #include "cloud/stores/NativeLocalCopySealing.h"
+#include "cloud/sync/CloudScriptStorage.h"
 #include "cloud/sync/NativeCloudScriptSync.h"
 #include "cloud/sync/NativeCloudSyncContext.h"
 #include "cloud/sync/NativeCloudSyncEngine.h"
@@ -24,7 +25,6 @@
 #include "crypto/documents/NativeSealedDocument.h"
 #include "document/ScreenplayDocument.h"
 #include "document/ScreenplayDocumentServices.h"
-#include "document/ScriptMove.h"
 #include "recovery/ScreenplayVersionStore.h"
 #include "service/NativeCloudAPIClient.h"
 #include "service/NativeCloudCredentialStore.h"
@@ -168,7 +168,7 @@ void bind(TestPeerSession& session, const QuirewellDocumentModel& model,
     state.sync = sync ? std::move(sync) : std::make_shared<NativeCloudScriptSync>(model.id, makeContext(session));
     state.document = std::make_unique<ScreenplayDocument>(ScreenplayDocumentServices{});
     state.document->setInitialModel(model);
-    state.document->moveStorage(ScriptMove::toCloud(state.sync));
+    CloudScriptStorage::moveIn(*state.document, state.sync);
 }
 
 ScreenplayDocument* openDocument(TestPeerSession& session)

@@ -1,5 +1,7 @@
-#include "document/CloudScriptStorage.h"
+#include "cloud/sync/CloudScriptStorage.h"
 
+#include "cloud/sync/NativeCloudScriptSync.h"
+#include "document/ScreenplayDocument.h"
 #include "document/ScriptMove.h"
 #include "model/QuirewellDocumentModel.h"
 #include "platform/MainThread.h"
@@ -21,6 +23,35 @@ constexpr qint64 longestSeal = 5000; // ms after the first change not yet sealed
 
 } // namespace
 
+CloudScriptStorage::CloudScriptStorage(ScriptStorageHost& host, std::shared_ptr<NativeCloudScriptBinding> sync)
+    : ScriptStorage(host)
+    , m_sync(std::move(sync))
+{
+}
+
+void CloudScriptStorage::moveIn(ScreenplayDocument& document, std::shared_ptr<NativeCloudScriptBinding> sync)
+{
+    // Already a cloud script: the storage it has takes up the new sync object as the move attaches it.
+    if (auto* kept = dynamic_cast<CloudScriptStorage*>(&document.scriptStorage())) {
+        kept->m_sync = std::move(sync);
+        document.moveStorage(ScriptMove::keepingStorage());
+        return;
+    }
+    document.moveStorage(
+        ScriptMove::toStorage(std::make_unique<CloudScriptStorage>(document.storageHost(), std::move(sync))));
+}
+
+NativeCloudScriptBinding* CloudScriptStorage::bindingOf(const ScreenplayDocument& document)
+{
+    const auto* storage = dynamic_cast<const CloudScriptStorage*>(&document.scriptStorage());
+    return storage ? storage->m_sync.get() : nullptr;
+}
+
+NativeCloudScriptSync* CloudScriptStorage::syncOf(const ScreenplayDocument& document)
+{
+    return dynamic_cast<NativeCloudScriptSync*>(bindingOf(document));
+}
+
 CloudScriptStorage::~CloudScriptStorage()
 {
     stopTimer();
@@ -38,8 +69,8 @@ void CloudScriptStorage::changeCounted(const QDateTime& at)
 {
     if (!m_host.hasUnkeptChanges())
         return;
-    if (const std::shared_ptr<DocumentCloudBinding> sync = m_host.cloudBinding())
-        sync->countLocalChange();
+    if (m_sync)
+        m_sync->countLocalChange();
     arm(at);
 }
 
@@ -92,7 +123,7 @@ void CloudScriptStorage::keepNow(std::function<void()> then)
     m_host.writeHeldEdits();
     stopTimer();
     m_firstUnsealedChange.reset();
-    const std::shared_ptr<DocumentCloudBinding> sync = m_host.cloudBinding();
+    const std::shared_ptr<NativeCloudScriptBinding> sync = m_sync;
     if (!m_host.hasUnkeptChanges() || !sync) {
         if (then)
             then();
@@ -102,10 +133,10 @@ void CloudScriptStorage::keepNow(std::function<void()> then)
     const qint64 changesAtSealing = sync->localChanges();
     const QPointer<QObject> document(m_host.storageContext());
     ScriptStorageHost* host = &m_host;
-    const std::weak_ptr<DocumentCloudBinding> weakSync = sync;
+    const std::weak_ptr<NativeCloudScriptBinding> weakSync = sync;
     m_host.sealModel([&](const QuirewellDocumentModel& model) {
         sync->submit(model, [document, host, weakSync, changesAtSealing, then = std::move(then)](bool sealed) {
-            const std::shared_ptr<DocumentCloudBinding> sync = weakSync.lock();
+            const std::shared_ptr<NativeCloudScriptBinding> sync = weakSync.lock();
             // A change made while the seal was in flight keeps the document edited for the next timer.
             if (sealed && document && sync && sync->localChanges() == changesAtSealing && host->hasUnkeptChanges())
                 host->changesKept();
@@ -117,7 +148,7 @@ void CloudScriptStorage::keepNow(std::function<void()> then)
 
 QCoro::Task<void> CloudScriptStorage::drained()
 {
-    const std::shared_ptr<DocumentCloudBinding> sync = m_host.cloudBinding();
+    const std::shared_ptr<NativeCloudScriptBinding> sync = m_sync;
     if (!sync)
         co_return;
     co_await sync->drained();
@@ -131,8 +162,7 @@ QCoro::Task<std::expected<void, ScreenplayDocumentError>> CloudScriptStorage::au
 
 std::optional<QString> CloudScriptStorage::statusLabel() const
 {
-    const std::shared_ptr<DocumentCloudBinding> sync = m_host.cloudBinding();
-    return sync ? sync->statusLabel() : std::nullopt;
+    return m_sync ? m_sync->statusLabel() : std::nullopt;
 }
 
 QCoro::Task<bool> CloudScriptStorage::prepareToClose(std::function<QCoro::Task<bool>()> askToCloseAnyway)
@@ -151,12 +181,11 @@ QCoro::Task<bool> CloudScriptStorage::prepareToClose(std::function<QCoro::Task<b
 
 void CloudScriptStorage::attach()
 {
-    const std::shared_ptr<DocumentCloudBinding> sync = m_host.cloudBinding();
-    if (m_served.lock() != sync)
+    if (m_served.lock() != m_sync)
         releaseServed();
-    m_served = sync;
-    if (sync)
-        sync->setHost(this);
+    m_served = m_sync;
+    if (m_sync)
+        m_sync->setHost(this);
 }
 
 void CloudScriptStorage::detach()
@@ -169,7 +198,7 @@ void CloudScriptStorage::detach()
 void CloudScriptStorage::releaseServed()
 {
     // A sync object already handed to another document keeps that host.
-    if (const std::shared_ptr<DocumentCloudBinding> served = std::exchange(m_served, {}).lock();
+    if (const std::shared_ptr<NativeCloudScriptBinding> served = std::exchange(m_served, {}).lock();
         served && served->host() == this)
         served->setHost(nullptr);
 }

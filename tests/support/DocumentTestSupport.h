@@ -8,6 +8,7 @@
 #include "document/ScreenplayDocumentController.h"
 #include "document/ScreenplayDocumentPrompts.h"
 #include "document/ScreenplayDocumentServices.h"
+#include "model/NativeDocumentLineage.h"
 #include "platform/Defaults.h"
 #include "platform/SerialExecutor.h"
 #include "support/ManualClock.h"
@@ -172,36 +173,6 @@ private:
     std::shared_ptr<QPromise<DiskAnswer>> m_openDiskQuestion;
 };
 
-struct FakeCloudBinding : DocumentCloudBinding {
-    std::optional<QString> statusLabel() const override { return label; }
-    void submit(const QuirewellDocumentModel& model, std::function<void(bool)> sealed) override
-    {
-        calls.append(u"submit"_s);
-        submitted.append(model);
-        if (onSeal)
-            onSeal();
-        if (answersAtOnce)
-            sealed(sealSucceeds);
-        else
-            waiting.append(std::move(sealed));
-    }
-    QCoro::Task<void> drained() override
-    {
-        calls.append(u"drained"_s);
-        co_return;
-    }
-    // Reports the oldest seal still waiting.
-    void answer(bool sealed) { waiting.takeFirst()(sealed); }
-
-    std::optional<QString> label;
-    QStringList calls;
-    QList<QuirewellDocumentModel> submitted;
-    std::function<void()> onSeal;
-    bool answersAtOnce = true;
-    bool sealSucceeds = false;
-    QList<std::function<void(bool)>> waiting;
-};
-
 struct FakeSharedWindow : DocumentSharedWindow {
     const NativeSharedPolicyReading& policy() const override { return reading; }
     QString statusLabel() const override { return label; }
@@ -246,6 +217,28 @@ struct FakeSharedFields : DocumentSharedFields {
     int changes = 0;
 };
 
+// The lineage lookup, answering as a test sets it and noting the ids it was asked about.
+struct FakeLineage : NativeDocumentLineage {
+    Resolution resolve(const QString& id) const override
+    {
+        asked.append(id);
+        return answer;
+    }
+    Resolution answer = Resolution::keep();
+    mutable QStringList asked;
+};
+
+// The moves of what the writing history and the Listen settings keep under a script's id.
+struct MoveLog : WritingHistoryMoving, ListenSettingsMoving {
+    void moveHistory(const QString& from, const QString& to) override { history.append({from, to}); }
+    void moveSaved(const QString& from, const QString& to) override { listen.append({from, to}); }
+    QList<std::pair<QString, QString>> history;
+    QList<std::pair<QString, QString>> listen;
+};
+
+// Lineage entries from tags and revisions.
+QList<QuirewellLineageEntry> lineageEntries(std::initializer_list<std::pair<const char*, qint64>> list);
+
 // The real page measure, counting the measurements made off the main thread; with `hold` set, each of
 // those waits until the test lets it go.
 struct CountingMeasure {
@@ -283,6 +276,10 @@ protected:
     static QuirewellDocumentModel longScript(int count);
     static QList<ScreenplayElement> elements(const QStringList& texts);
     static std::expected<QuirewellDocumentModel, ScriptFileError> readBack(const QString& filePath);
+    // Another program writes `model` beside the script's file and renames it over the file.
+    static void changeElsewhere(const QString& filePath, const QuirewellDocumentModel& model);
+    // The versions the document asked the version store to keep, of `kind`.
+    QList<ScreenplayVersionRecording::Request> versionsOf(ScreenplayVersionKind kind) const;
 
     QTemporaryDir m_folder;
     std::shared_ptr<ManualClock> m_clock = std::make_shared<ManualClock>();

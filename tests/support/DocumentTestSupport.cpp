@@ -1,9 +1,11 @@
-#include "DocumentTestSupport.h"
+#include "support/DocumentTestSupport.h"
 
 #include "platform/MainThread.h"
 
 #include <QCoro/QCoroFuture>
 #include <QFile>
+
+#include <cstdio>
 
 void PrintTo(const QString& text, std::ostream* out)
 {
@@ -220,4 +222,31 @@ std::expected<QuirewellDocumentModel, ScriptFileError> DocumentTest::readBack(co
     if (!decoded)
         return std::unexpected(decoded.error());
     return decoded->model;
+}
+
+void DocumentTest::changeElsewhere(const QString& filePath, const QuirewellDocumentModel& model)
+{
+    const QString beside = filePath + u".other"_s;
+    QFile file(beside);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    ASSERT_GT(file.write(model.encoded(&ScreenplayMeasure::oneOffStats).value()), 0);
+    file.close();
+    ASSERT_EQ(std::rename(QFile::encodeName(beside).constData(), QFile::encodeName(filePath).constData()), 0);
+}
+
+QList<ScreenplayVersionRecording::Request> DocumentTest::versionsOf(ScreenplayVersionKind kind) const
+{
+    QList<ScreenplayVersionRecording::Request> found;
+    for (const auto& request : m_versions->requests())
+        if (request.kind == kind)
+            found.append(request);
+    return found;
+}
+
+QList<QuirewellLineageEntry> lineageEntries(std::initializer_list<std::pair<const char*, qint64>> list)
+{
+    QList<QuirewellLineageEntry> result;
+    for (const auto& [tag, revision] : list)
+        result.append({QString::fromLatin1(tag), revision});
+    return result;
 }

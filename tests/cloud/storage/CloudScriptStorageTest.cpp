@@ -1,14 +1,25 @@
-#include "DocumentTestSupport.h"
+// A cloud script's storage as its document runs it: the seal timer and what a seal hands the sync object,
+// the sync object it serves as host and lets go of, and the moves into and out of the cloud.
+#include "support/DocumentTestSupport.h"
 
-#include "document/NativeCloudScriptSyncStatus.h"
+#include "FakeCloudBinding.h"
+#include "cloud/sync/CloudScriptStorage.h"
 #include "document/ScriptMove.h"
+
+#include <QLocale>
 
 namespace {
 
-using ChangeKind = ScreenplayDocument::ChangeKind;
-using Kind = NativeCloudScriptSyncStatus::Kind;
+// The title of the script's first card, none without one.
+std::optional<QString> firstCardTitle(const QuirewellDocumentModel& model)
+{
+    if (model.beats.isEmpty() || !model.beats.first().is<JSONObject>())
+        return std::nullopt;
+    const QString* title = model.beats.first().as<JSONObject>()->value(u"title"_s).as<QString>();
+    return title ? std::optional(*title) : std::nullopt;
+}
 
-class DocumentCloudBindingTest : public DocumentTest {
+class CloudScriptStorageTest : public DocumentTest {
 protected:
     // An untitled script bound to a sync object whose seals succeed at once.
     ScreenplayDocument* cloudScript()
@@ -16,8 +27,15 @@ protected:
         ScreenplayDocument* document = untitled(script({u"x"_s}));
         m_sync->sealSucceeds = true;
         m_sync->onSeal = [this] { m_sealedAt.append(secondsSinceStart()); };
-        document->moveStorage(ScriptMove::toCloud(m_sync));
+        CloudScriptStorage::moveIn(*document, m_sync);
         return document;
+    }
+
+    QList<ScreenplayElement> elementsIn(const QString& filePath)
+    {
+        auto model = readBack(filePath);
+        EXPECT_TRUE(model.has_value());
+        return model ? model->elements.toList() : QList<ScreenplayElement>();
     }
 
     double secondsSinceStart() const { return double(m_start.msecsTo(m_clock->now())) / 1000.0; }
@@ -27,21 +45,12 @@ protected:
         document->replaceElements(elements({text}));
     }
 
-    QList<ScreenplayVersionRecording::Request> versionsOf(ScreenplayVersionKind kind) const
-    {
-        QList<ScreenplayVersionRecording::Request> found;
-        for (const auto& request : m_versions->requests())
-            if (request.kind == kind)
-                found.append(request);
-        return found;
-    }
-
     std::shared_ptr<FakeCloudBinding> m_sync = std::make_shared<FakeCloudBinding>();
     QDateTime m_start = m_clock->now();
     QList<double> m_sealedAt;
 };
 
-TEST_F(DocumentCloudBindingTest, SealsTwoSecondsAfterTheLastChangeAndAtMostFiveAfterTheFirst)
+TEST_F(CloudScriptStorageTest, SealsTwoSecondsAfterTheLastChangeAndAtMostFiveAfterTheFirst)
 {
     const struct {
         const char* name;
@@ -71,7 +80,7 @@ TEST_F(DocumentCloudBindingTest, SealsTwoSecondsAfterTheLastChangeAndAtMostFiveA
     }
 }
 
-TEST_F(DocumentCloudBindingTest, AChangeWhileASealIsInFlightKeepsTheScriptEditedForTheNextTimer)
+TEST_F(CloudScriptStorageTest, AChangeWhileASealIsInFlightKeepsTheScriptEditedForTheNextTimer)
 {
     ScreenplayDocument* document = cloudScript();
     m_sync->answersAtOnce = false;
@@ -90,7 +99,7 @@ TEST_F(DocumentCloudBindingTest, AChangeWhileASealIsInFlightKeepsTheScriptEdited
     EXPECT_FALSE(document->isEdited());
 }
 
-TEST_F(DocumentCloudBindingTest, AFailedSealLeavesTheScriptEditedAndStillRunsTheContinuation)
+TEST_F(CloudScriptStorageTest, AFailedSealLeavesTheScriptEditedAndStillRunsTheContinuation)
 {
     ScreenplayDocument* document = cloudScript();
     m_sync->sealSucceeds = false;
@@ -104,7 +113,7 @@ TEST_F(DocumentCloudBindingTest, AFailedSealLeavesTheScriptEditedAndStillRunsThe
     EXPECT_EQ(m_sync->submitted.size(), 1);
 }
 
-TEST_F(DocumentCloudBindingTest, SealingKeepsAnAutosavedVersionAtMostEveryTenMinutes)
+TEST_F(CloudScriptStorageTest, SealingKeepsAnAutosavedVersionAtMostEveryTenMinutes)
 {
     ScreenplayDocument* document = cloudScript();
     type(document, u"Typed."_s);
@@ -120,10 +129,12 @@ TEST_F(DocumentCloudBindingTest, SealingKeepsAnAutosavedVersionAtMostEveryTenMin
     EXPECT_EQ(document->displayName(), u"A Test Script"_s);
 }
 
-TEST_F(DocumentCloudBindingTest, AFileScriptContinuesAtOnceAndSealsNothing)
+TEST_F(CloudScriptStorageTest, AFileScriptContinuesAtOnceAndSealsNothing)
 {
     ScreenplayDocument* document = open(writeScript(u"Local.qwg"_s, script({u"x"_s})));
-    document->setCloudSync(m_sync);
+    // A sync object that kept the script before it was a file on this computer again reaches it no more.
+    document->setStorage(std::make_unique<CloudScriptStorage>(document->storageHost(), m_sync));
+    document->setStorage(nullptr);
     type(document, u"Typed."_s);
     bool continued = false;
 
@@ -136,7 +147,69 @@ TEST_F(DocumentCloudBindingTest, AFileScriptContinuesAtOnceAndSealsNothing)
     EXPECT_EQ(m_sync->localChanges(), 0);
 }
 
-TEST_F(DocumentCloudBindingTest, FlushSealsAndWaitsForTheSyncObjectToDrain)
+TEST_F(CloudScriptStorageTest, AutosaveSealsItsChangesAndWritesNoFile)
+{
+    const QString target = writeScript(u"Cloud.qwg"_s, script({u"x"_s}));
+    ScreenplayDocument* document = open(target);
+    auto cloud = std::make_shared<FakeCloudBinding>();
+    document->setStorage(std::make_unique<CloudScriptStorage>(document->storageHost(), cloud));
+    document->replaceElements(elements({u"Sealed."_s}));
+
+    EXPECT_TRUE(await(document->autosave()).has_value());
+
+    EXPECT_EQ(cloud->calls, QStringList{u"submit"_s});
+    EXPECT_EQ(cloud->submitted.value(0).elements, elements({u"Sealed."_s}));
+    EXPECT_EQ(elementsIn(target), elements({u"x"_s}));
+}
+
+// A seal is one of the copies of the model the document takes: text held in place (a card being edited) is
+// written into the script before it.
+TEST_F(CloudScriptStorageTest, ASealRunsTheWritersOfHeldTextFirst)
+{
+    QuirewellDocumentModel model = script({u"INT. HALL - DAY"_s});
+    model.beats = {JSONObject{{u"id"_s, u"a"_s}, {u"title"_s, u"Before"_s}, {u"note"_s, QString()}}};
+    ScreenplayDocument* document = open(writeScript(u"Held.qwg"_s, model));
+    QObject view;
+    int runs = 0;
+    document->heldEdits().setWriter(&view, [&] {
+        ++runs;
+        document->cards().updateBeat(u"string:a"_s, JSONObject{{u"title"_s, u"Typed"_s}});
+    });
+    auto cloud = std::make_shared<FakeCloudBinding>();
+    CloudScriptStorage::moveIn(*document, cloud);
+
+    document->scriptStorage().keepNow();
+
+    EXPECT_EQ(cloud->submitted.size(), 1);
+    EXPECT_GT(runs, 0);
+    EXPECT_EQ(firstCardTitle(document->model()), u"Typed"_s);
+    EXPECT_EQ(firstCardTitle(cloud->submitted.value(0)), u"Typed"_s);
+    document->heldEdits().removeWriter(&view);
+}
+
+TEST_F(CloudScriptStorageTest, TheSaveStatusIsTheSyncObjectsOnceItHasOne)
+{
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    m_clock = std::make_shared<ManualClock>(QDateTime(QDate(2026, 3, 1), QTime(15, 41), Qt::LocalTime).toUTC());
+    ScreenplayDocument* document = untitled(script({u"x"_s}));
+    ASSERT_TRUE(await(document->save(path(u"Status.qwg"_s), {}, ScreenplayDocument::SaveOperation::SaveAs)));
+
+    auto cloud = std::make_shared<FakeCloudBinding>();
+    document->setStorage(std::make_unique<CloudScriptStorage>(document->storageHost(), cloud));
+    document->replaceElements(elements({u"z"_s}));
+    EXPECT_EQ(document->saveStatusText(), u"Edited"_s); // not yet bound to its sync
+    cloud->label = u"Saving…"_s;
+    EXPECT_EQ(document->saveStatusText(), u"Saving…"_s);
+
+    // A shared script's status comes before the cloud's.
+    auto shared = std::make_shared<FakeSharedWindow>();
+    shared->label = u"Up to date"_s;
+    document->setSharedWindow(shared);
+    EXPECT_EQ(document->saveStatusText(), u"Up to date"_s);
+    QLocale::setDefault(QLocale::system());
+}
+
+TEST_F(CloudScriptStorageTest, FlushSealsAndWaitsForTheSyncObjectToDrain)
 {
     ScreenplayDocument* document = cloudScript();
     type(document, u"Typed."_s);
@@ -147,7 +220,7 @@ TEST_F(DocumentCloudBindingTest, FlushSealsAndWaitsForTheSyncObjectToDrain)
     EXPECT_FALSE(document->isEdited());
 }
 
-TEST_F(DocumentCloudBindingTest, BecomingACloudScriptDropsTheFileAndKeepsAFileType)
+TEST_F(CloudScriptStorageTest, BecomingACloudScriptDropsTheFileAndKeepsAFileType)
 {
     ScreenplayDocument* fromFile = open(writeScript(u"Draft.qwg"_s, script({u"x"_s})));
     fromFile->setFileType(u"Final Draft"_s);
@@ -155,11 +228,11 @@ TEST_F(DocumentCloudBindingTest, BecomingACloudScriptDropsTheFileAndKeepsAFileTy
     ScreenplayDocument* fresh = untitled(script({u"x"_s}));
     auto other = std::make_shared<FakeCloudBinding>();
 
-    fromFile->moveStorage(ScriptMove::toCloud(m_sync));
-    fresh->moveStorage(ScriptMove::toCloud(other));
+    CloudScriptStorage::moveIn(*fromFile, m_sync);
+    CloudScriptStorage::moveIn(*fresh, other);
 
     EXPECT_EQ(fromFile->storage(), NativeScriptStorage::Cloud);
-    EXPECT_EQ(fromFile->cloudSync(), m_sync.get());
+    EXPECT_EQ(CloudScriptStorage::bindingOf(*fromFile), m_sync.get());
     EXPECT_EQ(m_sync->hostDocument(), fromFile);
     EXPECT_TRUE(fromFile->filePath().isEmpty());
     EXPECT_EQ(fromFile->fileType(), u"Final Draft"_s);
@@ -168,11 +241,59 @@ TEST_F(DocumentCloudBindingTest, BecomingACloudScriptDropsTheFileAndKeepsAFileTy
     EXPECT_EQ(fresh->fileType(), u"Quirewell Screenplay"_s);
 }
 
-TEST_F(DocumentCloudBindingTest, DetachingLeavesASyncObjectThatServesAnotherDocument)
+// The cloud storage a script already has stays when it moves into the cloud again (another sync object
+// keeps it): it serves the new sync object, and the seal stays due as the first change not yet sealed set it.
+TEST_F(CloudScriptStorageTest, ACloudScriptMadeACloudScriptAgainKeepsItsStorageAndASealAlreadyDue)
+{
+    ScreenplayDocument* document = cloudScript();
+    const ScriptStorage* storage = &document->scriptStorage();
+    auto next = std::make_shared<FakeCloudBinding>();
+    next->sealSucceeds = true;
+    QList<double> sealedByNext;
+    next->onSeal = [&] { sealedByNext.append(secondsSinceStart()); };
+    type(document, u"Change 0."_s);
+    m_clock->advance(1.5);
+    type(document, u"Change 1."_s);
+    m_clock->advance(0.5);
+
+    CloudScriptStorage::moveIn(*document, next);
+    m_clock->advance(1);
+    type(document, u"Change 2."_s);
+    m_clock->advance(1.5);
+    type(document, u"Change 3."_s);
+    m_clock->advance(10);
+
+    EXPECT_EQ(&document->scriptStorage(), storage);
+    EXPECT_EQ(next->hostDocument(), document);
+    EXPECT_EQ(m_sync->host(), nullptr);
+    EXPECT_TRUE(m_sync->submitted.isEmpty());
+    // Five seconds after the first change not yet sealed, made before the move; a new storage would have
+    // waited until two seconds after the last change.
+    EXPECT_EQ(sealedByNext, QList<double>{5});
+    ASSERT_EQ(next->submitted.size(), 1);
+    EXPECT_EQ(next->submitted[0].elements, elements({u"Change 3."_s}));
+    EXPECT_FALSE(document->isEdited());
+}
+
+// The document makes only file and shared storages: a cloud script told it has no shared window keeps the
+// storage the cloud area made.
+TEST_F(CloudScriptStorageTest, NoSharedWindowLeavesACloudScriptItsStorage)
+{
+    ScreenplayDocument* document = cloudScript();
+    const ScriptStorage* storage = &document->scriptStorage();
+
+    document->setSharedWindow(nullptr);
+
+    EXPECT_EQ(&document->scriptStorage(), storage);
+    EXPECT_EQ(document->storage(), NativeScriptStorage::Cloud);
+    EXPECT_EQ(m_sync->hostDocument(), document);
+}
+
+TEST_F(CloudScriptStorageTest, DetachingLeavesASyncObjectThatServesAnotherDocument)
 {
     ScreenplayDocument* first = cloudScript();
     ScreenplayDocument* second = untitled(script({u"x"_s}));
-    second->moveStorage(ScriptMove::toCloud(m_sync));
+    CloudScriptStorage::moveIn(*second, m_sync);
     type(first, u"Typed."_s);
 
     first->scriptStorage().detach();
@@ -184,18 +305,18 @@ TEST_F(DocumentCloudBindingTest, DetachingLeavesASyncObjectThatServesAnotherDocu
     EXPECT_EQ(m_sync->host(), nullptr);
 }
 
-TEST_F(DocumentCloudBindingTest, ASyncObjectStopsServingAScriptWhoseCloudStorageGoes)
+TEST_F(CloudScriptStorageTest, ASyncObjectStopsServingAScriptWhoseCloudStorageGoes)
 {
     const struct {
         const char* name;
         std::function<void(ScreenplayDocument&)> leave;
     } cases[] = {
         {"the script is put on this computer",
-         [](ScreenplayDocument& d) { d.setStorage(NativeScriptStorage::ThisMac); }},
+         [](ScreenplayDocument& d) { d.setStorage(nullptr); }},
         {"the script becomes shared",
          [](ScreenplayDocument& d) { d.setSharedWindow(std::make_shared<FakeSharedWindow>()); }},
         {"another sync object keeps the script",
-         [](ScreenplayDocument& d) { d.moveStorage(ScriptMove::toCloud(std::make_shared<FakeCloudBinding>())); }},
+         [](ScreenplayDocument& d) { CloudScriptStorage::moveIn(d, std::make_shared<FakeCloudBinding>()); }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -211,7 +332,7 @@ TEST_F(DocumentCloudBindingTest, ASyncObjectStopsServingAScriptWhoseCloudStorage
     }
 }
 
-TEST_F(DocumentCloudBindingTest, BecomingLocalMakesASavedFileDocument)
+TEST_F(CloudScriptStorageTest, BecomingLocalMakesASavedFileDocument)
 {
     ScreenplayDocument* document = cloudScript();
     type(document, u"Typed."_s);
@@ -221,7 +342,7 @@ TEST_F(DocumentCloudBindingTest, BecomingLocalMakesASavedFileDocument)
     m_clock->advance(10);
 
     EXPECT_EQ(document->storage(), NativeScriptStorage::ThisMac);
-    EXPECT_EQ(document->cloudSync(), nullptr);
+    EXPECT_EQ(CloudScriptStorage::bindingOf(*document), nullptr);
     EXPECT_EQ(m_sync->host(), nullptr);
     EXPECT_TRUE(m_sync->submitted.isEmpty());
     EXPECT_EQ(document->filePath(), file);
@@ -236,7 +357,7 @@ TEST_F(DocumentCloudBindingTest, BecomingLocalMakesASavedFileDocument)
     EXPECT_EQ(saved[0].title, u"Moved"_s);
 }
 
-TEST_F(DocumentCloudBindingTest, ACloudModelReplacesTheScriptButNeverItsId)
+TEST_F(CloudScriptStorageTest, ACloudModelReplacesTheScriptButNeverItsId)
 {
     ScreenplayDocument* document = cloudScript();
     type(document, u"Typed."_s);
@@ -260,14 +381,14 @@ TEST_F(DocumentCloudBindingTest, ACloudModelReplacesTheScriptButNeverItsId)
     EXPECT_EQ(m_watchdog->operations.count(u"cloud_apply"_s), 2);
 }
 
-TEST_F(DocumentCloudBindingTest, ARemovedCloudCopyLeavesAnEditedScriptWithANotice)
+TEST_F(CloudScriptStorageTest, ARemovedCloudCopyLeavesAnEditedScriptWithANotice)
 {
     ScreenplayDocument* document = cloudScript();
 
     m_sync->host()->cloudCopyWasRemoved();
 
     EXPECT_EQ(document->storage(), NativeScriptStorage::ThisMac);
-    EXPECT_EQ(document->cloudSync(), nullptr);
+    EXPECT_EQ(CloudScriptStorage::bindingOf(*document), nullptr);
     EXPECT_EQ(m_sync->host(), nullptr);
     EXPECT_TRUE(document->isEdited());
     EXPECT_TRUE(document->filePath().isEmpty());
@@ -275,7 +396,7 @@ TEST_F(DocumentCloudBindingTest, ARemovedCloudCopyLeavesAnEditedScriptWithANotic
               u"This script is no longer in Quirewell Cloud. It's still here. Save it to keep it on this computer."_s);
 }
 
-TEST_F(DocumentCloudBindingTest, ANewIdentityMovesWhatTheStoresKeep)
+TEST_F(CloudScriptStorageTest, ANewIdentityMovesWhatTheStoresKeep)
 {
     ScreenplayDocument* document = cloudScript();
     const QString oldID = document->model().id;
@@ -288,37 +409,6 @@ TEST_F(DocumentCloudBindingTest, ANewIdentityMovesWhatTheStoresKeep)
     EXPECT_EQ(m_versions->moves,
               (QList<std::pair<QString, QString>>{{oldID, u"0f0f0f0f-1111-4222-8333-944455556666"_s}}));
     EXPECT_FALSE(document->isEdited());
-}
-
-TEST(NativeCloudScriptSyncStatus, LabelsAndDetailsSayThisComputer)
-{
-    const struct {
-        NativeCloudScriptSyncStatus status;
-        QString label;
-        QString detail;
-    } cases[] = {
-        {{Kind::Saved, {}}, u"Saved to Quirewell Cloud"_s,
-         u"Every change is in Quirewell Cloud, encrypted so only you can read it."_s},
-        {{Kind::Saving, {}}, u"Saving\u2026"_s, u"Your latest changes are on their way to Quirewell Cloud."_s},
-        {{Kind::Offline, {}}, u"Offline: changes will sync"_s,
-         u"Your changes are kept safe on this computer, encrypted, and go to Quirewell Cloud when you're back online."_s},
-        {{Kind::Retrying, {}}, u"Not saved yet: trying again"_s,
-         u"Quirewell Cloud didn't take the last change. Your changes are kept safe on this computer, and Quirewell tries again shortly."_s},
-        {{Kind::SignedOut, {}}, u"Sign in to sync"_s,
-         u"Your changes are kept safe on this computer. Sign in to send them to Quirewell Cloud."_s},
-        {{Kind::Locked, {}}, u"Unlock to sync"_s,
-         u"Unlock your scripts on this computer to keep saving to Quirewell Cloud. Your changes are kept here meanwhile."_s},
-        {{Kind::NeedsUpdate, {}}, u"Update Quirewell to sync"_s,
-         u"This version of Quirewell can't save to Quirewell Cloud any more. Your changes are kept on this computer."_s},
-        {{Kind::Removed, {}}, u"Not in Quirewell Cloud"_s,
-         u"This script was removed from Quirewell Cloud. It's still in this window."_s},
-        {NativeCloudScriptSyncStatus::failed(u"The disk is full."_s), u"Not saved to Quirewell Cloud"_s,
-         u"The disk is full."_s},
-    };
-    for (const auto& c : cases) {
-        EXPECT_EQ(c.status.label(), c.label);
-        EXPECT_EQ(c.status.detail(), c.detail);
-    }
 }
 
 } // namespace
