@@ -8,7 +8,6 @@
 #include "platform/IcuRegex.h"
 #include "platform/NativeAnalytics.h"
 #include "platform/NativeSharedClock.h"
-#include "platform/PlatformWords.h"
 #include "service/NativeCloudCredentialStore.h"
 #include "service/NativeCloudNotifications.h"
 #include "service/encryption/NativeEncryptionController.h"
@@ -201,11 +200,11 @@ QCoro::Task<void> NativeAnalysisModel::start(QList<ScreenplayElement> elements)
     const qint64 generation = m_generation;
     const std::optional<QString> token = sessionToken();
     if (!token) {
-        setPhase(Phase::failed(withPlatformWords(u"Connect this Mac to Quirewell to use the deeper read."_s)));
+        setPhase(Phase::failed(u"Connect this computer to Quirewell to use the deeper read."_s));
         co_return;
     }
     if (!m_services.keyProvider || !m_services.keyProvider()) {
-        setPhase(Phase::failed(withPlatformWords(u"Unlock your scripts on this Mac first. Your notes stay private too."_s)));
+        setPhase(Phase::failed(u"Unlock your scripts on this computer first. Your notes stay private too."_s));
         co_return;
     }
     if (!isUsableDocumentID(m_documentID)) {

@@ -1,7 +1,6 @@
 #include "app/MoveScriptMenuItem.h"
 
 #include "document/ScreenplayDocument.h"
-#include "platform/PlatformWords.h"
 
 MoveScriptMenuItem::MoveScriptMenuItem(ScreenplayDocument* focused, bool signedIn, Commands commands)
     : m_focused(focused)
@@ -20,7 +19,7 @@ QList<QuirewellMenuItem> MoveScriptMenuItem::content() const
         toThisComputer ? m_commands.turnOffAutoSave : m_commands.turnOnAutoSave;
     QuirewellMenuItem item;
     item.key = QLatin1StringView(key);
-    item.title = toThisComputer ? withPlatformWords(QStringLiteral("Move to This Mac…"))
+    item.title = toThisComputer ? QStringLiteral("Move to This Computer…")
                                 : QStringLiteral("Move to Quirewell Cloud…");
     item.enabled = m_focused && move;
     item.action = [script = m_focused, move] {

@@ -4,7 +4,6 @@
 #include "app/QuirewellAppDelegate.h"
 #include "app/QuirewellTerminationGate.h"
 #include "app/QuirewellWindowActions.h"
-#include "platform/PlatformWords.h"
 
 #include <QCoro/QCoroSignal>
 #include <QDesktopServices>
@@ -28,7 +27,7 @@ void QuirewellDesktop::replyToApplicationShouldTerminate(bool quit)
 QCoro::Task<bool> QuirewellDesktop::askCloseLosingSharedChanges()
 {
     QPointer box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Quirewell"),
-                                   withPlatformWords(QStringLiteral("Some changes can't be kept by this Mac. Close anyway?")));
+                                   QStringLiteral("Some changes can't be kept by this computer. Close anyway?"));
     box->setWindowModality(Qt::ApplicationModal);
     box->setObjectName(QStringLiteral("sharedCloseQuestion"));
     QPushButton* close = box->addButton(QStringLiteral("Close"), QMessageBox::AcceptRole);

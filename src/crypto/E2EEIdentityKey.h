@@ -13,7 +13,7 @@ class E2EEAccountKey;
 
 // A writer's identity key: an X25519 key pair whose public half other writers send script keys to and
 // compare safety codes with. The private half is kept at the service sealed under a key derived from the
-// account key, bound to its owner and to its own public key, so any of the writer's unlocked Macs can
+// account key, bound to its owner and to its own public key, so any of the writer's unlocked computers can
 // recover it and nobody else can.
 namespace E2EEIdentityKey {
 

@@ -8,7 +8,7 @@
 #include <expected>
 
 // The 60 digits two writers compare to check that the service has not swapped their identity keys. Each
-// writer's half comes from that writer alone, so both Macs show the same code whoever computes it.
+// writer's half comes from that writer alone, so both computers show the same code whoever computes it.
 namespace E2EESafetyCode {
 
 struct Party {

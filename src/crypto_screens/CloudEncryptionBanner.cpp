@@ -3,7 +3,6 @@
 #include "crypto_screens/EncryptionIconTile.h"
 #include "crypto_screens/EncryptionScreenStyle.h"
 #include "navigator/InspectorComponents.h"
-#include "platform/PlatformWords.h"
 
 #include <QCoreApplication>
 #include <QHBoxLayout>
@@ -18,7 +17,7 @@ namespace {
 
 QString bannerText(const char* text)
 {
-    return withPlatformWords(QCoreApplication::translate("CloudEncryptionBanner", text));
+    return QCoreApplication::translate("CloudEncryptionBanner", text);
 }
 
 } // namespace
@@ -90,8 +89,8 @@ void CloudEncryptionBanner::refresh()
     // Each action asks the controller, which checks the status again: a stale press does nothing.
     switch (m_controller.status().kind) {
     case StatusKind::locked:
-        banner(QStringLiteral("lock"), bannerText("Your cloud scripts are locked on this Mac"),
-               bannerText("Unlock them to see their titles and download copies. Scripts on this Mac open as usual."),
+        banner(QStringLiteral("lock"), bannerText("Your cloud scripts are locked on this computer"),
+               bannerText("Unlock them to see their titles and download copies. Scripts on this computer open as usual."),
                bannerText("Unlock…"), [this] { m_controller.presentUnlock(); });
         break;
     case StatusKind::needsSetup:

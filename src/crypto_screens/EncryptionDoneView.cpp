@@ -2,7 +2,6 @@
 
 #include "crypto_screens/EncryptionScreenControls.h"
 #include "crypto_screens/EncryptionScreenStyle.h"
-#include "platform/PlatformWords.h"
 #include "service/encryption/NativeEncryptionController.h"
 
 #include <QCoreApplication>
@@ -15,7 +14,7 @@ namespace {
 
 QString doneViewText(const char* text)
 {
-    return withPlatformWords(QCoreApplication::translate("EncryptionDoneView", text));
+    return QCoreApplication::translate("EncryptionDoneView", text);
 }
 
 } // namespace
@@ -86,10 +85,10 @@ void EncryptionDoneView::refresh()
     m_header->setVisible(!failed);
     m_header->setTexts(doneViewText("Your scripts are private"),
                        isKeychainVariant()
-                           ? doneViewText("Your key is in iCloud Keychain, so every Mac signed in to your Apple Account unlocks "
+                           ? doneViewText("Your key is in iCloud Keychain, so every computer signed in to your Apple Account unlocks "
                                 "on its own.")
                            : doneViewText("Keep your recovery key safe. You'll need it to unlock a new device if you can't "
-                                "approve it from this Mac."));
+                                "approve it from this computer."));
     m_error->setError(failed ? m_controller.errorMessage() : std::nullopt, m_controller.errorSupportCode());
     const bool offer = offersRecoveryKey();
     m_offer->setVisible(offer);

@@ -4,7 +4,6 @@
 #include "crypto_screens/EncryptionScreenStyle.h"
 #include "crypto_screens/SupportCodeLine.h"
 #include "navigator/InspectorComponents.h"
-#include "platform/PlatformWords.h"
 
 #include <QCoreApplication>
 #include <QHBoxLayout>
@@ -20,7 +19,7 @@ namespace {
 
 QString settingsSectionText(const char* text)
 {
-    return withPlatformWords(QCoreApplication::translate("EncryptionSettingsSection", text));
+    return QCoreApplication::translate("EncryptionSettingsSection", text);
 }
 
 // A symbol 20 points wide beside a leading-aligned column of lines.
@@ -167,7 +166,7 @@ void EncryptionSettingsSection::rebuild()
     }
 
     auto* note = EncryptionScreenStyle::wrappingLabel(
-        settingsSectionText("Encryption covers your cloud copies. Scripts saved on this Mac are never changed by it."), m_content);
+        settingsSectionText("Encryption covers your cloud copies. Scripts saved on this computer are never changed by it."), m_content);
     EncryptionScreenStyle::setTextColor(*note, EncryptionScreenStyle::secondary(*this));
     column->addWidget(note);
     m_content->show();
@@ -202,7 +201,7 @@ void EncryptionSettingsSection::addStatusLine(QVBoxLayout& rows)
         break;
     case StatusKind::locked:
         m_statusSymbol = QStringLiteral("lock");
-        text = settingsSectionText("Your scripts are encrypted and locked on this Mac.");
+        text = settingsSectionText("Your scripts are encrypted and locked on this computer.");
         button = settingsSectionText("Unlock…");
         action = [this] { m_controller.presentUnlock(); };
         break;
@@ -295,7 +294,7 @@ void EncryptionSettingsSection::addMethodRow(QVBoxLayout& rows, const Method& me
     if (!removable)
         shown.remove->setToolTip(m_controller.status().is(StatusKind::unlocked)
                                      ? settingsSectionText("You need at least one way back in.")
-                                     : settingsSectionText("Unlock your scripts on this Mac first."));
+                                     : settingsSectionText("Unlock your scripts on this computer first."));
     row->addWidget(shown.remove, 0, Qt::AlignVCenter);
     // No confirmation: the rule that one way back in stays is the controller's.
     connect(shown.remove, &QPushButton::clicked, this, [this, method] { m_controller.remove(method); });

@@ -5,7 +5,6 @@
 #include "crypto_screens/EncryptionScreenStyle.h"
 #include "crypto_screens/RecoveryKeyView.h"
 #include "platform/NativeKeychainBackend.h"
-#include "platform/PlatformWords.h"
 #include "service/NativeKeychain.h"
 #include "service/encryption/NativeEncryptionController.h"
 
@@ -22,7 +21,7 @@ namespace {
 
 QString setupViewText(const char* text)
 {
-    return withPlatformWords(QCoreApplication::translate("EncryptionSetupView", text));
+    return QCoreApplication::translate("EncryptionSetupView", text);
 }
 
 bool keyringCanSynchronize()
@@ -45,7 +44,7 @@ EncryptionSetupChoice::EncryptionSetupChoice(NativeEncryptionController& control
     layout->addWidget(new EncryptionSheetHeader(
         QStringLiteral("lock.shield"), setupViewText("Keep your scripts private"),
         setupViewText("Your scripts are encrypted so only you can read them. Not even Quirewell can. Choose how you'd get back "
-           "in if you lose this Mac."),
+           "in if you lose this computer."),
         this));
 
     auto* box = new EncryptionBox(this);
@@ -54,7 +53,7 @@ EncryptionSetupChoice::EncryptionSetupChoice(NativeEncryptionController& control
     rows->setSpacing(14);
     m_iCloudRow = new EncryptionChoiceRow(
         QStringLiteral("icloud"), setupViewText("iCloud Keychain"),
-        setupViewText("Every Mac signed in to your Apple Account unlocks on its own. Apple encrypts it end to end."), box);
+        setupViewText("Every computer signed in to your Apple Account unlocks on its own. Apple encrypts it end to end."), box);
     rows->addWidget(m_iCloudRow);
     m_recoveryKeyRow = new EncryptionChoiceRow(
         QStringLiteral("key"), setupViewText("Recovery key"),
@@ -78,7 +77,7 @@ EncryptionSetupChoice::EncryptionSetupChoice(NativeEncryptionController& control
     layout->addWidget(m_actions);
 
     auto* footnote = EncryptionScreenStyle::wrappingLabel(
-        setupViewText("Scripts on this Mac are never affected. If you lose every device and your recovery key, your cloud "
+        setupViewText("Scripts on this computer are never affected. If you lose every device and your recovery key, your cloud "
            "copies can't be read."),
         this);
     footnote->setFont(EncryptionScreenStyle::font(TextStyle::caption));

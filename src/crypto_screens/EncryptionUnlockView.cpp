@@ -4,7 +4,6 @@
 #include "crypto_screens/EncryptionScreenStyle.h"
 #include "crypto_screens/PairingCodeText.h"
 #include "navigator/InspectorComponents.h"
-#include "platform/PlatformWords.h"
 #include "service/encryption/NativeEncryptionController.h"
 
 #include <QCoreApplication>
@@ -22,7 +21,7 @@ namespace {
 
 QString unlockViewText(const char* text)
 {
-    return withPlatformWords(QCoreApplication::translate("EncryptionUnlockView", text));
+    return QCoreApplication::translate("EncryptionUnlockView", text);
 }
 
 QLabel* secondaryLabel(const QString& text, QWidget* parent, Qt::Alignment alignment = Qt::AlignHCenter)
@@ -42,7 +41,7 @@ EncryptionUnlockView::EncryptionUnlockView(NativeEncryptionController& controlle
 {
     QVBoxLayout* layout = makeEncryptionScreenFrame(*this, 20);
     layout->addWidget(new EncryptionSheetHeader(
-        QStringLiteral("lock"), unlockViewText("Unlock your scripts on this Mac"),
+        QStringLiteral("lock"), unlockViewText("Unlock your scripts on this computer"),
         unlockViewText("Your cloud scripts and notes are encrypted so only you can read them. Use one of these to unlock them "
            "here."),
         this));
@@ -62,7 +61,7 @@ EncryptionUnlockView::EncryptionUnlockView(NativeEncryptionController& controlle
     m_passkeyDivider = new InspectorDivider(52);
     m_approve = new EncryptionOptionButton(QStringLiteral("laptopcomputer.and.iphone"),
                                            unlockViewText("Approve from your other device"),
-                                           unlockViewText("On a Mac or browser where your scripts are already unlocked."), [this] {
+                                           unlockViewText("On a computer or browser where your scripts are already unlocked."), [this] {
                                                setMode(Mode::approve);
                                                m_controller.requestApproval();
                                            });
@@ -152,7 +151,7 @@ EncryptionUnlockView::EncryptionUnlockView(NativeEncryptionController& controlle
     row->addWidget(m_unlock);
     layout->addLayout(row);
 
-    auto* footnote = secondaryLabel(unlockViewText("Scripts on this Mac open as usual while your cloud scripts are locked."), this);
+    auto* footnote = secondaryLabel(unlockViewText("Scripts on this computer open as usual while your cloud scripts are locked."), this);
     footnote->setFont(EncryptionScreenStyle::font(TextStyle::caption));
     layout->addWidget(footnote);
 
@@ -244,8 +243,8 @@ void EncryptionUnlockView::refresh()
     m_startAgain->setVisible(failed);
     m_approveText->setVisible(!failed);
     m_approveText->setText(coded ? unlockViewText("Your other device shows a code. Approve there if it matches this one.")
-                                 : unlockViewText("Open Quirewell on a Mac or in a browser where your scripts are unlocked. It "
-                                      "will ask you to approve this Mac."));
+                                 : unlockViewText("Open Quirewell on a computer or in a browser where your scripts are unlocked. It "
+                                      "will ask you to approve this computer."));
     m_code->setVisible(coded);
     m_code->setCode(coded ? *request->code : QString());
     m_waitingRow->setVisible(!failed);

@@ -1,7 +1,6 @@
 #include "crypto_screens/NotEncryptedYetLabel.h"
 
 #include "crypto_screens/EncryptionScreenControls.h"
-#include "platform/PlatformWords.h"
 
 #include <QCoreApplication>
 #include <QHBoxLayout>
@@ -18,8 +17,8 @@ NotEncryptedYetLabel::NotEncryptedYetLabel(QWidget* parent)
                                         color, this));
     m_text = new QLabel(QCoreApplication::translate("NotEncryptedYetLabel", "Not encrypted yet"), this);
     row->addWidget(m_text);
-    setToolTip(withPlatformWords(QCoreApplication::translate(
-        "NotEncryptedYetLabel", "Saved before encryption. It’s encrypted the next time you save it, or from the card above.")));
+    setToolTip(QCoreApplication::translate(
+        "NotEncryptedYetLabel", "Saved before encryption. It’s encrypted the next time you save it, or from the card above."));
     setAccessibleName(m_text->text());
 }
 

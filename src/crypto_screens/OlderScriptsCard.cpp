@@ -6,7 +6,6 @@
 #include "crypto_screens/SupportCodeLine.h"
 #include "icons/SystemSymbol.h"
 #include "navigator/InspectorComponents.h"
-#include "platform/PlatformWords.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -28,7 +27,7 @@ namespace {
 
 QString olderScriptsText(const char* text)
 {
-    return withPlatformWords(QCoreApplication::translate("OlderScriptsCard", text));
+    return QCoreApplication::translate("OlderScriptsCard", text);
 }
 
 QLabel* secondaryLine(QWidget* parent)

@@ -3,7 +3,6 @@
 #include "crypto_screens/EncryptionScreenControls.h"
 #include "crypto_screens/EncryptionScreenStyle.h"
 #include "crypto_screens/PairingCodeText.h"
-#include "platform/PlatformWords.h"
 
 #include <QCoreApplication>
 #include <QHBoxLayout>
@@ -17,7 +16,7 @@ namespace {
 
 QString pairingApprovalText(const char* text)
 {
-    return withPlatformWords(QCoreApplication::translate("PairingApprovalView", text));
+    return QCoreApplication::translate("PairingApprovalView", text);
 }
 
 } // namespace

@@ -4,7 +4,6 @@
 #include "crypto_screens/EncryptionScreenStyle.h"
 #include "crypto_screens/NativeRecoveryKit.h"
 #include "icons/SystemSymbol.h"
-#include "platform/PlatformWords.h"
 #include "service/encryption/NativeEncryptionController.h"
 
 #include <QApplication>
@@ -73,8 +72,8 @@ RecoveryKeyView::RecoveryKeyView(NativeEncryptionController& controller, QString
                                        "Keep this one somewhere safe."),
                                     this)
         : new EncryptionSheetHeader(QStringLiteral("key"), tr("Your recovery key"),
-                                    withPlatformWords(tr("Keep it somewhere safe, away from this Mac. It's how you get "
-                                                         "back in if you ever lose your devices.")),
+                                    tr("Keep it somewhere safe, away from this computer. It's how you get "
+                                       "back in if you ever lose your devices."),
                                     this);
     layout->addWidget(m_header);
 

@@ -113,7 +113,6 @@ NativeScriptNoteEditor::NativeScriptNoteEditor(ScreenplayScriptNote note,
     m_title = new QLineEdit(m_note.title(), this);
     m_title->setPlaceholderText(u"Title"_s);
     m_title->setFrame(false);
-    m_title->setAttribute(Qt::WA_MacShowFocusRect, false);
     QFont titleFont = m_title->font();
     titleFont.setPointSizeF(15);
     titleFont.setWeight(QFont::DemiBold);

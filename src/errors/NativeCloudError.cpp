@@ -1,7 +1,5 @@
 #include "errors/NativeCloudError.h"
 
-#include "platform/PlatformWords.h"
-
 bool NativeCloudError::carriesMessage() const
 {
     switch (m_kind) {
@@ -20,7 +18,7 @@ QString NativeCloudError::errorDescription() const
     case Kind::invalidResponse:
         return QStringLiteral("Quirewell Cloud returned an invalid response.");
     case Kind::unauthorized:
-        return withPlatformWords(QStringLiteral("Your Quirewell session has expired. Reconnect this Mac to continue."));
+        return QStringLiteral("Your Quirewell session has expired. Reconnect this computer to continue.");
     case Kind::updateRequired:
         return QStringLiteral("Update Quirewell to open your encrypted scripts.");
     default:

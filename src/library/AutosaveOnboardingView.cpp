@@ -2,7 +2,6 @@
 
 #include "library/LibraryStyle.h"
 #include "icons/SystemSymbol.h"
-#include "platform/PlatformWords.h"
 #include "recovery/AutosaveIntervalControl.h"
 #include "recovery/AutosavePreferences.h"
 
@@ -64,10 +63,9 @@ AutosaveOnboardingView::AutosaveOnboardingView(AutosavePreferences& preferences,
     title->setAlignment(Qt::AlignHCenter);
     heading->addWidget(title, 0, Qt::AlignHCenter);
     auto* explanation = new QLabel(
-        withPlatformWords(QStringLiteral(
-            "Whatever you type is always kept safe on this Mac within seconds, and offered back if Quirewell "
-            "closes unexpectedly. This choice is only about your script file: save into it as you write, or "
-            "leave it untouched until you choose Save.")),
+        QStringLiteral("Whatever you type is always kept safe on this computer within seconds, and offered back if "
+                       "Quirewell closes unexpectedly. This choice is only about your script file: save into it as "
+                       "you write, or leave it untouched until you choose Save."),
         this);
     explanation->setWordWrap(true);
     explanation->setAlignment(Qt::AlignHCenter);

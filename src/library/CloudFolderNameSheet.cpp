@@ -3,7 +3,6 @@
 #include "cloud/library/CloudFolderName.h"
 #include "icons/SystemSymbol.h"
 #include "library/LibraryStyle.h"
-#include "platform/PlatformWords.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -62,7 +61,7 @@ CloudFolderNameSheet::CloudFolderNameSheet(Mode mode, const QString& name, Submi
     title->setFont(LibraryStyle::font(LibraryStyle::TextStyle::title3, QFont::DemiBold));
     texts->addWidget(title);
     auto* note = new QLabel(
-        withPlatformWords(QStringLiteral("Only you can read its name. It\u2019s encrypted on this Mac before it\u2019s saved.")),
+        QStringLiteral("Only you can read its name. It\u2019s encrypted on this computer before it\u2019s saved."),
         this);
     note->setWordWrap(true);
     LibraryStyle::setTextColor(*note, LibraryStyle::secondary(*this));

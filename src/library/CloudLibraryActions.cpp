@@ -4,7 +4,6 @@
 #include "library/CloudLibraryCoordination.h"
 #include "library/CloudMoveToFolderMenu.h"
 #include "library/LibraryNotifications.h"
-#include "platform/PlatformWords.h"
 #include "service/encryption/NativeEncryptionController.h"
 
 #include <QMenu>
@@ -29,10 +28,10 @@ QMenu* menu(const CloudLibraryRow& row, const Context& context, QWidget* parent)
     menu->addSeparator();
     menu->addMenu(new CloudMoveToFolderMenu(row.document.id, context.library, menu));
     const QString documentId = row.document.id;
-    QObject::connect(menu->addAction(withPlatformWords(QStringLiteral("Move to This Mac…"))), &QAction::triggered, menu,
+    QObject::connect(menu->addAction(QStringLiteral("Move to This Computer…")), &QAction::triggered, menu,
                      [coordination, documentId] {
-                         if (coordination.moveCloudScriptToThisMac)
-                             coordination.moveCloudScriptToThisMac(documentId);
+                         if (coordination.moveCloudScriptToThisComputer)
+                             coordination.moveCloudScriptToThisComputer(documentId);
                      });
     return menu;
 }

@@ -21,7 +21,7 @@ struct Context {
     const CloudLibraryCoordination& coordination;
 };
 
-// "Open", a divider, "Move to Folder" and "Move to This Mac…" for a readable row; none for any other,
+// "Open", a divider, "Move to Folder" and "Move to This Computer…" for a readable row; none for any other,
 // so no menu opens.
 QMenu* menu(const CloudLibraryRow& row, const Context& context, QWidget* parent);
 

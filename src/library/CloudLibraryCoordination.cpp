@@ -18,7 +18,7 @@ CloudLibraryCoordination CloudLibraryCoordination::of(NativeCloudSyncCoordinator
         if (weak)
             weak->createScript(title, folderId, true);
     };
-    hooks.moveCloudScriptToThisMac = [weak](const QString& documentId) {
+    hooks.moveCloudScriptToThisComputer = [weak](const QString& documentId) {
         if (weak)
             weak->moveCloudScript(documentId, NativeScriptStorage::ThisMac);
     };

@@ -19,7 +19,7 @@ struct CloudLibraryCoordination {
     // Makes, seals and opens a new cloud script in the folder (none: Unfiled), asked for the cloud.
     std::function<void(const QString& title, const std::optional<QString>& folderId)> createScript;
     // Brings a cloud script to a file on this computer, with the coordinator's own confirmations.
-    std::function<void(const QString& documentId)> moveCloudScriptToThisMac;
+    std::function<void(const QString& documentId)> moveCloudScriptToThisComputer;
     // Opens a script file and moves it to the cloud.
     std::function<void(const QString& path)> moveFileToCloud;
     // Whether the library window is on screen wanting shared scripts live; the coordinator starts or

@@ -4,7 +4,6 @@
 #include "library/LibraryStyle.h"
 #include "library/NativeCloudCopiesSection.h"
 #include "library/SignInLinkView.h"
-#include "platform/PlatformWords.h"
 #include "service/NativeAccessController.h"
 #include "service/encryption/NativeEncryptionController.h"
 
@@ -265,9 +264,8 @@ QWidget* CloudLibraryView::makeConnectPage()
     auto* title = new QLabel(QStringLiteral("Quirewell Cloud"), page);
     title->setFont(LibraryStyle::font(LibraryStyle::TextStyle::title, QFont::DemiBold));
     column->addWidget(title, 0, Qt::AlignHCenter);
-    column->addWidget(centredText(withPlatformWords(QStringLiteral(
-                                      "Connect your account to edit your Quirewell Cloud scripts on this Mac. "
-                                      "Scripts on this Mac never wait for the network.")),
+    column->addWidget(centredText(QStringLiteral("Connect your account to edit your Quirewell Cloud scripts on this "
+                                                 "computer. Scripts on this computer never wait for the network."),
                                   page),
                       0, Qt::AlignHCenter);
     m_connect = new QPushButton(QStringLiteral("Connect Cloud Account…"), page);

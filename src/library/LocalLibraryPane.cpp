@@ -8,7 +8,6 @@
 #include "library/LibraryStyle.h"
 #include "library/LocalDocumentLibrary.h"
 #include "library/LocalLibraryDesktop.h"
-#include "platform/PlatformWords.h"
 #include "service/NativeAccessController.h"
 #include "service/encryption/NativeEncryptionController.h"
 
@@ -155,7 +154,7 @@ QMenu* LocalLibraryPane::makeContextMenu(const LocalDocumentItem& item, QWidget*
     auto* menu = new QMenu(parent);
     const QString path = item.path;
     menu->addAction(QStringLiteral("Open"), this, [this, path] { m_library.open(path); });
-    menu->addAction(withPlatformWords(QStringLiteral("Show in Finder")), this,
+    menu->addAction(QStringLiteral("Show in file manager"), this,
                     [this, path] { m_library.desktop().revealFile(path); });
     const bool movable =
         item.format == ScreenplayFileFormat::quirewell || item.format == ScreenplayFileFormat::legacyQuirewell;
@@ -173,9 +172,9 @@ void LocalLibraryPane::rebuild()
 {
     const bool loaded = cloudLoaded();
     m_entries = recentEntries(m_library.documents(), loaded ? m_cloudLibrary->rows() : QList<CloudLibraryRow>());
-    m_subtitle->setText(withPlatformWords(
-        loaded ? QStringLiteral("Scripts on This Mac and in Quirewell Cloud, each marked by where it lives.")
-               : QStringLiteral("Files on this Mac open immediately, with or without a connection.")));
+    m_subtitle->setText(
+        loaded ? QStringLiteral("Scripts on This Computer and in Quirewell Cloud, each marked by where it lives.")
+               : QStringLiteral("Files on this computer open immediately, with or without a connection."));
     const bool cloudOpening = m_cloudLibrary && m_cloudLibrary->openingDocumentID().has_value();
     m_list->clear();
     for (const RecentEntry& entry : std::as_const(m_entries)) {
@@ -243,7 +242,7 @@ QWidget* LocalLibraryPane::makeHeader()
     titles->addWidget(title);
     // Signed out, only this computer's files are listed.
     m_subtitle = new QLabel(
-        withPlatformWords(QStringLiteral("Files on this Mac open immediately, with or without a connection.")), header);
+        QStringLiteral("Files on this computer open immediately, with or without a connection."), header);
     LibraryStyle::setTextColor(*m_subtitle, LibraryStyle::secondary(*this));
     titles->addWidget(m_subtitle);
     row->addLayout(titles);

@@ -13,7 +13,6 @@
 #include "library/LocalDocumentLibrary.h"
 #include "library/LocalLibraryPane.h"
 #include "library/SharedWithYouSource.h"
-#include "platform/PlatformWords.h"
 #include "recovery/AutosavePreferences.h"
 #include "service/NativeAccessController.h"
 #include "service/NativeCloudNotifications.h"
@@ -33,7 +32,7 @@
 
 namespace {
 
-const QString unlockToChangeFolders = QStringLiteral("Unlock your scripts on this Mac to change folders.");
+const QString unlockToChangeFolders = QStringLiteral("Unlock your scripts on this computer to change folders.");
 
 QCoro::Task<void> runRefreshEncryption(QPointer<NativeEncryptionController> encryption)
 {
@@ -263,7 +262,7 @@ void LocalLibraryView::addFolderSection()
     CloudDocumentLibrary& library = *m_cloud->library;
     if (m_newFolderButton)
         m_newFolderButton->setToolTip(library.unlockKey().has_value() ? QStringLiteral("New Folder")
-                                                                      : withPlatformWords(unlockToChangeFolders));
+                                                                      : unlockToChangeFolders);
 
     const auto addLabel = [this](const LibrarySource& source, CloudFolderSidebarLabel* label) {
         auto* item = new QListWidgetItem(m_folderList);
@@ -282,8 +281,7 @@ void LocalLibraryView::addFolderSection()
                                                   folderCount(row.folder.id), !readable);
         QListWidgetItem* item = addLabel(LibrarySource::folder(row.folder.id), label);
         if (!readable)
-            item->setToolTip(withPlatformWords(
-                QStringLiteral("Unlock your scripts on this Mac to see this folder\u2019s name.")));
+            item->setToolTip(QStringLiteral("Unlock your scripts on this computer to see this folder\u2019s name."));
     }
 }
 

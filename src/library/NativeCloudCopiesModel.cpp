@@ -2,7 +2,6 @@
 
 #include "cloud/stores/NativeCloudCopyOpening.h"
 #include "cloud/stores/NativeCloudCopyStore.h"
-#include "platform/PlatformWords.h"
 #include "recovery/RecoveryDocument.h"
 #include "service/NativeCloudCredentialStore.h"
 #include "service/encryption/NativeAccountKeyStore.h"
@@ -126,7 +125,7 @@ void NativeCloudCopiesModel::openAsUnsaved(const Entry& entry, const E2EEAccount
             QMessageBox::warning(QApplication::activeWindow(), QString(), description);
         return;
     }
-    const QString name = model->meta.title + withPlatformWords(u" (copy from this Mac)"_s);
+    const QString name = model->meta.title + u" (copy from this computer)"_s;
     if (m_documents)
         m_documents->openUntitled(*model, name);
 }

@@ -5,7 +5,6 @@
 #include "library/LibraryStyle.h"
 #include "library/NativeCloudCopyRecoveryKeyView.h"
 #include "platform/IcuRelativeDate.h"
-#include "platform/PlatformWords.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -70,7 +69,7 @@ NativeCloudCopiesSection::NativeCloudCopiesSection(NativeCloudCopiesModel& model
 
     auto* heading = new QVBoxLayout;
     heading->setSpacing(3);
-    auto* title = new QLabel(withPlatformWords(u"Your latest work is also on this Mac"_s), this);
+    auto* title = new QLabel(u"Your latest work is also on this computer"_s, this);
     title->setFont(LibraryStyle::font(LibraryStyle::TextStyle::headline, QFont::DemiBold));
     heading->addWidget(title);
     auto* explanation = new QLabel(u"Every cloud script keeps an encrypted copy here, up to date within seconds. "
@@ -116,7 +115,7 @@ QString NativeCloudCopiesSection::savedText(const QDateTime& savedAt, const QDat
     }
     if (when.isEmpty())
         when = relativeText(sign * std::trunc(magnitude), UDAT_REL_UNIT_SECOND);
-    return withPlatformWords(u"Saved on this Mac "_s) + when;
+    return u"Saved on this computer "_s + when;
 }
 
 NativeCloudCopyRecoveryKeyView* NativeCloudCopiesSection::recoveryKeySheet() const
@@ -209,7 +208,7 @@ QWidget* NativeCloudCopiesSection::makeRow(const NativeCloudCopiesModel::Entry& 
     line->addLayout(texts);
     line->addStretch();
 
-    auto* open = new QPushButton(withPlatformWords(u"Open the Copy on This Mac"_s), row);
+    auto* open = new QPushButton(u"Open the Copy on This Computer"_s, row);
     open->setAutoDefault(false);
     connect(open, &QPushButton::clicked, this, [this, entry] { m_model.open(entry); });
     line->addWidget(open);

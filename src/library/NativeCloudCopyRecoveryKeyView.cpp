@@ -1,7 +1,6 @@
 #include "library/NativeCloudCopyRecoveryKeyView.h"
 
 #include "library/LibraryStyle.h"
-#include "platform/PlatformWords.h"
 
 #include <QFontDatabase>
 #include <QHBoxLayout>
@@ -32,8 +31,8 @@ NativeCloudCopyRecoveryKeyView::NativeCloudCopyRecoveryKeyView(NativeCloudCopies
     heading->setFont(LibraryStyle::font(LibraryStyle::TextStyle::title3, QFont::DemiBold));
     column->addWidget(heading);
 
-    auto* explanation = new QLabel(withPlatformWords(u"This Mac doesn't have the key for this copy. Your recovery "
-                                                     u"key opens it here, without Quirewell Cloud or your account."_s),
+    auto* explanation = new QLabel(u"This Computer doesn't have the key for this copy. Your recovery "
+                                   u"key opens it here, without Quirewell Cloud or your account."_s,
                                    this);
     explanation->setWordWrap(true);
     LibraryStyle::setTextColor(*explanation, LibraryStyle::secondary(*explanation));

@@ -1,12 +1,10 @@
 #include "platform/NativePlatformPasskeys.h"
 
-#include "platform/PlatformWords.h"
-
 QString NativePasskeyError::errorDescription() const
 {
     switch (m_case) {
     case Case::unavailable:
-        return withPlatformWords(QStringLiteral("Passkeys aren't available in this version of Quirewell on this Mac."));
+        return QStringLiteral("Passkeys aren't available in this version of Quirewell on this computer.");
     case Case::prfUnsupported:
         return QStringLiteral("This passkey can't unlock scripts. Try another passkey or your recovery key.");
     case Case::canceled:

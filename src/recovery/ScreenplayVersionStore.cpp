@@ -4,7 +4,6 @@
 #include "platform/IdFileName.h"
 #include "platform/JsonWriter.h"
 #include "platform/Lzfse.h"
-#include "platform/PlatformWords.h"
 #include "platform/PrivateFiles.h"
 #include "platform/SerialExecutor.h"
 #include "recovery/RecoveryLog.h"
@@ -56,7 +55,7 @@ QString ScreenplayVersionReadError::message() const
     case Kind::Decompress:
         return QStringLiteral("The earlier version is damaged.");
     case Kind::Locked:
-        return withPlatformWords(QStringLiteral("Unlock your scripts on this Mac to open this version."));
+        return QStringLiteral("Unlock your scripts on this computer to open this version.");
     case Kind::Decode:
         break;
     }

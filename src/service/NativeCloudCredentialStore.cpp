@@ -1,7 +1,6 @@
 #include "service/NativeCloudCredentialStore.h"
 
 #include "service/NativeKeychain.h"
-#include "platform/PlatformWords.h"
 #include "platform/QuirewellAppInformation.h"
 
 #include <QStandardPaths>
@@ -52,7 +51,7 @@ std::expected<std::optional<QString>, NativeCloudError> NativeCloudCredentialSto
     QString token = decode(**data);
     if (decode.hasError())
         return std::unexpected(NativeCloudError::credential(
-            withPlatformWords(QStringLiteral("Could not read the Quirewell session from macOS Keychain."))));
+            QStringLiteral("Could not read the Quirewell session from system keyring.")));
     return std::optional(std::move(token));
 }
 

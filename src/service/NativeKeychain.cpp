@@ -3,7 +3,6 @@
 #include "platform/MainOperationWatch.h"
 #include "platform/MainThread.h"
 #include "platform/NativeKeychainBackend.h"
-#include "platform/PlatformWords.h"
 #include "platform/SecurityKeychain.h"
 
 #include <QHash>
@@ -55,7 +54,7 @@ void tagged(F&& work)
 NativeCloudError readRefused()
 {
     return NativeCloudError::credential(
-        withPlatformWords(QStringLiteral("Could not read Quirewell's saved sign-in from the macOS Keychain.")));
+        QStringLiteral("Could not read Quirewell's saved sign-in from the system keyring."));
 }
 
 } // namespace
@@ -121,7 +120,7 @@ std::expected<void, NativeCloudError> NativeKeychain::write(const QByteArray& da
     if (status == NativeKeychainBackend::success)
         return {};
     return std::unexpected(NativeCloudError::credential(
-        withPlatformWords(QStringLiteral("Could not save Quirewell's sign-in in the macOS Keychain."))));
+        QStringLiteral("Could not save Quirewell's sign-in in the system keyring.")));
 }
 
 std::expected<void, NativeCloudError> NativeKeychain::remove(const QString& service, const QString& account)
@@ -139,7 +138,7 @@ std::expected<void, NativeCloudError> NativeKeychain::remove(const QString& serv
     if (status == NativeKeychainBackend::success || status == NativeKeychainBackend::itemNotFound)
         return {};
     return std::unexpected(NativeCloudError::credential(
-        withPlatformWords(QStringLiteral("Could not remove Quirewell's sign-in from the macOS Keychain."))));
+        QStringLiteral("Could not remove Quirewell's sign-in from the system keyring.")));
 }
 
 void NativeKeychain::prefetch(const QString& service, const QStringList& accounts, std::function<void()> then)

@@ -3,7 +3,6 @@
 #include "icons/SystemSymbol.h"
 #include "library/LibraryStyle.h"
 #include "library/SignInLinkView.h"
-#include "platform/PlatformWords.h"
 #include "service/NativeAccessController.h"
 
 #include <QHBoxLayout>
@@ -23,7 +22,7 @@ QString text(const NativeAccessNotice& notice)
     switch (notice.kind) {
     case NativeAccessNotice::Kind::couldNotConnect:
         // The message is the service's or the keyring's, shown as it came.
-        return notice.message + u' ' + withPlatformWords(QStringLiteral("Nothing has changed on this Mac."));
+        return notice.message + u' ' + QStringLiteral("Nothing has changed on this computer.");
     case NativeAccessNotice::Kind::signInAgain:
         return QStringLiteral("Your sign-in has ended. Sign in again for Quirewell Cloud and other online features.");
     }

@@ -1,7 +1,6 @@
 #include "settings/NativeAutoSaveSettingsSection.h"
 
 #include "document/NativeCloudSyncPreferences.h"
-#include "platform/PlatformWords.h"
 #include "window/NativeSwitchToggle.h"
 
 #include <QHBoxLayout>
@@ -23,8 +22,8 @@ QString NativeAutoSaveSettingsSection::explanation(bool newScriptsUseAutoSave)
     if (newScriptsUseAutoSave)
         return QStringLiteral("New scripts live in Quirewell Cloud and save themselves as you type, encrypted so only "
                               "you can read them. Turn AutoSave off for any script with the switch in its toolbar.");
-    return withPlatformWords(QStringLiteral(
-        "New scripts start as files on this Mac. Turn AutoSave on for any script with the switch in its toolbar."));
+    return QStringLiteral("New scripts start as files on this computer. Turn AutoSave on for any script with the "
+                          "switch in its toolbar.");
 }
 
 NativeAutoSaveSettingsSection::NativeAutoSaveSettingsSection(NativeCloudSyncPreferences& preferences,

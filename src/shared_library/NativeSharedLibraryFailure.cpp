@@ -1,7 +1,6 @@
 #include "shared_library/NativeSharedLibrary.h"
 
 #include "shared_keys/NativeIdentitySessionError.h"
-#include "platform/PlatformWords.h"
 #include "service/NativeSharedSyncError.h"
 
 QString NativeSharedLibrary::openFailure(const NativeAnyError& error)
@@ -14,14 +13,13 @@ QString NativeSharedLibrary::openFailure(const NativeAnyError& error)
         if (*identity == NativeIdentitySessionError::offline)
             return unreachable;
         if (*identity == NativeIdentitySessionError::encryptionOff)
-            return withPlatformWords(QStringLiteral("Unlock encryption on this Mac to open this script."));
+            return QStringLiteral("Unlock encryption on this computer to open this script.");
     }
     if (const auto* sync = error.as<NativeSharedSyncError>()) {
         if (sync->kind() == Kind::collaborationOff)
             return QStringLiteral("Shared scripts are turned off right now. Your changes are saved on this device.");
         if (sync->kind() == Kind::signedOut)
-            return withPlatformWords(
-                QStringLiteral("You signed out on this Mac. Sign in again to keep working on this script."));
+            return QStringLiteral("You signed out on this computer. Sign in again to keep working on this script.");
     }
     return QStringLiteral("This script couldn't be opened here. Try opening it again.");
 }

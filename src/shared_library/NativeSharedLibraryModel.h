@@ -8,8 +8,6 @@
 #include "shared_library/NativeSharedLibraryEntry.h"
 #include "shared_library/NativeSharedNoticeLine.h"
 
-#include "platform/PlatformWords.h"
-
 #include <QDateTime>
 #include <QHash>
 #include <QList>
@@ -56,7 +54,7 @@ QList<NativeSharedLibraryEntry> newestFirst(QList<NativeSharedLibraryEntry> entr
 
 // The texts.
 inline const QString aSharedScript = QStringLiteral("A shared script");
-inline const QString cannotOpenYet = withPlatformWords(QStringLiteral("A shared script this Mac can't open yet"));
+inline const QString cannotOpenYet = QStringLiteral("A shared script this computer can't open yet");
 inline const QString opensLater = QStringLiteral("Opens once someone else on this script has Quirewell open.");
 inline const QString inTheTrash = QStringLiteral("In the trash for everyone.");
 inline const QString copyUnreadable = QStringLiteral("This computer's copy of this script can't be read.");

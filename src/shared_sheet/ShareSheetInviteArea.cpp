@@ -19,7 +19,6 @@ ShareSheetInviteEdit::ShareSheetInviteEdit(std::shared_ptr<NativeShareSheetContr
     : QLineEdit(parent), m_controller(std::move(controller))
 {
     setFrame(false);
-    setAttribute(Qt::WA_MacShowFocusRect, false);
     setFont(ShareSheetStyle::font(*this, 12.5));
     setMinimumWidth(150);
     setAccessibleName(NativeSharedCopy::invitePlaceholder());

@@ -1,6 +1,5 @@
 #include "shared_window/NativeSharedStatusModel.h"
 
-#include "platform/PlatformWords.h"
 #include "shared_session/NativeSharedSessionState.h"
 
 namespace {
@@ -11,9 +10,9 @@ using Action = NativeSharedStatusView::Action;
 NativeSharedStatusView make(const char* label, const char* detail, Tone tone, std::optional<Action> action)
 {
     NativeSharedStatusView view;
-    view.label = withPlatformWords(QString::fromUtf8(label));
+    view.label = QString::fromUtf8(label);
     if (detail)
-        view.detail = withPlatformWords(QString::fromUtf8(detail));
+        view.detail = QString::fromUtf8(detail);
     view.tone = tone;
     view.action = action;
     return view;
@@ -58,8 +57,9 @@ NativeSharedStatusView words(NativeSharedSyncStatus status)
     return make("Saved", nullptr, Tone::quiet, std::nullopt);
 }
 
-constexpr auto cannotKeep = "This Mac can't keep these changes. Copy anything you need before you leave.";
-constexpr auto cannotKeepForLater = "This Mac can't keep your changes for later. Keep this window open until they're saved.";
+constexpr auto cannotKeep = "This Computer can't keep these changes. Copy anything you need before you leave.";
+constexpr auto cannotKeepForLater =
+    "This Computer can't keep your changes for later. Keep this window open until they're saved.";
 
 NativeSharedStatusView warning(const QString& label, const char* detail)
 {
@@ -83,17 +83,18 @@ NativeSharedStatusView NativeSharedStatusModel::view(NativeSharedSyncStatus stat
                                   "Shared scripts are turned off right now. Your changes are saved on this device.",
                                   Tone::blocking, Action::library)
                            : make("Sharing is off",
-                                  "Sharing is off, and this Mac can't keep your changes. Copy anything you need before "
-                                  "you leave.",
+                                  "Sharing is off, and this computer can't keep your changes. Copy anything you need "
+                                  "before you leave.",
                                   Tone::warning, std::nullopt);
         case NativeSharedStop::signedOut:
-            return durable ? make("Signed out", "You signed out on this Mac. Sign in again to keep working on this script.",
+            return durable ? make("Signed out",
+                                  "You signed out on this computer. Sign in again to keep working on this script.",
                                   Tone::blocking, Action::signIn)
                            : make("Signed out", cannotKeep, Tone::warning, std::nullopt);
         case NativeSharedStop::sessionEnded:
             return durable ? make("Signed out",
-                                  "Your sign-in has ended. Editing stays available on this Mac, and your changes go up "
-                                  "once you sign in again.",
+                                  "Your sign-in has ended. Editing stays available on this computer, and your changes "
+                                  "go up once you sign in again.",
                                   Tone::notice, Action::signIn)
                            : make("Signed out", cannotKeepForLater, Tone::warning, std::nullopt);
         }
@@ -106,8 +107,8 @@ NativeSharedStatusView NativeSharedStatusModel::view(NativeSharedSyncStatus stat
         return plain;
     }
     if (status == NativeSharedSyncStatus::tooLarge)
-        return warning(plain.label, "One change is too large to send, and this Mac can't keep it or the changes after "
-                                    "it. Copy anything you need before you leave.");
+        return warning(plain.label, "One change is too large to send, and this computer can't keep it or the changes "
+                                    "after it. Copy anything you need before you leave.");
     if (plain.tone == Tone::blocking)
         return warning(plain.label, cannotKeep);
     return warning(plain.label, cannotKeepForLater);

@@ -6,7 +6,6 @@
 
 #include "icons/SystemSymbol.h"
 #include "platform/Defaults.h"
-#include "platform/PlatformWords.h"
 #include "platform/PluralText.h"
 
 #include <QButtonGroup>
@@ -370,7 +369,8 @@ void WritingStatsView::setPanels(bool welcome, bool goalEditor)
         column->setContentsMargins(34, 34, 34, 34);
         column->setSpacing(20);
         column->addWidget(text(u"Welcome to Writing Stats"_s, panel, 34, QFont::DemiBold), 0, Qt::AlignHCenter);
-        QLabel* note = text(withPlatformWords(u"Your writing activity and insights appear here automatically and stay on this Mac."_s),
+        QLabel* note = text(u"Your writing activity and insights appear here automatically and stay on this "
+                            u"computer."_s,
                             panel, 15, QFont::Medium, true);
         note->setWordWrap(true);
         note->setAlignment(Qt::AlignCenter);

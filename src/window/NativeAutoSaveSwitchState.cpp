@@ -1,7 +1,5 @@
 #include "window/NativeAutoSaveSwitchState.h"
 
-#include "platform/PlatformWords.h"
-
 NativeAutoSaveSwitchState NativeAutoSaveSwitchState::of(const NativeAutoSaveAvailability& availability,
                                                         NativeScriptStorage storage, bool canSave)
 {
@@ -19,8 +17,8 @@ NativeAutoSaveSwitchState NativeAutoSaveSwitchState::of(const NativeAutoSaveAvai
     case Kind::Available:
         state.help = state.on ? QStringLiteral("AutoSave is on. This script saves itself to Quirewell Cloud as you "
                                                "type, encrypted so only you can read it.")
-                              : withPlatformWords(QStringLiteral(
-                                    "AutoSave is off. This script is a file on this Mac, saved when you choose Save."));
+                              : QStringLiteral("AutoSave is off. This script is a file on this computer, saved when "
+                                               "you choose Save.");
         break;
     }
     state.shown = true;

@@ -1,7 +1,6 @@
 #include "window/NativeScriptLocationLabel.h"
 
 #include "icons/SystemSymbol.h"
-#include "platform/PlatformWords.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -12,8 +11,8 @@ NativeScriptLocationLabel::Content NativeScriptLocationLabel::content(NativeScri
 {
     if (storage == NativeScriptStorage::Cloud)
         return {QStringLiteral("Quirewell Cloud"), QStringLiteral("icloud"), QStringLiteral("Saved in Quirewell Cloud")};
-    return {withPlatformWords(QStringLiteral("This Mac")), QStringLiteral("laptopcomputer"),
-            withPlatformWords(QStringLiteral("A file on this Mac"))};
+    return {QStringLiteral("This Computer"), QStringLiteral("laptopcomputer"),
+            QStringLiteral("A file on this computer")};
 }
 
 NativeScriptLocationLabel::NativeScriptLocationLabel(NativeScriptStorage storage, QWidget* parent)

@@ -31,7 +31,6 @@ SceneTimelineContainerView::SceneTimelineContainerView(QWidget* parent)
     m_zoomSlider->setPageStep(10);
     m_zoomSlider->setTracking(true);
     m_zoomSlider->setTickPosition(QSlider::NoTicks);
-    m_zoomSlider->setAttribute(Qt::WA_MacSmallSize);
     m_zoomSlider->setAccessibleName(tr("Zoom the scene timeline"));
     m_zoomSlider->setAccessibleDescription(tr("Change the proportional width of every scene"));
     m_zoomSlider->setToolTip(tr("Zoom the scene timeline"));

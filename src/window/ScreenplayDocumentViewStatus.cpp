@@ -4,7 +4,6 @@
 
 #include "editor/ScreenplayEditorSession.h"
 #include "document/ScreenplayDocument.h"
-#include "platform/PlatformWords.h"
 #include "platform/PluralText.h"
 
 #include <QLocale>
@@ -136,8 +135,7 @@ QString ScreenplayDocumentView::saveStatusHelp() const
     if (!m_document)
         return {};
     if (m_document->isEdited())
-        return withPlatformWords(
-            QStringLiteral("Your changes are kept safe on this Mac and go into the file when you save."));
+        return QStringLiteral("Your changes are kept safe on this computer and go into the file when you save.");
     if (const std::optional<QDateTime> saved = m_document->lastSuccessfulSaveAt()) {
         const QLocale locale;
         const QDateTime local = saved->toLocalTime();
@@ -146,7 +144,7 @@ QString ScreenplayDocumentView::saveStatusHelp() const
     }
     if (m_document->filePath().isEmpty())
         return QStringLiteral("This screenplay has not been saved yet.");
-    return withPlatformWords(QStringLiteral("This screenplay is saved on this Mac."));
+    return QStringLiteral("This screenplay is saved on this computer.");
 }
 
 double ScreenplayDocumentView::activeZoom() const

@@ -138,7 +138,6 @@ ScreenplayDocumentWindow::ScreenplayDocumentWindow(ScreenplayDocument& document,
     // A longer text in the status bar (a save status, a page count) never widens the window by itself
     // while the writer types; there the row puts an item away until the window is made wider.
     connect(m_statusBar, &ScreenplayStatusBar::fullWidthChanged, this, [this] { refreshMinimumWidth(false); });
-    setUnifiedTitleAndToolBarOnMac(true);
 
     connect(&document, &ScreenplayDocument::changed, this, &ScreenplayDocumentWindow::refreshTitle);
     connect(&document, &ScreenplayDocument::editedChanged, this, &ScreenplayDocumentWindow::refreshTitle);

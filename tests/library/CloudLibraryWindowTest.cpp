@@ -168,7 +168,7 @@ protected:
         half.coordination.createScript = [this](const QString& title, const std::optional<QString>& folderId) {
             createdScripts.append({title, folderId});
         };
-        half.coordination.moveCloudScriptToThisMac = [this](const QString& id) { movedHome.append(id); };
+        half.coordination.moveCloudScriptToThisComputer = [this](const QString& id) { movedHome.append(id); };
         half.parts.supportCodeLine = [](const std::optional<QString>& code, Qt::Alignment alignment, QWidget* parent) {
             auto* line = new SupportCodeLine(parent);
             line->setCode(code, alignment);

@@ -1,7 +1,6 @@
 #include "analysis/panel/AnalysisPanelText.h"
 
 #include "platform/IcuRelativeDate.h"
-#include "platform/PlatformWords.h"
 #include "platform/PluralText.h"
 
 #include <algorithm>
@@ -155,7 +154,7 @@ QString severityHelp(NativeAnalysis::Severity severity)
 std::optional<Private> privateNotes(const QString& status)
 {
     if (status == u"locked"_s)
-        return Private{withPlatformWords(u"Your notes are private. Unlock your scripts on this Mac to read them."_s),
+        return Private{u"Your notes are private. Unlock your scripts on this computer to read them."_s,
                        u"lock.fill"_s, true};
     if (status == u"expired"_s)
         return Private{u"These notes expired before they could be saved privately. Nothing was used."_s,

@@ -8,7 +8,6 @@
 #include "icons/SystemSymbol.h"
 #include "navigator/InspectorComponents.h"
 #include "platform/NativeSharedClock.h"
-#include "platform/PlatformWords.h"
 #include "reporting/support/NativeSupportCode.h"
 #include "window/ScreenplayWindowCommands.h"
 #include "window/SidePanelFade.h"
@@ -286,7 +285,7 @@ QWidget* NativeAnalysisPanel::invitation(QWidget* parent)
         layout->addWidget(readButton(u"Read the Whole Script"_s, widget));
     else
         layout->addWidget(symbolLine(u"person.crop.circle.badge.exclamationmark"_s,
-                                     withPlatformWords(u"Connect this Mac to Quirewell to get notes."_s), widget,
+                                     u"Connect this computer to Quirewell to get notes."_s, widget,
                                      palette().color(QPalette::PlaceholderText)));
     return widget;
 }

@@ -3,7 +3,6 @@
 #include "service/NativeKeychain.h"
 
 #include "crypto/E2EEBytes.h"
-#include "platform/PlatformWords.h"
 
 using namespace Qt::StringLiterals;
 
@@ -37,5 +36,5 @@ std::expected<void, NativeCloudError> NativeAccountKeyStore::store(const E2EEAcc
         return {};
     return std::unexpected(NativeCloudError::credential(
         inICloudKeychain ? u"Quirewell couldn't save your key in iCloud Keychain."_s
-                         : withPlatformWords(u"Quirewell couldn't save your key in this Mac's keychain."_s)));
+                         : u"Quirewell couldn't save your key in this computer's keychain."_s));
 }

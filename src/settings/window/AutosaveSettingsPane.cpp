@@ -1,6 +1,5 @@
 #include "settings/window/AutosaveSettingsPane.h"
 
-#include "platform/PlatformWords.h"
 #include "recovery/AutosaveIntervalControl.h"
 #include "recovery/AutosavePreferences.h"
 #include "recovery/ScreenplayStores.h"
@@ -40,7 +39,7 @@ AutosaveSettingsPane::AutosaveSettingsPane(AutosavePreferences& preferences,
     m_cloudSection = new NativeAutoSaveSettingsSection(cloudPreferences, widget());
     addWidget(m_cloudSection);
 
-    QVBoxLayout* rows = addSection(withPlatformWords(tr("Saving files on this Mac")));
+    QVBoxLayout* rows = addSection(tr("Saving files on this computer"));
     m_toggle = new QCheckBox(tr("Save changes to the file automatically"), widget());
     rows->addWidget(m_toggle);
     m_interval = new AutosaveIntervalControl(tr("Auto-save interval"), preferences.intervalMinutes(), widget());
@@ -49,17 +48,16 @@ AutosaveSettingsPane::AutosaveSettingsPane(AutosavePreferences& preferences,
     rows->addWidget(m_explanation);
 
     rows = addSection(tr("Unsaved changes and earlier versions"));
-    rows->addWidget(plainText(
-        withPlatformWords(QStringLiteral(
-            "Whatever you type is kept on this Mac within seconds, apart from your script file. If Quirewell or your "
-            "Mac stops before you save, those changes are offered back the next time Quirewell opens.")),
-        widget()));
+    rows->addWidget(plainText(QStringLiteral("Whatever you type is kept on this computer within seconds, apart from "
+                                             "your script file. If Quirewell or your computer stops before you save, "
+                                             "those changes are offered back the next time Quirewell opens."),
+                              widget()));
     rows->addWidget(plainText(QStringLiteral("Earlier versions of each script are kept too: when you open it, each "
                                              "time you save, and every 10 minutes while you write. Choose File › "
                                              "Browse Earlier Versions to go back."),
                               widget()));
     rows->addWidget(labelledRow(tr("Kept in"), keptIn(), widget()));
-    rows->addWidget(secondaryText(withPlatformWords(tr("This is always on, works offline, and never leaves your Mac.")),
+    rows->addWidget(secondaryText(tr("This is always on, works offline, and never leaves your computer."),
                                   widget()));
 
     rows = addSection(tr("Local storage"));

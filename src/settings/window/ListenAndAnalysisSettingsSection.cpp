@@ -2,7 +2,6 @@
 
 #include "icons/SystemSymbol.h"
 #include "listen_optin/NativeListenAndAnalysisPreferences.h"
-#include "platform/PlatformWords.h"
 #include "settings/window/SettingsForm.h"
 
 #include <QCheckBox>
@@ -23,18 +22,17 @@ QString ListenAndAnalysisSettingsSection::explanation()
 QString ListenAndAnalysisSettingsSection::scopeText(bool followsAccount)
 {
     if (followsAccount)
-        return withPlatformWords(QStringLiteral(
-            "You're signed in, so this is your account's setting. Turning it off here turns it off in the browser and "
-            "on your other Macs, and turning it off on any of them turns it off here."));
-    return withPlatformWords(QStringLiteral(
-        "While you're signed out, this setting is for this Mac only. Once you sign in, your account's setting applies "
-        "as well, and either one can turn Listen and Analysis off."));
+        return QStringLiteral("You're signed in, so this is your account's setting. Turning it off here turns it off "
+                              "in the browser and on your other computers, and turning it off on any of them turns it "
+                              "off here.");
+    return QStringLiteral("While you're signed out, this setting is for this computer only. Once you sign in, your "
+                          "account's setting applies as well, and either one can turn Listen and Analysis off.");
 }
 
 QString ListenAndAnalysisSettingsSection::offOnThisComputerText()
 {
-    return withPlatformWords(QStringLiteral("They're off on this Mac because they were turned off here while you were "
-                                            "signed out. Turn them on to use them here again."));
+    return QStringLiteral("They're off on this computer because they were turned off here while you were "
+                          "signed out. Turn them on to use them here again.");
 }
 
 ListenAndAnalysisSettingsSection::ListenAndAnalysisSettingsSection(NativeListenAndAnalysisPreferences& preferences,
