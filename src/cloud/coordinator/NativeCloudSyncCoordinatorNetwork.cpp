@@ -30,10 +30,7 @@ std::shared_ptr<NativeScheduled> later(NativeSharedClock& clock, double seconds,
             action(*self);
     };
     return clock.after(seconds, [fire] {
-        if (MainThread::isCurrent())
-            fire();
-        else
-            MainThread::post(fire);
+        MainThread::run(fire);
     });
 }
 

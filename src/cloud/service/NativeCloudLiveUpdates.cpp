@@ -128,10 +128,7 @@ void NativeCloudLiveUpdates::wait(double seconds, quint64 generation)
             if (self && self->m_loop)
                 self->pass(generation);
         };
-        if (MainThread::isCurrent())
-            next();
-        else
-            MainThread::post(next);
+        MainThread::run(next);
     });
 }
 

@@ -13,15 +13,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// Clock actions may fire on the clock's own thread; the socket lives on the main thread.
-void onMain(std::function<void()> action)
-{
-    if (MainThread::isCurrent())
-        action();
-    else
-        MainThread::post(std::move(action));
-}
-
 // One socket as a stream of events. The socket, its timers and every signal stay on the main thread.
 class WebSocketStream final : public NativeLiveStream {
 public:
@@ -79,7 +70,8 @@ private:
     {
         QPointer<WebSocketStream> self(this);
         return m_clock.after(seconds, [self, action] {
-            onMain([self, action] {
+            // Clock actions may fire on the clock's own thread; the socket lives on the main thread.
+            MainThread::run([self, action] {
                 if (self && !self->m_ended)
                     action(*self);
             });

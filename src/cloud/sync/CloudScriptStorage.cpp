@@ -4,28 +4,23 @@
 #include "document/ScreenplayDocument.h"
 #include "document/ScriptMove.h"
 #include "model/QuirewellDocumentModel.h"
-#include "platform/MainThread.h"
-#include "platform/NativeScheduled.h"
-#include "platform/NativeSharedClock.h"
 #include "platform/PlatformWords.h"
 
 #include <QCoro/QCoroFuture>
 #include <QPointer>
 #include <QPromise>
-#include <QTimer>
-
-#include <algorithm>
 
 namespace {
 
-constexpr qint64 quietSeal = 2000;   // ms after the last change
-constexpr qint64 longestSeal = 5000; // ms after the first change not yet sealed
+constexpr double quietSeal = 2;   // seconds after the last change
+constexpr double longestSeal = 5; // seconds after the first change not yet sealed
 
 } // namespace
 
 CloudScriptStorage::CloudScriptStorage(ScriptStorageHost& host, std::shared_ptr<NativeCloudScriptBinding> sync)
     : ScriptStorage(host)
     , m_sync(std::move(sync))
+    , m_seal(quietSeal, longestSeal, host.storageClock(), [this] { keepNow(); })
 {
 }
 
@@ -54,15 +49,8 @@ NativeCloudScriptSync* CloudScriptStorage::syncOf(const ScreenplayDocument& docu
 
 CloudScriptStorage::~CloudScriptStorage()
 {
-    stopTimer();
+    m_seal.stop();
     releaseServed();
-}
-
-void CloudScriptStorage::stopTimer()
-{
-    ++m_generation;
-    if (m_timer)
-        std::exchange(m_timer, nullptr)->cancel();
 }
 
 void CloudScriptStorage::changeCounted(const QDateTime& at)
@@ -76,53 +64,14 @@ void CloudScriptStorage::changeCounted(const QDateTime& at)
 
 void CloudScriptStorage::arm(const QDateTime& at)
 {
-    if (!m_firstUnsealedChange)
-        m_firstUnsealedChange = at;
-    const QDateTime fireAt = std::min(at.addMSecs(quietSeal), m_firstUnsealedChange->addMSecs(longestSeal));
-
-    stopTimer();
-    const quint64 generation = m_generation;
-    const double delay = std::max(0.0, double(m_host.storageNow().msecsTo(fireAt)) / 1000.0);
-    // The storage lives while its document holds it: the token tells whether it still does when the
-    // timer fires, and the generation whether this timer is still the storage's.
-    QObject* document = m_host.storageContext();
-    const std::weak_ptr<const int> alive = m_alive;
-    const auto fire = [this, alive, generation] {
-        if (alive.lock())
-            timerFired(generation);
-    };
-    const std::shared_ptr<NativeSharedClock> clock = m_host.storageClock();
-    if (!clock) {
-        // Released from inside its own timeout when the seal stops it: deleted on a later turn.
-        const std::shared_ptr<QTimer> timer(new QTimer, [](QTimer* t) { t->deleteLater(); });
-        timer->setSingleShot(true);
-        QObject::connect(timer.get(), &QTimer::timeout, document, fire);
-        timer->start(int(delay * 1000));
-        m_timer = std::make_shared<NativeScheduled>([timer] { timer->stop(); });
-        return;
-    }
-    m_timer = clock->after(delay, [fire] {
-        if (MainThread::isCurrent())
-            fire();
-        else
-            MainThread::post(fire);
-    });
-}
-
-void CloudScriptStorage::timerFired(quint64 generation)
-{
-    // A timer stopped or replaced after its action had already left the clock's thread.
-    if (generation != m_generation || !m_timer)
-        return;
-    keepNow();
+    m_seal.changed(at, m_host.storageNow());
 }
 
 void CloudScriptStorage::keepNow(std::function<void()> then)
 {
     // Before the timer stops: the change a held edit makes restarts it.
     m_host.writeHeldEdits();
-    stopTimer();
-    m_firstUnsealedChange.reset();
+    m_seal.stop();
     const std::shared_ptr<NativeCloudScriptBinding> sync = m_sync;
     if (!m_host.hasUnkeptChanges() || !sync) {
         if (then)
@@ -190,8 +139,7 @@ void CloudScriptStorage::attach()
 
 void CloudScriptStorage::detach()
 {
-    stopTimer();
-    m_firstUnsealedChange.reset();
+    m_seal.stop();
     releaseServed();
 }
 

@@ -2,6 +2,7 @@
 
 #include "cloud/sync/NativeCloudScriptBinding.h"
 #include "document/ScriptStorage.h"
+#include "platform/QuietDeadline.h"
 
 #include <QDateTime>
 
@@ -9,7 +10,6 @@
 #include <optional>
 
 class NativeCloudScriptSync;
-class NativeScheduled;
 class ScreenplayDocument;
 
 // A script kept in the cloud, as its document sees it: the storage the cloud area makes on the document's
@@ -64,13 +64,9 @@ private:
     void releaseServed();
 
     void arm(const QDateTime& at);
-    void stopTimer();
-    void timerFired(quint64 generation);
 
     std::shared_ptr<NativeCloudScriptBinding> m_sync;
-    std::shared_ptr<NativeScheduled> m_timer;
-    quint64 m_generation = 0;
-    std::optional<QDateTime> m_firstUnsealedChange;
     std::weak_ptr<NativeCloudScriptBinding> m_served;
-    const std::shared_ptr<const int> m_alive = std::make_shared<const int>(0);
+    // Made last: its action seals through this storage, and it goes first.
+    QuietDeadline m_seal;
 };

@@ -20,10 +20,7 @@ inline QCoro::Task<> sleepFor(std::shared_ptr<NativeSharedClock> clock, double s
     QFuture<void> woken = promise->future();
     auto wake = [promise] { promise->finish(); };
     const std::shared_ptr<NativeScheduled> scheduled = clock->after(seconds, [wake] {
-        if (MainThread::isCurrent())
-            wake();
-        else
-            MainThread::post(wake);
+        MainThread::run(wake);
     });
     co_await woken;
 }

@@ -140,10 +140,7 @@ void NativeCloudScriptSync::sealAgainLater()
             if (NativeCloudScriptHost* window = self->host())
                 window->sealCloudChanges();
         };
-        if (MainThread::isCurrent())
-            seal();
-        else
-            MainThread::post(std::move(seal));
+        MainThread::run(std::move(seal));
     });
 }
 

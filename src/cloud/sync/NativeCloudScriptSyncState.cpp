@@ -136,9 +136,6 @@ void NativeCloudScriptSync::noteUpdatedFromElsewhere()
             if (self && self->m_updatedFromElsewhereAt == stamp)
                 self->setUpdatedFromElsewhereAt(std::nullopt);
         };
-        if (MainThread::isCurrent())
-            clear();
-        else
-            MainThread::post(std::move(clear));
+        MainThread::run(std::move(clear));
     });
 }
