@@ -243,10 +243,11 @@ QWidget* LocalLibraryPane::makeHeader()
     // Signed out, only this computer's files are listed.
     m_subtitle = new QLabel(
         QStringLiteral("Files on this computer open immediately, with or without a connection."), header);
+    // It wraps, as the other headers' descriptions do, so that it reads whole at any width of the window.
+    m_subtitle->setWordWrap(true);
     LibraryStyle::setTextColor(*m_subtitle, LibraryStyle::secondary(*this));
     titles->addWidget(m_subtitle);
-    row->addLayout(titles);
-    row->addStretch();
+    row->addLayout(titles, 1);
 
     m_open = new QPushButton(SystemSymbol::icon(QStringLiteral("folder")), QStringLiteral("Open…"), header);
     m_open->setAutoDefault(false);

@@ -234,6 +234,9 @@ void LocalLibraryView::rebuildSidebar()
     m_noFoldersLine->setVisible(showsNoFoldersLine());
     fitToRows(*m_sidebar);
     fitToRows(*m_folderList);
+    // The column places the lists and the line below them now. Left to the layout request the heights
+    // post, the next frame would draw the line where it was while the folders were hidden: over their rows.
+    m_folderList->parentWidget()->layout()->activate();
     m_rebuildingSidebar = false;
     syncSidebarSelection();
 }

@@ -39,6 +39,7 @@
 #include <QLocale>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPixmap>
 #include <QPromise>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -794,4 +795,74 @@ TEST_F(CloudLibraryWindowTest, theFolderSectionReadsAsATitleAButtonAndAList)
     EXPECT_TRUE(view().newFolderButton()->visibleRegion().boundingRect().size() == view().newFolderButton()->size())
         << "the button is drawn whole";
     save(sidebar, u"library-sidebar-folder-section.png"_s);
+}
+
+// The sidebar in the first frame drawn once the listing arrives (read as the view has rebuilt it, before
+// the event loop turns again): the line saying there are no folders sits below the folder rows, not where
+// it was while they were hidden. And the Recent header at the narrowest width the window allows, its
+// usual width and a wide one: the description wraps and reads whole, the buttons beside it on the right.
+TEST_F(CloudLibraryWindowTest, theNoFoldersLineSitsBelowTheFoldersAndTheRecentHeaderReadsWholeAtAnyWidth)
+{
+    api->listing.documents = {document(u"doc-1"_s, u"Pilot"_s, at(24 * 60 - 5))};
+    // Signed out at first: no folder section, and the line is hidden where the folders would start.
+    ASSERT_TRUE(credentials->deleteSessionToken());
+    open(false);
+    QLabel* line = window->findChild<QLabel*>(u"noFoldersLine"_s);
+    ASSERT_TRUE(line);
+    ASSERT_FALSE(view().folderList()->isVisibleTo(window.get())) << "no folders before the listing";
+    ASSERT_TRUE(credentials->storeSessionToken(u"token-1"_s));
+    QRect lastRow;
+    QRect lineGeometry;
+    QPixmap firstFrame;
+    {
+        QObject watch;
+        QObject::connect(cloud.get(), &CloudDocumentLibrary::stateChanged, &watch, [&] {
+            QListWidget* folders = view().folderList();
+            if (cloud->state().kind != CloudLibraryState::Kind::loaded || !firstFrame.isNull() || folders->count() == 0)
+                return;
+            const QRect row = folders->visualItemRect(folders->item(folders->count() - 1));
+            lastRow = QRect(folders->viewport()->mapTo(line->parentWidget(), row.topLeft()), row.size());
+            lineGeometry = line->geometry();
+            firstFrame = view().splitter()->widget(0)->grab();
+        });
+        cloud->refresh();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !firstFrame.isNull(); }));
+    }
+    ASSERT_TRUE(view().showsNoFoldersLine());
+    EXPECT_EQ(lastRow.height(), 28) << "Unfiled, the one folder row";
+    EXPECT_GT(lineGeometry.top(), lastRow.bottom()) << "the line is drawn below the last folder row, not over it";
+    EXPECT_TRUE(firstFrame.save(QwTest::artifactDir() + u"/library-sidebar-no-folders-line.png"_s));
+
+    LocalLibraryPane& recent = *view().localPane();
+    ASSERT_EQ(recent.subtitle(), u"Scripts on This Computer and in Quirewell Cloud, each marked by where it lives."_s);
+    QLabel* subtitle = nullptr;
+    for (QLabel* label : recent.findChildren<QLabel*>())
+        if (label->text() == recent.subtitle())
+            subtitle = label;
+    ASSERT_TRUE(subtitle);
+    QWidget& header = *subtitle->parentWidget();
+    const QList<QPushButton*> buttons = header.findChildren<QPushButton*>(Qt::FindDirectChildrenOnly);
+    ASSERT_EQ(buttons.size(), 2) << "Open… and New Screenplay";
+
+    const int narrowest = std::max(window->minimumWidth(), window->minimumSizeHint().width());
+    for (const int width : {narrowest, 980, 1400}) {
+        SCOPED_TRACE(width);
+        window->resize(width, window->height());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return window->width() == width; }));
+        const QRect shown = subtitle->contentsRect();
+        const QRect needed = subtitle->fontMetrics().boundingRect(
+            shown, int(subtitle->alignment()) | (subtitle->wordWrap() ? Qt::TextWordWrap : 0), subtitle->text());
+        EXPECT_TRUE(shown.contains(needed)) << "the description's text, " << needed.width() << "×" << needed.height()
+                                            << ", fits its label's " << shown.width() << "×" << shown.height();
+        EXPECT_LE(subtitle->heightForWidth(subtitle->width()), subtitle->height());
+        EXPECT_TRUE(window->rect().contains(QRect(subtitle->mapTo(window.get(), QPoint()), subtitle->size())))
+            << "the label lies within the window";
+        for (const QPushButton* button : buttons) {
+            EXPECT_GT(button->x(), subtitle->geometry().right()) << button->text().toStdString() << " on its right";
+            EXPECT_TRUE(window->rect().contains(QRect(button->mapTo(window.get(), QPoint()), button->size())))
+                << button->text().toStdString() << " within the window";
+        }
+        if (width == narrowest)
+            save(*window, u"library-window-recent-narrowest.png"_s);
+    }
 }
