@@ -12,7 +12,6 @@
 #include "model/NativeDocumentIdentity.h"
 #include "document/ScreenplayDocument.h"
 #include "platform/Async.h"
-#include "platform/PlatformWords.h"
 
 #include <QFile>
 
@@ -20,7 +19,7 @@ namespace {
 
 QString noReasonText()
 {
-    return withPlatformWords(QStringLiteral("Quirewell Cloud isn't available on this Mac right now."));
+    return QStringLiteral("Quirewell Cloud isn't available on this computer right now.");
 }
 
 } // namespace

@@ -7,7 +7,6 @@
 #include "platform/MainThread.h"
 #include "platform/NativeScheduled.h"
 #include "platform/NativeSharedClock.h"
-#include "platform/PlatformWords.h"
 
 #include <QCoro/QCoroFuture>
 #include <QPointer>
@@ -218,6 +217,6 @@ void CloudScriptStorage::applyCloudModel(const QuirewellDocumentModel& model)
 void CloudScriptStorage::cloudCopyWasRemoved()
 {
     // The move lets go of this storage: nothing of it is read after it.
-    m_host.moveStorage(ScriptMove::stranded(withPlatformWords(QStringLiteral(
-        "This script is no longer in Quirewell Cloud. It's still here. Save it to keep it on this Mac."))));
+    m_host.moveStorage(ScriptMove::stranded(QStringLiteral(
+        "This script is no longer in Quirewell Cloud. It's still here. Save it to keep it on this computer.")));
 }
