@@ -28,7 +28,7 @@ QCoro::Task<std::expected<void, NativeAnyError>> NativeCloudSyncCoordinator::mov
 {
     const QPointer<NativeCloudSyncCoordinator> self(this);
     const QPointer<ScreenplayDocument> document(target);
-    if (!document || document->storage() != NativeScriptStorage::ThisMac || document->sharedWindow())
+    if (!document || document->storage() != NativeScriptStorage::ThisComputer || document->sharedWindow())
         co_return {};
     const auto unavailable = [this] {
         return NativeAnyError(NativeCloudScriptSyncError::unavailable(unavailableReason().value_or(noReasonText())));
