@@ -179,7 +179,8 @@ CloudDocumentLibraryServices QuirewellCloudSync::cloudLibraryServices()
         return CloudLibraryKeptTitle::of(root, documentId, key);
     };
     services.newFolderAvailability = [held] {
-        return held ? held->autoSaveAvailability(NativeScriptStorage::ThisMac) : NativeAutoSaveAvailability::hidden();
+        return held ? held->autoSaveAvailability(NativeScriptStorage::ThisComputer)
+                    : NativeAutoSaveAvailability::hidden();
     };
     return services;
 }

@@ -1,7 +1,5 @@
 #include "document/NativeAutoSaveAvailability.h"
 
-#include "platform/PlatformWords.h"
-
 QString NativeAutoSaveAvailability::signInMessage()
 {
     return QStringLiteral("Sign in to use AutoSave.");
@@ -9,5 +7,5 @@ QString NativeAutoSaveAvailability::signInMessage()
 
 QString NativeAutoSaveAvailability::unlockMessage()
 {
-    return withPlatformWords(QStringLiteral("Unlock your scripts on this Mac to use AutoSave."));
+    return QStringLiteral("Unlock your scripts on this computer to use AutoSave.");
 }

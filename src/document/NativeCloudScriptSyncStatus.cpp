@@ -1,7 +1,5 @@
 #include "document/NativeCloudScriptSyncStatus.h"
 
-#include "platform/PlatformWords.h"
-
 QString NativeCloudScriptSyncStatus::label() const
 {
     switch (kind) {
@@ -26,20 +24,19 @@ QString NativeCloudScriptSyncStatus::detail() const
         return QStringLiteral("Every change is in Quirewell Cloud, encrypted so only you can read it.");
     case Kind::Saving: return QStringLiteral("Your latest changes are on their way to Quirewell Cloud.");
     case Kind::Offline:
-        return withPlatformWords(QStringLiteral("Your changes are kept safe on this Mac, encrypted, and go to "
-                                                "Quirewell Cloud when you're back online."));
+        return QStringLiteral("Your changes are kept safe on this computer, encrypted, and go to Quirewell Cloud when "
+                              "you're back online.");
     case Kind::Retrying:
-        return withPlatformWords(QStringLiteral("Quirewell Cloud didn't take the last change. Your changes are kept "
-                                                "safe on this Mac, and Quirewell tries again shortly."));
+        return QStringLiteral("Quirewell Cloud didn't take the last change. Your changes are kept safe on this "
+                              "computer, and Quirewell tries again shortly.");
     case Kind::SignedOut:
-        return withPlatformWords(
-            QStringLiteral("Your changes are kept safe on this Mac. Sign in to send them to Quirewell Cloud."));
+        return QStringLiteral("Your changes are kept safe on this computer. Sign in to send them to Quirewell Cloud.");
     case Kind::Locked:
-        return withPlatformWords(QStringLiteral("Unlock your scripts on this Mac to keep saving to Quirewell Cloud. "
-                                                "Your changes are kept here meanwhile."));
+        return QStringLiteral("Unlock your scripts on this computer to keep saving to Quirewell Cloud. Your changes "
+                              "are kept here meanwhile.");
     case Kind::NeedsUpdate:
-        return withPlatformWords(QStringLiteral("This version of Quirewell can't save to Quirewell Cloud any more. "
-                                                "Your changes are kept on this Mac."));
+        return QStringLiteral("This version of Quirewell can't save to Quirewell Cloud any more. Your changes are "
+                              "kept on this computer.");
     case Kind::Removed:
         return QStringLiteral("This script was removed from Quirewell Cloud. It's still in this window.");
     }

@@ -7,10 +7,11 @@
 // Where a script lives: in the cloud, or as a file on this computer.
 enum class NativeScriptStorage {
     Cloud,
-    ThisMac,
+    ThisComputer,
 };
 
-// The stored names of the two places, "cloud" and "thisMac".
+// The stored names of the two places, "cloud" and "thisMac": ThisComputer keeps the name records already
+// hold for it.
 inline QString rawValue(NativeScriptStorage storage)
 {
     return storage == NativeScriptStorage::Cloud ? QStringLiteral("cloud") : QStringLiteral("thisMac");
@@ -22,6 +23,6 @@ inline std::optional<NativeScriptStorage> scriptStorage(const QString& raw)
     if (raw == QLatin1String("cloud"))
         return NativeScriptStorage::Cloud;
     if (raw == QLatin1String("thisMac"))
-        return NativeScriptStorage::ThisMac;
+        return NativeScriptStorage::ThisComputer;
     return std::nullopt;
 }

@@ -128,7 +128,7 @@ void ScreenplayDocument::setSharedWindow(std::shared_ptr<DocumentSharedWindow> b
 void ScreenplayDocument::takeStorage(std::unique_ptr<ScriptStorage> next)
 {
     if (m_sharedWindow) {
-        rebuildStorage(next ? next->place() : NativeScriptStorage::ThisMac);
+        rebuildStorage(next ? next->place() : NativeScriptStorage::ThisComputer);
         return;
     }
     if (!next)

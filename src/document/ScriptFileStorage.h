@@ -11,7 +11,7 @@ public:
     explicit ScriptFileStorage(ScriptStorageHost& host);
     ~ScriptFileStorage() override;
 
-    NativeScriptStorage place() const override { return NativeScriptStorage::ThisMac; }
+    NativeScriptStorage place() const override { return NativeScriptStorage::ThisComputer; }
     QCoro::Task<std::expected<void, ScreenplayDocumentError>> autosave() override;
     QCoro::Task<bool> prepareToClose(std::function<QCoro::Task<bool>()> askToCloseAnyway) override;
 

@@ -20,7 +20,7 @@ public:
     NativeDocumentAccessPolicy accessPolicy(bool frozen) const override;
     bool canSaveCopy(const NativeDocumentAccessPolicy& policy) const override;
     std::optional<qsizetype> titlePageImageLimit() const override { return sharedTitlePageImageLimit; }
-    bool mayChooseIdentity() const override { return m_place == NativeScriptStorage::ThisMac; }
+    bool mayChooseIdentity() const override { return m_place == NativeScriptStorage::ThisComputer; }
     bool keepsCopiesSealed() const override { return m_place == NativeScriptStorage::Cloud; }
 
     DocumentSharedBoard* board() const override { return m_window->beatBoard(); }

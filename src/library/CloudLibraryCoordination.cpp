@@ -12,7 +12,8 @@ CloudLibraryCoordination CloudLibraryCoordination::of(NativeCloudSyncCoordinator
     // The window may outlive the coordinator at quit: every hook holds it weakly.
     QPointer<NativeCloudSyncCoordinator> weak(coordinator);
     hooks.autoSaveAvailability = [weak] {
-        return weak ? weak->autoSaveAvailability(NativeScriptStorage::ThisMac) : NativeAutoSaveAvailability::hidden();
+        return weak ? weak->autoSaveAvailability(NativeScriptStorage::ThisComputer)
+                    : NativeAutoSaveAvailability::hidden();
     };
     hooks.createScript = [weak](const QString& title, const std::optional<QString>& folderId) {
         if (weak)
@@ -20,7 +21,7 @@ CloudLibraryCoordination CloudLibraryCoordination::of(NativeCloudSyncCoordinator
     };
     hooks.moveCloudScriptToThisComputer = [weak](const QString& documentId) {
         if (weak)
-            weak->moveCloudScript(documentId, NativeScriptStorage::ThisMac);
+            weak->moveCloudScript(documentId, NativeScriptStorage::ThisComputer);
     };
     hooks.moveFileToCloud = [weak](const QString& path) {
         if (weak)

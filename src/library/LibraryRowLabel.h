@@ -21,7 +21,7 @@ public:
         QString title;           // shown as given
         bool isMuted = false;    // the title in the secondary colour
         QString systemImage;     // the symbol at the row's start
-        NativeScriptStorage storage = NativeScriptStorage::ThisMac; // drawn as the location label
+        NativeScriptStorage storage = NativeScriptStorage::ThisComputer; // drawn as the location label
         QString detail;          // after the location; nothing when empty
         QDateTime modifiedAt;
         bool isOpening = false;  // a progress indicator instead of the modified time

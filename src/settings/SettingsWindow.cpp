@@ -69,7 +69,7 @@ void SettingsWindow::refreshCloudSection()
 {
     // Signed out, the coordinator hides AutoSave; the section goes with it.
     const bool signedIn = m_coordinator
-        && m_coordinator->autoSaveAvailability(NativeScriptStorage::ThisMac).kind
+        && m_coordinator->autoSaveAvailability(NativeScriptStorage::ThisComputer).kind
                != NativeAutoSaveAvailability::Kind::Hidden;
     if (signedIn && !m_cloudSection) {
         m_cloudSection = new NativeAutoSaveSettingsSection(m_cloudPreferences, this);

@@ -103,7 +103,7 @@ TEST(AssemblyScriptsTest, NewStartsInTheCloudForTheSelectedFolderOrWithAutoSaveO
     NativeCloudSyncPreferences::shared().setNewScriptsUseAutoSave(false);
     ScreenplayDocument* file = newScreenplay(app);
     ASSERT_TRUE(file);
-    EXPECT_EQ(file->storage(), NativeScriptStorage::ThisMac);
+    EXPECT_EQ(file->storage(), NativeScriptStorage::ThisComputer);
     EXPECT_EQ(QFileInfo(file->filePath()).absolutePath(), screenplayFolder());
 
     // A cloud folder selected in the sidebar takes the script whatever the setting says.
@@ -146,7 +146,7 @@ TEST(AssemblyScriptsTest, NewMakesAFileWhileSignedOut)
     ScreenplayDocument* made = newScreenplay(app);
 
     ASSERT_TRUE(made);
-    EXPECT_EQ(made->storage(), NativeScriptStorage::ThisMac);
+    EXPECT_EQ(made->storage(), NativeScriptStorage::ThisComputer);
     EXPECT_EQ(QFileInfo(made->filePath()).absolutePath(), screenplayFolder());
     EXPECT_TRUE(QFile::exists(made->filePath()));
 }

@@ -120,7 +120,7 @@ TEST(AssemblyShareTest, ShareOnAFileAsksBeforeItMovesToTheCloud)
     press(*question, u"Cancel"_s);
     EXPECT_TRUE(QTest::qWaitFor([&] { return !question || !question->isVisible(); }));
     EXPECT_TRUE(QFile::exists(path));
-    EXPECT_EQ(document->storage(), NativeScriptStorage::ThisMac);
+    EXPECT_EQ(document->storage(), NativeScriptStorage::ThisComputer);
     EXPECT_FALSE(document->freezes().shareProgress().has_value());
     for (const ReferenceService::LoggedRequest& request : service.requestLog())
         EXPECT_FALSE(request.method == "POST" && request.path.startsWith("/api/shared-documents")) << "nothing was shared";

@@ -279,7 +279,7 @@ TEST_F(CloudLibraryMovesWindowTest, aCloudScriptMovesToThisComputerAndBackThroug
             return document != nullptr && QFile::exists(path);
         },
         20'000));
-    EXPECT_EQ(document->storage(), NativeScriptStorage::ThisMac);
+    EXPECT_EQ(document->storage(), NativeScriptStorage::ThisComputer);
     ASSERT_TRUE(QTest::qWaitFor([&] { return cloud->rows().isEmpty(); }, 20'000)) << "archived at the service";
     ASSERT_TRUE(QTest::qWaitFor([&] { return !library->documents().isEmpty(); }, 20'000));
     EXPECT_EQ(library->documents().first().path, path);

@@ -57,7 +57,7 @@ TEST_P(CloudScriptVersionsTest, TypingKeepsAWhileWritingVersionOnlyOfAScriptNotS
 
 INSTANTIATE_TEST_SUITE_P(
     ByStorage, CloudScriptVersionsTest,
-    testing::Values(Case{"untitled", NativeScriptStorage::ThisMac, {u"whileWriting"_s}},
+    testing::Values(Case{"untitled", NativeScriptStorage::ThisComputer, {u"whileWriting"_s}},
                     Case{"cloud", NativeScriptStorage::Cloud, {}}),
     [](const testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
 

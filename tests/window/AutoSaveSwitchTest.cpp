@@ -57,7 +57,7 @@ TEST(AutoSaveSwitchState, ShowsWhatEachAvailabilityAndStorageAllow)
         NativeAutoSaveSwitchState expected;
     };
     using S = NativeAutoSaveSwitchState;
-    const auto here = NativeScriptStorage::ThisMac;
+    const auto here = NativeScriptStorage::ThisComputer;
     const auto cloud = NativeScriptStorage::Cloud;
     const QList<Case> cases = {
         {"signed out", Availability::hidden(), here, true, S{false, false, false, false, {}, u"Off"_s}},
@@ -166,14 +166,14 @@ TEST_F(AutoSaveSwitchTest, PictureOfEveryState)
         bool shared;
     };
     const QList<Row> rows = {
-        {u"Available, this computer"_s, Availability::available(), NativeScriptStorage::ThisMac, false},
+        {u"Available, this computer"_s, Availability::available(), NativeScriptStorage::ThisComputer, false},
         {u"Available, cloud"_s, Availability::available(), NativeScriptStorage::Cloud, false},
         {u"No stored sign-in"_s, Availability::unavailable(Availability::signInMessage()),
-         NativeScriptStorage::ThisMac, false},
+         NativeScriptStorage::ThisComputer, false},
         {u"Key not unlocked, cloud"_s, Availability::unavailable(Availability::unlockMessage()),
          NativeScriptStorage::Cloud, false},
-        {u"Shared script"_s, Availability::available(), NativeScriptStorage::ThisMac, true},
-        {u"Signed out (empty)"_s, Availability::hidden(), NativeScriptStorage::ThisMac, false},
+        {u"Shared script"_s, Availability::available(), NativeScriptStorage::ThisComputer, true},
+        {u"Signed out (empty)"_s, Availability::hidden(), NativeScriptStorage::ThisComputer, false},
     };
     std::vector<std::unique_ptr<ScreenplayDocument>> documents;
     std::vector<std::unique_ptr<FakeCoordinator>> coordinators;

@@ -113,7 +113,7 @@ TEST(NativeScriptLocationLabel, namesWhereTheScriptLives)
 {
     using Content = NativeScriptLocationLabel::Content;
 
-    EXPECT_EQ(NativeScriptLocationLabel::content(NativeScriptStorage::ThisMac),
+    EXPECT_EQ(NativeScriptLocationLabel::content(NativeScriptStorage::ThisComputer),
               (Content{u"This Computer"_s, u"laptopcomputer"_s, u"A file on this computer"_s}));
     EXPECT_EQ(NativeScriptLocationLabel::content(NativeScriptStorage::Cloud),
               (Content{u"Quirewell Cloud"_s, u"icloud"_s, u"Saved in Quirewell Cloud"_s}));
@@ -125,7 +125,7 @@ TEST(NativeScriptLocationLabel, namesWhereTheScriptLives)
 TEST(NativeScriptLocationLabel, showsItsSymbolBesideTheTitleInEachPlace)
 {
     for (const auto& [storage, symbol, file] :
-         {std::tuple{NativeScriptStorage::ThisMac, u"laptopcomputer"_s, u"script-location-this-computer.png"_s},
+         {std::tuple{NativeScriptStorage::ThisComputer, u"laptopcomputer"_s, u"script-location-this-computer.png"_s},
           std::tuple{NativeScriptStorage::Cloud, u"icloud"_s, u"script-location-cloud.png"_s}}) {
         QWidget window;
         auto* row = new QHBoxLayout(&window);
@@ -154,7 +154,7 @@ TEST(NativeScriptLocationLabel, showsItsSymbolBesideTheTitleInEachPlace)
     }
 
     // Moving the script redraws the symbol for its new place.
-    NativeScriptLocationLabel label(NativeScriptStorage::ThisMac);
+    NativeScriptLocationLabel label(NativeScriptStorage::ThisComputer);
     const QImage before = label.iconLabel()->pixmap().toImage();
     label.setStorage(NativeScriptStorage::Cloud);
     EXPECT_EQ(label.symbolName(), u"icloud"_s);

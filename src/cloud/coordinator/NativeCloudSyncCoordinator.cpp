@@ -131,7 +131,7 @@ NativeCloudSyncContext NativeCloudSyncCoordinator::context(const std::shared_ptr
     // An orphan is kept even once the coordinator is gone, then in the screenplay folder and unannounced.
     context.onOrphaned = [self, newFilePath = m_deps.newFilePath](QuirewellDocumentModel model) -> QCoro::Task<bool> {
         if (self)
-            co_return co_await self->keepOnThisMac(std::move(model), self->m_orphanDirectory);
+            co_return co_await self->keepOrphanAsFile(std::move(model), self->m_orphanDirectory);
         co_return writeOrphan(model, std::nullopt, newFilePath).has_value();
     };
     context.onConflictedCopy = [self](QuirewellDocumentModel model) -> QCoro::Task<std::optional<QString>> {

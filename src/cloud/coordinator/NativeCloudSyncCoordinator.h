@@ -196,7 +196,7 @@ public:
     QCoro::Task<std::optional<QString>> saveConflictedCopy(QuirewellDocumentModel model);
     // Writes an orphaned script as a new file; true once written. A failure is told to the writer, and the
     // script's waiting saves then stay.
-    QCoro::Task<bool> keepOnThisMac(QuirewellDocumentModel model, std::optional<QString> directory);
+    QCoro::Task<bool> keepOrphanAsFile(QuirewellDocumentModel model, std::optional<QString> directory);
     // Writes `model` as a new script file in `directory` through `newFilePath`: the path, or why not.
     static std::expected<QString, QString> writeOrphan(
         const QuirewellDocumentModel& model, const std::optional<QString>& directory,

@@ -55,10 +55,10 @@ void NativeCloudSyncCoordinator::chooseLocation(ScreenplayDocument* document,
 
 void NativeCloudSyncCoordinator::turnOnAutoSave(ScreenplayDocument& target)
 {
-    if (target.storage() != NativeScriptStorage::ThisMac || target.sharedWindow())
+    if (target.storage() != NativeScriptStorage::ThisComputer || target.sharedWindow())
         return;
     // The switch itself says why it cannot be used.
-    if (autoSaveAvailability(NativeScriptStorage::ThisMac).kind != NativeAutoSaveAvailability::Kind::Available)
+    if (autoSaveAvailability(NativeScriptStorage::ThisComputer).kind != NativeAutoSaveAvailability::Kind::Available)
         return;
     const QPointer<NativeCloudSyncCoordinator> self(this);
     const QPointer<ScreenplayDocument> document(&target);
@@ -116,7 +116,7 @@ void NativeCloudSyncCoordinator::moveFile(const QString& path, NativeScriptStora
         ScreenplayDocument* document = opened->document;
         if (!document)
             co_return;
-        if (target == NativeScriptStorage::ThisMac)
+        if (target == NativeScriptStorage::ThisComputer)
             self->turnOffAutoSave(*document);
         else
             self->turnOnAutoSave(*document);
@@ -138,7 +138,7 @@ void NativeCloudSyncCoordinator::moveCloudScript(const QString& documentId, Nati
         ScreenplayDocument* document = self->openDocument(documentId);
         if (!document)
             co_return;
-        if (target == NativeScriptStorage::ThisMac)
+        if (target == NativeScriptStorage::ThisComputer)
             self->turnOffAutoSave(*document);
         else
             self->turnOnAutoSave(*document);

@@ -12,7 +12,6 @@
 #include "model/NativeDocumentIdentity.h"
 #include "document/ScreenplayDocument.h"
 #include "platform/Async.h"
-#include "platform/PlatformWords.h"
 
 #include <QFile>
 
@@ -20,7 +19,7 @@ namespace {
 
 QString noReasonText()
 {
-    return withPlatformWords(QStringLiteral("Quirewell Cloud isn't available on this Mac right now."));
+    return QStringLiteral("Quirewell Cloud isn't available on this computer right now.");
 }
 
 } // namespace
@@ -29,7 +28,7 @@ QCoro::Task<std::expected<void, NativeAnyError>> NativeCloudSyncCoordinator::mov
 {
     const QPointer<NativeCloudSyncCoordinator> self(this);
     const QPointer<ScreenplayDocument> document(target);
-    if (!document || document->storage() != NativeScriptStorage::ThisMac || document->sharedWindow())
+    if (!document || document->storage() != NativeScriptStorage::ThisComputer || document->sharedWindow())
         co_return {};
     const auto unavailable = [this] {
         return NativeAnyError(NativeCloudScriptSyncError::unavailable(unavailableReason().value_or(noReasonText())));

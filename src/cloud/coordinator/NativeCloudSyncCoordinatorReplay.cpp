@@ -296,7 +296,8 @@ std::expected<QString, QString> NativeCloudSyncCoordinator::writeOrphan(
     return *path;
 }
 
-QCoro::Task<bool> NativeCloudSyncCoordinator::keepOnThisMac(QuirewellDocumentModel model, std::optional<QString> directory)
+QCoro::Task<bool> NativeCloudSyncCoordinator::keepOrphanAsFile(QuirewellDocumentModel model,
+                                                              std::optional<QString> directory)
 {
     const QPointer<NativeCloudSyncCoordinator> self(this);
     auto write = [model, directory, newFilePath = m_deps.newFilePath] {

@@ -1,7 +1,5 @@
 #include "cloud/library/CloudFolderChange.h"
 
-#include "platform/PlatformWords.h"
-
 using namespace Qt::StringLiterals;
 
 std::optional<QString> CloudFolderChange::message() const
@@ -17,7 +15,7 @@ std::optional<QString> CloudFolderChange::message() const
     case Kind::duplicate:
         return u"A folder with that name already exists."_s;
     case Kind::locked:
-        return withPlatformWords(u"Unlock your scripts on this Mac to change folders."_s);
+        return u"Unlock your scripts on this computer to change folders."_s;
     case Kind::signedOut:
         return u"Sign in to change folders."_s;
     case Kind::gone:

@@ -1,6 +1,5 @@
 #include "cloud/service/NativeCloudSyncRefusal.h"
 
-#include "platform/PlatformWords.h"
 #include "service/encryption/NativeDocumentAnswers.h"
 
 using namespace Qt::StringLiterals;
@@ -9,7 +8,7 @@ QString NativeCloudSyncRefusal::errorDescription() const
 {
     switch (m_kind) {
     case Kind::tooLarge:
-        return withPlatformWords(u"This script is too large for Quirewell Cloud. It's kept on this Mac."_s);
+        return u"This script is too large for Quirewell Cloud. It's kept on this computer."_s;
     case Kind::notSetUp:
         return u"Set up privacy for your scripts to save them to Quirewell Cloud."_s;
     }

@@ -1,7 +1,5 @@
 #include "cloud/sharing/NativeCloudSharing.h"
 
-#include "platform/PlatformWords.h"
-
 QSet<QString>& NativeStrandedImports::running()
 {
     static QSet<QString> ids;
@@ -22,14 +20,13 @@ QSet<QString>& NativeSharedFollows::waiting()
 
 QString NativeCloudSharing::keptUntilEditable()
 {
-    return withPlatformWords(
-        QStringLiteral("Changes from before this script was shared are kept on this Mac until you can edit it."));
+    return QStringLiteral(
+        "Changes from before this script was shared are kept on this computer until you can edit it.");
 }
 
 QString NativeCloudSharing::keptForNow()
 {
-    return withPlatformWords(
-        QStringLiteral("Some changes from before this script was shared are kept on this Mac for now."));
+    return QStringLiteral("Some changes from before this script was shared are kept on this computer for now.");
 }
 
 QString NativeCloudSharing::bothVersions()

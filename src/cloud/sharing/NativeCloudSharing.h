@@ -78,7 +78,7 @@ public:
     // The notice of a private window whose follow failed.
     static inline const QString waitingNotice =
         QStringLiteral("Your changes are saved on this device and go up when you're back online.");
-    // Take-in texts; "this Mac" reads as the platform words say.
+    // The texts told as a script's changes from before it was shared are taken in.
     static QString keptUntilEditable();
     static QString keptForNow();
     static QString bothVersions();

@@ -55,7 +55,7 @@ QCoro::Task<NativeShareOutcome> NativeCloudSharing::shareNow(QPointer<Screenplay
     if (!key)
         co_return Outcome::message(Texts::turnOnEncryption, NativeShareProgress::Action::encryption);
 
-    if (document && document->storage() == NativeScriptStorage::ThisMac) {
+    if (document && document->storage() == NativeScriptStorage::ThisComputer) {
         auto moving = m_host->moveToCloud(*document);
         const std::expected<void, NativeAnyError> moved = co_await moving;
         if (!moved || !document || document->storage() != NativeScriptStorage::Cloud)

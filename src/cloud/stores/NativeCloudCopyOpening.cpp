@@ -8,7 +8,6 @@
 #include "crypto/E2EERecoveryKey.h"
 #include "crypto/documents/NativeSealedDocument.h"
 #include "platform/JsonReader.h"
-#include "platform/PlatformWords.h"
 
 using namespace Qt::StringLiterals;
 
@@ -62,8 +61,8 @@ QString description(Failure failure)
     case Failure::wrongRecoveryKey:
         return u"That recovery key doesn't open this copy. Check it and try again."_s;
     case Failure::noRecoveryWrap:
-        return withPlatformWords(u"This Mac has no recovery key on file for this account, so the copy needs the "
-                                 u"account key. Sign in and unlock to open it."_s);
+        return u"This Computer has no recovery key on file for this account, so the copy needs the account key. "
+               u"Sign in and unlock to open it."_s;
     case Failure::unreadable:
         break;
     }

@@ -4,7 +4,6 @@
 #include "document/ScreenplayDocument.h"
 #include "document/ScriptMove.h"
 #include "model/QuirewellDocumentModel.h"
-#include "platform/PlatformWords.h"
 
 #include <QCoro/QCoroFuture>
 #include <QPointer>
@@ -166,6 +165,6 @@ void CloudScriptStorage::applyCloudModel(const QuirewellDocumentModel& model)
 void CloudScriptStorage::cloudCopyWasRemoved()
 {
     // The move lets go of this storage: nothing of it is read after it.
-    m_host.moveStorage(ScriptMove::stranded(withPlatformWords(QStringLiteral(
-        "This script is no longer in Quirewell Cloud. It's still here. Save it to keep it on this Mac."))));
+    m_host.moveStorage(ScriptMove::stranded(QStringLiteral(
+        "This script is no longer in Quirewell Cloud. It's still here. Save it to keep it on this computer.")));
 }

@@ -14,7 +14,6 @@
 #include "errors/NativeAPIFailure.h"
 #include "errors/NativeCloudError.h"
 #include "model/QuirewellDocumentModel.h"
-#include "platform/PlatformWords.h"
 #include "service/NativeCloudNotifications.h"
 
 #include <limits>
@@ -28,17 +27,15 @@ constexpr qint64 everySave = std::numeric_limits<qint64>::max();
 
 QString unlockFailureText()
 {
-    return withPlatformWords(
-        u"This script couldn't be unlocked with this account's key. Your changes are kept on this Mac."_s);
+    return u"This script couldn't be unlocked with this account's key. Your changes are kept on this computer."_s;
 }
 
 } // namespace
 
 QString NativeCloudSyncEngine::damagedRowNotice(const QString& keptAt)
 {
-    return withPlatformWords(u"The copy in Quirewell Cloud was damaged and couldn't be opened. The script on this Mac "
-                             u"was saved over it. The damaged copy is kept in %1"_s)
-        .arg(keptAt);
+    return u"The copy in Quirewell Cloud was damaged and couldn't be opened. The script on this computer was saved "
+           u"over it. The damaged copy is kept in %1"_s.arg(keptAt);
 }
 
 QCoro::Task<NativeCloudSyncEngine::Result<bool>> NativeCloudSyncEngine::saveOverDamagedRow(NativeCloudRow row, Key key)

@@ -93,7 +93,7 @@ TEST_F(CoordinatorAutoSaveTest, TheQuestionsComeFirstAndCancellingMovesNothing)
     ASSERT_EQ(presenter.alerts.size(), 2);
     EXPECT_EQ(presenter.alerts[0], NativeAutoSaveConfirmation::turningOn(u"Harbour"_s, false));
     EXPECT_EQ(presenter.alerts[1], NativeAutoSaveConfirmation::turningOff(u"Harbour"_s));
-    EXPECT_EQ(local->storage(), NativeScriptStorage::ThisMac);
+    EXPECT_EQ(local->storage(), NativeScriptStorage::ThisComputer);
     EXPECT_EQ(cloud->storage(), NativeScriptStorage::Cloud);
 
     // Confirming the turn-off but cancelling the save panel leaves the script in the cloud.

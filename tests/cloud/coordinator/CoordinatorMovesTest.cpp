@@ -192,7 +192,7 @@ TEST_F(CoordinatorMovesTest, AFileMovesToTheCloudAndBackToThisComputer)
     ASSERT_TRUE(here) << "the move never ended";
     ASSERT_TRUE(*here);
     EXPECT_EQ(**here, chosen);
-    EXPECT_EQ(document->storage(), NativeScriptStorage::ThisMac);
+    EXPECT_EQ(document->storage(), NativeScriptStorage::ThisComputer);
     EXPECT_EQ(document->filePath(), chosen);
     EXPECT_NE(document->model().id, id) << "the file is a script of its own, apart from the archived one";
     EXPECT_FALSE(document->isEdited());
@@ -267,7 +267,7 @@ TEST_F(CoordinatorMovesTest, WithoutSignInOrKeyNothingMoves)
         EXPECT_EQ(error->errorDescription(), c.text);
         EXPECT_EQ(coordinator->unavailableReason(), c.text);
         EXPECT_FALSE(coordinator->canUseCloud());
-        EXPECT_EQ(document->storage(), NativeScriptStorage::ThisMac);
+        EXPECT_EQ(document->storage(), NativeScriptStorage::ThisComputer);
         EXPECT_EQ(document->model().id, u"HARBOUR-1"_s) << "nothing changed, not even the id";
         run(ScreenplayDocumentController::closeDocument(document));
     }

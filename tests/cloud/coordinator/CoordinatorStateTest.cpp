@@ -33,7 +33,7 @@ TEST_F(StateTest, AutoSaveAvailabilityFollowsSignInTokenAndKey)
         signedIn = c.signedIn;
         credentials->setToken(c.token);
         locked = c.locked;
-        for (const auto storage : {NativeScriptStorage::Cloud, NativeScriptStorage::ThisMac})
+        for (const auto storage : {NativeScriptStorage::Cloud, NativeScriptStorage::ThisComputer})
             EXPECT_EQ(coordinator->autoSaveAvailability(storage), c.expected) << c.signedIn << " " << c.locked;
     }
 }
@@ -109,10 +109,10 @@ TEST_F(StateTest, TheInstalledCoordinatorAnswersTheWindows)
     make();
     NativeAutoSaveCoordinating::install(coordinator.get());
     EXPECT_EQ(&NativeAutoSaveCoordinating::shared(), coordinator.get());
-    EXPECT_EQ(NativeAutoSaveCoordinating::shared().autoSaveAvailability(NativeScriptStorage::ThisMac),
+    EXPECT_EQ(NativeAutoSaveCoordinating::shared().autoSaveAvailability(NativeScriptStorage::ThisComputer),
               NativeAutoSaveAvailability::available());
     coordinator.reset();
-    EXPECT_EQ(NativeAutoSaveCoordinating::shared().autoSaveAvailability(NativeScriptStorage::ThisMac),
+    EXPECT_EQ(NativeAutoSaveCoordinating::shared().autoSaveAvailability(NativeScriptStorage::ThisComputer),
               NativeAutoSaveAvailability::hidden());
     NativeAutoSaveCoordinating::install(nullptr);
 }

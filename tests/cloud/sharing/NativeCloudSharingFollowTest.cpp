@@ -28,7 +28,7 @@ TEST_F(FollowTest, ThePrivateWindowBecomesTheSharedScriptsWindow)
     ASSERT_NE(document->sharedWindow(), nullptr);
     EXPECT_EQ(sessions->opens, QStringList{documentId});
     EXPECT_EQ(CloudScriptStorage::bindingOf(*document), nullptr);
-    EXPECT_EQ(document->storage(), NativeScriptStorage::ThisMac);
+    EXPECT_EQ(document->storage(), NativeScriptStorage::ThisComputer);
     EXPECT_FALSE(document->isEdited());
     EXPECT_FALSE(document->freezes().shareFreeze().isFrozen());
     EXPECT_EQ(document->notices().storageNotice(), u"Changes from before this script was shared are in it now."_s);

@@ -45,7 +45,7 @@ TEST_F(ShareTest, ASharedScriptTakesOverTheSameWindowAndForgetsThePrivateCopy)
     EXPECT_EQ(firstShare->flushes, QList{NativeFirstShareFlush::of(NativeFirstShareFlush::Kind::idle)});
     ASSERT_NE(document->sharedWindow(), nullptr);
     EXPECT_EQ(sessions->sessionOf(*document)->documentId(), u"shared-1"_s);
-    EXPECT_EQ(document->storage(), NativeScriptStorage::ThisMac);
+    EXPECT_EQ(document->storage(), NativeScriptStorage::ThisComputer);
     EXPECT_EQ(CloudScriptStorage::bindingOf(*document), nullptr);
     EXPECT_FALSE(document->isEdited());
     EXPECT_FALSE(document->freezes().shareFreeze().isFrozen());

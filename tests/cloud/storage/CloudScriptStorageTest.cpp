@@ -341,7 +341,7 @@ TEST_F(CloudScriptStorageTest, BecomingLocalMakesASavedFileDocument)
     document->moveStorage(ScriptMove::toFile(file, true));
     m_clock->advance(10);
 
-    EXPECT_EQ(document->storage(), NativeScriptStorage::ThisMac);
+    EXPECT_EQ(document->storage(), NativeScriptStorage::ThisComputer);
     EXPECT_EQ(CloudScriptStorage::bindingOf(*document), nullptr);
     EXPECT_EQ(m_sync->host(), nullptr);
     EXPECT_TRUE(m_sync->submitted.isEmpty());
@@ -387,7 +387,7 @@ TEST_F(CloudScriptStorageTest, ARemovedCloudCopyLeavesAnEditedScriptWithANotice)
 
     m_sync->host()->cloudCopyWasRemoved();
 
-    EXPECT_EQ(document->storage(), NativeScriptStorage::ThisMac);
+    EXPECT_EQ(document->storage(), NativeScriptStorage::ThisComputer);
     EXPECT_EQ(CloudScriptStorage::bindingOf(*document), nullptr);
     EXPECT_EQ(m_sync->host(), nullptr);
     EXPECT_TRUE(document->isEdited());
