@@ -21,6 +21,7 @@
 #include <QPainter>
 #include <QPaintEvent>
 #include <QPlainTextEdit>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QToolTip>
 
@@ -347,9 +348,29 @@ std::unique_ptr<QMenu> NativeBeatBoardCanvas::cardMenu(const QString& key)
 
 void NativeBeatBoardCanvas::contextMenuEvent(QContextMenuEvent* event)
 {
-    const std::optional<QString> key = cardAt(event->pos());
+    std::optional<QString> key;
+    QPoint at = event->globalPos();
+    if (event->reason() == QContextMenuEvent::Keyboard) {
+        // The Menu key's point is the middle of the whole canvas, most often beyond the view: the menu
+        // is the selected card's, opened inside the card's top-left corner once the card is scrolled
+        // into view, or with no card selected the board's, in the middle of what the view shows.
+        const std::optional<QString>& selected = m_controller.selectedBeatID();
+        if (const NativeBeatCard* card = selected ? m_controller.card(*selected) : nullptr) {
+            const double s = m_controller.scale();
+            const QRectF drawn(card->x * s, card->y * s, cardWidth * s, cardHeight * s);
+            if (auto* area = parentWidget() ? qobject_cast<QScrollArea*>(parentWidget()->parentWidget()) : nullptr)
+                area->ensureVisible(int(drawn.center().x()), int(drawn.center().y()), int(drawn.width() / 2) + 8,
+                                    int(drawn.height() / 2) + 8);
+            key = card->id;
+            at = mapToGlobal((drawn.topLeft() + QPointF(10 * s, 8 * s)).toPoint());
+        } else {
+            at = mapToGlobal(visibleArea().center().toPoint());
+        }
+    } else {
+        key = cardAt(event->pos());
+    }
     std::unique_ptr<QMenu> menu = key ? cardMenu(*key) : canvasMenu();
-    menu->exec(event->globalPos());
+    menu->exec(at);
 }
 
 void NativeBeatBoardCanvas::keyPressEvent(QKeyEvent* event)

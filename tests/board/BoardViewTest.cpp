@@ -6,6 +6,7 @@
 #include "board/BeatCardView.h"
 #include "board/NativeBeatBoardCanvas.h"
 #include "board/NativeBeatBoardController.h"
+#include "board/NativeBeatBoardMetrics.h"
 #include "board/NativeBeatBoardView.h"
 #include "board/NativeBoardPresenceModel.h"
 #include "support/ManualClock.h"
@@ -15,13 +16,17 @@
 #include <QAction>
 #include <QApplication>
 #include <QLineEdit>
+#include <QContextMenuEvent>
 #include <QMenu>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QTest>
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <memory>
 
 namespace {
 
@@ -201,6 +206,103 @@ TEST(BoardView, AClickedMenuItemClosesItsMenuAndDoesWhatItSays)
     QApplication::processEvents();
     EXPECT_FALSE(cardMenu->isVisible());
     EXPECT_EQ(doc.card(u"green"_s), nullptr);
+}
+
+// What the menu a context-menu event opens shows: its items (a submenu by its title, no separators),
+// where it lies on screen, and the view with the menu drawn over it. The menu runs a loop of its own:
+// it is read from within that loop once it is the active popup, then closed.
+struct ShownMenu {
+    QStringList items;
+    QRect geometry;
+    QImage picture;
+};
+
+ShownMenu menuOpenedBy(QContextMenuEvent& event, QWidget& target, QWidget& view)
+{
+    ShownMenu shown;
+    const auto open = std::make_shared<bool>(true);
+    std::function<void()> read;
+    read = [&, open] {
+        if (!*open)
+            return;
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!menu || !menu->isVisible()) {
+            QMetaObject::invokeMethod(qApp, read, Qt::QueuedConnection);
+            return;
+        }
+        for (QAction* action : menu->actions())
+            if (!action->isSeparator())
+                shown.items.append(action->text());
+        shown.geometry = menu->geometry();
+        shown.picture = view.grab().toImage();
+        QPainter painter(&shown.picture);
+        painter.drawPixmap(menu->geometry().topLeft() - view.mapToGlobal(QPoint(0, 0)), menu->grab());
+        painter.end();
+        menu->close();
+    };
+    QMetaObject::invokeMethod(qApp, read, Qt::QueuedConnection);
+    QApplication::sendEvent(&target, &event);
+    *open = false;
+    return shown;
+}
+
+// The Menu key on the board: the selected card's menu at the card, scrolled into view when it lay beyond
+// it; with no card selected the board's menu inside the view. Qt gives the key's event the middle of
+// the whole canvas, far below and right of what a 900 × 420 view shows.
+TEST(BoardView, TheMenuKeyOpensTheSelectedCardsMenuAtTheCard)
+{
+    JSONArray beats = fiveColours();
+    beats.append(beat(u"low"_s, u"Low card"_s, QString(), u"green"_s, 40, 1000));
+    BoardDocument doc{beats};
+    Board board(doc.document);
+    NativeBeatBoardCanvas& canvas = board.canvas();
+    const QStringList cardItems{u"Card Color"_s, u"Delete Beat"_s};
+    const QStringList boardItems{u"New Beat"_s, u"Sync Script Scenes"_s};
+    const struct {
+        const char* name;
+        std::optional<QString> card; // clicked before the key; none: Escape clears the selection
+    } cases[] = {
+        {"purple", u"string:purple"_s},
+        {"beyond-the-view", u"string:low"_s},
+        {"nothing-selected", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        board.view.verticalScrollBar()->setValue(0);
+        board.view.horizontalScrollBar()->setValue(0);
+        canvas.setFocus();
+        QRect card;
+        if (c.card) {
+            const NativeBeatCard* found = board.controller().card(*c.card);
+            ASSERT_NE(found, nullptr);
+            card = QRectF(found->x, found->y, NativeBeatBoardMetrics::cardWidth, NativeBeatBoardMetrics::cardHeight)
+                       .toRect();
+            board.view.ensureVisible(card.center().x(), card.center().y());
+            QTest::mouseClick(&canvas, Qt::LeftButton, {}, card.center());
+            ASSERT_TRUE(QTest::qWaitFor([&] { return board.controller().selectedBeatID() == c.card; }));
+            board.view.verticalScrollBar()->setValue(0);
+        } else {
+            QTest::keyClick(&canvas, Qt::Key_Escape);
+            ASSERT_EQ(board.controller().selectedBeatID(), std::nullopt);
+        }
+        QApplication::processEvents();
+
+        const QPoint middle = canvas.rect().center();
+        QContextMenuEvent key(QContextMenuEvent::Keyboard, middle, canvas.mapToGlobal(middle));
+        const ShownMenu shown = menuOpenedBy(key, canvas, board.view);
+        EXPECT_TRUE(shown.picture.save(artifact(u"board-menu-key-%1.png"_s.arg(QLatin1String(c.name)))));
+        const QRect viewport(board.view.viewport()->mapToGlobal(QPoint(0, 0)), board.view.viewport()->size());
+        if (c.card) {
+            EXPECT_EQ(shown.items, cardItems);
+            const QRect onScreen(canvas.mapToGlobal(card.topLeft()), card.size());
+            EXPECT_TRUE(viewport.contains(onScreen)) << "the card is scrolled into view";
+            EXPECT_TRUE(onScreen.contains(shown.geometry.topLeft()));
+        } else {
+            EXPECT_EQ(shown.items, boardItems);
+            EXPECT_TRUE(viewport.contains(shown.geometry.topLeft()));
+        }
+        EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+    }
 }
 
 TEST(BoardView, NewBeatOnAScrolledBoardIgnoresTheScrollOffset)
