@@ -4,6 +4,7 @@
 #include "crypto_screens/SupportCodeLine.h"
 #include "icons/SystemSymbol.h"
 #include "navigator/InspectorComponents.h"
+#include "window/ButtonKeys.h"
 
 #include <QCoreApplication>
 #include <QHBoxLayout>
@@ -117,6 +118,8 @@ EncryptionOptionButton::EncryptionOptionButton(const QString& systemImage, const
     setAccessibleDescription(detail);
     setCursor(Qt::PointingHandCursor);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    // A button of its own making answers Space alone; Return and Enter work it as they do the window's buttons.
+    ButtonKeys::takeKeyboard(*this);
 
     auto* content = new QWidget;
     auto* row = new QHBoxLayout(content);
@@ -153,12 +156,14 @@ EncryptionOptionButton::EncryptionOptionButton(const QString& systemImage, const
 
 void EncryptionOptionButton::paintEvent(QPaintEvent*)
 {
-    if (!isDown())
-        return;
     QPainter painter(this);
-    QColor pressed = EncryptionScreenStyle::secondary(*this);
-    pressed.setAlphaF(0.08f);
-    painter.fillRect(rect(), pressed);
+    if (isDown()) {
+        QColor pressed = EncryptionScreenStyle::secondary(*this);
+        pressed.setAlphaF(0.08f);
+        painter.fillRect(rect(), pressed);
+    }
+    // The row Tab reached shows it, as the window's own buttons do.
+    ButtonKeys::paintFocusRing(painter, *this, rect(), 6);
 }
 
 // --- EncryptionErrorText ---

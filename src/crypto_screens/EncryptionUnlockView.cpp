@@ -5,6 +5,7 @@
 #include "crypto_screens/PairingCodeText.h"
 #include "navigator/InspectorComponents.h"
 #include "service/encryption/NativeEncryptionController.h"
+#include "window/ButtonKeys.h"
 
 #include <QCoreApplication>
 #include <QHBoxLayout>
@@ -154,6 +155,11 @@ EncryptionUnlockView::EncryptionUnlockView(NativeEncryptionController& controlle
     auto* footnote = secondaryLabel(unlockViewText("Scripts on this computer open as usual while your cloud scripts are locked."), this);
     footnote->setFont(EncryptionScreenStyle::font(TextStyle::caption));
     layout->addWidget(footnote);
+
+    // Not auto-default, these buttons take no Return in the sheet, which would give it to Unlock instead:
+    // Return and Enter work the focused one, as Space does.
+    for (QPushButton* button : {m_startAgain, m_otherWays, m_notNow, m_unlock})
+        ButtonKeys::takeKeyboard(*button);
 
     connect(m_startAgain, &QPushButton::clicked, this, [this] { m_controller.requestApproval(); });
     connect(m_unlock, &QPushButton::clicked, this, &EncryptionUnlockView::unlock);

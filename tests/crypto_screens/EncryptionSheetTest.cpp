@@ -9,6 +9,7 @@
 #include "crypto_screens/PairingCodeText.h"
 #include "crypto_screens/RecoveryKeyView.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
@@ -17,6 +18,9 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <optional>
 
 using namespace ScreenTest;
 using Mode = EncryptionUnlockView::Mode;
@@ -198,6 +202,83 @@ TEST_F(EncryptionSheet, escapeAnswersNotNowAmongTheOptions)
     EXPECT_FALSE(controller.sheet());
     QTest::qWait(0);
     EXPECT_TRUE(!sheet || !sheet->isVisible());
+}
+
+// Every control Tab reaches on the unlock sheet is worked by Return and by Enter, as by Space: the rows are
+// buttons of the sheet's own making, and the sheet's other buttons are not auto-default, so Return would
+// otherwise do nothing or work Unlock, the sheet's default.
+TEST_F(EncryptionSheet, returnAndEnterWorkTheControlTabReaches)
+{
+    using Request = NativeEncryptionController::PairingRequest;
+    struct Case {
+        const char* name;
+        Mode mode;
+        QString typed; // in the recovery-key field
+        std::optional<Request> request;
+        std::function<QWidget*(EncryptionUnlockView&)> control;
+        std::function<bool(EncryptionUnlockView&)> ran;
+    };
+    const Request declined{"p1", QStringLiteral("123456"), QStringLiteral("Your other device declined.")};
+    const QList<Case> cases = {
+        {"approve-option", Mode::options, {}, std::nullopt, &EncryptionUnlockView::approveOption,
+         [](EncryptionUnlockView& view) { return view.mode() == Mode::approve; }},
+        {"recovery-key-option", Mode::options, {}, std::nullopt, &EncryptionUnlockView::recoveryKeyOption,
+         [](EncryptionUnlockView& view) {
+             return view.mode() == Mode::recoveryKey && view.recoveryKeyField()->hasFocus();
+         }},
+        {"not-now-among-options", Mode::options, {}, std::nullopt, &EncryptionUnlockView::notNowButton,
+         [this](EncryptionUnlockView&) { return !controller.sheet(); }},
+        // Unlock is enabled and the sheet's default here: Return on Not Now still closes, and does not unlock.
+        {"not-now-beside-a-typed-key", Mode::recoveryKey, QStringLiteral("7k2q fm9x"), std::nullopt,
+         &EncryptionUnlockView::notNowButton,
+         [this](EncryptionUnlockView&) { return !controller.sheet() && !controller.errorMessage(); }},
+        {"other-ways", Mode::recoveryKey, QStringLiteral("7k2q fm9x"), std::nullopt,
+         &EncryptionUnlockView::otherWaysButton,
+         [](EncryptionUnlockView& view) { return view.mode() == Mode::options; }},
+        {"unlock", Mode::recoveryKey, QStringLiteral("7k2q fm9x"), std::nullopt, &EncryptionUnlockView::unlockButton,
+         [this](EncryptionUnlockView&) {
+             return controller.errorMessage() == QStringLiteral("A recovery key is 28 letters and numbers.");
+         }},
+        {"start-again", Mode::approve, {}, declined, &EncryptionUnlockView::startAgainButton,
+         [this](EncryptionUnlockView&) { return !controller.pairingRequest() || !controller.pairingRequest()->failure; }},
+    };
+    testing.setAccount(account({method("m1", "recovery-key")}));
+
+    for (const Case& each : cases) {
+        for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter}) {
+            // Enter is the keypad's key.
+            const Qt::KeyboardModifiers modifiers = key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier;
+            SCOPED_TRACE(std::string(each.name) + (key == Qt::Key_Enter ? " with Enter" : " with Return"));
+            testing.setSheet(Sheet::unlock);
+            NativeEncryptionSheetPresenter presenter(controller, &window);
+            QPointer<NativeEncryptionSheet> sheet = presenter.current();
+            ASSERT_TRUE(sheet);
+            auto* view = qobject_cast<EncryptionUnlockView*>(sheet->screen());
+            ASSERT_TRUE(view);
+            sheet->activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(sheet));
+            view->setMode(each.mode);
+            view->recoveryKeyField()->setText(each.typed);
+            testing.setPairingRequest(each.request);
+
+            QWidget* control = each.control(*view);
+            for (int tab = 0; tab < 12 && QApplication::focusWidget() != control; ++tab)
+                QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : sheet.data(), Qt::Key_Tab);
+            ASSERT_EQ(QApplication::focusWidget(), control) << "Tab does not reach it";
+            if (key == Qt::Key_Return)
+                snapshot(*sheet, QStringLiteral("sheet-unlock-focus-") + each.name);
+
+            QTest::keyClick(control, key, modifiers);
+
+            EXPECT_TRUE(QTest::qWaitFor([&] { return each.ran(*view); }));
+            // What the action started with the service (an approval asked for) ends before the next case.
+            EXPECT_TRUE(QTest::qWaitFor([&] { return !controller.isWorking(); }));
+            testing.setSheet(std::nullopt);
+            testing.setPairingRequest(std::nullopt);
+            testing.setError(std::nullopt);
+            EXPECT_TRUE(QTest::qWaitFor([&] { return !sheet; }));
+        }
+    }
 }
 
 TEST_F(EncryptionSheet, aHeldBackSheetWaitsForTheWindowsOwnSheets)
