@@ -20,32 +20,13 @@ protected:
 
 TEST_F(DocumentFileOnDiskTest, AScriptThatIsAFileOfItsOwnAgainIsWatchedAgain)
 {
-    const struct {
-        const char* name;
-        std::function<void(ScreenplayDocument&)> away;
-        std::function<void(ScreenplayDocument&, const QString&)> back;
-    } cases[] = {
+    const FileRoundTrip trips[] = {
         {"shared, then a file again",
          [](ScreenplayDocument& document) { document.setSharedWindow(std::make_shared<FakeSharedWindow>()); },
          [](ScreenplayDocument& document, const QString&) { document.setSharedWindow(nullptr); }},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        const QString file = writeScript(QString::fromUtf8(c.name) + u".qwg"_s, script(m_opened));
-        ScreenplayDocument* document = open(file);
-        ASSERT_TRUE(document);
-        ASSERT_TRUE(document->fileWatch()) << "a script file of its own is looked at";
-
-        c.away(*document);
-        EXPECT_EQ(document->fileWatch(), nullptr) << "a script without a file of its own looks at none";
-        c.back(*document, file);
-        ASSERT_TRUE(document->fileWatch());
-        changeElsewhere(file, m_theirs);
-
-        // The file's watcher alone: the unedited script shows what the other program wrote.
-        waitUntil([&] { return document->model().elements == m_theirs.elements; });
-        EXPECT_FALSE(document->isEdited());
-    }
+    for (const FileRoundTrip& trip : trips)
+        expectTheFileWatchedAgain(trip, script(m_opened), m_theirs);
 }
 
 TEST_F(DocumentFileOnDiskTest, AnAnswerToAQuestionOfAStorageSinceReplacedDoesNothing)

@@ -250,3 +250,23 @@ QList<QuirewellLineageEntry> lineageEntries(std::initializer_list<std::pair<cons
         result.append({QString::fromLatin1(tag), revision});
     return result;
 }
+
+void DocumentTest::expectTheFileWatchedAgain(const FileRoundTrip& trip, const QuirewellDocumentModel& opened,
+                                             const QuirewellDocumentModel& theirs)
+{
+    SCOPED_TRACE(trip.name);
+    const QString file = writeScript(QString::fromUtf8(trip.name) + u".qwg"_s, opened);
+    ScreenplayDocument* document = open(file);
+    ASSERT_TRUE(document);
+    ASSERT_TRUE(document->fileWatch()) << "a script file of its own is looked at";
+
+    trip.away(*document);
+    EXPECT_EQ(document->fileWatch(), nullptr) << "a script without a file of its own looks at none";
+    trip.back(*document, file);
+    ASSERT_TRUE(document->fileWatch());
+    changeElsewhere(file, theirs);
+
+    // The file's watcher alone: the unedited script shows what the other program wrote.
+    waitUntil([&] { return document->model().elements == theirs.elements; });
+    EXPECT_FALSE(document->isEdited());
+}

@@ -281,6 +281,18 @@ protected:
     // The versions the document asked the version store to keep, of `kind`.
     QList<ScreenplayVersionRecording::Request> versionsOf(ScreenplayVersionKind kind) const;
 
+    // A way for a script to stop being a file of its own (`away`) and to become one again (`back`, given
+    // its file).
+    struct FileRoundTrip {
+        const char* name;
+        std::function<void(ScreenplayDocument&)> away;
+        std::function<void(ScreenplayDocument&, const QString&)> back;
+    };
+    // Opens `opened` from a file of its own, which is watched; takes it away, when nothing is watched;
+    // brings it back, watched again: another program's `theirs` then reaches the unedited script.
+    void expectTheFileWatchedAgain(const FileRoundTrip& trip, const QuirewellDocumentModel& opened,
+                                   const QuirewellDocumentModel& theirs);
+
     QTemporaryDir m_folder;
     std::shared_ptr<ManualClock> m_clock = std::make_shared<ManualClock>();
     std::shared_ptr<SerialExecutor> m_saveQueue = std::make_shared<SerialExecutor>(u"test saves"_s);

@@ -109,11 +109,7 @@ TEST_F(CloudScriptDocumentTest, AScriptThatIsAFileOfItsOwnAgainIsWatchedAgain)
 {
     const QStringList opened{u"INT. PIER - DAY"_s, u"Gulls."_s};
     const QuirewellDocumentModel theirs = script({u"INT. PIER - DAY"_s, u"Gulls."_s, u"A boat docks."_s});
-    const struct {
-        const char* name;
-        std::function<void(ScreenplayDocument&)> away;
-        std::function<void(ScreenplayDocument&, const QString&)> back;
-    } cases[] = {
+    const FileRoundTrip trips[] = {
         {"in the cloud, then on this computer again",
          [](ScreenplayDocument& document) {
              document.setStorage(std::make_unique<CloudScriptStorage>(document.storageHost()));
@@ -127,23 +123,8 @@ TEST_F(CloudScriptDocumentTest, AScriptThatIsAFileOfItsOwnAgainIsWatchedAgain)
              document.moveStorage(ScriptMove::toFile(file, false));
          }},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        const QString file = writeScript(QString::fromUtf8(c.name) + u".qwg"_s, script(opened));
-        ScreenplayDocument* document = open(file);
-        ASSERT_TRUE(document);
-        ASSERT_TRUE(document->fileWatch()) << "a script file of its own is looked at";
-
-        c.away(*document);
-        EXPECT_EQ(document->fileWatch(), nullptr) << "a script without a file of its own looks at none";
-        c.back(*document, file);
-        ASSERT_TRUE(document->fileWatch());
-        changeElsewhere(file, theirs);
-
-        // The file's watcher alone: the unedited script shows what the other program wrote.
-        waitUntil([&] { return document->model().elements == theirs.elements; });
-        EXPECT_FALSE(document->isEdited());
-    }
+    for (const FileRoundTrip& trip : trips)
+        expectTheFileWatchedAgain(trip, script(opened), theirs);
 }
 
 // A cloud script's id is the cloud's: whatever the lineage lookup answers, even when forced, it stays, and
