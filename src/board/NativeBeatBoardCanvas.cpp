@@ -357,10 +357,7 @@ void NativeBeatBoardCanvas::contextMenuEvent(QContextMenuEvent* event)
         const std::optional<QString>& selected = m_controller.selectedBeatID();
         if (const NativeBeatCard* card = selected ? m_controller.card(*selected) : nullptr) {
             const double s = m_controller.scale();
-            const QRectF drawn(card->x * s, card->y * s, cardWidth * s, cardHeight * s);
-            if (auto* area = parentWidget() ? qobject_cast<QScrollArea*>(parentWidget()->parentWidget()) : nullptr)
-                area->ensureVisible(int(drawn.center().x()), int(drawn.center().y()), int(drawn.width() / 2) + 8,
-                                    int(drawn.height() / 2) + 8);
+            const QRectF drawn = scrollCardIntoView(*card);
             key = card->id;
             at = mapToGlobal((drawn.topLeft() + QPointF(10 * s, 8 * s)).toPoint());
         } else {
@@ -373,8 +370,52 @@ void NativeBeatBoardCanvas::contextMenuEvent(QContextMenuEvent* event)
     menu->exec(at);
 }
 
+QRectF NativeBeatBoardCanvas::scrollCardIntoView(const NativeBeatCard& card)
+{
+    const double s = m_controller.scale();
+    const QRectF drawn(card.x * s, card.y * s, cardWidth * s, cardHeight * s);
+    if (auto* area = parentWidget() ? qobject_cast<QScrollArea*>(parentWidget()->parentWidget()) : nullptr)
+        area->ensureVisible(int(drawn.center().x()), int(drawn.center().y()), int(drawn.width() / 2) + 8,
+                            int(drawn.height() / 2) + 8);
+    return drawn;
+}
+
 void NativeBeatBoardCanvas::keyPressEvent(QKeyEvent* event)
 {
+    // With an edit open the arrows and Return belong to the edit fields; those the fields leave unused
+    // come on to the canvas and must neither move the selection nor start the edit again.
+    const bool unmodified = (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+    if (unmodified && !m_controller.editingBeatID()) {
+        int step = 0;
+        switch (event->key()) {
+        case Qt::Key_Left:
+        case Qt::Key_Up:
+            step = -1;
+            break;
+        case Qt::Key_Right:
+        case Qt::Key_Down:
+            step = 1;
+            break;
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            // As a double click on the card: the selected card opens for editing.
+            if (const auto& selected = m_controller.selectedBeatID(); selected && m_controller.card(*selected)) {
+                m_controller.doubleClickCard(*selected);
+                return;
+            }
+            break;
+        default:
+            break;
+        }
+        if (step != 0 && !m_controller.cards().isEmpty()) {
+            // Reading order is the board order the cards are listed and announced in.
+            m_controller.selectAdjacent(step);
+            const std::optional<QString>& selected = m_controller.selectedBeatID();
+            if (const NativeBeatCard* card = selected ? m_controller.card(*selected) : nullptr)
+                scrollCardIntoView(*card);
+            return;
+        }
+    }
     switch (event->key()) {
     case Qt::Key_Escape:
         m_controller.exitCommand();

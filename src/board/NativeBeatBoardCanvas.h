@@ -63,6 +63,8 @@ private:
     void ensurePresence();
     QColor accent() const;
     void runSingleClick();
+    // Scrolls the board so the card, as drawn at the board scale, lies within the view; returns that drawn rect.
+    QRectF scrollCardIntoView(const NativeBeatCard& card);
 
     NativeBeatBoardController& m_controller;
     std::shared_ptr<NativeSharedClock> m_clock;

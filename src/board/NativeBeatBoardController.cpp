@@ -10,6 +10,8 @@
 
 #include <QTimer>
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 
 NativeBeatBoardController::NativeBeatBoardController(ScreenplayDocument& document, QObject* parent)
@@ -259,6 +261,21 @@ void NativeBeatBoardController::clickCard(const QString& key)
     if (m_editing != key)
         finishEditing();
     setSelected(key);
+}
+
+void NativeBeatBoardController::selectAdjacent(int step)
+{
+    if (m_cards.isEmpty())
+        return;
+    qsizetype index = -1;
+    if (m_selected) {
+        const auto found = std::find_if(m_cards.cbegin(), m_cards.cend(),
+                                        [&](const NativeBeatCard& card) { return card.id == *m_selected; });
+        if (found != m_cards.cend())
+            index = found - m_cards.cbegin();
+    }
+    index = index < 0 ? 0 : std::clamp<qsizetype>(index + step, 0, m_cards.size() - 1);
+    clickCard(m_cards.at(index).id);
 }
 
 void NativeBeatBoardController::doubleClickCard(const QString& key) { beginEditing(key); }

@@ -74,6 +74,9 @@ public:
     // before it saves, seals, keeps a recovery copy or closes.
     void writeDraft();
     void clickCard(const QString& key);
+    // An arrow key: the selection moves `step` cards along the board order, as a click on that card
+    // would, and stops at either end; with no card selected the first card is selected.
+    void selectAdjacent(int step);
     void doubleClickCard(const QString& key);
     void dragBegan(const QString& key);
     void dragMoved(const QString& key, QPointF boardPosition);

@@ -305,6 +305,74 @@ TEST(BoardView, TheMenuKeyOpensTheSelectedCardsMenuAtTheCard)
     }
 }
 
+// The arrow keys on the focused board: the selection moves along the board order (the order the cards
+// are announced in, not where they lie), the selected card scrolled into view; Return opens it for
+// editing as a double click does, and the keys the edit fields leave unused reach the board without
+// moving the selection or opening the edit again.
+TEST(BoardView, ArrowKeysSelectCardsInBoardOrderAndReturnEditsTheSelectedOne)
+{
+    JSONArray beats = fiveColours();
+    // Second in order beside yellow, far below the view: the board order reads white, yellow, low,
+    // green, blue, purple.
+    JSONObject low = beat(u"low"_s, u"Low card"_s, QString(), u"green"_s, 40, 1000);
+    low.insert(u"order"_s, 1);
+    beats.append(low);
+    BoardDocument doc{beats};
+    Board board(doc.document);
+    NativeBeatBoardCanvas& canvas = board.canvas();
+    canvas.setFocus();
+    enum class Target { canvas, title, note };
+    const struct {
+        const char* name;
+        Target target;
+        Qt::Key key;
+        QString typed; // typed into the target before the key
+        std::optional<QString> selected;
+        std::optional<QString> editing;
+    } steps[] = {
+        {"first-arrow-selects-the-first-card", Target::canvas, Qt::Key_Right, {}, u"string:white"_s, {}},
+        {"right-is-next", Target::canvas, Qt::Key_Right, {}, u"string:yellow"_s, {}},
+        {"down-is-next-beyond-the-view", Target::canvas, Qt::Key_Down, {}, u"string:low"_s, {}},
+        {"right-back-into-the-view", Target::canvas, Qt::Key_Right, {}, u"string:green"_s, {}},
+        {"left-is-previous", Target::canvas, Qt::Key_Left, {}, u"string:low"_s, {}},
+        {"up-is-previous", Target::canvas, Qt::Key_Up, {}, u"string:yellow"_s, {}},
+        {"left-to-the-first", Target::canvas, Qt::Key_Left, {}, u"string:white"_s, {}},
+        {"left-stops-at-the-first", Target::canvas, Qt::Key_Left, {}, u"string:white"_s, {}},
+        {"return-edits", Target::canvas, Qt::Key_Return, {}, u"string:white"_s, u"string:white"_s},
+        {"down-in-the-title-stays", Target::title, Qt::Key_Down, {}, u"string:white"_s, u"string:white"_s},
+        {"return-in-the-title-keeps-the-draft", Target::title, Qt::Key_Return, u" draft"_s, u"string:white"_s,
+         u"string:white"_s},
+        {"escape-in-the-note-ends-the-edit", Target::note, Qt::Key_Escape, {}, {}, {}},
+        {"any-arrow-selects-the-first-card", Target::canvas, Qt::Key_Left, {}, u"string:white"_s, {}},
+        {"escape-clears", Target::canvas, Qt::Key_Escape, {}, {}, {}},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.name);
+        QWidget* target = step.target == Target::title ? static_cast<QWidget*>(canvas.titleField())
+                        : step.target == Target::note  ? static_cast<QWidget*>(canvas.noteField())
+                                                       : &canvas;
+        if (!step.typed.isEmpty())
+            QTest::keyClicks(target, step.typed);
+        QTest::keyClick(target, step.key);
+        QApplication::processEvents();
+        EXPECT_TRUE(board.save(u"board-card-keys-%1.png"_s.arg(QLatin1String(step.name))));
+        EXPECT_EQ(board.controller().selectedBeatID(), step.selected);
+        EXPECT_EQ(board.controller().editingBeatID(), step.editing);
+        if (step.selected && step.target == Target::canvas) {
+            const NativeBeatCard* card = board.controller().card(*step.selected);
+            ASSERT_NE(card, nullptr);
+            const QRectF drawn(card->x, card->y, NativeBeatBoardMetrics::cardWidth, NativeBeatBoardMetrics::cardHeight);
+            EXPECT_TRUE(canvas.visibleArea().contains(drawn)) << "the selected card is within the view";
+        }
+        if (step.editing) {
+            EXPECT_TRUE(canvas.titleField()->isVisible());
+            EXPECT_EQ(canvas.titleField()->text(), u"Setpiece: white"_s + step.typed);
+            EXPECT_EQ(board.controller().draftTitle(), u"Setpiece: white"_s + step.typed);
+        }
+    }
+    EXPECT_EQ(doc.card(u"white"_s)->value(u"title"_s), JSONValue(u"Setpiece: white draft"_s));
+}
+
 TEST(BoardView, NewBeatOnAScrolledBoardIgnoresTheScrollOffset)
 {
     BoardDocument doc{{beat(u"far"_s, u"Far"_s, QString(), u"white"_s, 3000, 1800)}};
