@@ -31,7 +31,7 @@ NativeCloudCopyRecoveryKeyView::NativeCloudCopyRecoveryKeyView(NativeCloudCopies
     heading->setFont(LibraryStyle::font(LibraryStyle::TextStyle::title3, QFont::DemiBold));
     column->addWidget(heading);
 
-    auto* explanation = new QLabel(u"This Computer doesn't have the key for this copy. Your recovery "
+    auto* explanation = new QLabel(u"This computer doesn't have the key for this copy. Your recovery "
                                    u"key opens it here, without Quirewell Cloud or your account."_s,
                                    this);
     explanation->setWordWrap(true);

@@ -57,9 +57,9 @@ NativeSharedStatusView words(NativeSharedSyncStatus status)
     return make("Saved", nullptr, Tone::quiet, std::nullopt);
 }
 
-constexpr auto cannotKeep = "This Computer can't keep these changes. Copy anything you need before you leave.";
+constexpr auto cannotKeep = "This computer can't keep these changes. Copy anything you need before you leave.";
 constexpr auto cannotKeepForLater =
-    "This Computer can't keep your changes for later. Keep this window open until they're saved.";
+    "This computer can't keep your changes for later. Keep this window open until they're saved.";
 
 NativeSharedStatusView warning(const QString& label, const char* detail)
 {

@@ -293,7 +293,7 @@ TEST_F(CloudCopiesSection, WithoutRecoveryDataTheSheetSaysSoAndADamagedCopyShows
     sheet->field()->setText(bob().recoveryText);
     sheet->openButton()->click();
     EXPECT_EQ(sheet->errorLabel()->text(),
-              u"This Computer has no recovery key on file for this account, so the copy needs the account key. "
+              u"This computer has no recovery key on file for this account, so the copy needs the account key. "
               u"Sign in and unlock to open it."_s);
     sheet->cancelButton()->click();
     EXPECT_TRUE(!sheet || !sheet->isVisible());

@@ -11,9 +11,9 @@ using Stop = NativeSharedStop;
 using Tone = NativeSharedStatusView::Tone;
 using Action = NativeSharedStatusView::Action;
 
-const QString cannotKeep = QStringLiteral("This Computer can't keep these changes. Copy anything you need before you leave.");
+const QString cannotKeep = QStringLiteral("This computer can't keep these changes. Copy anything you need before you leave.");
 const QString cannotKeepForLater =
-    QStringLiteral("This Computer can't keep your changes for later. Keep this window open until they're saved.");
+    QStringLiteral("This computer can't keep your changes for later. Keep this window open until they're saved.");
 
 struct ViewCase {
     const char* row;

@@ -105,7 +105,7 @@ TEST_F(SharedWindowTest, ARemovalWhileOnlyThisWindowHoldsTheWorkKeepsTheTextRead
     EXPECT_EQ(doc->model().elements.first().text(), QStringLiteral("It begins."));
     EXPECT_EQ(window->view().label, QStringLiteral("No access"));
     EXPECT_EQ(window->view().detail,
-              QStringLiteral("This Computer can't keep these changes. Copy anything you need before you leave."));
+              QStringLiteral("This computer can't keep these changes. Copy anything you need before you leave."));
     EXPECT_EQ(window->view().tone, Tone::warning);
     EXPECT_FALSE(window->editable());
     EXPECT_FALSE(doc->accessPolicy().canEdit);

@@ -61,7 +61,7 @@ QString description(Failure failure)
     case Failure::wrongRecoveryKey:
         return u"That recovery key doesn't open this copy. Check it and try again."_s;
     case Failure::noRecoveryWrap:
-        return u"This Computer has no recovery key on file for this account, so the copy needs the account key. "
+        return u"This computer has no recovery key on file for this account, so the copy needs the account key. "
                u"Sign in and unlock to open it."_s;
     case Failure::unreadable:
         break;

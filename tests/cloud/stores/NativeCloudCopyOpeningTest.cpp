@@ -140,7 +140,7 @@ TEST(CloudCopyOpening, FailureTexts)
     EXPECT_EQ(NativeCloudCopyOpening::description(Failure::wrongRecoveryKey),
               u"That recovery key doesn't open this copy. Check it and try again."_s);
     EXPECT_EQ(NativeCloudCopyOpening::description(Failure::noRecoveryWrap),
-              u"This Computer has no recovery key on file for this account, so the copy needs the account key. "
+              u"This computer has no recovery key on file for this account, so the copy needs the account key. "
               u"Sign in and unlock to open it."_s);
     EXPECT_EQ(NativeCloudCopyOpening::description(Failure::unreadable), u"This copy couldn't be opened."_s);
 }
