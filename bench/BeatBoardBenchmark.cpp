@@ -19,6 +19,7 @@
 #include "document/ScreenplayDocument.h"
 #include "document/ScreenplayDocumentServices.h"
 #include "shared_adapters/presence/NativePresenceSession.h"
+#include "shared_adapters/storage/SharedScriptStorage.h"
 #include "shared/model/NativeBeatBoardEdits.h"
 #include "shared/model/NativeSharedScriptModel.h"
 #include "automerge/AutomergeHost.h"
@@ -112,7 +113,7 @@ struct Board {
                                                    u"number:%1"_s.arg(1'000'000'010 + i)};
             session.peerList.append(NativeRosterPeer{u"c%1"_s.arg(i), member.userId, presence, QDateTime::currentDateTimeUtc()});
         }
-        document.setSharedWindow(window);
+        SharedScriptStorage::moveIn(document, window);
         view = std::make_unique<NativeBeatBoardView>(document, nullptr);
         view->controller().setZoom(zoom);
         view->resize(1440 + view->verticalScrollBar()->sizeHint().width(), 900 + view->horizontalScrollBar()->sizeHint().height());
@@ -261,7 +262,7 @@ void BM_SharedDropToEngineChange(benchmark::State& state)
         NativeSharedBoardSide side(&boardWindow);
         auto window = std::make_shared<FakeBoardWindow>();
         window->board = &side;
-        document.setSharedWindow(window);
+        SharedScriptStorage::moveIn(document, window);
         {
             NativeBeatBoardController controller(document);
             if (controller.cards().size() != 500)

@@ -8,6 +8,7 @@
 #include "BenchStatistics.h"
 #include "BenchmarkMain.h"
 #include "SharedBenchEngine.h"
+#include "support/SharedStorageSupport.h"
 
 #include "document/ScreenplayDocument.h"
 #include "document/ScreenplayDocumentServices.h"
@@ -48,7 +49,7 @@ void BM_TypeIntoASharedScript(benchmark::State& state)
         auto binding = std::make_shared<NativeSharedEditorBinding>(editing, nullptr, &document,
                                                                    QCoro::waitFor(engine->heads()),
                                                                    document.undoStack());
-        document.setSharedEditor(binding);
+        shareEditable(document, binding);
         const auto drawn = [&] {
             return !binding->inFlight() && !binding->hasUnsent()
                 && binding->latest().serial >= binding->landedSerial()
@@ -85,7 +86,7 @@ void BM_TypeIntoASharedScript(benchmark::State& state)
         state.counters["cpu_min_ms"] = QwBench::percentile(cpu, 0.0);
         state.counters["wall_median_ms"] = QwBench::percentile(wall, 0.5);
         QCoro::waitFor(binding->dispose());
-        document.setSharedEditor(nullptr);
+        document.setStorage(nullptr);
     }
     QCoro::waitFor(engine->close());
 }

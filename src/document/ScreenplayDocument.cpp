@@ -10,7 +10,6 @@
 #include "document/ScriptFileStorage.h"
 #include "document/ScriptMove.h"
 #include "document/ScriptSaveCommands.h"
-#include "document/SharedScriptStorage.h"
 #include "model/ScreenplayElementLines.h"
 #include "platform/Async.h"
 #include "platform/NativeSharedClock.h"
@@ -118,52 +117,13 @@ void ScreenplayDocument::setStorage(std::unique_ptr<ScriptStorage> storage)
     Q_EMIT changed();
 }
 
-void ScreenplayDocument::setSharedWindow(std::shared_ptr<DocumentSharedWindow> binding)
-{
-    m_sharedWindow = std::move(binding);
-    rebuildStorage(storage());
-    Q_EMIT changed();
-}
-
 void ScreenplayDocument::takeStorage(std::unique_ptr<ScriptStorage> next)
 {
-    if (m_sharedWindow) {
-        rebuildStorage(next ? next->place() : NativeScriptStorage::ThisComputer);
-        return;
-    }
     if (!next)
         next = std::make_unique<ScriptFileStorage>(storageHost());
     // The old storage's watch of the file and an open question about it go with it.
     m_scriptStorage = std::move(next);
     m_scriptStorage->watchFile();
-}
-
-void ScreenplayDocument::rebuildStorage(NativeScriptStorage place)
-{
-    // The one place that tells the kinds the document makes apart: every other question goes to the
-    // storage. A storage of another kind (a cloud script's) comes made from the area that keeps it, and
-    // stays while no shared window takes its place.
-    ScriptStorage* current = m_scriptStorage.get();
-    std::unique_ptr<ScriptStorage> next;
-    if (m_sharedWindow)
-        next = std::make_unique<SharedScriptStorage>(storageHost(), m_sharedWindow, place);
-    else if (!dynamic_cast<ScriptFileStorage*>(current) && !dynamic_cast<SharedScriptStorage*>(current))
-        return;
-    else
-        next = std::make_unique<ScriptFileStorage>(storageHost());
-    // The old storage's watch of the file and an open question about it go with it.
-    m_scriptStorage = std::move(next);
-    m_scriptStorage->watchFile();
-}
-
-void ScreenplayDocument::setSharedEditor(std::shared_ptr<DocumentSharedEditor> binding)
-{
-    m_sharedEditor = std::move(binding);
-}
-
-void ScreenplayDocument::setSharedFields(std::shared_ptr<DocumentSharedFields> binding)
-{
-    m_sharedFields = std::move(binding);
 }
 
 QString ScreenplayDocument::displayName() const
@@ -335,7 +295,10 @@ void ScreenplayDocument::moveStorage(ScriptMove move)
 {
     // The storage left behind stops its timer and lets go of its sync object; one the move keeps (a cloud
     // script made a cloud script again) keeps a seal already due.
-    if (!move.keepsStorage) {
+    // A storage that outlives moves beneath it (a shared script's) takes the new place, and the storage
+    // the move brought goes.
+    const NativeScriptStorage place = move.storage ? move.storage->place() : NativeScriptStorage::ThisComputer;
+    if (!move.keepsStorage && !m_scriptStorage->staysThroughMove(place)) {
         m_scriptStorage->detach();
         takeStorage(std::move(move.storage));
     }

@@ -112,25 +112,22 @@ public:
     // Where the script lives: the place of its storage.
     NativeScriptStorage storage() const { return m_scriptStorage->place(); }
     // Puts `storage` in place of the script's, with no move (the file, the name and the edited mark stay);
-    // none for a file on this computer. A shared script stays behind its session window, at the place
-    // `storage` names.
+    // none for a file on this computer. The area that keeps a kind of storage makes it on storageHost()
+    // (the cloud's, the shared script's).
     void setStorage(std::unique_ptr<ScriptStorage> storage);
     // What a storage made for this document reads and asks of it: the area that makes a storage of its own
     // kind (the cloud's) makes it on this host.
     ScriptStorageHost& storageHost() { return *this; }
-    // Present while the document is a shared script.
-    DocumentSharedWindow* sharedWindow() const { return m_sharedWindow.get(); }
-    void setSharedWindow(std::shared_ptr<DocumentSharedWindow> binding);
-    DocumentSharedEditor* sharedEditor() const { return m_sharedEditor.get(); }
-    void setSharedEditor(std::shared_ptr<DocumentSharedEditor> binding);
-    DocumentSharedFields* sharedFields() const { return m_sharedFields.get(); }
-    void setSharedFields(std::shared_ptr<DocumentSharedFields> binding);
+    // A shared script's session window, as its storage offers it to the views; none for other scripts.
+    DocumentSharedWindow* sharedWindow() const { return m_scriptStorage->sharedWindow(); }
+    // A shared script's text binding, once its storage has one, for the editor to work the text through.
+    QObject* sharedEditor() const { return m_scriptStorage->sharedEditor(); }
     // The shared editor's text view (held weakly); the shared window's binding renders into it.
     QObject* sharedTextView() const { return m_sharedTextView; }
     void setSharedTextView(QObject* textView) { m_sharedTextView = textView; }
     // Writes what came from a shared script's document (rendered lines, remote fields, cards, the ids
     // its engine chose): published to observers, with no undo step, no change count and no word to the
-    // shared bindings.
+    // storage.
     void showShared(QuirewellDocumentModel model);
     // Text a view edits in place and writes into the script only when its edit ends (a beat-board card
     // being edited): the writers the views offer, run before every copy the document takes of its model.
@@ -301,12 +298,9 @@ private:
     friend class ScriptTitlePage;
     friend class ScriptSettings;
 
-    // Puts `next` in place of the script's storage (none for a file on this computer), unless the script
-    // is shared; the old one lets go of the document.
+    // Puts `next` in place of the script's storage (none for a file on this computer); the old one lets go
+    // of the document.
     void takeStorage(std::unique_ptr<ScriptStorage> next);
-    // Makes the storage the script's bindings call for, at `place`: a shared script's, else a file on this
-    // computer, unless the script has a storage another area made; the old one lets go of the document.
-    void rebuildStorage(NativeScriptStorage place);
 
     // What the storage asks of its document.
     QObject* storageContext() override { return this; }
@@ -324,8 +318,6 @@ private:
     const QuirewellDocumentModel& scriptModel() const override { return m_model; }
     void takeModelFromElsewhere(QuirewellDocumentModel model, ScriptChange::Origin origin) override;
     void showStorageNotice(const QString& notice) override { m_notices.setStorageNotice(notice); }
-    DocumentSharedEditor* sharedEditorBinding() const override { return m_sharedEditor.get(); }
-    DocumentSharedFields* sharedFieldsBinding() const override { return m_sharedFields.get(); }
     // What a file storage's watch reads and asks of the document about the script's file.
     QString scriptFilePath() const override { return m_filePath; }
     std::shared_ptr<ScriptFileOnDisk> fileOnDisk() const override { return m_onDisk; }
@@ -364,9 +356,6 @@ private:
     std::optional<QDateTime> m_lastSuccessfulSaveAt;
     QString m_importedSourcePath;
     bool m_repairedBeatIDsOnOpen = false;
-    std::shared_ptr<DocumentSharedWindow> m_sharedWindow;
-    std::shared_ptr<DocumentSharedEditor> m_sharedEditor;
-    std::shared_ptr<DocumentSharedFields> m_sharedFields;
     QPointer<QObject> m_sharedTextView;
     ScriptCards m_cards{*this};
     ScriptHeldEdits m_heldEdits{*this};

@@ -11,8 +11,9 @@
 #include <functional>
 #include <optional>
 
-// What a document asks of the objects that tie an open script to a shared session. The shared-script areas
-// implement these and attach them to the document; the document never depends on those areas.
+// What the views read of the session that ties an open shared script to its shared document, and the
+// edited stretch a view hands the document with an edit. The shared script's storage, in the shared
+// binding's area, offers the session's window; the document never depends on those areas.
 
 class DocumentSharedBoard;
 class NativeSharedPolicyReading;
@@ -64,22 +65,4 @@ public:
     virtual DocumentSharedBoard* beatBoard() const { return nullptr; }
     // The session whose presence the board shows and sends (a presence session of the shared area).
     virtual QObject* boardSession() const { return nullptr; }
-};
-
-// The text binding of a shared script: takes each local edit of the element list.
-class DocumentSharedEditor {
-public:
-    virtual ~DocumentSharedEditor() = default;
-
-    virtual void localChange(std::optional<EditedRange> editedRange, const ScreenplayElementList& previous,
-                             const ScreenplayElementList& next) = 0;
-};
-
-// The field binding of a shared script: told that a document-level field (notes, title page, settings)
-// changed, it schedules a send.
-class DocumentSharedFields {
-public:
-    virtual ~DocumentSharedFields() = default;
-
-    virtual void localChange() = 0;
 };

@@ -8,37 +8,6 @@ NativeDocumentAccessPolicy ScriptStorage::accessPolicy(bool frozen) const
     return policy;
 }
 
-bool ScriptStorage::documentKeepsUndo(ScriptChange::Parts parts) const
-{
-    if (parts.testFlag(ScriptChange::Part::Elements) && m_host.sharedEditorBinding())
-        return false;
-    const ScriptChange::Parts fields = ScriptChange::Part::Notes | ScriptChange::Part::TitlePage
-        | ScriptChange::Part::Settings | ScriptChange::Part::ScriptAssist;
-    if ((parts & fields) && m_host.sharedFieldsBinding())
-        return false;
-    return true;
-}
-
-std::optional<qsizetype> ScriptStorage::titlePageImageLimit() const
-{
-    if (m_host.sharedFieldsBinding())
-        return sharedTitlePageImageLimit;
-    return std::nullopt;
-}
-
-void ScriptStorage::takeLocalElements(std::optional<EditedRange> editedRange, const ScreenplayElementList& previous,
-                                      const ScreenplayElementList& next)
-{
-    if (DocumentSharedEditor* editor = m_host.sharedEditorBinding())
-        editor->localChange(editedRange, previous, next);
-}
-
-void ScriptStorage::takeLocalFieldChange()
-{
-    if (DocumentSharedFields* fields = m_host.sharedFieldsBinding())
-        fields->localChange();
-}
-
 QCoro::Task<void> ScriptStorage::flush()
 {
     keepNow();

@@ -56,10 +56,6 @@ public:
     // Shows the writer a notice about where the script is kept.
     virtual void showStorageNotice(const QString& notice) = 0;
 
-    // The text and field bindings the shared-script areas attached to the document, if any.
-    virtual DocumentSharedEditor* sharedEditorBinding() const = 0;
-    virtual DocumentSharedFields* sharedFieldsBinding() const = 0;
-
     // --- The script's file, for a storage that watches it ---
 
     // The script's file; empty for an untitled script.
@@ -84,11 +80,9 @@ public:
 
 // Where a script lives, as its document sees it: a file on this computer, the cloud or a shared
 // script. The document asks its storage, and never which kind it holds; each kind of storage answers
-// for itself (ScriptFileStorage and SharedScriptStorage here; a cloud script's is the cloud area's, made on
-// the document's ScriptStorageHost and handed to the document by the move that takes the script there).
-//
-// The text and field bindings of a shared script may also be attached to a document on their own (no
-// session window): each then takes its part's local changes and undo, whatever the storage.
+// for itself. A file's (ScriptFileStorage) is the document's own; a cloud script's lives in the cloud area
+// and a shared script's in the shared binding's, each made there on the document's ScriptStorageHost and
+// handed to the document.
 class ScriptStorage {
 public:
     explicit ScriptStorage(ScriptStorageHost& host) : m_host(host) {}
@@ -104,12 +98,16 @@ public:
     virtual bool documentKeepsChanges() const { return true; }
     // Whether the document keeps its own undo for changes of these parts; a shared script's undo is its
     // bindings'.
-    virtual bool documentKeepsUndo(ScriptChange::Parts parts) const;
+    virtual bool documentKeepsUndo(ScriptChange::Parts parts) const
+    {
+        Q_UNUSED(parts);
+        return true;
+    }
     // What the writer may do, given whether the document is frozen (a first share, a move).
     virtual NativeDocumentAccessPolicy accessPolicy(bool frozen) const;
     virtual bool canSaveCopy(const NativeDocumentAccessPolicy& policy) const { return policy.canSave; }
     // The longest title-page image it takes, in UTF-16 units; none for no limit.
-    virtual std::optional<qsizetype> titlePageImageLimit() const;
+    virtual std::optional<qsizetype> titlePageImageLimit() const { return std::nullopt; }
     // Whether the script may take an id of this computer's choosing (a cloud script's is the cloud's).
     virtual bool mayChooseIdentity() const { return true; }
     // Whether its copies on this computer (recovery copies, versions) are kept sealed.
@@ -117,13 +115,26 @@ public:
 
     // A local edit of the element list, applied and counted; `previous` and `next` the lists around it.
     virtual void takeLocalElements(std::optional<EditedRange> editedRange, const ScreenplayElementList& previous,
-                                   const ScreenplayElementList& next);
+                                   const ScreenplayElementList& next)
+    {
+        Q_UNUSED(editedRange);
+        Q_UNUSED(previous);
+        Q_UNUSED(next);
+    }
     // A local change of a field (notes, title page, settings), applied and counted.
-    virtual void takeLocalFieldChange();
+    virtual void takeLocalFieldChange() {}
     // A change was counted at `at` (the script is edited): the storage arms what keeps it.
     virtual void changeCounted(const QDateTime& at) { Q_UNUSED(at); }
     // Text held in place changed at `at`.
     virtual void heldEditChanged(const QDateTime& at) { Q_UNUSED(at); }
+
+    // --- A shared script's session ---
+
+    // The session window the views read a shared script through; none for other scripts.
+    virtual DocumentSharedWindow* sharedWindow() const { return nullptr; }
+    // A shared script's text binding, as the object the editor works the text through; none before the
+    // session has one, and for other scripts.
+    virtual QObject* sharedEditor() const { return nullptr; }
 
     // --- Board ---
 
@@ -181,6 +192,13 @@ public:
     virtual void close() {}
     // The document's use ends (closing, or the application quitting).
     virtual void endSession() {}
+    // Whether it stays the script's storage through a move beneath it, to `place` (a shared script stays
+    // behind its session window, wherever its private copy lives); the storage the move brought then goes.
+    virtual bool staysThroughMove(NativeScriptStorage place)
+    {
+        Q_UNUSED(place);
+        return false;
+    }
     // Takes up what it serves once a move made it the document's storage, or kept it (a cloud script's
     // storage becomes its sync object's host).
     virtual void attach() {}

@@ -87,7 +87,7 @@ bool ScreenplayDocumentEditorAdapter::hasSharedEditor() const
     return m_document && m_document->sharedEditor();
 }
 
-// The shared objects attached to the document implement the editor's interfaces beside the document's.
+// The shared script's window and text binding implement the editor's interfaces beside the document's.
 NativeSharedEditorWindow* ScreenplayDocumentEditorAdapter::sharedEditorWindow() const
 {
     return m_document ? dynamic_cast<NativeSharedEditorWindow*>(m_document->sharedWindow()) : nullptr;

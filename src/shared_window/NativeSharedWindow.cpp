@@ -12,6 +12,7 @@
 #include "shared_adapters/binding/NativeSharedDocumentWrites.h"
 #include "shared_adapters/binding/NativeSharedFieldSync.h"
 #include "shared_adapters/presence/NativeSharedPresenceDriver.h"
+#include "shared_adapters/storage/SharedScriptStorage.h"
 #include "shared_authorship/NativeAttributionModel.h"
 #include "shared_authorship_views/NativeAuthorColorsDriver.h"
 #include "shared_authorship_views/NativeCollisionMarksLayer.h"
@@ -101,7 +102,8 @@ std::shared_ptr<NativeSharedWindow> NativeSharedWindow::becomeShared(ScreenplayD
     if (opened)
         window->makeBinding(opened->heads, std::nullopt, std::nullopt);
     window->start();
-    document.setSharedWindow(window);
+    SharedScriptStorage::moveIn(document, window);
+    window->attachBindings();
     return window;
 }
 
@@ -294,6 +296,15 @@ QCoro::Task<void> NativeSharedWindow::readTask(std::weak_ptr<NativeSharedWindow>
     window->refresh();
 }
 
+void NativeSharedWindow::attachBindings()
+{
+    SharedScriptStorage* storage = m_document ? SharedScriptStorage::of(*m_document) : nullptr;
+    if (!storage || storage->sharedWindow() != this)
+        return;
+    storage->setTextBinding(m_binding);
+    storage->setFieldBinding(m_fields);
+}
+
 void NativeSharedWindow::makeBinding(const AutomergeHeads& heads, std::optional<NativeSharedEditorBinding::Carried> carried,
                                      std::optional<NativeDocumentFields> fieldsBase)
 {
@@ -318,14 +329,13 @@ void NativeSharedWindow::makeBinding(const AutomergeHeads& heads, std::optional<
         if (const auto binding = weak.lock())
             binding->noteMarks(shown.elements);
     }(m_session, m_binding);
-    document->setSharedEditor(m_binding);
 
     // Title-page fields.
     if (m_fields)
         m_fields->stop();
     m_fields = std::make_shared<NativeSharedFieldSync>(engine, document, std::make_shared<NativeSystemClock>(),
                                                        std::move(fieldsBase));
-    document->setSharedFields(m_fields);
+    attachBindings();
 
     // Beat board: a refused card change says so once per window.
     if (m_board)

@@ -173,6 +173,8 @@ private:
     NativeSharedWindow(ScreenplayDocument& document, std::shared_ptr<NativeSharedSession> session,
                        NativeSharedLibraryRow row, std::shared_ptr<NativeSharedEngines> engines);
 
+    // Hands the bindings to the document's storage while it is this window's.
+    void attachBindings();
     void makeBinding(const AutomergeHeads& heads, std::optional<NativeSharedEditorBinding::Carried> carried,
                      std::optional<NativeDocumentFields> fieldsBase);
     void start();

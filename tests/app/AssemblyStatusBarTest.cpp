@@ -10,6 +10,7 @@
 #include "document/NativeSharedPolicyReading.h"
 #include "document/ScreenplayDocument.h"
 #include "document/ScreenplayDocumentController.h"
+#include "shared_adapters/storage/SharedScriptStorage.h"
 #include "support/TestPaths.h"
 #include "window/ScreenplayDocumentWindow.h"
 #include "window/ScreenplayStatusBar.h"
@@ -128,13 +129,13 @@ TEST(AssemblyStatusBar, TheSprintShowsOnlyWhileTheScriptCanBeEditedAndDictationN
     EXPECT_EQ(statusbar::shownIcons(*bar), editing);
 
     // A member who may only read it: the full-screen button alone.
-    made->setSharedWindow(std::make_shared<statusbar::ReadingSharedWindow>());
+    SharedScriptStorage::moveIn(*made, std::make_shared<statusbar::ReadingSharedWindow>());
     statusbar::settle();
     ASSERT_FALSE(made->accessPolicy().canEdit);
     EXPECT_EQ(statusbar::shownIcons(*bar), QList<QWidget*>{bar->fullScreenButton()});
     EXPECT_TRUE(bar->fullScreenButton()->isVisible());
     ASSERT_TRUE(window->grab().save(statusbar::artifact(u"status-bar-reader.png"_s)));
-    made->setSharedWindow(nullptr);
+    made->setStorage(nullptr);
     statusbar::settle();
     EXPECT_EQ(statusbar::shownIcons(*bar), editing);
 }

@@ -7,6 +7,7 @@
 #include "document/NativeSharedPolicyReading.h"
 #include "document/ScreenplayDocument.h"
 #include "document/ScreenplayDocumentController.h"
+#include "shared_adapters/storage/SharedScriptStorage.h"
 #include "window/ScreenplayDocumentWindow.h"
 #include "window/ScreenplayDocumentWindowMaker.h"
 
@@ -45,7 +46,7 @@ inline void makeKind(ScreenplayDocument& document, ScriptKind kind)
     const auto shared = [&document](NativeSharedAccess access, bool editable, bool blocking) {
         auto window = std::make_shared<FakeSharedWindow>();
         window->reading.update(access, editable, blocking);
-        document.setSharedWindow(window);
+        SharedScriptStorage::moveIn(document, window);
     };
     switch (kind) {
     case ScriptKind::Local:

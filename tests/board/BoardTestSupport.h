@@ -8,6 +8,7 @@
 #include "platform/JSONValue.h"
 #include "service/NativeSharedMember.h"
 #include "shared_adapters/presence/NativePresenceSession.h"
+#include "shared_adapters/storage/SharedScriptStorage.h"
 #include "support/FakeBoardWindow.h"
 #include "support/FakeSharedBoard.h"
 
@@ -57,7 +58,7 @@ public:
         window->reading.update(editable ? NativeSharedAccess::Edit : NativeSharedAccess::Read, editable, false);
         window->board = &board;
         window->session = &session;
-        document.setSharedWindow(window);
+        SharedScriptStorage::moveIn(document, window);
     }
     const JSONObject* card(const QString& id) const
     {

@@ -4,6 +4,7 @@
 
 #include "document/DocumentSharedBoard.h"
 #include "model/NativeBeatIdentifier.h"
+#include "shared_adapters/storage/SharedScriptStorage.h"
 #include "support/FakeSharedBoard.h"
 
 #include <QSignalSpy>
@@ -33,7 +34,7 @@ protected:
         window = std::make_shared<FakeSharedWindow>();
         window->reading.update(NativeSharedAccess::Edit, editable, false);
         window->boardSide = &board;
-        document->setSharedWindow(window);
+        SharedScriptStorage::moveIn(*document, window);
         return document;
     }
 

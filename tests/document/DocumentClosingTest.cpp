@@ -2,6 +2,8 @@
 // the windows that go with a document.
 #include "support/DocumentTestSupport.h"
 
+#include "shared_adapters/storage/SharedScriptStorage.h"
+
 #include <QPointer>
 
 namespace {
@@ -102,7 +104,7 @@ TEST_F(DocumentClosingTest, SharedScriptAsksOnlyWhenChangesWouldBeLost)
         ScreenplayDocument* document = untitled(script({u"Shared."_s}));
         auto shared = std::make_shared<FakeSharedWindow>();
         shared->atRisk = c.atRisk;
-        document->setSharedWindow(shared);
+        SharedScriptStorage::moveIn(*document, shared);
         m_prompts->closeAnyway = c.closeAnyway;
         m_prompts->closeQuestions = 0;
         m_recovery->calls.clear();
@@ -141,7 +143,7 @@ TEST_F(DocumentClosingTest, EmptyingASharedWindowKeepsTheIdAndClosesItsReadingWi
 {
     ScreenplayDocument* document = untitled(script({u"Secret."_s, u"More."_s}));
     document->replaceElements(elements({u"Secret, edited."_s}));
-    document->setSharedWindow(std::make_shared<FakeSharedWindow>());
+    SharedScriptStorage::moveIn(*document, std::make_shared<FakeSharedWindow>());
     QPointer<QObject> titlePage = new QObject;
     QPointer<QObject> versions = new QObject;
     document->windows().setReading(ScriptWindows::Reading::TitlePage, titlePage);
@@ -163,7 +165,7 @@ TEST_F(DocumentClosingTest, EmptyingASharedWindowKeepsTheIdAndClosesItsReadingWi
 TEST_F(DocumentClosingTest, BlockedSharedWindowLosesItsReadingWindowsAndAfterSignOutItsName)
 {
     ScreenplayDocument* document = open(writeScript(u"Blocked.qwg"_s, script({u"x"_s})));
-    document->setSharedWindow(std::make_shared<FakeSharedWindow>());
+    SharedScriptStorage::moveIn(*document, std::make_shared<FakeSharedWindow>());
     QPointer<QObject> navigator = new QObject;
     document->windows().setReading(ScriptWindows::Reading::Navigator, navigator);
 

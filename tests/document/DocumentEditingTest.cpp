@@ -2,6 +2,7 @@
 #include "support/DocumentTestSupport.h"
 
 #include "model/ScreenplayElementLines.h"
+#include "support/SharedStorageSupport.h"
 
 #include <QSignalSpy>
 #include <QUndoStack>
@@ -198,8 +199,8 @@ TEST_F(DocumentEditingTest, SharedScriptEditsGoToTheSharedEditorWithoutUndo)
 {
     ScreenplayDocument* document = opened({u"One."_s});
     auto editor = std::make_shared<FakeSharedEditor>();
-    document->setSharedWindow(std::make_shared<FakeSharedWindow>());
-    document->setSharedEditor(editor);
+    SharedScriptStorage::moveIn(*document, std::make_shared<FakeSharedWindow>());
+    SharedScriptStorage::of(*document)->setTextBinding(editor);
     m_clock->advance(5);
 
     document->replaceElements(elements({u"One more."_s}), EditedRange{3, 5});
@@ -274,7 +275,7 @@ TEST_F(DocumentEditingTest, RestoreThatChangesOnlyIdentityOrReachesASharedScript
     EXPECT_EQ(document->undoStack()->count(), 0);
     EXPECT_FALSE(document->isEdited());
 
-    document->setSharedWindow(std::make_shared<FakeSharedWindow>());
+    SharedScriptStorage::moveIn(*document, std::make_shared<FakeSharedWindow>());
     document->restoreContent(script({u"Other."_s}), u"Restore Version"_s);
     EXPECT_EQ(document->model().elements, elements({u"Current."_s}));
 }
@@ -295,7 +296,7 @@ TEST_F(DocumentEditingTest, NotesUndoAndTellTheSharedFieldBinding)
     EXPECT_EQ(document->model().notes, QList<ScreenplayScriptNote>{note});
 
     auto fields = std::make_shared<FakeSharedFields>();
-    document->setSharedFields(fields);
+    shareEditable(*document, nullptr, fields);
     document->replaceScriptNotes({});
     EXPECT_EQ(fields->changes, 1);
     EXPECT_EQ(document->undoStack()->count(), 1);

@@ -5,6 +5,7 @@
 #include "support/DocumentTestSupport.h"
 
 #include "document/ScriptFileWatch.h"
+#include "shared_adapters/storage/SharedScriptStorage.h"
 
 #include <functional>
 
@@ -22,8 +23,8 @@ TEST_F(DocumentFileOnDiskTest, AScriptThatIsAFileOfItsOwnAgainIsWatchedAgain)
 {
     const FileRoundTrip trips[] = {
         {"shared, then a file again",
-         [](ScreenplayDocument& document) { document.setSharedWindow(std::make_shared<FakeSharedWindow>()); },
-         [](ScreenplayDocument& document, const QString&) { document.setSharedWindow(nullptr); }},
+         [](ScreenplayDocument& document) { SharedScriptStorage::moveIn(document, std::make_shared<FakeSharedWindow>()); },
+         [](ScreenplayDocument& document, const QString&) { document.setStorage(nullptr); }},
     };
     for (const FileRoundTrip& trip : trips)
         expectTheFileWatchedAgain(trip, script(m_opened), m_theirs);
@@ -42,7 +43,7 @@ TEST_F(DocumentFileOnDiskTest, AnAnswerToAQuestionOfAStorageSinceReplacedDoesNot
     waitUntil([&] { return m_prompts->diskQuestions == 1; });
 
     // The script becomes shared while the writer reads the question, and they keep their version.
-    document->setSharedWindow(std::make_shared<FakeSharedWindow>());
+    SharedScriptStorage::moveIn(*document, std::make_shared<FakeSharedWindow>());
     m_prompts->answerDiskQuestion(DiskAnswer::KeepMine);
     waitUntil([&] { return m_prompts->diskAnswers == 1; });
 

@@ -2,6 +2,8 @@
 // document takes of its model runs first, and what a change of the held text arms.
 #include "support/DocumentTestSupport.h"
 
+#include "shared_adapters/storage/SharedScriptStorage.h"
+
 #include <QPointer>
 
 #include <map>
@@ -201,7 +203,7 @@ TEST_F(DocumentHeldEditsTest, ChangedHeldTextArmsTheRecoveryCopyOfAnOpenScriptTh
          [](ScreenplayDocument& d) {
              auto window = std::make_shared<FakeSharedWindow>();
              window->reading.update(NativeSharedAccess::Edit, true, false);
-             d.setSharedWindow(window);
+             SharedScriptStorage::moveIn(d, window);
          },
          false},
     };

@@ -3,6 +3,7 @@
 #include "support/DocumentTestSupport.h"
 
 #include "document/ScriptSaveCommands.h"
+#include "shared_adapters/storage/SharedScriptStorage.h"
 
 #include <QDir>
 #include <QFile>
@@ -177,7 +178,7 @@ TEST_F(DocumentSavingTest, SharedScriptSavesOnlyACopyWhileTheSessionAllowsIt)
 {
     ScreenplayDocument* document = untitled(script({u"Shared."_s}));
     auto shared = std::make_shared<FakeSharedWindow>();
-    document->setSharedWindow(shared);
+    SharedScriptStorage::moveIn(*document, shared);
     const struct {
         Operation operation;
         bool blocking;

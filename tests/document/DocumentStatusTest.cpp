@@ -3,6 +3,7 @@
 #include "support/DocumentTestSupport.h"
 
 #include "document/NativeCloudScriptSyncStatus.h"
+#include "shared_adapters/storage/SharedScriptStorage.h"
 
 #include <QLocale>
 
@@ -36,7 +37,7 @@ TEST_F(DocumentStatusTest, AccessPolicyFollowsTheShareFreezeAndTheSharedSession)
     EXPECT_EQ(document->accessPolicy(), everything);
 
     auto shared = std::make_shared<FakeSharedWindow>();
-    document->setSharedWindow(shared);
+    SharedScriptStorage::moveIn(*document, shared);
     const struct {
         NativeSharedAccess access;
         bool editable;
@@ -74,7 +75,7 @@ TEST_F(DocumentStatusTest, SaveStatusTextSaysWhereTheChangesStand)
 
     auto shared = std::make_shared<FakeSharedWindow>();
     shared->label = u"Up to date"_s;
-    document->setSharedWindow(shared);
+    SharedScriptStorage::moveIn(*document, shared);
     EXPECT_EQ(document->saveStatusText(), u"Up to date"_s);
     QLocale::setDefault(QLocale::system());
 }

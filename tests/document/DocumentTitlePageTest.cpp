@@ -1,6 +1,7 @@
 // Document edits of the title page and the Script Assist settings: no-op tests, one undo step per edit,
 // shared scripts without undo, and the size limit of a shared script's image.
 #include "support/DocumentTestSupport.h"
+#include "support/SharedStorageSupport.h"
 
 #include <QSignalSpy>
 #include <QUndoStack>
@@ -73,7 +74,7 @@ TEST_F(DocumentTitlePageTest, SharedImageLimitIsExactAndARefusalChangesNothing)
 {
     ScreenplayDocument* document = opened();
     auto fields = std::make_shared<FakeSharedFields>();
-    document->setSharedFields(fields);
+    shareEditable(*document, nullptr, fields);
     const QString prefix = u"data:image/png;base64,"_s;
     const QString atLimit = prefix + QString(ScriptTitlePage::imageSharedLimit - prefix.size(), u'A');
     ASSERT_EQ(atLimit.size(), 12'304'384);
@@ -158,7 +159,7 @@ TEST_F(DocumentTitlePageTest, SharedScriptEditsChangeTheModelWithoutUndo)
 {
     ScreenplayDocument* document = opened();
     auto fields = std::make_shared<FakeSharedFields>();
-    document->setSharedFields(fields);
+    shareEditable(*document, nullptr, fields);
     m_clock->advance(30);
 
     document->titlePage().updateField(u"title"_s, u"Shared"_s);

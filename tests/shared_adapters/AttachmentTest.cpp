@@ -8,6 +8,7 @@
 #include "editor/ScreenplaySharedDrivers.h"
 #include "layout/ScreenplayParagraph.h"
 #include "shared_adapters/binding/NativeSharedEditorBinding.h"
+#include "shared_adapters/storage/SharedScriptStorage.h"
 
 #include <QSignalBlocker>
 #include <QTextBlock>
@@ -72,7 +73,7 @@ protected:
     void SetUp() override
     {
         SharedModelFixture::SetUp();
-        window.document.setSharedWindow(shared);
+        SharedScriptStorage::moveIn(window.document, shared);
     }
     NativeScreenplayEditorCoordinator& coordinator() { return *window.editor->coordinator(); }
     std::shared_ptr<Binding> bind()
@@ -80,7 +81,7 @@ protected:
         auto binding = std::make_shared<Binding>(engine, nullptr, &window.document, AutomergeHeads{},
                                                  window.document.undoStack(), Binding::defaultPasteLimit,
                                                  std::nullopt, [](auto) {});
-        window.document.setSharedEditor(binding);
+        SharedScriptStorage::of(window.document)->setTextBinding(binding);
         return binding;
     }
 
@@ -119,7 +120,7 @@ TEST_F(Attachment, ANewSessionStopsTheOldPresenceFirstAndNoWindowDropsBoth)
     EXPECT_EQ(shared->log->calls, (QStringList{u"presence A"_s, u"colours made"_s, u"stop A"_s, u"presence B"_s}));
 
     shared->log->calls.clear();
-    window.document.setSharedWindow(nullptr);
+    window.document.setStorage(nullptr);
     coordinator().attachShared();
     EXPECT_EQ(shared->log->calls, (QStringList{u"stop B"_s, u"colours off"_s, u"colours unwatched"_s}));
     EXPECT_EQ(coordinator().presence(), nullptr);

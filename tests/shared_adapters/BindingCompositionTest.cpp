@@ -5,6 +5,7 @@
 #include "AdaptersTestSupport.h"
 
 #include "shared_adapters/binding/NativeSharedEditorBinding.h"
+#include "support/SharedStorageSupport.h"
 #include "support/TaskWait.h"
 
 #include <QInputMethodEvent>
@@ -59,7 +60,7 @@ protected:
         SharedModelFixture::SetUp();
         binding = std::make_shared<Binding>(engine, nullptr, &window.document, headsOf('1'), window.document.undoStack(),
                                             Binding::defaultPasteLimit, std::nullopt, [](auto) {});
-        window.document.setSharedEditor(binding);
+        shareEditable(window.document, binding);
         window.editor->updateView(); // attaches the binding
         window.caretAt(1, 3);
     }

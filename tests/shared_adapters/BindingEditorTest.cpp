@@ -6,6 +6,7 @@
 #include "../shared/engine/RebuildLines.h"
 
 #include "shared_adapters/binding/NativeSharedEditorBinding.h"
+#include "support/SharedStorageSupport.h"
 #include "support/TaskWait.h"
 
 #include <QApplication>
@@ -63,7 +64,7 @@ protected:
         const AutomergeHeads heads = waitForTask(writer->engine->heads());
         binding = std::make_shared<Binding>(writer->editing, nullptr, &window->document, heads,
                                             window->document.undoStack());
-        window->document.setSharedEditor(binding);
+        shareEditable(window->document, binding);
         window->editor->updateView(); // the editor attaches the binding
         binding->setOnNotice([this](const QString& text) { notices.append(text); });
     }
@@ -233,7 +234,7 @@ TEST_F(BindingEditor, TypingThroughManyBatchesFromAnotherWriterNeverRebuildsTheS
     waitForTask(binding->dispose());
     binding = std::make_shared<Binding>(held, nullptr, &window->document, waitForTask(writer->engine->heads()),
                                         window->document.undoStack());
-    window->document.setSharedEditor(binding);
+    shareEditable(window->document, binding);
     window->editor->updateView();
     ASSERT_EQ(binding->textView(), &window->view());
 
@@ -281,7 +282,7 @@ TEST(BindingPasteLimit, APasteOfTheLimitIsTakenAndOneUnitMoreIsRefused)
                                              window.document.undoStack());
     QStringList notices;
     binding->setOnNotice([&](const QString& text) { notices.append(text); });
-    window.document.setSharedEditor(binding);
+    shareEditable(window.document, binding);
     window.editor->updateView();
     window.caretAt(1, 11);
 

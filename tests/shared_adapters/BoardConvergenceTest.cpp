@@ -16,6 +16,7 @@
 #include "shared_adapters/binding/NativeSharedBoardSync.h"
 #include "shared_adapters/binding/NativeSharedBoardWindow.h"
 #include "shared/model/NativeBeatBoardEdits.h"
+#include "shared_adapters/storage/SharedScriptStorage.h"
 #include "support/TaskWait.h"
 
 #include <QRandomGenerator>
@@ -70,7 +71,7 @@ struct BoardWriter {
         boardWindow.board = sync.get();
         side = std::make_unique<NativeSharedBoardSide>(&boardWindow);
         window->side = side.get();
-        document.setSharedWindow(window);
+        SharedScriptStorage::moveIn(document, window);
         board = std::make_unique<NativeBeatBoardController>(document);
     }
     ~BoardWriter()

@@ -5,6 +5,7 @@
 #include "document/NativeSharedPolicyReading.h"
 #include "editor/NativeScreenplayEditorCoordinator.h"
 #include "editor/ScreenplaySharedDrivers.h"
+#include "shared_adapters/storage/SharedScriptStorage.h"
 #include "support/ManualClock.h"
 
 #include <QKeyEvent>
@@ -52,7 +53,7 @@ TEST(PresenceEditorHooks, TheEditorsCaretAndKeysReachThePresenceDriver)
 {
     Editor editor({ScreenplayElement(1, u"action"_s, u"The door opens."_s)});
     auto window = std::make_shared<Window>(*editor.document);
-    editor.document->setSharedWindow(window);
+    SharedScriptStorage::moveIn(*editor.document, window);
     editor.settle();
     ASSERT_EQ(window->made, 1);
 

@@ -10,6 +10,7 @@
 #include "shared_adapters/binding/NativeSharedEditorBinding.h"
 #include "shared_adapters/binding/NativeSharedFieldSync.h"
 #include "shared/engine/NativeSharedDocumentEngine.h"
+#include "support/SharedStorageSupport.h"
 #include "support/TaskWait.h"
 
 #include <QApplication>
@@ -126,7 +127,7 @@ TEST_F(RefusedForSize, TypingInTheEditorWhileTheRefusedPasteWasUnderWayIsKept)
                                                    window.document.undoStack());
     QStringList notices;
     binding->setOnNotice([&](const QString& text) { notices.append(text); });
-    window.document.setSharedEditor(binding);
+    shareEditable(window.document, binding);
     window.editor->updateView();
 
     held->hold = true;

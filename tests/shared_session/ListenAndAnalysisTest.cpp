@@ -1,6 +1,7 @@
 #include "document/NativeSharedPolicyReading.h"
 #include "document/ScreenplayDocument.h"
 #include "document/ScreenplayDocumentBindings.h"
+#include "shared_adapters/storage/SharedScriptStorage.h"
 #include "shared_session/NativeSharedListenAndAnalysis.h"
 
 #include <gtest/gtest.h>
@@ -91,14 +92,14 @@ TEST(ListenAndAnalysis, TheSessionsPermissionWinsOverTheRowsAndARefusalHoldsUnti
         Switch s;
         auto window = std::make_shared<FakeSharedWindow>(c.row);
         window->session = c.session;
-        s.document.setSharedWindow(window);
+        SharedScriptStorage::moveIn(s.document, window);
         EXPECT_EQ(s.listen.hidden(), c.hidden);
     }
 
     Switch s;
     auto window = std::make_shared<FakeSharedWindow>(true);
     window->session = true;
-    s.document.setSharedWindow(window);
+    SharedScriptStorage::moveIn(s.document, window);
     ASSERT_FALSE(s.listen.hidden());
 
     // The owner turns them off and on again.
@@ -125,12 +126,12 @@ TEST(ListenAndAnalysis, TheWindowGoingAwayClearsEverything)
 {
     Switch s;
     auto window = std::make_shared<FakeSharedWindow>(false);
-    s.document.setSharedWindow(window);
+    SharedScriptStorage::moveIn(s.document, window);
     s.listen.refusedByServer();
     ASSERT_TRUE(s.listen.hidden());
     EXPECT_EQ(window->watchers(), 1);
 
-    s.document.setSharedWindow(nullptr);
+    s.document.setStorage(nullptr);
     EXPECT_FALSE(s.listen.hidden());
     EXPECT_EQ(window->watchers(), 0);
     s.listen.refusedByServer();
@@ -138,7 +139,7 @@ TEST(ListenAndAnalysis, TheWindowGoingAwayClearsEverything)
 
     // A new window starts without the old refusal, and following another document drops the old watch.
     auto next = std::make_shared<FakeSharedWindow>(true);
-    s.document.setSharedWindow(next);
+    SharedScriptStorage::moveIn(s.document, next);
     EXPECT_FALSE(s.listen.hidden());
     ScreenplayDocument other{ScreenplayDocumentServices{}};
     s.listen.follow(&other);

@@ -7,6 +7,7 @@
 #include "crypto/E2EEBytes.h"
 #include "crypto/E2EEIdentityKey.h"
 #include "crypto/E2EEX25519.h"
+#include "shared_adapters/storage/SharedScriptStorage.h"
 #include "shared_keys/NativeSafetyCodeCache.h"
 #include "document/NativeSharedPolicyReading.h"
 #include "document/ScreenplayDocument.h"
@@ -726,7 +727,7 @@ TEST(ShareToolbarButtonTest, PlansPressesAndRequests)
     document.freezes().setShareProgress(std::nullopt);
 
     // Becoming a shared window takes the waiting request: the sheet opens once.
-    document.setSharedWindow(std::make_shared<PresentSharedWindow>());
+    SharedScriptStorage::moveIn(document, std::make_shared<PresentSharedWindow>());
     FakeSheetSession::settle();
     EXPECT_EQ(button.plan(), NativeShareToolbarButton::Plan::manage);
     ASSERT_TRUE(button.sheet());
@@ -773,7 +774,7 @@ TEST(ShareToolbarButtonTest, EscapeTakesThePopoverAway)
     NativeShareButtonCoordination coordination;
     coordination.enabled = [] { return true; };
     coordination.sheetFor = [&](ScreenplayDocument&) { return NativeShareSheetController::make(session, {}); };
-    document.setSharedWindow(std::make_shared<PresentSharedWindow>());
+    SharedScriptStorage::moveIn(document, std::make_shared<PresentSharedWindow>());
     NativeShareToolbarButton button(document, coordination);
     button.press();
     FakeSheetSession::settle();
@@ -808,7 +809,7 @@ TEST(ShareToolbarButtonTest, ThePopoverFollowsTheSheetsHeightAndKeepsItsTop)
     NativeShareButtonCoordination coordination;
     coordination.enabled = [] { return true; };
     coordination.sheetFor = [&](ScreenplayDocument&) { return NativeShareSheetController::make(session, {}); };
-    document.setSharedWindow(std::make_shared<PresentSharedWindow>());
+    SharedScriptStorage::moveIn(document, std::make_shared<PresentSharedWindow>());
     QWidget window;
     window.resize(600, 120);
     auto* button = new NativeShareToolbarButton(document, coordination, &window);
@@ -859,7 +860,7 @@ namespace {
 struct ToolbarWindow {
     explicit ToolbarWindow(NativeShareButtonCoordination coordination)
     {
-        document.setSharedWindow(std::make_shared<PresentSharedWindow>());
+        SharedScriptStorage::moveIn(document, std::make_shared<PresentSharedWindow>());
         window.resize(640, 160);
         share = new NativeShareToolbarButton(document, std::move(coordination), &window);
         share->move(20, 10);

@@ -11,6 +11,7 @@
 #include "model/NativeDocumentLineage.h"
 #include "platform/Defaults.h"
 #include "platform/SerialExecutor.h"
+#include "shared_adapters/storage/SharedScriptBindings.h"
 #include "support/ManualClock.h"
 #include "support/TaskWait.h"
 
@@ -198,7 +199,7 @@ struct FakeSharedWindow : DocumentSharedWindow {
     QList<QObject*> observed;
 };
 
-struct FakeSharedEditor : DocumentSharedEditor {
+struct FakeSharedEditor : SharedTextBinding {
     struct Change {
         std::optional<EditedRange> range;
         QList<ScreenplayElement> previous;
@@ -212,7 +213,7 @@ struct FakeSharedEditor : DocumentSharedEditor {
     QList<Change> changes;
 };
 
-struct FakeSharedFields : DocumentSharedFields {
+struct FakeSharedFields : SharedFieldBinding {
     void localChange() override { ++changes; }
     int changes = 0;
 };

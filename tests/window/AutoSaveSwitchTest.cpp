@@ -5,6 +5,7 @@
 #include "cloud/sync/CloudScriptStorage.h"
 #include "document/NativeAutoSaveCoordinating.h"
 #include "document/ScreenplayDocument.h"
+#include "shared_adapters/storage/SharedScriptStorage.h"
 #include "support/TestPaths.h"
 #include "window/NativeAutoSaveSwitch.h"
 #include "window/NativeAutoSaveSwitchState.h"
@@ -133,9 +134,9 @@ TEST_F(AutoSaveSwitchTest, ADisabledSwitchAsksNothingAndSigningOutEmptiesIt)
     EXPECT_TRUE(view.toggle()->isEnabled()) << "the switch follows the coordinator";
 
     auto shared = std::make_shared<FakeSharedWindow>();
-    m_document.setSharedWindow(shared);
+    SharedScriptStorage::moveIn(m_document, shared);
     EXPECT_FALSE(view.toggle()->isEnabled()) << "a shared script cannot be saved";
-    m_document.setSharedWindow(nullptr);
+    m_document.setStorage(nullptr);
 
     m_coordinator.set(Availability::hidden());
     EXPECT_FALSE(view.toggle()->isVisible());
@@ -182,7 +183,7 @@ TEST_F(AutoSaveSwitchTest, PictureOfEveryState)
         if (row.storage == NativeScriptStorage::Cloud)
             documents.back()->setStorage(std::make_unique<CloudScriptStorage>(documents.back()->storageHost()));
         if (row.shared)
-            documents.back()->setSharedWindow(std::make_shared<FakeSharedWindow>());
+            SharedScriptStorage::moveIn(*documents.back(), std::make_shared<FakeSharedWindow>());
         coordinators.push_back(std::make_unique<FakeCoordinator>());
         coordinators.back()->availability = row.availability;
         auto* line = new QHBoxLayout;

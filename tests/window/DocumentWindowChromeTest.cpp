@@ -6,6 +6,7 @@
 #include "editor/ScreenplayEditorSession.h"
 #include "editor/ScreenplayTextView.h"
 #include "document/ScreenplayDocumentController.h"
+#include "shared_adapters/storage/SharedScriptStorage.h"
 #include "support/TaskWait.h"
 #include "support/TestPaths.h"
 #include "document/NativeAutoSaveCoordinating.h"
@@ -271,12 +272,12 @@ TEST_F(DocumentWindowChromeTest, ASharedScriptShowsItsStatusInPlaceOfAutoSave)
 
     auto shared = std::make_shared<FakeSharedWindow>();
     shared->reading.update(NativeSharedAccess::Edit, true, false);
-    window->document()->setSharedWindow(shared);
+    SharedScriptStorage::moveIn(*window->document(), shared);
     EXPECT_TRUE(storage->showsSharedForm());
     EXPECT_EQ(storage->sharedStatusText(), u"Live"_s);
     EXPECT_FALSE(storage->findChild<QWidget*>(u"AutoSave"_s));
 
-    window->document()->setSharedWindow(nullptr);
+    window->document()->setStorage(nullptr);
     EXPECT_FALSE(storage->showsSharedForm());
     EXPECT_TRUE(storage->findChild<QWidget*>(u"AutoSave"_s));
 }
@@ -391,7 +392,7 @@ TEST_F(DocumentWindowChromeTest, TheChangesButtonComesWithTheSharedWindowAndClos
 
     auto shared = std::make_shared<FakeSharedWindow>();
     shared->reading.update(NativeSharedAccess::Edit, true, false);
-    window->document()->setSharedWindow(shared);
+    SharedScriptStorage::moveIn(*window->document(), shared);
     ASSERT_TRUE(window->toolbar()->changesButton());
     EXPECT_TRUE(window->toolbar()->changesButton()->isEnabled());
 
@@ -408,9 +409,9 @@ TEST_F(DocumentWindowChromeTest, TheChangesButtonComesWithTheSharedWindowAndClos
 
     // Blocking disables it; leaving the shared session takes it away.
     shared->reading.update(NativeSharedAccess::Edit, true, true);
-    window->document()->setSharedWindow(shared);
+    SharedScriptStorage::moveIn(*window->document(), shared);
     EXPECT_FALSE(window->toolbar()->changesButton()->isEnabled());
-    window->document()->setSharedWindow(nullptr);
+    window->document()->setStorage(nullptr);
     EXPECT_FALSE(window->toolbar()->changesButton());
     ScreenplayWindowServices::installed().changesButton = {};
 }
@@ -433,17 +434,17 @@ TEST_F(DocumentWindowChromeTest, TheChangesPanelAndSharedNoticesShowOnlyForAShar
 
     auto shared = std::make_shared<FakeSharedWindow>();
     shared->reading.update(NativeSharedAccess::Edit, true, false);
-    window->document()->setSharedWindow(shared);
+    SharedScriptStorage::moveIn(*window->document(), shared);
     for (const QString& name : {u"ChangesPanel"_s, u"StatusBanner"_s, u"KeyChangeNotice"_s, u"EditorNotice"_s,
                                 u"StatusBlock"_s, u"PresenceAvatars"_s, u"StatusLabel"_s})
         EXPECT_TRUE(shows(name)) << name.toStdString();
 
     shared->reading.update(NativeSharedAccess::Edit, true, true);
-    window->document()->setSharedWindow(shared);
+    SharedScriptStorage::moveIn(*window->document(), shared);
     EXPECT_FALSE(shows(u"ChangesPanel"_s));
     EXPECT_TRUE(shows(u"StatusBlock"_s));
 
-    window->document()->setSharedWindow(nullptr);
+    window->document()->setStorage(nullptr);
     EXPECT_FALSE(shows(u"StatusBanner"_s) || shows(u"EditorNotice"_s) || shows(u"StatusBlock"_s));
 }
 
@@ -478,7 +479,7 @@ TEST_F(DocumentWindowChromeTest, AnAvatarJoiningTheToolbarBesideTheChangesPanelN
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
     auto shared = std::make_shared<FakeSharedWindow>();
     shared->reading.update(NativeSharedAccess::Edit, true, false);
-    window->document()->setSharedWindow(shared);
+    SharedScriptStorage::moveIn(*window->document(), shared);
     ASSERT_TRUE(window->findChild<QWidget*>(u"ChangesPanel"_s));
     ASSERT_TRUE(window->toolbar()->changesButton());
     ASSERT_TRUE(avatars);
@@ -500,13 +501,13 @@ TEST_F(DocumentWindowChromeTest, AnAvatarJoiningTheToolbarBesideTheChangesPanelN
     activateLayouts(*window->toolbar());
     ASSERT_GT(window->toolbar()->sizeHint().width() + 320, 1180);
     ASSERT_LT(window->toolbar()->sizeHint().width(), 1180);
-    window->document()->setSharedWindow(shared);
+    SharedScriptStorage::moveIn(*window->document(), shared);
     QCoreApplication::processEvents();
     EXPECT_EQ(window->width(), 1180) << "minimum " << window->minimumWidth();
     EXPECT_LE(window->minimumWidth(), 1180);
     EXPECT_TRUE(clipped().isEmpty()) << clipped().join(u", "_s).toStdString();
     EXPECT_TRUE(window->grab().save(QwTest::artifactDir() + u"/window-changes-panel-with-avatars.png"_s));
-    window->document()->setSharedWindow(nullptr);
+    window->document()->setStorage(nullptr);
     window->close();
     ScreenplayWindowServices::installed().sharedView = {};
     ScreenplayWindowServices::installed().changesButton = {};

@@ -1,6 +1,8 @@
 // Scene colour texts, the swatch palette and the document's scene-colour edit.
 #include "document/NativeSharedPolicyReading.h"
 #include "document/ScreenplayDocument.h"
+#include "shared_adapters/storage/SharedScriptBindings.h"
+#include "shared_adapters/storage/SharedScriptStorage.h"
 #include "window/NativeSceneColorChoice.h"
 #include "window/SceneColorPaletteView.h"
 
@@ -175,7 +177,7 @@ struct SharedWindow : DocumentSharedWindow {
     NativeSharedPolicyReading reading;
 };
 
-struct SharedFields : DocumentSharedFields {
+struct SharedFields : SharedFieldBinding {
     void localChange() override { ++changes; }
     int changes = 0;
 };
@@ -225,8 +227,8 @@ TEST(ScreenplayDocumentSceneColor, aSharedScriptHandsTheChangeToItsFields)
     auto window = std::make_shared<SharedWindow>();
     window->reading.update(NativeSharedAccess::Edit, true, false);
     auto fields = std::make_shared<SharedFields>();
-    document.setSharedWindow(window);
-    document.setSharedFields(fields);
+    SharedScriptStorage::moveIn(document, window);
+    SharedScriptStorage::of(document)->setFieldBinding(fields);
 
     document.settings().updateSceneColor(4, u"Red"_s);
 

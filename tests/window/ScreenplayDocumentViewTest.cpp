@@ -12,6 +12,7 @@
 #include "platform/Defaults.h"
 #include "platform/PluralText.h"
 #include "platform/SerialExecutor.h"
+#include "shared_adapters/storage/SharedScriptStorage.h"
 #include "window/ScreenplayDocumentView.h"
 #include "window/ScreenplayWindowCommands.h"
 #include "window/SidePanelHost.h"
@@ -84,7 +85,7 @@ protected:
     {
         auto window = std::make_shared<FakeSharedWindow>();
         window->reading.update(access, access == NativeSharedAccess::Edit, blocking);
-        document.setSharedWindow(window);
+        SharedScriptStorage::moveIn(document, window);
         return window;
     }
 
@@ -164,7 +165,7 @@ TEST_F(ScreenplayDocumentViewTest, ABlockingSharedScriptOpensNoPaneAndClosesTheO
     EXPECT_TRUE(view->showsChangesPanel());
 
     window->reading.update(NativeSharedAccess::Edit, true, true);
-    m_document.setSharedWindow(window); // the session publishes the change
+    SharedScriptStorage::moveIn(m_document, window); // the session publishes the change
     EXPECT_EQ(view->inspectorPane(), none());
     EXPECT_EQ(m_listen->recordingPlayer.stops, 1);
     EXPECT_EQ(m_analysis->invalidations, 1);
@@ -281,7 +282,7 @@ TEST_F(ScreenplayDocumentViewTest, HookUpGivesTheToolsRefusalsTheSharedIdAndTheS
 {
     auto window = share(m_document, NativeSharedAccess::Edit, false);
     window->id = u"shared-7"_s;
-    m_document.setSharedWindow(window);
+    SharedScriptStorage::moveIn(m_document, window);
     auto view = makeView(m_document);
     view->appeared();
     EXPECT_EQ(m_tools->follows, 1);
@@ -294,7 +295,7 @@ TEST_F(ScreenplayDocumentViewTest, HookUpGivesTheToolsRefusalsTheSharedIdAndTheS
     EXPECT_EQ(m_analysis->resolveIdentity(), m_document.model().id); // a fresh lower-case UUID
 
     // The document leaves the shared session: the player hears none.
-    m_document.setSharedWindow(nullptr);
+    m_document.setStorage(nullptr);
     EXPECT_EQ(m_listen->recordingPlayer.sharedDocumentIDs.last(), std::nullopt);
 
     // Closing the window stops Listen.

@@ -3,6 +3,7 @@
 #include "document/NativeSharedPolicyReading.h"
 #include "document/ScreenplayDocument.h"
 #include "icons/SystemSymbol.h"
+#include "shared_adapters/storage/SharedScriptStorage.h"
 #include "support/TestPaths.h"
 #include "window/DocumentSaveStatus.h"
 #include "window/NativeCloudConflictBanner.h"
@@ -84,7 +85,7 @@ TEST(DocumentSaveStatus, showsWhereEachKindOfScriptStands)
     ScreenplayDocument cloud{ScreenplayDocumentServices{}};
     cloud.setStorage(std::make_unique<CloudScriptStorage>(cloud.storageHost()));
     ScreenplayDocument shared{ScreenplayDocumentServices{}};
-    shared.setSharedWindow(std::make_shared<SharedWindow>());
+    SharedScriptStorage::moveIn(shared, std::make_shared<SharedWindow>());
 
     EXPECT_EQ(DocumentSaveStatus::content(local, help), (DocumentSaveStatus::Content{StatusViewsKind::SaveStatus, u"Not saved yet"_s, help}));
     EXPECT_EQ(DocumentSaveStatus::content(shared, help), DocumentSaveStatus::Content{});
@@ -105,7 +106,7 @@ TEST(DocumentSaveStatus, followsTheDocument)
     document.replaceElements({ScreenplayElement(1, u"action"_s, u"Rain."_s)});
     EXPECT_EQ(status.text(), u"Edited"_s);
 
-    document.setSharedWindow(std::make_shared<SharedWindow>());
+    SharedScriptStorage::moveIn(document, std::make_shared<SharedWindow>());
     EXPECT_FALSE(status.isVisible());
 }
 

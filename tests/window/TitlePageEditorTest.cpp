@@ -3,6 +3,7 @@
 #include "document/ScreenplayDocument.h"
 #include "layout/TitlePageImageData.h"
 #include "layout/TitlePageRuler.h"
+#include "support/SharedStorageSupport.h"
 #include "support/TestPaths.h"
 #include "editor/ContinuousSpellChecking.h"
 #include "editor/SpellCheckHighlighter.h"
@@ -372,10 +373,10 @@ TEST_F(TitlePageEditorTest, SharedScriptRefusalShowsTheBannerUntilDismissed)
 {
     TitlePageEditorView view(document);
     view.show();
-    struct Fields : DocumentSharedFields {
+    struct Fields : SharedFieldBinding {
         void localChange() override {}
     };
-    document.setSharedFields(std::make_shared<Fields>());
+    shareEditable(document, nullptr, std::make_shared<Fields>());
     view.model().insertImage(QByteArray(9'300'000, 'x'), u"huge.png"_s);
     EXPECT_TRUE(view.noticeBanner()->isVisible());
     EXPECT_EQ(view.noticeLabel()->text(), u"That image is too large for a shared script."_s);

@@ -2,6 +2,7 @@
 
 #include "automerge/AutomergeHeads.h"
 #include "document/ScreenplayDocumentBindings.h"
+#include "shared_adapters/storage/SharedScriptBindings.h"
 #include "editor/NativeSharedEditorLink.h"
 #include "model/ScreenplayElement.h"
 #include "model/ScreenplayElementList.h"
@@ -37,7 +38,7 @@ class ScreenplayTextView;
 // without moving the writer's selection. It also keeps the ids the engine gives new lines, the shared undo history, the marked
 // lines and the paste limit. Main thread; sends and event handlers hold it weakly.
 class NativeSharedEditorBinding final : public NativeSharedUndoBinding,
-                                        public DocumentSharedEditor,
+                                        public SharedTextBinding,
                                         public NativeSharedEditorLink {
     Q_OBJECT
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "document/ScreenplayDocumentBindings.h"
+#include "shared_adapters/storage/SharedScriptBindings.h"
 #include "shared_adapters/binding/NativeSharedEditing.h"
 #include "shared/model/NativeDocumentFields.h"
 
@@ -20,7 +20,7 @@ class ScreenplayDocument;
 // with its engine for one window. Local edits go out as one field edit 0.3 s after the last of them;
 // remote field changes are read and shown, but never over local ones still unsent: those go first.
 // Main thread; the timer, tasks and event handler hold it weakly.
-class NativeSharedFieldSync final : public QObject, public DocumentSharedFields {
+class NativeSharedFieldSync final : public QObject, public SharedFieldBinding {
     Q_OBJECT
 
 public:

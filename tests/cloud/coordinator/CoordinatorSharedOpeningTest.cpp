@@ -11,6 +11,7 @@
 #include "cloud/sync/NativeCloudSyncEngine.h"
 #include "document/NativeSharedPolicyReading.h"
 #include "service/NativeSharedSyncError.h"
+#include "shared_adapters/storage/SharedScriptStorage.h"
 
 using namespace Qt::StringLiterals;
 
@@ -92,7 +93,7 @@ public:
               const NativeSharedLibraryRow&, const std::optional<NativeSharedOpened>& opened) override
     {
         bound.append(opened);
-        document.setSharedWindow(std::make_shared<OpeningWindow>(std::static_pointer_cast<OpeningSession>(session)));
+        SharedScriptStorage::moveIn(document, std::make_shared<OpeningWindow>(std::static_pointer_cast<OpeningSession>(session)));
         return true;
     }
 
@@ -341,7 +342,7 @@ TEST_F(SharedOpeningTest, SigningInAgainWakesOnlyThatAccountsStoppedWindows)
         auto session = registry->made(QString::fromLatin1(c.id), c.user);
         session->stop = c.stop;
         session->closed = c.closed;
-        document->setSharedWindow(std::make_shared<OpeningWindow>(session));
+        SharedScriptStorage::moveIn(*document, std::make_shared<OpeningWindow>(session));
         sessions.append(session);
     }
 

@@ -3,6 +3,7 @@
 
 #include "cloud/coordinator/CloudSharedEngines.h"
 #include "document/NativeSharedPolicyReading.h"
+#include "shared_adapters/storage/SharedScriptStorage.h"
 
 #include <QSignalSpy>
 
@@ -78,7 +79,7 @@ protected:
         ScreenplayDocument* document = documents->makeDocument();
         document->setInitialModel(script(id));
         auto window = std::make_shared<FakeWindow>();
-        document->setSharedWindow(window);
+        SharedScriptStorage::moveIn(*document, window);
         engines->sessions.insert(document, std::make_shared<FakeSession>(id, userId));
         return {document, window};
     }

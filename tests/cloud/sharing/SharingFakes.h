@@ -8,6 +8,7 @@
 #include "cloud/sync/NativeCloudScriptSync.h"
 #include "document/NativeSharedPolicyReading.h"
 #include "document/ScreenplayDocument.h"
+#include "shared_adapters/storage/SharedScriptStorage.h"
 
 #include <QCoro/QCoroFuture>
 #include <QPromise>
@@ -123,7 +124,7 @@ public:
     }
     static void bind(ScreenplayDocument& document, std::shared_ptr<FakeSharedSession> session)
     {
-        document.setSharedWindow(std::make_shared<FakeSessionWindow>(std::move(session)));
+        SharedScriptStorage::moveIn(document, std::make_shared<FakeSessionWindow>(std::move(session)));
     }
 
     QStringList opens;

@@ -5,6 +5,7 @@
 #include "FakeCloudBinding.h"
 #include "cloud/sync/CloudScriptStorage.h"
 #include "document/ScriptMove.h"
+#include "shared_adapters/storage/SharedScriptStorage.h"
 
 #include <QLocale>
 
@@ -204,7 +205,7 @@ TEST_F(CloudScriptStorageTest, TheSaveStatusIsTheSyncObjectsOnceItHasOne)
     // A shared script's status comes before the cloud's.
     auto shared = std::make_shared<FakeSharedWindow>();
     shared->label = u"Up to date"_s;
-    document->setSharedWindow(shared);
+    SharedScriptStorage::moveIn(*document, shared);
     EXPECT_EQ(document->saveStatusText(), u"Up to date"_s);
     QLocale::setDefault(QLocale::system());
 }
@@ -275,18 +276,27 @@ TEST_F(CloudScriptStorageTest, ACloudScriptMadeACloudScriptAgainKeepsItsStorageA
     EXPECT_FALSE(document->isEdited());
 }
 
-// The document makes only file and shared storages: a cloud script told it has no shared window keeps the
-// storage the cloud area made.
-TEST_F(CloudScriptStorageTest, NoSharedWindowLeavesACloudScriptItsStorage)
+// A shared script's storage stays through a move of its private copy beneath it: into the cloud and back to
+// this computer, the script stays behind its session window, at the new place, and the storage the move
+// brought goes.
+TEST_F(CloudScriptStorageTest, ASharedScriptStaysSharedThroughAMoveBeneathIt)
 {
-    ScreenplayDocument* document = cloudScript();
+    ScreenplayDocument* document = untitled(script({u"x"_s}));
+    auto shared = std::make_shared<FakeSharedWindow>();
+    SharedScriptStorage::moveIn(*document, shared);
     const ScriptStorage* storage = &document->scriptStorage();
 
-    document->setSharedWindow(nullptr);
-
+    CloudScriptStorage::moveIn(*document, m_sync);
     EXPECT_EQ(&document->scriptStorage(), storage);
+    EXPECT_EQ(document->sharedWindow(), shared.get());
     EXPECT_EQ(document->storage(), NativeScriptStorage::Cloud);
-    EXPECT_EQ(m_sync->hostDocument(), document);
+    EXPECT_EQ(m_sync->host(), nullptr); // the cloud storage the move brought went
+    EXPECT_TRUE(document->scriptStorage().keepsCopiesSealed());
+
+    document->moveStorage(ScriptMove::stranded(u"Kept here."_s));
+    EXPECT_EQ(&document->scriptStorage(), storage);
+    EXPECT_EQ(document->storage(), NativeScriptStorage::ThisComputer);
+    EXPECT_FALSE(document->scriptStorage().keepsCopiesSealed());
 }
 
 TEST_F(CloudScriptStorageTest, DetachingLeavesASyncObjectThatServesAnotherDocument)
@@ -314,7 +324,7 @@ TEST_F(CloudScriptStorageTest, ASyncObjectStopsServingAScriptWhoseCloudStorageGo
         {"the script is put on this computer",
          [](ScreenplayDocument& d) { d.setStorage(nullptr); }},
         {"the script becomes shared",
-         [](ScreenplayDocument& d) { d.setSharedWindow(std::make_shared<FakeSharedWindow>()); }},
+         [](ScreenplayDocument& d) { SharedScriptStorage::moveIn(d, std::make_shared<FakeSharedWindow>()); }},
         {"another sync object keeps the script",
          [](ScreenplayDocument& d) { CloudScriptStorage::moveIn(d, std::make_shared<FakeCloudBinding>()); }},
     };

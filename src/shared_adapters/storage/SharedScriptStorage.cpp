@@ -1,7 +1,11 @@
-#include "document/SharedScriptStorage.h"
+#include "shared_adapters/storage/SharedScriptStorage.h"
 
 #include "document/DocumentSharedBoard.h"
 #include "document/NativeSharedPolicyReading.h"
+#include "document/ScreenplayDocument.h"
+#include "shared_adapters/storage/SharedScriptBindings.h"
+
+#include <QObject>
 
 namespace {
 
@@ -11,6 +15,53 @@ QCoro::Task<void> closeSession(std::shared_ptr<DocumentSharedWindow> window)
 }
 
 } // namespace
+
+SharedScriptStorage::SharedScriptStorage(ScriptStorageHost& host, std::shared_ptr<DocumentSharedWindow> window,
+                                         NativeScriptStorage place)
+    : ScriptStorage(host), m_window(std::move(window)), m_place(place)
+{
+}
+
+SharedScriptStorage::~SharedScriptStorage() = default;
+
+void SharedScriptStorage::moveIn(ScreenplayDocument& document, std::shared_ptr<DocumentSharedWindow> window)
+{
+    document.setStorage(std::make_unique<SharedScriptStorage>(document.storageHost(), std::move(window),
+                                                              document.storage()));
+}
+
+SharedScriptStorage* SharedScriptStorage::of(const ScreenplayDocument& document)
+{
+    return dynamic_cast<SharedScriptStorage*>(&document.scriptStorage());
+}
+
+void SharedScriptStorage::setTextBinding(std::shared_ptr<SharedTextBinding> binding)
+{
+    m_text = std::move(binding);
+}
+
+void SharedScriptStorage::setFieldBinding(std::shared_ptr<SharedFieldBinding> binding)
+{
+    m_fields = std::move(binding);
+}
+
+QObject* SharedScriptStorage::sharedEditor() const
+{
+    return dynamic_cast<QObject*>(m_text.get());
+}
+
+void SharedScriptStorage::takeLocalElements(std::optional<EditedRange> editedRange,
+                                            const ScreenplayElementList& previous, const ScreenplayElementList& next)
+{
+    if (m_text)
+        m_text->localChange(editedRange, previous, next);
+}
+
+void SharedScriptStorage::takeLocalFieldChange()
+{
+    if (m_fields)
+        m_fields->localChange();
+}
 
 NativeDocumentAccessPolicy SharedScriptStorage::accessPolicy(bool frozen) const
 {
@@ -63,4 +114,10 @@ QCoro::Task<bool> SharedScriptStorage::prepareToClose(std::function<QCoro::Task<
 void SharedScriptStorage::close()
 {
     closeSession(m_window);
+}
+
+bool SharedScriptStorage::staysThroughMove(NativeScriptStorage place)
+{
+    m_place = place;
+    return true;
 }
