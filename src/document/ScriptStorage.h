@@ -2,7 +2,8 @@
 
 #include "document/NativeDocumentAccessPolicy.h"
 #include "document/NativeScriptStorage.h"
-#include "document/ScreenplayDocumentBindings.h"
+#include "document/EditedRange.h"
+#include "document/DocumentSharedWindow.h"
 #include "document/ScreenplayDocumentPrompts.h"
 #include "document/ScriptChange.h"
 #include "model/ScreenplayDocumentError.h"

@@ -6,7 +6,7 @@
 #include "editor/ScreenplayTextView.h"
 #include "editor/ScreenplayTidier.h"
 #include "layout/ScreenplayMeasure.h"
-#include "document/ScreenplayDocumentBindings.h"
+#include "document/EditedRange.h"
 #include "document/ScriptChange.h"
 
 #include <QObject>

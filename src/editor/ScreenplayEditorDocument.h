@@ -1,6 +1,6 @@
 #pragma once
 
-#include "document/ScreenplayDocumentBindings.h"
+#include "document/EditedRange.h"
 #include "document/ScriptChange.h"
 #include "model/ScreenplayElementList.h"
 #include "model/ScreenplayScriptNote.h"

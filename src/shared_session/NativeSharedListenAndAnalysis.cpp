@@ -1,7 +1,7 @@
 #include "shared_session/NativeSharedListenAndAnalysis.h"
 
 #include "document/ScreenplayDocument.h"
-#include "document/ScreenplayDocumentBindings.h"
+#include "document/DocumentSharedWindow.h"
 
 NativeSharedListenAndAnalysis::NativeSharedListenAndAnalysis(QObject* parent) : QObject(parent) {}
 

@@ -2,7 +2,7 @@
 
 #include "automerge/AutomergeHeads.h"
 #include "document/NativeSharedPolicyReading.h"
-#include "document/ScreenplayDocumentBindings.h"
+#include "document/DocumentSharedWindow.h"
 #include "editor/ScreenplaySharedDrivers.h"
 #include "model/QuirewellDocumentModel.h"
 #include "service/NativeSharedLibraryRow.h"

@@ -24,7 +24,6 @@
 #include "support/ReferenceService.h"
 #include "support/TaskWait.h"
 #include "document/NativeScriptStorage.h"
-#include "document/ScreenplayDocumentBindings.h"
 #include "editor/NativeScreenplayEditor.h"
 #include "editor/ScreenplayTextView.h"
 #include "window/ScreenplayDocumentView.h"

@@ -4,7 +4,6 @@
 // session the test drives, and a presence session that records what the board sends.
 #include "document/NativeSharedPolicyReading.h"
 #include "document/ScreenplayDocument.h"
-#include "document/ScreenplayDocumentBindings.h"
 #include "platform/JSONValue.h"
 #include "service/NativeSharedMember.h"
 #include "shared_adapters/presence/NativePresenceSession.h"

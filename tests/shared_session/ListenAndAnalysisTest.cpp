@@ -1,6 +1,6 @@
 #include "document/NativeSharedPolicyReading.h"
 #include "document/ScreenplayDocument.h"
-#include "document/ScreenplayDocumentBindings.h"
+#include "document/DocumentSharedWindow.h"
 #include "shared_adapters/storage/SharedScriptStorage.h"
 #include "shared_session/NativeSharedListenAndAnalysis.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "document/NativeSharedPolicyReading.h"
-#include "document/ScreenplayDocumentBindings.h"
+#include "document/DocumentSharedWindow.h"
 
 #include <QCoro/QCoroTask>
 

@@ -4,7 +4,7 @@
 
 #include "cloud/sync/NativeCloudScriptSync.h"
 #include "document/ScreenplayDocument.h"
-#include "document/ScreenplayDocumentBindings.h"
+#include "document/DocumentSharedWindow.h"
 #include "platform/MainThread.h"
 #include "platform/NativeScheduled.h"
 #include "platform/NativeSharedClock.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "automerge/AutomergeHeads.h"
-#include "document/ScreenplayDocumentBindings.h"
+#include "document/EditedRange.h"
 #include "shared_adapters/storage/SharedScriptBindings.h"
 #include "editor/NativeSharedEditorLink.h"
 #include "model/ScreenplayElement.h"

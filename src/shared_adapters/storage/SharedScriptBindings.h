@@ -1,6 +1,6 @@
 #pragma once
 
-#include "document/ScreenplayDocumentBindings.h"
+#include "document/EditedRange.h"
 #include "model/ScreenplayElementList.h"
 
 #include <optional>

@@ -1,36 +1,18 @@
 #pragma once
 
-#include "model/ScreenplayElement.h"
-#include "model/ScreenplayElementList.h"
-
 #include <QCoro/QCoroTask>
-#include <QList>
 #include <QObject>
 #include <QString>
 
 #include <functional>
 #include <optional>
 
-// What the views read of the session that ties an open shared script to its shared document, and the
-// edited stretch a view hands the document with an edit. The shared script's storage, in the shared
-// binding's area, offers the session's window; the document never depends on those areas.
-
 class DocumentSharedBoard;
 class NativeSharedPolicyReading;
 
-// A stretch of the editor's text, in UTF-16 code units.
-struct EditedRange {
-    qsizetype location = 0;
-    qsizetype length = 0;
-
-    friend bool operator==(const EditedRange&, const EditedRange&) = default;
-};
-
-// How an edit of the element list joins the undo history: as a step of its own, as the first keystroke of
-// a run of typing, or as a later keystroke of the same run, which joins the run's one step ("Typing").
-enum class UndoJoin { Alone, StartsTyping, ContinuesTyping };
-
-// The binding of a shared script's window to its shared session.
+// What the views read of the session that ties an open shared script to its shared document. The shared
+// script's storage, in the shared binding's area, offers it (ScriptStorage::sharedWindow); the document
+// never depends on those areas.
 class DocumentSharedWindow {
 public:
     virtual ~DocumentSharedWindow() = default;
