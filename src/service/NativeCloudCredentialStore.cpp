@@ -51,7 +51,7 @@ std::expected<std::optional<QString>, NativeCloudError> NativeCloudCredentialSto
     QString token = decode(**data);
     if (decode.hasError())
         return std::unexpected(NativeCloudError::credential(
-            QStringLiteral("Could not read the Quirewell session from system keyring.")));
+            QStringLiteral("Could not read the Quirewell session from the system keyring.")));
     return std::optional(std::move(token));
 }
 

@@ -207,7 +207,7 @@ TEST_F(KeychainTest, loadingReportsMissingAndBrokenItems)
 
     EXPECT_EQ(missing, Load(std::optional<QString>()));
     EXPECT_EQ(broken, std::unexpected(NativeCloudError::credential(
-                          QStringLiteral("Could not read the Quirewell session from system keyring."))));
+                          QStringLiteral("Could not read the Quirewell session from the system keyring."))));
     EXPECT_EQ(deleted, Load(std::optional<QString>()));
     EXPECT_FALSE(memory->items.contains(key));
 }
