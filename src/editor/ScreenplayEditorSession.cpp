@@ -261,7 +261,8 @@ void ScreenplayEditorSession::setElementType(const QString& type)
         m_selectedElementType = type;
         Q_EMIT selectedElementChanged();
     }
-    if (m_textView)
+    // The keys go back to the text, unless the board hides it.
+    if (m_textView && m_viewMode != NativeEditorViewMode::BeatBoard)
         m_textView->setFocus();
 }
 
@@ -315,7 +316,9 @@ void ScreenplayEditorSession::setViewMode(NativeEditorViewMode mode)
         if (m_scrollView && m_scrollView->canvas())
             m_scrollView->canvas()->updateLayout();
         m_textView->viewport()->update();
-        m_textView->setFocus();
+        // The board hides the text: the keys go to what the window shows in its place.
+        if (mode != NativeEditorViewMode::BeatBoard)
+            m_textView->setFocus();
         if (old != mode && hasOrigin && m_scrollView) {
             // The text at the top of the window stays in place across the switch.
             const double y = std::max(0.0, origin.y() - topInset(old) + topInset(mode));

@@ -224,8 +224,9 @@ NativePopUpMenuButton NativeDisplayOptionsPicker::body(ScreenplayEditorSession& 
             target->setScriptAssistEnabled(!target->scriptAssistEnabled());
         else if (id == u"script-notes")
             target->setShowsScriptNotes(!target->showsScriptNotes());
-        // Keystrokes go to the script again.
-        if (ScreenplayTextView* text = target->textView(); text && text->window() != text)
+        // Keystrokes go to the script again, unless the board hides it.
+        if (ScreenplayTextView* text = target->textView();
+            text && text->window() != text && target->viewMode() != NativeEditorViewMode::BeatBoard)
             text->setFocus(Qt::OtherFocusReason);
     };
     return button;

@@ -41,6 +41,17 @@ QFrame* divider(QWidget* parent)
     return line;
 }
 
+// The first widget in `area` that takes focus by the keyboard, in the focus chain's order; `area` itself when
+// none does.
+QWidget* firstFocusableIn(QWidget* area)
+{
+    for (QWidget* widget = area->nextInFocusChain(); widget && widget != area; widget = widget->nextInFocusChain())
+        if (area->isAncestorOf(widget) && (widget->focusPolicy() & Qt::TabFocus) && widget->isVisibleTo(area)
+            && widget->isEnabled())
+            return widget;
+    return area;
+}
+
 } // namespace
 
 ScreenplayWindowContent::ScreenplayWindowContent(ScreenplayDocumentView& view, QWidget* editor, QWidget* parent)
@@ -265,6 +276,13 @@ void ScreenplayWindowContent::refreshPageArea()
             m_column->insertWidget(m_column->indexOf(m_editor) + 1, m_beatBoard, 1);
     }
     const bool showsBoard = board && m_beatBoard;
+    // The keys follow what is shown: the script's text hidden behind the board keeps no focus (a letter typed
+    // there would land in a script the writer can't see), and takes it back from the board that goes. The
+    // focus is read before either hides, which hands it on by itself.
+    const QPointer<QWidget> focused = window()->focusWidget();
+    const auto holds = [&focused](QWidget* area) {
+        return area && focused && (focused == area || area->isAncestorOf(focused));
+    };
     if (m_beatBoard && m_beatBoard->isVisibleTo(this) != showsBoard)
         m_beatBoard->setVisible(showsBoard);
     if (m_boardNotice)
@@ -273,6 +291,10 @@ void ScreenplayWindowContent::refreshPageArea()
         m_editorNotice->setVisible(!showsBoard);
     if (m_editor->isVisibleTo(this) == showsBoard)
         m_editor->setVisible(!showsBoard);
+    if (showsBoard && holds(m_editor))
+        firstFocusableIn(m_beatBoard)->setFocus(Qt::OtherFocusReason);
+    else if (!showsBoard && holds(m_beatBoard))
+        m_editor->setFocus(Qt::OtherFocusReason);
     const bool ruler = !showsBoard && session.showsRuler() && m_rulerMaker;
     if (ruler && !m_ruler) {
         m_ruler = m_rulerMaker(m_rulerArea);

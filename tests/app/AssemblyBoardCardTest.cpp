@@ -416,3 +416,41 @@ TEST(AssemblyBoardCard, ASaveMidTypingTakesEveryFieldEditedInPlace)
     for (const auto& c : cases)
         EXPECT_EQ(c.stored, c.typed) << c.field;
 }
+
+// The board shown from the toolbar while the writer types in the script takes the keys: the script's text,
+// hidden behind the board, takes no letter; back on the page it has them again.
+TEST(AssemblyBoardCard, KeysTypedOnceTheBoardIsShownGoToTheBoardNotTheHiddenScript)
+{
+    FRESH_PROCESS_ONLY();
+    BoardCardEdit open(false);
+    ASSERT_TRUE(open.ready);
+    ScreenplayDocumentWindow* window = open.window;
+    ScreenplayTextView* text = window->editor()->textView();
+    text->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return text->hasFocus(); }, 20000));
+    const QList<ScreenplayElement> before = open.document->model().elements;
+
+    NativeToolbarActionLabel* boardButton = nullptr;
+    for (auto* label : window->findChildren<NativeToolbarActionLabel*>())
+        if (label->text() == u"Beat Board"_s)
+            boardButton = label;
+    ASSERT_TRUE(boardButton);
+    boardButton->click();
+    auto* board = window->findChild<NativeBeatBoardView*>();
+    ASSERT_TRUE(board);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return board->isVisible(); }, 20000));
+
+    QWidget* focused = QApplication::focusWidget();
+    ASSERT_TRUE(focused);
+    EXPECT_TRUE(focused == board || board->isAncestorOf(focused)) << focused->metaObject()->className();
+    QTest::keyClicks(focused, u"Q"_s);
+    EXPECT_EQ(open.document->model().elements, before);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    QCoreApplication::processEvents();
+    open.save(u"AssemblyBoardCard-keys-after-board-shown.png"_s);
+
+    // Back on the page, the script's text has the keys again.
+    open.assembly.app().menuCommands().action(u"viewMode.page"_s)->trigger();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return text->isVisible() && !board->isVisible(); }, 20000));
+    EXPECT_EQ(QApplication::focusWidget(), text);
+}

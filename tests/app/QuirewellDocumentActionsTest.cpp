@@ -145,8 +145,10 @@ TEST_F(QuirewellDocumentActionsTest, theBeatBoardAndElementTypesNeedAScriptThatM
     for (ScreenplayDocumentWindow* window : {first, frozen}) {
         ASSERT_TRUE(WindowedScripts::makeKey(window));
         textViewOf(window)->setFocus();
-        QuirewellDocumentActions::setViewMode(QStringLiteral("beatBoard"));
+        // The element type first: once the board is shown, the keys and commands go to it, not to the
+        // script's text behind it.
         QuirewellDocumentActions::setElementType(QStringLiteral("transition"));
+        QuirewellDocumentActions::setViewMode(QStringLiteral("beatBoard"));
         const QString typed = caretType(window);
         window->findChild<QLineEdit*>(QStringLiteral("notTheEditor"))->setFocus();
         QuirewellDocumentActions::setElementType(QStringLiteral("action"));
