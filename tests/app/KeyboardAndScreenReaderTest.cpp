@@ -322,7 +322,7 @@ TEST(KeyboardFocus, EachListTabReachesShowsTheKeyboard)
     QWidget* first = QApplication::focusWidget();
     ASSERT_TRUE(first);
     TabRound round = ringsRound(*navigator, first, u"keyboard-ring-navigator.png"_s);
-    EXPECT_TRUE(round.visited.join(u'|').contains(u"(QTableWidget)"_s)) << round.visited.join(u" | "_s).toStdString();
+    EXPECT_TRUE(round.visited.join(u'|').contains(u"Scenes (QTableView)"_s)) << round.visited.join(u" | "_s).toStdString();
     EXPECT_TRUE(round.faint.isEmpty()) << "no ring on: " << round.faint.join(u", "_s).toStdString();
     navigator->close();
 
@@ -411,7 +411,7 @@ TEST(KeyboardFocus, TheNavigatorsTabsAreTabStopsAndAListOfTabs)
     EXPECT_TRUE(QAccessible::queryAccessibleInterface(characters)->state().selected);
     EXPECT_TRUE(QTest::qWaitFor([&] {
         for (QWidget* table : navigator->findChildren<QWidget*>())
-            if (table->inherits("QTableWidget") && nameOf(table) == u"Characters"_s)
+            if (table->inherits("QTableView") && nameOf(table) == u"Characters"_s)
                 return true;
         return false;
     }, Wait)) << "Space shows the Characters table";
