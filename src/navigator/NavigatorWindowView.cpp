@@ -130,11 +130,18 @@ NavigatorWindowView::NavigatorWindowView(NavigatorWindowModel& model, QWidget* p
                 if (current.row() == 0 && m_rows->rowCount() > 1)
                     m_table->setCurrentIndex(m_rows->index(1, std::max(current.column(), 0)));
             });
-    connect(m_rows, &QAbstractItemModel::modelAboutToBeReset, this,
-            [this] { m_keyboardRow = m_table->hasFocus() ? m_table->currentIndex().row() : -1; });
+    // Rows coming or going put the keyboard's row back where it was, by position, while the table has the
+    // keyboard, and off the table otherwise: the next time the keyboard comes in it starts at the first row.
+    const auto keepKeyboardRow = [this] { m_keyboardRow = m_table->hasFocus() ? m_table->currentIndex().row() : -1; };
+    connect(m_rows, &QAbstractItemModel::modelAboutToBeReset, this, keepKeyboardRow);
+    connect(m_rows, &QAbstractItemModel::rowsAboutToBeInserted, this, keepKeyboardRow);
+    connect(m_rows, &QAbstractItemModel::rowsAboutToBeRemoved, this, keepKeyboardRow);
     connect(m_rows, &QAbstractItemModel::modelReset, this, &NavigatorWindowView::tableReset);
-    connect(m_rows, &QAbstractItemModel::rowsInserted, this,
-            [this](const QModelIndex&, int first, int last) { rowsInserted(first, last); });
+    connect(m_rows, &QAbstractItemModel::rowsInserted, this, [this](const QModelIndex&, int first, int last) {
+        rowsInserted(first, last);
+        restoreKeyboardRow();
+    });
+    connect(m_rows, &QAbstractItemModel::rowsRemoved, this, &NavigatorWindowView::restoreKeyboardRow);
     connect(&m_model, &NavigatorWindowModel::changed, this, &NavigatorWindowView::render);
     render();
 }
@@ -208,8 +215,15 @@ void NavigatorWindowView::tableReset()
     m_table->setWordWrap(twoLines);
     if (!m_rows->message() && m_rows->rowCount() > 1)
         rowsInserted(1, m_rows->rowCount() - 1);
-    if (m_keyboardRow > 0)
+    restoreKeyboardRow();
+}
+
+void NavigatorWindowView::restoreKeyboardRow()
+{
+    if (m_keyboardRow > 0 && m_rows->rowCount() > 1)
         m_table->setCurrentIndex(m_rows->index(std::min(m_keyboardRow, m_rows->rowCount() - 1), 0));
+    else
+        m_table->setCurrentIndex({});
     m_keyboardRow = -1;
 }
 

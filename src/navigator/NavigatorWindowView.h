@@ -36,6 +36,7 @@ private:
     // Lays out a table the model made anew (another tab, a message line coming or going).
     void tableReset();
     void rowsInserted(int first, int last);
+    void restoreKeyboardRow();
     void showTabChecked();
     void rowClicked(int tableRow);
 
@@ -47,6 +48,6 @@ private:
     NavigatorTableModel* m_rows = nullptr;
     bool m_rendering = false;
     bool m_stale = true;
-    // The keyboard's row while the table is made anew, to keep it there.
+    // The keyboard's row while rows come or go, to keep it there.
     int m_keyboardRow = -1;
 };

@@ -372,6 +372,24 @@ TEST_F(NavigatorWindowTest, TheKeyboardReachesTheTableAndGoesToAScene)
     press(*window, Qt::Key_Return);
     EXPECT_EQ(jumps, (QList<qint64>{7, 10}));
 
+    // Rows the search takes or gives back while the keyboard is elsewhere leave the table without a
+    // keyboard row: Tab into it starts at the first row again.
+    search->clear();
+    ASSERT_EQ(rowCount(table), 4);
+    table->setFocus(Qt::TabFocusReason);
+    press(*window, Qt::Key_Down);
+    press(*window, Qt::Key_Down);
+    ASSERT_EQ(table->currentIndex().row(), 3);
+    search->setFocus(Qt::BacktabFocusReason);
+    QTest::keyClicks(search, u"h"_s); // the quay at dawn goes
+    ASSERT_EQ(rowCount(table), 3);
+    press(*window, Qt::Key_Tab);
+    ASSERT_TRUE(table->hasFocus());
+    EXPECT_EQ(table->currentIndex().row(), 1);
+    EXPECT_EQ(cell(table, 1, 2), u"INT. HARBOUR HOUSE - NIGHT"_s);
+    search->clear();
+    search->setFocus(Qt::BacktabFocusReason);
+
     // Escape closes the navigator, from the search field and from the table.
     press(*window, Qt::Key_Escape);
     EXPECT_FALSE(window->isVisible()) << "Escape closes the navigator";
