@@ -6,6 +6,7 @@
 #include "navigator/NavigatorInsightContent.h"
 #include "navigator/NavigatorPageEstimates.h"
 #include "navigator/NavigatorTab.h"
+#include "navigator/NavigatorTableModel.h"
 #include "navigator/NativeScreenplayAnalysis.h"
 
 #include <QColor>
@@ -37,14 +38,8 @@ public:
     };
 
     // One body row: its cells by column, the element a click goes to (none: not clickable) and, for a
-    // script note, the colour of its dot.
-    struct Row {
-        QStringList cells;
-        std::optional<qint64> target;
-        std::optional<QColor> dot;
-
-        friend bool operator==(const Row&, const Row&) = default;
-    };
+    // script note, the colour of its dot; the navigator's table model shows them as they are.
+    using Row = NavigatorTableModel::Row;
 
     NavigatorWindowModel(ScreenplayDocument& document, Services services, QObject* parent = nullptr);
     ~NavigatorWindowModel() override;

@@ -5,6 +5,7 @@
 #include "navigator/NavigatorColumnLayout.h"
 #include "navigator/NavigatorTab.h"
 #include "navigator/NavigatorTabStrip.h"
+#include "navigator/NavigatorTableModel.h"
 #include "navigator/NavigatorWindowModel.h"
 
 #include <QAbstractButton>
@@ -13,9 +14,8 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
-#include <QPainter>
 #include <QShowEvent>
-#include <QTableWidget>
+#include <QTableView>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -29,17 +29,8 @@ int columnWidth(const NavigatorColumnDefinition& column)
     return int(column.width) + cellGap;
 }
 
-QPixmap dot(const QColor& color)
-{
-    QPixmap pixmap(9, 9);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(color);
-    painter.drawEllipse(QRectF(0, 0, 9, 9));
-    return pixmap;
-}
+// The Worth a Look rows hold two lines of their second column.
+constexpr int twoLineRowHeight = 40;
 
 } // namespace
 
@@ -92,7 +83,9 @@ NavigatorWindowView::NavigatorWindowView(NavigatorWindowModel& model, QWidget* p
     divider->setFrameShape(QFrame::HLine);
     divider->setFrameShadow(QFrame::Plain);
 
-    m_table = new QTableWidget(this);
+    m_rows = new NavigatorTableModel(this);
+    m_table = new QTableView(this);
+    m_table->setModel(m_rows);
     m_table->horizontalHeader()->hide();
     m_table->verticalHeader()->hide();
     m_table->verticalHeader()->setMinimumSectionSize(22);
@@ -127,15 +120,28 @@ NavigatorWindowView::NavigatorWindowView(NavigatorWindowModel& model, QWidget* p
     m_table->installEventFilter(this);
 
     connect(m_search, &QLineEdit::textChanged, this, [this](const QString& text) { m_model.setQuery(text); });
-    connect(m_table, &QTableWidget::cellClicked, this, [this](int row, int) {
-        rowClicked(row);
+    connect(m_table, &QTableView::clicked, this, [this](const QModelIndex& index) {
+        rowClicked(index.row());
         m_table->clearSelection();
     });
     // The column header row is no place for the keyboard.
-    connect(m_table, &QTableWidget::currentCellChanged, this, [this](int row, int column) {
-        if (row == 0 && m_table->rowCount() > 1)
-            m_table->setCurrentCell(1, std::max(column, 0));
+    connect(m_table->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this](const QModelIndex& current) {
+                if (current.row() == 0 && m_rows->rowCount() > 1)
+                    m_table->setCurrentIndex(m_rows->index(1, std::max(current.column(), 0)));
+            });
+    // Rows coming or going put the keyboard's row back where it was, by position, while the table has the
+    // keyboard, and off the table otherwise: the next time the keyboard comes in it starts at the first row.
+    const auto keepKeyboardRow = [this] { m_keyboardRow = m_table->hasFocus() ? m_table->currentIndex().row() : -1; };
+    connect(m_rows, &QAbstractItemModel::modelAboutToBeReset, this, keepKeyboardRow);
+    connect(m_rows, &QAbstractItemModel::rowsAboutToBeInserted, this, keepKeyboardRow);
+    connect(m_rows, &QAbstractItemModel::rowsAboutToBeRemoved, this, keepKeyboardRow);
+    connect(m_rows, &QAbstractItemModel::modelReset, this, &NavigatorWindowView::tableReset);
+    connect(m_rows, &QAbstractItemModel::rowsInserted, this, [this](const QModelIndex&, int first, int last) {
+        rowsInserted(first, last);
+        restoreKeyboardRow();
     });
+    connect(m_rows, &QAbstractItemModel::rowsRemoved, this, &NavigatorWindowView::restoreKeyboardRow);
     connect(&m_model, &NavigatorWindowModel::changed, this, &NavigatorWindowView::render);
     render();
 }
@@ -161,7 +167,7 @@ void NavigatorWindowView::showTabChecked()
 void NavigatorWindowView::render()
 {
     // A hidden navigator catches up when it shows again, so typing costs it nothing meanwhile.
-    if (!isVisible() && m_shown.tab >= 0) {
+    if (!isVisible() && m_rows->hasContent()) {
         m_stale = true;
         return;
     }
@@ -174,107 +180,69 @@ void NavigatorWindowView::render()
         m_search->setText(m_model.query());
 
     const NavigatorTab tab = m_model.tab();
-    const QList<NavigatorColumnDefinition>& columns = NavigatorColumnLayout::of(tab);
-    const QFont headerFont = InspectorStyle::font(InspectorStyle::TextStyle::caption, QFont::DemiBold);
-    const QColor headerColor = InspectorStyle::secondary(*this);
-
-    QList<QStringList> cells;
-    QList<std::optional<QColor>> dots;
+    NavigatorTableModel::HeaderLook header{InspectorStyle::font(InspectorStyle::TextStyle::caption, QFont::DemiBold),
+                                           InspectorStyle::secondary(*this), std::nullopt};
+    QList<NavigatorTableModel::Row> rows;
     std::optional<QString> message;
-    QList<int> twoLineColumns;
     if (tab == NavigatorTab::worthALook) {
-        const NavigatorInsightContent content = m_model.insightContent();
-        message = content.message;
-        cells = content.rows;
-        dots.resize(cells.size());
-        twoLineColumns = {1};
+        NavigatorInsightContent content = m_model.insightContent();
+        message = std::move(content.message);
+        rows.reserve(content.rows.size());
+        for (QStringList& cells : content.rows)
+            rows.append(NavigatorTableModel::Row{std::move(cells), std::nullopt, std::nullopt});
     } else {
-        for (const NavigatorWindowModel::Row& row : m_model.rows(tab)) {
-            cells.append(row.cells);
-            dots.append(row.dot);
-        }
+        header.background = InspectorStyle::controlBackground(*this);
+        rows = m_model.rows(tab);
     }
-
-    Shown shown{int(tab), cells, dots, message};
-    if (shown == m_shown) {
-        m_rendering = false;
-        return;
-    }
-    // The same table with other values in some of its rows (a letter changed a scene's words): only
-    // those cells change, so a long script's table is not made again after every pause.
-    if (shown.tab == m_shown.tab && !message && !m_shown.message && cells.size() == m_shown.cells.size()
-        && m_table->rowCount() == cells.size() + 1 && m_table->columnCount() == columns.size()) {
-        for (qsizetype r = 0; r < cells.size(); ++r) {
-            if (cells[r] == m_shown.cells[r] && dots[r] == m_shown.dots[r])
-                continue;
-            for (int c = 0; c < columns.size(); ++c) {
-                QTableWidgetItem* item = m_table->item(int(r + 1), c);
-                if (!item)
-                    continue;
-                item->setText(cells[r].value(c));
-                if (c == 0)
-                    item->setIcon(dots[r] ? QIcon(dot(*dots[r])) : QIcon());
-            }
-        }
-        m_shown = std::move(shown);
-        m_rendering = false;
-        return;
-    }
-    m_shown = std::move(shown);
-
-    const int keyboardRow = m_table->hasFocus() ? m_table->currentRow() : -1;
-    m_table->clear();
-    // clear() keeps spans: a message row's would hide the next tab's first row.
-    m_table->clearSpans();
-    m_table->setColumnCount(int(columns.size()));
-    m_table->setRowCount(int(1 + (message ? 1 : cells.size())));
-    // The header row is the table's first row; the hidden header names the columns for screen readers.
-    QStringList labels;
-    for (const NavigatorColumnDefinition& column : columns)
-        labels.append(column.label);
-    m_table->setHorizontalHeaderLabels(labels);
-    m_table->setAccessibleName(NavigatorTabs::label(tab));
-    for (int c = 0; c < columns.size(); ++c) {
-        m_table->setColumnWidth(c, columnWidth(columns[c]));
-        auto* header = new QTableWidgetItem(columns[c].label);
-        header->setFont(headerFont);
-        header->setForeground(headerColor);
-        header->setTextAlignment(columns[c].alignment | Qt::AlignVCenter);
-        header->setFlags(Qt::ItemIsEnabled);
-        if (tab != NavigatorTab::worthALook)
-            header->setBackground(InspectorStyle::controlBackground(*this));
-        m_table->setItem(0, c, header);
-    }
-    if (message) {
-        auto* item = new QTableWidgetItem(*message);
-        item->setForeground(headerColor);
-        m_table->setItem(1, 0, item);
-        m_table->setSpan(1, 0, 1, int(columns.size()));
-    }
-    for (int r = 0; !message && r < cells.size(); ++r) {
-        for (int c = 0; c < columns.size(); ++c) {
-            auto* item = new QTableWidgetItem(cells[r].value(c));
-            item->setTextAlignment(columns[c].alignment | Qt::AlignVCenter);
-            if (c == 0 && dots[r])
-                item->setIcon(QIcon(dot(*dots[r])));
-            m_table->setItem(r + 1, c, item);
-        }
-        if (!twoLineColumns.isEmpty())
-            m_table->setRowHeight(r + 1, 40);
-    }
-    m_table->setWordWrap(!twoLineColumns.isEmpty());
-    if (keyboardRow > 0)
-        m_table->setCurrentCell(std::min(keyboardRow, m_table->rowCount() - 1), 0);
+    // The model passes on only the rows that differ from those shown (a letter changed a scene's words),
+    // so a long script's table is not made again after every pause.
+    m_rows->setContent(tab, NavigatorColumnLayout::of(tab), std::move(rows), std::move(message), header);
     m_rendering = false;
+}
+
+void NavigatorWindowView::tableReset()
+{
+    const NavigatorTab tab = m_rows->tab();
+    const QList<NavigatorColumnDefinition>& columns = m_rows->columns();
+    m_table->setAccessibleName(NavigatorTabs::label(tab));
+    // A message line spans the table; no other row does.
+    m_table->clearSpans();
+    for (int c = 0; c < columns.size(); ++c)
+        m_table->setColumnWidth(c, columnWidth(columns[c]));
+    if (m_rows->message())
+        m_table->setSpan(1, 0, 1, int(columns.size()));
+    const bool twoLines = tab == NavigatorTab::worthALook;
+    m_table->setWordWrap(twoLines);
+    if (!m_rows->message() && m_rows->rowCount() > 1)
+        rowsInserted(1, m_rows->rowCount() - 1);
+    restoreKeyboardRow();
+}
+
+void NavigatorWindowView::restoreKeyboardRow()
+{
+    if (m_keyboardRow > 0 && m_rows->rowCount() > 1)
+        m_table->setCurrentIndex(m_rows->index(std::min(m_keyboardRow, m_rows->rowCount() - 1), 0));
+    else
+        m_table->setCurrentIndex({});
+    m_keyboardRow = -1;
+}
+
+void NavigatorWindowView::rowsInserted(int first, int last)
+{
+    if (m_rows->tab() != NavigatorTab::worthALook || m_rows->message())
+        return;
+    for (int row = first; row <= last; ++row)
+        m_table->setRowHeight(row, twoLineRowHeight);
 }
 
 bool NavigatorWindowView::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::FocusIn && watched == m_table) {
-        if (m_table->currentRow() < 1 && m_table->rowCount() > 1)
-            m_table->setCurrentCell(1, 0);
-        else if (m_table->currentRow() > 0)
-            m_table->selectRow(m_table->currentRow());
+        const int current = m_table->currentIndex().row();
+        if (current < 1 && m_rows->rowCount() > 1)
+            m_table->setCurrentIndex(m_rows->index(1, 0));
+        else if (current > 0)
+            m_table->selectRow(current);
     } else if (event->type() == QEvent::FocusOut && watched == m_table) {
         m_table->clearSelection();
     }
@@ -286,24 +254,24 @@ bool NavigatorWindowView::eventFilter(QObject* watched, QEvent* event)
     const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
     if (watched == m_search) {
         // Down goes into the rows; Return goes to the first row the search keeps.
-        if (key->key() == Qt::Key_Down && m_table->rowCount() > 1) {
+        if (key->key() == Qt::Key_Down && m_rows->rowCount() > 1) {
             m_table->setFocus(Qt::TabFocusReason);
-            m_table->setCurrentCell(1, 0);
+            m_table->setCurrentIndex(m_rows->index(1, 0));
             return true;
         }
         if (enter) {
-            if (m_table->rowCount() > 1)
+            if (m_rows->rowCount() > 1)
                 rowClicked(1);
             return true;
         }
     } else if (watched == m_table) {
         if (enter) {
-            if (m_table->currentRow() > 0)
-                rowClicked(m_table->currentRow());
+            if (m_table->currentIndex().row() > 0)
+                rowClicked(m_table->currentIndex().row());
             return true;
         }
         // Up from the first row goes back to the search field.
-        if (key->key() == Qt::Key_Up && m_table->currentRow() <= 1) {
+        if (key->key() == Qt::Key_Up && m_table->currentIndex().row() <= 1) {
             m_search->setFocus(Qt::BacktabFocusReason);
             return true;
         }
@@ -314,16 +282,16 @@ bool NavigatorWindowView::eventFilter(QObject* watched, QEvent* event)
 void NavigatorWindowView::rowClicked(int tableRow)
 {
     const int position = tableRow - 1; // the header row does nothing
-    if (position < 0)
+    if (position < 0 || tableRow >= m_rows->rowCount())
         return;
-    const NavigatorTab tab = m_model.tab();
-    if (tab == NavigatorTab::worthALook) {
+    if (m_rows->tab() == NavigatorTab::worthALook) {
         m_model.selectInsight(position);
         return;
     }
-    const QList<NavigatorWindowModel::Row> rows = m_model.rows(tab);
-    if (position < rows.size() && rows[position].target)
-        m_model.jump(*rows[position].target);
+    if (m_rows->message())
+        return;
+    if (const std::optional<qint64> target = m_rows->rows()[position].target)
+        m_model.jump(*target);
 }
 
 void NavigatorWindowView::clickRow(int row)

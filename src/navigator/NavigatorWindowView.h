@@ -1,21 +1,18 @@
 #pragma once
 
-#include <QColor>
 #include <QList>
-#include <QPointer>
-#include <QStringList>
-
-#include <optional>
 #include <QWidget>
 
+class NavigatorTableModel;
 class NavigatorWindowModel;
 class NavigatorTabButton;
 class QLineEdit;
-class QTableWidget;
+class QTableView;
 
 // The content of the navigator window: a header bar with the tab control and the search field, a
 // divider, and the chosen tab's table, whose first row is the column header and scrolls with the rows.
-// A click on a body row runs its action in the model; Locations rows do nothing.
+// The table is a view over a `NavigatorTableModel` that the view fills from the window model after each of
+// its changes. A click on a body row runs its action in the model; Locations rows do nothing.
 class NavigatorWindowView : public QWidget {
     Q_OBJECT
 
@@ -23,7 +20,8 @@ public:
     explicit NavigatorWindowView(NavigatorWindowModel& model, QWidget* parent = nullptr);
 
     QLineEdit* searchField() const { return m_search; }
-    QTableWidget* table() const { return m_table; }
+    QTableView* table() const { return m_table; }
+    NavigatorTableModel* tableModel() const { return m_rows; }
 
     // Clicks the body row at `row` (0 is the first row under the header), as the pointer would.
     void clickRow(int row);
@@ -34,16 +32,11 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    // What the table shows; a render that would show the same leaves the table alone.
-    struct Shown {
-        int tab = -1;
-        QList<QStringList> cells;
-        QList<std::optional<QColor>> dots;
-        std::optional<QString> message;
-        friend bool operator==(const Shown&, const Shown&) = default;
-    };
-
     void render();
+    // Lays out a table the model made anew (another tab, a message line coming or going).
+    void tableReset();
+    void rowsInserted(int first, int last);
+    void restoreKeyboardRow();
     void showTabChecked();
     void rowClicked(int tableRow);
 
@@ -51,8 +44,10 @@ private:
     // By tab, in the tab bar's order.
     QList<NavigatorTabButton*> m_tabs;
     QLineEdit* m_search = nullptr;
-    QTableWidget* m_table = nullptr;
+    QTableView* m_table = nullptr;
+    NavigatorTableModel* m_rows = nullptr;
     bool m_rendering = false;
     bool m_stale = true;
-    Shown m_shown;
+    // The keyboard's row while rows come or go, to keep it there.
+    int m_keyboardRow = -1;
 };

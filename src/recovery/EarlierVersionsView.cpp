@@ -1,6 +1,8 @@
 #include "recovery/EarlierVersionsView.h"
 
+#include "recovery/EarlierVersionsList.h"
 #include "recovery/EarlierVersionsModel.h"
+#include "recovery/EarlierVersionsRowDelegate.h"
 #include "recovery/RecoveryStyle.h"
 #include "recovery/RecoverySymbol.h"
 #include "recovery/ScreenplayPagesPreview.h"
@@ -8,7 +10,7 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QListWidget>
+#include <QListView>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStackedWidget>
@@ -18,8 +20,6 @@ using RecoveryStyle::TextStyle;
 using RecoveryStyle::Tone;
 
 namespace {
-
-constexpr int versionIdRole = Qt::UserRole + 1;
 
 QFrame* divider(Qt::Orientation orientation, QWidget* parent)
 {
@@ -33,34 +33,14 @@ QFrame* divider(Qt::Orientation orientation, QWidget* parent)
 }
 
 // One row of the list: the time, the kind, and the pages and words.
-QWidget* versionRow(const ScreenplayVersion& version, const ScreenplayCalendar& calendar, QWidget* parent)
+EarlierVersionsList::Row versionRow(const ScreenplayVersion& version, const ScreenplayCalendar& calendar)
 {
-    auto* row = new QWidget(parent);
-    row->setAttribute(Qt::WA_TransparentForMouseEvents);
-    auto* layout = new QVBoxLayout(row);
-    layout->setContentsMargins(12, 3 + 4, 12, 3 + 4);
-    layout->setSpacing(2);
-    auto* time = new QLabel(calendar.shortTime(version.createdAt), row);
-    RecoveryStyle::style(time, TextStyle::Headline);
-    auto* kind = new QLabel(EarlierVersionsView::kindLabel(version.kind), row);
-    RecoveryStyle::style(kind, TextStyle::Body, Tone::Secondary);
-    auto* counts = new QWidget(row);
-    auto* countsLayout = new QHBoxLayout(counts);
-    countsLayout->setContentsMargins(0, 0, 0, 0);
-    countsLayout->setSpacing(12);
-    auto* pages = new QLabel(EarlierVersionsView::pageText(version.pages), counts);
-    auto* words = new QLabel(EarlierVersionsView::wordText(version.words, calendar.locale()), counts);
-    for (QLabel* label : {pages, words}) {
-        RecoveryStyle::style(label, TextStyle::Caption, Tone::Tertiary);
-        countsLayout->addWidget(label);
-    }
-    countsLayout->addStretch();
-    layout->addWidget(time);
-    layout->addWidget(kind);
-    layout->addWidget(counts);
-    row->setAccessibleName(QStringLiteral("%1, %2, %3, %4")
-                               .arg(time->text(), kind->text(), pages->text(), words->text()));
-    return row;
+    return EarlierVersionsList::Row{false,
+                                    calendar.shortTime(version.createdAt),
+                                    version.id,
+                                    EarlierVersionsView::kindLabel(version.kind),
+                                    EarlierVersionsView::pageText(version.pages),
+                                    EarlierVersionsView::wordText(version.words, calendar.locale())};
 }
 
 } // namespace
@@ -110,18 +90,22 @@ QWidget* EarlierVersionsView::buildList()
 {
     m_listStack = new QStackedWidget(this);
 
-    m_list = new QListWidget(m_listStack);
+    m_rows = new EarlierVersionsList(this);
+    m_list = new QListView(m_listStack);
+    m_list->setModel(m_rows);
+    m_list->setItemDelegate(new EarlierVersionsRowDelegate(m_list));
     m_list->setFrameShape(QFrame::NoFrame);
     m_list->setSelectionMode(QAbstractItemView::SingleSelection);
     m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     m_list->setAccessibleName(QStringLiteral("Earlier versions"));
-    connect(m_list, &QListWidget::itemSelectionChanged, this, [this] {
+    connect(m_list->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
         if (m_syncingSelection)
             return;
-        const QList<QListWidgetItem*> chosen = m_list->selectedItems();
-        m_model->setSelection(chosen.isEmpty() ? std::nullopt
-                                               : std::optional(chosen.first()->data(versionIdRole).toString()));
+        const QModelIndexList chosen = m_list->selectionModel()->selectedIndexes();
+        m_model->setSelection(chosen.isEmpty()
+                                  ? std::nullopt
+                                  : std::optional(chosen.first().data(EarlierVersionsList::VersionIdRole).toString()));
     });
     m_listStack->addWidget(m_list);
 
@@ -214,25 +198,15 @@ QWidget* EarlierVersionsView::buildDetail()
 void EarlierVersionsView::rebuildList()
 {
     const ScreenplayCalendar calendar = m_calendar();
-    m_syncingSelection = true;
-    m_list->clear();
+    QList<EarlierVersionsList::Row> rows;
     for (const EarlierVersionsModel::Day& day : m_model->days(calendar, m_now())) {
-        auto* heading = new QListWidgetItem(day.title, m_list);
-        heading->setFlags(Qt::NoItemFlags); // a section heading: never chosen, skipped by the arrow keys
-        heading->setFont(RecoveryStyle::font(TextStyle::Caption, QFont::DemiBold));
-        heading->setForeground(RecoveryStyle::color(palette(), Tone::Secondary));
-        heading->setSizeHint(QSize(0, QFontMetrics(heading->font()).height() + 14));
-        heading->setTextAlignment(Qt::AlignLeft | Qt::AlignBottom);
-        for (const ScreenplayVersion& version : day.versions) {
-            auto* item = new QListWidgetItem(m_list);
-            item->setData(versionIdRole, version.id);
-            QWidget* row = versionRow(version, calendar, m_list);
-            // Screen readers read the list's rows, not the widget drawn over each one.
-            item->setData(Qt::AccessibleTextRole, row->accessibleName());
-            item->setSizeHint(row->sizeHint());
-            m_list->setItemWidget(item, row);
-        }
+        rows.append(EarlierVersionsList::Row{true, day.title, {}, {}, {}, {}});
+        for (const ScreenplayVersion& version : day.versions)
+            rows.append(versionRow(version, calendar));
     }
+    m_syncingSelection = true;
+    // Only the rows that differ move: a version kept since the window last showed is one row more.
+    m_rows->setRows(std::move(rows));
     m_syncingSelection = false;
     m_listStack->setCurrentIndex(m_model->hasLoaded() && m_model->versions().isEmpty() ? 1 : 0);
     showSelection();
@@ -241,17 +215,14 @@ void EarlierVersionsView::rebuildList()
 void EarlierVersionsView::showSelection()
 {
     m_syncingSelection = true;
-    m_list->clearSelection();
-    if (const auto& selection = m_model->selection()) {
-        for (int i = 0; i < m_list->count(); ++i) {
-            QListWidgetItem* item = m_list->item(i);
-            if (item->data(versionIdRole).toString() == *selection) {
-                item->setSelected(true);
-                m_list->setCurrentItem(item);
-                m_list->scrollToItem(item);
-                break;
-            }
-        }
+    const auto& selection = m_model->selection();
+    const int row = selection ? m_rows->rowOf(*selection) : -1;
+    if (row >= 0) {
+        const QModelIndex index = m_rows->index(row);
+        m_list->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
+        m_list->scrollTo(index);
+    } else {
+        m_list->clearSelection();
     }
     m_syncingSelection = false;
 }

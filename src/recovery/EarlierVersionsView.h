@@ -9,9 +9,10 @@
 
 #include <functional>
 
+class EarlierVersionsList;
 class EarlierVersionsModel;
 class QLabel;
-class QListWidget;
+class QListView;
 class QProgressBar;
 class QPushButton;
 class QStackedWidget;
@@ -21,6 +22,7 @@ class ScreenplayPagesPreview;
 // The content of a script's Earlier Versions window: on the left the kept versions by day, newest first;
 // on the right the chosen version with its kind, date, the pages and the two actions. Every action goes
 // through the model; the view only shows it. Return presses "Restore This Version" while it is enabled.
+// The list is a view over an `EarlierVersionsList` that the view fills from the model's days.
 class EarlierVersionsView : public QWidget {
     Q_OBJECT
 
@@ -36,7 +38,8 @@ public:
     // With the locale's grouping separators: "12,345 words".
     static QString wordText(qint64 words, const QLocale& locale);
 
-    QListWidget* list() const { return m_list; }
+    QListView* list() const { return m_list; }
+    EarlierVersionsList* rows() const { return m_rows; }
     QPushButton* restoreButton() const { return m_restore; }
     QPushButton* openCopyButton() const { return m_openCopy; }
     // The pages of the chosen version, while its content is shown.
@@ -64,7 +67,8 @@ private:
     bool m_syncingSelection = false;
 
     QStackedWidget* m_listStack = nullptr;
-    QListWidget* m_list = nullptr;
+    QListView* m_list = nullptr;
+    EarlierVersionsList* m_rows = nullptr;
     QStackedWidget* m_detailStack = nullptr;
     QLabel* m_message = nullptr;
     QLabel* m_kind = nullptr;

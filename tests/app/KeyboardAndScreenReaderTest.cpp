@@ -21,6 +21,7 @@
 #include "library/LocalLibraryView.h"
 #include "navigator/NavigatorWindow.h"
 #include "recovery/AutosavePreferences.h"
+#include "recovery/EarlierVersionsList.h"
 #include "recovery/EarlierVersionsView.h"
 #include "recovery/EarlierVersionsWindow.h"
 #include "recovery/ScreenplayPagesPreview.h"
@@ -41,6 +42,7 @@
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
@@ -322,7 +324,7 @@ TEST(KeyboardFocus, EachListTabReachesShowsTheKeyboard)
     QWidget* first = QApplication::focusWidget();
     ASSERT_TRUE(first);
     TabRound round = ringsRound(*navigator, first, u"keyboard-ring-navigator.png"_s);
-    EXPECT_TRUE(round.visited.join(u'|').contains(u"(QTableWidget)"_s)) << round.visited.join(u" | "_s).toStdString();
+    EXPECT_TRUE(round.visited.join(u'|').contains(u"Scenes (QTableView)"_s)) << round.visited.join(u" | "_s).toStdString();
     EXPECT_TRUE(round.faint.isEmpty()) << "no ring on: " << round.faint.join(u", "_s).toStdString();
     navigator->close();
 
@@ -411,7 +413,7 @@ TEST(KeyboardFocus, TheNavigatorsTabsAreTabStopsAndAListOfTabs)
     EXPECT_TRUE(QAccessible::queryAccessibleInterface(characters)->state().selected);
     EXPECT_TRUE(QTest::qWaitFor([&] {
         for (QWidget* table : navigator->findChildren<QWidget*>())
-            if (table->inherits("QTableWidget") && nameOf(table) == u"Characters"_s)
+            if (table->inherits("QTableView") && nameOf(table) == u"Characters"_s)
                 return true;
         return false;
     }, Wait)) << "Space shows the Characters table";
@@ -470,7 +472,7 @@ TEST(KeyboardFocus, EarlierVersionsClosesWithEscape)
         if (inTheList) {
             QWidget* list = nullptr;
             for (QWidget* each : versions->findChildren<QWidget*>())
-                if (each->inherits("QListWidget"))
+                if (each->inherits("QListView") && nameOf(each) == u"Earlier versions"_s)
                     list = each;
             ASSERT_TRUE(list);
             list->setFocus(Qt::TabFocusReason);
@@ -496,17 +498,20 @@ TEST(ScreenReader, HearsEachEarlierVersionByWhatItsRowShows)
     app.menuCommands().action(u"save"_s)->trigger();
     app.menuCommands().action(u"earlierVersions"_s)->trigger();
     EarlierVersionsWindow* versions = nullptr;
-    QListWidget* list = nullptr;
+    QListView* list = nullptr;
+    const auto isVersion = [&](int row) {
+        return !list->model()->index(row, 0).data(EarlierVersionsList::HeadingRole).toBool();
+    };
     ASSERT_TRUE(QTest::qWaitFor([&] {
         for (QWidget* widget : QApplication::topLevelWidgets())
             if (auto* shown = qobject_cast<EarlierVersionsWindow*>(widget); shown && shown->isVisible())
                 versions = shown;
         if (versions)
-            list = versions->findChild<QListWidget*>();
+            list = versions->view()->list();
         if (!list)
             return false;
-        for (int row = 0; row < list->count(); ++row)
-            if (list->itemWidget(list->item(row)))
+        for (int row = 0; row < list->model()->rowCount(); ++row)
+            if (isVersion(row))
                 return true;
         return false;
     }, Wait)) << "Earlier Versions lists a version of the saved script";
@@ -515,20 +520,24 @@ TEST(ScreenReader, HearsEachEarlierVersionByWhatItsRowShows)
     QAccessibleInterface* shownList = QAccessible::queryAccessibleInterface(list);
     ASSERT_TRUE(shownList);
     int rows = 0;
-    for (int index = 0; index < list->count(); ++index) {
-        QListWidgetItem* item = list->item(index);
-        QWidget* row = list->itemWidget(item);
-        if (!row)
+    for (int index = 0; index < list->model()->rowCount(); ++index) {
+        if (!isVersion(index))
             continue;
         ++rows;
+        const QModelIndex row = list->model()->index(index, 0);
         QAccessibleInterface* cell = shownList->tableInterface()
             ? shownList->tableInterface()->cellAt(index, 0)
             : shownList->child(index);
         ASSERT_TRUE(cell) << index;
         const QString heard = cell->text(QAccessible::Name);
-        EXPECT_EQ(heard, row->accessibleName()) << index;
-        for (const QLabel* label : row->findChildren<QLabel*>())
-            EXPECT_TRUE(heard.contains(label->text())) << heard.toStdString() << " lacks " << label->text().toStdString();
+        const QStringList shownTexts{row.data().toString(), row.data(EarlierVersionsList::KindTextRole).toString(),
+                                     row.data(EarlierVersionsList::PagesTextRole).toString(),
+                                     row.data(EarlierVersionsList::WordsTextRole).toString()};
+        EXPECT_EQ(heard, shownTexts.join(u", "_s)) << index;
+        for (const QString& text : shownTexts) {
+            EXPECT_FALSE(text.isEmpty()) << index;
+            EXPECT_TRUE(heard.contains(text)) << heard.toStdString() << " lacks " << text.toStdString();
+        }
     }
     EXPECT_GT(rows, 0);
 
@@ -537,9 +546,9 @@ TEST(ScreenReader, HearsEachEarlierVersionByWhatItsRowShows)
     ASSERT_TRUE(shownWindow);
     EXPECT_EQ(shownWindow->role(), QAccessible::Window) << "a window, not a filler";
     EXPECT_EQ(shownWindow->text(QAccessible::Name), versions->windowTitle());
-    for (int index = 0; index < list->count() && !versions->view()->preview(); ++index)
-        if (list->itemWidget(list->item(index)))
-            list->setCurrentRow(index);
+    for (int index = 0; index < list->model()->rowCount() && !versions->view()->preview(); ++index)
+        if (isVersion(index))
+            list->setCurrentIndex(list->model()->index(index, 0));
     ASSERT_TRUE(QTest::qWaitFor([&] { return versions->view()->preview() != nullptr; }, Wait));
     QAccessibleInterface* preview = QAccessible::queryAccessibleInterface(versions->view()->preview());
     ASSERT_TRUE(preview);

@@ -2,6 +2,7 @@
 // shown again, and a picture of it for people to look at.
 #include "NavigatorTestSupport.h"
 
+#include "navigator/NavigatorTableModel.h"
 #include "navigator/NavigatorWindow.h"
 #include "navigator/NavigatorWindowView.h"
 #include "support/TestPaths.h"
@@ -12,7 +13,8 @@
 #include <QHeaderView>
 #include <QDir>
 #include <QLineEdit>
-#include <QTableWidget>
+#include <QSignalSpy>
+#include <QTableView>
 
 namespace {
 
@@ -34,6 +36,45 @@ protected:
     }
 
     QList<qint64> jumps;
+};
+
+// The text the table shows at `row` and `column` (row 0 is the column header row).
+QString cell(const QTableView* table, int row, int column)
+{
+    return table->model()->index(row, column).data().toString();
+}
+
+int rowCount(const QTableView* table)
+{
+    return table->model()->rowCount();
+}
+
+// The changes a table model tells its view, as text: "changed 1-1", "inserted 4-4", "removed 2-3", "reset".
+class TableChanges {
+public:
+    explicit TableChanges(QAbstractItemModel& model)
+    {
+        QObject::connect(&model, &QAbstractItemModel::dataChanged, &m_context,
+                         [this](const QModelIndex& from, const QModelIndex& to) {
+                             m_entries.append(u"changed %1-%2"_s.arg(from.row()).arg(to.row()));
+                         });
+        QObject::connect(&model, &QAbstractItemModel::rowsInserted, &m_context,
+                         [this](const QModelIndex&, int first, int last) {
+                             m_entries.append(u"inserted %1-%2"_s.arg(first).arg(last));
+                         });
+        QObject::connect(&model, &QAbstractItemModel::rowsRemoved, &m_context,
+                         [this](const QModelIndex&, int first, int last) {
+                             m_entries.append(u"removed %1-%2"_s.arg(first).arg(last));
+                         });
+        QObject::connect(&model, &QAbstractItemModel::modelReset, &m_context, [this] { m_entries.append(u"reset"_s); });
+        QObject::connect(&model, &QAbstractItemModel::layoutChanged, &m_context,
+                         [this] { m_entries.append(u"layout"_s); });
+    }
+    QStringList take() { return std::exchange(m_entries, {}); }
+
+private:
+    QObject m_context;
+    QStringList m_entries;
 };
 
 const QList<ScreenplayElement> smallScript = elementsOf({
@@ -61,18 +102,18 @@ TEST_F(NavigatorWindowTest, ShowsOneWindowPerScriptThatKeepsItsTabAndSearch)
     EXPECT_EQ(window->size(), QSize(1040, 650));
     EXPECT_EQ(NavigatorWindow::title(u""_s, u"The Harbour"_s), u"Navigator — The Harbour"_s);
 
-    QTableWidget* table = window->view()->table();
-    ASSERT_EQ(table->rowCount(), 4); // the header row and three scenes
-    EXPECT_EQ(table->item(0, 2)->text(), u"Scene heading"_s);
-    EXPECT_EQ(table->item(3, 2)->text(), u"INT. HARBOUR HOUSE - DAY"_s);
+    QTableView* table = window->view()->table();
+    ASSERT_EQ(rowCount(table), 4); // the header row and three scenes
+    EXPECT_EQ(cell(table, 0, 2), u"Scene heading"_s);
+    EXPECT_EQ(cell(table, 3, 2), u"INT. HARBOUR HOUSE - DAY"_s);
     window->view()->clickRow(1);
     EXPECT_EQ(jumps, (QList<qint64>{7}));
 
     window->findChild<QAbstractButton*>(u"characters"_s)->click();
     window->view()->searchField()->setText(u"tom"_s);
     EXPECT_EQ(window->model()->tab(), NavigatorTab::characters);
-    ASSERT_EQ(table->rowCount(), 2);
-    EXPECT_EQ(table->item(1, 0)->text(), u"TOMAS"_s);
+    ASSERT_EQ(rowCount(table), 2);
+    EXPECT_EQ(cell(table, 1, 0), u"TOMAS"_s);
 
     // Closing hides it; showing again brings back the same window as it was left.
     window->close();
@@ -95,32 +136,81 @@ TEST_F(NavigatorWindowTest, EditsThatLeaveTheTablesShapeKeepItsCells)
 {
     auto document = makeDocument(smallScript);
     NavigatorWindow* window = show(*document);
-    QTableWidget* table = window->view()->table();
-    ASSERT_EQ(table->rowCount(), 4);
-    QTableWidgetItem* firstHeading = table->item(1, 2);
+    QTableView* table = window->view()->table();
+    ASSERT_EQ(rowCount(table), 4);
+    TableChanges changes(*table->model());
 
-    // Typing in a line keeps every row: the table keeps its items.
+    // Typing in a line keeps every row: the table is told of nothing until the analysis comes.
+    const QString words = cell(table, 1, 5);
     QList<ScreenplayElement> edited = smallScript;
     edited[3] = ScreenplayElement(4, u"dialogue"_s, u"Eleven went out. Nine came back. Ten?"_s);
     document->replaceElements(edited);
-    EXPECT_EQ(table->item(1, 2), firstHeading);
+    EXPECT_EQ(changes.take(), QStringList());
+    settle([&] { return cell(table, 1, 5) != words; });
+    EXPECT_EQ(changes.take(), QStringList{u"changed 1-1"_s}) << "the first scene's words";
 
-    // A renamed heading shows once the analysis arrives, in the cells the table had: a table of the same
+    // A renamed heading shows once the analysis arrives, in the row the table had: a table of the same
     // shape changes only what changed.
-    QTableWidgetItem* lastHeading = table->item(3, 2);
     edited[0] = ScreenplayElement(1, u"scene"_s, u"INT. LIGHTHOUSE - NIGHT"_s);
     document->replaceElements(edited);
-    settle([&] { return table->item(1, 2)->text() == u"INT. LIGHTHOUSE - NIGHT"_s; });
-    EXPECT_EQ(table->item(3, 2)->text(), u"INT. HARBOUR HOUSE - DAY"_s);
-    EXPECT_EQ(table->item(1, 2), firstHeading);
-    EXPECT_EQ(table->item(3, 2), lastHeading);
-    EXPECT_EQ(table->item(1, 3)->text(), u"LIGHTHOUSE"_s);
+    settle([&] { return cell(table, 1, 2) == u"INT. LIGHTHOUSE - NIGHT"_s; });
+    EXPECT_EQ(cell(table, 3, 2), u"INT. HARBOUR HOUSE - DAY"_s);
+    EXPECT_EQ(cell(table, 1, 3), u"LIGHTHOUSE"_s);
+    EXPECT_EQ(changes.take(), QStringList{u"changed 1-1"_s});
 
-    // A new scene changes the table's shape: the rows are laid out again.
+    // A new scene at the end is one row more, and the rows before it stay as they are.
     edited.append(ScreenplayElement(13, u"scene"_s, u"EXT. CLIFF - DAY"_s));
     document->replaceElements(edited);
-    settle([&] { return table->rowCount() == 5; });
-    EXPECT_EQ(table->item(4, 2)->text(), u"EXT. CLIFF - DAY"_s);
+    settle([&] { return rowCount(table) == 5; });
+    EXPECT_EQ(cell(table, 4, 2), u"EXT. CLIFF - DAY"_s);
+    EXPECT_EQ(changes.take(), QStringList{u"inserted 4-4"_s});
+    document->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+// In a long script an edit in the middle reaches the table as the rows it changed, never as a table made
+// again: a renamed heading is its one row, a new scene its row added and the renumbered rows after it.
+TEST_F(NavigatorWindowTest, AnEditInTheMiddleOfALongScriptChangesOnlyItsRows)
+{
+    QList<ScreenplayElement> elements;
+    for (int scene = 0; scene < 400; ++scene) {
+        elements.append(ScreenplayElement(scene * 2 + 1, u"scene"_s, u"INT. ROOM %1 - DAY"_s.arg(scene + 1)));
+        elements.append(ScreenplayElement(scene * 2 + 2, u"action"_s, u"Someone waits."_s));
+    }
+    auto document = makeDocument(elements);
+    NavigatorWindow* window = show(*document);
+    QTableView* table = window->view()->table();
+    ASSERT_EQ(rowCount(table), 401);
+    TableChanges changes(*table->model());
+
+    QList<ScreenplayElement> edited = elements;
+    edited[400] = ScreenplayElement(401, u"scene"_s, u"EXT. ROOF - NIGHT"_s); // scene 201
+    document->replaceElements(edited);
+    settle([&] { return cell(table, 201, 2) == u"EXT. ROOF - NIGHT"_s; });
+
+    EXPECT_EQ(changes.take(), QStringList{u"changed 201-201"_s});
+
+    edited.insert(402, ScreenplayElement(9001, u"scene"_s, u"EXT. STAIRS - NIGHT"_s)); // after scene 201's action
+    document->replaceElements(edited);
+    // The Page column follows at once: the scenes after the new one that moved to the next page.
+    const QStringList pages = changes.take();
+    EXPECT_FALSE(pages.isEmpty());
+    for (const QString& change : pages) {
+        const QStringList parts = change.split(u' ');
+        ASSERT_EQ(parts.value(0), u"changed"_s) << change.toStdString();
+        const QStringList range = parts.value(1).split(u'-');
+        EXPECT_EQ(range.value(0), range.value(1)) << change.toStdString();
+        EXPECT_GE(range.value(0).toInt(), 202) << change.toStdString();
+        EXPECT_LE(range.value(0).toInt(), 400) << change.toStdString();
+    }
+    settle([&] { return rowCount(table) == 402; });
+
+    EXPECT_EQ(cell(table, 202, 2), u"EXT. STAIRS - NIGHT"_s);
+    EXPECT_EQ(cell(table, 203, 2), u"INT. ROOM 202 - DAY"_s);
+    EXPECT_EQ(cell(table, 401, 0), u"401"_s);
+    EXPECT_EQ(cell(table, 401, 2), u"INT. ROOM 400 - DAY"_s);
+    EXPECT_EQ(changes.take(), (QStringList{u"changed 202-400"_s, u"inserted 401-401"_s}))
+        << "with the analysis, the renumbered rows and one more";
     document->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
@@ -134,10 +224,10 @@ TEST_F(NavigatorWindowTest, LocationsRowsTakeNoClicksAndInsightMessagesSpanTheRo
     EXPECT_TRUE(jumps.isEmpty());
 
     window->model()->setTab(NavigatorTab::worthALook);
-    QTableWidget* table = window->view()->table();
-    ASSERT_EQ(table->rowCount(), 2);
-    EXPECT_EQ(table->item(0, 0)->text(), u"What was noticed"_s);
-    EXPECT_EQ(table->item(1, 0)->text(), u"Nothing to flag right now."_s);
+    QTableView* table = window->view()->table();
+    ASSERT_EQ(rowCount(table), 2);
+    EXPECT_EQ(cell(table, 0, 0), u"What was noticed"_s);
+    EXPECT_EQ(cell(table, 1, 0), u"Nothing to flag right now."_s);
     EXPECT_EQ(table->columnSpan(1, 0), 3);
     document->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -147,7 +237,7 @@ TEST_F(NavigatorWindowTest, EveryTabsFirstRowShowsItsCellsAfterWorthALook)
 {
     auto document = makeDocument(smallScript, {});
     NavigatorWindow* window = show(*document);
-    QTableWidget* table = window->view()->table();
+    QTableView* table = window->view()->table();
     for (const NavigatorTab tab : {NavigatorTab::scenes, NavigatorTab::characters, NavigatorTab::locations}) {
         SCOPED_TRACE(int(tab));
         window->model()->setTab(NavigatorTab::worthALook);
@@ -157,10 +247,11 @@ TEST_F(NavigatorWindowTest, EveryTabsFirstRowShowsItsCellsAfterWorthALook)
 
         const QStringList first = window->model()->rows(tab).value(0).cells;
         ASSERT_FALSE(first.isEmpty());
-        for (int c = 0; c < table->columnCount(); ++c) {
+        ASSERT_EQ(table->model()->columnCount(), NavigatorColumnLayout::of(tab).size());
+        for (int c = 0; c < table->model()->columnCount(); ++c) {
             EXPECT_EQ(table->columnSpan(1, c), 1) << c;
-            ASSERT_NE(table->item(1, c), nullptr) << c;
-            EXPECT_EQ(table->item(1, c)->text(), first.value(c)) << c;
+            ASSERT_TRUE(table->model()->index(1, c).isValid()) << c;
+            EXPECT_EQ(cell(table, 1, c), first.value(c)) << c;
             EXPECT_FALSE(table->visualRect(table->model()->index(1, c)).isEmpty()) << c;
         }
     }
@@ -177,12 +268,12 @@ TEST_F(NavigatorWindowTest, TheSceneAfterAForcedPageBreakShowsItsOwnPage)
     elements[6].setPageBreakBefore(true); // EXT. QUAY - DAWN
     auto document = makeDocument(elements);
     NavigatorWindow* window = show(*document);
-    QTableWidget* table = window->view()->table();
-    ASSERT_EQ(table->item(0, 1)->text(), u"Page"_s);
-    ASSERT_EQ(table->rowCount(), 4);
+    QTableView* table = window->view()->table();
+    ASSERT_EQ(cell(table, 0, 1), u"Page"_s);
+    ASSERT_EQ(rowCount(table), 4);
     QStringList pages;
-    for (int row = 1; row < table->rowCount(); ++row)
-        pages.append(table->item(row, 1)->text());
+    for (int row = 1; row < rowCount(table); ++row)
+        pages.append(cell(table, row, 1));
     EXPECT_EQ(pages, (QStringList{u"1"_s, u"2"_s, u"2"_s}));
     EXPECT_TRUE(window->grab().save(QwTest::artifactDir() + u"/navigator-forced-page.png"_s));
     document->close();
@@ -215,17 +306,17 @@ TEST_F(NavigatorWindowTest, AHiddenNavigatorCatchesUpWhenItShows)
 {
     auto document = makeDocument(smallScript);
     NavigatorWindow* window = show(*document);
-    QTableWidget* table = window->view()->table();
-    QTableWidgetItem* firstHeading = table->item(1, 2);
+    QTableView* table = window->view()->table();
+    TableChanges changes(*table->model());
     window->model()->setQuery(u""_s);
-    document->replaceElements(smallScript); // the same rows: the table keeps its items
-    EXPECT_EQ(table->item(1, 2), firstHeading);
+    document->replaceElements(smallScript); // the same rows: the table is told of nothing
+    EXPECT_EQ(changes.take(), QStringList());
 
     window->close();
     window->model()->setTab(NavigatorTab::locations);
-    EXPECT_EQ(table->item(0, 0)->text(), u"#"_s); // not drawn while hidden
+    EXPECT_EQ(cell(table, 0, 0), u"#"_s); // not drawn while hidden
     show(*document);
-    EXPECT_EQ(table->item(0, 0)->text(), u"Location / time"_s);
+    EXPECT_EQ(cell(table, 0, 0), u"Location / time"_s);
     document->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
@@ -250,23 +341,23 @@ TEST_F(NavigatorWindowTest, TheKeyboardReachesTheTableAndGoesToAScene)
     window->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(window));
     QLineEdit* search = window->view()->searchField();
-    QTableWidget* table = window->view()->table();
+    QTableView* table = window->view()->table();
     ASSERT_TRUE(search->hasFocus()) << "the keyboard starts in the search field";
 
     // Tab from the search field reaches the table, and Shift+Tab comes back.
     press(*window, Qt::Key_Tab);
     EXPECT_TRUE(table->hasFocus()) << "Tab reaches the table";
-    EXPECT_EQ(table->currentRow(), 1) << "on the first row, not the column header";
+    EXPECT_EQ(table->currentIndex().row(), 1) << "on the first row, not the column header";
     press(*window, Qt::Key_Backtab);
     EXPECT_TRUE(search->hasFocus());
 
     // Down from the search field moves into the table; Return there goes to that row's scene.
     press(*window, Qt::Key_Down);
     ASSERT_TRUE(table->hasFocus()) << "Down moves into the table";
-    EXPECT_EQ(table->currentRow(), 1);
+    EXPECT_EQ(table->currentIndex().row(), 1);
     press(*window, Qt::Key_Down);
-    EXPECT_EQ(table->currentRow(), 2);
-    EXPECT_FALSE(table->selectedItems().isEmpty()) << "the row under the keyboard shows";
+    EXPECT_EQ(table->currentIndex().row(), 2);
+    EXPECT_FALSE(table->selectionModel()->selectedIndexes().isEmpty()) << "the row under the keyboard shows";
     EXPECT_TRUE(window->grab().save(QwTest::artifactDir() + u"/navigator-keyboard-row.png"_s));
     press(*window, Qt::Key_Return);
     EXPECT_EQ(jumps, (QList<qint64>{7})) << "Return goes to EXT. QUAY - DAWN";
@@ -277,9 +368,27 @@ TEST_F(NavigatorWindowTest, TheKeyboardReachesTheTableAndGoesToAScene)
 
     // Return in the search field goes to the first scene it keeps.
     QTest::keyClicks(search, u"day"_s);
-    ASSERT_EQ(table->rowCount(), 2);
+    ASSERT_EQ(rowCount(table), 2);
     press(*window, Qt::Key_Return);
     EXPECT_EQ(jumps, (QList<qint64>{7, 10}));
+
+    // Rows the search takes or gives back while the keyboard is elsewhere leave the table without a
+    // keyboard row: Tab into it starts at the first row again.
+    search->clear();
+    ASSERT_EQ(rowCount(table), 4);
+    table->setFocus(Qt::TabFocusReason);
+    press(*window, Qt::Key_Down);
+    press(*window, Qt::Key_Down);
+    ASSERT_EQ(table->currentIndex().row(), 3);
+    search->setFocus(Qt::BacktabFocusReason);
+    QTest::keyClicks(search, u"h"_s); // the quay at dawn goes
+    ASSERT_EQ(rowCount(table), 3);
+    press(*window, Qt::Key_Tab);
+    ASSERT_TRUE(table->hasFocus());
+    EXPECT_EQ(table->currentIndex().row(), 1);
+    EXPECT_EQ(cell(table, 1, 2), u"INT. HARBOUR HOUSE - NIGHT"_s);
+    search->clear();
+    search->setFocus(Qt::BacktabFocusReason);
 
     // Escape closes the navigator, from the search field and from the table.
     press(*window, Qt::Key_Escape);

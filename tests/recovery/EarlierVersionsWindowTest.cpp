@@ -1,5 +1,6 @@
 #include "RecoveryTestSupport.h"
 
+#include "recovery/EarlierVersionsList.h"
 #include "recovery/EarlierVersionsModel.h"
 #include "recovery/EarlierVersionsView.h"
 #include "recovery/EarlierVersionsWindow.h"
@@ -7,7 +8,7 @@
 #include "recovery/ScreenplayPagesPreview.h"
 #include "recovery/ScreenplayVersionStore.h"
 
-#include <QListWidget>
+#include <QListView>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTemporaryDir>
@@ -133,11 +134,12 @@ protected:
     QStringList rows(const EarlierVersionsWindow& window) const
     {
         QStringList texts;
-        QListWidget* list = window.view()->list();
-        for (int i = 0; i < list->count(); ++i) {
-            QListWidgetItem* item = list->item(i);
-            QWidget* row = list->itemWidget(item);
-            texts.append(row ? row->accessibleName().replace(QChar(0x202F), u' ') : u"# "_s + item->text());
+        const QAbstractItemModel* rows = window.view()->list()->model();
+        for (int i = 0; i < rows->rowCount(); ++i) {
+            const QModelIndex row = rows->index(i, 0);
+            texts.append(row.data(EarlierVersionsList::HeadingRole).toBool()
+                             ? u"# "_s + row.data().toString()
+                             : row.data(Qt::AccessibleTextRole).toString().replace(QChar(0x202F), u' '));
         }
         return texts;
     }
@@ -183,7 +185,7 @@ TEST_F(EarlierVersionsWindowTest, RowsAreGroupedByDayWithTheirKindPagesAndWords)
     EXPECT_TRUE(shown[1].endsWith(u", 12,349 words"_s)) << shown[1].toStdString();
     EXPECT_EQ(shown[2], u"# Yesterday"_s);
     EXPECT_EQ(shown[3], u"11:59 PM, Closed without saving, 1 page, 1 word"_s);
-    EXPECT_EQ(window->view()->list()->currentRow(), 1); // the newest is chosen
+    EXPECT_EQ(window->view()->list()->currentIndex().row(), 1); // the newest is chosen
 }
 
 TEST_F(EarlierVersionsWindowTest, KindLabelsAndCounts)
@@ -237,7 +239,7 @@ TEST_F(EarlierVersionsWindowTest, ShowingAgainAddsTheNewVersionAndKeepsTheChoice
     keep(script(u"doc-1"_s, u"Newer."_s), utc("2026-03-02T08:00:00Z"), ScreenplayVersion::Kind::Saved);
     auto window = open();
     ASSERT_TRUE(showsPages(*window));
-    window->view()->list()->setCurrentRow(2);
+    window->view()->list()->setCurrentIndex(window->view()->rows()->index(2));
     ASSERT_EQ(window->model()->selection(), older.id);
 
     keep(script(u"doc-1"_s, u"Newest."_s), utc("2026-03-02T08:30:00Z"), ScreenplayVersion::Kind::WhileWriting);
@@ -246,7 +248,7 @@ TEST_F(EarlierVersionsWindowTest, ShowingAgainAddsTheNewVersionAndKeepsTheChoice
 
     EXPECT_TRUE(rows(*window)[1].startsWith(u"8:30 AM, While writing"_s));
     EXPECT_EQ(window->model()->selection(), older.id);
-    EXPECT_EQ(window->view()->list()->currentRow(), 3);
+    EXPECT_EQ(window->view()->list()->currentIndex().row(), 3);
 }
 
 TEST_F(EarlierVersionsWindowTest, PictureOfTheWindow)

@@ -20,7 +20,7 @@
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QSignalSpy>
-#include <QTableWidget>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUndoStack>
@@ -305,10 +305,10 @@ TEST_F(ScreenplayDocumentWindowNavigationTest, NavigatorCommandShowsOneNavigator
     EXPECT_TRUE(navigator->isVisible());
 
     // The scenes table's second row is the platform scene.
-    auto* table = navigator->findChild<QTableWidget*>();
+    auto* table = navigator->findChild<QTableView*>();
     ASSERT_TRUE(table);
-    ASSERT_EQ(table->rowCount(), 3);
-    Q_EMIT table->cellClicked(2, 0);
+    ASSERT_EQ(table->model()->rowCount(), 3);
+    Q_EMIT table->clicked(table->model()->index(2, 0));
     EXPECT_EQ(window->editor()->textView()->currentElementID(), 3);
 }
 
