@@ -5,6 +5,7 @@
 #include <QMenu>
 #include <QResizeEvent>
 #include <QScrollBar>
+#include <QToolButton>
 
 #include <algorithm>
 
@@ -154,6 +155,15 @@ void SharedMemberList::placeRows()
             row = make(m_rows.at(index));
         row->setGeometry(0, m_tops.at(index) - scrolled, size.width(), m_tops.at(index + 1) - m_tops.at(index));
         row->show();
+    }
+    // The rows' role buttons follow the list in the keyboard's order, row by row: a row made as it scrolls
+    // in would otherwise join the window's chain at its end, after the sheet's last button.
+    QWidget* previous = this;
+    for (int index = first; index <= last; ++index) {
+        if (QToolButton* button = m_made.value(index)->roleButton()) {
+            QWidget::setTabOrder(previous, button);
+            previous = button;
+        }
     }
 }
 

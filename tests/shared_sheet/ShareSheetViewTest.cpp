@@ -977,6 +977,32 @@ TEST(ShareToolbarButtonTest, TheSheetIsThePopoverOfItsOwnWindow)
 
 // Tab from the invite field meets only the sheet's controls, each with a name: never the sheet itself,
 // which a screen reader would hear as an unnamed filler and which shows nothing of the keyboard.
+// The member rows' role buttons come right after the list in the keyboard's order, in the rows' order, not
+// after the sheet's last button.
+TEST_F(ShareSheetViewTest, TabFromTheMemberListMeetsTheRowsRoleButtonsInOrder)
+{
+    auto controller = make(NativeSharedRole::root);
+    ShareSheetView view(controller, [this] { ++closed; });
+    show(view);
+    view.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&view));
+    QList<QWidget*> buttons;
+    for (SharedMemberRow* row : view.memberRows())
+        if (row->roleButton() && row->roleButton()->isEnabled())
+            buttons.append(row->roleButton());
+    ASSERT_GE(buttons.size(), 2);
+
+    view.memberList()->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view.memberList()->hasFocus(); }, 20000));
+    QList<QWidget*> met;
+    for (qsizetype step = 0; step < buttons.size(); ++step) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        met.append(QApplication::focusWidget());
+    }
+    EXPECT_EQ(met, buttons);
+    save(view, u"sheet-tab-role-button.png"_s);
+}
+
 TEST_F(ShareSheetViewTest, TabMeetsOnlyNamedControls)
 {
     auto controller = make(NativeSharedRole::root);
