@@ -344,6 +344,12 @@ void ScreenplayDocument::takeModelFromElsewhere(QuirewellDocumentModel model, Sc
         Q_EMIT changed();
 }
 
+void ScreenplayDocument::takeTitleAsName()
+{
+    if (!m_model.meta.title.isEmpty() && displayName() != m_model.meta.title)
+        setDisplayName(m_model.meta.title);
+}
+
 void ScreenplayDocument::sealModel(const std::function<void(const QuirewellDocumentModel&)>& take)
 {
     if (displayName() != m_model.meta.title)

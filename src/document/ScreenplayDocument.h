@@ -319,6 +319,7 @@ private:
     const QuirewellDocumentModel& scriptModel() const override { return m_model; }
     void takeModelFromElsewhere(QuirewellDocumentModel model, ScriptChange::Origin origin) override;
     void showStorageNotice(const QString& notice) override { m_notices.setStorageNotice(notice); }
+    void takeTitleAsName() override;
     // What a file storage's watch reads and asks of the document about the script's file.
     QString scriptFilePath() const override { return m_filePath; }
     std::shared_ptr<ScriptFileOnDisk> fileOnDisk() const override { return m_onDisk; }

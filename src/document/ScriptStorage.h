@@ -54,6 +54,9 @@ public:
     virtual void takeModelFromElsewhere(QuirewellDocumentModel model, ScriptChange::Origin origin) = 0;
     // The script moves (the storage that asks is let go of: nothing of it may be used after the call).
     virtual void moveStorage(ScriptMove move) = 0;
+    // The script takes its title as its name, as a script named after its title does (a shared script's);
+    // an empty title leaves the name it has.
+    virtual void takeTitleAsName() = 0;
     // Shows the writer a notice about where the script is kept.
     virtual void showStorageNotice(const QString& notice) = 0;
 

@@ -177,4 +177,20 @@ TEST_F(DocumentTitlePageTest, SharedScriptEditsChangeTheModelWithoutUndo)
     EXPECT_EQ(document->model().app, u"quirewell"_s);
 }
 
+// A shared script is named after its title, as the other writers see it: the writer's own edit of the
+// title renames its window at once; an emptied title keeps the name.
+TEST_F(DocumentTitlePageTest, ASharedScriptTakesTheTitleTheWriterTypesAsItsName)
+{
+    ScreenplayDocument* document = opened();
+    shareEditable(*document, nullptr, std::make_shared<FakeSharedFields>());
+    QSignalSpy changed(document, &ScreenplayDocument::changed);
+
+    document->titlePage().updateField(u"title"_s, u"Night Shift"_s);
+    EXPECT_EQ(document->displayName(), u"Night Shift"_s);
+    EXPECT_GE(changed.count(), 1);
+
+    document->titlePage().updateField(u"title"_s, QString());
+    EXPECT_EQ(document->displayName(), u"Night Shift"_s);
+}
+
 } // namespace

@@ -59,6 +59,8 @@ void SharedScriptStorage::takeLocalElements(std::optional<EditedRange> editedRan
 
 void SharedScriptStorage::takeLocalFieldChange()
 {
+    // Named after its title, as the other writers see it named once the field reaches them.
+    m_host.takeTitleAsName();
     if (m_fields)
         m_fields->localChange();
 }
