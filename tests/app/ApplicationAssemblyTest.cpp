@@ -1,4 +1,5 @@
 // The application as main assembles it, with fakes only at its edges: what the edges see of a launch.
+#include "AppTestSupport.h"
 #include "ApplicationAssembly.h"
 
 #include "app/QuirewellApp.h"
@@ -45,8 +46,7 @@ TEST(ApplicationAssemblyTest, WithoutConsentNothingReachesTheTransport)
 
 TEST(ApplicationAssemblyTest, AWriterSignedInAtTheServiceIsSignedInAfterTheLaunch)
 {
-    if (!ApplicationAssembly::freshProcess())
-        GTEST_SKIP() << "the account was made by an earlier assembly of this process";
+    FRESH_PROCESS_ONLY();
     ReferenceService service;
     ASSERT_TRUE(service.isRunning());
     ApplicationAssembly assembly({&service, u"ada@example.org"_s});

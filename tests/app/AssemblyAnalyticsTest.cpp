@@ -1,5 +1,6 @@
 // The usage events of the application as main assembles it: each driven through the application's own
 // objects, and checked as it reaches the analytics transport (past the capture point's consent and schema).
+#include "AppTestSupport.h"
 #include "ApplicationAssembly.h"
 #include "UpdateFeedServer.h"
 #include "app/NativeUpdateWindow.h"
@@ -40,22 +41,11 @@
 using namespace Qt::StringLiterals;
 
 // The application's services are made once a process, over the edges of its first assembly.
-#define FRESH_PROCESS_ONLY()                                                                                          \
-    if (!ApplicationAssembly::freshProcess())                                                                         \
-    GTEST_SKIP() << "the application's services were made by an earlier assembly of this process"
-
 namespace {
 
-using Kind = NativeEncryptionController::Status::Kind;
+using namespace AppTest;
 
-// The event's properties without the common ones the capture point adds.
-QVariantMap own(const RecordingAnalyticsTransport::Event& event)
-{
-    QVariantMap properties = event.properties;
-    for (const char* common : {"surface", "app_environment", "client_version", "client_build"})
-        properties.remove(QString::fromLatin1(common));
-    return properties;
-}
+using Kind = NativeEncryptionController::Status::Kind;
 
 bool waitForEvent(ApplicationAssembly& assembly, const QString& name, qsizetype count = 1)
 {
@@ -69,17 +59,6 @@ NativeEncryptionController& signedInEncryption(ApplicationAssembly& assembly)
     EXPECT_TRUE(QTest::qWaitFor([&] { return access.hasCompletedInitialRestore() && QuirewellAccount::shared().isSignedIn(); },
                                 20'000));
     return QuirewellEncryption::shared().controller();
-}
-
-ScreenplayDocumentWindow* onlyScriptWindow()
-{
-    QList<ScreenplayDocumentWindow*> windows;
-    for (QWidget* widget : QApplication::topLevelWidgets()) {
-        auto* window = qobject_cast<ScreenplayDocumentWindow*>(widget);
-        if (window && window->isVisible() && window->document() && !window->document()->isClosed())
-            windows.append(window);
-    }
-    return windows.size() == 1 ? windows.constFirst() : nullptr;
 }
 
 QAbstractButton* visibleButton(QWidget& root, const QString& text)

@@ -2,6 +2,7 @@
 // autosave, a recovery copy and the close of the window take the card's title and note as they stand,
 // while the card stays open for typing, and closing the window mid-edit asks to save them and then tears
 // the window down without writing into it.
+#include "AppTestSupport.h"
 #include "ApplicationAssembly.h"
 
 #include "app/QuirewellApp.h"
@@ -40,28 +41,13 @@
 
 using namespace Qt::StringLiterals;
 
-#define FRESH_PROCESS_ONLY()                                                                                          \
-    if (!ApplicationAssembly::freshProcess())                                                                         \
-    GTEST_SKIP() << "the application's services were made by an earlier assembly of this process"
-
 namespace {
+
+using namespace AppTest;
 
 const QString cardKey = u"string:harbour"_s;
 const QString typedTitle = u"Harbour chase"_s;
 const QString typedNote = u"She runs for the last ferry"_s;
-
-ScreenplayDocumentController& boardDocuments()
-{
-    return QuirewellDocuments::shared().controller();
-}
-
-ScreenplayDocumentWindow* boardWindowOf(ScreenplayDocument& document)
-{
-    for (QObject* window : document.windows().main())
-        if (auto* script = qobject_cast<ScreenplayDocumentWindow*>(window))
-            return script;
-    return nullptr;
-}
 
 // A script file holding one card, "Old title", at (60, 60) on the board.
 QString writeBoardScript(const QTemporaryDir& folder)
@@ -79,11 +65,7 @@ QString writeBoardScript(const QTemporaryDir& folder)
     card.insert(u"y"_s, 60.0);
     model.beats = {JSONValue(card)};
     const QString path = folder.filePath(u"Harbour.qwg"_s);
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return {};
-    file.write(*model.encoded(&ScreenplayMeasure::oneOffStats));
-    return path;
+    return writeScript(path, model) ? path : QString();
 }
 
 // The title and note of the card in a script model.
@@ -121,12 +103,8 @@ public:
     {
         assembly.launch();
         path = writeBoardScript(folder);
-        bool opened = false;
-        QuirewellDocuments::shared().open(path, [&](std::optional<DocumentOpenFailure> failure) { opened = !failure; });
-        if (!QTest::qWaitFor([&] { return opened; }, 20000))
-            return;
-        document = boardDocuments().documents().constLast();
-        window = boardWindowOf(*document);
+        document = openFile(path);
+        window = windowOf(document);
         if (!window)
             return;
         window->show();
@@ -234,7 +212,7 @@ TEST(AssemblyBoardCard, AnAutosaveInPlaceWhileACardIsEditedWritesItsText)
     AutosaveInPlace::setEnabled(true);
 
     // What the periodic autosave runs.
-    boardDocuments().autosaveAll();
+    documents().autosaveAll();
 
     EXPECT_TRUE(QTest::qWaitFor([&] { return cardTextOnDisk(edit.path) == typed; }, 20000))
         << cardTextOnDisk(edit.path).first.toStdString();
@@ -357,10 +335,7 @@ TEST(AssemblyBoardCard, ASaveMidTypingTakesEveryFieldEditedInPlace)
     QuirewellApp& app = open.assembly.app();
 
     // The title page's title field, in its own window.
-    NativeToolbarActionLabel* titlePage = nullptr;
-    for (auto* label : window->findChildren<NativeToolbarActionLabel*>())
-        if (label->text() == u"Title Page"_s)
-            titlePage = label;
+    NativeToolbarActionLabel* titlePage = toolbarItem(*window, u"Title Page"_s);
     ASSERT_TRUE(titlePage);
     titlePage->click();
     QTextEdit* titleField = nullptr;

@@ -3,6 +3,7 @@
 // copy that the next start offers and opens; a cloud script whose copies nothing can seal says so in its
 // window; signing out closes the cloud windows once their changes are in the outbox; and an application
 // started while the service was down comes back by itself on the retry back-off.
+#include "AppTestSupport.h"
 #include "ApplicationAssembly.h"
 
 #include "app/QuirewellAccount.h"
@@ -50,48 +51,13 @@
 
 using namespace Qt::StringLiterals;
 
-#define FRESH_PROCESS_ONLY()                                                                                          \
-    if (!ApplicationAssembly::freshProcess())                                                                         \
-    GTEST_SKIP() << "the application's services were made by an earlier assembly of this process"
-
 namespace ck {
+
+using namespace AppTest;
 
 constexpr int Wait = 30'000;
 constexpr quint32 KeySeed = 77;
 using Kind = NativeEncryptionController::Status::Kind;
-
-NativeEncryptionController& encryption()
-{
-    return QuirewellEncryption::shared().controller();
-}
-
-ScreenplayDocument* newScreenplay(QuirewellApp& app)
-{
-    ScreenplayDocumentController& documents = QuirewellDocuments::shared().controller();
-    const qsizetype before = documents.documents().size();
-    app.menuCommands().action(u"newScreenplay"_s)->trigger();
-    if (!QTest::qWaitFor([&] { return documents.documents().size() == before + 1; }, Wait))
-        return nullptr;
-    ScreenplayDocument* made = documents.documents().constLast();
-    return QTest::qWaitFor([&] { return !made->windows().main().isEmpty(); }, Wait) ? made : nullptr;
-}
-
-ScreenplayDocumentWindow* windowOf(ScreenplayDocument& document)
-{
-    for (QObject* window : document.windows().main())
-        if (auto* script = qobject_cast<ScreenplayDocumentWindow*>(window))
-            return script;
-    return nullptr;
-}
-
-void type(ScreenplayDocument& document, const QString& text)
-{
-    ScreenplayDocumentWindow* window = windowOf(document);
-    ASSERT_TRUE(window && window->editor());
-    ScreenplayTextView* view = window->editor()->textView();
-    view->setFocus();
-    QTest::keyClicks(view, text);
-}
 
 std::shared_ptr<const E2EEAccountKey> accountKey(const ApplicationAssembly& assembly)
 {
@@ -129,13 +95,6 @@ bool outboxHolds(const ApplicationAssembly& assembly, const QString& documentId,
             return true;
     }
     return false;
-}
-
-void savePicture(QWidget& widget, const QString& name)
-{
-    const QString pictures = QwTest::artifactDir() + u"/app"_s;
-    QDir().mkpath(pictures);
-    widget.grab().save(pictures + u'/' + name);
 }
 
 } // namespace ck
@@ -252,13 +211,8 @@ TEST(AssemblyCloudKey, StartedWhileTheServiceIsDownTheLibraryComesBackOnTheRetry
     QTemporaryDir data;
     ReferenceService service({data.filePath(u"service.sqlite"_s), true});
     ApplicationAssembly assembly({&service, u"ada@example.org"_s, true, ck::KeySeed});
-    NativeAccountIdentityStore(NativeAccountIdentityStore::defaultPath(), nullptr,
-                               [] { return QDateTime::currentDateTimeUtc(); })
-        .keep({assembly.userId(), u"ada@example.org"_s, u"Test Writer"_s});
-    service.stopService();
-    QuirewellApp& app = assembly.launch();
-    ASSERT_TRUE(QTest::qWaitFor([] { return ck::encryption().status().is(Kind::unavailable); }, ck::Wait))
-        << int(ck::encryption().status().kind);
+    ASSERT_TRUE(ck::launchWhileTheServiceIsDown(service, assembly, u"ada@example.org"_s));
+    QuirewellApp& app = assembly.app();
     LibraryWindow& window = app.libraryWindow();
     window.show();
     window.view().select(LibrarySource::cloud());

@@ -2,6 +2,7 @@
 // account cannot seal its changes: after the service asks for an update (426) or ends the session (401) the
 // status names the account's state, never "Saving…"; once the service answers again and the account is
 // unlocked, what was typed meanwhile reaches the service and the status reads saved.
+#include "AppTestSupport.h"
 #include "ApplicationAssembly.h"
 
 #include "app/QuirewellApp.h"
@@ -35,60 +36,12 @@ using namespace Qt::StringLiterals;
 
 namespace cs {
 
+using namespace AppTest;
+
 constexpr int Wait = 30'000;
 constexpr quint32 KeySeed = 78;
 using Kind = NativeEncryptionController::Status::Kind;
 using SyncKind = NativeCloudScriptSyncStatus::Kind;
-
-NativeEncryptionController& encryption()
-{
-    return QuirewellEncryption::shared().controller();
-}
-
-ScreenplayDocument* newScreenplay(QuirewellApp& app)
-{
-    ScreenplayDocumentController& documents = QuirewellDocuments::shared().controller();
-    const qsizetype before = documents.documents().size();
-    app.menuCommands().action(u"newScreenplay"_s)->trigger();
-    if (!QTest::qWaitFor([&] { return documents.documents().size() == before + 1; }, Wait))
-        return nullptr;
-    ScreenplayDocument* made = documents.documents().constLast();
-    return QTest::qWaitFor([&] { return !made->windows().main().isEmpty(); }, Wait) ? made : nullptr;
-}
-
-ScreenplayDocumentWindow* windowOf(ScreenplayDocument& document)
-{
-    for (QObject* window : document.windows().main())
-        if (auto* script = qobject_cast<ScreenplayDocumentWindow*>(window))
-            return script;
-    return nullptr;
-}
-
-void type(ScreenplayDocument& document, const QString& text)
-{
-    ScreenplayDocumentWindow* window = windowOf(document);
-    ASSERT_TRUE(window && window->editor());
-    ScreenplayTextView* view = window->editor()->textView();
-    view->setFocus();
-    QTest::keyClicks(view, text);
-}
-
-// Whether the service's stored copy of the script, opened with the account key, carries `text`.
-bool serviceHolds(ReferenceService& service, const ApplicationAssembly& assembly, const QString& documentId,
-                  const QString& text)
-{
-    const QList<QJsonObject> kept = service.keptRevisions(assembly.userId(), documentId);
-    if (kept.isEmpty())
-        return false;
-    const QJsonObject row = kept.constLast();
-    const auto key = E2EEAccountKey::fromRawRepresentation(ApplicationAssembly::accountKeyBytes(KeySeed, assembly.userId()));
-    if (!key)
-        return false;
-    const NativeSealedDocument sealed{NativeSealedDocument::currentVersion, row.value(u"wrappedDek"_s).toString(),
-                                      row.value(u"contentCt"_s).toString(), row.value(u"metaCt"_s).toString()};
-    const auto opened = sealed.open(qint64(row.value(u"revision"_s).toDouble()), *key, assembly.userId(), documentId);
-    return opened && QString::fromUtf8(opened->content).contains(text, Qt::CaseInsensitive);
-}
 
 // Whether the script's sync object is still handing submissions to its engine.
 bool pumping(const ScreenplayDocument& document)
@@ -106,18 +59,7 @@ bool titleShowsWhole(const NativeCloudSyncStatusLabel& label)
     return false;
 }
 
-void savePicture(QWidget& widget, const QString& name)
-{
-    const QString pictures = QwTest::artifactDir() + u"/app"_s;
-    QDir().mkpath(pictures);
-    widget.grab().save(pictures + u'/' + name);
-}
-
 } // namespace cs
-
-#define FRESH_PROCESS_ONLY()                                                                                          \
-    if (!ApplicationAssembly::freshProcess())                                                                         \
-    GTEST_SKIP() << "the application's services were made by an earlier assembly of this process"
 
 // The service's answer that stops the account's sealing, what the encryption controller's status becomes, and
 // what the window's sync status then says.
@@ -180,7 +122,7 @@ TEST_P(AssemblyCloudStatus, TheWindowSaysWhyNothingIsSavedAndSavesOnceTheAccount
     cs::encryption().refresh();
     ASSERT_TRUE(QTest::qWaitFor([] { return cs::encryption().status().is(cs::Kind::unlocked); }, cs::Wait))
         << int(cs::encryption().status().kind);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return cs::serviceHolds(service, assembly, documentId, u"map is in the lighthouse"_s); },
+    EXPECT_TRUE(QTest::qWaitFor([&] { return cs::serviceHolds(service, assembly, cs::KeySeed, documentId, u"map is in the lighthouse"_s); },
                                 cs::Wait))
         << "what was typed while the account could not seal reached the service";
     EXPECT_TRUE(QTest::qWaitFor([&] { return shows(cs::SyncKind::Saved) && !document->isEdited(); }, cs::Wait))

@@ -1,6 +1,7 @@
 // Exports from the script window, as the writer makes them through the File menu: once the file is written,
 // the window says which file and where, for a few seconds over the foot of the script; a cancelled panel
 // says nothing.
+#include "AppTestSupport.h"
 #include "ApplicationAssembly.h"
 
 #include "app/QuirewellApp.h"
@@ -30,26 +31,15 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
+using namespace AppTest;
+
 ScreenplayDocumentWindow* openScript(const QString& path, int actions = 1)
 {
     QuirewellDocumentModel model = QuirewellDocumentModel::blank(u"Ferry"_s);
     model.elements = {ScreenplayElement(1, u"scene"_s, u"EXT. PIER - NIGHT"_s)};
     for (int line = 0; line < actions; ++line)
         model.elements.append(ScreenplayElement(2 + line, u"action"_s, u"The ferry's horn sounds twice."_s));
-    {
-        QFile file(path);
-        if (!file.open(QIODevice::WriteOnly))
-            return nullptr;
-        file.write(*model.encoded(&ScreenplayMeasure::oneOffStats));
-    }
-    bool opened = false;
-    QuirewellDocuments::shared().open(path, [&opened](auto) { opened = true; });
-    if (!QTest::qWaitFor([&opened] { return opened; }))
-        return nullptr;
-    ScreenplayDocument* document = QuirewellDocuments::shared().controller().documentForPath(path);
-    if (!document)
-        return nullptr;
-    auto* window = qobject_cast<ScreenplayDocumentWindow*>(document->windows().main().value(0));
+    ScreenplayDocumentWindow* window = writeScript(path, model) ? windowOf(openFile(path)) : nullptr;
     if (!window)
         return nullptr;
     window->activateWindow();

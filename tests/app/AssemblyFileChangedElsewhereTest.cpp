@@ -2,6 +2,7 @@
 // is open: an unedited window shows what the other program wrote; an edited one asks before any save
 // (Save, autosave, the close question's Save) writes over it, and does what the writer answers; the same file
 // named through a symbolic link is the window already open, and comes forward even from minimized.
+#include "AppTestSupport.h"
 #include "ApplicationAssembly.h"
 
 #include "app/QuirewellApp.h"
@@ -47,12 +48,9 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-constexpr int Wait = 20000;
+using namespace AppTest;
 
-ScreenplayDocumentController& scripts()
-{
-    return QuirewellDocuments::shared().controller();
-}
+constexpr int Wait = 20000;
 
 QByteArray encoded(const QuirewellDocumentModel& model)
 {
@@ -89,9 +87,7 @@ QString writeScript(const QString& path)
     QuirewellDocumentModel model = QuirewellDocumentModel::blank(u"Harbour"_s);
     model.elements = {ScreenplayElement(1, u"scene"_s, u"INT. HARBOUR - NIGHT"_s),
                       ScreenplayElement(2, u"action"_s, u"The tide turns."_s)};
-    QFile file(path);
-    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(encoded(model));
+    EXPECT_TRUE(AppTest::writeScript(path, model));
     return path;
 }
 
@@ -146,24 +142,10 @@ void changeElsewhere(const QString& path, Change change, const QString& line)
         ASSERT_EQ(std::rename(QFile::encodeName(target).constData(), QFile::encodeName(path).constData()), 0);
 }
 
-ScreenplayDocumentWindow* windowOf(ScreenplayDocument* document)
-{
-    if (!document)
-        return nullptr;
-    for (QObject* window : document->windows().main())
-        if (auto* script = qobject_cast<ScreenplayDocumentWindow*>(window))
-            return script;
-    return nullptr;
-}
-
 // Opens the file as the application opens one handed to it; the document shown, its window in front.
 ScreenplayDocument* openScript(const QString& path)
 {
-    std::optional<bool> opened;
-    QuirewellDocuments::shared().open(path, [&](std::optional<DocumentOpenFailure> failure) { opened = !failure; });
-    if (!QTest::qWaitFor([&] { return opened.has_value(); }, Wait) || !*opened)
-        return nullptr;
-    ScreenplayDocument* document = scripts().documentForPath(path);
+    ScreenplayDocument* document = openFile(path);
     ScreenplayDocumentWindow* window = windowOf(document);
     if (!window)
         return nullptr;
@@ -217,13 +199,10 @@ QMessageBox* visibleQuestion()
 
 bool click(QMessageBox* box, const QString& text)
 {
-    for (QAbstractButton* button : box->buttons()) {
-        if (button->text() == text) {
-            QTest::mouseClick(button, Qt::LeftButton);
-            return true;
-        }
-    }
-    return false;
+    QAbstractButton* button = buttonReading(*box, text);
+    if (button)
+        QTest::mouseClick(button, Qt::LeftButton);
+    return button != nullptr;
 }
 
 // Brings the script's window forward again, as the writer does coming back from the other program.
@@ -262,8 +241,7 @@ void comeBackToAChangedFile(QuirewellApp& app, const QTemporaryDir& folder, Comi
 
 TEST(AssemblyFileChangedElsewhereTest, AnUneditedWindowShowsWhatAnotherProgramWrote)
 {
-    if (!ApplicationAssembly::freshProcess())
-        GTEST_SKIP() << "needs a process of its own";
+    FRESH_PROCESS_ONLY();
     ApplicationAssembly assembly({});
     QuirewellApp& app = assembly.launch();
     QTemporaryDir folder;
@@ -297,8 +275,7 @@ TEST(AssemblyFileChangedElsewhereTest, AnUneditedWindowShowsWhatAnotherProgramWr
 
 TEST(AssemblyFileChangedElsewhereTest, AnEditedWindowAsksBeforeEverySaveWritesOverAnotherProgramsChange)
 {
-    if (!ApplicationAssembly::freshProcess())
-        GTEST_SKIP() << "needs a process of its own";
+    FRESH_PROCESS_ONLY();
     ApplicationAssembly assembly({});
     QuirewellApp& app = assembly.launch();
     AutosaveInPlace::setEnabled(true);
@@ -357,7 +334,7 @@ TEST(AssemblyFileChangedElsewhereTest, AnEditedWindowAsksBeforeEverySaveWritesOv
             app.menuCommands().action(u"save"_s)->trigger();
             break;
         case Save::Autosave:
-            scripts().autosaveAll();
+            documents().autosaveAll();
             break;
         case Save::AutosaveTimer:
             PeriodicAutosaveScheduler::shared().runAutosaveCycle([&] { cycled = true; });
@@ -426,8 +403,7 @@ TEST(AssemblyFileChangedElsewhereTest, AnEditedWindowAsksBeforeEverySaveWritesOv
 // writer's among the Earlier Versions.
 TEST(AssemblyFileChangedElsewhereTest, TheQuestionShowsOnTheWindowAndTheWritersVersionIsKept)
 {
-    if (!ApplicationAssembly::freshProcess())
-        GTEST_SKIP() << "needs a process of its own";
+    FRESH_PROCESS_ONLY();
     ApplicationAssembly assembly({});
     QuirewellApp& app = assembly.launch();
     QTemporaryDir folder;
@@ -491,8 +467,7 @@ TEST(AssemblyFileChangedElsewhereTest, TheQuestionShowsOnTheWindowAndTheWritersV
 // goes over the file then, not at some later save, so the other program reads it from there on.
 TEST(AssemblyFileChangedElsewhereTest, KeepingMineAsTheWindowComesForwardWritesItOverTheFile)
 {
-    if (!ApplicationAssembly::freshProcess())
-        GTEST_SKIP() << "needs a process of its own";
+    FRESH_PROCESS_ONLY();
     ApplicationAssembly assembly({});
     QuirewellApp& app = assembly.launch();
     QTemporaryDir folder;
@@ -528,8 +503,7 @@ TEST(AssemblyFileChangedElsewhereTest, KeepingMineAsTheWindowComesForwardWritesI
 
 TEST(AssemblyFileChangedElsewhereTest, AScriptNamedThroughASymbolicLinkIsTheWindowAlreadyOpen)
 {
-    if (!ApplicationAssembly::freshProcess())
-        GTEST_SKIP() << "needs a process of its own";
+    FRESH_PROCESS_ONLY();
     ApplicationAssembly assembly({});
     QuirewellApp& app = assembly.launch();
     QTemporaryDir folder;
@@ -551,14 +525,14 @@ TEST(AssemblyFileChangedElsewhereTest, AScriptNamedThroughASymbolicLinkIsTheWind
         const QString real = writeScript(folder.filePath(u"real/"_s + c.file));
         const QString link = folder.filePath(u"link to "_s + c.file);
         ASSERT_TRUE(QFile::link(real, link));
-        const qsizetype before = scripts().documents().size();
+        const qsizetype before = documents().documents().size();
 
         QPointer<ScreenplayDocument> first = openScript(folder.filePath(c.first));
         ASSERT_TRUE(first);
         QPointer<ScreenplayDocument> second = openScript(folder.filePath(c.second));
 
         EXPECT_EQ(second, first) << "one file, one window";
-        EXPECT_EQ(scripts().documents().size(), before + 1);
+        EXPECT_EQ(documents().documents().size(), before + 1);
         EXPECT_EQ(first->windows().main().size(), 1);
 
         // A save by the one window goes into the file and leaves the link a link.
@@ -576,8 +550,7 @@ TEST(AssemblyFileChangedElsewhereTest, AScriptNamedThroughASymbolicLinkIsTheWind
 // script's window comes to the front and the keyboard goes to it, not to the window it was opened from.
 TEST(AssemblyFileChangedElsewhereTest, AScriptOpenedAgainFromTheLibraryTakesTheKeyboard)
 {
-    if (!ApplicationAssembly::freshProcess())
-        GTEST_SKIP() << "needs a process of its own";
+    FRESH_PROCESS_ONLY();
     ApplicationAssembly assembly({});
     QuirewellApp& app = assembly.launch();
     QTemporaryDir folder;
@@ -589,7 +562,7 @@ TEST(AssemblyFileChangedElsewhereTest, AScriptOpenedAgainFromTheLibraryTakesTheK
     QPointer<ScreenplayDocument> other = openScript(writeScript(folder.filePath(u"Lighthouse.qwg"_s)));
     ASSERT_TRUE(other);
     ScreenplayDocumentWindow* window = windowOf(first);
-    const qsizetype open = scripts().documents().size();
+    const qsizetype open = documents().documents().size();
     app.libraryWindow().show();
     app.libraryWindow().activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&app.libraryWindow()));
@@ -598,7 +571,7 @@ TEST(AssemblyFileChangedElsewhereTest, AScriptOpenedAgainFromTheLibraryTakesTheK
 
     EXPECT_TRUE(QTest::qWaitForWindowActive(window)) << "the keyboard stays in "
         << (QApplication::activeWindow() ? QApplication::activeWindow()->windowTitle().toStdString() : "no window");
-    EXPECT_EQ(scripts().documents().size(), open) << "one file, one window";
+    EXPECT_EQ(documents().documents().size(), open) << "one file, one window";
     EXPECT_EQ(first->windows().main().size(), 1);
     QWidget* focus = QApplication::focusWidget();
     ASSERT_TRUE(focus);
@@ -617,8 +590,7 @@ TEST(AssemblyFileChangedElsewhereTest, AScriptOpenedAgainFromTheLibraryTakesTheK
 // one window comes back as it was before (maximized or full screen stays so), in front, with the keyboard.
 TEST(AssemblyFileChangedElsewhereTest, AMinimizedScriptOpenedAgainComesBackAsItWasAndTakesTheKeyboard)
 {
-    if (!ApplicationAssembly::freshProcess())
-        GTEST_SKIP() << "needs a process of its own";
+    FRESH_PROCESS_ONLY();
     ApplicationAssembly assembly({});
     QuirewellApp& app = assembly.launch();
     QTemporaryDir folder;
@@ -651,7 +623,7 @@ TEST(AssemblyFileChangedElsewhereTest, AMinimizedScriptOpenedAgainComesBackAsItW
         app.libraryWindow().show();
         app.libraryWindow().activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(&app.libraryWindow()));
-        const qsizetype open = scripts().documents().size();
+        const qsizetype open = documents().documents().size();
 
         switch (c.again) {
         case Again::LaunchWithTheFile:
@@ -671,7 +643,7 @@ TEST(AssemblyFileChangedElsewhereTest, AMinimizedScriptOpenedAgainComesBackAsItW
             << (QApplication::activeWindow() ? QApplication::activeWindow()->windowTitle().toStdString() : "no window");
         EXPECT_EQ(window->windowState() & ~Qt::WindowActive, Qt::WindowStates(c.before));
         EXPECT_TRUE(window->isVisible());
-        EXPECT_EQ(scripts().documents().size(), open) << "one file, one window";
+        EXPECT_EQ(documents().documents().size(), open) << "one file, one window";
         EXPECT_EQ(document->windows().main().size(), 1);
         EXPECT_TRUE(window->grab().save(QwTest::artifactDir() + u"/minimized-opened-again-%1.png"_s.arg(number)));
 
@@ -685,8 +657,7 @@ TEST(AssemblyFileChangedElsewhereTest, AMinimizedScriptOpenedAgainComesBackAsItW
 // application shows the library, in front, rather than nothing at all.
 TEST(AssemblyFileChangedElsewhereTest, AskedForAgainWithOnlyAMinimizedWindowTheApplicationShowsTheLibrary)
 {
-    if (!ApplicationAssembly::freshProcess())
-        GTEST_SKIP() << "needs a process of its own";
+    FRESH_PROCESS_ONLY();
     ApplicationAssembly assembly({});
     QuirewellApp& app = assembly.launch();
     QTemporaryDir folder;

@@ -3,6 +3,7 @@
 // fails with EFBIG as a full disk fails one, or in a child that may not override file permissions with a
 // data folder made read-only (support/ReadOnlyFolder.h). What was on disk stays whole, what the window says
 // is true, the message says why and offers Save As…, and what waits goes on by itself once the disk takes it.
+#include "AppTestSupport.h"
 #include "ApplicationAssembly.h"
 
 #include "app/QuirewellAccount.h"
@@ -61,6 +62,8 @@ using namespace Qt::StringLiterals;
 
 namespace fd {
 
+using namespace AppTest;
+
 constexpr int Wait = 30'000;
 constexpr quint32 KeySeed = 91;
 const QString typed = u"The keeper climbs the stairs to light the lamp before the storm comes in"_s;
@@ -80,14 +83,6 @@ QString writeScript(const QTemporaryDir& folder, const QString& name)
     if (file.open(QIODevice::WriteOnly))
         file.write(model.encoded(&ScreenplayMeasure::oneOffStats).value());
     return path;
-}
-
-ScreenplayDocumentWindow* windowOf(ScreenplayDocument& document)
-{
-    for (QObject* window : document.windows().main())
-        if (auto* script = qobject_cast<ScreenplayDocumentWindow*>(window))
-            return script;
-    return nullptr;
 }
 
 ScreenplayDocument* open(const QString& path)
@@ -136,14 +131,6 @@ QMessageBox* messageOn(const QPointer<ScreenplayDocument>& document, const QStri
         return found != nullptr;
     }, Wait);
     return found;
-}
-
-QAbstractButton* button(QMessageBox& box, const QString& text)
-{
-    for (QAbstractButton* candidate : box.buttons())
-        if (candidate->text() == text)
-            return candidate;
-    return nullptr;
 }
 
 // Whether a box or panel the writer answered is off the screen (closed, or already deleted).
@@ -203,38 +190,6 @@ bool showsText(QWidget& window, const QString& start)
     return false;
 }
 
-NativeEncryptionController& encryption()
-{
-    return QuirewellEncryption::shared().controller();
-}
-
-ScreenplayDocument* newScreenplay(QuirewellApp& app)
-{
-    ScreenplayDocumentController& documents = QuirewellDocuments::shared().controller();
-    const qsizetype before = documents.documents().size();
-    app.menuCommands().action(u"newScreenplay"_s)->trigger();
-    if (!QTest::qWaitFor([&] { return documents.documents().size() == before + 1; }, Wait))
-        return nullptr;
-    ScreenplayDocument* made = documents.documents().constLast();
-    return QTest::qWaitFor([&] { return !made->windows().main().isEmpty(); }, Wait) ? made : nullptr;
-}
-
-bool serviceHolds(ReferenceService& service, const ApplicationAssembly& assembly, const QString& documentId,
-                  const QString& text)
-{
-    const QList<QJsonObject> kept = service.keptRevisions(assembly.userId(), documentId);
-    if (kept.isEmpty())
-        return false;
-    const QJsonObject row = kept.constLast();
-    const auto key = E2EEAccountKey::fromRawRepresentation(ApplicationAssembly::accountKeyBytes(KeySeed, assembly.userId()));
-    if (!key)
-        return false;
-    const NativeSealedDocument sealed{NativeSealedDocument::currentVersion, row.value(u"wrappedDek"_s).toString(),
-                                      row.value(u"contentCt"_s).toString(), row.value(u"metaCt"_s).toString()};
-    const auto opened = sealed.open(qint64(row.value(u"revision"_s).toDouble()), *key, assembly.userId(), documentId);
-    return opened && QString::fromUtf8(opened->content).contains(text, Qt::CaseInsensitive);
-}
-
 // Every file under the data folder's cloud stores with its bytes.
 QMap<QString, QByteArray> cloudFiles()
 {
@@ -292,7 +247,7 @@ void openSavedCloudScript(QuirewellApp& app, ReferenceService& service, const Ap
     ASSERT_TRUE(QTest::qWaitFor([&] { return saveStatus->syncLabel(); }, Wait));
     script.label = saveStatus->syncLabel();
     type(*script.document, u"Gulls"_s);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return serviceHolds(service, assembly, script.documentId, u"Gulls"_s); }, Wait));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return serviceHolds(service, assembly, KeySeed, script.documentId, u"Gulls"_s); }, Wait));
     ASSERT_TRUE(QTest::qWaitFor([&] {
         return script.label->shown().title == cloudLabel(NativeCloudScriptSyncStatus::Kind::Saved) && !script.document->isEdited();
     }, Wait));
@@ -303,14 +258,12 @@ void openSavedCloudScript(QuirewellApp& app, ReferenceService& service, const Ap
 #define IN_A_READ_ONLY_CHILD(name)                                                                                    \
     if (!ReadOnlyFolder::inChild())                                                                                   \
         return ReadOnlyFolder::runChild(name);                                                                        \
-    if (!ApplicationAssembly::freshProcess())                                                                         \
-    GTEST_SKIP() << "the application's services were made by an earlier assembly of this process"
+    FRESH_PROCESS_ONLY()
 
 #define IN_A_CHILD(name)                                                                                              \
     if (!FullDisk::inChild())                                                                                         \
         return FullDisk::runChild(name);                                                                              \
-    if (!ApplicationAssembly::freshProcess())                                                                         \
-    GTEST_SKIP() << "the application's services were made by an earlier assembly of this process"
+    FRESH_PROCESS_ONLY()
 
 TEST(AssemblyFullDisk, SavingOntoAFullDiskKeepsTheFileSaysWhyAndOffersSaveAs)
 {
@@ -337,7 +290,7 @@ TEST(AssemblyFullDisk, SavingOntoAFullDiskKeepsTheFileSaysWhyAndOffersSaveAs)
     EXPECT_TRUE(window->isWindowModified());
     pictures.take(*window, u"full-disk-save.png"_s);
     pictures.take(*box, u"full-disk-save-message.png"_s);
-    QAbstractButton* saveAs = fd::button(*box, u"Save As…"_s);
+    QAbstractButton* saveAs = fd::buttonReading(*box, u"Save As…"_s);
     ASSERT_TRUE(saveAs) << "the message offers no Save As…";
 
     // Space comes back elsewhere: the writer saves the script there.
@@ -382,14 +335,14 @@ TEST(AssemblyFullDisk, TheCloseQuestionsSaveOntoAFullDiskKeepsTheWindowOpen)
     QMessageBox* question = fd::messageOn(document, u"Do you want to save the changes made to the document “Lighthouse.qwg”?"_s);
     ASSERT_TRUE(question);
     const QPointer<QWidget> closeQuestion(question);
-    fd::button(*question, u"Save"_s)->click();
+    fd::buttonReading(*question, u"Save"_s)->click();
     QMessageBox* box = fd::messageOn(document, u"There isn't enough space on the disk to save “Lighthouse.qwg”."_s);
     ASSERT_TRUE(box) << "no message says the disk is full";
     EXPECT_TRUE(fd::gone(closeQuestion)) << "the close question stays after Save";
-    ASSERT_TRUE(fd::button(*box, u"Save As…"_s)) << "the message offers no Save As…";
+    ASSERT_TRUE(fd::buttonReading(*box, u"Save As…"_s)) << "the message offers no Save As…";
     pictures.take(*box, u"full-disk-close-message.png"_s);
     const QPointer<QWidget> message(box);
-    fd::button(*box, u"OK"_s)->click();
+    fd::buttonReading(*box, u"OK"_s)->click();
 
     ASSERT_TRUE(QTest::qWaitFor([&] { return fd::gone(message); }, fd::Wait));
     ASSERT_TRUE(window && document);
@@ -421,12 +374,12 @@ TEST(AssemblyFullDisk, AnAutosaveOntoAFullDiskKeepsTheFileAndTheNextOneSavesOnce
 
     QMessageBox* box = fd::messageOn(document, u"There isn't enough space on the disk to save “Lighthouse.qwg”."_s);
     ASSERT_TRUE(box) << "no message says the disk is full";
-    EXPECT_TRUE(fd::button(*box, u"Save As…"_s));
+    EXPECT_TRUE(fd::buttonReading(*box, u"Save As…"_s));
     EXPECT_EQ(fd::bytesOf(path), before);
     EXPECT_TRUE(document->isEdited());
     EXPECT_EQ(fd::statusOf(*document), u"Edited"_s);
     const QPointer<QWidget> message(box);
-    fd::button(*box, u"OK"_s)->click();
+    fd::buttonReading(*box, u"OK"_s)->click();
     EXPECT_TRUE(QTest::qWaitFor([&] { return fd::gone(message); }, fd::Wait)) << "the message stays after OK";
 
     full.reset();
@@ -544,7 +497,7 @@ TEST(AssemblyFullDisk, AnAutosaveThatFailsWhileTheWriterAnswersTheSaveAsksNothin
     box = fd::messageOn(document, text);
     ASSERT_TRUE(box);
     const QPointer<QWidget> again(box);
-    fd::button(*box, u"Save As…"_s)->click();
+    fd::buttonReading(*box, u"Save As…"_s)->click();
     EXPECT_TRUE(QTest::qWaitFor([&] { return fd::gone(again); }, fd::Wait)) << "the message stays after Save As…";
     QFileDialog* panel = fd::savePanel();
     ASSERT_TRUE(panel);
@@ -670,7 +623,7 @@ TEST(AssemblyFullDisk, ACloudScriptWhoseOutboxTheDiskRefusesIsNotSavedGoesOnOnce
 
     // Space comes back; nobody types: the waiting changes reach the service.
     full.reset();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return fd::serviceHolds(service, assembly, documentId, u"keeper climbs"_s); }, fd::Wait))
+    EXPECT_TRUE(QTest::qWaitFor([&] { return fd::serviceHolds(service, assembly, fd::KeySeed, documentId, u"keeper climbs"_s); }, fd::Wait))
         << "the changes were not tried again";
     EXPECT_TRUE(QTest::qWaitFor([&] { return label->shown().title == saved && !document->isEdited(); }, fd::Wait));
 
@@ -764,7 +717,7 @@ TEST(AssemblyFullDisk, ACloudScriptWhoseDataFolderIsReadOnlySaysWhyAndGoesOnOnce
     }
 
     // Writable again; nobody types: the waiting changes reach the service.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return fd::serviceHolds(service, assembly, documentId, u"keeper climbs"_s); }, fd::Wait))
+    EXPECT_TRUE(QTest::qWaitFor([&] { return fd::serviceHolds(service, assembly, fd::KeySeed, documentId, u"keeper climbs"_s); }, fd::Wait))
         << "the changes were not tried again";
     EXPECT_TRUE(QTest::qWaitFor([&] { return label->shown().title == saved && !document->isEdited(); }, fd::Wait));
 }

@@ -4,6 +4,7 @@
 // the application busy and however far the hand drifted within the desktop's double-click distance.
 // The clicks go in as the window system hands them to Qt (press, release, press, release, with the
 // desktop's times), so Qt itself makes the double click the script window would get.
+#include "AppTestSupport.h"
 #include "ApplicationAssembly.h"
 
 #include "app/QuirewellApp.h"
@@ -44,14 +45,12 @@ using namespace Qt::StringLiterals;
 
 namespace librarydoubleclick {
 
+using namespace AppTest;
+
 constexpr int Wait = 30'000;
 
-ScreenplayDocumentController& documents()
-{
-    return QuirewellDocuments::shared().controller();
-}
-
-ScreenplayDocumentWindow* windowOf(const QString& id)
+// The visible script window of the open script with that id.
+ScreenplayDocumentWindow* shownWindowOf(const QString& id)
 {
     for (ScreenplayDocument* document : documents().documents()) {
         if (document->model().id != id)
@@ -61,16 +60,6 @@ ScreenplayDocumentWindow* windowOf(const QString& id)
                 return script;
     }
     return nullptr;
-}
-
-ScreenplayDocument* newScreenplay(QuirewellApp& app)
-{
-    const qsizetype before = documents().documents().size();
-    app.menuCommands().action(u"newScreenplay"_s)->trigger();
-    if (!QTest::qWaitFor([&] { return documents().documents().size() == before + 1; }, Wait))
-        return nullptr;
-    ScreenplayDocument* made = documents().documents().constLast();
-    return QTest::qWaitFor([&] { return windowOf(made->model().id) != nullptr; }, Wait) ? made : nullptr;
 }
 
 // A mouse event as the window system hands it to Qt, at a point on the screen and a time of the desktop's.
@@ -92,13 +81,6 @@ QPoint onScreen(ScreenplayTextView& text, int position)
     return text.viewport()->mapToGlobal(pixel.toPoint());
 }
 
-QString picture(const QString& name)
-{
-    const QString folder = QwTest::artifactDir() + u"/app"_s;
-    QDir().mkpath(folder);
-    return folder + u'/' + name;
-}
-
 } // namespace librarydoubleclick
 
 TEST(AssemblyLibraryDoubleClick, TheSecondClickStaysOutOfTheScriptTheRowOpens)
@@ -118,7 +100,8 @@ TEST(AssemblyLibraryDoubleClick, TheSecondClickStaysOutOfTheScriptTheRowOpens)
         ScreenplayDocument* script = newScreenplay(app);
         ASSERT_TRUE(script);
         ASSERT_EQ(script->storage() == NativeScriptStorage::Cloud, cloud);
-        ScreenplayDocumentWindow* window = windowOf(script->model().id);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return shownWindowOf(script->model().id) != nullptr; }, Wait));
+        ScreenplayDocumentWindow* window = shownWindowOf(script->model().id);
         ScreenplayTextView* text = window->editor()->textView();
         text->setSelectedRange({0, 0});
         QTest::keyClicks(text, words);
@@ -140,7 +123,7 @@ TEST(AssemblyLibraryDoubleClick, TheSecondClickStaysOutOfTheScriptTheRowOpens)
             ASSERT_FALSE(script->isEdited());
         }
         window->close();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return windowOf(id) == nullptr; }, Wait));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return shownWindowOf(id) == nullptr; }, Wait));
     }
 
     auto* library = qobject_cast<LibraryWindow*>(QuirewellWindowActions::libraryWindow());
@@ -181,8 +164,8 @@ TEST(AssemblyLibraryDoubleClick, TheSecondClickStaysOutOfTheScriptTheRowOpens)
         deliver(*library, QEvent::MouseButtonRelease, pointer, Qt::NoButton, start + 60);
         QElapsedTimer sinceRelease;
         sinceRelease.start();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return windowOf(id) != nullptr; }, Wait));
-        ScreenplayDocumentWindow* window = windowOf(id);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return shownWindowOf(id) != nullptr; }, Wait));
+        ScreenplayDocumentWindow* window = shownWindowOf(id);
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
         ScreenplayTextView* text = window->editor()->textView();
         ASSERT_TRUE(QTest::qWaitFor([&] { return text->toPlainText().contains(u"kettle"_s, Qt::CaseInsensitive); }, Wait));
@@ -209,7 +192,7 @@ TEST(AssemblyLibraryDoubleClick, TheSecondClickStaysOutOfTheScriptTheRowOpens)
 
         EXPECT_EQ(text->selectedRange().length, 0) << "selected: " << text->textCursor().selectedText().toStdString();
         EXPECT_EQ(text->selectedRange().location, placed.location) << "the caret stays where the window put it";
-        EXPECT_TRUE(window->grab().save(picture(u"library-double-click-%1.png"_s.arg(++shot))));
+        EXPECT_TRUE(window->grab().save(artifact(u"library-double-click-%1.png"_s.arg(++shot))));
 
         // Her own double click there, later, selects the word as ever.
         clock = start + 210 + 2 * interval;
@@ -221,6 +204,6 @@ TEST(AssemblyLibraryDoubleClick, TheSecondClickStaysOutOfTheScriptTheRowOpens)
         EXPECT_EQ(text->textCursor().selectedText().toLower(), u"screams"_s);
 
         window->close();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return windowOf(id) == nullptr; }, Wait));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return shownWindowOf(id) == nullptr; }, Wait));
     }
 }

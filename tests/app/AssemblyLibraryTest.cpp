@@ -2,6 +2,7 @@
 // beside this computer's files and a file opened through a symbolic link once, the sign-in it asks for is the Account tab of Settings and holds the
 // encryption sheet back until the writer is signed in, and the local copies of cloud scripts belong to the
 // cloud column.
+#include "AppTestSupport.h"
 #include "ApplicationAssembly.h"
 
 #include "app/QuirewellAccount.h"
@@ -57,22 +58,9 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
+using namespace AppTest;
+
 constexpr int Wait = 30'000;
-
-ScreenplayDocumentController& documents()
-{
-    return QuirewellDocuments::shared().controller();
-}
-
-ScreenplayDocument* newScreenplay(QuirewellApp& app)
-{
-    const qsizetype before = documents().documents().size();
-    app.menuCommands().action(u"newScreenplay"_s)->trigger();
-    if (!QTest::qWaitFor([&] { return documents().documents().size() == before + 1; }, Wait))
-        return nullptr;
-    ScreenplayDocument* made = documents().documents().constLast();
-    return QTest::qWaitFor([&] { return !made->windows().main().isEmpty(); }, Wait) ? made : nullptr;
-}
 
 LibraryWindow* shownLibrary()
 {
@@ -82,11 +70,6 @@ LibraryWindow* shownLibrary()
     library->resize(1100, 720);
     library->show();
     return QTest::qWaitForWindowExposed(library) ? library : nullptr;
-}
-
-void save(QWidget& window, const QString& name)
-{
-    window.grab().save(QwTest::artifactDir() + u'/' + name);
 }
 
 TEST(AssemblyLibrary, RecentListsTheCloudScriptsBesideTheFiles)
@@ -99,12 +82,9 @@ TEST(AssemblyLibrary, RecentListsTheCloudScriptsBesideTheFiles)
     NativeCloudSyncPreferences::shared().setNewScriptsUseAutoSave(false);
     ScreenplayDocument* file = newScreenplay(app);
     ASSERT_TRUE(file);
-    NativeCloudSyncPreferences::shared().setNewScriptsUseAutoSave(true);
-    ScreenplayDocument* cloud = newScreenplay(app);
+    ScreenplayDocument* cloud = newCloudScreenplay(app, service, assembly);
     ASSERT_TRUE(cloud);
-    ASSERT_EQ(cloud->storage(), NativeScriptStorage::Cloud);
     const QString cloudId = cloud->model().id;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !service.keptRevisions(assembly.userId(), cloudId).isEmpty(); }, Wait));
 
     LibraryWindow* library = shownLibrary();
     ASSERT_TRUE(library);
@@ -131,7 +111,7 @@ TEST(AssemblyLibrary, RecentListsTheCloudScriptsBesideTheFiles)
     // The writer comes back to the library (a script window shown sends it away).
     ASSERT_EQ(shownLibrary(), library);
     EXPECT_TRUE(recent.isVisible());
-    save(*library, u"library-recent-cloud-rows.png"_s);
+    savePicture(*library, u"library-recent-cloud-rows.png"_s);
 }
 
 std::optional<CloudLibraryRow> cloudRow(const QString& id)
@@ -151,12 +131,9 @@ TEST(AssemblyLibrary, TheCloudListFollowsTheWritersOwnSaves)
     QuirewellApp& app = assembly.launch();
     ASSERT_TRUE(assembly.setUpEncryption());
     AutosavePreferences::shared().completeOnboarding(false, 15);
-    NativeCloudSyncPreferences::shared().setNewScriptsUseAutoSave(true);
-    ScreenplayDocument* script = newScreenplay(app);
+    ScreenplayDocument* script = newCloudScreenplay(app, service, assembly);
     ASSERT_TRUE(script);
-    ASSERT_EQ(script->storage(), NativeScriptStorage::Cloud);
     const QString id = script->model().id;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !service.keptRevisions(assembly.userId(), id).isEmpty(); }, Wait));
     LibraryWindow* library = shownLibrary();
     ASSERT_TRUE(library);
     library->view().select(LibrarySource::cloud());
@@ -179,7 +156,7 @@ TEST(AssemblyLibrary, TheCloudListFollowsTheWritersOwnSaves)
         [&] { return cloudRow(id) && cloudRow(id)->content.words > before.content.words; }, Wait))
         << "words listed: " << (cloudRow(id) ? cloudRow(id)->content.words : -1);
     EXPECT_GT(cloudRow(id)->document.updatedAt, before.document.updatedAt);
-    save(*library, u"library-cloud-row-after-save.png"_s);
+    savePicture(*library, u"library-cloud-row-after-save.png"_s);
 }
 
 TEST(AssemblyLibrary, TheSignInItAsksForIsTheAccountTabAndHoldsTheEncryptionSheetUntilSignedIn)
@@ -205,7 +182,7 @@ TEST(AssemblyLibrary, TheSignInItAsksForIsTheAccountTabAndHoldsTheEncryptionShee
     EXPECT_EQ(settings.selectedTab(), NativeSettingsView::Tab::account);
     EXPECT_TRUE(settings.accountPane() && settings.accountPane()->isVisible());
     EXPECT_TRUE(view.showsAccessSetup()) << "the sign-in is still asked for while the writer has not signed in";
-    save(settings, u"library-sign-in-account-tab.png"_s);
+    savePicture(settings, u"library-sign-in-account-tab.png"_s);
 
     // She signs in through the browser; the ask ends with it, and the encryption setup may show.
     service.setDeviceTiming(600, 1);
@@ -265,26 +242,20 @@ TEST(AssemblyLibrary, TheLocalCopiesBelongToTheCloudColumn)
     view.select(LibrarySource::cloud());
     ASSERT_TRUE(QTest::qWaitFor([&] { return cloudPane->shows() == CloudLibraryView::Shows::connect; }, Wait));
     EXPECT_TRUE(cloudPane->isAncestorOf(copies)) << "below the invitation to connect";
-    save(*library, u"library-cloud-connect-copies.png"_s);
+    savePicture(*library, u"library-cloud-connect-copies.png"_s);
 }
 
 // Started while the service could not be reached and then listed again: the account key on this computer
 // unlocks the scripts, also with the library window closed by then.
 TEST(AssemblyLibrary, TheEncryptionStatusIsReadAgainOnceTheLibraryListsWithTheWindowClosed)
 {
-    if (!ApplicationAssembly::freshProcess())
-        GTEST_SKIP() << "the application's services were made earlier in this process";
+    FRESH_PROCESS_ONLY();
     using Kind = NativeEncryptionController::Status::Kind;
     QTemporaryDir data;
     ReferenceService service({data.filePath(u"service.sqlite"_s), true});
     ApplicationAssembly assembly({&service, u"ada@example.org"_s, true, 4127});
-    NativeAccountIdentityStore(NativeAccountIdentityStore::defaultPath(), nullptr, [] { return QDateTime::currentDateTimeUtc(); })
-        .keep({assembly.userId(), u"ada@example.org"_s, u"Test Writer"_s});
-    service.stopService();
-    assembly.launch();
+    ASSERT_TRUE(launchWhileTheServiceIsDown(service, assembly, u"ada@example.org"_s));
     NativeEncryptionController& encryption = QuirewellEncryption::shared().controller();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return QuirewellAccount::shared().isSignedIn(); }, Wait));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return encryption.status().is(Kind::unavailable); }, Wait));
     auto* library = qobject_cast<LibraryWindow*>(QuirewellWindowActions::libraryWindow());
     ASSERT_TRUE(library);
     library->hide();
@@ -313,12 +284,9 @@ TEST(AssemblyLibrary, AFirstShareTakesThePrivateCopyOutOfTheLibrary)
         },
         Wait));
     AutosavePreferences::shared().completeOnboarding(false, 15);
-    NativeCloudSyncPreferences::shared().setNewScriptsUseAutoSave(true);
-    ScreenplayDocument* script = newScreenplay(app);
+    ScreenplayDocument* script = newCloudScreenplay(app, service, assembly);
     ASSERT_TRUE(script);
-    ASSERT_EQ(script->storage(), NativeScriptStorage::Cloud);
     const QString id = script->model().id;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !service.keptRevisions(assembly.userId(), id).isEmpty(); }, Wait));
     LibraryWindow* library = shownLibrary();
     ASSERT_TRUE(library);
     LocalLibraryView& view = library->view();
@@ -339,7 +307,7 @@ TEST(AssemblyLibrary, AFirstShareTakesThePrivateCopyOutOfTheLibrary)
     ASSERT_TRUE(QTest::qWaitFor([&] { return !coordinator.sharedWindows().isEmpty(); }, Wait));
 
     EXPECT_TRUE(QTest::qWaitFor([&] { return !offered(); }, Wait)) << "the pre-share copy is still offered";
-    save(*library, u"library-after-first-share.png"_s);
+    savePicture(*library, u"library-after-first-share.png"_s);
 }
 
 } // namespace
@@ -349,28 +317,19 @@ TEST(AssemblyLibrary, AFirstShareTakesThePrivateCopyOutOfTheLibrary)
 // same row.
 TEST(AssemblyLibrary, RecentListsAFileOpenedThroughALinkOnceAsTheFile)
 {
-    if (!ApplicationAssembly::freshProcess())
-        GTEST_SKIP() << "the application's services were made earlier in this process";
+    FRESH_PROCESS_ONLY();
     ApplicationAssembly assembly({});
     QuirewellApp& app = assembly.launch();
     QTemporaryDir folder;
     ASSERT_TRUE(QDir(folder.path()).mkpath(u"Scripts"_s));
     const QString file = QFileInfo(folder.filePath(u"Scripts"_s)).canonicalFilePath() + u"/Lighthouse.qwg"_s;
-    {
-        QuirewellDocumentModel model = QuirewellDocumentModel::blank(u"Lighthouse"_s);
-        QFile script(file);
-        ASSERT_TRUE(script.open(QIODevice::WriteOnly));
-        script.write(model.encoded(&ScreenplayMeasure::oneOffStats).value());
-    }
+    ASSERT_TRUE(writeScript(file, QuirewellDocumentModel::blank(u"Lighthouse"_s)));
     const QString link = folder.filePath(u"Lighthouse-link.qwg"_s);
     ASSERT_TRUE(QFile::link(file, link));
     // What an earlier version of the program stored when the writer opened the link.
     Defaults::standard().setStringList(QString::fromLatin1(LocalRecentDocumentStore::key), {link});
 
-    bool opened = false;
-    QuirewellDocuments::shared().open(link, [&](auto failure) { opened = !failure; });
-    ASSERT_TRUE(QTest::qWaitFor([&] { return opened; }, Wait));
-    ScreenplayDocument* document = documents().documentForPath(link);
+    ScreenplayDocument* document = openFile(link);
     ASSERT_TRUE(document && !document->windows().main().isEmpty());
     auto* window = qobject_cast<ScreenplayDocumentWindow*>(document->windows().main().first());
     ASSERT_TRUE(window && window->editor());
@@ -403,5 +362,5 @@ TEST(AssemblyLibrary, RecentListsAFileOpenedThroughALinkOnceAsTheFile)
             rows.append(entry.file()->title + u" "_s + entry.file()->path);
     EXPECT_EQ(rows, QStringList{u"Lighthouse "_s + file}) << rows.join(u" | "_s).toStdString();
     EXPECT_EQ(view.localPane()->list()->count(), view.localPane()->entries().size());
-    save(*library, u"library-recent-one-row-for-a-linked-file.png"_s);
+    savePicture(*library, u"library-recent-one-row-for-a-linked-file.png"_s);
 }

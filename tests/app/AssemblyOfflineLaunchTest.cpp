@@ -1,6 +1,7 @@
 // The application launched while the service cannot be reached, as after a crash on a train: once the service
 // answers again and the cloud library lists (the writer's Try Again), the account key on this computer unlocks
 // the scripts without the writer leaving the application first.
+#include "AppTestSupport.h"
 #include "ApplicationAssembly.h"
 
 #include "app/QuirewellAccount.h"
@@ -26,25 +27,20 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
+using namespace AppTest;
+
 constexpr int Wait = 30'000;
 using Kind = NativeEncryptionController::Status::Kind;
 
 TEST(AssemblyOfflineLaunch, TheScriptsUnlockOnceTheLibraryListsAgain)
 {
-    if (!ApplicationAssembly::freshProcess())
-        GTEST_SKIP() << "the application's services were made earlier in this process";
+    FRESH_PROCESS_ONLY();
     QTemporaryDir data;
     ReferenceService service({data.filePath(u"service.sqlite"_s), true});
     ApplicationAssembly assembly({&service, u"ada@example.org"_s, true, 4127});
     // An earlier launch kept the writer's identity; this one starts while the service is down.
-    NativeAccountIdentityStore(NativeAccountIdentityStore::defaultPath(), nullptr, [] { return QDateTime::currentDateTimeUtc(); })
-        .keep({assembly.userId(), u"ada@example.org"_s, u"Test Writer"_s});
-    service.stopService();
-    assembly.launch();
+    ASSERT_TRUE(launchWhileTheServiceIsDown(service, assembly, u"ada@example.org"_s));
     NativeEncryptionController& encryption = QuirewellEncryption::shared().controller();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return QuirewellAccount::shared().isSignedIn(); }, Wait));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return encryption.status().is(Kind::unavailable); }, Wait))
-        << int(encryption.status().kind);
     auto* library = qobject_cast<LibraryWindow*>(QuirewellWindowActions::libraryWindow());
     ASSERT_TRUE(library && library->isVisible());
 

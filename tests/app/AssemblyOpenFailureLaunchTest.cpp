@@ -1,6 +1,7 @@
 // A script file that does not open at launch (emptied, say, by a disk that filled up), in the application
 // as main assembles it: the message names the file, the library comes up as at a launch with nothing to
 // open, and when Earlier Versions keep copies of that file the message offers them.
+#include "AppTestSupport.h"
 #include "ApplicationAssembly.h"
 
 #include "app/QuirewellApp.h"
@@ -93,8 +94,7 @@ using namespace openfailure;
 
 TEST(AssemblyOpenFailureLaunchTest, AnEmptyScriptAtLaunchLeavesTheLibraryAndAMessageNamingIt)
 {
-    if (!ApplicationAssembly::freshProcess())
-        GTEST_SKIP() << "needs a process of its own";
+    FRESH_PROCESS_ONLY();
     QTemporaryDir folder;
     const QString path = emptyFile(folder, u"Pilot.qwg"_s);
     ApplicationAssembly assembly({});
@@ -118,8 +118,7 @@ TEST(AssemblyOpenFailureLaunchTest, AnEmptyScriptAtLaunchLeavesTheLibraryAndAMes
 
 TEST(AssemblyOpenFailureLaunchTest, TheMessageOffersTheEarlierVersionsKeptForThatFile)
 {
-    if (!ApplicationAssembly::freshProcess())
-        GTEST_SKIP() << "needs a process of its own";
+    FRESH_PROCESS_ONLY();
     QTemporaryDir folder;
     const QString path = emptyFile(folder, u"Lighthouse.qwg"_s);
     // The version a save kept of that file before the file was emptied.

@@ -4,6 +4,7 @@
 // rows, in any command of any menu (each opened as the writer opens it), in a window's title or in a
 // message box. The walk reads the library with its first question and a file's menu, a script window with
 // its menus, toolbar, status bar and panels and the question on closing it, and the windows the menus open.
+#include "AppTestSupport.h"
 #include "ApplicationAssembly.h"
 
 #include "app/QuirewellApp.h"
@@ -59,6 +60,8 @@
 using namespace Qt::StringLiterals;
 
 namespace shownwords {
+
+using namespace AppTest;
 
 constexpr int Wait = 30'000;
 
@@ -209,7 +212,7 @@ void expectThisDesktopsWords(const ShownTexts& shown)
 
 void save(QWidget& window, const QString& name)
 {
-    EXPECT_TRUE(window.grab().save(QwTest::artifactDir() + u"/platform-words-"_s + name + u".png"_s));
+    savePicture(window, u"platform-words-"_s + name + u".png"_s);
 }
 
 // The windows on screen, apart from pop-ups and tooltips.
@@ -237,13 +240,6 @@ QWidget* windowOpenedBy(const std::function<void()>& open)
     return shows && QTest::qWaitForWindowExposed(opened) ? opened : nullptr;
 }
 
-bool bringForward(QWidget& window)
-{
-    window.raise();
-    window.activateWindow();
-    return QTest::qWaitFor([&] { return QApplication::activeWindow() == &window; }, Wait);
-}
-
 // A script file of two scenes, opened in its window.
 ScreenplayDocumentWindow* openScriptFile(const QString& path)
 {
@@ -251,19 +247,9 @@ ScreenplayDocumentWindow* openScriptFile(const QString& path)
     model.elements = {ScreenplayElement(1, u"scene"_s, u"INT. HARBOUR HOUSE - NIGHT"_s),
                       ScreenplayElement(2, u"action"_s, u"Rain on the window."_s),
                       ScreenplayElement(3, u"scene"_s, u"EXT. QUAY - DAWN"_s)};
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(*model.encoded(&ScreenplayMeasure::oneOffStats)) < 0)
-        return nullptr;
-    file.close();
-    bool opened = false;
-    QuirewellDocuments::shared().open(path, [&](std::optional<DocumentOpenFailure> failure) { opened = !failure; });
-    if (!QTest::qWaitFor([&] { return opened; }, Wait))
-        return nullptr;
-    ScreenplayDocument* document = QuirewellDocuments::shared().controller().documents().constLast();
-    for (QObject* window : document->windows().main())
-        if (auto* script = qobject_cast<ScreenplayDocumentWindow*>(window))
-            return QTest::qWaitForWindowExposed(script) ? script : nullptr;
-    return nullptr;
+    ScreenplayDocument* document = writeScript(path, model) ? openFile(path) : nullptr;
+    ScreenplayDocumentWindow* script = document ? windowOf(*document) : nullptr;
+    return script && QTest::qWaitForWindowExposed(script) ? script : nullptr;
 }
 
 // Opens each menu of `window`'s bar as the writer does, with a click on its title, and each submenu with
@@ -388,12 +374,10 @@ TEST(AssemblyPlatformWords, TheLibraryItsQuestionItsMenusAndAFilesMenuSayThisDes
     shown.collect(*question, u"Auto-Save question"_s);
     save(library, u"library"_s);
     save(*question, u"autosave-question"_s);
-    const QList<QAbstractButton*> buttons = question->findChildren<QAbstractButton*>();
-    const auto notNow = std::find_if(buttons.cbegin(), buttons.cend(),
-                                     [](const QAbstractButton* button) { return button->text() == u"Not Now"_s; });
-    ASSERT_NE(notNow, buttons.cend());
+    QAbstractButton* notNow = buttonReading(*question, u"Not Now"_s);
+    ASSERT_TRUE(notNow);
     const QPointer<QWidget> asked = question;
-    (*notNow)->click();
+    notNow->click();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !asked || !asked->isVisible(); }, Wait));
     collectMenuBar(library, u"library"_s, shown);
 

@@ -2,6 +2,7 @@
 // when the writer is signed in with the account key, in the folder selected in the library; else a file), a
 // script file taking a random id once the cloud's lineage arrives, and the main-thread watchdog hearing of
 // memory pressure, of waking from sleep and of typing.
+#include "AppTestSupport.h"
 #include "ApplicationAssembly.h"
 #include "FakeSystemConditions.h"
 
@@ -44,29 +45,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-ScreenplayDocumentController& documents()
-{
-    return QuirewellDocuments::shared().controller();
-}
-
-// "New Screenplay" from the File menu, and the script it opened.
-ScreenplayDocument* newScreenplay(QuirewellApp& app)
-{
-    const qsizetype before = documents().documents().size();
-    app.menuCommands().action(u"newScreenplay"_s)->trigger();
-    if (!QTest::qWaitFor([&] { return documents().documents().size() == before + 1; }, 20000))
-        return nullptr;
-    ScreenplayDocument* made = documents().documents().constLast();
-    return QTest::qWaitFor([&] { return !made->windows().main().isEmpty(); }, 20000) ? made : nullptr;
-}
-
-ScreenplayDocumentWindow* windowOf(ScreenplayDocument& document)
-{
-    for (QObject* window : document.windows().main())
-        if (auto* script = qobject_cast<ScreenplayDocumentWindow*>(window))
-            return script;
-    return nullptr;
-}
+using namespace AppTest;
 
 QString screenplayFolder()
 {
@@ -160,10 +139,7 @@ TEST(AssemblyScriptsTest, CloseTakesTheWindowInFrontAlsoTheTitlePage)
     ScreenplayDocument* made = newScreenplay(app);
     ASSERT_TRUE(made);
     ScreenplayDocumentWindow* window = windowOf(*made);
-    NativeToolbarActionLabel* titlePage = nullptr;
-    for (auto* label : window->findChildren<NativeToolbarActionLabel*>())
-        if (label->text() == u"Title Page"_s)
-            titlePage = label;
+    NativeToolbarActionLabel* titlePage = toolbarItem(*window, u"Title Page"_s);
     ASSERT_TRUE(titlePage);
     titlePage->click();
     QWidget* titleWindow = nullptr;
@@ -195,14 +171,9 @@ TEST(AssemblyScriptsTest, AnOpenScriptFileTakesARandomIdOnceTheCloudLineageArriv
     model.id = u"harbour-draft-2"_s;
     model.elements = {ScreenplayElement(1, u"scene"_s, u"EXT. HARBOUR - DAWN"_s)};
     const QString path = folder.filePath(u"Harbour.qwg"_s);
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(*model.encoded(&ScreenplayMeasure::oneOffStats));
-    file.close();
-    bool opened = false;
-    QuirewellDocuments::shared().open(path, [&](std::optional<DocumentOpenFailure> failure) { opened = !failure; });
-    ASSERT_TRUE(QTest::qWaitFor([&] { return opened; }, 20000));
-    ScreenplayDocument* document = documents().documents().constLast();
+    ASSERT_TRUE(writeScript(path, model));
+    ScreenplayDocument* document = openFile(path);
+    ASSERT_TRUE(document);
     ASSERT_TRUE(windowOf(*document) && windowOf(*document)->isVisible());
     ASSERT_EQ(document->model().id, u"harbour-draft-2"_s) << "no lineage yet: the id stays";
 
@@ -247,11 +218,9 @@ TEST(AssemblyScriptsTest, TypingIsTakenInAsTheWatchdogsEditingOperation)
 {
     ApplicationAssembly assembly({});
     QuirewellApp& app = assembly.launch();
-    ScreenplayDocument* document = newScreenplay(app);
-    ASSERT_TRUE(document);
-    ScreenplayDocumentWindow* window = windowOf(*document);
-    ASSERT_TRUE(window && window->editor());
-    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    ScreenplayDocumentWindow* window = newScriptWindow(app);
+    ASSERT_TRUE(window);
+    ScreenplayDocument* document = window->document();
     // What the main thread was running each time the typed text reached the script.
     QList<QList<NativeMainOperation>> runningAtChange;
     QObject::connect(document, &ScreenplayDocument::contentChanged, document,

@@ -2,6 +2,7 @@
 // sealed with the account key, as every other copy of the script on this computer: nothing of it is
 // readable in the application's folder, its versions open with the key, and a crashed launch's sealed copy
 // is offered once the key is unlocked.
+#include "AppTestSupport.h"
 #include "ApplicationAssembly.h"
 
 #include "app/QuirewellApp.h"
@@ -36,11 +37,9 @@
 
 using namespace Qt::StringLiterals;
 
-#define FRESH_PROCESS_ONLY()                                                                                          \
-    if (!ApplicationAssembly::freshProcess())                                                                         \
-    GTEST_SKIP() << "the application's services were made by an earlier assembly of this process"
-
 namespace {
+
+using namespace AppTest;
 
 constexpr quint32 SealedKeySeed = 43;
 const QString secret = u"The vault code is 4-8-15"_s;
@@ -48,25 +47,6 @@ const QString secret = u"The vault code is 4-8-15"_s;
 bool unlocked()
 {
     return QuirewellEncryption::shared().controller().status().is(NativeEncryptionController::Status::Kind::unlocked);
-}
-
-ScreenplayDocument* newSealedScreenplay(QuirewellApp& app)
-{
-    ScreenplayDocumentController& documents = QuirewellDocuments::shared().controller();
-    const qsizetype before = documents.documents().size();
-    app.menuCommands().action(u"newScreenplay"_s)->trigger();
-    if (!QTest::qWaitFor([&] { return documents.documents().size() == before + 1; }, 20000))
-        return nullptr;
-    ScreenplayDocument* made = documents.documents().constLast();
-    return QTest::qWaitFor([&] { return !made->windows().main().isEmpty(); }, 20000) ? made : nullptr;
-}
-
-ScreenplayDocumentWindow* sealedWindowOf(ScreenplayDocument& document)
-{
-    for (QObject* window : document.windows().main())
-        if (auto* script = qobject_cast<ScreenplayDocumentWindow*>(window))
-            return script;
-    return nullptr;
 }
 
 QStringList kinds(const QList<ScreenplayVersion>& versions)
@@ -86,10 +66,10 @@ TEST(AssemblySealedCopies, TypingInACloudScriptKeepsItsRecoveryCopyAndVersionsSe
     ApplicationAssembly assembly{{.service = &service, .signedInAs = u"ada@example.org"_s, .accountKeySeed = SealedKeySeed}};
     QuirewellApp& app = assembly.launch();
     ASSERT_TRUE(QTest::qWaitFor(unlocked, 20000)) << "the key in the keyring unlocks the account";
-    ScreenplayDocument* document = newSealedScreenplay(app);
+    ScreenplayDocument* document = newScreenplay(app);
     ASSERT_TRUE(document);
     ASSERT_EQ(document->storage(), NativeScriptStorage::Cloud);
-    ScreenplayDocumentWindow* window = sealedWindowOf(*document);
+    ScreenplayDocumentWindow* window = windowOf(*document);
     ASSERT_TRUE(window && window->editor());
     ScreenplayTextView* text = window->editor()->textView();
     text->setFocus();

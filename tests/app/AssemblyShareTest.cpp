@@ -1,5 +1,6 @@
 // Share on a script of this computer, in the application as main assembles it: the first press asks
 // before anything moves, Cancel leaves the file where it is, and Share moves it to the cloud and shares it.
+#include "AppTestSupport.h"
 #include "ApplicationAssembly.h"
 
 #include "app/QuirewellAccount.h"
@@ -34,6 +35,8 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
+using namespace AppTest;
+
 constexpr int ShareWait = 30'000;
 
 QMessageBox* shownQuestion()
@@ -49,20 +52,10 @@ QMessageBox* shownQuestion()
 
 void press(QMessageBox& box, const QString& text)
 {
-    for (QAbstractButton* button : box.buttons())
-        if (button->text() == text) {
-            button->click();
-            return;
-        }
-    ADD_FAILURE() << "no button " << text.toStdString();
-}
-
-ScreenplayDocumentWindow* assemblyShareWindowOf(ScreenplayDocument& document)
-{
-    for (QObject* window : document.windows().main())
-        if (auto* script = qobject_cast<ScreenplayDocumentWindow*>(window))
-            return script;
-    return nullptr;
+    if (QAbstractButton* button = buttonReading(box, text))
+        button->click();
+    else
+        ADD_FAILURE() << "no button " << text.toStdString();
 }
 
 } // namespace
@@ -87,16 +80,10 @@ TEST(AssemblyShareTest, ShareOnAFileAsksBeforeItMovesToTheCloud)
     QuirewellDocumentModel model = QuirewellDocumentModel::blank(u"Kitchen Night"_s);
     model.elements = {ScreenplayElement(1, u"scene"_s, u"INT. KITCHEN - NIGHT"_s)};
     const QString path = folder.filePath(u"Kitchen Night.qwg"_s);
-    {
-        QFile file(path);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(*model.encoded(&ScreenplayMeasure::oneOffStats));
-    }
-    bool opened = false;
-    QuirewellDocuments::shared().open(path, [&](std::optional<DocumentOpenFailure> failure) { opened = !failure; });
-    ASSERT_TRUE(QTest::qWaitFor([&] { return opened; }, ShareWait));
-    const QPointer<ScreenplayDocument> document = QuirewellDocuments::shared().controller().documents().constLast();
-    ScreenplayDocumentWindow* window = assemblyShareWindowOf(*document);
+    ASSERT_TRUE(writeScript(path, model));
+    const QPointer<ScreenplayDocument> document = openFile(path);
+    ASSERT_TRUE(document);
+    ScreenplayDocumentWindow* window = windowOf(*document);
     ASSERT_TRUE(window && window->isVisible());
     NativeToolbarActionLabel* share = nullptr;
     ASSERT_TRUE(QTest::qWaitFor(
@@ -139,8 +126,8 @@ TEST(AssemblyShareTest, ShareOnAFileAsksBeforeItMovesToTheCloud)
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
             for (ScreenplayDocument* each : QuirewellDocuments::shared().controller().documents())
-                if (each->sharedWindow() && assemblyShareWindowOf(*each))
-                    shared = assemblyShareWindowOf(*each);
+                if (each->sharedWindow() && windowOf(*each))
+                    shared = windowOf(*each);
             return shared != nullptr;
         },
         ShareWait));

@@ -2,6 +2,7 @@
 // shows it from what the store knows, saying why it does not open now, rather than losing it. Its record
 // on this computer was damaged on disk since the last launch; once the service answers again the script
 // opens from the service, the damaged record is kept beside under another name, and the window says so.
+#include "AppTestSupport.h"
 #include "ApplicationAssembly.h"
 
 #include "app/QuirewellAccount.h"
@@ -43,22 +44,11 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
+using namespace AppTest;
+
 const QString ScriptId = u"5d1e7a20-3b4c-4d5e-8f60-718293a4b5c6"_s;
 constexpr quint32 KeySeed = 4127;
 constexpr int Wait = 30'000;
-
-QString artifact(const QString& name)
-{
-    const QString folder = QwTest::artifactDir() + u"/app"_s;
-    QDir().mkpath(folder);
-    return folder + u'/' + name;
-}
-
-void settle()
-{
-    for (int round = 0; round < 3; ++round)
-        QCoreApplication::processEvents();
-}
 
 // Every file under `from`, copied to the same place under `to`, private as the store keeps them.
 bool copyTree(const QString& from, const QString& to)
@@ -89,18 +79,9 @@ QStringList shownLines(const NativeSharedWithYouView& pane)
     return lines;
 }
 
-std::optional<NativeSharedLibraryEntry> listed(const QString& id)
-{
-    for (const NativeSharedLibraryEntry& entry : QuirewellSharedLibrary::shared().library().entries())
-        if (entry.id == id)
-            return entry;
-    return std::nullopt;
-}
-
 TEST(AssemblySharedOffline, AHeldScriptIsListedWhileTheServiceIsDownAndItsDamagedRecordIsToldOfOnceItIsBack)
 {
-    if (!ApplicationAssembly::freshProcess())
-        GTEST_SKIP() << "the application's services were made earlier in this process";
+    FRESH_PROCESS_ONLY();
     QTemporaryDir data;
     ReferenceService service({data.filePath(u"service.sqlite"_s), true});
     ApplicationAssembly assembly({.service = &service, .signedInAs = u"ada@example.org"_s, .accountKeySeed = KeySeed});
@@ -118,8 +99,7 @@ TEST(AssemblySharedOffline, AHeldScriptIsListedWhileTheServiceIsDownAndItsDamage
         ASSERT_TRUE(QFileInfo(left + u"/Records/"_s + ScriptId + u".json"_s).isFile());
         ASSERT_TRUE(copyTree(left, store));
     }
-    NativeAccountIdentityStore(NativeAccountIdentityStore::defaultPath(), nullptr, [] { return QDateTime::currentDateTimeUtc(); })
-        .keep({assembly.userId(), u"ada@example.org"_s, u"Test Writer"_s});
+    keepIdentity(assembly, u"ada@example.org"_s);
 
     // Since then a few of its bytes changed on disk: it is no JSON any more.
     const QString records = store + u"/Records"_s;
@@ -177,14 +157,8 @@ TEST(AssemblySharedOffline, AHeldScriptIsListedWhileTheServiceIsDownAndItsDamage
     auto* shown = qobject_cast<ScreenplayDocumentWindow*>(window->document()->windows().main().first());
     ASSERT_TRUE(shown);
     shown->resize(1100, 760);
-    NativeSharedEditorNotice* notice = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] {
-            settle();
-            notice = shown->findChild<NativeSharedEditorNotice*>();
-            return notice && notice->isVisible();
-        },
-        Wait));
+    NativeSharedEditorNotice* notice = shownEditorNotice(*shown);
+    ASSERT_TRUE(notice);
     EXPECT_EQ(notice->row()->shownText(), told);
     EXPECT_FALSE(window->document()->model().elements.isEmpty());
     ASSERT_TRUE(shown->grab().save(artifact(u"shared-offline-record-set-aside.png"_s)));

@@ -1,6 +1,7 @@
 // Shared scripts in the application as main assembles it. The writer's other computer (the shared harness,
 // same account and account key) shares a script first; the application then lists it, opens it and works
 // on it against the reference service, with fakes only at the application's edges.
+#include "AppTestSupport.h"
 #include "ApplicationAssembly.h"
 
 #include "app/QuirewellAccount.h"
@@ -68,6 +69,8 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
+using namespace AppTest;
+
 const QString ScriptId = u"7b2e4c61-0d3f-4a58-9e1c-5f6a7b8c9d0e"_s;
 constexpr quint32 KeySeed = 4127;
 constexpr int AssemblySharedWait = 30'000;
@@ -75,15 +78,6 @@ constexpr int AssemblySharedWait = 30'000;
 NativeSharedLibrary& sharedLibrary()
 {
     return QuirewellSharedLibrary::shared().library();
-}
-
-std::optional<NativeSharedLibraryEntry> listed(const QString& id)
-{
-    for (const NativeSharedLibraryEntry& entry : sharedLibrary().entries()) {
-        if (entry.id == id)
-            return entry;
-    }
-    return std::nullopt;
 }
 
 LibraryWindow* libraryWindow()
@@ -137,8 +131,8 @@ protected:
         ASSERT_EQ(other.ready(), u"ready"_s);
     }
 
-    // Launched, signed in with the account key unlocked, and the shared script listed.
-    void launchUntilListed()
+    // Launched, signed in with the account key unlocked.
+    void launchUnlocked()
     {
         assembly.launch();
         NativeEncryptionController& encryption = QuirewellEncryption::shared().controller();
@@ -148,6 +142,25 @@ protected:
                        && encryption.status().kind == NativeEncryptionController::Status::Kind::unlocked;
             },
             AssemblySharedWait));
+    }
+
+    // The library window at 1100 × 720 showing "Shared with you", once the library offers it.
+    LibraryWindow* onSharedWithYou()
+    {
+        LibraryWindow* library = libraryWindow();
+        if (!library)
+            return nullptr;
+        library->resize(1100, 720);
+        if (!QTest::qWaitFor([&] { return library->view().showsSharedWithYou(); }, AssemblySharedWait))
+            return nullptr;
+        library->view().select(LibrarySource::sharedWithYou());
+        return library;
+    }
+
+    // Launched, signed in with the account key unlocked, and the shared script listed.
+    void launchUntilListed()
+    {
+        ASSERT_NO_FATAL_FAILURE(launchUnlocked());
         // The library window first showed while the account was still being restored; the list follows the
         // account once it is there.
         ASSERT_TRUE(libraryWindow());
@@ -196,13 +209,6 @@ protected:
                 return true;
         }
         return false;
-    }
-
-    // Queued shows and layouts done, as before the window is drawn.
-    static void settle()
-    {
-        for (int round = 0; round < 3; ++round)
-            QCoreApplication::processEvents();
     }
 
     // The widget shows `text` in full: on screen, and as wide as the text needs.
@@ -286,13 +292,6 @@ protected:
             AssemblySharedWait));
         EXPECT_TRUE(tools.hidden());
         ASSERT_TRUE(shown.grab().save(artifact(picture + u"-dismissed.png"_s)));
-    }
-
-    static QString artifact(const QString& name)
-    {
-        const QString folder = QwTest::artifactDir() + u"/app"_s;
-        QDir().mkpath(folder);
-        return folder + u'/' + name;
     }
 
     ReferenceService service;
@@ -476,14 +475,8 @@ TEST_F(AssemblyShared, ADamagedLocalRecordIsSetAsideAndTheWindowSaysSo)
     ScreenplayDocumentWindow* shown = documentWindow(*window);
     ASSERT_TRUE(shown);
     shown->resize(1100, 760);
-    NativeSharedEditorNotice* notice = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] {
-            settle();
-            notice = shown->findChild<NativeSharedEditorNotice*>();
-            return notice && notice->isVisible();
-        },
-        AssemblySharedWait));
+    NativeSharedEditorNotice* notice = shownEditorNotice(*shown);
+    ASSERT_TRUE(notice);
     EXPECT_EQ(notice->row()->shownText(), told) << "the whole sentence shows";
     EXPECT_EQ(notice->row()->symbolName(), u"info.circle"_s);
     ASSERT_TRUE(shown->grab().save(artifact(u"record-set-aside-window.png"_s)));
@@ -557,15 +550,6 @@ TEST_F(AssemblyShared, AnAnalysisTheServiceRefusesForTheSharedScriptClosesItsPan
 }
 
 namespace assembly_shared_rows {
-
-// The event's properties without the common ones the capture point adds.
-QVariantMap own(const RecordingAnalyticsTransport::Event& event)
-{
-    QVariantMap properties = event.properties;
-    for (const char* common : {"surface", "app_environment", "client_version", "client_build"})
-        properties.remove(QString::fromLatin1(common));
-    return properties;
-}
 
 // The script's row in the writer's listing at the service, as every member's list fetches it.
 QJsonObject serviceRow(ReferenceService& service, const ReferenceService::Account& writer, const QString& id)
@@ -751,7 +735,7 @@ TEST_F(AssemblyShared, TheLibrarysKeyWrapToAnInvitedMemberIsCounted)
 
     ASSERT_TRUE(QTest::qWaitFor([&] { return !assembly.analytics().named(u"shared_wraps_sealed"_s).isEmpty(); },
                                 AssemblySharedWait));
-    const QVariantMap sealed = assembly_shared_rows::own(assembly.analytics().named(u"shared_wraps_sealed"_s).first());
+    const QVariantMap sealed = own(assembly.analytics().named(u"shared_wraps_sealed"_s).first());
     EXPECT_EQ(sealed.keys(), QStringList{u"count"_s});
     EXPECT_EQ(sealed.value(u"count"_s).toLongLong(), 1);
     EXPECT_TRUE(coordinator.sharedWindows().isEmpty());
@@ -910,19 +894,9 @@ TEST_F(AssemblyShared, AnOpenSharedWithYouPaneFollowsAnInviteAndItsKey)
 {
     const ReferenceService::Account ben = service.signIn(u"ben@example.org"_s, u"Ben Okafor"_s);
     ASSERT_NO_FATAL_FAILURE(setUpEncryptionAtService(service, ben, BenSeed));
-    assembly.launch();
-    NativeEncryptionController& encryption = QuirewellEncryption::shared().controller();
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] {
-            return QuirewellAccount::shared().isSignedIn()
-                   && encryption.status().kind == NativeEncryptionController::Status::Kind::unlocked;
-        },
-        AssemblySharedWait));
-    LibraryWindow* library = libraryWindow();
+    ASSERT_NO_FATAL_FAILURE(launchUnlocked());
+    LibraryWindow* library = onSharedWithYou();
     ASSERT_TRUE(library);
-    library->resize(1100, 720);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return library->view().showsSharedWithYou(); }, AssemblySharedWait));
-    library->view().select(LibrarySource::sharedWithYou());
     auto* pane = library->findChild<NativeSharedWithYouView*>();
     ASSERT_TRUE(pane);
     settle();
@@ -956,19 +930,9 @@ TEST_F(AssemblyShared, ReturnOnARowOfSharedWithYouOpensItsScript)
     SharedHarness bens(service.baseUrl(), {ben.token, ben.userId}, BensScript, BenSeed, SharedHarness::Clock::system,
                        {u"--share"_s, u"ben@example.org"_s, u"--invite"_s, u"ada@example.org"_s});
     ASSERT_EQ(bens.ready(), u"ready"_s);
-    assembly.launch();
-    NativeEncryptionController& encryption = QuirewellEncryption::shared().controller();
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] {
-            return QuirewellAccount::shared().isSignedIn()
-                   && encryption.status().kind == NativeEncryptionController::Status::Kind::unlocked;
-        },
-        AssemblySharedWait));
-    LibraryWindow* library = libraryWindow();
+    ASSERT_NO_FATAL_FAILURE(launchUnlocked());
+    LibraryWindow* library = onSharedWithYou();
     ASSERT_TRUE(library);
-    library->resize(1100, 720);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return library->view().showsSharedWithYou(); }, AssemblySharedWait));
-    library->view().select(LibrarySource::sharedWithYou());
     QuirewellWindowActions::showLibrary();
     ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == library; }, AssemblySharedWait));
     auto* pane = library->findChild<NativeSharedWithYouView*>();

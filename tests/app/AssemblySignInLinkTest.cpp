@@ -1,6 +1,7 @@
 // The library's sign-in waiting pane as main assembles it, with the desktop's opener an xdg-open of the
 // test's own on PATH: an opener that starts but finds no browser brings up the hint to open the link elsewhere,
 // the link's ring stands clear of its letters, and Copy (Ctrl+C) takes what is selected of the link.
+#include "AppTestSupport.h"
 #include "ApplicationAssembly.h"
 #include "app/QuirewellApp.h"
 #include "app/QuirewellMenuCommands.h"
@@ -30,6 +31,8 @@
 using namespace Qt::StringLiterals;
 
 namespace {
+
+using namespace AppTest;
 
 constexpr int Wait = 30'000;
 
@@ -68,14 +71,7 @@ struct WaitingPane {
         return nullptr;
     }
 
-    // A key as the writer presses it on the widget with the keyboard, shortcuts first.
-    static void press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
-    {
-        QWidget* focus = QApplication::focusWidget();
-        QTest::keyClick(focus ? focus : QApplication::activeWindow(), key, modifiers);
-    }
-
-    void save(const QString& name) { EXPECT_TRUE(library->grab().save(QwTest::artifactDir() + u'/' + name)); }
+    void save(const QString& name) { savePicture(*library, name); }
 
     FakeDesktopOpener opener;
     ReferenceService service;
@@ -133,7 +129,7 @@ TEST(AssemblySignInLink, TheLinksRingStandsClearOfItsLetters)
     copy->setFocus(Qt::TabFocusReason);
     ASSERT_EQ(QApplication::focusWidget(), copy);
 
-    shown.press(Qt::Key_Backtab, Qt::ShiftModifier);
+    press(Qt::Key_Backtab, Qt::ShiftModifier);
 
     ASSERT_EQ(QApplication::focusWidget(), shown.link);
     ASSERT_EQ(KeyboardFocusRing::ringed(), shown.link);
@@ -160,8 +156,8 @@ TEST(AssemblySignInLink, CopyTakesWhatIsSelectedOfTheLink)
     ASSERT_EQ(copy->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_C));
     QClipboard* clipboard = QGuiApplication::clipboard();
     shown.link->setFocus(Qt::TabFocusReason);
-    shown.press(Qt::Key_Home);
-    shown.press(Qt::Key_End, Qt::ShiftModifier);
+    press(Qt::Key_Home);
+    press(Qt::Key_End, Qt::ShiftModifier);
     ASSERT_EQ(shown.link->selectedText(), shown.link->text()) << "selected by the keyboard";
     clipboard->setText(u"before"_s);
 
@@ -174,7 +170,7 @@ TEST(AssemblySignInLink, CopyTakesWhatIsSelectedOfTheLink)
     // A part of it, by the keys themselves.
     clipboard->setText(u"before"_s);
     shown.link->setSelection(0, 4);
-    shown.press(Qt::Key_C, Qt::ControlModifier);
+    press(Qt::Key_C, Qt::ControlModifier);
     EXPECT_EQ(clipboard->text(), shown.link->text().left(4));
     // With nothing selected, Copy leaves the clipboard alone.
     shown.link->setSelection(0, 0);

@@ -1,5 +1,6 @@
 // Signing out through the application, from each place that offers it: the session ends at the service
 // (POST /api/auth/sign-out, once), and only then does the token leave the keyring.
+#include "AppTestSupport.h"
 #include "ApplicationAssembly.h"
 
 #include "app/QuirewellAccount.h"
@@ -47,8 +48,7 @@ bool signedIn()
 
 TEST(AssemblySignOutTest, TheLibraryWindowsSignOutEndsTheSessionAtTheService)
 {
-    if (!ApplicationAssembly::freshProcess())
-        GTEST_SKIP() << "the account was made by an earlier assembly of this process";
+    FRESH_PROCESS_ONLY();
     ReferenceService service;
     ApplicationAssembly assembly({&service, u"ada@example.org"_s});
     QuirewellApp& app = assembly.launch();
@@ -74,8 +74,7 @@ TEST(AssemblySignOutTest, TheLibraryWindowsSignOutEndsTheSessionAtTheService)
 
 TEST(AssemblySignOutTest, TheAccountSettingsSignOutEndsTheSessionAtTheService)
 {
-    if (!ApplicationAssembly::freshProcess())
-        GTEST_SKIP() << "the account was made by an earlier assembly of this process";
+    FRESH_PROCESS_ONLY();
     ReferenceService service;
     ApplicationAssembly assembly({&service, u"ada@example.org"_s});
     assembly.launch();

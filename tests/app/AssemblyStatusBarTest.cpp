@@ -2,6 +2,7 @@
 // full-screen button first, and the writing-sprint control only while the script can be edited, so that a
 // reader, or a script frozen for its first share, cannot start a sprint. This desktop has no dictation
 // service, so no dictation button shows.
+#include "AppTestSupport.h"
 #include "ApplicationAssembly.h"
 
 #include "app/QuirewellApp.h"
@@ -29,28 +30,7 @@ using namespace Qt::StringLiterals;
 
 namespace statusbar {
 
-ScreenplayDocumentController& documents()
-{
-    return QuirewellDocuments::shared().controller();
-}
-
-ScreenplayDocument* newScreenplay(QuirewellApp& app)
-{
-    const qsizetype before = documents().documents().size();
-    app.menuCommands().action(u"newScreenplay"_s)->trigger();
-    if (!QTest::qWaitFor([&] { return documents().documents().size() == before + 1; }, 20000))
-        return nullptr;
-    ScreenplayDocument* made = documents().documents().constLast();
-    return QTest::qWaitFor([&] { return !made->windows().main().isEmpty(); }, 20000) ? made : nullptr;
-}
-
-ScreenplayDocumentWindow* windowOf(ScreenplayDocument& document)
-{
-    for (QObject* window : document.windows().main())
-        if (auto* script = qobject_cast<ScreenplayDocumentWindow*>(window))
-            return script;
-    return nullptr;
-}
+using namespace AppTest;
 
 // The script as a member who may only read it sees it.
 class ReadingSharedWindow final : public DocumentSharedWindow {
@@ -65,12 +45,6 @@ public:
     NativeSharedPolicyReading reading;
 };
 
-void settle()
-{
-    for (int round = 0; round < 3; ++round)
-        QCoreApplication::processEvents();
-}
-
 // The icon group's items on screen, left to right.
 QList<QWidget*> shownIcons(const ScreenplayStatusBar& bar)
 {
@@ -81,13 +55,6 @@ QList<QWidget*> shownIcons(const ScreenplayStatusBar& bar)
     }
     std::ranges::sort(shown, {}, [&](QWidget* item) { return item->mapTo(&bar, QPoint(0, 0)).x(); });
     return shown;
-}
-
-QString artifact(const QString& name)
-{
-    const QString folder = QwTest::artifactDir() + u"/app"_s;
-    QDir().mkpath(folder);
-    return folder + u'/' + name;
 }
 
 } // namespace statusbar

@@ -1,5 +1,6 @@
 // The application as main assembles it: a run of typing is one undo step, named in the Edit menu
 // ("Undo Typing"), and a run ends where a desktop text view ends it (the caret moved elsewhere, Return).
+#include "AppTestSupport.h"
 #include "ApplicationAssembly.h"
 
 #include "app/MenuMnemonics.h"
@@ -23,24 +24,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-ScreenplayDocument* newTypingScript(QuirewellApp& app)
-{
-    ScreenplayDocumentController& documents = QuirewellDocuments::shared().controller();
-    const qsizetype before = documents.documents().size();
-    app.menuCommands().action(u"newScreenplay"_s)->trigger();
-    if (!QTest::qWaitFor([&] { return documents.documents().size() == before + 1; }, 20000))
-        return nullptr;
-    ScreenplayDocument* made = documents.documents().constLast();
-    return QTest::qWaitFor([&] { return !made->windows().main().isEmpty(); }, 20000) ? made : nullptr;
-}
-
-ScreenplayDocumentWindow* typingWindowOf(ScreenplayDocument& document)
-{
-    for (QObject* window : document.windows().main())
-        if (auto* script = qobject_cast<ScreenplayDocumentWindow*>(window))
-            return script;
-    return nullptr;
-}
+using namespace AppTest;
 
 // The script's lines as the writer reads them.
 QStringList linesOf(const ScreenplayDocument& document)
@@ -57,12 +41,9 @@ TEST(AssemblyTypingUndoTest, OneUndoTakesBackARunOfTypingAndTheEditMenuNamesIt)
 {
     ApplicationAssembly assembly({});
     QuirewellApp& app = assembly.launch();
-    ScreenplayDocument* document = newTypingScript(app);
-    ASSERT_TRUE(document);
-    ScreenplayDocumentWindow* window = typingWindowOf(*document);
-    ASSERT_TRUE(window && window->editor());
-    window->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    ScreenplayDocumentWindow* window = newScriptWindow(app);
+    ASSERT_TRUE(window);
+    ScreenplayDocument* document = window->document();
     ScreenplayTextView* text = window->editor()->textView();
     QAction* undo = app.menuCommands().action(u"undo"_s);
     QAction* redo = app.menuCommands().action(u"redo"_s);

@@ -4,6 +4,7 @@
 // rather than lay them over one another, and the editor stays beside the panel, never under it. In every
 // case no two items of the status bar overlap, every text of it shows whole, and the page scrolls
 // sideways only while the editor is narrower than the page, as far as the page reaches.
+#include "AppTestSupport.h"
 #include "ApplicationAssembly.h"
 
 #include "app/QuirewellApp.h"
@@ -35,46 +36,15 @@ using namespace Qt::StringLiterals;
 
 namespace windowfit {
 
+using namespace AppTest;
+
 constexpr const char* screenMark = "QW_TEST_SCREEN";
 
 // Runs the test named `test` again in a program of its own whose screen is the one `configuration`
 // (in tests/app) describes; true when it passed there.
 void runOnItsScreen(const QString& test, const QString& configuration)
 {
-    QProcess child;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QString::fromLatin1(screenMark), configuration);
-    environment.insert(u"QT_QPA_PLATFORM"_s,
-                       u"offscreen:configfile="_s + QwTest::sourceDir() + u"/tests/app/"_s + configuration);
-    child.setProcessEnvironment(environment);
-    child.setProcessChannelMode(QProcess::MergedChannels);
-    child.start(QCoreApplication::applicationFilePath(), {u"--gtest_filter=AssemblyWindowFit."_s + test});
-    ASSERT_TRUE(child.waitForStarted());
-    child.waitForFinished(-1);
-    const QString output = QString::fromLocal8Bit(child.readAll());
-    EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
-    EXPECT_TRUE(output.contains(u"[  PASSED  ] 1 test"_s)) << output.toStdString();
-}
-
-ScreenplayDocumentWindow* openScript(QuirewellApp& app)
-{
-    ScreenplayDocumentController& documents = QuirewellDocuments::shared().controller();
-    const qsizetype before = documents.documents().size();
-    app.menuCommands().action(u"newScreenplay"_s)->trigger();
-    if (!QTest::qWaitFor([&] { return documents.documents().size() == before + 1; }, 20000))
-        return nullptr;
-    ScreenplayDocument* made = documents.documents().constLast();
-    ScreenplayDocumentWindow* window = nullptr;
-    const bool shown = QTest::qWaitFor(
-        [&] {
-            for (QObject* each : made->windows().main())
-                if (auto* script = qobject_cast<ScreenplayDocumentWindow*>(each))
-                    window = script;
-            return window != nullptr;
-        },
-        20000);
-    return shown ? window : nullptr;
+    runAlone(onItsScreen(screenMark, configuration, configuration), u"AssemblyWindowFit."_s + test);
 }
 
 QRect inWindow(const QWidget& widget)
@@ -134,7 +104,8 @@ void checkWhatTheWriterSees(ScreenplayDocumentWindow& window, const QString& nam
 
 ScreenplayDocumentWindow* scriptWithTheSidePanelOpen(QuirewellApp& app)
 {
-    ScreenplayDocumentWindow* window = openScript(app);
+    ScreenplayDocument* made = newScreenplay(app);
+    ScreenplayDocumentWindow* window = made ? windowOf(*made) : nullptr;
     if (!window)
         return nullptr;
     window->show();

@@ -3,6 +3,7 @@
 // the navigator and Settings too), the navigator's tabs are Tab stops and a list of tabs, Escape and Quit
 // answer in Settings (and Quit in the Writing Stats sheet, Escape in Earlier Versions), Share and Changes
 // have menu items, and a screen reader hears each paragraph's element and the toolbar's toggle buttons.
+#include "AppTestSupport.h"
 #include "ApplicationAssembly.h"
 
 #include "app/QuirewellApp.h"
@@ -59,24 +60,14 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
+using namespace AppTest;
+
 constexpr int Wait = 30'000;
 
 ScreenplayDocumentWindow* openScript(QuirewellApp& app)
 {
     AutosavePreferences::shared().completeOnboarding(false, 15);
-    ScreenplayDocumentController& documents = QuirewellDocuments::shared().controller();
-    const qsizetype before = documents.documents().size();
-    app.menuCommands().action(u"newScreenplay"_s)->trigger();
-    if (!QTest::qWaitFor([&] { return documents.documents().size() == before + 1; }, Wait))
-        return nullptr;
-    ScreenplayDocument* made = documents.documents().constLast();
-    ScreenplayDocumentWindow* window = nullptr;
-    QTest::qWaitFor([&] {
-        for (QObject* each : made->windows().main())
-            if ((window = qobject_cast<ScreenplayDocumentWindow*>(each)))
-                return true;
-        return false;
-    }, Wait);
+    ScreenplayDocumentWindow* window = windowOf(newScreenplay(app));
     if (!window || !window->editor())
         return nullptr;
     window->resize(1400, 900);
@@ -89,23 +80,6 @@ ScreenplayDocumentWindow* openScript(QuirewellApp& app)
     QTest::keyClick(text, Qt::Key_Return);
     QTest::keyClicks(text, u"A lamp turns."_s);
     return window;
-}
-
-QString nameOf(QWidget* widget)
-{
-    QAccessibleInterface* shown = widget ? QAccessible::queryAccessibleInterface(widget) : nullptr;
-    return shown ? shown->text(QAccessible::Name) : QString();
-}
-
-void press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
-{
-    QWidget* focus = QApplication::focusWidget();
-    QTest::keyClick(focus ? focus : QApplication::activeWindow(), key, modifiers);
-}
-
-void save(QWidget& window, const QString& name)
-{
-    EXPECT_TRUE(window.grab().save(QwTest::artifactDir() + u'/' + name));
 }
 
 int distance(QRgb a, QRgb b)
@@ -173,7 +147,7 @@ TabRound ringsRound(QWidget& window, QWidget* start, const QString& picture)
             area &= QRect(up->mapTo(&window, QPoint(0, 0)), up->size());
         const QImage focused = window.grab().toImage();
         if (!pictured && qobject_cast<QAbstractItemView*>(focus)) {
-            save(window, picture);
+            savePicture(window, picture);
             pictured = true;
         }
         // The same stop as a click leaves it: a list keeps the keyboard (it paints its rows apart while it has
@@ -230,7 +204,7 @@ TEST(KeyboardFocus, EachTabStopShowsTheKeyboard)
             offScreen << name;
         const QImage focused = window->grab().toImage();
         if (step == 0)
-            save(*window, u"keyboard-ctrl-tab-ring.png"_s);
+            savePicture(*window, u"keyboard-ctrl-tab-ring.png"_s);
         // The same control without the keyboard, as a click leaves it.
         text->setFocus(Qt::MouseFocusReason);
         const QImage resting = window->grab().toImage();
@@ -354,7 +328,7 @@ TEST(KeyboardFocus, EachListTabReachesShowsTheKeyboard)
     (void)table->grab();
     scroller->setValue(scroller->maximum() / 2);
     const QImage ringed = table->grab().toImage();
-    save(settings, u"keyboard-ring-settings-replacements-scrolled.png"_s);
+    savePicture(settings, u"keyboard-ring-settings-replacements-scrolled.png"_s);
     table->clearFocus();
     table->setFocus(Qt::MouseFocusReason);
     const QImage clicked = table->grab().toImage();
@@ -424,7 +398,7 @@ TEST(KeyboardFocus, TheNavigatorsTabsAreTabStopsAndAListOfTabs)
     // A second press on the tab shown leaves it shown.
     press(Qt::Key_Space);
     EXPECT_TRUE(characters->isChecked());
-    save(*navigator, u"keyboard-navigator-tabs.png"_s);
+    savePicture(*navigator, u"keyboard-navigator-tabs.png"_s);
     navigator->close();
     window->document()->close();
 }
@@ -437,7 +411,7 @@ TEST(KeyboardFocus, SettingsClosesWithEscapeAndQuitAnswersThere)
     app.menuCommands().action(u"settings"_s)->trigger();
     NativeSettingsView& settings = app.settingsWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&settings));
-    save(settings, u"keyboard-settings-open.png"_s);
+    savePicture(settings, u"keyboard-settings-open.png"_s);
 
     const int quits = assembly.quitRequests();
     QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &settings, Qt::Key_Q, Qt::ControlModifier);
@@ -478,7 +452,7 @@ TEST(KeyboardFocus, EarlierVersionsClosesWithEscape)
             list->setFocus(Qt::TabFocusReason);
             ASSERT_TRUE(list->hasFocus());
         }
-        save(*versions, inTheList ? u"keyboard-earlier-versions-list.png"_s : u"keyboard-earlier-versions.png"_s);
+        savePicture(*versions, inTheList ? u"keyboard-earlier-versions-list.png"_s : u"keyboard-earlier-versions.png"_s);
 
         press(Qt::Key_Escape);
         EXPECT_TRUE(QTest::qWaitFor([&] { return !versions->isVisible(); }, Wait)) << "Escape closes Earlier Versions";
@@ -553,7 +527,7 @@ TEST(ScreenReader, HearsEachEarlierVersionByWhatItsRowShows)
     QAccessibleInterface* preview = QAccessible::queryAccessibleInterface(versions->view()->preview());
     ASSERT_TRUE(preview);
     EXPECT_EQ(preview->text(QAccessible::Name), u"Preview"_s);
-    save(*versions, u"screen-reader-earlier-versions.png"_s);
+    savePicture(*versions, u"screen-reader-earlier-versions.png"_s);
     versions->close();
     window->document()->close();
 }
@@ -573,7 +547,7 @@ TEST(KeyboardFocus, QuitAnswersWhileTheWritingStatsSheetIsInFront)
                 sheet = dialog;
         return sheet && QApplication::activeWindow() == sheet;
     }, Wait)) << "Document > Writing Stats opens its sheet in front";
-    save(*sheet, u"keyboard-writing-stats-in-front.png"_s);
+    savePicture(*sheet, u"keyboard-writing-stats-in-front.png"_s);
 
     const int quits = assembly.quitRequests();
     press(Qt::Key_Q, Qt::ControlModifier);
@@ -695,7 +669,7 @@ TEST(ScreenReader, SettingsIsAWindowWhoseSegmentsAreAListOfTabs)
         EXPECT_FALSE(next->inherits("SettingsForm")) << NativeSettingsView::rawValue(tab).toStdString();
         EXPECT_FALSE(nameOf(next).isEmpty()) << NativeSettingsView::rawValue(tab).toStdString() << ": "
                                              << next->metaObject()->className();
-        save(settings, u"screen-reader-settings-"_s + NativeSettingsView::rawValue(tab).toLower() + u".png"_s);
+        savePicture(settings, u"screen-reader-settings-"_s + NativeSettingsView::rawValue(tab).toLower() + u".png"_s);
     }
     settings.segment(NativeSettingsView::Tab::autocorrect)->click();
     QWidget* table = nullptr;
@@ -748,14 +722,14 @@ TEST(ScreenReader, TheSidePanelsPanesAreAListOfTabs)
     EXPECT_FALSE(QAccessible::queryAccessibleInterface(listenTab)->state().selected);
     QStringList fillers = focusableFillers(window);
     EXPECT_TRUE(fillers.isEmpty()) << "Analysis: focusable fillers: " << fillers.join(u", "_s).toStdString();
-    save(*window, u"screen-reader-side-panel-analysis.png"_s);
+    savePicture(*window, u"screen-reader-side-panel-analysis.png"_s);
 
     listenTab->click();
     EXPECT_TRUE(QTest::qWaitFor([&] { return QAccessible::queryAccessibleInterface(listenTab)->state().selected; }, Wait));
     EXPECT_FALSE(QAccessible::queryAccessibleInterface(analysisTab)->state().selected);
     fillers = focusableFillers(window);
     EXPECT_TRUE(fillers.isEmpty()) << "Listen: focusable fillers: " << fillers.join(u", "_s).toStdString();
-    save(*window, u"screen-reader-side-panel-listen.png"_s);
+    savePicture(*window, u"screen-reader-side-panel-listen.png"_s);
     window->document()->close();
 }
 
@@ -794,6 +768,6 @@ TEST(KeyboardFocus, EscapeFromAMenuGivesTheKeyboardBack)
     EXPECT_FALSE(QApplication::activePopupWidget()) << "Return opened no menu";
     EXPECT_TRUE(text->toPlainText().contains(u"A lamp turns. Waves.\nGulls."_s)) << text->toPlainText().toStdString();
     EXPECT_TRUE(QTest::qWaitFor([&] { return window->document()->model().elements.size() == elements + 1; }, Wait));
-    save(*window, u"keyboard-after-menu-escape.png"_s);
+    savePicture(*window, u"keyboard-after-menu-escape.png"_s);
     window->document()->close();
 }

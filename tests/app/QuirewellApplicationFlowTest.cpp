@@ -2,6 +2,7 @@
 // through the real library, document controller and script windows, an edit typed into the editor is
 // saved to disk; and the recovery copy an edited script leaves behind when its run ends without saving is
 // offered at the next start and restored into the script.
+#include "AppTestSupport.h"
 #include "app/QuirewellDocuments.h"
 #include "app/QuirewellApp.h"
 #include "app/QuirewellMenuCommands.h"
@@ -43,6 +44,8 @@
 using namespace Qt::StringLiterals;
 
 namespace {
+
+using namespace AppTest;
 
 // Stands in for the desktop's handler of file links, so that no file manager starts.
 class FileLinkRecorder : public QObject {
@@ -170,10 +173,7 @@ TEST_F(ApplicationFlowTest, openShowsThePanelAndTheFolderCommandShowsOurFolder)
     QuirewellDocumentModel model = QuirewellDocumentModel::blank(u"Harbour"_s);
     model.elements = {ScreenplayElement(1, u"scene"_s, u"EXT. HARBOUR - DAWN"_s)};
     const QString path = m_dir.filePath(u"Harbour.qwg"_s);
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(*model.encoded(&ScreenplayMeasure::oneOffStats));
-    file.close();
+    ASSERT_TRUE(writeScript(path, model));
 
     chooseInOpenPanel(path);
     app.menuCommands().action(u"open"_s)->trigger();
@@ -207,10 +207,7 @@ TEST_F(ApplicationFlowTest, anEditLeftUnsavedByARunThatStoppedIsOfferedAtTheNext
     QuirewellDocumentModel model = QuirewellDocumentModel::blank(u"Night Shift"_s);
     model.elements = {ScreenplayElement(1, u"scene"_s, u"INT. DEPOT - NIGHT"_s)};
     const QString path = m_dir.filePath(u"Night Shift.qwg"_s);
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(*model.encoded(&ScreenplayMeasure::oneOffStats));
-    file.close();
+    ASSERT_TRUE(writeScript(path, model));
 
     // The first run: the writer types, the recorder keeps a copy two seconds later, and the run stops
     // there (its documents stay as they were: no session ends).

@@ -1,5 +1,6 @@
 // Listen on this computer, twice: after a reading, the panel closed and opened again finds the computer's
 // voices as it did the first time.
+#include "AppTestSupport.h"
 #include "app/QuirewellApp.h"
 #include "app/QuirewellMenuCommands.h"
 
@@ -30,16 +31,7 @@ namespace {
 
 namespace listenagain {
 
-ScreenplayDocumentWindow* onlyScriptWindow()
-{
-    QList<ScreenplayDocumentWindow*> windows;
-    for (QWidget* widget : QApplication::topLevelWidgets()) {
-        auto* window = qobject_cast<ScreenplayDocumentWindow*>(widget);
-        if (window && window->isVisible() && window->document() && !window->document()->isClosed())
-            windows.append(window);
-    }
-    return windows.size() == 1 ? windows.constFirst() : nullptr;
-}
+using namespace AppTest;
 
 NativeListenPanel* shownPanel(QWidget& window)
 {
@@ -59,32 +51,6 @@ bool showsText(QWidget& root, const QString& text)
     return false;
 }
 
-// Closes the script window, answering "Don’t Save" for the typed lines.
-bool closeWithoutSaving(ScreenplayDocumentWindow* window)
-{
-    QPointer<ScreenplayDocument> closing(window->document());
-    window->close();
-    QMessageBox* box = nullptr;
-    const bool answered = QTest::qWaitFor([&] {
-        if (!closing || closing->isClosed())
-            return true;
-        for (QWidget* widget : QApplication::topLevelWidgets()) {
-            if (auto* question = qobject_cast<QMessageBox*>(widget); question && question->isVisible())
-                box = question;
-        }
-        return box != nullptr;
-    });
-    if (box) {
-        for (QAbstractButton* button : box->buttons()) {
-            if (button->text() == u"Don’t Save"_s)
-                button->click();
-        }
-    }
-    const bool closed = answered && QTest::qWaitFor([&] { return !closing || closing->isClosed(); });
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    return closed;
-}
-
 } // namespace listenagain
 
 } // namespace
@@ -95,9 +61,9 @@ TEST(QuirewellListenAgain, AReadingLeavesTheVoicesOfThisComputerForTheNextOpenin
     using Kind = NativeListenModel::Phase::Kind;
     QuirewellApp app;
     app.launch({});
-    app.menuCommands().action(u"newScreenplay"_s)->trigger();
-    ASSERT_TRUE(QTest::qWaitFor([] { return onlyScriptWindow() != nullptr; }));
-    ScreenplayDocumentWindow* window = onlyScriptWindow();
+    ScreenplayDocumentWindow* window = windowOf(newScreenplay(app));
+    ASSERT_TRUE(window);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return onlyScriptWindow() == window; }));
     window->resize(1200, 760);
     ScreenplayDocumentView& view = *window->view();
     auto* model = dynamic_cast<NativeListenModel*>(&view.listenModel());

@@ -1,5 +1,6 @@
 // The application's one Listen and Analysis opt-in, put together: the Privacy tab's section, the Analysis
 // pane and Listen of a script window all follow it, and the settings switch changes it.
+#include "AppTestSupport.h"
 #include "app/QuirewellApp.h"
 #include "app/QuirewellMenuCommands.h"
 #include "app/QuirewellOpenRequest.h"
@@ -29,24 +30,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-ScreenplayDocumentWindow* onlyScriptWindow()
-{
-    QList<ScreenplayDocumentWindow*> windows;
-    for (QWidget* widget : QApplication::topLevelWidgets()) {
-        auto* window = qobject_cast<ScreenplayDocumentWindow*>(widget);
-        if (window && window->isVisible() && window->document() && !window->document()->isClosed())
-            windows.append(window);
-    }
-    return windows.size() == 1 ? windows.constFirst() : nullptr;
-}
-
-void savePicture(QWidget& widget, const QString& name)
-{
-    QCoreApplication::processEvents();
-    const QString folder = QwTest::artifactDir() + u"/app"_s;
-    QDir().mkpath(folder);
-    EXPECT_TRUE(widget.grab().save(folder + u'/' + name + u".png"_s));
-}
+using namespace AppTest;
 
 } // namespace
 
@@ -75,7 +59,8 @@ TEST(QuirewellListenAndAnalysis, TheOptInDecidesTheSettingsSwitchTheAnalysisPane
         SidePanelHost* host = window->sidePanel();
         return panel->isVisible() && host && host->width() > 0 && host->parentWidget()->width() >= host->width();
     }));
-    savePicture(*window, u"script-window-analysis-pane"_s);
+    QCoreApplication::processEvents();
+    savePicture(*window, u"script-window-analysis-pane.png"_s);
 
     NativeSettingsView& settings = app.settingsWindow();
     settings.show();
@@ -85,7 +70,8 @@ TEST(QuirewellListenAndAnalysis, TheOptInDecidesTheSettingsSwitchTheAnalysisPane
     ListenAndAnalysisSettingsSection* section = privacy->listenSection();
     ASSERT_NE(section, nullptr) << "the Privacy tab shows the Listen and Analysis section";
     EXPECT_TRUE(section->toggle()->isChecked());
-    savePicture(settings, u"settings-privacy-listen-and-analysis"_s);
+    QCoreApplication::processEvents();
+    savePicture(settings, u"settings-privacy-listen-and-analysis.png"_s);
 
     // Turned off in the preferences: the switch, the pane, the toolbar and the menus follow.
     auto turningOff = optIn.setEnabled(false);

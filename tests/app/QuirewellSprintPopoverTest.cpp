@@ -1,5 +1,6 @@
 // The sprint popover of a script window lets go of a click meant for the script: the click closes it
 // and places the caret where it was aimed.
+#include "AppTestSupport.h"
 #include "app/QuirewellApp.h"
 #include "app/QuirewellMenuCommands.h"
 
@@ -28,42 +29,7 @@ namespace {
 
 namespace sprintpopover {
 
-ScreenplayDocumentWindow* onlyScriptWindow()
-{
-    QList<ScreenplayDocumentWindow*> windows;
-    for (QWidget* widget : QApplication::topLevelWidgets()) {
-        auto* window = qobject_cast<ScreenplayDocumentWindow*>(widget);
-        if (window && window->isVisible() && window->document() && !window->document()->isClosed())
-            windows.append(window);
-    }
-    return windows.size() == 1 ? windows.constFirst() : nullptr;
-}
-
-// Closes the script window, answering "Don’t Save" for the typed lines.
-bool closeWithoutSaving(ScreenplayDocumentWindow* window)
-{
-    QPointer<ScreenplayDocument> closing(window->document());
-    window->close();
-    QMessageBox* box = nullptr;
-    const bool answered = QTest::qWaitFor([&] {
-        if (!closing || closing->isClosed())
-            return true;
-        for (QWidget* widget : QApplication::topLevelWidgets()) {
-            if (auto* question = qobject_cast<QMessageBox*>(widget); question && question->isVisible())
-                box = question;
-        }
-        return box != nullptr;
-    });
-    if (box) {
-        for (QAbstractButton* button : box->buttons()) {
-            if (button->text() == u"Don’t Save"_s)
-                button->click();
-        }
-    }
-    const bool closed = answered && QTest::qWaitFor([&] { return !closing || closing->isClosed(); });
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    return closed;
-}
+using namespace AppTest;
 
 } // namespace sprintpopover
 
@@ -74,9 +40,9 @@ TEST(QuirewellSprintPopover, AClickInTheTextClosesItAndPlacesTheCaret)
     using namespace sprintpopover;
     QuirewellApp app;
     app.launch({});
-    app.menuCommands().action(u"newScreenplay"_s)->trigger();
-    ASSERT_TRUE(QTest::qWaitFor([] { return onlyScriptWindow() != nullptr; }));
-    ScreenplayDocumentWindow* window = onlyScriptWindow();
+    ScreenplayDocumentWindow* window = windowOf(newScreenplay(app));
+    ASSERT_TRUE(window);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return onlyScriptWindow() == window; }));
     window->resize(1200, 760);
     window->activateWindow();
     ASSERT_TRUE(QTest::qWaitFor([] { return qobject_cast<QTextEdit*>(QApplication::focusWidget()) != nullptr; }));

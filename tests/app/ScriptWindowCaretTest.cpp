@@ -2,6 +2,7 @@
 // (with Shift, selecting), in page view and in text view, and the script scrolls with it; the caret's
 // blink repaints only the caret's thin strip, not the visible text; after a long paste the window shows the
 // caret at the paste's end.
+#include "AppTestSupport.h"
 #include "ApplicationAssembly.h"
 
 #include "app/QuirewellApp.h"
@@ -37,6 +38,8 @@ using namespace Qt::StringLiterals;
 
 namespace ScriptWindowCaretTest {
 
+using namespace AppTest;
+
 // A script of many screens, opened from a file in its own script window, active, the keyboard in its text.
 struct OpenScript {
     QTemporaryDir folder;
@@ -52,18 +55,10 @@ struct OpenScript {
             model.elements.append(ScreenplayElement(i + 2, u"action"_s,
                                                     u"Wave %1 breaks over the wall and runs back into the dark."_s.arg(i + 1)));
         const QString path = folder.filePath(u"Harbour.qwg"_s);
-        {
-            QFile file(path);
-            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-            file.write(*model.encoded(&ScreenplayMeasure::oneOffStats));
-        }
-        bool opened = false;
-        QuirewellDocuments::shared().open(path, [&](std::optional<DocumentOpenFailure> failure) { opened = !failure; });
-        ASSERT_TRUE(QTest::qWaitFor([&] { return opened; }));
-        ScreenplayDocument* document = QuirewellDocuments::shared().controller().documents().constLast();
-        for (QObject* each : document->windows().main())
-            if (auto* script = qobject_cast<ScreenplayDocumentWindow*>(each))
-                window = script;
+        ASSERT_TRUE(writeScript(path, model));
+        ScreenplayDocument* document = openFile(path);
+        ASSERT_TRUE(document);
+        window = windowOf(*document);
         ASSERT_TRUE(window && window->editor());
         window->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(window));
@@ -97,7 +92,7 @@ struct OpenScript {
 void picture(QWidget& window, const QString& name)
 {
     QCoreApplication::processEvents();
-    EXPECT_TRUE(window.grab().save(QwTest::artifactDir() + u"/script-window-"_s + name + u".png"_s));
+    savePicture(window, u"script-window-"_s + name + u".png"_s);
 }
 
 // Each screen the caret goes down or up is the window's: never the whole script at once.

@@ -1,6 +1,7 @@
 // On a small screen (1024 × 700) the windows open within it: the library, a script window with its
 // status bar and side buttons, and its navigator with the whole search field. The test runs the
 // application again in a program of its own whose screen is that small.
+#include "AppTestSupport.h"
 #include "ApplicationAssembly.h"
 
 #include "app/QuirewellDocuments.h"
@@ -30,6 +31,8 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
+using namespace AppTest;
+
 constexpr const char* smallScreenMark = "QW_TEST_SMALL_SCREEN";
 
 // The frame of a top-level window as it stands on the screen.
@@ -43,16 +46,6 @@ bool wholeInItsWindow(const QWidget& widget)
 {
     const QRect in(widget.mapTo(widget.window(), QPoint(0, 0)), widget.size());
     return widget.isVisible() && widget.window()->rect().contains(in);
-}
-
-QImage screenOf(const QList<QWidget*>& windows, const QRect& screen)
-{
-    QImage image(screen.size(), QImage::Format_ARGB32);
-    image.fill(Qt::darkGray);
-    QPainter painter(&image);
-    for (QWidget* window : windows)
-        painter.drawPixmap(window->geometry().topLeft() - screen.topLeft(), window->grab());
-    return image;
 }
 
 void checkTheWindowsOnTheSmallScreen()
@@ -75,19 +68,10 @@ void checkTheWindowsOnTheSmallScreen()
     model.elements = {ScreenplayElement(1, u"scene"_s, u"INT. HARBOUR HOUSE - NIGHT"_s),
                       ScreenplayElement(2, u"action"_s, u"Rain on the window."_s)};
     const QString path = folder.filePath(u"Harbour.qwg"_s);
-    {
-        QFile file(path);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(*model.encoded(&ScreenplayMeasure::oneOffStats));
-    }
-    bool opened = false;
-    QuirewellDocuments::shared().open(path, [&](std::optional<DocumentOpenFailure> failure) { opened = !failure; });
-    ASSERT_TRUE(QTest::qWaitFor([&] { return opened; }));
-    const QPointer<ScreenplayDocument> document = QuirewellDocuments::shared().controller().documents().constLast();
-    ScreenplayDocumentWindow* script = nullptr;
-    for (QObject* window : document->windows().main())
-        if (auto* each = qobject_cast<ScreenplayDocumentWindow*>(window))
-            script = each;
+    ASSERT_TRUE(writeScript(path, model));
+    ScreenplayDocument* document = openFile(path);
+    ASSERT_TRUE(document);
+    ScreenplayDocumentWindow* script = windowOf(*document);
     ASSERT_TRUE(script);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(script));
     EXPECT_TRUE(room.contains(onScreen(*script)))
@@ -95,11 +79,8 @@ void checkTheWindowsOnTheSmallScreen()
     if (QStatusBar* status = script->findChild<QStatusBar*>())
         EXPECT_TRUE(wholeInItsWindow(*status)) << "the status bar shows";
 
-    NativeToolbarActionLabel* navigatorButton = nullptr;
-    for (auto* button : script->findChildren<NativeToolbarActionLabel*>())
-        if (button->isVisible() && button->text() == u"Navigator"_s)
-            navigatorButton = button;
-    ASSERT_TRUE(navigatorButton);
+    NativeToolbarActionLabel* navigatorButton = toolbarItem(*script, u"Navigator"_s);
+    ASSERT_TRUE(navigatorButton && navigatorButton->isVisible());
     navigatorButton->click();
     NavigatorWindow* navigator = nullptr;
     ASSERT_TRUE(QTest::qWaitFor([&] {
@@ -130,19 +111,6 @@ TEST(SmallScreenWindowsTest, WindowsOpenWithinA1024By700Screen)
         return;
     }
     // This program again, on a screen of 1024 × 700, running this test alone.
-    QProcess child;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QString::fromLatin1(smallScreenMark), u"1"_s);
-    environment.insert(u"QT_QPA_PLATFORM"_s,
-                       u"offscreen:configfile="_s + QwTest::sourceDir() + u"/tests/app/small-screen.json"_s);
-    child.setProcessEnvironment(environment);
-    child.setProcessChannelMode(QProcess::MergedChannels);
-    child.start(QCoreApplication::applicationFilePath(),
-                {u"--gtest_filter=SmallScreenWindowsTest.WindowsOpenWithinA1024By700Screen"_s});
-    ASSERT_TRUE(child.waitForStarted());
-    child.waitForFinished(-1);
-    const QString output = QString::fromLocal8Bit(child.readAll());
-    EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
-    EXPECT_TRUE(output.contains(u"[  PASSED  ] 1 test"_s)) << output.toStdString();
+    runAlone(onItsScreen(smallScreenMark, u"1"_s, u"small-screen.json"_s),
+             u"SmallScreenWindowsTest.WindowsOpenWithinA1024By700Screen"_s);
 }

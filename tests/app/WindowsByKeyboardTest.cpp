@@ -1,6 +1,7 @@
 // The script window and the library as main assembles them, worked by the keyboard alone and read by a
 // screen reader through Qt's accessibility interface: every control a writer can click is reached by Tab
 // and carries a name, Space and Return work the buttons, the menus open with Alt and their letter or F10.
+#include "AppTestSupport.h"
 #include "ApplicationAssembly.h"
 
 #include "app/MenuMnemonics.h"
@@ -58,32 +59,15 @@ using namespace Qt::StringLiterals;
 
 namespace AssemblyKeyboard {
 
+using namespace AppTest;
+
 constexpr int Wait = 30'000;
-
-ScreenplayDocument* newScript(QuirewellApp& app)
-{
-    ScreenplayDocumentController& documents = QuirewellDocuments::shared().controller();
-    const qsizetype before = documents.documents().size();
-    app.menuCommands().action(u"newScreenplay"_s)->trigger();
-    if (!QTest::qWaitFor([&] { return documents.documents().size() == before + 1; }, Wait))
-        return nullptr;
-    ScreenplayDocument* made = documents.documents().constLast();
-    return QTest::qWaitFor([&] { return !made->windows().main().isEmpty(); }, Wait) ? made : nullptr;
-}
-
-ScreenplayDocumentWindow* windowOf(ScreenplayDocument& document)
-{
-    for (QObject* window : document.windows().main())
-        if (auto* script = qobject_cast<ScreenplayDocumentWindow*>(window))
-            return script;
-    return nullptr;
-}
 
 // A script window on screen and active, with three scenes typed and the scene outline strip showing.
 ScreenplayDocumentWindow* openWindowWithScenes(QuirewellApp& app)
 {
     AutosavePreferences::shared().completeOnboarding(false, 15);
-    ScreenplayDocument* document = newScript(app);
+    ScreenplayDocument* document = newScreenplay(app);
     ScreenplayDocumentWindow* window = document ? windowOf(*document) : nullptr;
     if (!window || !window->editor())
         return nullptr;
@@ -114,12 +98,6 @@ ScreenplayDocumentWindow* openWindowWithScenes(QuirewellApp& app)
         return shown == 3;
     }, Wait);
     return chips ? window : nullptr;
-}
-
-QString nameOf(QWidget* widget)
-{
-    QAccessibleInterface* shown = QAccessible::queryAccessibleInterface(widget);
-    return shown ? shown->text(QAccessible::Name) : QString();
 }
 
 QString described(QWidget* widget)
@@ -158,12 +136,6 @@ bool focusOn(QWidget* control)
     }
     control->setFocus(Qt::TabFocusReason);
     return control->hasFocus();
-}
-
-void press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
-{
-    QWidget* focus = QApplication::focusWidget();
-    QTest::keyClick(focus ? focus : QApplication::activeWindow(), key, modifiers);
 }
 
 // The widgets Tab visits from `start`, in order, until it comes back round; in the script's text, where Tab
@@ -209,11 +181,6 @@ QStringList missedByTab(QWidget& window, QWidget* start)
         if (!round.contains(control))
             missed << described(control);
     return missed;
-}
-
-void save(QWidget& window, const QString& name)
-{
-    EXPECT_TRUE(window.grab().save(QwTest::artifactDir() + u'/' + name));
 }
 
 // Runs `then` with the pop-up menu `menu` once it is on screen (a menu opened by a key runs its own loop).
@@ -310,7 +277,7 @@ TEST(AssemblyKeyboard, TabReachesEveryControlOfTheScriptWindowAndEachHasAName)
     for (SceneOutlineButton* chip : window->findChildren<SceneOutlineButton*>())
         if (nameOf(chip).startsWith(u"Scene 2"_s))
             chip->setFocus(Qt::TabFocusReason);
-    save(*window, u"keyboard-scene-chip-focus.png"_s);
+    savePicture(*window, u"keyboard-scene-chip-focus.png"_s);
 
     // Every element of the window a screen reader can move to has a name.
     QStringList silent;
@@ -346,7 +313,7 @@ TEST(AssemblyKeyboard, CtrlTabGoesOnFromEachControlAsTabDoes)
     EXPECT_NE(second, fullScreen) << "a second Ctrl+Tab goes on";
     EXPECT_TRUE(KeyboardFocusRing::ringed() == second || second->property(KeyboardFocusRing::drawsOwnRing).toBool())
         << "and " << described(second).toStdString() << " shows the ring";
-    save(*window, u"keyboard-second-ctrl-tab.png"_s);
+    savePicture(*window, u"keyboard-second-ctrl-tab.png"_s);
     press(Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier);
     EXPECT_EQ(QApplication::focusWidget(), fullScreen) << "Ctrl+Shift+Tab comes back";
 
@@ -443,7 +410,7 @@ TEST(AssemblyKeyboard, SpaceAndReturnWorkTheButtonsOfTheScriptWindow)
         summary = qobject_cast<SceneSummaryPopover*>(QApplication::activePopupWidget());
         return summary && summary->isVisible();
     }, Wait));
-    save(*window, u"keyboard-scene-chip-summary.png"_s);
+    savePicture(*window, u"keyboard-scene-chip-summary.png"_s);
     QPointer<SceneSummaryPopover> shown(summary);
     QTest::keyClick(summary, Qt::Key_Escape);
     EXPECT_TRUE(QTest::qWaitFor([&] { return !shown || !shown->isVisible(); }, Wait)) << "Escape closes the summary";
@@ -529,7 +496,7 @@ TEST(AssemblyKeyboard, MenusOpenByTheirLettersAndF10)
     QMenu* file = menuTitled(u"File"_s);
     press(Qt::Key_F, Qt::AltModifier);
     ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activePopupWidget() == file; }, Wait)) << "Alt+F opens File";
-    save(*file, u"keyboard-file-menu.png"_s);
+    savePicture(*file, u"keyboard-file-menu.png"_s);
     // What a screen reader hears of File: titles only, never a command's inner key, hidden items too.
     QAccessibleInterface* fileShown = QAccessible::queryAccessibleInterface(file);
     ASSERT_TRUE(fileShown);
@@ -600,7 +567,7 @@ TEST(AssemblyKeyboard, AScreenReaderHearsTheTextTheFindFieldsAndTheRecentRows)
     QStringList silent;
     unnamedFocusables(QAccessible::queryAccessibleInterface(find), silent);
     EXPECT_TRUE(silent.isEmpty()) << "unnamed: " << silent.join(u", "_s).toStdString();
-    save(*window, u"keyboard-find-bar.png"_s);
+    savePicture(*window, u"keyboard-find-bar.png"_s);
     find->close();
 
     // Saved, the script is a row of Recent.
@@ -637,7 +604,7 @@ TEST(AssemblyKeyboard, AScreenReaderHearsTheTextTheFindFieldsAndTheRecentRows)
     QStringList librarySilent;
     unnamedFocusables(QAccessible::queryAccessibleInterface(library), librarySilent);
     EXPECT_TRUE(librarySilent.isEmpty()) << "unnamed: " << librarySilent.join(u", "_s).toStdString();
-    save(*library, u"keyboard-library-recent.png"_s);
+    savePicture(*library, u"keyboard-library-recent.png"_s);
     int row = -1;
     for (int r = 0; r < list->count(); ++r)
         if (list->item(r)->data(Qt::AccessibleTextRole).toString() == title)
@@ -679,7 +646,7 @@ TEST(AssemblyKeyboard, TabReachesTheWritingStatsSheetAndTheCloudColumn)
     QStringList silent;
     unnamedFocusables(QAccessible::queryAccessibleInterface(sheet), silent);
     EXPECT_TRUE(silent.isEmpty()) << "unnamed: " << silent.join(u", "_s).toStdString();
-    save(*sheet, u"keyboard-writing-stats-sheet.png"_s);
+    savePicture(*sheet, u"keyboard-writing-stats-sheet.png"_s);
     QPointer<QDialog> shown(sheet);
     press(Qt::Key_Escape);
     EXPECT_TRUE(QTest::qWaitFor([&] { return !shown || !shown->isVisible(); }, Wait)) << "Escape closes the sheet";
@@ -697,7 +664,7 @@ TEST(AssemblyKeyboard, TabReachesTheWritingStatsSheetAndTheCloudColumn)
     silent.clear();
     unnamedFocusables(QAccessible::queryAccessibleInterface(library), silent);
     EXPECT_TRUE(silent.isEmpty()) << "unnamed: " << silent.join(u", "_s).toStdString();
-    save(*library, u"keyboard-library-cloud.png"_s);
+    savePicture(*library, u"keyboard-library-cloud.png"_s);
     window->document()->close();
 }
 
@@ -710,12 +677,9 @@ TEST(AssemblyKeyboard, AScreenReaderHearsTheCloudRowsByTheirTitles)
     QuirewellApp& app = assembly.launch();
     ASSERT_TRUE(assembly.setUpEncryption());
     AutosavePreferences::shared().completeOnboarding(false, 15);
-    NativeCloudSyncPreferences::shared().setNewScriptsUseAutoSave(true);
-    ScreenplayDocument* cloud = newScript(app);
+    ScreenplayDocument* cloud = newCloudScreenplay(app, service, assembly);
     ASSERT_TRUE(cloud);
-    ASSERT_EQ(cloud->storage(), NativeScriptStorage::Cloud);
     const QString id = cloud->model().id;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !service.keptRevisions(assembly.userId(), id).isEmpty(); }, Wait));
     // The script's window on screen first: showing it sends the library away.
     ScreenplayDocumentWindow* window = windowOf(*cloud);
     ASSERT_TRUE(window && QTest::qWaitForWindowExposed(window));
@@ -753,7 +717,7 @@ TEST(AssemblyKeyboard, AScreenReaderHearsTheCloudRowsByTheirTitles)
     QStringList silent;
     unnamedFocusables(QAccessible::queryAccessibleInterface(library), silent);
     EXPECT_TRUE(silent.isEmpty()) << "unnamed: " << silent.join(u", "_s).toStdString();
-    save(*library, u"keyboard-library-cloud-rows.png"_s);
+    savePicture(*library, u"keyboard-library-cloud-rows.png"_s);
     cloud->close();
 }
 

@@ -5,6 +5,7 @@
 // screen. On a 1024 × 700 screen the Writing Stats sheet fits, its bottom row shown by scrolling; framed by
 // a real window manager there, the library keeps its title bar on the screen. Each case runs the
 // application again in a program of its own whose screen has that size.
+#include "AppTestSupport.h"
 #include "ApplicationAssembly.h"
 
 #include "app/QuirewellApp.h"
@@ -44,18 +45,9 @@ using namespace Qt::StringLiterals;
 
 namespace withinscreen {
 
-constexpr const char* screenMark = "QW_TEST_WINDOWS_SCREEN";
+using namespace AppTest;
 
-QImage screenOf(const QList<QWidget*>& windows, const QRect& screen)
-{
-    QImage image(screen.size(), QImage::Format_ARGB32);
-    image.fill(Qt::darkGray);
-    QPainter painter(&image);
-    for (QWidget* window : windows)
-        if (window && window->isVisible())
-            painter.drawPixmap(window->geometry().topLeft() - screen.topLeft(), window->grab());
-    return image;
-}
+constexpr const char* screenMark = "QW_TEST_WINDOWS_SCREEN";
 
 // The visible top-level window that `is` picks, once there is one.
 QWidget* waitForWindow(const std::function<bool(QWidget*)>& is)
@@ -86,28 +78,9 @@ ScreenplayDocumentWindow* openScript(QTemporaryDir& folder)
     model.elements = {ScreenplayElement(1, u"scene"_s, u"INT. HARBOUR HOUSE - NIGHT"_s),
                       ScreenplayElement(2, u"action"_s, u"Rain on the window."_s)};
     const QString path = folder.filePath(u"Harbour.qwg"_s);
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return nullptr;
-    file.write(*model.encoded(&ScreenplayMeasure::oneOffStats));
-    file.close();
-    bool opened = false;
-    QuirewellDocuments::shared().open(path, [&](std::optional<DocumentOpenFailure> failure) { opened = !failure; });
-    if (!QTest::qWaitFor([&] { return opened; }, 20000))
-        return nullptr;
-    ScreenplayDocument* document = QuirewellDocuments::shared().controller().documents().constLast();
-    for (QObject* window : document->windows().main())
-        if (auto* script = qobject_cast<ScreenplayDocumentWindow*>(window); script && QTest::qWaitForWindowExposed(script))
-            return script;
-    return nullptr;
-}
-
-// The script window in front, so that the menu commands act on it.
-bool bringForward(QWidget& window)
-{
-    window.raise();
-    window.activateWindow();
-    return QTest::qWaitFor([&] { return QApplication::activeWindow() == &window; }, 20000);
+    ScreenplayDocument* document = writeScript(path, model) ? openFile(path) : nullptr;
+    ScreenplayDocumentWindow* script = document ? windowOf(*document) : nullptr;
+    return script && QTest::qWaitForWindowExposed(script) ? script : nullptr;
 }
 
 void checkTheWindowsOnATallScreen()
@@ -309,12 +282,10 @@ void checkTheAutoSaveQuestionOverTheLibrary()
     EXPECT_TRUE(screenOf({library, question}, room).save(QwTest::artifactDir() + u"/tall-screen-autosave-question.png"_s));
 
     // Answered, the sheet is gone from over the library.
-    const QList<QAbstractButton*> buttons = question->findChildren<QAbstractButton*>();
-    const auto notNow = std::find_if(buttons.cbegin(), buttons.cend(),
-                                     [](const QAbstractButton* button) { return button->text() == u"Not Now"_s; });
-    ASSERT_NE(notNow, buttons.cend());
+    QAbstractButton* notNow = buttonReading(*question, u"Not Now"_s);
+    ASSERT_TRUE(notNow);
     const QPointer<QWidget> asked = question;
-    (*notNow)->click();
+    notNow->click();
     EXPECT_TRUE(QTest::qWaitFor([&] { return !asked || !asked->isVisible(); })) << "the question goes once answered";
 }
 
@@ -322,25 +293,12 @@ void checkTheAutoSaveQuestionOverTheLibrary()
 // manager), running one test alone.
 void runOnScreen(const QString& config, const char* test, const QString& display = {})
 {
-    QProcess child;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QString::fromLatin1(screenMark), u"1"_s);
-    if (display.isEmpty()) {
-        environment.insert(u"QT_QPA_PLATFORM"_s,
-                           u"offscreen:configfile="_s + QwTest::sourceDir() + u"/tests/app/"_s + config);
-    } else {
+    QProcessEnvironment environment = onItsScreen(screenMark, u"1"_s, config);
+    if (!display.isEmpty()) {
         environment.insert(u"QT_QPA_PLATFORM"_s, u"xcb"_s);
         environment.insert(u"DISPLAY"_s, display);
     }
-    child.setProcessEnvironment(environment);
-    child.setProcessChannelMode(QProcess::MergedChannels);
-    child.start(QCoreApplication::applicationFilePath(), {u"--gtest_filter="_s + QString::fromLatin1(test)});
-    ASSERT_TRUE(child.waitForStarted());
-    child.waitForFinished(-1);
-    const QString output = QString::fromLocal8Bit(child.readAll());
-    EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
-    EXPECT_TRUE(output.contains(u"[  PASSED  ] 1 test"_s)) << output.toStdString();
+    runAlone(environment, QString::fromLatin1(test));
 }
 
 } // namespace withinscreen

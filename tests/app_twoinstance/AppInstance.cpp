@@ -1,24 +1,20 @@
 #include "AppInstance.h"
 
+#include "support/ChildHome.h"
 #include "support/TestPaths.h"
 
-#include <QDeadlineTimer>
 #include <QDir>
-#include <QEventLoop>
 #include <QFile>
-#include <QTimer>
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 
 AppInstance::AppInstance(const QUrl& service, QString name)
     : m_name(std::move(name))
     , m_home(QDir::tempPath() + QStringLiteral("/quirewell-app-XXXXXX"))
 {
     const QString home = m_home.path();
-    for (const char* folder : {"/.local/share", "/.config", "/.cache", "/.runtime", "/Downloads", "/Documents"})
-        QDir().mkpath(home + QLatin1String(folder));
+    ChildHome::make(home, home + QStringLiteral("/.runtime"), {"/Downloads", "/Documents"});
     start(service, home, home + QStringLiteral("/.runtime"));
 }
 
@@ -33,12 +29,7 @@ AppInstance::AppInstance(const QUrl& service, QString name, const AppInstance& s
 void AppInstance::start(const QUrl& service, const QString& home, const QString& runtime)
 {
     QFile::setPermissions(runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("HOME"), home);
-    environment.insert(QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/.local/share"));
-    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/.config"));
-    environment.insert(QStringLiteral("XDG_CACHE_HOME"), home + QStringLiteral("/.cache"));
-    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
+    QProcessEnvironment environment = ChildHome::environment(home, runtime);
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     environment.insert(QStringLiteral("QUIREWELL_API_URL"), service.toString());
     // No desktop session of the test's reaches the instance.
@@ -71,30 +62,7 @@ AppInstance::~AppInstance()
 
 QString AppInstance::readLine(int timeoutMs)
 {
-    const QDeadlineTimer deadline(timeoutMs);
-    while (true) {
-        if (!m_process->canReadLine() && m_process->state() != QProcess::NotRunning && !deadline.hasExpired()) {
-            QEventLoop loop;
-            QTimer timer;
-            timer.setSingleShot(true);
-            QObject::connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
-            QObject::connect(m_process.get(), &QProcess::readyReadStandardOutput, &loop, [&] {
-                if (m_process->canReadLine())
-                    loop.quit();
-            });
-            QObject::connect(m_process.get(), &QProcess::finished, &loop, &QEventLoop::quit);
-            timer.start(int(qMax<qint64>(1, deadline.remainingTime())));
-            loop.exec();
-        }
-        if (!m_process->canReadLine())
-            return m_process->state() == QProcess::NotRunning ? QStringLiteral("error exited")
-                                                              : QStringLiteral("error timed out");
-        const QString line = QString::fromUtf8(m_process->readLine()).chopped(1);
-        if (line.startsWith(QStringLiteral("ready ")) || line == QStringLiteral("ok") || line.startsWith(QStringLiteral("ok "))
-            || line.startsWith(QStringLiteral("error ")))
-            return line;
-        std::fprintf(stderr, "%s: %s\n", qPrintable(m_name), line.toLocal8Bit().constData());
-    }
+    return ChildHome::readAnswer(*m_process, timeoutMs, m_name);
 }
 
 QString AppInstance::send(const QString& command, int timeoutMs)

@@ -17,10 +17,8 @@ TEST(AppRound, ANewTitleReachesBothWritersSharedWithYou)
     service.setDeviceTiming(600, 1);
     AppInstance ada(service.baseUrl(), QStringLiteral("rename-ada"));
     AppInstance ben(service.baseUrl(), QStringLiteral("rename-ben"));
-    signIn(service, ada, QStringLiteral("Ada"), QStringLiteral("ada@example.com"));
-    signIn(service, ben, QStringLiteral("Ben"), QStringLiteral("ben@example.com"));
-    ASSERT_TRUE(ada.waitFor(QStringLiteral("shown? ada@example.com"), QStringLiteral("1")));
-    ASSERT_TRUE(ben.waitFor(QStringLiteral("shown? ben@example.com"), QStringLiteral("1")));
+    ASSERT_NO_FATAL_FAILURE(signIn(service, ada, QStringLiteral("Ada"), QStringLiteral("ada@example.com")));
+    ASSERT_NO_FATAL_FAILURE(signIn(service, ben, QStringLiteral("Ben"), QStringLiteral("ben@example.com")));
     setUpEncryption(ada);
     setUpEncryption(ben);
 
@@ -31,18 +29,7 @@ TEST(AppRound, ANewTitleReachesBothWritersSharedWithYou)
     ada.png(QStringLiteral("01-new-cloud-script"), QStringLiteral("Untitled"));
 
     ada.ok(QStringLiteral("click Share"));
-    if (ada.ok(QStringLiteral("shown? Sharing is ready once this script is saved")) == QStringLiteral("1")) {
-        ada.ok(QStringLiteral("click Close"));
-        ASSERT_TRUE(ada.waitFor(QStringLiteral("shown? Saved to Quirewell Cloud"), QStringLiteral("1")));
-        ada.ok(QStringLiteral("click Share"));
-    }
-    ASSERT_TRUE(ada.waitFor(QStringLiteral("shown? Move to trash for everyone"), QStringLiteral("1")));
-    ada.ok(QStringLiteral("focus Add people by email"));
-    ada.ok(QStringLiteral("type ben@example.com"));
-    ada.ok(QStringLiteral("click Invite"));
-    // Ben is listed, invited or (once his application heard of the invite and fetched it) a member.
-    ASSERT_TRUE(ada.waitFor(QStringLiteral("shown? ben@example.com"), QStringLiteral("1")));
-    ada.png(QStringLiteral("02-invited"), QStringLiteral("popup"));
+    ASSERT_NO_FATAL_FAILURE(invite(ada, QStringLiteral("ben@example.com"), QStringLiteral("02")));
     ada.ok(QStringLiteral("key Escape"));
 
     // Ben finds the script under Shared with you, its key wrapped to him by Ada's application, once he is back

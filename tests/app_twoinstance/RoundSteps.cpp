@@ -28,11 +28,40 @@ void signIn(ReferenceService& service, AppInstance& app, const QString& name, co
     ASSERT_FALSE(code.isEmpty()) << "the browser got " << opened.toStdString();
     app.png(QStringLiteral("01-sign-in-waiting"), QStringLiteral("Settings"));
     EXPECT_EQ(service.approve(code, name, email), 200);
+    ASSERT_TRUE(app.waitFor(QStringLiteral("shown? ") + email, QStringLiteral("1")));
 }
 
 bool waitUntil(const std::function<bool()>& done)
 {
     return QTest::qWaitFor(done, 60000);
+}
+
+void typeLine(AppInstance& app, const QString& window, const QString& text)
+{
+    app.ok(QStringLiteral("raise ") + window);
+    app.ok(QStringLiteral("focus ScreenplayTextView"));
+    app.ok(QStringLiteral("key Ctrl+End"));
+    app.ok(QStringLiteral("key Return"));
+    app.ok(QStringLiteral("type ") + text);
+}
+
+void invite(AppInstance& owner, const QString& email, const QString& step)
+{
+    if (owner.ok(QStringLiteral("shown? Sharing is ready once this script is saved")) == QStringLiteral("1")) {
+        owner.png(step + QStringLiteral("-share-waits-for-save"), QStringLiteral("Untitled"));
+        owner.ok(QStringLiteral("click Close"));
+        ASSERT_TRUE(owner.waitFor(QStringLiteral("shown? Saved to Quirewell Cloud"), QStringLiteral("1")));
+        owner.ok(QStringLiteral("click Share"));
+    }
+    ASSERT_TRUE(owner.waitFor(QStringLiteral("shown? Move to trash for everyone"), QStringLiteral("1")));
+    owner.png(step + QStringLiteral("-share-sheet"), QStringLiteral("popup"));
+    owner.ok(QStringLiteral("focus Add people by email"));
+    owner.ok(QStringLiteral("type ") + email);
+    owner.png(step + QStringLiteral("-invite-typed"), QStringLiteral("popup"));
+    owner.ok(QStringLiteral("click Invite"));
+    // The writer is listed, invited or (once their application heard of the invite and fetched it) a member.
+    ASSERT_TRUE(owner.waitFor(QStringLiteral("shown? ") + email, QStringLiteral("1")));
+    owner.png(step + QStringLiteral("-invited"), QStringLiteral("popup"));
 }
 
 void setUpEncryption(AppInstance& app)

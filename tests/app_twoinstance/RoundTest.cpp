@@ -67,10 +67,8 @@ TEST(AppRound, TwoWritersFromSignInToRemoval)
     AppInstance ben(service.baseUrl(), QStringLiteral("round-ben"));
 
     // Sign in: the browser's page is the test's, which approves.
-    signIn(service, ada, QStringLiteral("Ada"), QStringLiteral("ada@example.com"));
-    signIn(service, ben, QStringLiteral("Ben"), QStringLiteral("ben@example.com"));
-    ASSERT_TRUE(ada.waitFor(QStringLiteral("shown? ada@example.com"), QStringLiteral("1")));
-    ASSERT_TRUE(ben.waitFor(QStringLiteral("shown? ben@example.com"), QStringLiteral("1")));
+    ASSERT_NO_FATAL_FAILURE(signIn(service, ada, QStringLiteral("Ada"), QStringLiteral("ada@example.com")));
+    ASSERT_NO_FATAL_FAILURE(signIn(service, ben, QStringLiteral("Ben"), QStringLiteral("ben@example.com")));
     ada.png(QStringLiteral("02-signed-in"), QStringLiteral("Settings"));
     ben.png(QStringLiteral("02-signed-in"), QStringLiteral("Settings"));
 
@@ -92,22 +90,7 @@ TEST(AppRound, TwoWritersFromSignInToRemoval)
     ada.ok(QStringLiteral("click Share"));
     ada.png(QStringLiteral("08-sharing"), QStringLiteral("Untitled"));
     show(ada, QStringLiteral("wait shown? Sharing this script => 0"));
-    // The first share waits for the script's first save to the cloud.
-    if (ada.ok(QStringLiteral("shown? Sharing is ready once this script is saved")) == QStringLiteral("1")) {
-        ada.png(QStringLiteral("08b-share-waits-for-save"), QStringLiteral("Untitled"));
-        ada.ok(QStringLiteral("click Close"));
-        ASSERT_TRUE(ada.waitFor(QStringLiteral("shown? Saved to Quirewell Cloud"), QStringLiteral("1")));
-        ada.ok(QStringLiteral("click Share"));
-    }
-    ASSERT_TRUE(ada.waitFor(QStringLiteral("shown? Move to trash for everyone"), QStringLiteral("1")));
-    ada.png(QStringLiteral("09-share-sheet"), QStringLiteral("popup"));
-    ada.ok(QStringLiteral("focus Add people by email"));
-    ada.ok(QStringLiteral("type ben@example.com"));
-    ada.png(QStringLiteral("10-invite-typed"), QStringLiteral("popup"));
-    ada.ok(QStringLiteral("click Invite"));
-    // Ben is listed, invited or (once his application heard of the invite and fetched it) a member.
-    ASSERT_TRUE(ada.waitFor(QStringLiteral("shown? ben@example.com"), QStringLiteral("1")));
-    ada.png(QStringLiteral("11-invited"), QStringLiteral("popup"));
+    ASSERT_NO_FATAL_FAILURE(invite(ada, QStringLiteral("ben@example.com"), QStringLiteral("09")));
 
     // Ben comes back and finds the script under Shared with you. The application handles a return at most
     // once per 5 s, and its launch counted as one: a writer this quick comes back once that has passed.
@@ -144,11 +127,7 @@ TEST(AppRound, TwoWritersFromSignInToRemoval)
     const QString adaLines = ada.ok(script);
     show(ada, script);
     ASSERT_TRUE(ben.waitFor(script, adaLines));
-    ben.ok(QStringLiteral("raise Untitled Screenplay"));
-    ben.ok(QStringLiteral("focus ScreenplayTextView"));
-    ben.ok(QStringLiteral("key Ctrl+End"));
-    ben.ok(QStringLiteral("key Return"));
-    ben.ok(QStringLiteral("type Ben reads the paper."));
+    typeLine(ben, QStringLiteral("Untitled Screenplay"), QStringLiteral("Ben reads the paper."));
     const QString bothLines = ben.ok(script);
     show(ben, script);
     ASSERT_TRUE(ada.waitFor(script, bothLines));
@@ -236,11 +215,7 @@ TEST(AppRound, TwoWritersFromSignInToRemoval)
         const QString adaLine = QStringLiteral("ADA WRITES LINE %1.").arg(++line);
         const QString benLine = QStringLiteral("BEN WRITES LINE %1.").arg(line);
         for (const auto& [writer, text] : {std::pair{&ada, adaLine}, std::pair{&ben, benLine}}) {
-            writer->ok(QStringLiteral("raise Untitled Screenplay"));
-            writer->ok(QStringLiteral("focus ScreenplayTextView"));
-            writer->ok(QStringLiteral("key Ctrl+End"));
-            writer->ok(QStringLiteral("key Return"));
-            writer->ok(QStringLiteral("type ") + text);
+            typeLine(*writer, QStringLiteral("Untitled Screenplay"), text);
         }
         const auto settled = [&](AppInstance& writer, QString* lines) {
             const QString answer = writer.send(script);

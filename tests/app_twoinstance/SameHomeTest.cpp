@@ -73,11 +73,7 @@ TEST(SameHome, TwoInstancesNeverSaveOverEachOthersWordsUnasked)
     }
 
     // The first saves a line; the second, unedited, shows it once it comes forward.
-    ada.ok(QStringLiteral("raise Harbour.qwg"));
-    ada.ok(QStringLiteral("focus ScreenplayTextView"));
-    ada.ok(QStringLiteral("key Ctrl+End"));
-    ada.ok(QStringLiteral("key Return"));
-    ada.ok(QStringLiteral("type Mara waits."));
+    typeLine(ada, QStringLiteral("Harbour.qwg"), QStringLiteral("Mara waits."));
     ada.ok(QStringLiteral("menu Save"));
     ASSERT_TRUE(savedWith(path, QStringLiteral("Mara waits.")));
     again.ok(QStringLiteral("raise Notes.qwg"));
@@ -90,11 +86,7 @@ TEST(SameHome, TwoInstancesNeverSaveOverEachOthersWordsUnasked)
     again.ok(QStringLiteral("key Ctrl+End"));
     again.ok(QStringLiteral("key Return"));
     again.ok(QStringLiteral("type A gull lands."));
-    ada.ok(QStringLiteral("raise Harbour.qwg"));
-    ada.ok(QStringLiteral("focus ScreenplayTextView"));
-    ada.ok(QStringLiteral("key Ctrl+End"));
-    ada.ok(QStringLiteral("key Return"));
-    ada.ok(QStringLiteral("type Rain."));
+    typeLine(ada, QStringLiteral("Harbour.qwg"), QStringLiteral("Rain."));
     again.ok(QStringLiteral("raise Harbour.qwg"));
     again.ok(QStringLiteral("menu Save"));
     ASSERT_TRUE(savedWith(path, QStringLiteral("A gull lands.")));

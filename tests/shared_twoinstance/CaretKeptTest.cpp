@@ -6,14 +6,8 @@
 // what she types next goes there, in both windows. Each writer is an application instance in a child process with its own home, against one
 // reference service.
 
-#include "support/ReferenceService.h"
-#include "support/SharedHarness.h"
 #include "support/TestPaths.h"
-
-#include <QDir>
-#include <QFileInfo>
-#include <QJsonArray>
-#include <QJsonDocument>
+#include "support/TwoWriterSession.h"
 
 #include <gtest/gtest.h>
 
@@ -23,11 +17,6 @@ namespace CaretKeptTest {
 
 const QString CaretScriptId = u"8e0a2c4f-6b1d-4e3a-9c5f-7d2b4a6e8c01"_s;
 constexpr quint32 CaretKeySeed = 6173;
-
-QString linesJson(const QStringList& lines)
-{
-    return QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(lines)).toJson(QJsonDocument::Compact));
-}
 
 // The script both start from (data/lighthouse-script.json).
 const QStringList Opening{u"INT. LIGHTHOUSE - NIGHT"_s, u"The lamp turns."_s,  u""_s,
@@ -119,69 +108,20 @@ const QList<CaretCase>& caretCases()
     return cases;
 }
 
-class CaretKept : public ::testing::TestWithParam<CaretCase> {
+class CaretKept : public ::testing::TestWithParam<CaretCase>, protected TwoWriterSession {
 protected:
     void SetUp() override
     {
-        ASSERT_EQ(service.enrollEncryption(ada.token), 201);
-        ASSERT_EQ(service.enrollEncryption(ben.token), 201);
-        const QString script = QwTest::sourceDir() + u"/tests/shared_twoinstance/data/lighthouse-script.json"_s;
-        adas = std::make_unique<SharedHarness>(service.baseUrl(), SharedHarness::Writer{ada.token, ada.userId}, CaretScriptId,
-                                               CaretKeySeed, SharedHarness::Clock::manual,
-                                               QStringList{u"--share"_s, u"ada@example.com"_s, u"--invite"_s,
-                                                           u"ben@example.com"_s, u"--script"_s, script});
-        ASSERT_EQ(adas->ready(), u"ready"_s);
-        bens = std::make_unique<SharedHarness>(service.baseUrl(), SharedHarness::Writer{ben.token, ben.userId}, CaretScriptId,
-                                               CaretKeySeed, SharedHarness::Clock::manual);
-        ASSERT_EQ(bens->ready(), u"ready"_s);
-        waitFor(*adas, u"relay?"_s, u"live"_s);
-        waitFor(*bens, u"relay?"_s, u"live"_s);
+        ASSERT_NO_FATAL_FAILURE(open({CaretScriptId, CaretKeySeed,
+                                      QwTest::sourceDir() + u"/tests/shared_twoinstance/data/lighthouse-script.json"_s}));
         bothShow(Opening);
     }
 
-    QString ask(SharedHarness& writer, const QString& command)
-    {
-        const auto answer = writer.ask(command);
-        EXPECT_TRUE(answer.has_value()) << command.toStdString() << ": " << writer.failed.toStdString();
-        return answer.value_or(QString());
-    }
-    void waitFor(SharedHarness& writer, const QString& query, const QString& answer)
-    {
-        ask(writer, u"wait "_s + query + u" => "_s + answer);
-    }
-    // What the writer typed reaches the engine and, the seal delay stepped over, the service.
-    void send(SharedHarness& writer)
-    {
-        waitFor(writer, u"idle?"_s, u"1"_s);
-        ask(writer, u"clock 0.3"_s);
-        waitFor(writer, u"busy?"_s, u"0 0 0"_s);
-    }
-    void bothShow(const QStringList& lines)
-    {
-        for (SharedHarness* writer : {adas.get(), bens.get()}) {
-            for (const QString& where : {u"view?"_s, u"text?"_s, u"engine?"_s})
-                waitFor(*writer, where, linesJson(lines));
-        }
-    }
-    void run(SharedHarness& writer, const QStringList& commands)
-    {
-        for (const QString& command : commands)
-            ask(writer, command);
-    }
+    // Ada's window at this step of the case.
     void picture(const QString& step)
     {
-        const QString folder = QwTest::artifactDir() + u"/shared_twoinstance"_s;
-        QDir().mkpath(folder);
-        const QString path = folder + u"/caret-"_s + QString::fromLatin1(GetParam().name) + u'-' + step + u".png"_s;
-        ask(*adas, u"png "_s + path);
-        EXPECT_GT(QFileInfo(path).size(), 0);
+        TwoWriterSession::picture(*adas, u"caret-"_s + QString::fromLatin1(GetParam().name) + u'-' + step + u".png"_s);
     }
-
-    ReferenceService service;
-    ReferenceService::Account ada = service.signIn(u"ada@example.com"_s, u"Ada"_s);
-    ReferenceService::Account ben = service.signIn(u"ben@example.com"_s, u"Ben"_s);
-    std::unique_ptr<SharedHarness> adas;
-    std::unique_ptr<SharedHarness> bens;
 };
 
 TEST_P(CaretKept, HersStaysInHerOwnText)

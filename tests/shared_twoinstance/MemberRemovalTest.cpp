@@ -6,14 +6,9 @@
 // warning that this computer can't keep it. Each writer is an application instance in a child process with
 // its own home, against one reference service; a PNG of both windows at each step.
 
-#include "support/ReferenceService.h"
-#include "support/SharedHarness.h"
-#include "support/TestPaths.h"
+#include "support/TwoWriterSession.h"
 
-#include <QDir>
-#include <QFileInfo>
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QJsonObject>
 
 #include <gtest/gtest.h>
@@ -22,33 +17,21 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-const QString ScriptId = u"7d2e4f60-8a1b-4c3d-9e5f-0a1b2c3d4e5f"_s;
-constexpr quint32 KeySeed = 5113;
+const TwoWriterSession::Script RemovalScript{u"7d2e4f60-8a1b-4c3d-9e5f-0a1b2c3d4e5f"_s, 5113, {}};
 
-QString json(const QStringList& lines)
-{
-    return QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(lines)).toJson(QJsonDocument::Compact));
-}
-
-class MemberRemoval : public ::testing::Test {
+class MemberRemoval : public ::testing::Test, protected TwoWriterSession {
 protected:
     void SetUp() override
     {
-        ASSERT_EQ(service.enrollEncryption(ada.token), 201);
-        ASSERT_EQ(service.enrollEncryption(ben.token), 201);
-        adas = std::make_unique<SharedHarness>(service.baseUrl(), SharedHarness::Writer{ada.token, ada.userId}, ScriptId,
-                                               KeySeed, SharedHarness::Clock::manual,
-                                               QStringList{u"--share"_s, u"ada@example.com"_s});
-        ASSERT_EQ(adas->ready(), u"ready"_s);
+        ASSERT_NO_FATAL_FAILURE(enrollBoth());
+        ASSERT_NO_FATAL_FAILURE(startAda(RemovalScript, {u"--share"_s, u"ada@example.com"_s}));
         EXPECT_EQ(ask(*adas, u"status?"_s), u"saved none"_s);
         EXPECT_EQ(ask(*adas, u"members?"_s), ada.userId + u" +"_s);
 
         // Ada invites Ben; Ben's first look at the script makes him a member, waiting for its key.
         ask(*adas, u"invite ben@example.com"_s);
         waitFor(*adas, u"members?"_s, ada.userId + u" +ben@example.com"_s);
-        bens = std::make_unique<SharedHarness>(service.baseUrl(), SharedHarness::Writer{ben.token, ben.userId}, ScriptId,
-                                               KeySeed, SharedHarness::Clock::manual);
-        ASSERT_EQ(bens->ready(), u"ready"_s);
+        ASSERT_NO_FATAL_FAILURE(startBen(RemovalScript));
         picture(u"1-ben-invited"_s);
 
         // Ada's wrap run seals the key to Ben; his window shows the script.
@@ -64,21 +47,10 @@ protected:
         EXPECT_EQ(ask(*bens, u"editable?"_s), u"1 1"_s);
     }
 
-    // The answer after "ok"; a test failure on anything else.
-    QString ask(SharedHarness& writer, const QString& command)
-    {
-        const auto answer = writer.ask(command);
-        EXPECT_TRUE(answer.has_value()) << writer.failed.toStdString();
-        return answer.value_or(QString());
-    }
-    void waitFor(SharedHarness& writer, const QString& query, const QString& answer)
-    {
-        ask(writer, u"wait "_s + query + u" => "_s + answer);
-    }
     // Whether the service holds the script key sealed to `member`, as their row shows it to them.
     bool sealedTo(const ReferenceService::Account& member)
     {
-        const auto reply = service.send("GET", "/api/shared-documents/" + ScriptId.toUtf8(), {},
+        const auto reply = service.send("GET", "/api/shared-documents/" + RemovalScript.id.toUtf8(), {},
                                         {{"Authorization", "Bearer " + member.token.toUtf8()}});
         EXPECT_EQ(reply.status, 200) << reply.body.constData();
         return reply.json().value(u"document"_s).toObject().value(u"wrappedKey"_s).isString();
@@ -108,43 +80,18 @@ protected:
         }
         ADD_FAILURE() << "the engine never found the writer removed";
     }
-    // What the writer typed reaches the engine and, the seal delay stepped over, the service.
-    void send(SharedHarness& writer)
-    {
-        waitFor(writer, u"idle?"_s, u"1"_s);
-        ask(writer, u"clock 0.3"_s);
-        waitFor(writer, u"busy?"_s, u"0 0 0"_s);
-    }
-    void bothShow(const QStringList& lines)
-    {
-        for (SharedHarness* writer : {adas.get(), bens.get()}) {
-            for (const QString& query : {u"view?"_s, u"text?"_s, u"engine?"_s})
-                waitFor(*writer, query, json(lines));
-        }
-    }
+    // Both writers' windows at this step.
     void picture(const QString& step)
     {
-        for (const auto& [writer, name] : {std::pair{adas.get(), u"ada"_s}, std::pair{bens.get(), u"ben"_s}}) {
-            if (!writer)
-                continue;
-            // Named after the test too: both tests take the set-up's pictures, and ctest may run them at once.
-            const QString test = QString::fromUtf8(::testing::UnitTest::GetInstance()->current_test_info()->name());
-            const QString file = artifact(test + u'-' + step + u'-' + name + u".png"_s);
-            ask(*writer, u"png "_s + file);
-            EXPECT_GT(QFileInfo(file).size(), 0) << file.toStdString();
-        }
-    }
-    static QString artifact(const QString& name)
-    {
-        const QString folder = QwTest::artifactDir() + u"/shared_twoinstance"_s;
-        QDir().mkpath(folder);
-        return folder + u'/' + name;
+        // Named after the test too: both tests take the set-up's pictures, and ctest may run them at once.
+        const QString test = QString::fromUtf8(::testing::UnitTest::GetInstance()->current_test_info()->name());
+        pictures(test + u'-' + step);
     }
 
     // The key generations of the script's logged rows after `after`, as Ada reads them from the service.
     QList<int> rowGenerations(qint64 after)
     {
-        const auto reply = service.send("GET", "/api/shared-documents/" + ScriptId.toUtf8() + "/changes?after="
+        const auto reply = service.send("GET", "/api/shared-documents/" + RemovalScript.id.toUtf8() + "/changes?after="
                                                    + QByteArray::number(after),
                                         {}, {{"Authorization", "Bearer " + ada.token.toUtf8()}});
         EXPECT_EQ(reply.status, 200) << reply.body.constData();
@@ -155,7 +102,7 @@ protected:
     }
     qint64 lastRow()
     {
-        const auto reply = service.send("GET", "/api/shared-documents/" + ScriptId.toUtf8() + "/changes?after=0", {},
+        const auto reply = service.send("GET", "/api/shared-documents/" + RemovalScript.id.toUtf8() + "/changes?after=0", {},
                                         {{"Authorization", "Bearer " + ada.token.toUtf8()}});
         qint64 last = 0;
         for (const QJsonValue row : reply.json().value(u"changes"_s).toArray())
@@ -165,11 +112,6 @@ protected:
 
     const QStringList start{u"INT. HARBOUR OFFICE - NIGHT"_s, u"Rain drums on the roof."_s,
                             u"Ida reads the letter again."_s};
-    ReferenceService service;
-    ReferenceService::Account ada = service.signIn(u"ada@example.com"_s, u"Ada"_s);
-    ReferenceService::Account ben = service.signIn(u"ben@example.com"_s, u"Ben"_s);
-    std::unique_ptr<SharedHarness> adas;
-    std::unique_ptr<SharedHarness> bens;
 };
 
 TEST_F(MemberRemoval, ARemovedWriterLosesTheScriptAndTheNextKey)
@@ -205,7 +147,7 @@ TEST_F(MemberRemoval, ARemovedWriterLosesTheScriptAndTheNextKey)
     ASSERT_FALSE(generations.isEmpty());
     for (const int generation : generations)
         EXPECT_EQ(generation, 2);
-    EXPECT_EQ(ask(*adas, u"view?"_s), json({start[0] + u'!', typed[1], typed[2]}));
+    EXPECT_EQ(ask(*adas, u"view?"_s), linesJson({start[0] + u'!', typed[1], typed[2]}));
     picture(u"5-ada-types-on"_s);
 }
 
@@ -220,7 +162,7 @@ TEST_F(MemberRemoval, AWriterRemovedWhileOfflineKeepsTheirTextReadOnlyUnderTheWa
     ask(*bens, u"clock 0.3"_s); // sealed into the store, where only Ben has it
     waitFor(*bens, u"busy?"_s, u"0 0 0"_s);
     const QStringList bensText{start[0], start[1], u"Ida reads the letter again. She folds it."_s};
-    waitFor(*bens, u"view?"_s, json(bensText));
+    waitFor(*bens, u"view?"_s, linesJson(bensText));
     picture(u"6-ben-offline"_s);
 
     // Ada removes him meanwhile and the key turns.
@@ -232,7 +174,7 @@ TEST_F(MemberRemoval, AWriterRemovedWhileOfflineKeepsTheirTextReadOnlyUnderTheWa
     untilRemovalFound(*bens);
     waitFor(*bens, u"status?"_s, u"removed removed"_s);
     waitFor(*bens, u"keeps?"_s, u"1"_s);
-    EXPECT_EQ(ask(*bens, u"view?"_s), json(bensText));
+    EXPECT_EQ(ask(*bens, u"view?"_s), linesJson(bensText));
     EXPECT_EQ(ask(*bens, u"editable?"_s), u"0 0"_s);
     EXPECT_TRUE(ask(*bens, u"detail?"_s).endsWith(u"can't keep these changes. Copy anything you need before you leave."_s));
     picture(u"7-ben-removed-offline"_s);

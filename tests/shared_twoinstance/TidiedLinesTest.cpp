@@ -6,14 +6,8 @@
 // halfway through a cue when the other types in the same scene. Each writer is an application instance in a
 // child process with its own home, against one reference service.
 
-#include "support/ReferenceService.h"
-#include "support/SharedHarness.h"
 #include "support/TestPaths.h"
-
-#include <QDir>
-#include <QFileInfo>
-#include <QJsonArray>
-#include <QJsonDocument>
+#include "support/TwoWriterSession.h"
 
 #include <gtest/gtest.h>
 
@@ -21,82 +15,19 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-const QString TidiedScriptId = u"5b7d9f10-2c4e-4a6b-8d0f-1e3a5c7e9b2d"_s;
-constexpr quint32 TidiedKeySeed = 3821;
+const TwoWriterSession::Script TidiedScript{u"5b7d9f10-2c4e-4a6b-8d0f-1e3a5c7e9b2d"_s, 3821,
+                                            QwTest::sourceDir() + u"/tests/shared_twoinstance/data/untidy-script.json"_s};
 
-QString tidiedJson(const QStringList& lines)
-{
-    return QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(lines)).toJson(QJsonDocument::Compact));
-}
-
-class TidiedLines : public ::testing::Test {
+class TidiedLines : public ::testing::Test, protected TwoWriterSession {
 protected:
-    void SetUp() override
-    {
-        ASSERT_EQ(service.enrollEncryption(ada.token), 201);
-        ASSERT_EQ(service.enrollEncryption(ben.token), 201);
-        const QString script = QwTest::sourceDir() + u"/tests/shared_twoinstance/data/untidy-script.json"_s;
-        adas = std::make_unique<SharedHarness>(service.baseUrl(), SharedHarness::Writer{ada.token, ada.userId}, TidiedScriptId,
-                                               TidiedKeySeed, SharedHarness::Clock::manual,
-                                               QStringList{u"--share"_s, u"ada@example.com"_s, u"--invite"_s,
-                                                           u"ben@example.com"_s, u"--script"_s, script});
-        ASSERT_EQ(adas->ready(), u"ready"_s);
-        bens = std::make_unique<SharedHarness>(service.baseUrl(), SharedHarness::Writer{ben.token, ben.userId}, TidiedScriptId,
-                                               TidiedKeySeed, SharedHarness::Clock::manual);
-        ASSERT_EQ(bens->ready(), u"ready"_s);
-        waitFor(*adas, u"relay?"_s, u"live"_s);
-        waitFor(*bens, u"relay?"_s, u"live"_s);
-    }
+    void SetUp() override { ASSERT_NO_FATAL_FAILURE(open(TidiedScript)); }
 
-    QString ask(SharedHarness& writer, const QString& command)
-    {
-        const auto answer = writer.ask(command);
-        EXPECT_TRUE(answer.has_value()) << command.toStdString() << ": " << writer.failed.toStdString();
-        return answer.value_or(QString());
-    }
-    void waitFor(SharedHarness& writer, const QString& query, const QString& answer)
-    {
-        ask(writer, u"wait "_s + query + u" => "_s + answer);
-    }
-    // What the writer typed reaches the engine and, the seal delay stepped over, the service.
-    void send(SharedHarness& writer)
-    {
-        waitFor(writer, u"idle?"_s, u"1"_s);
-        ask(writer, u"clock 0.3"_s);
-        waitFor(writer, u"busy?"_s, u"0 0 0"_s);
-    }
-    // Both windows, both documents and both engines hold these lines ("type: text"), and both writers
-    // have nothing left to send: no window rewrites what it was sent.
-    void bothShow(const QStringList& lines)
-    {
-        for (SharedHarness* writer : {adas.get(), bens.get()}) {
-            for (const QString& where : {u"view"_s, u"text"_s, u"engine"_s})
-                waitFor(*writer, u"typed? "_s + where, tidiedJson(lines));
-        }
-        for (SharedHarness* writer : {adas.get(), bens.get()})
-            EXPECT_EQ(ask(*writer, u"idle?"_s), u"1"_s);
-    }
     void keys(SharedHarness& writer, const QStringList& keys)
     {
         for (const QString& key : keys)
             ask(writer, u"key "_s + key);
     }
-    void pictures(const QString& step)
-    {
-        const QString folder = QwTest::artifactDir() + u"/shared_twoinstance"_s;
-        QDir().mkpath(folder);
-        for (const auto& [writer, name] : {std::pair{adas.get(), u"ada"_s}, std::pair{bens.get(), u"ben"_s}}) {
-            const QString path = folder + u"/tidied-"_s + step + u'-' + name + u".png"_s;
-            ask(*writer, u"png "_s + path);
-            EXPECT_GT(QFileInfo(path).size(), 0);
-        }
-    }
-
-    ReferenceService service;
-    ReferenceService::Account ada = service.signIn(u"ada@example.com"_s, u"Ada"_s);
-    ReferenceService::Account ben = service.signIn(u"ben@example.com"_s, u"Ben"_s);
-    std::unique_ptr<SharedHarness> adas;
-    std::unique_ptr<SharedHarness> bens;
+    void tidiedPictures(const QString& step) { pictures(u"tidied-"_s + step); }
 };
 
 TEST_F(TidiedLines, BothWindowsShowWhatTheSharedScriptHolds)
@@ -116,15 +47,15 @@ TEST_F(TidiedLines, BothWindowsShowWhatTheSharedScriptHolds)
                       u"scene: EXT. QUAY - DAWN"_s,
                       u"action: Gulls."_s};
     // Opened: the lines as they were shared, in both windows.
-    bothShow(lines);
-    pictures(u"1-opened"_s);
+    bothShowTyped(lines);
+    tidiedPictures(u"1-opened"_s);
 
     // Ada types in the last scene: nothing of the first scene changes in her window.
     ask(*adas, u"caret 14 6"_s);
     ask(*adas, u"type  Wind."_s);
     send(*adas);
     lines[13] = u"action: Gulls. Wind."_s;
-    bothShow(lines);
+    bothShowTyped(lines);
 
     // Tom speaks, an action follows, Tom speaks again: his second cue goes on, in both windows.
     keys(*adas, {u"Return"_s, u"Tab"_s});
@@ -140,8 +71,8 @@ TEST_F(TidiedLines, BothWindowsShowWhatTheSharedScriptHolds)
     send(*adas);
     lines += {u"character: TOM"_s, u"dialogue: Cold."_s, u"action: He shivers."_s, u"character: TOM (CONT'D)"_s,
               u"dialogue: Very cold."_s};
-    bothShow(lines);
-    pictures(u"2-continued"_s);
+    bothShowTyped(lines);
+    tidiedPictures(u"2-continued"_s);
 
     // Ben writes a new act into the first scene. The continuation marks of that scene follow the rule in
     // both windows (Ida was not interrupted, Tom was); the lines he did not touch keep their words.
@@ -153,15 +84,15 @@ TEST_F(TidiedLines, BothWindowsShowWhatTheSharedScriptHolds)
     lines.insert(2, u"new-act: ACT 1"_s);
     lines[5] = u"character: IDA"_s;
     lines[11] = u"character: TOM (CONT'D)"_s;
-    bothShow(lines);
-    pictures(u"3-new-act"_s);
+    bothShowTyped(lines);
+    tidiedPictures(u"3-new-act"_s);
 
     // Ada types again in her scene: nothing comes back rewritten from either side.
     ask(*adas, u"caret 20 10"_s);
     ask(*adas, u"type  Freezing."_s);
     send(*adas);
     lines[19] = u"dialogue: Very cold. Freezing."_s;
-    bothShow(lines);
+    bothShowTyped(lines);
 
     // Ada is halfway through a cue (the space before her caret kept) when Ben types in the same scene:
     // his editor leaves her line as she has it, and hers keeps it as she goes on.
@@ -169,20 +100,20 @@ TEST_F(TidiedLines, BothWindowsShowWhatTheSharedScriptHolds)
     ask(*adas, u"type ANN "_s);
     send(*adas);
     lines += u"character: ANN "_s;
-    bothShow(lines);
+    bothShowTyped(lines);
     ask(*bens, u"caret 18 11"_s);
     ask(*bens, u"type  Again."_s);
     send(*bens);
     lines[17] = u"action: He shivers. Again."_s;
-    bothShow(lines);
+    bothShowTyped(lines);
     ask(*adas, u"type LEE"_s);
     keys(*adas, {u"Return"_s});
     ask(*adas, u"type Here."_s);
     send(*adas);
     lines[20] = u"character: ANN LEE"_s;
     lines += u"dialogue: Here."_s;
-    bothShow(lines);
-    pictures(u"4-halfway-cue"_s);
+    bothShowTyped(lines);
+    tidiedPictures(u"4-halfway-cue"_s);
 }
 
 } // namespace

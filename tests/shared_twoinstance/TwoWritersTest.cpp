@@ -4,15 +4,9 @@
 // typing dot, and neither a dropped relay nor a library killed mid-session loses or doubles anything. The
 // instances' timers run on their own manual clocks, stepped over their command lines.
 
-#include "support/ReferenceService.h"
-#include "support/SharedHarness.h"
-#include "support/TestPaths.h"
+#include "support/TwoWriterSession.h"
 
 #include <QDeadlineTimer>
-#include <QDir>
-#include <QFileInfo>
-#include <QJsonArray>
-#include <QJsonDocument>
 #include <QJsonObject>
 
 #include <gtest/gtest.h>
@@ -23,65 +17,16 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-const QString TwoWritersScriptId = u"3c5e7a90-1b2d-4f6a-8c0e-2a4b6c8d0e1f"_s;
-constexpr quint32 TwoWritersKeySeed = 2417;
+const TwoWriterSession::Script TwoWritersScript{u"3c5e7a90-1b2d-4f6a-8c0e-2a4b6c8d0e1f"_s, 2417, {}};
 
-QString twoWritersJson(const QStringList& lines)
-{
-    return QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(lines)).toJson(QJsonDocument::Compact));
-}
-
-class TwoWriters : public ::testing::Test {
+class TwoWriters : public ::testing::Test, protected TwoWriterSession {
 protected:
     void SetUp() override
     {
-        ASSERT_EQ(service.enrollEncryption(ada.token), 201);
-        ASSERT_EQ(service.enrollEncryption(ben.token), 201);
-        adas = std::make_unique<SharedHarness>(service.baseUrl(), SharedHarness::Writer{ada.token, ada.userId}, TwoWritersScriptId,
-                                               TwoWritersKeySeed, SharedHarness::Clock::manual,
-                                               QStringList{u"--share"_s, u"ada@example.com"_s, u"--invite"_s,
-                                                           u"ben@example.com"_s});
-        ASSERT_EQ(adas->ready(), u"ready"_s);
-        bens = std::make_unique<SharedHarness>(service.baseUrl(), SharedHarness::Writer{ben.token, ben.userId}, TwoWritersScriptId,
-                                               TwoWritersKeySeed, SharedHarness::Clock::manual);
-        ASSERT_EQ(bens->ready(), u"ready"_s);
-        waitFor(*adas, u"relay?"_s, u"live"_s);
-        waitFor(*bens, u"relay?"_s, u"live"_s);
+        ASSERT_NO_FATAL_FAILURE(open(TwoWritersScript));
         bothShow(start);
     }
 
-    // The answer after "ok"; a test failure on anything else.
-    QString ask(SharedHarness& writer, const QString& command)
-    {
-        const auto answer = writer.ask(command);
-        EXPECT_TRUE(answer.has_value()) << writer.failed.toStdString();
-        return answer.value_or(QString());
-    }
-    void waitFor(SharedHarness& writer, const QString& query, const QString& answer)
-    {
-        ask(writer, u"wait "_s + query + u" => "_s + answer);
-    }
-    // What the writer typed reaches the engine and, the seal delay stepped over, the service.
-    void send(SharedHarness& writer)
-    {
-        waitFor(writer, u"idle?"_s, u"1"_s);
-        ask(writer, u"clock 0.3"_s);
-        waitFor(writer, u"busy?"_s, u"0 0 0"_s);
-    }
-    // Both windows, both documents and both engines hold these lines.
-    void bothShow(const QStringList& lines)
-    {
-        for (SharedHarness* writer : {adas.get(), bens.get()}) {
-            for (const QString& query : {u"view?"_s, u"text?"_s, u"engine?"_s})
-                waitFor(*writer, query, twoWritersJson(lines));
-        }
-    }
-    // The receiver has heard the writer's newest presence, then shows it once its reports are due.
-    void seen(SharedHarness& receiver, const ReferenceService::Account& writer, const QString& presence)
-    {
-        waitFor(receiver, u"heard? "_s + writer.userId, presence);
-        ask(receiver, u"clock 0.1"_s);
-    }
     QJsonObject control(const QByteArray& path, const QJsonObject& body)
     {
         const auto reply = service.sendJson("POST", "/__control/relay/" + path, body);
@@ -96,20 +41,9 @@ protected:
             count += request.path.startsWith("/api/sync/shared/") ? 1 : 0;
         return count;
     }
-    static QString artifact(const QString& name)
-    {
-        const QString folder = QwTest::artifactDir() + u"/shared_twoinstance"_s;
-        QDir().mkpath(folder);
-        return folder + u'/' + name;
-    }
 
     const QStringList start{u"INT. HARBOUR OFFICE - NIGHT"_s, u"Rain drums on the roof."_s,
                             u"Ida reads the letter again."_s};
-    ReferenceService service;
-    ReferenceService::Account ada = service.signIn(u"ada@example.com"_s, u"Ada"_s);
-    ReferenceService::Account ben = service.signIn(u"ben@example.com"_s, u"Ben"_s);
-    std::unique_ptr<SharedHarness> adas;
-    std::unique_ptr<SharedHarness> bens;
 };
 
 TEST_F(TwoWriters, BothEndWithTheSameTextAndEachSeesTheOther)
@@ -156,7 +90,7 @@ TEST_F(TwoWriters, BothEndWithTheSameTextAndEachSeesTheOther)
     ask(*adas, u"caret 4 13"_s);
     ask(*adas, u"type  Twice."_s);
     send(*adas); // 0.3 s after the key, past the pacing of her presence
-    waitFor(*bens, u"view?"_s, twoWritersJson({folded[0], folded[1], folded[2], u"She folds it. Twice."_s}));
+    waitFor(*bens, u"view?"_s, linesJson({folded[0], folded[1], folded[2], u"She folds it. Twice."_s}));
     seen(*bens, ada, u"4:20 anchor none typing 1"_s);
     EXPECT_EQ(ask(*bens, u"peer? "_s + ada.userId), u"4:20 anchor none selection 0 typing 1 dot 1"_s);
     ask(*adas, u"clock 1.1"_s); // 1.4 s
@@ -184,13 +118,10 @@ TEST_F(TwoWriters, BothEndWithTheSameTextAndEachSeesTheOther)
     seen(*bens, ada, u"1:29 anchor none typing 1"_s);
     ask(*adas, u"clock 0.2"_s);
     waitFor(*adas, u"busy?"_s, u"0 0 0"_s);
-    waitFor(*bens, u"view?"_s, twoWritersJson({u"INT. HARBOUR OFFICE - NIGHT!!"_s, folded[1], folded[2], u"She folds it. Twice."_s}));
+    waitFor(*bens, u"view?"_s, linesJson({u"INT. HARBOUR OFFICE - NIGHT!!"_s, folded[1], folded[2], u"She folds it. Twice."_s}));
     waitFor(*bens, u"peer? "_s + ada.userId, u"1:29 anchor none selection 0 typing 1 dot 1"_s);
 
-    for (const auto& [writer, name] : {std::pair{adas.get(), u"ada.png"_s}, std::pair{bens.get(), u"ben.png"_s}}) {
-        ask(*writer, u"png "_s + artifact(name));
-        EXPECT_GT(QFileInfo(artifact(name)).size(), 0);
-    }
+    pictures(u"two-writers"_s);
 }
 
 TEST_F(TwoWriters, ADroppedRelayComesBackWithEveryKeystrokeInBothScriptsOnce)
@@ -202,7 +133,7 @@ TEST_F(TwoWriters, ADroppedRelayComesBackWithEveryKeystrokeInBothScriptsOnce)
 
     // Mid-typing the service closes both links and refuses each one's next upgrade once.
     control("refuse", {{u"status"_s, 503}, {u"count"_s, 2}});
-    control("close", {{u"documentId"_s, TwoWritersScriptId}, {u"code"_s, 1001}});
+    control("close", {{u"documentId"_s, TwoWritersScript.id}, {u"code"_s, 1001}});
     waitFor(*adas, u"relay?"_s, u"offline"_s);
     waitFor(*bens, u"relay?"_s, u"offline"_s);
     ask(*adas, u"type  [a2]"_s);
@@ -259,7 +190,7 @@ TEST_F(TwoWriters, ALibraryKilledMidSessionLosesNothingAndTheSessionGoesOn)
     ask(*bens, u"type  [b3]"_s);
     send(*bens);
     waitFor(*adas, u"view?"_s,
-            twoWritersJson({start[0], u"Rain drums on the roof. [a1] [a2]"_s, u"Ida reads the letter again. [b1] [b2] [b3]"_s}));
+            linesJson({start[0], u"Rain drums on the roof. [a1] [a2]"_s, u"Ida reads the letter again. [b1] [b2] [b3]"_s}));
 
     // Live again: what each types reaches the other, and the fault is in Ada's support log twice, not Ben's.
     ask(*adas, u"type  [a3]"_s);
@@ -274,8 +205,7 @@ TEST_F(TwoWriters, ALibraryKilledMidSessionLosesNothingAndTheSessionGoesOn)
     EXPECT_EQ(ask(*bens, u"logged? shared_engine.library_recovered"_s), u"0"_s);
     // Nothing of it shows over Ada's editor.
     EXPECT_EQ(ask(*adas, u"notice?"_s), u"none"_s);
-    ask(*adas, u"png "_s + artifact(u"ada-recovered.png"_s));
-    EXPECT_GT(QFileInfo(artifact(u"ada-recovered.png"_s)).size(), 0);
+    picture(*adas, u"ada-recovered.png"_s);
 }
 
 } // namespace

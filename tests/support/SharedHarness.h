@@ -5,16 +5,13 @@
 // that use it depend on the target quirewell-shared-harness and pass its path as QW_SHARED_HARNESS.
 // Header only, without GoogleTest, so that benchmarks drive it the same way as tests.
 
-#include <QDeadlineTimer>
+#include "support/ChildHome.h"
+
 #include <QDir>
-#include <QEventLoop>
-#include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
-#include <QTimer>
 #include <QUrl>
 
-#include <cstdio>
 #include <memory>
 #include <optional>
 
@@ -33,16 +30,8 @@ public:
         : m_home(QDir::tempPath() + QStringLiteral("/quirewell-harness-XXXXXX"))
     {
         const QString home = m_home.path();
-        for (const char* folder : {"/.local/share", "/.config", "/.cache", "/.runtime"})
-            QDir().mkpath(home + QLatin1String(folder));
-        QFile::setPermissions(home + QStringLiteral("/.runtime"),
-                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("HOME"), home);
-        environment.insert(QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/.local/share"));
-        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/.config"));
-        environment.insert(QStringLiteral("XDG_CACHE_HOME"), home + QStringLiteral("/.cache"));
-        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), home + QStringLiteral("/.runtime"));
+        ChildHome::make(home, home + QStringLiteral("/.runtime"));
+        QProcessEnvironment environment = ChildHome::environment(home, home + QStringLiteral("/.runtime"));
         if (!environment.contains(QStringLiteral("QT_QPA_PLATFORM")))
             environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         QStringList arguments{QStringLiteral("--service"), service.toString(),       QStringLiteral("--token"),
@@ -54,7 +43,7 @@ public:
         m_process.setProcessEnvironment(environment);
         m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         m_process.start(QStringLiteral(QW_SHARED_HARNESS), arguments);
-        m_ready = readLine(120'000);
+        m_ready = ChildHome::readAnswer(m_process, 120'000, QStringLiteral("shared harness"));
     }
 
     ~SharedHarness()
@@ -82,7 +71,7 @@ public:
         if (m_process.state() == QProcess::NotRunning)
             return QStringLiteral("error exited");
         m_process.write(command.toUtf8() + '\n');
-        return readLine(timeoutMs);
+        return ChildHome::readAnswer(m_process, timeoutMs, QStringLiteral("shared harness"));
     }
 
     // The text after "ok", or nothing when the answer was not "ok ..." (then `failed` holds it).
@@ -100,35 +89,6 @@ public:
     QString failed;
 
 private:
-    QString readLine(int timeoutMs)
-    {
-        const QDeadlineTimer deadline(timeoutMs);
-        while (true) {
-            if (!m_process.canReadLine() && m_process.state() != QProcess::NotRunning && !deadline.hasExpired()) {
-                QEventLoop loop;
-                QTimer timer;
-                timer.setSingleShot(true);
-                QObject::connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
-                QObject::connect(&m_process, &QProcess::readyReadStandardOutput, &loop, [&] {
-                    if (m_process.canReadLine())
-                        loop.quit();
-                });
-                QObject::connect(&m_process, &QProcess::finished, &loop, &QEventLoop::quit);
-                timer.start(int(qMax<qint64>(1, deadline.remainingTime())));
-                loop.exec();
-            }
-            if (!m_process.canReadLine())
-                return m_process.state() == QProcess::NotRunning ? QStringLiteral("error exited")
-                                                                 : QStringLiteral("error timed out");
-            const QString line = QString::fromUtf8(m_process.readLine()).chopped(1);
-            if (line == QStringLiteral("ready") || line == QStringLiteral("ok") || line.startsWith(QStringLiteral("ok "))
-                || line.startsWith(QStringLiteral("error ")))
-                return line;
-            // Anything else the instance prints on stdout is not an answer.
-            std::fprintf(stderr, "shared harness: %s\n", line.toLocal8Bit().constData());
-        }
-    }
-
     QTemporaryDir m_home;
     QProcess m_process;
     QString m_ready;

@@ -1,16 +1,12 @@
 #include "support/TestPeer.h"
 
+#include "support/ChildHome.h"
 #include "support/PrivateKeyring.h"
 
-#include <QDeadlineTimer>
 #include <QDir>
-#include <QEventLoop>
 #include <QFile>
-#include <QTimer>
 
 #include <gtest/gtest.h>
-
-#include <cstdio>
 
 #include <signal.h>
 
@@ -36,16 +32,8 @@ TestPeer::~TestPeer()
 
 void TestPeer::start()
 {
-    for (const char* folder : {"/.local/share", "/.config", "/.cache", "/.runtime", "/Downloads"})
-        QDir().mkpath(m_home + QLatin1String(folder));
-    QFile::setPermissions(m_home + QStringLiteral("/.runtime"),
-                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("HOME"), m_home);
-    environment.insert(QStringLiteral("XDG_DATA_HOME"), m_home + QStringLiteral("/.local/share"));
-    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), m_home + QStringLiteral("/.config"));
-    environment.insert(QStringLiteral("XDG_CACHE_HOME"), m_home + QStringLiteral("/.cache"));
-    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_home + QStringLiteral("/.runtime"));
+    ChildHome::make(m_home, m_home + QStringLiteral("/.runtime"), {"/Downloads"});
+    QProcessEnvironment environment = ChildHome::environment(m_home, m_home + QStringLiteral("/.runtime"));
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     environment.insert(QStringLiteral("QUIREWELL_API_URL"), m_service.toString());
 
@@ -74,31 +62,7 @@ QString TestPeer::readLine(int timeoutMs)
 {
     if (!m_process)
         return QStringLiteral("error exited");
-    const QDeadlineTimer deadline(timeoutMs);
-    while (true) {
-        if (!m_process->canReadLine() && m_process->state() != QProcess::NotRunning && !deadline.hasExpired()) {
-            QEventLoop loop;
-            QTimer timer;
-            timer.setSingleShot(true);
-            QObject::connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
-            QObject::connect(m_process.get(), &QProcess::readyReadStandardOutput, &loop, [&] {
-                if (m_process->canReadLine())
-                    loop.quit();
-            });
-            QObject::connect(m_process.get(), &QProcess::finished, &loop, &QEventLoop::quit);
-            timer.start(int(qMax<qint64>(1, deadline.remainingTime())));
-            loop.exec();
-        }
-        if (!m_process->canReadLine())
-            return m_process->state() == QProcess::NotRunning ? QStringLiteral("error exited")
-                                                              : QStringLiteral("error timed out");
-        const QString line = QString::fromUtf8(m_process->readLine()).chopped(1);
-        // Anything else the application prints on stdout is not an answer.
-        if (line.startsWith(QStringLiteral("ready ")) || line == QStringLiteral("ok") || line.startsWith(QStringLiteral("ok "))
-            || line.startsWith(QStringLiteral("error ")))
-            return line;
-        std::fprintf(stderr, "test peer: %s\n", line.toLocal8Bit().constData());
-    }
+    return ChildHome::readAnswer(*m_process, timeoutMs, QStringLiteral("test peer"));
 }
 
 QString TestPeer::send(const QString& command, int timeoutMs)
