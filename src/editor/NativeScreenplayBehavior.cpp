@@ -99,13 +99,13 @@ std::optional<std::pair<qsizetype, qsizetype>> dialogueBlock(const QList<Screenp
     if (index < 0 || index >= elements.size())
         return std::nullopt;
     const auto inBlock = [&](qsizetype i) {
-        const QString& type = elements[i].type();
-        return type == u"dialogue" || type == u"parenthetical";
+        const ElementType type = elements[i].type();
+        return type == ElementType::Dialogue || type == ElementType::Parenthetical;
     };
     qsizetype start = index;
     while (start >= 0 && inBlock(start))
         --start;
-    if (start < 0 || elements[start].type() != u"character")
+    if (start < 0 || elements[start].type() != ElementType::Character)
         return std::nullopt;
     qsizetype end = start;
     while (end + 1 < elements.size() && inBlock(end + 1))
@@ -191,12 +191,13 @@ QString cleanText(const QString& type, const QString& text)
 
 ScreenplayElement normalizeElement(const ScreenplayElement& element, bool keepType)
 {
-    const QString type = keepType ? element.type() : inferredType(element.type(), element.text());
+    const QString stored = element.typeName();
+    const QString type = keepType ? stored : inferredType(stored, element.text());
     const QString text = cleanText(type, element.text());
-    if (type == element.type() && text == element.text())
+    if (type == stored && text == element.text())
         return element;
     ScreenplayElement result = element;
-    result.setType(type);
+    result.setTypeName(type);
     result.setText(text);
     return result;
 }

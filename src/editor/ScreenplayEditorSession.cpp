@@ -44,7 +44,7 @@ ScreenplayRulerGeometry ScreenplayRulerGeometry::of(const ScreenplayElement& ele
 
 ScreenplayRulerGeometry ScreenplayRulerGeometry::ofType(const QString& type)
 {
-    const ScreenplayFormatting::ElementMetrics m = ScreenplayFormatting::metrics(type);
+    const ScreenplayFormatting::ElementMetrics m = ScreenplayFormatting::metrics(elementTypeFromName(type));
     return normalized(m.indentLeft, m.width, m.firstLineIndent);
 }
 

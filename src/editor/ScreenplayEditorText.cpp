@@ -15,11 +15,11 @@ namespace ScreenplayEditorText {
 ParagraphFormats typingFormats(qint64 id, const QString& type)
 {
     ParagraphFormats formats;
-    formats.block = ScreenplayFormatting::paragraphStyle(type, false).blockFormat();
+    formats.block = ScreenplayFormatting::paragraphStyle(elementTypeFromName(type), false).blockFormat();
     ScreenplayParagraph::setElementId(formats.block, id);
     ScreenplayParagraph::setElementType(formats.block, type);
     ScreenplayParagraph::setPageBreakBefore(formats.block, false);
-    formats.chars = charFormat(type, false);
+    formats.chars = charFormat(elementTypeFromName(type), false);
     return formats;
 }
 
@@ -28,7 +28,7 @@ ParagraphFormats elementFormats(const ScreenplayElement& element)
     return {ScreenplayTextBuilder::blockFormat(element), charFormat(element.type(), element.omitted() == true)};
 }
 
-QTextCharFormat charFormat(const QString& type, bool omitted)
+QTextCharFormat charFormat(ElementType type, bool omitted)
 {
     return ScreenplayFormatting::textFormat(type, omitted, false);
 }
@@ -64,8 +64,8 @@ void fill(QTextDocument& document, const QList<ScreenplayElement>& elements)
     cursor.select(QTextCursor::Document);
     cursor.removeSelectedText();
     if (elements.isEmpty()) {
-        cursor.setBlockFormat(ScreenplayFormatting::paragraphStyle(QStringLiteral("action")).blockFormat());
-        cursor.setBlockCharFormat(charFormat(QStringLiteral("action"), false));
+        cursor.setBlockFormat(ScreenplayFormatting::paragraphStyle(ElementType::Action).blockFormat());
+        cursor.setBlockCharFormat(charFormat(ElementType::Action, false));
     }
     for (qsizetype i = 0; i < elements.size(); ++i) {
         const ParagraphFormats formats = elementFormats(elements[i]);
@@ -117,7 +117,7 @@ void reapplyParagraphStyles(QTextDocument& document, const QList<ScreenplayEleme
                 element = &elements[*found];
         }
         QTextBlockFormat format = element ? ScreenplayFormatting::paragraphStyle(*element, false).blockFormat()
-                                          : ScreenplayFormatting::paragraphStyle(type, false).blockFormat();
+                                          : ScreenplayFormatting::paragraphStyle(elementTypeFromName(type), false).blockFormat();
         // The paragraph's own id, type and page break stay as they are.
         for (const int property : {int(ScreenplayParagraph::ElementIdProperty),
                                    int(ScreenplayParagraph::ElementTypeProperty),
@@ -125,7 +125,7 @@ void reapplyParagraphStyles(QTextDocument& document, const QList<ScreenplayEleme
             if (old.hasProperty(property))
                 format.setProperty(property, old.property(property));
         }
-        const QTextCharFormat chars = charFormat(type, element && element->omitted() == true);
+        const QTextCharFormat chars = charFormat(elementTypeFromName(type), element && element->omitted() == true);
         cursor.setPosition(block.position());
         cursor.setBlockFormat(format);
         cursor.setBlockCharFormat(chars);

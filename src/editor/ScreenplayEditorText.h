@@ -1,5 +1,7 @@
 #pragma once
 
+#include "model/ScreenplayElementType.h"
+
 #include <QList>
 #include <QString>
 #include <QTextBlockFormat>
@@ -31,7 +33,7 @@ ParagraphFormats typingFormats(qint64 id, const QString& type);
 // shown struck through, and its page break.
 ParagraphFormats elementFormats(const ScreenplayElement& element);
 // The text format of a type's characters, omitted ones struck through.
-QTextCharFormat charFormat(const QString& type, bool omitted);
+QTextCharFormat charFormat(ElementType type, bool omitted);
 
 // An element's text as paragraph text, and back.
 QString paragraphText(const QString& elementText);

@@ -28,7 +28,7 @@ void ScreenplayTextView::setCurrentElementType(const QString& type)
     // The element keeps a forced page break and its omitted mark; only its type changes.
     ScreenplayParagraph::setPageBreakBefore(formats.block, ScreenplayParagraph::pageBreakBefore(block));
     const bool omitted = textCursor().charFormat().fontStrikeOut();
-    formats.chars = ScreenplayEditorText::charFormat(type, omitted);
+    formats.chars = ScreenplayEditorText::charFormat(elementTypeFromName(type), omitted);
     const bool emptyParenthetical =
         type == u"parenthetical" && NativeScreenplayBehavior::trimmed(block.text()).isEmpty();
 

@@ -164,7 +164,7 @@ void ScreenplayTextView::insertText(const QString& typed, std::optional<Screenpl
 
     // Omitted text goes on struck through; an element without an id takes the next one, not yet drawn.
     const bool omitted = textCursor().charFormat().fontStrikeOut();
-    const QTextCharFormat chars = ScreenplayEditorText::charFormat(type, omitted);
+    const QTextCharFormat chars = ScreenplayEditorText::charFormat(elementTypeFromName(type), omitted);
     const qint64 paragraphID = id.value_or(m_nextElementID);
 
     if (text.contains(u'\n')) {

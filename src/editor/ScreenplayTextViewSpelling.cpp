@@ -238,7 +238,7 @@ bool ScreenplayTextViewSpelling::followNames(const ScreenplayElementList& elemen
 
 QString ScreenplayTextViewSpelling::nameOf(const ScreenplayElement& element)
 {
-    return element.type() == u"character" ? cueName(element.text()) : QString();
+    return element.type() == ElementType::Character ? cueName(element.text()) : QString();
 }
 
 bool ScreenplayTextViewSpelling::flags(const QTextBlock& block, int position, int length)

@@ -94,11 +94,11 @@ TEST(ElementCommands, MakeActionsRetypeTheWholeParagraphAndKeepItsText)
         const QList<ScreenplayElement>& result = editor.document.elements();
         ASSERT_EQ(result.size(), 3);
         EXPECT_EQ(result[1].id(), 2);
-        EXPECT_EQ(result[1].type(), QString::fromUtf8(type));
+        EXPECT_EQ(result[1].typeName(), QString::fromUtf8(type));
         // The command leaves the text; the tidier writes capitals where the type wants them.
         EXPECT_EQ(result[1].text().toLower(), u"(he waits)"_s);
         // Paragraph end included: the next paragraph is not touched.
-        EXPECT_EQ(result[2].type(), u"action"_s);
+        EXPECT_EQ(result[2].typeName(), u"action"_s);
         const QTextBlock block = editor.view().document()->findBlock(int(editor.view().rangeForElement(2)->location));
         EXPECT_EQ(ScreenplayParagraph::elementType(block), QString::fromUtf8(type));
     }

@@ -247,7 +247,7 @@ TEST(ScriptAssistSuggestion, EscapePutsTheGuessAwayUntilTheWriterTypesOrMoves)
 
     editor.key(Qt::Key_Tab);
     editor.settle();
-    EXPECT_EQ(editor.document.elements().last().type(), u"transition"_s) << "Tab as in an empty cue without a guess";
+    EXPECT_EQ(editor.document.elements().last().typeName(), u"transition"_s) << "Tab as in an empty cue without a guess";
 
     // Typing in the cue brings suggestions back.
     Harness typing(script());

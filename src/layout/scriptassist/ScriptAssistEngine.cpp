@@ -82,9 +82,9 @@ bool characterHasDialogue(const ScreenplayElementList& elements, qsizetype cue, 
 {
     for (qsizetype i = cue + 1; i < limit; ++i) {
         const ScreenplayElement& element = elements.at(i);
-        if (element.type() == u"parenthetical")
+        if (element.type() == ElementType::Parenthetical)
             continue;
-        if (element.type() != u"dialogue")
+        if (element.type() != ElementType::Dialogue)
             return false;
         if (!isOmitted(element) && !trimmedWhitespace(element.text()).isEmpty())
             return true;
@@ -100,7 +100,7 @@ std::optional<QString> guessNextCharacterName(const ScreenplayElementList& eleme
     qsizetype sceneStart = 0;
     for (qsizetype i = limit - 1; i >= 0; --i) {
         const ScreenplayElement& element = elements.at(i);
-        if (!isOmitted(element) && (element.type() == u"scene" || element.type() == u"transition")) {
+        if (!isOmitted(element) && (element.type() == ElementType::Scene || element.type() == ElementType::Transition)) {
             sceneStart = i + 1;
             break;
         }
@@ -108,7 +108,7 @@ std::optional<QString> guessNextCharacterName(const ScreenplayElementList& eleme
     QStringList speakers;
     for (qsizetype i = sceneStart; i < limit; ++i) {
         const ScreenplayElement& element = elements.at(i);
-        if (isOmitted(element) || element.type() != u"character")
+        if (isOmitted(element) || element.type() != ElementType::Character)
             continue;
         const QString name = characterName(element.text());
         if (!name.isEmpty() && characterHasDialogue(elements, i, limit))
@@ -224,7 +224,7 @@ std::optional<ScriptAssistCompletion> characterCompletion(const QString& text, c
 
     QStringList learned;
     for (const ScreenplayElement& element : elements) {
-        if (element.type() != u"character")
+        if (element.type() != ElementType::Character)
             continue;
         const QString name = characterName(element.text());
         if (!name.isEmpty())
@@ -288,7 +288,7 @@ std::optional<ScriptAssistCompletion> sceneCompletion(const QString& text, const
         }
     };
     for (const ScreenplayElement& element : elements) {
-        if (element.type() != u"scene")
+        if (element.type() != ElementType::Scene)
             continue;
         const qsizetype stop = element.text().indexOf(u'.');
         if (stop < 0)
