@@ -82,7 +82,7 @@ void BM_TransitionCompletion(benchmark::State& state)
     const ScriptAssistSettings& settings = ScriptAssistSettings::defaults();
     for (auto _ : state) {
         auto completion =
-            ScriptAssistEngine::transitionCompletion(QStringLiteral("dissolve"), QStringLiteral("action"), settings);
+            ScriptAssistEngine::transitionCompletion(QStringLiteral("dissolve"), ElementType::Action, settings);
         benchmark::DoNotOptimize(completion);
     }
 }

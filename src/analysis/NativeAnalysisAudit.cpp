@@ -113,12 +113,14 @@ QList<AuditIssue> audit(const QList<ScreenplayElement>& elements)
                                     Severity::warning));
             continue;
         }
-        if (type == ElementType::Scene) {
+        switch (type) {
+        case ElementType::Scene:
             if (!holds(headingPattern(), t))
                 issues.append(issue(u"scene-heading-shape"_s, id,
                                     u"Scene headings should start with INT., EXT., INT./EXT., or I/E."_s,
                                     Severity::warning));
-        } else if (type == ElementType::Character) {
+            break;
+        case ElementType::Character:
             if (!isUpperCase(t) || !holds(cuePattern(), t))
                 issues.append(issue(u"character-cue-shape"_s, id,
                                     u"Character cues should be uppercase and may include spaces or parenthetical extensions."_s,
@@ -127,24 +129,31 @@ QList<AuditIssue> audit(const QList<ScreenplayElement>& elements)
                 issues.append(issue(u"character-block-break"_s, id,
                                     u"Character cues should be followed by dialogue or a parenthetical."_s,
                                     Severity::error));
-        } else if (type == ElementType::Parenthetical) {
+            break;
+        case ElementType::Parenthetical:
             if (!previous || (*previous != ElementType::Character && *previous != ElementType::Dialogue))
                 issues.append(issue(u"parenthetical-entry"_s, id,
                                     u"Parentheticals should sit inside a character dialogue block."_s, Severity::error));
             if (!next || *next != ElementType::Dialogue)
                 issues.append(issue(u"parenthetical-exit"_s, id, u"Parentheticals should sit tight above dialogue."_s,
                                     Severity::error));
-        } else if (type == ElementType::Dialogue) {
+            break;
+        case ElementType::Dialogue:
             if (!previous
-                || (*previous != ElementType::Character && *previous != ElementType::Parenthetical && *previous != ElementType::Dialogue))
+                || (*previous != ElementType::Character && *previous != ElementType::Parenthetical
+                    && *previous != ElementType::Dialogue))
                 issues.append(issue(u"dialogue-entry"_s, id,
                                     u"Dialogue should follow a character cue, parenthetical, or continuing dialogue line."_s,
                                     Severity::error));
-        } else if (type == ElementType::Transition) {
+            break;
+        case ElementType::Transition:
             if (!isTransition(t))
                 issues.append(issue(u"transition-shape"_s, id,
                                     u"Transitions should be uppercase and conventionally end with TO: or FADE OUT."_s,
                                     Severity::warning));
+            break;
+        default:
+            break;
         }
     }
     return issues;

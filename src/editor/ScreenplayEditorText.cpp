@@ -23,6 +23,11 @@ ParagraphFormats typingFormats(qint64 id, const QString& type)
     return formats;
 }
 
+ParagraphFormats typingFormats(qint64 id, ElementType type)
+{
+    return typingFormats(id, elementTypeName(type));
+}
+
 ParagraphFormats elementFormats(const ScreenplayElement& element)
 {
     return {ScreenplayTextBuilder::blockFormat(element), charFormat(element.type(), element.omitted() == true)};
@@ -108,8 +113,8 @@ void reapplyParagraphStyles(QTextDocument& document, const QList<ScreenplayEleme
     for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
         const QTextBlockFormat old = block.blockFormat();
         const QString type = old.hasProperty(ScreenplayParagraph::ElementTypeProperty)
-            ? ScreenplayParagraph::elementType(block)
-            : QStringLiteral("action");
+            ? ScreenplayParagraph::elementTypeName(block)
+            : elementTypeName(ElementType::Action);
         const std::optional<qint64> id = ScreenplayParagraph::elementId(block);
         const ScreenplayElement* element = nullptr;
         if (id) {

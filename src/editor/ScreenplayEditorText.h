@@ -29,6 +29,7 @@ struct ParagraphFormats {
 
 // A new or retyped paragraph of an element id and type: the type's own style, no forced page break.
 ParagraphFormats typingFormats(qint64 id, const QString& type);
+ParagraphFormats typingFormats(qint64 id, ElementType type);
 // An element's paragraph: its own style (its indent and width when valid), its text format, omitted
 // shown struck through, and its page break.
 ParagraphFormats elementFormats(const ScreenplayElement& element);

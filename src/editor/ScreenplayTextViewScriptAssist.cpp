@@ -115,7 +115,7 @@ QTextCharFormat ScreenplayTextView::scriptAssistDrawingAttributes() const
         source = before.charFormat();
     }
     QTextCharFormat attributes;
-    const QTextCharFormat typeFormat = ScreenplayFormatting::textFormat(elementTypeFromName(currentElementType()), false, false);
+    const QTextCharFormat typeFormat = ScreenplayFormatting::textFormat(currentElementType(), false, false);
     if (source.hasProperty(QTextFormat::FontFamilies))
         attributes.setFont(source.font());
     else if (typeFormat.hasProperty(QTextFormat::FontFamilies))

@@ -82,7 +82,7 @@ TEST(ElementPalette, AChoiceRetypesTheParagraphClosesAndRefocuses)
 
     EXPECT_TRUE(!watched || !watched->isVisible());
     EXPECT_EQ(editor.view().elementPalettePopover(), nullptr);
-    EXPECT_EQ(editor.view().currentElementType(), u"character"_s);
+    EXPECT_EQ(editor.view().currentElementTypeName(), u"character"_s);
     EXPECT_EQ(describe(editor.document.elements()), u"scene: INT. HOUSE - DAY\ncharacter: "_s);
     EXPECT_TRUE(editor.view().hasFocus());
 
@@ -147,7 +147,7 @@ TEST(ElementPalette, TheSelectedRowStillRetypesAndASecondCallCloses)
     ASSERT_TRUE(palette);
     palette->rows()[5]->click(); // Dialogue, the row already marked
     EXPECT_GT(retyped, 0);
-    EXPECT_EQ(editor.view().currentElementType(), u"dialogue"_s);
+    EXPECT_EQ(editor.view().currentElementTypeName(), u"dialogue"_s);
 
     editor.view().showElementPalette();
     palette = openPalette(editor);
@@ -155,7 +155,7 @@ TEST(ElementPalette, TheSelectedRowStillRetypesAndASecondCallCloses)
     editor.view().showElementPalette();
     EXPECT_FALSE(palette->isVisible());
     EXPECT_EQ(editor.view().elementPalettePopover(), nullptr);
-    EXPECT_EQ(editor.view().currentElementType(), u"dialogue"_s);
+    EXPECT_EQ(editor.view().currentElementTypeName(), u"dialogue"_s);
 
     // Closed from outside (a click elsewhere): the next call opens a new palette.
     editor.view().showElementPalette();

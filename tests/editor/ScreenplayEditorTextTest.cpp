@@ -75,7 +75,7 @@ TEST(ScreenplayEditorText, WritesOneParagraphPerElement)
 
     EXPECT_EQ(text.document->toPlainText(), u"INT. HOUSE\nHe waits."_s);
     EXPECT_EQ(ScreenplayParagraph::elementId(text.block(0)), 1);
-    EXPECT_EQ(ScreenplayParagraph::elementType(text.block(0)), u"scene"_s);
+    EXPECT_EQ(ScreenplayParagraph::elementTypeName(text.block(0)), u"scene"_s);
     EXPECT_FALSE(ScreenplayParagraph::pageBreakBefore(text.block(0)));
     EXPECT_EQ(ScreenplayParagraph::elementId(text.block(1)), 2);
     EXPECT_TRUE(ScreenplayParagraph::pageBreakBefore(text.block(1)));

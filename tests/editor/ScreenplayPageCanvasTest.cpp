@@ -61,7 +61,7 @@ TEST(ScreenplayTextView, StartsWithItsDefaults)
     EXPECT_EQ(view.nextElementID(), 1);
     EXPECT_EQ(view.logicalSize(), QSizeF(612, 792));
     EXPECT_EQ(view.currentPage(), 1);
-    EXPECT_EQ(view.currentElementType(), u"action"_s);
+    EXPECT_EQ(view.currentElementTypeName(), u"action"_s);
     EXPECT_FALSE(view.currentElementID());
     EXPECT_EQ(view.selectedRangeRect().height(), 12);
 }

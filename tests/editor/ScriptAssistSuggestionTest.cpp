@@ -187,7 +187,7 @@ TEST(ScriptAssistSuggestion, AnActionParagraphIsOfferedATransitionThatRetypesIt)
     editor.settle();
 
     ASSERT_TRUE(editor.view().assistCompletion());
-    EXPECT_EQ(editor.view().assistCompletion()->resultingType, u"transition"_s);
+    EXPECT_EQ(editor.view().assistCompletion()->resultingType, ElementType::Transition);
     editor.key(Qt::Key_Tab);
     editor.settle();
 

@@ -338,7 +338,7 @@ TEST(ScreenplayTextBuilder, OneParagraphPerElement)
     const QTextBlock transition = document.findBlockByNumber(2);
     EXPECT_EQ(action.text(), u"One\u2028Two\u2028Three\u2028Four\u2028Five"_s);
     EXPECT_EQ(ScreenplayParagraph::elementId(action), 42);
-    EXPECT_EQ(ScreenplayParagraph::elementType(action), u"action"_s);
+    EXPECT_EQ(ScreenplayParagraph::elementTypeName(action), u"action"_s);
     EXPECT_FALSE(ScreenplayParagraph::pageBreakBefore(action));
     EXPECT_EQ(ScreenplayParagraph::elementId(transition), -3);
     EXPECT_TRUE(ScreenplayParagraph::pageBreakBefore(transition));

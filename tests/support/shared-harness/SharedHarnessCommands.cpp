@@ -182,7 +182,7 @@ QCoro::Task<QString> SharedHarnessCommands::query(QString name, QString argument
         const QString where = argument.trimmed();
         if (where == "view"_L1) {
             for (QTextBlock block = view->document()->begin(); block.isValid(); block = block.next())
-                lines.append(ScreenplayParagraph::elementType(block) + u": "_s + block.text());
+                lines.append(ScreenplayParagraph::elementTypeName(block) + u": "_s + block.text());
         } else if (where == "text"_L1) {
             for (const ScreenplayElement& element : session->document()->model().elements)
                 lines.append(element.typeName() + u": "_s + element.text());
