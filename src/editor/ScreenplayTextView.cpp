@@ -529,7 +529,8 @@ void ScreenplayTextView::describeCaretElement()
     // The one text object holds every paragraph: its description names the caret paragraph's element,
     // so that a screen reader can say whether the line is a cue, dialogue or action.
     const QString type = currentElementTypeName();
-    const std::optional<ScreenplayElementOption> option = NativeEditorConfiguration::elementOption(type);
+    const std::optional<ScreenplayElementOption> option
+        = NativeEditorConfiguration::elementOption(elementTypeFromName(type));
     const QString label = option ? option->label : type;
     if (accessibleDescription() != label)
         setAccessibleDescription(label);

@@ -21,7 +21,7 @@ void ScreenplayTextView::showElementPalette()
 
     const QPointer<ScreenplayTextView> view(this);
     auto popover = std::make_shared<QPointer<QWidget>>();
-    auto onSelect = [view, popover](const QString& type) {
+    auto onSelect = [view, popover](ElementType type) {
         if (view)
             view->setCurrentElementType(type);
         if (*popover) {
@@ -37,7 +37,7 @@ void ScreenplayTextView::showElementPalette()
         }
     };
     // A popup: it closes when the writer clicks anywhere else, and goes with the view.
-    auto* palette = new NativeElementPalette(currentElementTypeName(), std::move(onSelect), this);
+    auto* palette = new NativeElementPalette(currentElementType(), std::move(onSelect), this);
     // A letter typed while it is open closes it and goes into the script, where the writer is typing.
     palette->setOnTyped([view, popover](const QKeyEvent& key) {
         if (*popover) {
