@@ -12,14 +12,15 @@
 
 namespace ScreenplayEditorText {
 
-ParagraphFormats typingFormats(qint64 id, const QString& type)
+ParagraphFormats typingFormats(qint64 id, const QString& typeName)
 {
+    const ElementType type = elementTypeFromName(typeName);
     ParagraphFormats formats;
-    formats.block = ScreenplayFormatting::paragraphStyle(elementTypeFromName(type), false).blockFormat();
+    formats.block = ScreenplayFormatting::paragraphStyle(type, false).blockFormat();
     ScreenplayParagraph::setElementId(formats.block, id);
-    ScreenplayParagraph::setElementType(formats.block, type);
+    ScreenplayParagraph::setElementType(formats.block, typeName);
     ScreenplayParagraph::setPageBreakBefore(formats.block, false);
-    formats.chars = charFormat(elementTypeFromName(type), false);
+    formats.chars = charFormat(type, false);
     return formats;
 }
 
@@ -112,9 +113,9 @@ void reapplyParagraphStyles(QTextDocument& document, const QList<ScreenplayEleme
     cursor.beginEditBlock();
     for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
         const QTextBlockFormat old = block.blockFormat();
-        const QString type = old.hasProperty(ScreenplayParagraph::ElementTypeProperty)
-            ? ScreenplayParagraph::elementTypeName(block)
-            : elementTypeName(ElementType::Action);
+        const ElementType type = old.hasProperty(ScreenplayParagraph::ElementTypeProperty)
+            ? ScreenplayParagraph::elementType(block)
+            : ElementType::Action;
         const std::optional<qint64> id = ScreenplayParagraph::elementId(block);
         const ScreenplayElement* element = nullptr;
         if (id) {
@@ -122,7 +123,7 @@ void reapplyParagraphStyles(QTextDocument& document, const QList<ScreenplayEleme
                 element = &elements[*found];
         }
         QTextBlockFormat format = element ? ScreenplayFormatting::paragraphStyle(*element, false).blockFormat()
-                                          : ScreenplayFormatting::paragraphStyle(elementTypeFromName(type), false).blockFormat();
+                                          : ScreenplayFormatting::paragraphStyle(type, false).blockFormat();
         // The paragraph's own id, type and page break stay as they are.
         for (const int property : {int(ScreenplayParagraph::ElementIdProperty),
                                    int(ScreenplayParagraph::ElementTypeProperty),
@@ -130,7 +131,7 @@ void reapplyParagraphStyles(QTextDocument& document, const QList<ScreenplayEleme
             if (old.hasProperty(property))
                 format.setProperty(property, old.property(property));
         }
-        const QTextCharFormat chars = charFormat(elementTypeFromName(type), element && element->omitted() == true);
+        const QTextCharFormat chars = charFormat(type, element && element->omitted() == true);
         cursor.setPosition(block.position());
         cursor.setBlockFormat(format);
         cursor.setBlockCharFormat(chars);

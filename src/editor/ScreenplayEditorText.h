@@ -28,7 +28,8 @@ struct ParagraphFormats {
 };
 
 // A new or retyped paragraph of an element id and type: the type's own style, no forced page break.
-ParagraphFormats typingFormats(qint64 id, const QString& type);
+// The type is stored as `typeName` gives it, so that a paragraph can take an Other's text.
+ParagraphFormats typingFormats(qint64 id, const QString& typeName);
 ParagraphFormats typingFormats(qint64 id, ElementType type);
 // An element's paragraph: its own style (its indent and width when valid), its text format, omitted
 // shown struck through, and its page break.
