@@ -19,7 +19,7 @@ template <typename List>
 qsizetype middleOf(const List& elements, QStringView type)
 {
     for (qsizetype i = elements.size() / 2; i < elements.size(); ++i)
-        if (elements[i].type() == type)
+        if (elements[i].typeName() == type)
             return i;
     return elements.size() / 2;
 }

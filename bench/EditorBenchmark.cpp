@@ -177,7 +177,7 @@ void typeIntoTheMiddle(benchmark::State& state, OpenScript& script)
         // A dialogue line near the middle, a different one each round.
         const QList<ScreenplayElement>& elements = script.document->model().elements;
         qsizetype index = elements.size() / 2 + round * 30;
-        while (elements[index].type() != u"dialogue")
+        while (elements[index].type() != ElementType::Dialogue)
             ++index;
         ++round;
         const qint64 id = elements[index].id();
@@ -248,7 +248,7 @@ void BM_TypeACueWithNotes(benchmark::State& state)
         state.PauseTiming();
         const QList<ScreenplayElement>& elements = script.document->model().elements;
         qsizetype index = elements.size() / 2 + round * 40;
-        while (elements[index].type() != u"dialogue")
+        while (elements[index].type() != ElementType::Dialogue)
             ++index;
         ++round;
         const ScreenplayTextRange range = *view.rangeForElement(elements[index].id());

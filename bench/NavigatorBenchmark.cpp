@@ -32,7 +32,7 @@ void BM_NavigatorAfterLetter(benchmark::State& state)
     document.setInitialModel(model);
     ScreenplayElementList elements = model.elements;
     qsizetype typed = elements.size() / 2;
-    while (elements[typed].type() != u"action")
+    while (elements[typed].type() != ElementType::Action)
         ++typed;
     const QString text = elements[typed].text();
 

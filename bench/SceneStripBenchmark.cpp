@@ -61,10 +61,10 @@ void BM_SceneWeightsAfterKeystrokeInOneScene(benchmark::State& state)
     QList<ScreenplayElement> list = QwBench::realisticScript(int(state.range(0))).elements;
     bool headingSeen = false;
     for (ScreenplayElement& element : list) {
-        if (element.type() != u"scene")
+        if (element.type() != ElementType::Scene)
             continue;
         if (headingSeen)
-            element.setType(QStringLiteral("action"));
+            element.setTypeName(QStringLiteral("action"));
         headingSeen = true;
     }
     const QList<SceneTimelineWeights::Scene> scenes = scenesOf(list);
@@ -97,7 +97,7 @@ void BM_SceneStripAfterLetter(benchmark::State& state)
     ScreenplayElementList elements = model.elements;
     strip.setAnalysis(memo.analyzeShared(elements));
     qsizetype typed = elements.size() / 2;
-    while (elements[typed].type() != u"action")
+    while (elements[typed].type() != ElementType::Action)
         ++typed;
     const QString text = elements[typed].text();
     bool wordAdded = false;

@@ -16,10 +16,10 @@ QList<ScreenplayElement> featureScript()
     QList<ScreenplayElement> elements = QwBench::harbourScript().elements;
     int cue = 0;
     for (ScreenplayElement& element : elements) {
-        if (element.type() == u"character") {
+        if (element.type() == ElementType::Character) {
             element.setText(QStringLiteral("SPEAKER %1%2").arg(cue % 40).arg(cue % 7 == 3 ? " (V.O.)" : ""));
             ++cue;
-        } else if (element.type() == u"scene") {
+        } else if (element.type() == ElementType::Scene) {
             static const char* const places[] = {"KITCHEN", "HARBOUR HOUSE", "THE PIER", "PIER", "LIGHTHOUSE"};
             element.setText(QStringLiteral("INT. %1 %2 - NIGHT").arg(places[element.id() % 5]).arg(element.id() % 60));
         }
@@ -82,7 +82,7 @@ void BM_TransitionCompletion(benchmark::State& state)
     const ScriptAssistSettings& settings = ScriptAssistSettings::defaults();
     for (auto _ : state) {
         auto completion =
-            ScriptAssistEngine::transitionCompletion(QStringLiteral("dissolve"), QStringLiteral("action"), settings);
+            ScriptAssistEngine::transitionCompletion(QStringLiteral("dissolve"), ElementType::Action, settings);
         benchmark::DoNotOptimize(completion);
     }
 }

@@ -287,7 +287,7 @@ void keptSplit(benchmark::State& state)
         const QString text = after[at].text();
         const qsizetype caret = text.size() / 2;
         after[at].setText(text.left(caret));
-        after.insert(at + 1, ScreenplayElement(script.nextId++, after[at].type(), text.mid(caret)));
+        after.insert(at + 1, ScreenplayElement(script.nextId++, after[at].typeName(), text.mid(caret)));
         each.append(script.edit(after));
     }
     reportCpu(state, each, script);

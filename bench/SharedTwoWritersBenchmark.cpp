@@ -150,7 +150,7 @@ void newLineInALongScriptToPaintInTheOther(benchmark::State& state)
     QJsonArray lines;
     const QuirewellDocumentModel model = QwBench::realisticScript(int(state.range(0)));
     for (const ScreenplayElement& element : model.elements)
-        lines.append(QJsonArray{element.type(), element.text()});
+        lines.append(QJsonArray{element.typeName(), element.text()});
     QFile file(script);
     if (!file.open(QIODevice::WriteOnly) || file.write(QJsonDocument(lines).toJson(QJsonDocument::Compact)) < 0) {
         state.SkipWithError("the script file could not be written");

@@ -100,7 +100,7 @@ public:
         QJsonArray lines;
         if (pages > 0) {
             for (const ScreenplayElement& element : QwBench::realisticScript(pages).elements)
-                lines.append(QJsonArray{element.type(), element.text()});
+                lines.append(QJsonArray{element.typeName(), element.text()});
         }
         lines.append(QJsonArray{QStringLiteral("scene"), QStringLiteral("INT. WRITERS ROOM - NIGHT")});
         for (int i = 0; i < count; ++i) {

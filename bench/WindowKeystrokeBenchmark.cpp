@@ -119,7 +119,7 @@ void typeIntoTheMiddle(benchmark::State& state, ScreenplayDocument& document, Sc
         state.PauseTiming();
         const QList<ScreenplayElement>& elements = document.model().elements;
         qsizetype index = elements.size() / 2 + round * 40;
-        while (elements[index].type() != u"dialogue")
+        while (elements[index].type() != ElementType::Dialogue)
             ++index;
         ++round;
         const ScreenplayTextRange range = *view.rangeForElement(elements[index].id());

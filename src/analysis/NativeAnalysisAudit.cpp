@@ -101,50 +101,59 @@ QList<AuditIssue> audit(const QList<ScreenplayElement>& elements)
     QList<AuditIssue> issues;
     for (qsizetype i = 0; i < work.size(); ++i) {
         const ScreenplayElement& element = *work[i];
-        const QString& type = element.type();
+        const ElementType type = element.type();
         const QString t = element.text().trimmed();
         const qint64 id = element.id();
-        const QString* previous = i > 0 ? &work[i - 1]->type() : nullptr;
-        const QString* next = i + 1 < work.size() ? &work[i + 1]->type() : nullptr;
+        const std::optional<ElementType> previous = i > 0 ? std::optional(work[i - 1]->type()) : std::nullopt;
+        const std::optional<ElementType> next = i + 1 < work.size() ? std::optional(work[i + 1]->type()) : std::nullopt;
 
         if (t.isEmpty()) {
-            if (type != u"general"_s)
-                issues.append(issue(u"empty-element"_s, id, type + u" elements should not be empty."_s,
+            if (type != ElementType::General)
+                issues.append(issue(u"empty-element"_s, id, element.typeName() + u" elements should not be empty."_s,
                                     Severity::warning));
             continue;
         }
-        if (type == u"scene"_s) {
+        switch (type) {
+        case ElementType::Scene:
             if (!holds(headingPattern(), t))
                 issues.append(issue(u"scene-heading-shape"_s, id,
                                     u"Scene headings should start with INT., EXT., INT./EXT., or I/E."_s,
                                     Severity::warning));
-        } else if (type == u"character"_s) {
+            break;
+        case ElementType::Character:
             if (!isUpperCase(t) || !holds(cuePattern(), t))
                 issues.append(issue(u"character-cue-shape"_s, id,
                                     u"Character cues should be uppercase and may include spaces or parenthetical extensions."_s,
                                     Severity::warning));
-            if (next && *next != u"dialogue"_s && *next != u"parenthetical"_s)
+            if (next && *next != ElementType::Dialogue && *next != ElementType::Parenthetical)
                 issues.append(issue(u"character-block-break"_s, id,
                                     u"Character cues should be followed by dialogue or a parenthetical."_s,
                                     Severity::error));
-        } else if (type == u"parenthetical"_s) {
-            if (!previous || (*previous != u"character"_s && *previous != u"dialogue"_s))
+            break;
+        case ElementType::Parenthetical:
+            if (!previous || (*previous != ElementType::Character && *previous != ElementType::Dialogue))
                 issues.append(issue(u"parenthetical-entry"_s, id,
                                     u"Parentheticals should sit inside a character dialogue block."_s, Severity::error));
-            if (!next || *next != u"dialogue"_s)
+            if (!next || *next != ElementType::Dialogue)
                 issues.append(issue(u"parenthetical-exit"_s, id, u"Parentheticals should sit tight above dialogue."_s,
                                     Severity::error));
-        } else if (type == u"dialogue"_s) {
+            break;
+        case ElementType::Dialogue:
             if (!previous
-                || (*previous != u"character"_s && *previous != u"parenthetical"_s && *previous != u"dialogue"_s))
+                || (*previous != ElementType::Character && *previous != ElementType::Parenthetical
+                    && *previous != ElementType::Dialogue))
                 issues.append(issue(u"dialogue-entry"_s, id,
                                     u"Dialogue should follow a character cue, parenthetical, or continuing dialogue line."_s,
                                     Severity::error));
-        } else if (type == u"transition"_s) {
+            break;
+        case ElementType::Transition:
             if (!isTransition(t))
                 issues.append(issue(u"transition-shape"_s, id,
                                     u"Transitions should be uppercase and conventionally end with TO: or FADE OUT."_s,
                                     Severity::warning));
+            break;
+        default:
+            break;
         }
     }
     return issues;

@@ -59,11 +59,17 @@ std::pair<QString, QString> splitFirstCharacter(const QString& text)
 
 } // namespace
 
-const QStringList& supportedElementTypes()
+bool corrects(ElementType type)
 {
-    static const QStringList types = {u"action"_s, u"dialogue"_s, u"general"_s,
-                                      u"note"_s,   u"summary"_s,  u"cast-list"_s};
-    return types;
+    switch (type) {
+    case ElementType::Action:
+    case ElementType::Dialogue:
+    case ElementType::General:
+    case ElementType::Note:
+    case ElementType::Summary:
+    case ElementType::CastList: return true;
+    default: return false;
+    }
 }
 
 std::optional<Range> tokenRange(qsizetype location, QStringView text, QStringView insertedText)

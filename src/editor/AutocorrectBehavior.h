@@ -1,5 +1,7 @@
 #pragma once
 
+#include "model/ScreenplayElementType.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -21,7 +23,7 @@ struct Range {
 };
 
 // The element types that hold prose: the only ones corrected.
-const QStringList& supportedElementTypes();
+bool corrects(ElementType type);
 
 // The word that ends at `location` of `text`, when `insertedText` finishes it (it starts with white
 // space or one of ".,!?;:)]"). The word runs back to the nearest white space, line break or

@@ -1,14 +1,16 @@
 #pragma once
 
+#include "model/ScreenplayElementType.h"
+
 #include <QList>
 #include <QString>
 
 #include <optional>
 
-// One element kind the writer can choose: the type string paragraphs carry, its label, and the
-// one-character hint the element palette shows beside it.
+// One element kind the writer can choose: its type, its label, and the one-character hint the element
+// palette shows beside it.
 struct ScreenplayElementOption {
-    QString type;
+    ElementType type;
     QString label;
     std::optional<QString> hotkey;
 
@@ -21,6 +23,6 @@ namespace NativeEditorConfiguration {
 
 const QList<ScreenplayElementOption>& elementOptions();
 // The option of a type, if the list has one.
-std::optional<ScreenplayElementOption> elementOption(const QString& type);
+std::optional<ScreenplayElementOption> elementOption(ElementType type);
 
 } // namespace NativeEditorConfiguration

@@ -91,7 +91,7 @@ void NativeElementPaletteRow::paintEvent(QPaintEvent*)
 
 // ---- Palette
 
-NativeElementPalette::NativeElementPalette(const QString& selectedType, std::function<void(const QString&)> onSelect,
+NativeElementPalette::NativeElementPalette(ElementType selectedType, std::function<void(ElementType)> onSelect,
                                            QWidget* parent)
     : QWidget(parent)
     , m_selectedType(selectedType)

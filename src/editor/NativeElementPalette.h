@@ -1,5 +1,7 @@
 #pragma once
 
+#include "model/ScreenplayElementType.h"
+
 #include <QAbstractButton>
 #include <QList>
 #include <QPoint>
@@ -22,7 +24,7 @@ class NativeElementPaletteRow : public QAbstractButton {
 public:
     NativeElementPaletteRow(const ScreenplayElementOption& option, bool selected, QWidget* parent = nullptr);
 
-    QString type() const { return m_type; }
+    ElementType type() const { return m_type; }
     bool isMarked() const { return m_marked; }
     // The hotkey as shown: upper case, or empty.
     QString hotkeyText() const { return m_hotkey; }
@@ -33,7 +35,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    QString m_type;
+    ElementType m_type;
     QString m_label;
     QString m_hotkey;
     bool m_marked = false;
@@ -46,10 +48,10 @@ class NativeElementPalette : public QWidget {
     Q_OBJECT
 
 public:
-    NativeElementPalette(const QString& selectedType, std::function<void(const QString& type)> onSelect,
+    NativeElementPalette(ElementType selectedType, std::function<void(ElementType type)> onSelect,
                          QWidget* parent = nullptr);
 
-    QString selectedType() const { return m_selectedType; }
+    ElementType selectedType() const { return m_selectedType; }
     // Takes the keys that type text while the palette is open (a letter, a space): the writer is typing
     // on, and the key belongs to the script, never to the palette.
     void setOnTyped(std::function<void(const QKeyEvent& key)> onTyped) { m_onTyped = std::move(onTyped); }
@@ -71,8 +73,8 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
-    QString m_selectedType;
-    std::function<void(const QString&)> m_onSelect;
+    ElementType m_selectedType;
+    std::function<void(ElementType)> m_onSelect;
     std::function<void(const QKeyEvent&)> m_onTyped;
     QList<NativeElementPaletteRow*> m_rows;
     QScrollArea* m_scroll = nullptr;

@@ -56,18 +56,19 @@ bool beginsWithWord(const QString& text, QStringView opener)
     return !isWordCharacter(text.at(opener.size()));
 }
 
-bool isUpperCaseType(const QString& type)
+bool isSentenceType(ElementType type)
 {
-    static const QSet<QString> types = {u"scene"_s, u"character"_s, u"transition"_s, u"shot"_s,
-                                        u"new-act"_s, u"end-of-act"_s, u"sequence"_s};
-    return types.contains(type);
-}
-
-bool isSentenceType(const QString& type)
-{
-    static const QSet<QString> types = {u"action"_s, u"centered"_s, u"dialogue"_s, u"general"_s,
-                                        u"lyrics"_s, u"note"_s, u"parenthetical"_s, u"summary"_s};
-    return types.contains(type);
+    switch (type) {
+    case ElementType::Action:
+    case ElementType::Centered:
+    case ElementType::Dialogue:
+    case ElementType::General:
+    case ElementType::Lyrics:
+    case ElementType::Note:
+    case ElementType::Parenthetical:
+    case ElementType::Summary: return true;
+    default: return false;
+    }
 }
 
 bool isLetterScalar(char32_t c)
@@ -99,13 +100,13 @@ std::optional<std::pair<qsizetype, qsizetype>> dialogueBlock(const QList<Screenp
     if (index < 0 || index >= elements.size())
         return std::nullopt;
     const auto inBlock = [&](qsizetype i) {
-        const QString& type = elements[i].type();
-        return type == u"dialogue" || type == u"parenthetical";
+        const ElementType type = elements[i].type();
+        return type == ElementType::Dialogue || type == ElementType::Parenthetical;
     };
     qsizetype start = index;
     while (start >= 0 && inBlock(start))
         --start;
-    if (start < 0 || elements[start].type() != u"character")
+    if (start < 0 || elements[start].type() != ElementType::Character)
         return std::nullopt;
     qsizetype end = start;
     while (end + 1 < elements.size() && inBlock(end + 1))
@@ -124,12 +125,26 @@ qsizetype indexOfID(const QList<ScreenplayElement>& elements, qint64 id)
 
 } // namespace
 
+bool isUpperCaseType(ElementType type)
+{
+    switch (type) {
+    case ElementType::Scene:
+    case ElementType::Character:
+    case ElementType::Transition:
+    case ElementType::Shot:
+    case ElementType::NewAct:
+    case ElementType::EndOfAct:
+    case ElementType::Sequence: return true;
+    default: return false;
+    }
+}
+
 QString trimmed(const QString& text)
 {
     return TextBoundaries::trimmedWhitespace(text);
 }
 
-QString inferredType(const QString& current, const QString& text)
+ElementType inferredType(ElementType current, const QString& text)
 {
     const QString trimmedText = trimmed(text);
     if (trimmedText.isEmpty())
@@ -141,31 +156,31 @@ QString inferredType(const QString& current, const QString& text)
     static const IcuRegex newAct = IcuRegex::builtIn(u"^(ACT|TEASER|COLD OPEN)\\b"_s);
     static const IcuRegex sequence = IcuRegex::builtIn(u"^SEQUENCE\\b"_s);
     if (matches(scene, upper))
-        return u"scene"_s;
+        return ElementType::Scene;
     if (matches(endOfAct, upper))
-        return u"end-of-act"_s;
+        return ElementType::EndOfAct;
     if (matches(newAct, upper))
-        return u"new-act"_s;
+        return ElementType::NewAct;
     if (matches(sequence, upper))
-        return u"sequence"_s;
+        return ElementType::Sequence;
     for (QStringView opener : transitionOpeners) {
         if (upper.startsWith(opener))
-            return u"transition"_s;
+            return ElementType::Transition;
     }
     if (upper.endsWith(u" TO:"))
-        return u"transition"_s;
+        return ElementType::Transition;
     if (upper.endsWith(u':') || upper.endsWith(u'.')) {
         for (QStringView opener : shotOpeners) {
             if (beginsWithWord(upper, opener))
-                return u"shot"_s;
+                return ElementType::Shot;
         }
     }
     if (trimmedText.startsWith(u'('))
-        return u"parenthetical"_s;
+        return ElementType::Parenthetical;
     return current;
 }
 
-QString cleanText(const QString& type, const QString& text)
+QString cleanText(ElementType type, const QString& text)
 {
     QString result = text;
     result.replace(QChar(0x2026), u"..."_s);
@@ -177,7 +192,7 @@ QString cleanText(const QString& type, const QString& text)
     }
     if (isUpperCaseType(type))
         return TextCase::upper(result);
-    if (type == u"parenthetical") {
+    if (type == ElementType::Parenthetical) {
         QString inner = trimmed(result);
         if (inner.isEmpty())
             return {};
@@ -191,12 +206,14 @@ QString cleanText(const QString& type, const QString& text)
 
 ScreenplayElement normalizeElement(const ScreenplayElement& element, bool keepType)
 {
-    const QString type = keepType ? element.type() : inferredType(element.type(), element.text());
+    const ElementType type = keepType ? element.type() : inferredType(element.type(), element.text());
     const QString text = cleanText(type, element.text());
     if (type == element.type() && text == element.text())
         return element;
     ScreenplayElement result = element;
-    result.setType(type);
+    // An inferred type replaces the type; a type left as it was keeps its text, an Other's included.
+    if (type != element.type())
+        result.setType(type);
     result.setText(text);
     return result;
 }
@@ -292,7 +309,7 @@ bool endsPartialWord(const QString& text, qsizetype offset)
     return isWordCharacter(before);
 }
 
-QString normalizeSentenceTypedText(const QString& type, const QString& text, const QString& paragraphPrefix,
+QString normalizeSentenceTypedText(ElementType type, const QString& text, const QString& paragraphPrefix,
                                    bool shiftHeld)
 {
     if (!isSentenceType(type) || text.isEmpty() || TextBoundaries::graphemeCount(text) != 1)
@@ -315,46 +332,49 @@ QString normalizeSentenceTypedText(const QString& type, const QString& text, con
     return text;
 }
 
-QString nextElementTypeAfterEnter(const QString& type)
+ElementType nextElementTypeAfterEnter(ElementType type)
 {
-    if (type == u"character" || type == u"parenthetical")
-        return u"dialogue"_s;
-    if (type == u"transition")
-        return u"scene"_s;
-    return u"action"_s;
+    switch (type) {
+    case ElementType::Character:
+    case ElementType::Parenthetical: return ElementType::Dialogue;
+    case ElementType::Transition: return ElementType::Scene;
+    default: return ElementType::Action;
+    }
 }
 
-QString tabCycleType(const QString& current, int direction)
+ElementType tabCycleType(ElementType current, int direction)
 {
-    static const QStringList cycle = {u"action"_s, u"character"_s, u"transition"_s, u"scene"_s};
-    const qsizetype index = cycle.indexOf(current);
-    if (index < 0)
-        return direction >= 0 ? u"action"_s : u"scene"_s;
-    const qsizetype step = direction >= 0 ? 1 : cycle.size() - 1;
-    return cycle.at((index + step) % cycle.size());
+    static constexpr ElementType cycle[] = {ElementType::Action, ElementType::Character, ElementType::Transition,
+                                            ElementType::Scene};
+    constexpr qsizetype size = std::size(cycle);
+    const qsizetype index = std::ranges::find(cycle, current) - std::begin(cycle);
+    if (index == size)
+        return direction >= 0 ? ElementType::Action : ElementType::Scene;
+    const qsizetype step = direction >= 0 ? 1 : size - 1;
+    return cycle[(index + step) % size];
 }
 
-bool shouldInsertParenthetical(const QString& type, const QString& text)
+bool shouldInsertParenthetical(ElementType type, const QString& text)
 {
-    return (type == u"character" || type == u"dialogue") && !trimmed(text).isEmpty();
+    return (type == ElementType::Character || type == ElementType::Dialogue) && !trimmed(text).isEmpty();
 }
 
-bool shouldReplaceWithParenthetical(const QString& type, const QString& text)
+bool shouldReplaceWithParenthetical(ElementType type, const QString& text)
 {
-    return type == u"dialogue" && trimmed(text).isEmpty();
+    return type == ElementType::Dialogue && trimmed(text).isEmpty();
 }
 
-bool shouldAdvanceToDialogue(const QString& type, const QString& text)
+bool shouldAdvanceToDialogue(ElementType type, const QString& text)
 {
-    if (type != u"parenthetical")
+    if (type != ElementType::Parenthetical)
         return false;
     const QString t = trimmed(text);
     return t.isEmpty() || t == u"()";
 }
 
-bool shouldInsertSceneTimeSeparator(const QString& type, const QString& text, const QString& timeSeparator)
+bool shouldInsertSceneTimeSeparator(ElementType type, const QString& text, const QString& timeSeparator)
 {
-    if (type != u"scene")
+    if (type != ElementType::Scene)
         return false;
     const QString upper = TextCase::upper(trimmed(text));
     static const IcuRegex location = IcuRegex::builtIn(u"^(INT|EXT|INT/EXT|I/E)\\.\\s+\\S"_s);

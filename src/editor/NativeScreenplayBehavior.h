@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/ScreenplayElementList.h"
+#include "model/ScreenplayElementType.h"
 
 #include <QHash>
 #include <QList>
@@ -45,10 +46,12 @@ struct TypingHold {
 // Trims white space and line breaks (general category Z, tab, U+000A to U+000D, U+0085) at both ends.
 QString trimmed(const QString& text);
 
+// Whether an element of the type is written in capitals.
+bool isUpperCaseType(ElementType type);
 // The type a paragraph's text implies, or `current` when no rule applies.
-QString inferredType(const QString& current, const QString& text);
+ElementType inferredType(ElementType current, const QString& text);
 // The text as it is kept for an element of `type`.
-QString cleanText(const QString& type, const QString& text);
+QString cleanText(ElementType type, const QString& text);
 // One element with its type inferred and its text cleaned; every other field kept. With `keepType`
 // the type stays and only the text is cleaned for it.
 ScreenplayElement normalizeElement(const ScreenplayElement& element, bool keepType = false);
@@ -64,18 +67,18 @@ bool endsPartialWord(const QString& text, qsizetype offset);
 
 // The text to insert for a typed letter: a sentence's first letter upper-cased, a letter after an
 // ellipsis lower-cased unless Shift is held.
-QString normalizeSentenceTypedText(const QString& type, const QString& text, const QString& paragraphPrefix,
+QString normalizeSentenceTypedText(ElementType type, const QString& text, const QString& paragraphPrefix,
                                    bool shiftHeld);
 
-QString nextElementTypeAfterEnter(const QString& type);
+ElementType nextElementTypeAfterEnter(ElementType type);
 // Forward (direction >= 0) or backward through action, character, transition, scene.
-QString tabCycleType(const QString& current, int direction);
-bool shouldInsertParenthetical(const QString& type, const QString& text);
-bool shouldReplaceWithParenthetical(const QString& type, const QString& text);
-bool shouldAdvanceToDialogue(const QString& type, const QString& text);
+ElementType tabCycleType(ElementType current, int direction);
+bool shouldInsertParenthetical(ElementType type, const QString& text);
+bool shouldReplaceWithParenthetical(ElementType type, const QString& text);
+bool shouldAdvanceToDialogue(ElementType type, const QString& text);
 // Whether Tab in a scene heading adds the time part: a scene prefix with a full stop and a location,
 // and no time part yet, whether that part follows a hyphen or the configured `timeSeparator`.
-bool shouldInsertSceneTimeSeparator(const QString& type, const QString& text,
+bool shouldInsertSceneTimeSeparator(ElementType type, const QString& text,
                                     const QString& timeSeparator = QStringLiteral("-"));
 
 std::optional<DualDialoguePair> dualDialoguePair(const QList<ScreenplayElement>& elements, qint64 selectedID);

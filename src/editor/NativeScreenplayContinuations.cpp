@@ -33,21 +33,15 @@ const QString& continuationMark()
     return mark;
 }
 
-Kind kindOf(const QString& type)
+Kind kindOf(ElementType type)
 {
-    switch (type.size()) {
-    case 5:
-        return type == u"scene" ? Kind::Break : Kind::Other;
-    case 8:
-        return type == u"dialogue" ? Kind::Dialogue : Kind::Other;
-    case 9:
-        return type == u"character" ? Kind::Character : Kind::Other;
-    case 10:
-        return type == u"transition" ? Kind::Break : Kind::Other;
-    case 13:
-        return type == u"parenthetical" ? Kind::Parenthetical : Kind::Other;
-    default:
-        return Kind::Other;
+    switch (type) {
+    case ElementType::Scene:
+    case ElementType::Transition: return Kind::Break;
+    case ElementType::Dialogue: return Kind::Dialogue;
+    case ElementType::Character: return Kind::Character;
+    case ElementType::Parenthetical: return Kind::Parenthetical;
+    default: return Kind::Other;
     }
 }
 

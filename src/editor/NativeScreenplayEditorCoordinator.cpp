@@ -240,7 +240,7 @@ void NativeScreenplayEditorCoordinator::screenplayTextViewDidChangeSelection(Scr
                 continue;
             const bool tidyChanges = !NativeElementEdits::sameLine(NativeScreenplayBehavior::normalizeElement(element),
                                                                    element)
-                || (element.type() == u"character" && NativeScreenplayBehavior::trimmed(element.text()) != element.text());
+                || (element.type() == ElementType::Character && NativeScreenplayBehavior::trimmed(element.text()) != element.text());
             if (tidyChanges)
                 takeInTextChange();
             break;

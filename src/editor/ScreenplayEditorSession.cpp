@@ -44,7 +44,7 @@ ScreenplayRulerGeometry ScreenplayRulerGeometry::of(const ScreenplayElement& ele
 
 ScreenplayRulerGeometry ScreenplayRulerGeometry::ofType(const QString& type)
 {
-    const ScreenplayFormatting::ElementMetrics m = ScreenplayFormatting::metrics(type);
+    const ScreenplayFormatting::ElementMetrics m = ScreenplayFormatting::metrics(elementTypeFromName(type));
     return normalized(m.indentLeft, m.width, m.firstLineIndent);
 }
 
@@ -215,7 +215,7 @@ void ScreenplayEditorSession::selectionDidChange()
 {
     if (!m_textView)
         return;
-    const QString type = m_textView->currentElementType();
+    const QString type = m_textView->currentElementTypeName();
     const std::optional<qint64> id = m_textView->currentElementID();
     if (type != m_selectedElementType || id != m_selectedElementID) {
         m_selectedElementType = type;

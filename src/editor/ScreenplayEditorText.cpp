@@ -12,15 +12,21 @@
 
 namespace ScreenplayEditorText {
 
-ParagraphFormats typingFormats(qint64 id, const QString& type)
+ParagraphFormats typingFormats(qint64 id, const QString& typeName)
 {
+    const ElementType type = elementTypeFromName(typeName);
     ParagraphFormats formats;
     formats.block = ScreenplayFormatting::paragraphStyle(type, false).blockFormat();
     ScreenplayParagraph::setElementId(formats.block, id);
-    ScreenplayParagraph::setElementType(formats.block, type);
+    ScreenplayParagraph::setElementType(formats.block, typeName);
     ScreenplayParagraph::setPageBreakBefore(formats.block, false);
     formats.chars = charFormat(type, false);
     return formats;
+}
+
+ParagraphFormats typingFormats(qint64 id, ElementType type)
+{
+    return typingFormats(id, elementTypeName(type));
 }
 
 ParagraphFormats elementFormats(const ScreenplayElement& element)
@@ -28,7 +34,7 @@ ParagraphFormats elementFormats(const ScreenplayElement& element)
     return {ScreenplayTextBuilder::blockFormat(element), charFormat(element.type(), element.omitted() == true)};
 }
 
-QTextCharFormat charFormat(const QString& type, bool omitted)
+QTextCharFormat charFormat(ElementType type, bool omitted)
 {
     return ScreenplayFormatting::textFormat(type, omitted, false);
 }
@@ -64,8 +70,8 @@ void fill(QTextDocument& document, const QList<ScreenplayElement>& elements)
     cursor.select(QTextCursor::Document);
     cursor.removeSelectedText();
     if (elements.isEmpty()) {
-        cursor.setBlockFormat(ScreenplayFormatting::paragraphStyle(QStringLiteral("action")).blockFormat());
-        cursor.setBlockCharFormat(charFormat(QStringLiteral("action"), false));
+        cursor.setBlockFormat(ScreenplayFormatting::paragraphStyle(ElementType::Action).blockFormat());
+        cursor.setBlockCharFormat(charFormat(ElementType::Action, false));
     }
     for (qsizetype i = 0; i < elements.size(); ++i) {
         const ParagraphFormats formats = elementFormats(elements[i]);
@@ -107,9 +113,9 @@ void reapplyParagraphStyles(QTextDocument& document, const QList<ScreenplayEleme
     cursor.beginEditBlock();
     for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
         const QTextBlockFormat old = block.blockFormat();
-        const QString type = old.hasProperty(ScreenplayParagraph::ElementTypeProperty)
+        const ElementType type = old.hasProperty(ScreenplayParagraph::ElementTypeProperty)
             ? ScreenplayParagraph::elementType(block)
-            : QStringLiteral("action");
+            : ElementType::Action;
         const std::optional<qint64> id = ScreenplayParagraph::elementId(block);
         const ScreenplayElement* element = nullptr;
         if (id) {

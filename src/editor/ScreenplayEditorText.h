@@ -1,5 +1,7 @@
 #pragma once
 
+#include "model/ScreenplayElementType.h"
+
 #include <QList>
 #include <QString>
 #include <QTextBlockFormat>
@@ -26,12 +28,14 @@ struct ParagraphFormats {
 };
 
 // A new or retyped paragraph of an element id and type: the type's own style, no forced page break.
-ParagraphFormats typingFormats(qint64 id, const QString& type);
+// The type is stored as `typeName` gives it, so that a paragraph can take an Other's text.
+ParagraphFormats typingFormats(qint64 id, const QString& typeName);
+ParagraphFormats typingFormats(qint64 id, ElementType type);
 // An element's paragraph: its own style (its indent and width when valid), its text format, omitted
 // shown struck through, and its page break.
 ParagraphFormats elementFormats(const ScreenplayElement& element);
 // The text format of a type's characters, omitted ones struck through.
-QTextCharFormat charFormat(const QString& type, bool omitted);
+QTextCharFormat charFormat(ElementType type, bool omitted);
 
 // An element's text as paragraph text, and back.
 QString paragraphText(const QString& elementText);

@@ -73,9 +73,9 @@ private:
         element.setText(ScreenplayEditorText::elementText(block.text()));
         const QVariant type = format.property(ScreenplayParagraph::ElementTypeProperty);
         if (type.typeId() == QMetaType::QString)
-            element.setType(type.toString());
+            element.setTypeName(type.toString());
         else if (!preserved)
-            element.setType(QStringLiteral("action"));
+            element.setType(ElementType::Action);
         // A false break and no break read alike: only a forced one travels in the text.
         element.setPageBreakBefore(ScreenplayParagraph::pageBreakBefore(format) ? std::optional<bool>(true)
                                                                                 : std::nullopt);

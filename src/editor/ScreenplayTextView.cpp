@@ -140,11 +140,16 @@ void ScreenplayTextView::setSelectedRange(ScreenplayTextRange range, bool caretA
     setTextCursor(cursor);
 }
 
-QString ScreenplayTextView::currentElementType() const
+QString ScreenplayTextView::currentElementTypeName() const
 {
     const QTextBlock block = document()->findBlock(int(std::min(selectedRange().location, textLength())));
     const QVariant type = block.blockFormat().property(ScreenplayParagraph::ElementTypeProperty);
-    return type.typeId() == QMetaType::QString ? type.toString() : QStringLiteral("action");
+    return type.typeId() == QMetaType::QString ? type.toString() : elementTypeName(ElementType::Action);
+}
+
+ElementType ScreenplayTextView::currentElementType() const
+{
+    return elementTypeFromName(currentElementTypeName());
 }
 
 std::optional<qint64> ScreenplayTextView::currentElementID() const
@@ -523,8 +528,9 @@ void ScreenplayTextView::describeCaretElement()
 {
     // The one text object holds every paragraph: its description names the caret paragraph's element,
     // so that a screen reader can say whether the line is a cue, dialogue or action.
-    const QString type = currentElementType();
-    const std::optional<ScreenplayElementOption> option = NativeEditorConfiguration::elementOption(type);
+    const QString type = currentElementTypeName();
+    const std::optional<ScreenplayElementOption> option
+        = NativeEditorConfiguration::elementOption(elementTypeFromName(type));
     const QString label = option ? option->label : type;
     if (accessibleDescription() != label)
         setAccessibleDescription(label);

@@ -5,6 +5,7 @@
 #include "editor/ScriptAssistGlyphRender.h"
 #include "layout/scriptassist/ScriptAssistEngine.h"
 #include "model/ScreenplayElementList.h"
+#include "model/ScreenplayElementType.h"
 #include "model/ScriptAssistSettings.h"
 
 #include <QList>
@@ -121,7 +122,9 @@ public:
     bool isEditable() const { return !isReadOnly(); }
 
     // --- Caret queries ---
-    QString currentElementType() const;
+    ElementType currentElementType() const;
+    // The caret paragraph's type as its element stores it: a known type's name or an Other's own text.
+    QString currentElementTypeName() const;
     std::optional<qint64> currentElementID() const;
     // The caret paragraph without its paragraph end.
     ScreenplayTextRange currentParagraphContentRange() const;
@@ -154,8 +157,8 @@ public:
     // --- Editing ---
     // The change gate every edit passes; false refuses the change (with a beep in forward-only writing).
     bool shouldChangeText(ScreenplayTextRange range, qsizetype replacementLength, bool undoOrRedo = false);
-    void splitCurrentElement(const QString& targetType, const QString& initialText);
-    void replaceCurrentParagraph(const QString& text, const QString& type);
+    void splitCurrentElement(ElementType targetType, const QString& initialText);
+    void replaceCurrentParagraph(const QString& text, ElementType type);
     // The typed-text pipeline: case and capitals by the element's rules, a pasted line feed starts a new
     // element, and a known transition typed at the end of an action becomes one.
     void insertText(const QString& text, std::optional<ScreenplayTextRange> replacementRange = {},
@@ -166,16 +169,17 @@ public:
     void deleteBackward();
     // Return corrects the word it finishes, as a typed space would.
     void autocorrectWordBeforeCaret();
-    // Invokable: the Format menu reaches the focused editor by name.
-    Q_INVOKABLE void setCurrentElementType(const QString& type);
+    // Invokable: the Format menu reaches the focused editor by name. `typeName` is stored as it stands.
+    Q_INVOKABLE void setCurrentElementType(const QString& typeName);
+    void setCurrentElementType(ElementType type) { setCurrentElementType(elementTypeName(type)); }
     // The make-actions: menus reach them by name along the focus chain.
-    Q_INVOKABLE void makeSceneHeading() { setCurrentElementType(QStringLiteral("scene")); }
-    Q_INVOKABLE void makeAction() { setCurrentElementType(QStringLiteral("action")); }
-    Q_INVOKABLE void makeCharacter() { setCurrentElementType(QStringLiteral("character")); }
-    Q_INVOKABLE void makeParenthetical() { setCurrentElementType(QStringLiteral("parenthetical")); }
-    Q_INVOKABLE void makeDialogue() { setCurrentElementType(QStringLiteral("dialogue")); }
-    Q_INVOKABLE void makeTransition() { setCurrentElementType(QStringLiteral("transition")); }
-    Q_INVOKABLE void makeShot() { setCurrentElementType(QStringLiteral("shot")); }
+    Q_INVOKABLE void makeSceneHeading() { setCurrentElementType(ElementType::Scene); }
+    Q_INVOKABLE void makeAction() { setCurrentElementType(ElementType::Action); }
+    Q_INVOKABLE void makeCharacter() { setCurrentElementType(ElementType::Character); }
+    Q_INVOKABLE void makeParenthetical() { setCurrentElementType(ElementType::Parenthetical); }
+    Q_INVOKABLE void makeDialogue() { setCurrentElementType(ElementType::Dialogue); }
+    Q_INVOKABLE void makeTransition() { setCurrentElementType(ElementType::Transition); }
+    Q_INVOKABLE void makeShot() { setCurrentElementType(ElementType::Shot); }
     Q_INVOKABLE void toggleDualDialogue();
     Q_INVOKABLE void insertScreenplayPageBreak();
     // Opens the element palette under the caret, or closes it when it is open (Return in an empty
@@ -312,10 +316,11 @@ private:
     void paintScriptAssistSuggestion(QPainter& painter) const;
     // Takes the offered completion; false when none is offered.
     bool acceptScriptAssistCompletion();
-    void insertMultilineText(const QString& text, ScreenplayTextRange range, qint64 firstID, const QString& type);
+    // Every further line takes `typeName`, the caret paragraph's stored type.
+    void insertMultilineText(const QString& text, ScreenplayTextRange range, qint64 firstID, const QString& typeName);
     void didChangeText();
     // The word that typing `typed` over `range` finishes, and its correction.
-    std::optional<std::pair<ScreenplayTextRange, QString>> autocorrection(const QString& type, ScreenplayTextRange range,
+    std::optional<std::pair<ScreenplayTextRange, QString>> autocorrection(ElementType type, ScreenplayTextRange range,
                                                                           const QString& typed) const;
     void afterEditRefresh();
     void moveCaretToEndOfParagraph();

@@ -8,9 +8,9 @@
 #include <QTextDocument>
 
 std::optional<std::pair<ScreenplayTextRange, QString>>
-ScreenplayTextView::autocorrection(const QString& type, ScreenplayTextRange range, const QString& typed) const
+ScreenplayTextView::autocorrection(ElementType type, ScreenplayTextRange range, const QString& typed) const
 {
-    if (range.length != 0 || !AutocorrectBehavior::supportedElementTypes().contains(type))
+    if (range.length != 0 || !AutocorrectBehavior::corrects(type))
         return std::nullopt;
     // A word never spans a line break, so the caret's paragraph holds all of it.
     const QTextBlock block = document()->findBlock(int(std::min(range.location, textLength())));

@@ -15,7 +15,7 @@
 
 using namespace Qt::StringLiterals;
 
-void ScreenplayTextView::setCurrentElementType(const QString& type)
+void ScreenplayTextView::setCurrentElementType(const QString& typeName)
 {
     if (isReadOnly())
         return;
@@ -24,13 +24,14 @@ void ScreenplayTextView::setCurrentElementType(const QString& type)
         return;
     const std::optional<qint64> current = currentElementID();
     const qint64 id = current ? *current : drawElementID();
-    ScreenplayEditorText::ParagraphFormats formats = ScreenplayEditorText::typingFormats(id, type);
+    const ElementType type = elementTypeFromName(typeName);
+    ScreenplayEditorText::ParagraphFormats formats = ScreenplayEditorText::typingFormats(id, typeName);
     // The element keeps a forced page break and its omitted mark; only its type changes.
     ScreenplayParagraph::setPageBreakBefore(formats.block, ScreenplayParagraph::pageBreakBefore(block));
     const bool omitted = textCursor().charFormat().fontStrikeOut();
     formats.chars = ScreenplayEditorText::charFormat(type, omitted);
     const bool emptyParenthetical =
-        type == u"parenthetical" && NativeScreenplayBehavior::trimmed(block.text()).isEmpty();
+        type == ElementType::Parenthetical && NativeScreenplayBehavior::trimmed(block.text()).isEmpty();
 
     {
         ScreenplayTextViewEdit edit(*this);

@@ -18,13 +18,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-bool isUpperCaseType(const QString& type)
-{
-    static const QStringList types = {u"scene"_s,  u"character"_s, u"transition"_s, u"shot"_s,
-                                      u"new-act"_s, u"end-of-act"_s, u"sequence"_s};
-    return types.contains(type);
-}
-
 // Line breaks that start a new paragraph when typed or pasted, as line feeds.
 QString withLineFeeds(QString text)
 {
@@ -83,7 +76,7 @@ void ScreenplayTextView::moveCaretToEndOfParagraph()
     setSelectedRange({currentParagraphContentRange().end(), 0});
 }
 
-void ScreenplayTextView::splitCurrentElement(const QString& targetType, const QString& initialText)
+void ScreenplayTextView::splitCurrentElement(ElementType targetType, const QString& initialText)
 {
     const ScreenplayTextRange selection = selectedRange();
     if (!shouldChangeText(selection, 1 + initialText.size()))
@@ -104,13 +97,13 @@ void ScreenplayTextView::splitCurrentElement(const QString& targetType, const QS
     setParagraphCharFormat(paragraph, cursor.block(), formats.chars);
     cursor.endEditBlock();
 
-    const bool betweenBrackets = targetType == u"parenthetical" && initialText == u"()";
+    const bool betweenBrackets = targetType == ElementType::Parenthetical && initialText == u"()";
     setSelectedRange({selection.location + (betweenBrackets ? 2 : 1 + initialText.size()), 0});
     edit.finish();
     afterEditRefresh();
 }
 
-void ScreenplayTextView::replaceCurrentParagraph(const QString& text, const QString& type)
+void ScreenplayTextView::replaceCurrentParagraph(const QString& text, ElementType type)
 {
     const ScreenplayTextRange content = currentParagraphContentRange();
     if (!shouldChangeText(content, text.size()))
@@ -139,7 +132,8 @@ void ScreenplayTextView::replaceCurrentParagraph(const QString& text, const QStr
 void ScreenplayTextView::insertText(const QString& typed, std::optional<ScreenplayTextRange> replacementRange,
                                     bool shiftHeld)
 {
-    const QString type = currentElementType();
+    const QString typeName = currentElementTypeName();
+    const ElementType type = elementTypeFromName(typeName);
     const std::optional<qint64> id = currentElementID();
     ScreenplayTextRange range = replacementRange.value_or(selectedRange());
 
@@ -153,7 +147,7 @@ void ScreenplayTextView::insertText(const QString& typed, std::optional<Screenpl
 
     QString text = withLineFeeds(typed);
     text.replace(QChar(0x2026), u"..."_s);
-    if (isUpperCaseType(type))
+    if (NativeScreenplayBehavior::isUpperCaseType(type))
         text = TextCase::upper(text);
     text = NativeScreenplayBehavior::normalizeSentenceTypedText(type, text, prefix, shiftHeld);
     // The finished word and the character that finished it go in as one insertion.
@@ -168,7 +162,7 @@ void ScreenplayTextView::insertText(const QString& typed, std::optional<Screenpl
     const qint64 paragraphID = id.value_or(m_nextElementID);
 
     if (text.contains(u'\n')) {
-        insertMultilineText(text, range, paragraphID, type);
+        insertMultilineText(text, range, paragraphID, typeName);
         return;
     }
     if (!shouldChangeText(range, text.size()))
@@ -181,7 +175,7 @@ void ScreenplayTextView::insertText(const QString& typed, std::optional<Screenpl
     if (!id) {
         QTextBlockFormat identity;
         ScreenplayParagraph::setElementId(identity, paragraphID);
-        ScreenplayParagraph::setElementType(identity, type);
+        ScreenplayParagraph::setElementType(identity, typeName);
         cursor.mergeBlockFormat(identity);
     }
     cursor.insertText(ScreenplayEditorText::paragraphText(text), chars);
@@ -191,22 +185,22 @@ void ScreenplayTextView::insertText(const QString& typed, std::optional<Screenpl
 
     // A known transition typed at the end of an action becomes that transition, with a scene heading
     // to follow.
-    if ((type == u"action" || type == u"general") && currentElementID() == id) {
+    if ((type == ElementType::Action || type == ElementType::General) && currentElementID() == id) {
         const ScreenplayTextRange now = currentParagraphContentRange();
         const ScreenplayTextRange selection = selectedRange();
         if (selection.length == 0 && selection.location == now.end()) {
             const QString paragraph = document()->findBlock(int(now.location)).text();
             if (const std::optional<QString> transition = ScriptAssistEngine::canonicalTransition(paragraph, m_scriptAssistSettings)) {
-                replaceCurrentParagraph(*transition, u"transition"_s);
+                replaceCurrentParagraph(*transition, ElementType::Transition);
                 moveCaretToEndOfParagraph();
-                splitCurrentElement(u"scene"_s, QString());
+                splitCurrentElement(ElementType::Scene, QString());
             }
         }
     }
 }
 
 void ScreenplayTextView::insertMultilineText(const QString& text, ScreenplayTextRange range, qint64 firstID,
-                                             const QString& type)
+                                             const QString& typeName)
 {
     if (!shouldChangeText(range, text.size()))
         return;
@@ -216,11 +210,11 @@ void ScreenplayTextView::insertMultilineText(const QString& text, ScreenplayText
     cursor.beginEditBlock();
     cursor.setPosition(int(range.location));
     cursor.setPosition(int(std::min(range.end(), textLength())), QTextCursor::KeepAnchor);
-    const ScreenplayEditorText::ParagraphFormats first = ScreenplayEditorText::typingFormats(firstID, type);
+    const ScreenplayEditorText::ParagraphFormats first = ScreenplayEditorText::typingFormats(firstID, typeName);
     if (!ScreenplayParagraph::elementId(cursor.block())) {
         QTextBlockFormat identity;
         ScreenplayParagraph::setElementId(identity, firstID);
-        ScreenplayParagraph::setElementType(identity, type);
+        ScreenplayParagraph::setElementType(identity, typeName);
         cursor.mergeBlockFormat(identity);
     }
     cursor.insertText(ScreenplayEditorText::paragraphText(lines.first()), first.chars);
@@ -228,7 +222,7 @@ void ScreenplayTextView::insertMultilineText(const QString& text, ScreenplayText
     // insertion point goes along into the last one.
     for (qsizetype i = 1; i < lines.size(); ++i) {
         const ScreenplayEditorText::ParagraphFormats formats =
-            ScreenplayEditorText::typingFormats(drawElementID(), type);
+            ScreenplayEditorText::typingFormats(drawElementID(), typeName);
         cursor.insertBlock(formats.block, formats.chars);
         cursor.insertText(ScreenplayEditorText::paragraphText(lines[i]), formats.chars);
         QTextCursor paragraph(document());

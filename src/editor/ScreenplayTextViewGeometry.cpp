@@ -259,7 +259,7 @@ void ScreenplayTextView::paintContents(QPainter& painter, const QRectF& dirty) c
     painter.translate(m_inset);
     QAbstractTextDocumentLayout::PaintContext context;
     context.palette = palette();
-    context.palette.setColor(QPalette::Text, ScreenplayFormatting::textFormat(QStringLiteral("action"), false, false)
+    context.palette.setColor(QPalette::Text, ScreenplayFormatting::textFormat(ElementType::Action, false, false)
                                                  .foreground()
                                                  .color());
     context.clip = dirty.translated(-m_inset);

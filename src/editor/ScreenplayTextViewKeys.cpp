@@ -27,7 +27,7 @@ void ScreenplayTextView::moveCaretPastClosingParentheticalIfNeeded()
 {
     const ScreenplayTextRange selection = selectedRange();
     const ScreenplayTextRange content = currentParagraphContentRange();
-    if (currentElementType() == u"parenthetical" && selection.length == 0 && contentText(*this).endsWith(u')')
+    if (currentElementType() == ElementType::Parenthetical && selection.length == 0 && contentText(*this).endsWith(u')')
         && selection.location == content.end() - 1)
         setSelectedRange({content.end(), 0});
 }
@@ -56,9 +56,9 @@ void ScreenplayTextView::insertTab()
 {
     if (acceptScriptAssistCompletion())
         return;
-    const QString type = currentElementType();
+    const ElementType type = currentElementType();
     const QString text = trimmed(contentText(*this));
-    if (m_scriptAssistSettings.tabKeyTransitionsToCharacterExtension && type == u"character" && !text.isEmpty()
+    if (m_scriptAssistSettings.tabKeyTransitionsToCharacterExtension && type == ElementType::Character && !text.isEmpty()
         && !text.contains(u'(')) {
         moveCaretToEndOfParagraph();
         insertText(u" ("_s);
@@ -73,20 +73,20 @@ void ScreenplayTextView::insertTab()
     }
     if (shouldInsertParenthetical(type, text)) {
         moveCaretToEndOfParagraph();
-        splitCurrentElement(u"parenthetical"_s, u"()"_s);
+        splitCurrentElement(ElementType::Parenthetical, u"()"_s);
         return;
     }
     if (shouldReplaceWithParenthetical(type, text)) {
-        setCurrentElementType(u"parenthetical"_s);
+        setCurrentElementType(ElementType::Parenthetical);
         return;
     }
     if (shouldAdvanceToDialogue(type, text)) {
-        replaceCurrentParagraph(QString(), u"dialogue"_s);
+        replaceCurrentParagraph(QString(), ElementType::Dialogue);
         return;
     }
-    if (type == u"parenthetical") {
+    if (type == ElementType::Parenthetical) {
         moveCaretToEndOfParagraph();
-        splitCurrentElement(u"dialogue"_s, QString());
+        splitCurrentElement(ElementType::Dialogue, QString());
         return;
     }
     setCurrentElementType(tabCycleType(type, 1));
@@ -125,7 +125,7 @@ void ScreenplayTextView::deleteBackward()
     const std::optional<qint64> current = currentElementID();
     const qint64 id = previousID ? *previousID : current ? *current : m_nextElementID;
     const QVariant typeValue = previous.blockFormat().property(ScreenplayParagraph::ElementTypeProperty);
-    const QString type = typeValue.typeId() == QMetaType::QString ? typeValue.toString() : u"action"_s;
+    const QString type = typeValue.typeId() == QMetaType::QString ? typeValue.toString() : elementTypeName(ElementType::Action);
     const bool pageBreak = ScreenplayParagraph::pageBreakBefore(previous);
     if (!shouldChangeText({selection.location - 1, 1}, 0))
         return;

@@ -21,7 +21,7 @@ void ScreenplayTextView::showElementPalette()
 
     const QPointer<ScreenplayTextView> view(this);
     auto popover = std::make_shared<QPointer<QWidget>>();
-    auto onSelect = [view, popover](const QString& type) {
+    auto onSelect = [view, popover](ElementType type) {
         if (view)
             view->setCurrentElementType(type);
         if (*popover) {

@@ -22,10 +22,9 @@ namespace {
 // How long typing pauses before the paragraphs holding a name that came or went are checked again.
 constexpr int nameWordsPauseMs = 600;
 
-QString blockType(const QTextBlock& block)
+ElementType blockType(const QTextBlock& block)
 {
-    const QVariant type = block.blockFormat().property(ScreenplayParagraph::ElementTypeProperty);
-    return type.typeId() == QMetaType::QString ? type.toString() : QString();
+    return ScreenplayParagraph::elementType(block);
 }
 
 } // namespace
@@ -56,7 +55,7 @@ ScreenplayTextViewSpelling::~ScreenplayTextViewSpelling() = default;
 void ScreenplayTextViewSpelling::recheckCaretCue()
 {
     const QTextBlock block = m_view.document()->findBlock(int(m_view.selectedRange().location));
-    if (block.isValid() && blockType(block) == u"character")
+    if (block.isValid() && blockType(block) == ElementType::Character)
         m_services->highlighter().recheck(block);
 }
 
@@ -116,7 +115,7 @@ void ScreenplayTextViewSpelling::scheduleNameRefresh()
         }
         SpellCheckHighlighter& highlighter = m_services->highlighter();
         for (QTextBlock block = m_view.document()->begin(); block.isValid(); block = block.next()) {
-            if (blockType(block) == u"character" && changed.contains(cueName(block.text())))
+            if (blockType(block) == ElementType::Character && changed.contains(cueName(block.text())))
                 highlighter.recheck(block);
         }
     });
@@ -171,7 +170,7 @@ void ScreenplayTextViewSpelling::recheckNameWords()
                                      QRegularExpression::CaseInsensitiveOption | QRegularExpression::UseUnicodePropertiesOption);
     SpellCheckHighlighter& highlighter = m_services->highlighter();
     for (QTextBlock block = m_view.document()->begin(); block.isValid(); block = block.next()) {
-        if (blockType(block) != u"character" && block.text().contains(holding))
+        if (blockType(block) != ElementType::Character && block.text().contains(holding))
             highlighter.recheck(block);
     }
 }
@@ -238,16 +237,16 @@ bool ScreenplayTextViewSpelling::followNames(const ScreenplayElementList& elemen
 
 QString ScreenplayTextViewSpelling::nameOf(const ScreenplayElement& element)
 {
-    return element.type() == u"character" ? cueName(element.text()) : QString();
+    return element.type() == ElementType::Character ? cueName(element.text()) : QString();
 }
 
 bool ScreenplayTextViewSpelling::flags(const QTextBlock& block, int position, int length)
 {
-    const QString type = blockType(block);
+    const ElementType type = blockType(block);
     const QString text = block.text();
-    if (type == u"scene" && position < scenePrefixLength(text))
+    if (type == ElementType::Scene && position < scenePrefixLength(text))
         return false;
-    if (type != u"character") {
+    if (type != ElementType::Character) {
         // A word of a name the script's cues hold is that name.
         refreshNames();
         return !isNameWord(text.mid(position, length));

@@ -274,7 +274,7 @@ ScreenplayElementList ScreenplayTidier::tidy(const ScreenplayElementList& elemen
     m_lastRewrote = idsChanged || m_rewritten.contains(true);
     if (!m_lastRewrote && !result.sharesStorageWith(m_tidied)) {
         for (qsizetype k = 0; k < result.size(); ++k) {
-            if (result.at(k).type() == u"character" && result.at(k).text() != m_tidied.at(k).text()) {
+            if (result.at(k).type() == ElementType::Character && result.at(k).text() != m_tidied.at(k).text()) {
                 m_lastRewrote = true;
                 break;
             }

@@ -11,80 +11,41 @@
 #include <QTextBlockFormat>
 #include <QTextCharFormat>
 
+#include <algorithm>
 #include <cmath>
 
 namespace ScreenplayFormatting {
 
-ElementMetrics metrics(const QString& type)
+ElementMetrics metrics(ElementType type)
 {
-    // One exact comparison against a constant text, chosen by the first letter, allocating nothing:
-    // this runs for every element of every count.
-    static const QString scene = QStringLiteral("scene"), action = QStringLiteral("action"),
-                         character = QStringLiteral("character"), parenthetical = QStringLiteral("parenthetical"),
-                         dialogue = QStringLiteral("dialogue"), transition = QStringLiteral("transition"),
-                         general = QStringLiteral("general"), centered = QStringLiteral("centered"),
-                         lyrics = QStringLiteral("lyrics"), newAct = QStringLiteral("new-act"),
-                         endOfAct = QStringLiteral("end-of-act"), sequence = QStringLiteral("sequence"),
-                         outline2 = QStringLiteral("outline-2"), outline3 = QStringLiteral("outline-3");
-    const ElementMetrics asAction{1, 0, 0, 6.0, Qt::AlignLeft};
-    if (type.isEmpty())
-        return asAction;
-    switch (type.front().unicode()) {
-    case u'a':
-        return asAction;
-    case u'd':
-        if (type == dialogue)
-            return {0, 0, 1.0, 3.5, Qt::AlignLeft};
-        break;
-    case u'c':
-        if (type == character)
-            return {1, 0, 2.0, 3.75, Qt::AlignLeft};
-        if (type == centered)
-            return {1, 0, 1.0, 4.0, Qt::AlignHCenter};
-        break;
-    case u's':
-        if (type == scene)
-            return {2, 0, 0, 6.0, Qt::AlignLeft};
-        if (type == sequence)
-            return {2, 0, 0, 6.0, Qt::AlignHCenter};
-        break;
-    case u'p':
-        if (type == parenthetical)
-            return {0, -0.1, 1.5, 2.5, Qt::AlignLeft};
-        break;
-    case u't':
-        if (type == transition)
-            return {1, 0, 4.0, 1.6, Qt::AlignRight};
-        break;
-    case u'g':
-        if (type == general)
-            return {0, 0, 0, 6.0, Qt::AlignLeft};
-        break;
-    case u'l':
-        if (type == lyrics)
-            return {1, 0, 1.0, 3.5, Qt::AlignLeft};
-        break;
-    case u'n':
-    case u'e':
-        if (type == newAct || type == endOfAct)
-            return {3, 0, 0, 6.0, Qt::AlignHCenter};
-        break;
-    case u'o':
-        if (type == outline2)
-            return {1, 0, 0.25, 5.75, Qt::AlignLeft};
-        if (type == outline3)
-            return {1, 0, 0.5, 5.5, Qt::AlignLeft};
-        break;
-    default:
-        break;
+    switch (type) {
+    case ElementType::Dialogue: return {0, 0, 1.0, 3.5, Qt::AlignLeft};
+    case ElementType::Character: return {1, 0, 2.0, 3.75, Qt::AlignLeft};
+    case ElementType::Centered: return {1, 0, 1.0, 4.0, Qt::AlignHCenter};
+    case ElementType::Scene: return {2, 0, 0, 6.0, Qt::AlignLeft};
+    case ElementType::Sequence: return {2, 0, 0, 6.0, Qt::AlignHCenter};
+    case ElementType::Parenthetical: return {0, -0.1, 1.5, 2.5, Qt::AlignLeft};
+    case ElementType::Transition: return {1, 0, 4.0, 1.6, Qt::AlignRight};
+    case ElementType::General: return {0, 0, 0, 6.0, Qt::AlignLeft};
+    case ElementType::Lyrics: return {1, 0, 1.0, 3.5, Qt::AlignLeft};
+    case ElementType::NewAct:
+    case ElementType::EndOfAct: return {3, 0, 0, 6.0, Qt::AlignHCenter};
+    case ElementType::Outline2: return {1, 0, 0.25, 5.75, Qt::AlignLeft};
+    case ElementType::Outline3: return {1, 0, 0.5, 5.5, Qt::AlignLeft};
+    case ElementType::Action:
+    case ElementType::Shot:
+    case ElementType::CastList:
+    case ElementType::Summary:
+    case ElementType::Outline1:
+    case ElementType::Note:
+    case ElementType::Other: break;
     }
-    // "action", "shot", "cast-list", "summary", "outline-1", "note" and every type not listed: as "action".
-    return asAction;
+    return {1, 0, 0, 6.0, Qt::AlignLeft};
 }
 
 namespace {
 
-ParagraphStyle styleFrom(const ElementMetrics& m, double indent, double width, double first, const QString& type,
+ParagraphStyle styleFrom(const ElementMetrics& m, double indent, double width, double first, ElementType type,
                          bool compact)
 {
     ParagraphStyle style;
@@ -93,7 +54,7 @@ ParagraphStyle styleFrom(const ElementMetrics& m, double indent, double width, d
     style.firstLineHeadIndent = (indent + first) * pointsPerInch;
     style.tailIndent = std::min(style.headIndent + width * pointsPerInch, columnWidth);
     if (compact)
-        style.spacingBefore = type == u"scene" ? lineHeight : 0;
+        style.spacingBefore = type == ElementType::Scene ? lineHeight : 0;
     else
         style.spacingBefore = m.spaceBefore * lineHeight;
     return style;
@@ -108,13 +69,9 @@ double override(std::optional<double> value, double metric)
     return *value > 8.5 ? *value * (2.0 / 13.0) : *value;
 }
 
-bool inList(const QString& type, std::initializer_list<QStringView> list)
+bool inList(ElementType type, std::initializer_list<ElementType> list)
 {
-    for (QStringView entry : list) {
-        if (type == entry)
-            return true;
-    }
-    return false;
+    return std::ranges::find(list, type) != list.end();
 }
 
 QFont makeFont()
@@ -150,7 +107,7 @@ QTextBlockFormat ParagraphStyle::blockFormat() const
     return format;
 }
 
-ParagraphStyle paragraphStyle(const QString& type, bool compact)
+ParagraphStyle paragraphStyle(ElementType type, bool compact)
 {
     const ElementMetrics m = metrics(type);
     return styleFrom(m, m.indentLeft, m.width, m.firstLineIndent, type, compact);
@@ -184,13 +141,13 @@ const QFont& font()
     return font;
 }
 
-QTextCharFormat textFormat(const QString& type, bool omitted, bool printable)
+QTextCharFormat textFormat(ElementType type, bool omitted, bool printable)
 {
-    const bool bold = inList(type, {u"transition", u"shot", u"cast-list", u"new-act", u"end-of-act", u"sequence",
-                                    u"outline-1", u"outline-2", u"outline-3"});
-    const bool italic = inList(type, {u"lyrics", u"summary", u"note"});
-    const bool underlined = inList(type, {u"new-act", u"end-of-act", u"sequence"});
-    const bool secondary = inList(type, {u"summary", u"note"});
+    using enum ElementType;
+    const bool bold = inList(type, {Transition, Shot, CastList, NewAct, EndOfAct, Sequence, Outline1, Outline2, Outline3});
+    const bool italic = inList(type, {Lyrics, Summary, Note});
+    const bool underlined = inList(type, {NewAct, EndOfAct, Sequence});
+    const bool secondary = inList(type, {Summary, Note});
 
     QFont typeFont = font();
     typeFont.setBold(bold);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "model/ScreenplayElementType.h"
+
 #include <QHash>
 #include <QList>
 #include <QString>
@@ -32,9 +34,9 @@ struct ElementMetrics {
     friend bool operator==(const ElementMetrics&, const ElementMetrics&) = default;
 };
 
-// The metrics of an element type; a type the table does not list is laid out as "action". Pure and
+// The metrics of an element type; a type the table does not list is laid out as Action. Pure and
 // allocation-free: measuring calls it for every element of every count, on any thread.
-ElementMetrics metrics(const QString& type);
+ElementMetrics metrics(ElementType type);
 
 // A paragraph's geometry in points, measured from the text column's left edge.
 struct ParagraphStyle {
@@ -51,8 +53,8 @@ struct ParagraphStyle {
     friend bool operator==(const ParagraphStyle&, const ParagraphStyle&) = default;
 };
 
-// The style of a type's own metrics. `compact` drops the space before every type but "scene" (12).
-ParagraphStyle paragraphStyle(const QString& type, bool compact = false);
+// The style of a type's own metrics. `compact` drops the space before every type but Scene (12).
+ParagraphStyle paragraphStyle(ElementType type, bool compact = false);
 // The style of one element, with its own indent, width and first-line indent when the three are valid
 // together (all three or none).
 ParagraphStyle paragraphStyle(const ScreenplayElement& element, bool compact = false);
@@ -67,7 +69,7 @@ const QFont& font();
 
 // The font, colour, underline and strike-through of a type's text. `printable` asks for paper colours
 // (black, and grey 0.35 for secondary text); otherwise the application palette's text colours.
-QTextCharFormat textFormat(const QString& type, bool omitted, bool printable);
+QTextCharFormat textFormat(ElementType type, bool omitted, bool printable);
 
 QColor lightPageBackgroundColor();
 QColor darkPageBackgroundColor();

@@ -13,7 +13,7 @@ bool sameMeasure(const ScreenplayElement& a, const ScreenplayElement& b)
 {
     if (a.sharesStorageWith(b))
         return true;
-    return sameUnits(a.text(), b.text()) && sameUnits(a.type(), b.type());
+    return sameUnits(a.text(), b.text()) && a.hasSameType(b);
 }
 
 // Whether they also agree on what else the page count reads: being omitted and starting a page.

@@ -76,7 +76,7 @@ int lineCount(QStringView line, int cpl)
 
 } // namespace
 
-int charactersPerLine(const QString& type)
+int charactersPerLine(ElementType type)
 {
     return std::max(1, int(std::floor(ScreenplayFormatting::metrics(type).width * 10)));
 }
@@ -178,7 +178,7 @@ PageBlock pageBlock(const ScreenplayElement& element, int lines)
     PageBlock block;
     block.lines = lines;
     block.spaceBefore = ScreenplayFormatting::metrics(element.type()).spaceBefore;
-    block.scene = element.type() == u"scene";
+    block.scene = element.type() == ElementType::Scene;
     block.omitted = element.omitted() == true;
     block.forcedBreak = element.pageBreakBefore() == true;
     return block;

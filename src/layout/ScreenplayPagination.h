@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/ScreenplayElementList.h"
+#include "model/ScreenplayElementType.h"
 
 #include <QHash>
 #include <QList>
@@ -15,7 +16,7 @@ class ScreenplayElement;
 namespace ScreenplayPagination {
 
 // The characters per line of an element type, at least 1.
-int charactersPerLine(const QString& type);
+int charactersPerLine(ElementType type);
 
 // The number of lines a text wraps to at `charactersPerLine` characters, at least 1. Words are never
 // broken: a word longer than a line takes a line of its own.

@@ -15,7 +15,12 @@ std::optional<qint64> elementId(const QTextBlock& block)
     return ok ? std::optional<qint64>(id) : std::nullopt;
 }
 
-QString elementType(const QTextBlock& block)
+ElementType elementType(const QTextBlock& block)
+{
+    return elementTypeFromName(elementTypeName(block));
+}
+
+QString elementTypeName(const QTextBlock& block)
 {
     return block.blockFormat().stringProperty(ElementTypeProperty);
 }
@@ -38,9 +43,14 @@ void setElementId(QTextBlockFormat& format, qint64 id)
     format.setProperty(ElementIdProperty, QString::number(id));
 }
 
-void setElementType(QTextBlockFormat& format, const QString& type)
+void setElementType(QTextBlockFormat& format, const QString& typeName)
 {
-    format.setProperty(ElementTypeProperty, type);
+    format.setProperty(ElementTypeProperty, typeName);
+}
+
+void setElementType(QTextBlockFormat& format, ElementType type)
+{
+    setElementType(format, elementTypeName(type));
 }
 
 void setPageBreakBefore(QTextBlockFormat& format, bool pageBreak)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "model/ScreenplayElementType.h"
+
 #include <QString>
 #include <QTextFormat>
 
@@ -21,13 +23,18 @@ enum Property {
 };
 
 std::optional<qint64> elementId(const QTextBlock& block);
-QString elementType(const QTextBlock& block);
+// The type the paragraph's stored text names: Other when it names none or the paragraph has none.
+ElementType elementType(const QTextBlock& block);
+// The type as the paragraph stores it, the text of an Other included; empty when it has none.
+QString elementTypeName(const QTextBlock& block);
 // True only when the property is present and the Boolean true.
 bool pageBreakBefore(const QTextBlock& block);
 bool pageBreakBefore(const QTextBlockFormat& format);
 
 void setElementId(QTextBlockFormat& format, qint64 id);
-void setElementType(QTextBlockFormat& format, const QString& type);
+// The type is kept as the element stores it, so that an Other's text goes through edits unchanged.
+void setElementType(QTextBlockFormat& format, const QString& typeName);
+void setElementType(QTextBlockFormat& format, ElementType type);
 void setPageBreakBefore(QTextBlockFormat& format, bool pageBreak);
 
 } // namespace ScreenplayParagraph

@@ -4,12 +4,14 @@
 #include "layout/ScreenplayParagraph.h"
 #include "model/ScreenplayElement.h"
 
-#include <QHash>
 #include <QTextBlock>
 #include <QTextBlockFormat>
 #include <QTextCharFormat>
 #include <QTextCursor>
 #include <QTextDocument>
+
+#include <array>
+#include <optional>
 
 namespace {
 
@@ -17,7 +19,7 @@ namespace {
 void identify(QTextBlockFormat& format, const ScreenplayElement& element)
 {
     ScreenplayParagraph::setElementId(format, element.id());
-    ScreenplayParagraph::setElementType(format, element.type());
+    ScreenplayParagraph::setElementType(format, element.typeName());
     ScreenplayParagraph::setPageBreakBefore(format, element.pageBreakBefore() == true);
 }
 
@@ -35,24 +37,23 @@ void fill(QTextDocument& document, const QList<ScreenplayElement>& elements, boo
     cursor.removeSelectedText();
     // A script has a handful of types: each type's text format, and the paragraph style of its elements
     // without geometry of their own, are made once per fill, not per element.
-    QHash<QString, QTextCharFormat> formats[2];
-    QHash<QString, QTextBlockFormat> styles;
+    std::array<std::optional<QTextCharFormat>, elementTypeCount> formats[2];
+    std::array<std::optional<QTextBlockFormat>, elementTypeCount> styles;
     for (qsizetype i = 0; i < elements.size(); ++i) {
         const ScreenplayElement& element = elements[i];
         const bool omitted = element.omitted() == true;
-        auto known = formats[omitted].find(element.type());
-        const bool made = known == formats[omitted].end();
+        std::optional<QTextCharFormat>& known = formats[omitted][size_t(element.type())];
+        const bool made = !known;
         if (made)
-            known = formats[omitted].insert(element.type(),
-                                            ScreenplayFormatting::textFormat(element.type(), omitted, printable));
+            known = ScreenplayFormatting::textFormat(element.type(), omitted, printable);
         const QTextCharFormat format = *known;
         QTextBlockFormat paragraph;
         if (element.indentLeft() || element.elementWidth() || element.firstLineIndent()) {
             paragraph = blockFormat(element);
         } else {
-            auto style = styles.constFind(element.type());
-            if (style == styles.cend())
-                style = styles.insert(element.type(), ScreenplayFormatting::paragraphStyle(element, false).blockFormat());
+            std::optional<QTextBlockFormat>& style = styles[size_t(element.type())];
+            if (!style)
+                style = ScreenplayFormatting::paragraphStyle(element, false).blockFormat();
             paragraph = *style;
             identify(paragraph, element);
         }

@@ -19,7 +19,7 @@ QuirewellDocumentModel QuirewellDocumentModel::blank(const QString& title, const
     model.id = QUuid::createUuid().toString(QUuid::WithoutBraces).toLower();
     model.app = QStringLiteral("quirewell");
     model.version = 1;
-    model.elements = {ScreenplayElement(1, QStringLiteral("scene"), QString())};
+    model.elements = {ScreenplayElement(1, ElementType::Scene, QString())};
     model.meta.title = title;
     model.meta.company = QStringLiteral("Quirewell");
     model.titlePage = JSONObject{

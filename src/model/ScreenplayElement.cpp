@@ -69,12 +69,33 @@ bool sameOptionalElementText(const std::optional<QString>& a, const std::optiona
 
 } // namespace
 
-ScreenplayElement::ScreenplayElement(qint64 id, QString type, QString text)
+ScreenplayElement::ScreenplayElement(qint64 id, ElementType type, QString text)
     : d(new Data)
 {
     d->id = id;
-    d->type = std::move(type);
+    d->type = type;
     d->text = std::move(text);
+}
+
+ScreenplayElement::ScreenplayElement(qint64 id, const QString& typeName, QString text)
+    : ScreenplayElement(id, ElementType::Other, std::move(text))
+{
+    setTypeName(typeName);
+}
+
+void ScreenplayElement::setType(ElementType type)
+{
+    d->type = type;
+    d->otherTypeName.clear();
+}
+
+void ScreenplayElement::setTypeName(const QString& name)
+{
+    d->type = elementTypeFromName(name);
+    if (d->type == ElementType::Other)
+        d->otherTypeName = name;
+    else
+        d->otherTypeName.clear();
 }
 
 ScreenplayElement::ScreenplayElement()
@@ -135,7 +156,10 @@ std::expected<ScreenplayElement, ScriptFileError> ScreenplayElement::read(const 
         case ElementKey::Type:
         case ElementKey::Text:
             if (const QString* s = v.as<QString>()) {
-                (known == ElementKey::Type ? e.d->type : e.d->text) = *s;
+                if (known == ElementKey::Type)
+                    e.setTypeName(*s);
+                else
+                    e.d->text = *s;
                 (known == ElementKey::Type ? hasType : hasText) = true;
                 break;
             }
@@ -229,9 +253,9 @@ std::optional<ScreenplayElement> ScreenplayElement::readLenient(const JSONObject
             odd.insert(name, *it);
     };
 
-    e.d->type = QStringLiteral("action");
+    e.d->type = ElementType::Action;
     text(u"text", [&](const QString& s) { e.d->text = s; });
-    text(u"type", [&](const QString& s) { e.d->type = s; });
+    text(u"type", [&](const QString& s) { e.setTypeName(s); });
     text(u"dualDialogue", [&](const QString& s) { e.d->dualDialogue = s; });
     text(u"sceneNumber", [&](const QString& s) { e.d->sceneNumber = s; });
     number(u"elementWidth", e.d->elementWidth);
@@ -255,7 +279,7 @@ bool operator==(const ScreenplayElement& a, const ScreenplayElement& b)
     return a.d->id == b.d->id && a.d->elementWidth == b.d->elementWidth && a.d->firstLineIndent == b.d->firstLineIndent
         && a.d->indentLeft == b.d->indentLeft && a.d->omitted == b.d->omitted
         && a.d->pageBreakBefore == b.d->pageBreakBefore && a.d->revised == b.d->revised
-        && sameText(a.d->type, b.d->type) && sameText(a.d->text, b.d->text)
+        && a.d->type == b.d->type && sameText(a.d->otherTypeName, b.d->otherTypeName) && sameText(a.d->text, b.d->text)
         && sameOptionalElementText(a.d->dualDialogue, b.d->dualDialogue)
         && sameOptionalElementText(a.d->sceneNumber, b.d->sceneNumber) && a.d->unknownFields == b.d->unknownFields;
 }
@@ -272,7 +296,7 @@ void ScreenplayElement::write(JsonWriter& w) const
     w.member(QStringLiteral("pageBreakBefore"), d->pageBreakBefore);
     w.member(QStringLiteral("revised"), d->revised);
     w.member(QStringLiteral("sceneNumber"), d->sceneNumber);
-    w.member(QStringLiteral("type"), d->type);
+    w.member(QStringLiteral("type"), typeName());
     w.member(QStringLiteral("text"), d->text);
     JSONUnknownFields::encode(d->unknownFields, elementKnownKeys(),
                               [&](const QString& key, const JSONValue& value) { w.member(key, value); });

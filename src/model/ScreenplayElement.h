@@ -1,5 +1,6 @@
 #pragma once
 
+#include "model/ScreenplayElementType.h"
 #include "model/ScriptFileError.h"
 #include "platform/JSONValue.h"
 
@@ -10,8 +11,8 @@
 #include <expected>
 #include <optional>
 
-// One paragraph of a script: its id within the script, its kind ("scene", "action", ... or any text,
-// stored unchanged), its text, the optional per-element overrides and flags, and the keys of its JSON
+// One paragraph of a script: its id within the script, its type (a known `ElementType`, or Other with
+// the type text it was read with, stored unchanged), its text, the optional per-element overrides and flags, and the keys of its JSON
 // object that this program does not know. An optional field distinguishes absence from a value: an
 // absent `omitted` is not `omitted` false, and the two are written differently.
 class JsonWriter;
@@ -19,15 +20,26 @@ class JsonWriter;
 class ScreenplayElement {
 public:
     ScreenplayElement();
-    ScreenplayElement(qint64 id, QString type, QString text);
+    ScreenplayElement(qint64 id, ElementType type, QString text);
+    // An element of the type a stored text names (see `setTypeName`).
+    ScreenplayElement(qint64 id, const QString& typeName, QString text);
 
     // Whether the two share their fields' storage (and so are equal); a cheap test before comparing.
     bool sharesStorageWith(const ScreenplayElement& other) const { return d == other.d; }
 
     qint64 id() const { return d->id; }
     void setId(qint64 id) { d->id = id; }
-    const QString& type() const { return d->type; }
-    void setType(QString type) { d->type = std::move(type); }
+    ElementType type() const { return d->type; }
+    void setType(ElementType type);
+    // The type as files and the wire carry it: a known type's name, or the text an Other was given.
+    QString typeName() const { return d->type == ElementType::Other ? d->otherTypeName : elementTypeName(d->type); }
+    // Sets the type a text names; a text no type is named by is kept, as Other, to be written back.
+    void setTypeName(const QString& name);
+    // The same type, the text of an Other included (compared code unit by code unit).
+    bool hasSameType(const ScreenplayElement& other) const
+    {
+        return d->type == other.d->type && (d->type != ElementType::Other || d->otherTypeName == other.d->otherTypeName);
+    }
     const QString& text() const { return d->text; }
     void setText(QString text) { d->text = std::move(text); }
 
@@ -77,7 +89,8 @@ private:
     // element alone, and two elements that share the block are equal without comparing their fields.
     struct Data : QSharedData {
         qint64 id = 0;
-        QString type;
+        ElementType type = ElementType::Other;
+        QString otherTypeName; // the type's text, kept only for Other
         QString text;
         std::optional<QString> dualDialogue;
         std::optional<QString> sceneNumber;

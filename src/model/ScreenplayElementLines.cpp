@@ -57,7 +57,7 @@ bool sameLine(const ScreenplayElement& x, const ScreenplayElement& y)
 {
     if (x.sharesStorageWith(y))
         return true;
-    return sameUnits(x.text(), y.text()) && sameUnits(x.type(), y.type())
+    return sameUnits(x.text(), y.text()) && x.hasSameType(y)
         && sameOptionalUnits(x.sceneNumber(), y.sceneNumber())
         && sameOptionalUnits(x.dualDialogue(), y.dualDialogue()) && x == y;
 }

@@ -174,19 +174,19 @@ QStringList ScriptAssistSettings::normalized(const QStringList& items)
 
 QStringList ScriptAssistSettings::learnedItems(ScriptAssistListKind kind, const QList<ScreenplayElement>& elements)
 {
-    const QString wanted = [kind] {
+    const ElementType wanted = [kind] {
         switch (kind) {
         case ScriptAssistListKind::Characters:
         case ScriptAssistListKind::Extensions:
-            return QStringLiteral("character");
+            return ElementType::Character;
         case ScriptAssistListKind::SceneIntros:
         case ScriptAssistListKind::Locations:
         case ScriptAssistListKind::Times:
-            return QStringLiteral("scene");
+            return ElementType::Scene;
         case ScriptAssistListKind::Transitions:
-            return QStringLiteral("transition");
+            return ElementType::Transition;
         }
-        return QString();
+        return ElementType::Other;
     }();
 
     QStringList found;

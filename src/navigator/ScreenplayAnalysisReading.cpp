@@ -18,21 +18,17 @@ namespace {
 
 using Kind = ScreenplayAnalysisReading::Kind;
 
-Kind kindOf(const QString& type)
+Kind kindOf(ElementType type)
 {
-    if (type == u"scene")
-        return Kind::scene;
-    if (type == u"action")
-        return Kind::action;
-    if (type == u"character")
-        return Kind::character;
-    if (type == u"parenthetical")
-        return Kind::parenthetical;
-    if (type == u"dialogue")
-        return Kind::dialogue;
-    if (type == u"note")
-        return Kind::note;
-    return Kind::other;
+    switch (type) {
+    case ElementType::Scene: return Kind::scene;
+    case ElementType::Action: return Kind::action;
+    case ElementType::Character: return Kind::character;
+    case ElementType::Parenthetical: return Kind::parenthetical;
+    case ElementType::Dialogue: return Kind::dialogue;
+    case ElementType::Note: return Kind::note;
+    default: return Kind::other;
+    }
 }
 
 // One pass: each heading opens a scene that gathers the words and the preview of what follows it.
@@ -228,7 +224,7 @@ QList<NativeNavigatorTag> parseTags(const NativeParsedSceneList& scenes, const C
 ScreenplayAnalysisReading ScreenplayAnalysisReading::read(const ScreenplayElement& element)
 {
     static const ScreenplayFormatting::ElementMetrics dialogue
-        = ScreenplayFormatting::metrics(QStringLiteral("dialogue"));
+        = ScreenplayFormatting::metrics(ElementType::Dialogue);
     ScreenplayAnalysisReading reading;
     const QString& text = element.text();
     reading.id = element.id();
@@ -265,9 +261,9 @@ bool ScreenplayAnalysisReading::readsSame(const ScreenplayElement& before, const
 {
     if (before.sharesStorageWith(after))
         return true;
-    if (before.id() != after.id() || !sameUnits(before.text(), after.text()) || !sameUnits(before.type(), after.type()))
+    if (before.id() != after.id() || !sameUnits(before.text(), after.text()) || !before.hasSameType(after))
         return false;
-    return after.type() != u"note" || before == after;
+    return after.type() != ElementType::Note || before == after;
 }
 
 NativeScreenplayAnalysis ScreenplayAnalysisReading::gather(const ScreenplayElementList& elements,

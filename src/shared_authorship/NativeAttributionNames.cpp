@@ -121,14 +121,14 @@ QList<qint64> sceneLines(const QList<ScreenplayElement>& elements, qint64 elemen
     const qsizetype at = found - elements.cbegin();
     qsizetype start = 0;
     for (qsizetype i = at; i >= 0; --i) {
-        if (elements[i].type() == u"scene") {
+        if (elements[i].type() == ElementType::Scene) {
             start = i;
             break;
         }
     }
     qsizetype end = elements.size();
     for (qsizetype i = at + 1; i < elements.size(); ++i) {
-        if (elements[i].type() == u"scene") {
+        if (elements[i].type() == ElementType::Scene) {
             end = i;
             break;
         }

@@ -152,10 +152,8 @@ void NativeElementPicker::refresh()
 
 QString NativeElementPicker::selectedLabel(const QString& selectedElementType)
 {
-    for (const ScreenplayElementOption& option : NativeEditorConfiguration::elementOptions()) {
-        if (option.type == selectedElementType)
-            return option.label;
-    }
+    if (const auto option = NativeEditorConfiguration::elementOption(elementTypeFromName(selectedElementType)))
+        return option->label;
     return u"General"_s;
 }
 
@@ -167,8 +165,11 @@ NativePopUpMenuButton NativeElementPicker::body(ScreenplayEditorSession& session
 NativePopUpMenuButton NativeElementPicker::body(const QString& selected, ScreenplayEditorSession* session)
 {
     NativePopUpMenuButton button;
+    // The menu's entries are named by the types' stored names, which the session takes back.
+    const ElementType selectedType = elementTypeFromName(selected);
     for (const ScreenplayElementOption& option : NativeEditorConfiguration::elementOptions())
-        button.entries.append({option.type, option.label, std::nullopt, option.type == selected, true});
+        button.entries.append(
+            {elementTypeName(option.type), option.label, std::nullopt, option.type == selectedType, true});
     button.title = selectedLabel(selected);
     button.accessibilityLabel = u"Elements"_s;
     button.accessibilityValue = button.title;

@@ -12,7 +12,7 @@ namespace {
 // Whether an element measures as it did: the same storage, or the same type and text.
 bool sameMeasure(const ScreenplayElement& a, const ScreenplayElement& b)
 {
-    return a.sharesStorageWith(b) || (sameUnits(a.text(), b.text()) && sameUnits(a.type(), b.type()));
+    return a.sharesStorageWith(b) || (sameUnits(a.text(), b.text()) && a.hasSameType(b));
 }
 
 enum class Match { Same, SameText, Changed };

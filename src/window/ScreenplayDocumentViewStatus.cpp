@@ -13,7 +13,7 @@
 
 namespace {
 
-bool isSceneHeading(const ScreenplayElement& element) { return element.type() == u"scene"; }
+bool isSceneHeading(const ScreenplayElement& element) { return element.type() == ElementType::Scene; }
 
 int headingsIn(const ScreenplayElementList& elements)
 {

@@ -31,7 +31,7 @@ QStringList linesOf(const ScreenplayDocument& document)
 {
     QStringList lines;
     for (const ScreenplayElement& element : document.model().elements)
-        lines << element.type() + u": "_s + element.text();
+        lines << element.typeName() + u": "_s + element.text();
     return lines;
 }
 

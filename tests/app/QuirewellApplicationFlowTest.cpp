@@ -133,7 +133,7 @@ TEST_F(ApplicationFlowTest, newScreenplayOpensItsEditorAndSaveWritesTheEditToDis
     ASSERT_TRUE(QTest::qWaitFor([&] { return !document->isEdited(); }));
     const QuirewellDocumentModel onDisk = readBack(document->filePath());
     ASSERT_FALSE(onDisk.elements.isEmpty());
-    EXPECT_EQ(onDisk.elements.constFirst().type(), u"scene"_s);
+    EXPECT_EQ(onDisk.elements.constFirst().typeName(), u"scene"_s);
     EXPECT_EQ(onDisk.elements.constFirst().text(), u"INT. LIGHTHOUSE - NIGHT"_s);
     EXPECT_EQ(onDisk.id, document->model().id);
 

@@ -32,7 +32,7 @@ ScreenplayTextView* textViewOf(ScreenplayDocumentWindow* window)
 
 QString caretType(ScreenplayDocumentWindow* window)
 {
-    return textViewOf(window)->currentElementType();
+    return textViewOf(window)->currentElementTypeName();
 }
 
 class CountingSharedUndo final : public ScreenplaySharedUndo {
@@ -282,7 +282,7 @@ TEST_F(QuirewellDocumentActionsTest, changeElementToRetypesTheCaretParagraphAndF
         commands.refresh();
         commands.action(QStringLiteral("element.") + QLatin1StringView(c.type))->trigger();
 
-        EXPECT_EQ(view->currentElementType(), QLatin1StringView(c.type)) << c.type << " on \"" << c.text << '"';
+        EXPECT_EQ(view->currentElementTypeName(), QLatin1StringView(c.type)) << c.type << " on \"" << c.text << '"';
         if (c.wantText) {
             EXPECT_EQ(view->toPlainText(), QLatin1StringView(c.wantText)) << c.type << " on \"" << c.text << '"';
             EXPECT_EQ(view->selectedRange().location, c.wantCaret) << c.type << " on \"" << c.text << '"';

@@ -257,7 +257,7 @@ TEST(ElementSpliceTest, AJoinedRunEqualsTheSpliceBetweenTheWholeLists)
         for (const QString& text : texts) {
             ScreenplayElement element;
             element.setId(id++);
-            element.setType(u"action"_s);
+            element.setTypeName(u"action"_s);
             element.setText(text);
             elements.append(element);
         }

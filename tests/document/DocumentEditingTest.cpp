@@ -121,7 +121,7 @@ TEST_F(DocumentEditingTest, UndoStepsKeepOnlyWhatAnEditChanged)
     document->replaceElements(current);
     record();
     current.first().setText(u"First."_s);
-    current.last().setType(u"transition"_s);
+    current.last().setTypeName(u"transition"_s);
     document->replaceElements(current);
     record();
 

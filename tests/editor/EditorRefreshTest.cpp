@@ -164,7 +164,7 @@ TEST(ScreenplayTextView, CaretQueries)
                                                   ScreenplayElement(9, u"character"_s, u"JOHN"_s)});
 
     view.setSelectedRange({13, 0});
-    EXPECT_EQ(view.currentElementType(), u"character"_s);
+    EXPECT_EQ(view.currentElementTypeName(), u"character"_s);
     EXPECT_EQ(view.currentElementID(), 9);
     EXPECT_EQ(view.currentParagraphContentRange(), (ScreenplayTextRange{11, 4}));
     EXPECT_EQ(view.rangeForElement(4), (ScreenplayTextRange{0, 11})) << "with its paragraph end";
@@ -198,7 +198,7 @@ TEST(ScreenplayTextView, CaretQueries)
 
     ScreenplayTextView empty;
     EXPECT_FALSE(empty.selectionPoint(0));
-    EXPECT_EQ(empty.currentElementType(), u"action"_s);
+    EXPECT_EQ(empty.currentElementTypeName(), u"action"_s);
     EXPECT_FALSE(empty.currentElementID());
 }
 

@@ -134,7 +134,7 @@ QString describe(const QList<ScreenplayElement>& elements)
 {
     QStringList lines;
     for (const ScreenplayElement& element : elements)
-        lines.append(element.type() + u": " + element.text());
+        lines.append(element.typeName() + u": " + element.text());
     return lines.join(u'\n');
 }
 

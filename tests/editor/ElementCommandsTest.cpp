@@ -71,7 +71,7 @@ TEST(ElementCommands, MakeParentheticalLeavesBracketsWithTheCaretInside)
         EXPECT_EQ(describe(editor.document.elements()).toStdString(), std::string(c.expected));
         const ScreenplayTextRange content = editor.view().currentParagraphContentRange();
         EXPECT_EQ(editor.view().selectedRange(), (ScreenplayTextRange{content.location + 1, 0}));
-        EXPECT_EQ(editor.view().currentElementType(), u"parenthetical"_s);
+        EXPECT_EQ(editor.view().currentElementTypeName(), u"parenthetical"_s);
     }
 }
 
@@ -94,13 +94,44 @@ TEST(ElementCommands, MakeActionsRetypeTheWholeParagraphAndKeepItsText)
         const QList<ScreenplayElement>& result = editor.document.elements();
         ASSERT_EQ(result.size(), 3);
         EXPECT_EQ(result[1].id(), 2);
-        EXPECT_EQ(result[1].type(), QString::fromUtf8(type));
+        EXPECT_EQ(result[1].typeName(), QString::fromUtf8(type));
         // The command leaves the text; the tidier writes capitals where the type wants them.
         EXPECT_EQ(result[1].text().toLower(), u"(he waits)"_s);
         // Paragraph end included: the next paragraph is not touched.
-        EXPECT_EQ(result[2].type(), u"action"_s);
+        EXPECT_EQ(result[2].typeName(), u"action"_s);
         const QTextBlock block = editor.view().document()->findBlock(int(editor.view().rangeForElement(2)->location));
-        EXPECT_EQ(ScreenplayParagraph::elementType(block), QString::fromUtf8(type));
+        EXPECT_EQ(ScreenplayParagraph::elementTypeName(block), QString::fromUtf8(type));
+    }
+}
+
+// A paragraph of a type this program does not know keeps the type's text through the edits that keep
+// its type: typing, a pasted line (which starts another paragraph of the same type) and joining the
+// paragraph after it; Return starts an action, as after any type without a rule of its own.
+TEST(ElementCommands, AParagraphOfAnUnknownTypeKeepsItsTypeTextThroughEdits)
+{
+    struct Case {
+        const char* name;
+        std::function<void(Harness&)> edit;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"typed at its end", [](Harness& e) { e.caretAt(1, 9); e.type(u"!"_s); }, "flashback: Years ago!\naction: Rain."},
+        {"a pasted line", [](Harness& e) { e.caretAt(1, 9); e.view().insertText(u" and\nthen"_s); },
+         "flashback: Years ago and\nflashback: then\naction: Rain."},
+        {"the next paragraph joined", [](Harness& e) { e.caretAt(2, 0); e.key(Qt::Key_Backspace); },
+         "flashback: Years agoRain."},
+        {"Return at its end", [](Harness& e) { e.caretAt(1, 9); e.key(Qt::Key_Return); e.type(u"Now"_s); },
+         "flashback: Years ago\naction: Now\naction: Rain."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Harness editor(elements({{"flashback", "Years ago"}, {"action", "Rain."}}));
+
+        c.edit(editor);
+        editor.settle();
+
+        EXPECT_EQ(describe(editor.document.elements()).toStdString(), std::string(c.expected));
+        EXPECT_EQ(editor.document.elements().first().type(), ElementType::Other);
     }
 }
 
@@ -114,7 +145,7 @@ TEST(ElementCommands, RetypingAParagraphWithoutAnIdDrawsOne)
 
     EXPECT_EQ(editor.view().currentElementID(), 40);
     EXPECT_EQ(editor.view().nextElementID(), 41);
-    EXPECT_EQ(editor.view().currentElementType(), u"scene"_s);
+    EXPECT_EQ(editor.view().currentElementTypeName(), u"scene"_s);
 }
 
 TEST(ElementCommands, ReadOnlyViewIgnoresElementCommands)

@@ -33,7 +33,7 @@ QStringList markedRows(const NativeElementPalette& palette)
     QStringList marked;
     for (const NativeElementPaletteRow* row : palette.rows()) {
         if (row->isMarked())
-            marked.append(row->type());
+            marked.append(elementTypeName(row->type()));
     }
     return marked;
 }
@@ -53,7 +53,7 @@ TEST(ElementPalette, ReturnInAnEmptyParagraphOpensItMarkedAtTheCurrentType)
         EXPECT_TRUE(palette->isVisible());
         EXPECT_TRUE(palette->windowFlags().testFlag(Qt::Popup));
         EXPECT_EQ(palette->size(), QSize(210, 318));
-        EXPECT_EQ(palette->selectedType(), u"character"_s);
+        EXPECT_EQ(palette->selectedType(), ElementType::Character);
         EXPECT_EQ(markedRows(*palette), QStringList{u"character"_s});
         // Under the caret, and no new paragraph.
         const QRectF caret = editor.view().selectedRangeRect();
@@ -76,13 +76,13 @@ TEST(ElementPalette, AChoiceRetypesTheParagraphClosesAndRefocuses)
     const QPointer<NativeElementPalette> watched(palette);
 
     NativeElementPaletteRow* character = palette->rows()[3];
-    ASSERT_EQ(character->type(), u"character"_s);
+    ASSERT_EQ(character->type(), ElementType::Character);
     QTest::mouseClick(character, Qt::LeftButton);
     QCoreApplication::processEvents();
 
     EXPECT_TRUE(!watched || !watched->isVisible());
     EXPECT_EQ(editor.view().elementPalettePopover(), nullptr);
-    EXPECT_EQ(editor.view().currentElementType(), u"character"_s);
+    EXPECT_EQ(editor.view().currentElementTypeName(), u"character"_s);
     EXPECT_EQ(describe(editor.document.elements()), u"scene: INT. HOUSE - DAY\ncharacter: "_s);
     EXPECT_TRUE(editor.view().hasFocus());
 
@@ -147,7 +147,7 @@ TEST(ElementPalette, TheSelectedRowStillRetypesAndASecondCallCloses)
     ASSERT_TRUE(palette);
     palette->rows()[5]->click(); // Dialogue, the row already marked
     EXPECT_GT(retyped, 0);
-    EXPECT_EQ(editor.view().currentElementType(), u"dialogue"_s);
+    EXPECT_EQ(editor.view().currentElementTypeName(), u"dialogue"_s);
 
     editor.view().showElementPalette();
     palette = openPalette(editor);
@@ -155,7 +155,7 @@ TEST(ElementPalette, TheSelectedRowStillRetypesAndASecondCallCloses)
     editor.view().showElementPalette();
     EXPECT_FALSE(palette->isVisible());
     EXPECT_EQ(editor.view().elementPalettePopover(), nullptr);
-    EXPECT_EQ(editor.view().currentElementType(), u"dialogue"_s);
+    EXPECT_EQ(editor.view().currentElementTypeName(), u"dialogue"_s);
 
     // Closed from outside (a click elsewhere): the next call opens a new palette.
     editor.view().showElementPalette();
@@ -171,17 +171,18 @@ TEST(ElementPalette, TheSelectedRowStillRetypesAndASecondCallCloses)
 TEST(ElementPalette, ListsEveryKindScrolledToTheTop)
 {
     QStringList chosen;
-    NativeElementPalette palette(u"sequence"_s, [&chosen](const QString& type) { chosen.append(type); });
+    NativeElementPalette palette(ElementType::Sequence,
+                                 [&chosen](ElementType type) { chosen.append(elementTypeName(type)); });
     palette.show();
     QCoreApplication::processEvents();
 
     ASSERT_EQ(palette.rows().size(), 19);
     QStringList types;
     for (const NativeElementPaletteRow* row : palette.rows())
-        types.append(row->type());
+        types.append(elementTypeName(row->type()));
     QStringList expected;
     for (const ScreenplayElementOption& option : NativeEditorConfiguration::elementOptions())
-        expected.append(option.type);
+        expected.append(elementTypeName(option.type));
     EXPECT_EQ(types, expected);
     // 19 rows of 25, 18 gaps of 1, 4 above and below; the list scrolls, from the top.
     EXPECT_EQ(palette.scrollArea()->widget()->sizeHint().height(), 501);
@@ -194,9 +195,9 @@ TEST(ElementPalette, ListsEveryKindScrolledToTheTop)
     EXPECT_EQ(chosen, QStringList{u"action"_s});
 
     // A lower-case hotkey shows in capitals; none shows nothing; an unknown type marks no row.
-    EXPECT_EQ(NativeElementPaletteRow({u"x"_s, u"X"_s, u"q"_s}, false).hotkeyText(), u"Q"_s);
-    EXPECT_EQ(NativeElementPaletteRow({u"x"_s, u"X"_s, std::nullopt}, false).hotkeyText(), QString());
-    NativeElementPalette unmarked(QString(), {});
+    EXPECT_EQ(NativeElementPaletteRow({ElementType::Shot, u"X"_s, u"q"_s}, false).hotkeyText(), u"Q"_s);
+    EXPECT_EQ(NativeElementPaletteRow({ElementType::Shot, u"X"_s, std::nullopt}, false).hotkeyText(), QString());
+    NativeElementPalette unmarked(ElementType::Other, {});
     EXPECT_TRUE(markedRows(unmarked).isEmpty());
 }
 
@@ -241,7 +242,7 @@ TEST(ElementPalette, OpensWhereTheScreenHasRoomForIt)
 
 TEST(ElementPalette, SavesAPicture)
 {
-    NativeElementPalette palette(u"action"_s, {});
+    NativeElementPalette palette(ElementType::Action, {});
     palette.show();
     QCoreApplication::processEvents();
     const QString folder = QwTest::artifactDir() + u"/editor"_s;

@@ -51,7 +51,7 @@ QStringList types(const QList<ScreenplayElement>& list)
 {
     QStringList result;
     for (const ScreenplayElement& element : list)
-        result.append(element.type());
+        result.append(element.typeName());
     return result;
 }
 
@@ -390,6 +390,6 @@ TEST(SpellingInTheScript, ASuggestionIsTypedIntoTheElement)
     editor.settle();
 
     EXPECT_EQ(editor.document.elements()[2].text(), u"Pass me the cup."_s);
-    EXPECT_EQ(editor.document.elements()[2].type(), u"dialogue"_s);
+    EXPECT_EQ(editor.document.elements()[2].typeName(), u"dialogue"_s);
     EXPECT_TRUE(flagged(view).isEmpty());
 }

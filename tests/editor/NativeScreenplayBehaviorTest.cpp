@@ -65,7 +65,8 @@ TEST(NativeScreenplayBehavior, InfersTypesFromText)
         {"action", "SUPER: LONDON.", "shot"},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(inferredType(QString::fromUtf8(c.current), QString::fromUtf8(c.text)), QString::fromUtf8(c.expected))
+        EXPECT_EQ(inferredType(elementTypeFromName(QString::fromUtf8(c.current)), QString::fromUtf8(c.text)),
+                  elementTypeFromName(QString::fromUtf8(c.expected)))
             << c.text;
     }
 }
@@ -89,7 +90,7 @@ TEST(NativeScreenplayBehavior, CleansTextForItsType)
         {"scene", "int. stra\u00dfe", "INT. STRASSE"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(cleanText(QString::fromUtf8(c.type), QString::fromUtf8(c.text)), QString::fromUtf8(c.expected)) << c.text;
+        EXPECT_EQ(cleanText(elementTypeFromName(QString::fromUtf8(c.type)), QString::fromUtf8(c.text)), QString::fromUtf8(c.expected)) << c.text;
 }
 
 TEST(NativeScreenplayBehavior, NormalisesIdsKeepingTheFirstHolder)
@@ -148,7 +149,7 @@ TEST(NativeScreenplayBehavior, CapitalisesTheFirstLetterOfASentence)
         {"dialogue", "ab", "", false, "ab"},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(normalizeSentenceTypedText(QString::fromUtf8(c.type), QString::fromUtf8(c.typed),
+        EXPECT_EQ(normalizeSentenceTypedText(elementTypeFromName(QString::fromUtf8(c.type)), QString::fromUtf8(c.typed),
                                              QString::fromUtf8(c.prefix), c.shift),
                   QString::fromUtf8(c.expected))
             << c.prefix << c.typed;
@@ -157,32 +158,32 @@ TEST(NativeScreenplayBehavior, CapitalisesTheFirstLetterOfASentence)
 
 TEST(NativeScreenplayBehavior, ReturnAndTabChooseTypes)
 {
-    EXPECT_EQ(nextElementTypeAfterEnter(u"character"_s), u"dialogue"_s);
-    EXPECT_EQ(nextElementTypeAfterEnter(u"parenthetical"_s), u"dialogue"_s);
-    EXPECT_EQ(nextElementTypeAfterEnter(u"transition"_s), u"scene"_s);
+    EXPECT_EQ(nextElementTypeAfterEnter(ElementType::Character), ElementType::Dialogue);
+    EXPECT_EQ(nextElementTypeAfterEnter(ElementType::Parenthetical), ElementType::Dialogue);
+    EXPECT_EQ(nextElementTypeAfterEnter(ElementType::Transition), ElementType::Scene);
     for (const char* type : {"dialogue", "scene", "shot", "new-act", "action", "outline-1"})
-        EXPECT_EQ(nextElementTypeAfterEnter(QString::fromUtf8(type)), u"action"_s) << type;
+        EXPECT_EQ(nextElementTypeAfterEnter(elementTypeFromName(QString::fromUtf8(type))), ElementType::Action) << type;
 
-    const QStringList forward = {u"character"_s, u"transition"_s, u"scene"_s, u"action"_s};
-    QString type = u"action"_s;
-    for (const QString& expected : forward) {
+    const ElementType forward[] = {ElementType::Character, ElementType::Transition, ElementType::Scene, ElementType::Action};
+    ElementType type = ElementType::Action;
+    for (const ElementType expected : forward) {
         type = tabCycleType(type, 1);
         EXPECT_EQ(type, expected);
     }
-    EXPECT_EQ(tabCycleType(u"action"_s, -1), u"scene"_s);
-    EXPECT_EQ(tabCycleType(u"character"_s, -1), u"action"_s);
-    EXPECT_EQ(tabCycleType(u"dialogue"_s, 1), u"action"_s);
-    EXPECT_EQ(tabCycleType(u"dialogue"_s, -1), u"scene"_s);
-    EXPECT_EQ(tabCycleType(u"scene"_s, 0), u"action"_s);
+    EXPECT_EQ(tabCycleType(ElementType::Action, -1), ElementType::Scene);
+    EXPECT_EQ(tabCycleType(ElementType::Character, -1), ElementType::Action);
+    EXPECT_EQ(tabCycleType(ElementType::Dialogue, 1), ElementType::Action);
+    EXPECT_EQ(tabCycleType(ElementType::Dialogue, -1), ElementType::Scene);
+    EXPECT_EQ(tabCycleType(ElementType::Scene, 0), ElementType::Action);
 }
 
 TEST(NativeScreenplayBehavior, TabPredicates)
 {
-    EXPECT_TRUE(shouldInsertParenthetical(u"character"_s, u"JOHN"_s));
-    EXPECT_FALSE(shouldInsertParenthetical(u"character"_s, u"  "_s));
-    EXPECT_TRUE(shouldReplaceWithParenthetical(u"dialogue"_s, u" "_s));
-    EXPECT_TRUE(shouldAdvanceToDialogue(u"parenthetical"_s, u" () "_s));
-    EXPECT_FALSE(shouldAdvanceToDialogue(u"parenthetical"_s, u"(beat)"_s));
+    EXPECT_TRUE(shouldInsertParenthetical(ElementType::Character, u"JOHN"_s));
+    EXPECT_FALSE(shouldInsertParenthetical(ElementType::Character, u"  "_s));
+    EXPECT_TRUE(shouldReplaceWithParenthetical(ElementType::Dialogue, u" "_s));
+    EXPECT_TRUE(shouldAdvanceToDialogue(ElementType::Parenthetical, u" () "_s));
+    EXPECT_FALSE(shouldAdvanceToDialogue(ElementType::Parenthetical, u"(beat)"_s));
 
     struct Case {
         const char* text;
@@ -206,11 +207,11 @@ TEST(NativeScreenplayBehavior, TabPredicates)
         {"INT. HOUSE", "", true},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(shouldInsertSceneTimeSeparator(u"scene"_s, QString::fromUtf8(c.text), QString::fromUtf8(c.separator)),
+        EXPECT_EQ(shouldInsertSceneTimeSeparator(ElementType::Scene, QString::fromUtf8(c.text), QString::fromUtf8(c.separator)),
                   c.expected)
             << c.text << " with " << c.separator;
     }
-    EXPECT_FALSE(shouldInsertSceneTimeSeparator(u"action"_s, u"INT. HOUSE"_s));
+    EXPECT_FALSE(shouldInsertSceneTimeSeparator(ElementType::Action, u"INT. HOUSE"_s));
 }
 
 TEST(NativeScreenplayBehavior, PairsDialogueBlocks)

@@ -75,7 +75,7 @@ TEST(ScreenplayEditorText, WritesOneParagraphPerElement)
 
     EXPECT_EQ(text.document->toPlainText(), u"INT. HOUSE\nHe waits."_s);
     EXPECT_EQ(ScreenplayParagraph::elementId(text.block(0)), 1);
-    EXPECT_EQ(ScreenplayParagraph::elementType(text.block(0)), u"scene"_s);
+    EXPECT_EQ(ScreenplayParagraph::elementTypeName(text.block(0)), u"scene"_s);
     EXPECT_FALSE(ScreenplayParagraph::pageBreakBefore(text.block(0)));
     EXPECT_EQ(ScreenplayParagraph::elementId(text.block(1)), 2);
     EXPECT_TRUE(ScreenplayParagraph::pageBreakBefore(text.block(1)));
@@ -91,8 +91,8 @@ TEST(ScreenplayEditorText, TypingFormatsOfANewParagraph)
     EXPECT_EQ(formats.block.stringProperty(ScreenplayParagraph::ElementIdProperty), u"7"_s);
     EXPECT_EQ(formats.block.stringProperty(ScreenplayParagraph::ElementTypeProperty), u"dialogue"_s);
     EXPECT_FALSE(ScreenplayParagraph::pageBreakBefore(formats.block));
-    EXPECT_EQ(formats.block.leftMargin(), ScreenplayFormatting::paragraphStyle(u"dialogue"_s).headIndent);
-    EXPECT_EQ(formats.chars.font().bold(), ScreenplayFormatting::textFormat(u"dialogue"_s, false, false).font().bold());
+    EXPECT_EQ(formats.block.leftMargin(), ScreenplayFormatting::paragraphStyle(ElementType::Dialogue).headIndent);
+    EXPECT_EQ(formats.chars.font().bold(), ScreenplayFormatting::textFormat(ElementType::Dialogue, false, false).font().bold());
 }
 
 TEST(ScreenplayEditorText, ReapplyingStylesUsesEachElementsOwnValues)
@@ -112,7 +112,7 @@ TEST(ScreenplayEditorText, ReapplyingStylesUsesEachElementsOwnValues)
 
     ScreenplayEditorText::reapplyParagraphStyles(*text.document, elements);
 
-    EXPECT_EQ(text.block(0).blockFormat().leftMargin(), ScreenplayFormatting::paragraphStyle(u"action"_s).headIndent);
+    EXPECT_EQ(text.block(0).blockFormat().leftMargin(), ScreenplayFormatting::paragraphStyle(ElementType::Action).headIndent);
     EXPECT_EQ(text.block(1).blockFormat().leftMargin(), 72);
     EXPECT_EQ(text.document->toPlainText(), u"One\nTwo"_s) << "only formats change";
 }
@@ -130,7 +130,7 @@ TEST(ScreenplayTextReader, ReadsEveryParagraph)
     EXPECT_EQ(read.elements[0].text(), u"INT. HOUSE"_s);
     EXPECT_EQ(read.elements[0].sceneNumber(), u"12"_s) << "fields the text does not carry come by id";
     EXPECT_EQ(read.elements[0].dualDialogue(), u"left"_s);
-    EXPECT_EQ(read.elements[1].type(), u"action"_s);
+    EXPECT_EQ(read.elements[1].typeName(), u"action"_s);
     EXPECT_TRUE(read.reusable);
     EXPECT_EQ(read.readRanges, (QList<ScreenplayTextRead::IndexRange>{{0, 2}}));
 }
@@ -143,9 +143,9 @@ TEST(ScreenplayTextReader, EdgeCases)
         const ScreenplayTextRead read = text.read();
         ASSERT_EQ(read.elements.size(), 1);
         EXPECT_EQ(read.elements[0].id(), 1);
-        EXPECT_EQ(read.elements[0].type(), u"action"_s);
+        EXPECT_EQ(read.elements[0].typeName(), u"action"_s);
         EXPECT_TRUE(read.reusable);
-        EXPECT_EQ(text.read({ScreenplayElement(1, u"character"_s, u"X"_s)}).elements[0].type(), u"character"_s);
+        EXPECT_EQ(text.read({ScreenplayElement(1, u"character"_s, u"X"_s)}).elements[0].typeName(), u"character"_s);
     }
     // Paragraphs without an id take the next id after those read so far.
     {
@@ -171,7 +171,7 @@ TEST(ScreenplayTextReader, EdgeCases)
         const ScreenplayTextRead read = text.read(preserving);
         EXPECT_EQ(ids(read.elements), (QList<qint64>{1, 2, 2}));
         EXPECT_EQ(read.elements[1].revised(), true);
-        EXPECT_EQ(read.elements[1].type(), u"action"_s) << "the paragraph's own type wins";
+        EXPECT_EQ(read.elements[1].typeName(), u"action"_s) << "the paragraph's own type wins";
         EXPECT_FALSE(read.reusable);
     }
     // A false page break and none read alike; a preserved one does not come back.
@@ -319,7 +319,7 @@ QStringList described(const QList<ScreenplayElement>& elements)
 {
     QStringList result;
     for (const ScreenplayElement& e : elements)
-        result.append(QString::number(e.id()) + u' ' + e.type() + u' ' + e.text());
+        result.append(QString::number(e.id()) + u' ' + e.typeName() + u' ' + e.text());
     return result;
 }
 

@@ -61,7 +61,7 @@ TEST(ScreenplayTextView, StartsWithItsDefaults)
     EXPECT_EQ(view.nextElementID(), 1);
     EXPECT_EQ(view.logicalSize(), QSizeF(612, 792));
     EXPECT_EQ(view.currentPage(), 1);
-    EXPECT_EQ(view.currentElementType(), u"action"_s);
+    EXPECT_EQ(view.currentElementTypeName(), u"action"_s);
     EXPECT_FALSE(view.currentElementID());
     EXPECT_EQ(view.selectedRangeRect().height(), 12);
 }
@@ -286,10 +286,10 @@ TEST(NativeEditorConfiguration, NineteenElementKinds)
 {
     const QList<ScreenplayElementOption>& options = NativeEditorConfiguration::elementOptions();
     ASSERT_EQ(options.size(), 19);
-    EXPECT_EQ(options.first(), (ScreenplayElementOption{u"general"_s, u"General"_s, u"G"_s}));
-    EXPECT_EQ(options[7], (ScreenplayElementOption{u"shot"_s, u"Shot"_s, u"H"_s}));
-    EXPECT_EQ(options.last(), (ScreenplayElementOption{u"sequence"_s, u"Sequence"_s, u"Q"_s}));
-    QSet<QString> types;
+    EXPECT_EQ(options.first(), (ScreenplayElementOption{ElementType::General, u"General"_s, u"G"_s}));
+    EXPECT_EQ(options[7], (ScreenplayElementOption{ElementType::Shot, u"Shot"_s, u"H"_s}));
+    EXPECT_EQ(options.last(), (ScreenplayElementOption{ElementType::Sequence, u"Sequence"_s, u"Q"_s}));
+    QSet<ElementType> types;
     QSet<QString> hotkeys;
     for (const ScreenplayElementOption& option : options) {
         types.insert(option.type);
@@ -297,8 +297,8 @@ TEST(NativeEditorConfiguration, NineteenElementKinds)
     }
     EXPECT_EQ(types.size(), 19);
     EXPECT_EQ(hotkeys.size(), 19);
-    EXPECT_EQ(NativeEditorConfiguration::elementOption(u"end-of-act"_s)->label, u"End of Act"_s);
-    EXPECT_FALSE(NativeEditorConfiguration::elementOption(u"Scene"_s));
+    EXPECT_EQ(NativeEditorConfiguration::elementOption(ElementType::EndOfAct)->label, u"End of Act"_s);
+    EXPECT_FALSE(NativeEditorConfiguration::elementOption(elementTypeFromName(u"Scene"_s)));
 }
 
 TEST(ScreenplayPageCanvas, SavesPicturesOfTheThreeViews)

@@ -24,7 +24,7 @@ QStringList cues(const QList<ScreenplayElement>& elements)
 {
     QStringList result;
     for (const ScreenplayElement& e : elements) {
-        if (e.type() == u"character")
+        if (e.type() == ElementType::Character)
             result.append(e.text());
     }
     return result;
@@ -182,19 +182,19 @@ TEST(ScreenplayTidier, AHeldParagraphKeepsItsTypeWhileAWordIsTyped)
     QList<ScreenplayElement> input = script({{"character", "JOHN"}, {"dialogue", "Act"}});
 
     QList<ScreenplayElement> result = tidier.tidy(input, TypingHold{2, 3});
-    EXPECT_EQ(result[1].type(), u"dialogue"_s);
+    EXPECT_EQ(result[1].typeName(), u"dialogue"_s);
     EXPECT_EQ(result[1].text(), u"Act"_s);
 
     // The word goes on: still dialogue.
     input[1].setText(u"Actu"_s);
     result = tidier.tidy(input, TypingHold{2, 4});
-    EXPECT_EQ(result[1].type(), u"dialogue"_s);
+    EXPECT_EQ(result[1].typeName(), u"dialogue"_s);
 
     // Left as the whole word "Act", the rules decide again.
     input[1].setText(u"Act"_s);
     tidier.tidy(input, TypingHold{2, 3});
     result = tidier.tidy(input);
-    EXPECT_EQ(result[1].type(), u"new-act"_s);
+    EXPECT_EQ(result[1].typeName(), u"new-act"_s);
     EXPECT_EQ(result[1].text(), u"ACT"_s);
 }
 
@@ -217,7 +217,7 @@ QStringList texts(const QList<ScreenplayElement>& elements)
 {
     QStringList result;
     for (const ScreenplayElement& e : elements)
-        result.append(e.type() + u": "_s + e.text());
+        result.append(e.typeName() + u": "_s + e.text());
     return result;
 }
 
@@ -365,7 +365,7 @@ TEST(ScreenplayTidierShared, OffByDefaultTheWholeListIsTidied)
     EXPECT_FALSE(tidier.onlyChanges());
     const QList<ScreenplayElement> result = tidier.tidy(untidy());
     EXPECT_EQ(cues(result), (QStringList{u"IDA"_s, u"IDA"_s, u"TOM"_s, u"TOM (CONT'D)"_s, u"ANN"_s}));
-    EXPECT_EQ(result[5].type(), u"new-act"_s);
+    EXPECT_EQ(result[5].typeName(), u"new-act"_s);
 }
 
 // A tidier kept from keystroke to keystroke, fed what the text shows after each edit (its last result
@@ -393,7 +393,7 @@ Elements scriptWithReturns(int scenes)
     qint64 id = 10000;
     for (const ScreenplayElement& element : ScriptEditCases::script(scenes)) {
         elements.append(element);
-        if (element.type() != u"scene")
+        if (element.type() != ElementType::Scene)
             continue;
         elements.append(ScreenplayElement(id++, u"character"_s, u"IDA"_s));
         elements.append(ScreenplayElement(id++, u"dialogue"_s, u"Wait."_s));
@@ -410,7 +410,7 @@ QList<Edit> cueEdits()
     // The first element of `type` at or after the middle whose text starts with `text`, and the n-th after it.
     const auto find = [](const Elements& e, const QString& type, const QString& text, int n = 0) {
         for (qsizetype k = e.size() / 2; k < e.size(); ++k) {
-            if (e[k].type() == type && e[k].text().startsWith(text) && n-- == 0)
+            if (e[k].typeName() == type && e[k].text().startsWith(text) && n-- == 0)
                 return k;
         }
         return e.size() / 2;
@@ -429,11 +429,11 @@ QList<Edit> cueEdits()
          [=](Elements& e) { e[find(e, u"character"_s, u"IDA"_s, 2)].setText(u"TOMAS"_s); }},
         {"a cue typed in small letters", [=](Elements& e) { e[find(e, u"character"_s, u"IDA"_s, 4)].setText(u"ida"_s); }},
         {"a heading turned into an action, two scenes read as one",
-         [=](Elements& e) { e[find(e, u"scene"_s, u""_s)].setType(u"action"_s); }},
+         [=](Elements& e) { e[find(e, u"scene"_s, u""_s)].setTypeName(u"action"_s); }},
         {"a transition omitted",
          [](Elements& e) {
              const qsizetype at = ScriptEditCases::firstOfType(e, u"transition"_s, 0);
-             if (at < e.size() && e[at].type() == u"transition"_s)
+             if (at < e.size() && e[at].type() == ElementType::Transition)
                  e[at].setOmitted(true);
          }},
     };

@@ -187,7 +187,7 @@ TEST(ScriptAssistSuggestion, AnActionParagraphIsOfferedATransitionThatRetypesIt)
     editor.settle();
 
     ASSERT_TRUE(editor.view().assistCompletion());
-    EXPECT_EQ(editor.view().assistCompletion()->resultingType, u"transition"_s);
+    EXPECT_EQ(editor.view().assistCompletion()->resultingType, ElementType::Transition);
     editor.key(Qt::Key_Tab);
     editor.settle();
 
@@ -247,7 +247,7 @@ TEST(ScriptAssistSuggestion, EscapePutsTheGuessAwayUntilTheWriterTypesOrMoves)
 
     editor.key(Qt::Key_Tab);
     editor.settle();
-    EXPECT_EQ(editor.document.elements().last().type(), u"transition"_s) << "Tab as in an empty cue without a guess";
+    EXPECT_EQ(editor.document.elements().last().typeName(), u"transition"_s) << "Tab as in an empty cue without a guess";
 
     // Typing in the cue brings suggestions back.
     Harness typing(script());

@@ -290,6 +290,37 @@ TEST(FDXWriter, RoundTrip)
     EXPECT_EQ(NativeFDXWriter::data(*second, plusOne), bytes);
 }
 
+// Every type has a paragraph type of its own in FDX and reads back as itself; a type this program does
+// not know is written as action.
+TEST(FDXWriter, EveryElementTypeReadsBackAsItself)
+{
+    struct Case {
+        QString type;
+        QString fdxType;
+    };
+    const Case cases[] = {
+        {u"scene"_s, u"Scene Heading"_s},   {u"action"_s, u"Action"_s},       {u"character"_s, u"Character"_s},
+        {u"parenthetical"_s, u"Parenthetical"_s}, {u"dialogue"_s, u"Dialogue"_s}, {u"transition"_s, u"Transition"_s},
+        {u"shot"_s, u"Shot"_s},             {u"general"_s, u"General"_s},     {u"centered"_s, u"Centered"_s},
+        {u"lyrics"_s, u"Lyrics"_s},         {u"cast-list"_s, u"Cast List"_s}, {u"new-act"_s, u"New Act"_s},
+        {u"end-of-act"_s, u"End of Act"_s}, {u"summary"_s, u"Summary"_s},     {u"outline-1"_s, u"Outline 1"_s},
+        {u"outline-2"_s, u"Outline 2"_s},   {u"outline-3"_s, u"Outline 3"_s}, {u"note"_s, u"Note"_s},
+        {u"sequence"_s, u"Sequence"_s},     {u"flashback"_s, u"Action"_s},    {u"Scene"_s, u"Action"_s},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.type.toStdString());
+        const QuirewellDocumentModel model = script({element(1, c.type, u"ACT ONE"_s)});
+
+        const QString text = written(model);
+        const auto read = NativeFDXParser::parse(text.toUtf8(), {}, fdxWriterNow);
+
+        EXPECT_TRUE(text.contains(u"<Paragraph Type=\""_s + c.fdxType + u'"')) << text.toStdString();
+        ASSERT_TRUE(read.has_value());
+        const QString readBack = elementTypeFromName(c.type) == ElementType::Other ? u"action"_s : c.type;
+        EXPECT_EQ(describe(read->elements), QStringList{readBack + u":ACT ONE"_s});
+    }
+}
+
 // A model with the texts the reader keeps as they are reads back the same, notes included.
 TEST(FDXWriter, ModelRoundTrip)
 {

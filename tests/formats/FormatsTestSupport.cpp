@@ -20,7 +20,7 @@ namespace FormatsTest {
 
 QString describe(const ScreenplayElement& element)
 {
-    QString text = element.type() + u':' + element.text();
+    QString text = element.typeName() + u':' + element.text();
     if (element.dualDialogue())
         text += u'|' + *element.dualDialogue();
     if (element.sceneNumber())

@@ -223,7 +223,7 @@ TEST(FountainReader, ReadsOnlyTheFirstNotesBlock)
 
     EXPECT_EQ(model.notes.size(), 1);
     ASSERT_EQ(model.elements.size(), 2);
-    EXPECT_EQ(model.elements[1].type(), u"note"_s);
+    EXPECT_EQ(model.elements[1].typeName(), u"note"_s);
 }
 
 // A damaged block stays in the text, as the one comment it is; nothing is read from it.

@@ -228,7 +228,7 @@ struct ClassifyCase {
     const char* name;
     QString text;
     double relative;
-    std::optional<QString> previous;
+    std::optional<ElementType> previous;
     Classification expected;
     int lines = 1;
     std::optional<QString> align = std::nullopt;
@@ -256,34 +256,34 @@ TEST_P(LayoutClassifyTest, Classifies)
     EXPECT_EQ(kind.sure, c.expected.sure);
 }
 
-const std::optional<QString> none;
-const QString character = u"character"_s;
+const std::optional<ElementType> none;
+const ElementType character = ElementType::Character;
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, LayoutClassifyTest,
     testing::Values(
-        ClassifyCase{"StyleHint", u"anything"_s, 3.0, none, {u"shot"_s, true}, 1, none, u"shot"_s},
-        ClassifyCase{"Heading", u"EXT. BEACH - NIGHT"_s, 0.0, none, {u"scene"_s, true}},
-        ClassifyCase{"IndentedHeading", u"EXT. BEACH - NIGHT"_s, 2.0, none, {u"character"_s, true}},
-        ClassifyCase{"LowerCaseHeading", u"int. kitchen"_s, 0.0, none, {u"scene"_s, true}},
-        ClassifyCase{"RightTransition", u"CUT TO:"_s, 4.5, none, {u"transition"_s, true}},
-        ClassifyCase{"IndentedTransition", u"CUT TO:"_s, 1.0, none, {u"transition"_s, false}},
-        ClassifyCase{"FadeIn", u"FADE IN:"_s, 0.0, none, {u"transition"_s, true}},
-        ClassifyCase{"RightHandCapitals", u"THE END"_s, 3.2, none, {u"transition"_s, false}},
-        ClassifyCase{"RightHandTwoLines", u"THE END"_s, 3.2, none, {u"character"_s, true}, 2},
-        ClassifyCase{"AlignedRight", u"THE END"_s, 0.0, none, {u"transition"_s, false}, 1, u"right"_s},
-        ClassifyCase{"AlignedRightLowerCase", u"the end"_s, 0.0, none, {u"action"_s, true}, 1, u"right"_s},
-        ClassifyCase{"AlignedCentre", u"An intertitle"_s, 1.0, none, {u"centered"_s, true}, 1, u"center"_s},
-        ClassifyCase{"Action", u"He waits."_s, 0.4, none, {u"action"_s, true}},
-        ClassifyCase{"Character", u"MARA"_s, 2.1, none, {u"character"_s, true}},
-        ClassifyCase{"LowerCaseAfterCue", u"well then"_s, 2.1, character, {u"dialogue"_s, false}},
-        ClassifyCase{"LowerCaseAfterAction", u"well then"_s, 2.1, u"action"_s, {u"action"_s, false}},
-        ClassifyCase{"Parenthetical", u"(beat)"_s, 1.5, none, {u"parenthetical"_s, true}},
-        ClassifyCase{"ParentheticalLevelWithoutParen", u"beat"_s, 1.5, none, {u"dialogue"_s, false}},
-        ClassifyCase{"ParenAtDialogueAfterCue", u"(beat)"_s, 1.0, character, {u"parenthetical"_s, false}},
-        ClassifyCase{"ParenAtDialogueAfterDialogue", u"(beat)"_s, 1.0, u"dialogue"_s, {u"dialogue"_s, true}},
-        ClassifyCase{"EqualDistances", u"hm"_s, 1.25, u"dialogue"_s, {u"dialogue"_s, true}},
-        ClassifyCase{"FirstBlockDialogue", u"Hello."_s, 1.0, none, {u"dialogue"_s, false}}),
+        ClassifyCase{"StyleHint", u"anything"_s, 3.0, none, {ElementType::Shot, true}, 1, std::nullopt, u"shot"_s},
+        ClassifyCase{"Heading", u"EXT. BEACH - NIGHT"_s, 0.0, none, {ElementType::Scene, true}},
+        ClassifyCase{"IndentedHeading", u"EXT. BEACH - NIGHT"_s, 2.0, none, {ElementType::Character, true}},
+        ClassifyCase{"LowerCaseHeading", u"int. kitchen"_s, 0.0, none, {ElementType::Scene, true}},
+        ClassifyCase{"RightTransition", u"CUT TO:"_s, 4.5, none, {ElementType::Transition, true}},
+        ClassifyCase{"IndentedTransition", u"CUT TO:"_s, 1.0, none, {ElementType::Transition, false}},
+        ClassifyCase{"FadeIn", u"FADE IN:"_s, 0.0, none, {ElementType::Transition, true}},
+        ClassifyCase{"RightHandCapitals", u"THE END"_s, 3.2, none, {ElementType::Transition, false}},
+        ClassifyCase{"RightHandTwoLines", u"THE END"_s, 3.2, none, {ElementType::Character, true}, 2},
+        ClassifyCase{"AlignedRight", u"THE END"_s, 0.0, none, {ElementType::Transition, false}, 1, u"right"_s},
+        ClassifyCase{"AlignedRightLowerCase", u"the end"_s, 0.0, none, {ElementType::Action, true}, 1, u"right"_s},
+        ClassifyCase{"AlignedCentre", u"An intertitle"_s, 1.0, none, {ElementType::Centered, true}, 1, u"center"_s},
+        ClassifyCase{"Action", u"He waits."_s, 0.4, none, {ElementType::Action, true}},
+        ClassifyCase{"Character", u"MARA"_s, 2.1, none, {ElementType::Character, true}},
+        ClassifyCase{"LowerCaseAfterCue", u"well then"_s, 2.1, character, {ElementType::Dialogue, false}},
+        ClassifyCase{"LowerCaseAfterAction", u"well then"_s, 2.1, ElementType::Action, {ElementType::Action, false}},
+        ClassifyCase{"Parenthetical", u"(beat)"_s, 1.5, none, {ElementType::Parenthetical, true}},
+        ClassifyCase{"ParentheticalLevelWithoutParen", u"beat"_s, 1.5, none, {ElementType::Dialogue, false}},
+        ClassifyCase{"ParenAtDialogueAfterCue", u"(beat)"_s, 1.0, character, {ElementType::Parenthetical, false}},
+        ClassifyCase{"ParenAtDialogueAfterDialogue", u"(beat)"_s, 1.0, ElementType::Dialogue, {ElementType::Dialogue, true}},
+        ClassifyCase{"EqualDistances", u"hm"_s, 1.25, ElementType::Dialogue, {ElementType::Dialogue, true}},
+        ClassifyCase{"FirstBlockDialogue", u"Hello."_s, 1.0, none, {ElementType::Dialogue, false}}),
     [](const testing::TestParamInfo<ClassifyCase>& info) { return std::string(info.param.name); });
 
 } // namespace

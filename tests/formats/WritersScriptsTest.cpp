@@ -87,7 +87,7 @@ QStringList missing(const QStringList& fileWords, const QList<ScreenplayElement>
     QList<std::pair<QString, bool>> script;
     for (const ScreenplayElement& element : elements) {
         for (const QString& word : words(element.text() + u' ' + element.sceneNumber().value_or(QString())))
-            script.append({word, element.type() == u"scene"});
+            script.append({word, element.type() == ElementType::Scene});
     }
     QStringList lost;
     qsizetype at = 0;
@@ -135,7 +135,7 @@ QStringList noteWords(const QuirewellDocumentModel& model)
 // The elements as Fountain keeps them: revision marks and empty general paragraphs have no form there.
 QList<ScreenplayElement> inFountain(QList<ScreenplayElement> elements)
 {
-    elements.removeIf([](const ScreenplayElement& e) { return e.type() == u"general" && e.text().isEmpty(); });
+    elements.removeIf([](const ScreenplayElement& e) { return e.type() == ElementType::General && e.text().isEmpty(); });
     for (ScreenplayElement& element : elements)
         element.setRevised(std::nullopt);
     return elements;
@@ -147,8 +147,8 @@ QStringList readBackThroughFountain(const QList<ScreenplayElement>& written, QLi
 {
     const QList<ScreenplayElement> before = inFountain(written);
     for (qsizetype i = 0; i < std::min(before.size(), after.size()); ++i) {
-        if (after[i].type() == u"action" && before[i].text() == after[i].text())
-            after[i].setType(before[i].type());
+        if (after[i].type() == ElementType::Action && before[i].text() == after[i].text())
+            after[i].setTypeName(before[i].typeName());
     }
     return describe(after);
 }

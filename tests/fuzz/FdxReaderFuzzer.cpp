@@ -31,7 +31,7 @@ bool sidesCanBeWritten(const QList<ScreenplayElement>& elements)
         const ScreenplayElement& e = elements[i];
         if (!e.dualDialogue() || (i > 0 && !elements[i - 1].dualDialogue()))
             leftCharacter = rightCharacter = false;
-        const bool character = e.type() == u"character";
+        const bool character = e.type() == ElementType::Character;
         if (e.dualDialogue() == u"left" && character)
             leftCharacter = true;
         if (e.dualDialogue() == u"right") {
@@ -45,8 +45,8 @@ bool sidesCanBeWritten(const QList<ScreenplayElement>& elements)
 
 bool sameElement(const ScreenplayElement& a, const ScreenplayElement& b, bool sides)
 {
-    const bool writtenAsAction = a.type() == u"note" || a.type() == u"sequence";
-    return (writtenAsAction ? b.type() == u"action" : a.type() == b.type()) && a.text() == b.text()
+    const bool writtenAsAction = a.type() == ElementType::Note || a.type() == ElementType::Sequence;
+    return (writtenAsAction ? b.type() == ElementType::Action : a.typeName() == b.typeName()) && a.text() == b.text()
         && a.sceneNumber() == b.sceneNumber() && a.pageBreakBefore() == b.pageBreakBefore()
         && a.revised() == b.revised() && (!sides || a.dualDialogue() == b.dualDialogue());
 }
@@ -104,7 +104,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         const ScreenplayScriptNote& a = placed[i];
         const ScreenplayScriptNote& b = second->notes[i];
         if (a.id() != b.id() || a.title() != b.title() || bodyLines(a.body()) != b.body() || a.color() != b.color()
-            || a.type() != b.type() || a.writerName() != b.writerName() || a.elementId() != b.elementId()
+            || a.typeName() != b.typeName() || a.writerName() != b.writerName() || a.elementId() != b.elementId()
             || a.offset() != b.offset() || a.length() != b.length() || !sameDate(a.createdAt(), b.createdAt())
             || !sameDate(a.updatedAt(), b.updatedAt()))
             fail("notes differ", written);

@@ -62,7 +62,7 @@ TEST(ImportModule, TheFirstImportMapsTheReadersAndRecognisesAScan)
     EXPECT_TRUE(imported->readFromImage);
     QStringList elements;
     for (const ScreenplayElement& element : imported->result.elements)
-        elements.append(element.type() + u':' + element.text());
+        elements.append(element.typeName() + u':' + element.text());
     EXPECT_TRUE(elements.contains(u"scene:INT. HOUSE - DAY"_s)) << qPrintable(elements.join(u" | "_s));
     EXPECT_TRUE(elements.contains(u"character:MARA"_s)) << qPrintable(elements.join(u" | "_s));
     EXPECT_TRUE(mapped("libpoppler"));

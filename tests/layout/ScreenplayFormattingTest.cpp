@@ -77,9 +77,9 @@ TEST(ScreenplayFormatting, MetricsAndParagraphStylesOfEveryType)
     for (const Row& row : table) {
         SCOPED_TRACE(row.type.toStdString());
 
-        const ParagraphStyle style = ScreenplayFormatting::paragraphStyle(row.type);
+        const ParagraphStyle style = ScreenplayFormatting::paragraphStyle(elementTypeFromName(row.type));
 
-        EXPECT_EQ(ScreenplayFormatting::metrics(row.type), row.metrics);
+        EXPECT_EQ(ScreenplayFormatting::metrics(elementTypeFromName(row.type)), row.metrics);
         EXPECT_EQ(style.alignment, row.metrics.alignment);
         EXPECT_DOUBLE_EQ(style.headIndent, row.headIndent);
         EXPECT_DOUBLE_EQ(style.firstLineHeadIndent, row.firstLineHeadIndent);
@@ -93,14 +93,14 @@ TEST(ScreenplayFormatting, CompactSpacingKeepsOnlySceneSpacing)
 {
     for (const Row& row : table) {
         SCOPED_TRACE(row.type.toStdString());
-        EXPECT_DOUBLE_EQ(ScreenplayFormatting::paragraphStyle(row.type, true).spacingBefore,
+        EXPECT_DOUBLE_EQ(ScreenplayFormatting::paragraphStyle(elementTypeFromName(row.type), true).spacingBefore,
                          row.type == u"scene" ? 12 : 0);
     }
 }
 
 TEST(ScreenplayFormatting, BlockFormatCarriesTheStyle)
 {
-    const QTextBlockFormat format = ScreenplayFormatting::paragraphStyle(u"parenthetical"_s).blockFormat();
+    const QTextBlockFormat format = ScreenplayFormatting::paragraphStyle(ElementType::Parenthetical).blockFormat();
 
     EXPECT_DOUBLE_EQ(format.leftMargin(), 108);
     EXPECT_DOUBLE_EQ(format.leftMargin() + format.textIndent(), 100.8);
@@ -163,7 +163,7 @@ TEST(ScreenplayFormatting, ParagraphStylesByIdKeepTheLaterElement)
     const auto styles = ScreenplayFormatting::paragraphStyles({first, scene, second}, false);
 
     EXPECT_EQ(styles.size(), 2);
-    EXPECT_EQ(styles.value(7), ScreenplayFormatting::paragraphStyle(u"character"_s));
+    EXPECT_EQ(styles.value(7), ScreenplayFormatting::paragraphStyle(ElementType::Character));
     // The paginated spacing whatever the flag says.
     EXPECT_DOUBLE_EQ(styles.value(8).spacingBefore, 24);
     EXPECT_TRUE(ScreenplayFormatting::paragraphStyles({}).isEmpty());
@@ -194,7 +194,7 @@ TEST(ScreenplayFormatting, TextFormatsOfTypes)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.type.toStdString());
 
-        const QTextCharFormat paper = ScreenplayFormatting::textFormat(c.type, false, true);
+        const QTextCharFormat paper = ScreenplayFormatting::textFormat(elementTypeFromName(c.type), false, true);
 
         EXPECT_EQ(paper.font().bold(), c.bold);
         EXPECT_EQ(paper.font().italic(), c.italic);
@@ -208,15 +208,15 @@ TEST(ScreenplayFormatting, TextFormatsOfTypes)
 
 TEST(ScreenplayFormatting, OmittedTextIsStruckThroughInTheSecondaryColour)
 {
-    const QTextCharFormat actionOnPaper = ScreenplayFormatting::textFormat(u"action"_s, true, true);
-    const QTextCharFormat summaryOnScreen = ScreenplayFormatting::textFormat(u"summary"_s, true, false);
+    const QTextCharFormat actionOnPaper = ScreenplayFormatting::textFormat(ElementType::Action, true, true);
+    const QTextCharFormat summaryOnScreen = ScreenplayFormatting::textFormat(ElementType::Summary, true, false);
 
     EXPECT_TRUE(actionOnPaper.fontStrikeOut());
     EXPECT_EQ(actionOnPaper.foreground().color(), QColor::fromRgbF(0.35f, 0.35f, 0.35f));
     EXPECT_TRUE(summaryOnScreen.fontStrikeOut());
     EXPECT_TRUE(summaryOnScreen.font().italic());
     EXPECT_EQ(summaryOnScreen.foreground().color(), QGuiApplication::palette().color(QPalette::PlaceholderText));
-    EXPECT_EQ(ScreenplayFormatting::textFormat(u"action"_s, false, false).foreground().color(),
+    EXPECT_EQ(ScreenplayFormatting::textFormat(ElementType::Action, false, false).foreground().color(),
               QGuiApplication::palette().color(QPalette::Text));
 }
 

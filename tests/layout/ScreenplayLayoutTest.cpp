@@ -227,7 +227,7 @@ TEST(ScreenplayLayoutManager, WrapsAtTheEstimatesCharactersPerLine)
     for (const QString& type : {u"action"_s, u"character"_s, u"parenthetical"_s, u"dialogue"_s, u"transition"_s,
                                 u"centered"_s, u"outline-2"_s, u"outline-3"_s}) {
         SCOPED_TRACE(type.toStdString());
-        const int cpl = ScreenplayPagination::charactersPerLine(type);
+        const int cpl = ScreenplayPagination::charactersPerLine(elementTypeFromName(type));
         // Parentheticals hang their first line 7.2 points left: one character more fits there.
         const int firstLine = type == u"parenthetical" ? cpl + 1 : cpl;
 
@@ -338,7 +338,7 @@ TEST(ScreenplayTextBuilder, OneParagraphPerElement)
     const QTextBlock transition = document.findBlockByNumber(2);
     EXPECT_EQ(action.text(), u"One\u2028Two\u2028Three\u2028Four\u2028Five"_s);
     EXPECT_EQ(ScreenplayParagraph::elementId(action), 42);
-    EXPECT_EQ(ScreenplayParagraph::elementType(action), u"action"_s);
+    EXPECT_EQ(ScreenplayParagraph::elementTypeName(action), u"action"_s);
     EXPECT_FALSE(ScreenplayParagraph::pageBreakBefore(action));
     EXPECT_EQ(ScreenplayParagraph::elementId(transition), -3);
     EXPECT_TRUE(ScreenplayParagraph::pageBreakBefore(transition));

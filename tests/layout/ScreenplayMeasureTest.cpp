@@ -29,12 +29,12 @@ TEST(ScreenplayFormatting, MetricsOfTypes)
     using ScreenplayFormatting::metrics;
     const ScreenplayFormatting::ElementMetrics action{1, 0, 0, 6.0, Qt::AlignLeft};
 
-    EXPECT_EQ(metrics(u"action"_s), action);
-    EXPECT_EQ(metrics(u""_s), action);
-    EXPECT_EQ(metrics(u"Action"_s), action);
-    EXPECT_EQ(metrics(u"parenthetical"_s), (ScreenplayFormatting::ElementMetrics{0, -0.1, 1.5, 2.5, Qt::AlignLeft}));
-    EXPECT_EQ(metrics(u"new-act"_s).spaceBefore, 3);
-    EXPECT_EQ(metrics(u"transition"_s).alignment, Qt::AlignRight);
+    EXPECT_EQ(metrics(ElementType::Action), action);
+    EXPECT_EQ(metrics(elementTypeFromName(u""_s)), action);
+    EXPECT_EQ(metrics(elementTypeFromName(u"Action"_s)), action);
+    EXPECT_EQ(metrics(ElementType::Parenthetical), (ScreenplayFormatting::ElementMetrics{0, -0.1, 1.5, 2.5, Qt::AlignLeft}));
+    EXPECT_EQ(metrics(ElementType::NewAct).spaceBefore, 3);
+    EXPECT_EQ(metrics(ElementType::Transition).alignment, Qt::AlignRight);
 }
 
 TEST(ScreenplayPagination, CharactersPerLine)
@@ -45,7 +45,7 @@ TEST(ScreenplayPagination, CharactersPerLine)
         {u"outline-3"_s, 55}, {u"scene"_s, 60},
     };
     for (const auto& [type, cpl] : cases)
-        EXPECT_EQ(ScreenplayPagination::charactersPerLine(type), cpl) << type.toStdString();
+        EXPECT_EQ(ScreenplayPagination::charactersPerLine(elementTypeFromName(type)), cpl) << type.toStdString();
 }
 
 TEST(ScreenplayPagination, WrappedLines)

@@ -193,7 +193,7 @@ TEST_F(ScreenplayPdfPartsTest, TextInAnotherFaceLaidOutInPartsPlacesEveryLineAsO
     // Greek, which the screenplay font lacks, in the last part: the system picks the face it draws in.
     QuirewellDocumentModel model = longScript();
     for (qsizetype i = model.elements.size() - 40; i < model.elements.size(); ++i) {
-        if (model.elements[i].type() == u"dialogue"_s)
+        if (model.elements[i].type() == ElementType::Dialogue)
             model.elements[i].setText(u"Καλημέρα, Μάρα. Ένδεκα βγήκαν, εννέα γύρισαν."_s);
     }
     const ScreenplayDocumentPrintView view(model);

@@ -16,7 +16,7 @@ namespace {
 
 using Completion = std::optional<ScriptAssistCompletion>;
 
-Completion suggest(const QString& replacement, const QString& suffix, std::optional<QString> type = std::nullopt)
+Completion suggest(const QString& replacement, const QString& suffix, std::optional<ElementType> type = std::nullopt)
 {
     return ScriptAssistCompletion{replacement, suffix, type};
 }
@@ -293,17 +293,17 @@ TEST(ScriptAssistEngine, Transitions)
         settingsWith({{ScriptAssistListKind::Transitions, {u"CUT TO:"_s, u"CUT TO BLACK."_s, u"...LATER"_s}}});
     struct Case {
         QString typed;
-        QString type;
+        ElementType type;
         Completion expected;
     };
     const Case cases[] = {
-        {u"cut"_s, u"action"_s, suggest(u"CUT TO:"_s, u" TO:"_s, u"transition"_s)},
-        {u"cut"_s, u"transition"_s, suggest(u"CUT TO:"_s, u" TO:"_s)},
-        {u"CUT TO:"_s, u"action"_s, std::nullopt},
-        {u"CUT TO "_s, u"shot"_s, suggest(u"CUT TO:"_s, u":"_s, u"transition"_s)},
+        {u"cut"_s, ElementType::Action, suggest(u"CUT TO:"_s, u" TO:"_s, ElementType::Transition)},
+        {u"cut"_s, ElementType::Transition, suggest(u"CUT TO:"_s, u" TO:"_s)},
+        {u"CUT TO:"_s, ElementType::Action, std::nullopt},
+        {u"CUT TO "_s, ElementType::Shot, suggest(u"CUT TO:"_s, u":"_s, ElementType::Transition)},
         // The stem without leading full stops matches too; the continuation is only of the entry.
-        {u"LAT"_s, u"general"_s, suggest(u"...LATER"_s, u""_s, u"transition"_s)},
-        {u""_s, u"action"_s, std::nullopt},
+        {u"LAT"_s, ElementType::General, suggest(u"...LATER"_s, u""_s, ElementType::Transition)},
+        {u""_s, ElementType::Action, std::nullopt},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(ScriptAssistEngine::transitionCompletion(c.typed, c.type, settings), c.expected)
@@ -312,17 +312,17 @@ TEST(ScriptAssistEngine, Transitions)
 
     // 18 characters may still complete; 19 never do.
     settings.setItems({u"ABCDEFGHIJKLMNOPQRSTU:"_s}, ScriptAssistListKind::Transitions);
-    EXPECT_EQ(ScriptAssistEngine::transitionCompletion(u"ABCDEFGHIJKLMNOPQR"_s, u"action"_s, settings),
-              suggest(u"ABCDEFGHIJKLMNOPQRSTU:"_s, u"STU:"_s, u"transition"_s));
-    EXPECT_EQ(ScriptAssistEngine::transitionCompletion(u"ABCDEFGHIJKLMNOPQRS"_s, u"action"_s, settings),
+    EXPECT_EQ(ScriptAssistEngine::transitionCompletion(u"ABCDEFGHIJKLMNOPQR"_s, ElementType::Action, settings),
+              suggest(u"ABCDEFGHIJKLMNOPQRSTU:"_s, u"STU:"_s, ElementType::Transition));
+    EXPECT_EQ(ScriptAssistEngine::transitionCompletion(u"ABCDEFGHIJKLMNOPQRS"_s, ElementType::Action, settings),
               std::nullopt);
 
     settings = ScriptAssistSettings::defaults();
     settings.matchingMode = ScriptAssistMatchingMode::Contains;
-    EXPECT_EQ(ScriptAssistEngine::transitionCompletion(u"TO:"_s, u"action"_s, settings),
-              suggest(u"CUT TO:"_s, u""_s, u"transition"_s));
+    EXPECT_EQ(ScriptAssistEngine::transitionCompletion(u"TO:"_s, ElementType::Action, settings),
+              suggest(u"CUT TO:"_s, u""_s, ElementType::Transition));
     settings.transitionMatching = false;
-    EXPECT_EQ(ScriptAssistEngine::transitionCompletion(u"CUT"_s, u"action"_s, settings), std::nullopt);
+    EXPECT_EQ(ScriptAssistEngine::transitionCompletion(u"CUT"_s, ElementType::Action, settings), std::nullopt);
 }
 
 TEST(ScriptAssistEngine, CanonicalTransitionAndDispatch)
@@ -332,13 +332,13 @@ TEST(ScriptAssistEngine, CanonicalTransitionAndDispatch)
     EXPECT_EQ(ScriptAssistEngine::canonicalTransition(u"CUT TO"_s, settings), std::nullopt);
 
     const QList<ScreenplayElement> none;
-    EXPECT_EQ(ScriptAssistEngine::completion(u"scene"_s, u"in"_s, none, std::nullopt, settings, true),
+    EXPECT_EQ(ScriptAssistEngine::completion(ElementType::Scene, u"in"_s, none, std::nullopt, settings, true),
               suggest(u"INT. "_s, u"T. "_s));
-    EXPECT_EQ(ScriptAssistEngine::completion(u"shot"_s, u"fade o"_s, none, std::nullopt, settings, true),
-              suggest(u"FADE OUT."_s, u"UT."_s, u"transition"_s));
-    EXPECT_EQ(ScriptAssistEngine::completion(u"character"_s, u"IL"_s, none, std::nullopt, settings, true),
+    EXPECT_EQ(ScriptAssistEngine::completion(ElementType::Shot, u"fade o"_s, none, std::nullopt, settings, true),
+              suggest(u"FADE OUT."_s, u"UT."_s, ElementType::Transition));
+    EXPECT_EQ(ScriptAssistEngine::completion(ElementType::Character, u"IL"_s, none, std::nullopt, settings, true),
               suggest(u"ILKA"_s, u"KA"_s));
-    EXPECT_EQ(ScriptAssistEngine::completion(u"dialogue"_s, u"in"_s, none, std::nullopt, settings, true),
+    EXPECT_EQ(ScriptAssistEngine::completion(ElementType::Dialogue, u"in"_s, none, std::nullopt, settings, true),
               std::nullopt);
 }
 

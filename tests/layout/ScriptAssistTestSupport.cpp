@@ -21,5 +21,5 @@ void PrintTo(const ScriptAssistCompletion& completion, std::ostream* out)
 {
     *out << "{replacement \"" << completion.replacement.toStdString() << "\", suffix \""
          << completion.suffix.toStdString() << "\", type "
-         << (completion.resultingType ? completion.resultingType->toStdString() : std::string("none")) << "}";
+         << (completion.resultingType ? elementTypeName(*completion.resultingType).toStdString() : std::string("none")) << "}";
 }

@@ -50,7 +50,7 @@ TEST(QuirewellDocumentModel, Equality)
     QuirewellDocumentModel omittedFalse = base;
     omittedFalse.elements[0].setOmitted(false);
     QuirewellDocumentModel unknownType = base;
-    unknownType.elements[0].setType(u"flashback"_s);
+    unknownType.elements[0].setTypeName(u"flashback"_s);
 
     EXPECT_EQ(base, reordered);
     EXPECT_EQ(base, decomposedTitle);
@@ -59,7 +59,7 @@ TEST(QuirewellDocumentModel, Equality)
     EXPECT_NE(base, defaultsStored);
     EXPECT_NE(base, omittedFalse);
     EXPECT_NE(base, unknownType);
-    EXPECT_EQ(unknownType.elements[0].type(), u"flashback"_s);
+    EXPECT_EQ(unknownType.elements[0].typeName(), u"flashback"_s);
 }
 
 TEST(QuirewellLineageEntry, MergedKeepsTheFirstEntryOfEachTag)

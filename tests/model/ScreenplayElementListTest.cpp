@@ -197,7 +197,7 @@ TEST(ScreenplayElementList, TellsWhereTwoVersionsPart)
     // Equal elements in storage of their own are equal all the same.
     ScreenplayElementList rebuilt;
     for (const ScreenplayElement& element : original)
-        rebuilt.append(ScreenplayElement(element.id(), element.type(), element.text()));
+        rebuilt.append(ScreenplayElement(element.id(), element.typeName(), element.text()));
     EXPECT_TRUE(rebuilt == before);
     EXPECT_EQ(rebuilt.sharedPrefix(before), 0);
 }

@@ -15,7 +15,7 @@ TEST(ScreenplayElement, StrictReaderKeepsUnknownKeysAndTreatsNullAsAbsent)
 
     ASSERT_TRUE(element.has_value());
     EXPECT_EQ(element->id(), 4);
-    EXPECT_EQ(element->type(), u"made-up"_s);
+    EXPECT_EQ(element->typeName(), u"made-up"_s);
     EXPECT_FALSE(element->omitted().has_value());
     EXPECT_EQ(element->revised(), false);
     EXPECT_EQ(JSONValue(element->unknownFields()), JSONValue(object({{u"mood"_s, u"grim"_s}})));
@@ -80,7 +80,7 @@ TEST(ScreenplayElement, LenientReaderDefaultsAndCarriesOddValues)
 
     ASSERT_TRUE(plain && odd && whole);
     EXPECT_EQ(*plain, ScreenplayElement(3, u"action"_s, QString()));
-    EXPECT_EQ(odd->type(), u"action"_s);
+    EXPECT_EQ(odd->typeName(), u"action"_s);
     EXPECT_FALSE(odd->omitted().has_value());
     EXPECT_EQ(JSONValue(odd->unknownFields()),
               JSONValue(object({{u"type"_s, 4}, {u"omitted"_s, u"yes"_s}, {u"glow"_s, true}})));
@@ -143,7 +143,7 @@ TEST(ScreenplayElementLists, EqualElementsAsTheListsCompare)
     const Elements script{ScreenplayElement(1, u"scene"_s, u"INT. CAFÉ"_s), ScreenplayElement(2, u"action"_s, u"Rain."_s)};
     Elements copied;
     for (const ScreenplayElement& element : script)
-        copied.append(ScreenplayElement(element.id(), element.type(), element.text()));
+        copied.append(ScreenplayElement(element.id(), element.typeName(), element.text()));
     Elements decomposed = script;
     decomposed[0].setText(u"INT. CAFE\u0301"_s);
     Elements typed = script;

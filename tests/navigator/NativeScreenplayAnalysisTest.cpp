@@ -166,7 +166,7 @@ TEST(NativeScreenplayAnalysisTest, CharactersCountCuesDialogueAndScenes)
 
 TEST(NativeScreenplayAnalysisTest, DialogueLinesWrapAtTheDialogueWidth)
 {
-    const int perLine = int(ScreenplayFormatting::metrics(u"dialogue"_s).width * 10);
+    const int perLine = int(ScreenplayFormatting::metrics(ElementType::Dialogue).width * 10);
     ASSERT_EQ(perLine, 35);
     // 36 characters in two words wrap to two lines; a line break starts another.
     const QList<ScreenplayElement> elements = script({
@@ -248,7 +248,7 @@ TEST(NativeScreenplayAnalysisTest, NotesAreTheNoteElementsInScriptOrder)
 TEST(NativeScreenplayAnalysisTest, SceneTimelineWidthFollowsLinesWithinBounds)
 {
     const QList<ScreenplayElement> heading = script({{u"scene"_s, u"INT. HALL"_s}});
-    const int before = ScreenplayFormatting::metrics(u"scene"_s).spaceBefore;
+    const int before = ScreenplayFormatting::metrics(ElementType::Scene).spaceBefore;
     ASSERT_EQ(before, 2);
     EXPECT_EQ(NativeScreenplayAnalysis::sceneTimelineWidth(heading, 0, 0), 128);
     EXPECT_EQ(NativeScreenplayAnalysis::sceneTimelineWidth(heading, 1, 1), 128);

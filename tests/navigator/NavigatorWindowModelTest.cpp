@@ -232,7 +232,7 @@ TEST_F(NavigatorWindowModelTest, TablesFollowTheScriptAQuarterSecondAfterTheLast
 
 TEST(NavigatorPageEstimatesTest, PagesCountFiftyFourLinesBeforeTheElement)
 {
-    ASSERT_EQ(ScreenplayFormatting::metrics(u"dialogue"_s).spaceBefore, 0);
+    ASSERT_EQ(ScreenplayFormatting::metrics(ElementType::Dialogue).spaceBefore, 0);
     // A heading takes 3 lines, each short action 2: 3 + 25 * 2 = 53 lines.
     QList<ScreenplayElement> elements = elementsOf({{u"scene"_s, u"INT. HALL"_s}});
     for (int i = 0; i < 25; ++i)

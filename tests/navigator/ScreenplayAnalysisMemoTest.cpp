@@ -53,13 +53,13 @@ TEST(ScreenplayAnalysisMemoTest, ALetterChangesTheAnalysisAroundIt)
         SCOPED_TRACE(each.type);
         const qsizetype typed
             = ScriptEditCases::firstOfType(elements, QString::fromLatin1(each.type), elements.size() / 2);
-        ASSERT_EQ(elements[typed].type(), QString::fromLatin1(each.type));
+        ASSERT_EQ(elements[typed].typeName(), QString::fromLatin1(each.type));
         elements[typed].setText(elements[typed].text() + u"s"_s);
         EXPECT_EQ(memo.analyze(elements), NativeScreenplayAnalysis::analyze(elements));
         EXPECT_EQ(memo.lastPatched(), each.patched);
     }
     const qsizetype action = ScriptEditCases::firstOfType(elements, u"action"_s, elements.size() / 3);
-    elements[action].setType(u"scene"_s);
+    elements[action].setTypeName(u"scene"_s);
     EXPECT_EQ(memo.analyze(elements), NativeScreenplayAnalysis::analyze(elements));
     EXPECT_FALSE(memo.lastPatched()) << "a new heading";
 }

@@ -83,11 +83,11 @@ TEST_F(ElementEditsTest, TypingIsOneSpliceAndAFieldIsOnePut)
     EXPECT_EQ(deletions, 1);
 
     QList<ScreenplayElement> retyped = typed;
-    retyped[0].setType(u"scene"_qs);
+    retyped[0].setTypeName(u"scene"_qs);
     edit(doc, typed, retyped, false, std::nullopt, &patches);
     ASSERT_EQ(patches.size(), 1);
     EXPECT_EQ(patches[0].action, AutomergePatch::Action::Put);
-    EXPECT_EQ(take(NativeSharedScriptModel::visibleElements(doc))[0].element.type(), u"scene"_qs);
+    EXPECT_EQ(take(NativeSharedScriptModel::visibleElements(doc))[0].element.typeName(), u"scene"_qs);
 }
 
 TEST_F(ElementEditsTest, FieldsAreWrittenByTheNumberRuleAndClearedByDeletion)

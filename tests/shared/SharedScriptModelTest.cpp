@@ -89,7 +89,7 @@ TEST_F(SharedScriptModelTest, CreateWritesTheLayoutAndReadsBackTheSameScript)
     for (int i = 0; i < 3; ++i) {
         EXPECT_EQ(read.elements[i].id(), model.elements[i].id());
         EXPECT_EQ(read.elements[i].text(), model.elements[i].text());
-        EXPECT_EQ(read.elements[i].type(), model.elements[i].type());
+        EXPECT_EQ(read.elements[i].typeName(), model.elements[i].typeName());
     }
     EXPECT_EQ(read.elements[1].unknownFields(), (JSONObject{{u"mood"_qs, u"wet"_qs}}));
     QStringList titles;

@@ -67,7 +67,7 @@ protected:
         JSONArray elements;
         for (const NativeVisibleElement& shown : take(NativeSharedScriptModel::visibleElements(doc)))
             elements.append(JSONObject{{u"id"_qs, JSONValue(shown.element.id())},
-                                       {u"type"_qs, shown.element.type()},
+                                       {u"type"_qs, shown.element.typeName()},
                                        {u"text"_qs, shown.element.text()},
                                        {u"restored"_qs, shown.restored}});
         JSONArray notes;

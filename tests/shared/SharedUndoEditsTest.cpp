@@ -67,7 +67,7 @@ TEST_F(SharedUndoEditsTest, MarksComeInIdOrderAndOnlyForChangedTexts)
     QList<ScreenplayElement> after = lines;
     after[0].setText(u"Nine!"_qs);
     after[1].setText(u"Three!"_qs);
-    after[2].setType(u"scene"_qs);
+    after[2].setTypeName(u"scene"_qs);
 
     const ElementEdit edit = editElements(doc, lines, after);
 

@@ -340,7 +340,7 @@ TEST_F(StrandedDraftsTest, RewritesOnBothSidesBecomeConflictsAndOtherFieldsStill
     QList<ScreenplayElement> theirs = root;
     theirs[0].setText(u"INT. HOUSE - NIGHT"_qs);
     theirs[1].setText(u"Two, theirs"_qs);
-    theirs[2].setType(u"dialogue"_qs);
+    theirs[2].setTypeName(u"dialogue"_qs);
     othersEdit(doc, root, theirs);
 
     const QuirewellDocumentModel base = script(root);
@@ -348,7 +348,7 @@ TEST_F(StrandedDraftsTest, RewritesOnBothSidesBecomeConflictsAndOtherFieldsStill
     mine[0].setText(u"INT. HOUSE - DAY"_qs);
     mine[0].setSceneNumber(u"1A"_qs);
     mine[1].setText(u"Two, theirs"_qs);
-    mine[2].setType(u"dialogue"_qs);
+    mine[2].setTypeName(u"dialogue"_qs);
     const NativeStrandedPlan planned = freshPlan(doc, script(mine), base);
     EXPECT_EQ(planned.conflicts, QList<qint64>{1});
     ASSERT_EQ(planned.after.size(), 3);

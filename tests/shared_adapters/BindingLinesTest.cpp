@@ -245,7 +245,7 @@ TEST_F(BindingShownLines, ARemoteChangeIsShownAsTheSharedScriptHoldsIt)
     // Line 6 changed remotely, after a skipped-free render: in the third scene.
     QList<NativeVisibleElement> reading = change.elements;
     reading[5].element.setText(u"ida "_s);
-    reading[5].element.setType(u"character"_s);
+    reading[5].element.setTypeName(u"character"_s);
     change.elements = reading;
     change.changedIds = {6};
     change.serial = 2;
@@ -259,7 +259,7 @@ TEST_F(BindingShownLines, ARemoteChangeIsShownAsTheSharedScriptHoldsIt)
     engine->send(NativeSharedEngineEvent{NativeSharedEngineEvent::Remote{change}});
     std::tie(rendered, mayDiffer) = binding.shownLines(reading);
     EXPECT_EQ(rendered[5].text(), u"ida "_s);
-    EXPECT_EQ(rendered[5].type(), u"character"_s);
+    EXPECT_EQ(rendered[5].typeName(), u"character"_s);
     EXPECT_EQ(mayDiffer, (QSet<qint64>{6}));
     engine->answer(landed(3));
 }

@@ -74,8 +74,8 @@ TEST(DrawBack, LinesAreMergedByIdInTheWritersOrder)
         EXPECT_EQ(textsOf(kept), c.kept) << c.name;
     }
     const QList<ScreenplayElement> kinds = NativeSharedDrawBack::lines(cases[4].sent, shown, cases[4].now);
-    EXPECT_EQ(kinds[2].type(), u"dialogue"_s);
-    EXPECT_EQ(kinds[0].type(), u"scene"_s);
+    EXPECT_EQ(kinds[2].typeName(), u"dialogue"_s);
+    EXPECT_EQ(kinds[0].typeName(), u"scene"_s);
     // Nothing since the send: the engine's lines as they are.
     EXPECT_TRUE(NativeSharedEditorBinding::sameLines(NativeSharedDrawBack::lines(cases[0].sent, shown, cases[0].sent), shown));
 }

@@ -88,7 +88,7 @@ TEST(PresenceOverlay, NewTextsMoveThePlacesAfterThem)
     };
     for (const auto& c : cases) {
         QList<ScreenplayElement> changed = lines;
-        changed[c.changed] = ScreenplayElement(changed[c.changed].id(), changed[c.changed].type(), c.text);
+        changed[c.changed] = ScreenplayElement(changed[c.changed].id(), changed[c.changed].typeName(), c.text);
         editor.overlay->setElements(ScreenplayElementList(changed));
         EXPECT_EQ(editor.overlay->place(c.point), c.position) << c.name;
     }

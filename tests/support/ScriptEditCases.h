@@ -55,7 +55,7 @@ inline Elements script(int scenes)
 inline qsizetype firstOfType(const Elements& elements, const QString& type, qsizetype from = 0)
 {
     for (qsizetype i = from; i < elements.size(); ++i)
-        if (elements[i].type() == type)
+        if (elements[i].typeName() == type)
             return i;
     return from;
 }
@@ -98,7 +98,7 @@ inline QList<Edit> edits()
          [](Elements& e) {
              const QString first = e[firstOfType(e, u"scene"_s)].text();
              for (qsizetype i = e.size() / 2; i < e.size(); ++i)
-                 if (e[i].type() == u"scene" && e[i].text() == first) {
+                 if (e[i].type() == ElementType::Scene && e[i].text() == first) {
                      e[i].setText(first + u" - LATER"_s);
                      break;
                  }
@@ -109,9 +109,9 @@ inline QList<Edit> edits()
          [](Elements& e) { e[firstOfType(e, u"character"_s, e.size() / 3)].setText(u"TOMAS"_s); }},
         {"a cue's extension typed", [=](Elements& e) { type(e, u"character"_s, e.size() / 4, u" (O.S.)"_s); }},
         {"a dialogue turned into a cue, the dialogue after it its own",
-         [](Elements& e) { e[firstOfType(e, u"dialogue"_s, e.size() / 2)].setType(u"character"_s); }},
+         [](Elements& e) { e[firstOfType(e, u"dialogue"_s, e.size() / 2)].setTypeName(u"character"_s); }},
         {"a cue turned into an action, its dialogue no one's",
-         [](Elements& e) { e[firstOfType(e, u"character"_s, e.size() * 2 / 3)].setType(u"action"_s); }},
+         [](Elements& e) { e[firstOfType(e, u"character"_s, e.size() * 2 / 3)].setTypeName(u"action"_s); }},
         {"a cue emptied", [](Elements& e) { e[firstOfType(e, u"character"_s, e.size() / 5)].setText(u""_s); }},
         {"a heading emptied", [](Elements& e) { e[firstOfType(e, u"scene"_s, e.size() / 5)].setText(u""_s); }},
         {"a letter deleted from a cue",
@@ -132,11 +132,11 @@ inline QList<Edit> edits()
         {"an action turned into a cue and named, a cue typed into existence",
          [](Elements& e) {
              ScreenplayElement& action = e[firstOfType(e, u"action"_s, e.size() / 3 + 2)];
-             action.setType(u"character"_s);
+             action.setTypeName(u"character"_s);
              action.setText(u"HARBOUR MASTER"_s);
          }},
         {"that cue turned back into an action, its character gone",
-         [](Elements& e) { e[withText(e, u"HARBOUR MASTER"_s)].setType(u"action"_s); }},
+         [](Elements& e) { e[withText(e, u"HARBOUR MASTER"_s)].setTypeName(u"action"_s); }},
         {"a heading's place typed anew, a place no other scene names",
          [](Elements& e) { e[firstOfType(e, u"scene"_s, e.size() / 2 + 5)].setText(u"INT. LIGHTHOUSE - DAWN"_s); }},
         {"that heading moved to a place and time other scenes name, its own place and time gone",
@@ -167,11 +167,11 @@ inline QList<Edit> edits()
         {"a letter in the dialogue after it, which no cue speaks",
          [](Elements& e) { e[withText(e, u"And the boats, all of them."_s)].setText(u"And the boats, all of them!"_s); }},
         {"the action between them turned into a dialogue",
-         [](Elements& e) { e[withText(e, u"She stops."_s)].setType(u"dialogue"_s); }},
+         [](Elements& e) { e[withText(e, u"She stops."_s)].setTypeName(u"dialogue"_s); }},
         {"a letter in the second dialogue, now the cue's again",
          [](Elements& e) { e[withText(e, u"And the boats, all of them!"_s)].setText(u"And the boats, all of them."_s); }},
         {"an action turned into a transition, a scene's preview moves on",
-         [](Elements& e) { e[firstOfType(e, u"action"_s, e.size() / 2)].setType(u"transition"_s); }},
+         [](Elements& e) { e[firstOfType(e, u"action"_s, e.size() / 2)].setTypeName(u"transition"_s); }},
         {"an action emptied", [](Elements& e) { e[firstOfType(e, u"action"_s, e.size() / 3)].setText(u"   "_s); }},
         {"a note's omission changed, its text the same",
          [](Elements& e) { e[firstOfType(e, u"note"_s)].setOmitted(true); }},
@@ -198,13 +198,13 @@ inline QList<Edit> edits()
         {"an action turned into a heading, one scene made two",
          [](Elements& e) {
              const qsizetype at = firstOfType(e, u"action"_s, e.size() * 2 / 3);
-             e[at].setType(u"scene"_s);
+             e[at].setTypeName(u"scene"_s);
              e[at].setText(u"INT. CELLAR - NIGHT"_s);
          }},
         {"a dialogue turned into a parenthetical",
-         [](Elements& e) { e[firstOfType(e, u"dialogue"_s, e.size() / 6)].setType(u"parenthetical"_s); }},
+         [](Elements& e) { e[firstOfType(e, u"dialogue"_s, e.size() / 6)].setTypeName(u"parenthetical"_s); }},
         {"an action turned into a note",
-         [](Elements& e) { e[firstOfType(e, u"action"_s, e.size() / 7)].setType(u"note"_s); }},
+         [](Elements& e) { e[firstOfType(e, u"action"_s, e.size() / 7)].setTypeName(u"note"_s); }},
         {"a scene pasted in the middle",
          [](Elements& e) {
              Elements pasted = script(3);
@@ -247,7 +247,7 @@ inline QList<Edit> edits()
          [](Elements& e) {
              Elements copied;
              for (const ScreenplayElement& element : std::as_const(e)) {
-                 ScreenplayElement copy(element.id(), element.type(), element.text());
+                 ScreenplayElement copy(element.id(), element.typeName(), element.text());
                  copy.setOmitted(element.omitted());
                  copy.setPageBreakBefore(element.pageBreakBefore());
                  copied.append(copy);

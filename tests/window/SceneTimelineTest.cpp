@@ -283,7 +283,7 @@ TEST(SceneTimelineWeights, measuresOnlyTheScenesThatChanged)
     // A copy of the list with equal texts (no shared storage) measures nothing.
     QList<ScreenplayElement> copied;
     for (const ScreenplayElement& e : elements)
-        copied.append(ScreenplayElement(e.id(), e.type(), e.text()));
+        copied.append(ScreenplayElement(e.id(), e.typeName(), e.text()));
     weights.weights(copied, scenes);
     EXPECT_EQ(weights.lastMeasuredCount(), 0);
     EXPECT_EQ(*measure.calls, 4);
@@ -314,7 +314,7 @@ QList<SceneTimelineWeights::Scene> scenesOf(const QList<ScreenplayElement>& elem
 {
     QList<SceneTimelineWeights::Scene> scenes;
     for (qsizetype i = 0; i < elements.size(); ++i) {
-        if (elements[i].type() == u"scene")
+        if (elements[i].type() == ElementType::Scene)
             scenes.append({elements[i].id(), i});
     }
     return scenes;

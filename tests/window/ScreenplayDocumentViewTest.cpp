@@ -544,7 +544,7 @@ QString counted(const QList<ScreenplayElement>& elements, std::optional<qint64> 
 {
     int number = 0;
     for (const ScreenplayElement& element : elements) {
-        number += element.type() == u"scene" ? 1 : 0;
+        number += element.type() == ElementType::Scene ? 1 : 0;
         if (selected && element.id() == *selected)
             return number == 0 ? u"No scene"_s : u"Scene %1"_s.arg(number);
     }
@@ -568,8 +568,8 @@ TEST_F(ScreenplayDocumentViewTest, TheSceneLabelFollowsEveryEditAboveTheCaret)
     using Elements = QList<ScreenplayElement>;
     const QList<std::pair<const char*, std::function<void(Elements&)>>> edits = {
         {"a letter typed in the caret's line", [](Elements& e) { e[5].setText(e[5].text() + u"x"_s); }},
-        {"a heading above turned into an action", [](Elements& e) { e[1].setType(u"action"_s); }},
-        {"an action above turned into a heading", [](Elements& e) { e[2].setType(u"scene"_s); }},
+        {"a heading above turned into an action", [](Elements& e) { e[1].setTypeName(u"action"_s); }},
+        {"an action above turned into a heading", [](Elements& e) { e[2].setTypeName(u"scene"_s); }},
         {"a line above put in place of another, a heading for an action",
          [](Elements& e) { e[0] = ScreenplayElement(20, u"scene"_s, u"EXT. YARD - DAY"_s); }},
         {"a heading inserted at the top", [](Elements& e) { e.insert(0, ScreenplayElement(21, u"scene"_s, u"INT. CELLAR"_s)); }},
@@ -608,7 +608,7 @@ TEST_F(ScreenplayDocumentViewTest, TheSceneLabelAndCountFollowEveryChangeAsAFres
     const auto headings = [&] {
         const QList<ScreenplayElement> elements = document.model().elements;
         return int(std::count_if(elements.cbegin(), elements.cend(),
-                                 [](const ScreenplayElement& e) { return e.type() == u"scene"; }));
+                                 [](const ScreenplayElement& e) { return e.type() == ElementType::Scene; }));
     };
     const QList<DocumentChangeCases::Change> changes = DocumentChangeCases::changes() + DocumentChangeCases::edits();
     for (const double caretAt : {0.5, 0.3, 0.9}) {

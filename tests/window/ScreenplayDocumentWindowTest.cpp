@@ -151,7 +151,7 @@ TEST_F(ScreenplayDocumentWindowTest, TheWindowShowsTheScriptInItsEditor)
     QTest::keyClicks(view, u"rain."_s);
     const QList<ScreenplayElement>& elements = window->document()->model().elements;
     ASSERT_EQ(elements.size(), 2);
-    EXPECT_EQ(elements[1].type(), u"action"_s);
+    EXPECT_EQ(elements[1].typeName(), u"action"_s);
     EXPECT_EQ(elements[1].text(), u"Rain."_s);
     EXPECT_TRUE(window->isWindowModified());
 

@@ -45,31 +45,32 @@ QString collapse(QStringView text, bool spellEllipses)
     return out;
 }
 
-QString screenplayType(const QString& fdxType)
+ElementType screenplayType(const QString& fdxType)
 {
-    static const QMap<QString, QString> types{
-        {QStringLiteral("act break"), QStringLiteral("new-act")},
-        {QStringLiteral("character"), QStringLiteral("character")},
-        {QStringLiteral("cast list"), QStringLiteral("cast-list")},
-        {QStringLiteral("centered"), QStringLiteral("centered")},
-        {QStringLiteral("dialogue"), QStringLiteral("dialogue")},
-        {QStringLiteral("end of act"), QStringLiteral("end-of-act")},
-        {QStringLiteral("general"), QStringLiteral("general")},
-        {QStringLiteral("lyrics"), QStringLiteral("lyrics")},
-        {QStringLiteral("note"), QStringLiteral("note")},
-        {QStringLiteral("new act"), QStringLiteral("new-act")},
-        {QStringLiteral("outline 1"), QStringLiteral("outline-1")},
-        {QStringLiteral("outline 2"), QStringLiteral("outline-2")},
-        {QStringLiteral("outline 3"), QStringLiteral("outline-3")},
-        {QStringLiteral("parenthetical"), QStringLiteral("parenthetical")},
-        {QStringLiteral("scene"), QStringLiteral("scene")},
-        {QStringLiteral("scene heading"), QStringLiteral("scene")},
-        {QStringLiteral("sequence"), QStringLiteral("sequence")},
-        {QStringLiteral("shot"), QStringLiteral("shot")},
-        {QStringLiteral("summary"), QStringLiteral("summary")},
-        {QStringLiteral("transition"), QStringLiteral("transition")},
+    using enum ElementType;
+    static const QMap<QString, ElementType> types{
+        {QStringLiteral("act break"), NewAct},
+        {QStringLiteral("character"), Character},
+        {QStringLiteral("cast list"), CastList},
+        {QStringLiteral("centered"), Centered},
+        {QStringLiteral("dialogue"), Dialogue},
+        {QStringLiteral("end of act"), EndOfAct},
+        {QStringLiteral("general"), General},
+        {QStringLiteral("lyrics"), Lyrics},
+        {QStringLiteral("note"), Note},
+        {QStringLiteral("new act"), NewAct},
+        {QStringLiteral("outline 1"), Outline1},
+        {QStringLiteral("outline 2"), Outline2},
+        {QStringLiteral("outline 3"), Outline3},
+        {QStringLiteral("parenthetical"), Parenthetical},
+        {QStringLiteral("scene"), Scene},
+        {QStringLiteral("scene heading"), Scene},
+        {QStringLiteral("sequence"), Sequence},
+        {QStringLiteral("shot"), Shot},
+        {QStringLiteral("summary"), Summary},
+        {QStringLiteral("transition"), Transition},
     };
-    return types.value(fdxType.trimmed().toLower(), QStringLiteral("action"));
+    return types.value(fdxType.trimmed().toLower(), Action);
 }
 
 // The lower-cased, trimmed paragraph type, by which element settings name the types they set.
@@ -322,7 +323,7 @@ void FDXParserDelegate::startParagraph(const QXmlStreamAttributes& attributes)
     }
     DraftParagraph paragraph;
     if (m_dualDialogueDepth > 0) {
-        if (screenplayType(*type) == u"character") {
+        if (screenplayType(*type) == ElementType::Character) {
             ++m_dualCharacterCount;
             m_dualSide = m_dualCharacterCount < 2 ? QStringLiteral("left") : QStringLiteral("right");
         }
@@ -513,26 +514,26 @@ void FDXParserDelegate::finishDocument()
         file.allCaps = m_capitalTypes.contains(key);
         const QString text = FDXStyledText::render(paragraph.runs, file.allCaps, false).text;
         const QString note = collapse(paragraph.note, true);
-        QString type = screenplayType(paragraph.type);
-        if (type == u"action" && key == u"action" && paragraph.alignment.trimmed().toLower() == u"center")
-            type = QStringLiteral("centered");
+        ElementType type = screenplayType(paragraph.type);
+        if (type == ElementType::Action && key == u"action" && paragraph.alignment.trimmed().toLower() == u"center")
+            type = ElementType::Centered;
         // One act break type marks both ends of an act: "END OF ACT ONE" closes one.
         if (key == u"act break" && TextCase::upper(text).startsWith(u"END OF"))
-            type = QStringLiteral("end-of-act");
+            type = ElementType::EndOfAct;
         ScreenplayElement element(m_elements.size() + 1, type, text);
         if (text.isEmpty() && !note.isEmpty()) {
-            element.setType(QStringLiteral("note"));
+            element.setType(ElementType::Note);
             element.setText(note);
             file.textFromNote = true;
         }
-        if (element.type() == u"scene" && paragraph.sceneNumber && !paragraph.sceneNumber->isEmpty())
+        if (element.type() == ElementType::Scene && paragraph.sceneNumber && !paragraph.sceneNumber->isEmpty())
             element.setSceneNumber(paragraph.sceneNumber);
         if (paragraph.startsNewPage)
             element.setPageBreakBefore(true);
         if (paragraph.revised)
             element.setRevised(true);
         element.setDualDialogue(paragraph.dualDialogue);
-        if (!element.text().isEmpty() || element.type() == u"general") {
+        if (!element.text().isEmpty() || element.type() == ElementType::General) {
             file.element = m_elements.size();
             m_elements.append(std::move(element));
         } else {

@@ -83,31 +83,33 @@ QString attribute(QStringView name, QStringView value)
     return name.toString() + QStringLiteral("=\"") + escaped(value, true) + u'"';
 }
 
-QString fdxType(const QString& type)
+QString fdxType(ElementType type)
 {
-    static const QMap<QString, QString> types{
-        {QStringLiteral("scene"), QStringLiteral("Scene Heading")},
-        {QStringLiteral("character"), QStringLiteral("Character")},
-        {QStringLiteral("dialogue"), QStringLiteral("Dialogue")},
-        {QStringLiteral("parenthetical"), QStringLiteral("Parenthetical")},
-        {QStringLiteral("transition"), QStringLiteral("Transition")},
-        {QStringLiteral("shot"), QStringLiteral("Shot")},
-        {QStringLiteral("general"), QStringLiteral("General")},
-        {QStringLiteral("centered"), QStringLiteral("Centered")},
-        {QStringLiteral("lyrics"), QStringLiteral("Lyrics")},
-        {QStringLiteral("cast-list"), QStringLiteral("Cast List")},
-        {QStringLiteral("new-act"), QStringLiteral("New Act")},
-        {QStringLiteral("end-of-act"), QStringLiteral("End of Act")},
-        {QStringLiteral("summary"), QStringLiteral("Summary")},
-        {QStringLiteral("outline-1"), QStringLiteral("Outline 1")},
-        {QStringLiteral("outline-2"), QStringLiteral("Outline 2")},
-        {QStringLiteral("outline-3"), QStringLiteral("Outline 3")},
-        // Types of their own, so that a comment stays a comment and a sequence a sequence when the file
-        // is read again.
-        {QStringLiteral("note"), QStringLiteral("Note")},
-        {QStringLiteral("sequence"), QStringLiteral("Sequence")},
-    };
-    return types.value(type, QStringLiteral("Action"));
+    switch (type) {
+    case ElementType::Scene: return QStringLiteral("Scene Heading");
+    case ElementType::Character: return QStringLiteral("Character");
+    case ElementType::Dialogue: return QStringLiteral("Dialogue");
+    case ElementType::Parenthetical: return QStringLiteral("Parenthetical");
+    case ElementType::Transition: return QStringLiteral("Transition");
+    case ElementType::Shot: return QStringLiteral("Shot");
+    case ElementType::General: return QStringLiteral("General");
+    case ElementType::Centered: return QStringLiteral("Centered");
+    case ElementType::Lyrics: return QStringLiteral("Lyrics");
+    case ElementType::CastList: return QStringLiteral("Cast List");
+    case ElementType::NewAct: return QStringLiteral("New Act");
+    case ElementType::EndOfAct: return QStringLiteral("End of Act");
+    case ElementType::Summary: return QStringLiteral("Summary");
+    case ElementType::Outline1: return QStringLiteral("Outline 1");
+    case ElementType::Outline2: return QStringLiteral("Outline 2");
+    case ElementType::Outline3: return QStringLiteral("Outline 3");
+    // Types of their own, so that a comment stays a comment and a sequence a sequence when the file is
+    // read again.
+    case ElementType::Note: return QStringLiteral("Note");
+    case ElementType::Sequence: return QStringLiteral("Sequence");
+    case ElementType::Action:
+    case ElementType::Other: break;
+    }
+    return QStringLiteral("Action");
 }
 
 // How each element's text is written, and where a place in the elements' texts stands in the written
@@ -339,7 +341,7 @@ bool startsAnotherRun(const ScreenplayElement& previous, const ScreenplayElement
 {
     if (element.dualDialogue() != u"left")
         return false;
-    return previous.dualDialogue() == u"right" || (element.type() == u"character" && runHasCharacter);
+    return previous.dualDialogue() == u"right" || (element.type() == ElementType::Character && runHasCharacter);
 }
 
 } // namespace
@@ -368,7 +370,7 @@ QByteArray data(const QuirewellDocumentModel& model, const QTimeZone& timeZone)
         for (qsizetype first = i; i < elements.size() && elements[i].dualDialogue(); ++i) {
             if (i > first && startsAnotherRun(elements[i - 1], elements[i], runHasCharacter))
                 break;
-            runHasCharacter = runHasCharacter || elements[i].type() == u"character";
+            runHasCharacter = runHasCharacter || elements[i].type() == ElementType::Character;
             paragraphLines(elements[i], styled.runs(i), QStringLiteral("        "), lines);
         }
         lines.append(QStringLiteral("      </DualDialogue>"));

@@ -25,12 +25,12 @@ namespace FountainElementRules {
 
 namespace {
 
-const QString sceneType = QStringLiteral("scene");
-const QString actionType = QStringLiteral("action");
-const QString characterType = QStringLiteral("character");
-const QString parentheticalType = QStringLiteral("parenthetical");
-const QString dialogueType = QStringLiteral("dialogue");
-const QString transitionType = QStringLiteral("transition");
+constexpr ElementType sceneType = ElementType::Scene;
+constexpr ElementType actionType = ElementType::Action;
+constexpr ElementType characterType = ElementType::Character;
+constexpr ElementType parentheticalType = ElementType::Parenthetical;
+constexpr ElementType dialogueType = ElementType::Dialogue;
+constexpr ElementType transitionType = ElementType::Transition;
 const QString rightSide = QStringLiteral("right");
 const QString leftSide = QStringLiteral("left");
 
@@ -44,7 +44,7 @@ bool searches(const IcuRegex& pattern, const QString& text)
     return *found;
 }
 
-ScreenplayElement element(const QString& text, const QString& type, const std::optional<QString>& dualDialogue = {})
+ScreenplayElement element(const QString& text, ElementType type, const std::optional<QString>& dualDialogue = {})
 {
     ScreenplayElement made(0, type, text);
     made.setDualDialogue(dualDialogue);
@@ -295,7 +295,7 @@ qsizetype readLines(const QStringList& lines, qsizetype from, const ScreenplayEl
         return end;
     }
     if (first.startsWith(u"/*")) {
-        out.append(element(withoutSuffix(withoutPrefix(fullText(), u"/*"), u"*/"), QStringLiteral("note")));
+        out.append(element(withoutSuffix(withoutPrefix(fullText(), u"/*"), u"*/"), ElementType::Note));
         return end;
     }
     if (first.startsWith(u'~')) {
@@ -303,7 +303,7 @@ qsizetype readLines(const QStringList& lines, qsizetype from, const ScreenplayEl
         for (qsizetype i = from; i < end;) {
             if (lines[i].startsWith(u'~')) {
                 if (QString lyric = withoutPrefix(cleanLine(lines[i]), u"~"); !lyric.isEmpty())
-                    out.append(element(lyric, QStringLiteral("lyrics")));
+                    out.append(element(lyric, ElementType::Lyrics));
                 ++i;
                 continue;
             }
@@ -320,7 +320,7 @@ qsizetype readLines(const QStringList& lines, qsizetype from, const ScreenplayEl
         // A paragraph that is one note and nothing else.
         const QString full = fullText();
         if (full.endsWith(u"]]") && full.indexOf(u"]]") == full.size() - 2 && full.lastIndexOf(u"[[") == 0) {
-            out.append(element(withoutSuffix(withoutPrefix(full, u"[["), u"]]"), QStringLiteral("note")));
+            out.append(element(withoutSuffix(withoutPrefix(full, u"[["), u"]]"), ElementType::Note));
             return end;
         }
     }
@@ -328,12 +328,13 @@ qsizetype readLines(const QStringList& lines, qsizetype from, const ScreenplayEl
         qsizetype hashes = 0;
         while (hashes < first.size() && first[hashes] == u'#')
             ++hashes;
-        const QString type = QStringLiteral("outline-") + QString::number(qMin<qsizetype>(hashes, 3));
+        constexpr ElementType outlines[] = {ElementType::Outline1, ElementType::Outline2, ElementType::Outline3};
+        const ElementType type = outlines[qMin<qsizetype>(hashes, 3) - 1];
         out.append(element(withoutPrefix(first, QStringView(first).left(hashes)), type));
         return from + 1;
     }
     if (first.startsWith(u'=')) {
-        out.append(element(withoutPrefix(fullText(), u"="), QStringLiteral("summary")));
+        out.append(element(withoutPrefix(fullText(), u"="), ElementType::Summary));
         return end;
     }
     if (first.startsWith(u'!')) {
@@ -348,12 +349,12 @@ qsizetype readLines(const QStringList& lines, qsizetype from, const ScreenplayEl
                 const QString line = cleanLine(lines[i]);
                 if (!line.startsWith(u'>') || !line.endsWith(u'<'))
                     break;
-                out.append(element(withoutSuffix(withoutPrefix(line, u">"), u"<"), QStringLiteral("centered")));
+                out.append(element(withoutSuffix(withoutPrefix(line, u">"), u"<"), ElementType::Centered));
             }
             return i;
         }
         if (const QString full = fullText(); full.endsWith(u'<')) {
-            out.append(element(withoutSuffix(withoutPrefix(full, u">"), u"<"), QStringLiteral("centered")));
+            out.append(element(withoutSuffix(withoutPrefix(full, u">"), u"<"), ElementType::Centered));
             return end;
         }
         out.append(element(withoutPrefix(first, u">"), transitionType));
@@ -372,15 +373,15 @@ qsizetype readLines(const QStringList& lines, qsizetype from, const ScreenplayEl
 
     // Acts, sequences and shots are words in capitals, whole, and keep the case they were typed in.
     if (beginsWithWords(first, u"END OF ACT")) {
-        out.append(element(first, QStringLiteral("end-of-act")));
+        out.append(element(first, ElementType::EndOfAct));
         return from + 1;
     }
     if (isActLine(first)) {
-        out.append(element(first, QStringLiteral("new-act")));
+        out.append(element(first, ElementType::NewAct));
         return from + 1;
     }
     if (beginsWithWords(first, u"SEQUENCE")) {
-        out.append(element(first, QStringLiteral("sequence")));
+        out.append(element(first, ElementType::Sequence));
         return from + 1;
     }
     if (const SceneHeading parts = sceneHeadingParts(upper(first)); matchesScenePattern(parts.heading)) {
@@ -392,7 +393,7 @@ qsizetype readLines(const QStringList& lines, qsizetype from, const ScreenplayEl
         return from + 1;
     }
     if (isShot(first)) {
-        out.append(element(first, QStringLiteral("shot")));
+        out.append(element(first, ElementType::Shot));
         return from + 1;
     }
     const QString full = fullText();
@@ -428,7 +429,7 @@ QList<ScreenplayElement> parseBlock(const Block& block, const ScreenplayElement*
         const bool bracketed = text.startsWith(u"[[");
         const QString inner = bracketed ? withoutSuffix(withoutPrefix(text, u"[["), u"]]")
                                         : withoutSuffix(withoutPrefix(text, u"/*"), u"*/");
-        made.append(element(inner, QStringLiteral("note")));
+        made.append(element(inner, ElementType::Note));
         return made;
     }
     for (qsizetype from = 0; from < block.lines.size();)

@@ -27,9 +27,9 @@ namespace NativeFountainWriter {
 
 namespace {
 
-const QString characterType = QStringLiteral("character");
-const QString parentheticalType = QStringLiteral("parenthetical");
-const QString dialogueType = QStringLiteral("dialogue");
+constexpr ElementType characterType = ElementType::Character;
+constexpr ElementType parentheticalType = ElementType::Parenthetical;
+constexpr ElementType dialogueType = ElementType::Dialogue;
 const QString rightSide = QStringLiteral("right");
 
 QString unifiedLineBreaks(QString text)
@@ -92,7 +92,7 @@ QString characterCue(const ScreenplayElement& character)
 }
 
 // Whether the paragraph reads back as one element of the type.
-bool readsAs(const QString& paragraph, const QString& type)
+bool readsAs(const QString& paragraph, ElementType type)
 {
     const QList<ScreenplayElement> read = FountainElementRules::parseParagraph(paragraph);
     return read.size() == 1 && read.first().type() == type;
@@ -101,7 +101,7 @@ bool readsAs(const QString& paragraph, const QString& type)
 // The paragraph, or "!" and the paragraph when it would read as something else than the element's type
 // (Fountain has no shots or acts of its own: those that do not read back come back as action, in their
 // case).
-QString forcedUnlessReadsAs(const QString& paragraph, const QString& type)
+QString forcedUnlessReadsAs(const QString& paragraph, ElementType type)
 {
     return readsAs(paragraph, type) ? paragraph : u'!' + paragraph;
 }
@@ -109,9 +109,10 @@ QString forcedUnlessReadsAs(const QString& paragraph, const QString& type)
 // The paragraph of an element other than a character; empty for an action with no text.
 QString fountainBlock(const ScreenplayElement& element)
 {
-    const QString& type = element.type();
+    const ElementType type = element.type();
     const QString text = escapedBackslashes(element.text());
-    if (type == u"scene") {
+    switch (type) {
+    case ElementType::Scene: {
         const QString heading = upper(text);
         QString paragraph = matchesScenePattern(heading) ? heading : u'.' + heading;
         const QStringView number = trimWhite(element.sceneNumber().value_or(QString()));
@@ -119,31 +120,31 @@ QString fountainBlock(const ScreenplayElement& element)
             paragraph += QStringLiteral(" #") + number + u'#';
         return paragraph;
     }
-    if (type == u"action" || type == u"general") {
+    case ElementType::Action:
+    case ElementType::General:
         if (trimWhite(text).isEmpty())
             return {};
         if (text.startsWith(u'.') || text == upper(text) || startsWithMarker(text))
             return u'!' + text;
-        return forcedUnlessReadsAs(text, QStringLiteral("action"));
+        return forcedUnlessReadsAs(text, ElementType::Action);
+    case ElementType::Transition: return u'>' + text;
+    case ElementType::Centered: return QStringLiteral("> ") + text + QStringLiteral(" <");
+    case ElementType::Lyrics: return u'~' + text;
+    case ElementType::Outline1: return QStringLiteral("# ") + text;
+    case ElementType::Outline2: return QStringLiteral("## ") + text;
+    case ElementType::Outline3: return QStringLiteral("### ") + text;
+    case ElementType::Summary: return QStringLiteral("= ") + text;
+    case ElementType::Note: return QStringLiteral("/* ") + text + QStringLiteral(" */");
+    case ElementType::Shot:
+    case ElementType::NewAct:
+    case ElementType::EndOfAct:
+    case ElementType::Sequence: return trimWhite(text).isEmpty() ? QString() : forcedUnlessReadsAs(text, type);
+    case ElementType::Character:
+    case ElementType::Parenthetical:
+    case ElementType::Dialogue:
+    case ElementType::CastList:
+    case ElementType::Other: break;
     }
-    if (type == u"transition")
-        return u'>' + text;
-    if (type == u"centered")
-        return QStringLiteral("> ") + text + QStringLiteral(" <");
-    if (type == u"lyrics")
-        return u'~' + text;
-    if (type == u"outline-1")
-        return QStringLiteral("# ") + text;
-    if (type == u"outline-2")
-        return QStringLiteral("## ") + text;
-    if (type == u"outline-3")
-        return QStringLiteral("### ") + text;
-    if (type == u"summary")
-        return QStringLiteral("= ") + text;
-    if (type == u"note")
-        return QStringLiteral("/* ") + text + QStringLiteral(" */");
-    if (type == u"shot" || type == u"new-act" || type == u"end-of-act" || type == u"sequence")
-        return trimWhite(text).isEmpty() ? QString() : forcedUnlessReadsAs(text, type);
     return u'!' + text;
 }
 
@@ -240,7 +241,7 @@ QList<Paragraph> bodyParagraphs(const QList<ScreenplayElement>& elements)
             continue;
         }
         QString text = characterCue(element);
-        const QString* lastLine = nullptr; // the type of the last element written under the cue
+        std::optional<ElementType> lastLine; // the type of the last element written under the cue
         qsizetype next = i + 1;
         for (; next < elements.size(); ++next) {
             const ScreenplayElement& joined = elements[next];
@@ -253,7 +254,7 @@ QList<Paragraph> bodyParagraphs(const QList<ScreenplayElement>& elements)
             // Fountain's blank line inside a speech (two spaces) parts a dialogue from the one before it.
             if (joined.type() == dialogueType && lastLine && *lastLine == dialogueType)
                 text += QStringLiteral("\n  ");
-            lastLine = &joined.type();
+            lastLine = joined.type();
             text += u'\n';
             // Line cleaning would take a leading "." off the dialogue.
             if (joined.type() == dialogueType && joined.text().startsWith(u'.'))

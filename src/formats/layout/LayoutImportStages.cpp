@@ -436,7 +436,7 @@ std::optional<QString> titleFrom(const QList<Line>& lines, const Page& page)
     return best ? std::optional(best->text) : std::nullopt;
 }
 
-Classification classify(const Line& block, double relative, const std::optional<QString>& previous,
+Classification classify(const Line& block, double relative, std::optional<ElementType> previous,
                         const Levels& levels)
 {
     static const IcuRegex toColon = pattern(u"TO:$");
@@ -448,17 +448,17 @@ Classification classify(const Line& block, double relative, const std::optional<
     const bool rightHand = relative > levels.character + 0.9 || block.align == u"right";
 
     if (block.styleHint)
-        return {*block.styleHint, true};
+        return {elementTypeFromName(*block.styleHint), true};
     if (isSceneHeading(text) && relative < half)
-        return {QStringLiteral("scene"), true};
+        return {ElementType::Scene, true};
     if (upper && (searches(toColon, text) || searches(fade, text) || searches(cutToBlack, text)))
-        return {QStringLiteral("transition"), relative < half || rightHand};
+        return {ElementType::Transition, relative < half || rightHand};
     if (upper && rightHand && block.lines == 1)
-        return {QStringLiteral("transition"), false};
+        return {ElementType::Transition, false};
     if (block.align == u"center")
-        return {QStringLiteral("centered"), true};
+        return {ElementType::Centered, true};
     if (relative < half)
-        return {QStringLiteral("action"), true};
+        return {ElementType::Action, true};
 
     enum class Level { Dialogue, Parenthetical, Character };
     Level nearest = Level::Dialogue;
@@ -470,22 +470,22 @@ Classification classify(const Line& block, double relative, const std::optional<
     if (std::abs(levels.character - relative) < distance)
         nearest = Level::Character;
 
-    const bool afterCue = previous == u"character" || previous == u"parenthetical";
+    const bool afterCue = previous == ElementType::Character || previous == ElementType::Parenthetical;
     switch (nearest) {
     case Level::Character:
         if (upper)
-            return {QStringLiteral("character"), true};
-        return {afterCue ? QStringLiteral("dialogue") : QStringLiteral("action"), false};
+            return {ElementType::Character, true};
+        return {afterCue ? ElementType::Dialogue : ElementType::Action, false};
     case Level::Parenthetical:
         if (text.startsWith(u'('))
-            return {QStringLiteral("parenthetical"), true};
-        return {QStringLiteral("dialogue"), false};
+            return {ElementType::Parenthetical, true};
+        return {ElementType::Dialogue, false};
     case Level::Dialogue:
         break;
     }
-    if (text.startsWith(u'(') && text.endsWith(u')') && previous == u"character")
-        return {QStringLiteral("parenthetical"), false};
-    return {QStringLiteral("dialogue"), afterCue || previous == u"dialogue"};
+    if (text.startsWith(u'(') && text.endsWith(u')') && previous == ElementType::Character)
+        return {ElementType::Parenthetical, false};
+    return {ElementType::Dialogue, afterCue || previous == ElementType::Dialogue};
 }
 
 } // namespace LayoutImportStages

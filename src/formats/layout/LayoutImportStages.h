@@ -1,6 +1,7 @@
 #pragma once
 
 #include "formats/layout/NativeLayoutImport.h"
+#include "model/ScreenplayElementType.h"
 
 #include <QList>
 #include <QString>
@@ -37,7 +38,7 @@ struct Levels {
 };
 
 struct Classification {
-    QString type;
+    ElementType type = ElementType::Action; // Other for a style hint that names no known type
     bool sure = false;
 
     friend bool operator==(const Classification&, const Classification&) = default;
@@ -59,7 +60,7 @@ std::optional<QString> titleFrom(const QList<Line>& lines, const NativeLayoutImp
 
 // `relative` is the block's indent in inches from the action margin; `previous` the type of the element
 // made just before, if any.
-Classification classify(const Line& block, double relative, const std::optional<QString>& previous,
+Classification classify(const Line& block, double relative, std::optional<ElementType> previous,
                         const Levels& levels);
 
 // The fixed patterns of the recognition.

@@ -17,7 +17,7 @@ namespace {
 std::optional<QString> lastSpeaker(const QList<ScreenplayElement>& elements)
 {
     for (qsizetype i = elements.size() - 1; i >= 0; --i) {
-        if (elements[i].type() == u"character")
+        if (elements[i].type() == ElementType::Character)
             return cueName(elements[i].text());
     }
     return std::nullopt;
@@ -108,19 +108,19 @@ Result screenplay(const QList<Page>& pages)
     for (const QList<Line>& page : pageBlocks) {
         for (qsizetype j = 0; j < page.size(); ++j) {
             const Line& block = page[j];
-            const std::optional<QString> previous
+            const std::optional<ElementType> previous
                 = elements.isEmpty() ? std::nullopt : std::optional(elements.last().type());
             const Classification kind = classify(block, relative(block), previous, levels);
-            if (j == 0 && previous == u"dialogue") {
-                if (kind.type == u"dialogue") {
+            if (j == 0 && previous == ElementType::Dialogue) {
+                if (kind.type == ElementType::Dialogue) {
                     appendTrimmed(elements.last(), block.text);
                     continue;
                 }
                 const std::optional<QString> continued = withoutContinuation(block.text);
-                if (kind.type == u"character" && continued && lastSpeaker(elements) == cueName(block.text)
+                if (kind.type == ElementType::Character && continued && lastSpeaker(elements) == cueName(block.text)
                     && page.size() >= 2
-                    && classify(page[1], relative(page[1]), QStringLiteral("character"), levels).type
-                        == u"dialogue") {
+                    && classify(page[1], relative(page[1]), ElementType::Character, levels).type
+                        == ElementType::Dialogue) {
                     appendTrimmed(elements.last(), page[1].text);
                     j = 1;
                     continue;
@@ -129,10 +129,12 @@ Result screenplay(const QList<Page>& pages)
             if (!kind.sure)
                 ++result.uncertain;
             QString text = block.text;
-            if (kind.type == u"character")
+            if (kind.type == ElementType::Character)
                 text = withoutContinuation(text).value_or(text);
             ScreenplayElement element(elements.size() + 1, kind.type, text);
-            if (kind.type == u"scene")
+            if (kind.type == ElementType::Other && block.styleHint)
+                element.setTypeName(*block.styleHint);
+            if (kind.type == ElementType::Scene)
                 element.setSceneNumber(block.sceneNumber);
             elements.append(std::move(element));
         }

@@ -52,7 +52,7 @@ QString deriveCueBase(const QString& cueText)
 
 bool isUsableHeading(const ScreenplayElement& element)
 {
-    return element.type() == u"scene" && !trimmedBlanks(element.text()).isEmpty();
+    return element.type() == ElementType::Scene && !trimmedBlanks(element.text()).isEmpty();
 }
 
 } // namespace
@@ -114,7 +114,7 @@ NativeIntelligenceContext buildContext(const QList<ScreenplayElement>& elements,
 
     for (qsizetype i = 0; i < bound; ++i) {
         const ScreenplayElement& element = elements.at(i);
-        if (element.type() != u"character")
+        if (element.type() != ElementType::Character)
             continue;
         const QString name = cueBase(element.text());
         if (name.isEmpty())

@@ -29,7 +29,7 @@ QList<NativeIntelligenceInsight> duplicateLocations(const QList<ScreenplayElemen
     QStringList keys; // first-seen order
     QHash<QString, Seen> seen;
     for (const ScreenplayElement& element : elements) {
-        if (element.type() != u"scene" || element.omitted().value_or(false))
+        if (element.type() != ElementType::Scene || element.omitted().value_or(false))
             continue;
         const NativeSceneHeadingParts parts = NativeIntelligence::sceneHeadingParts(element.text());
         if (!parts.intro || !parts.location)

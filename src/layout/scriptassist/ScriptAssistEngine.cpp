@@ -82,9 +82,9 @@ bool characterHasDialogue(const ScreenplayElementList& elements, qsizetype cue, 
 {
     for (qsizetype i = cue + 1; i < limit; ++i) {
         const ScreenplayElement& element = elements.at(i);
-        if (element.type() == u"parenthetical")
+        if (element.type() == ElementType::Parenthetical)
             continue;
-        if (element.type() != u"dialogue")
+        if (element.type() != ElementType::Dialogue)
             return false;
         if (!isOmitted(element) && !trimmedWhitespace(element.text()).isEmpty())
             return true;
@@ -100,7 +100,7 @@ std::optional<QString> guessNextCharacterName(const ScreenplayElementList& eleme
     qsizetype sceneStart = 0;
     for (qsizetype i = limit - 1; i >= 0; --i) {
         const ScreenplayElement& element = elements.at(i);
-        if (!isOmitted(element) && (element.type() == u"scene" || element.type() == u"transition")) {
+        if (!isOmitted(element) && (element.type() == ElementType::Scene || element.type() == ElementType::Transition)) {
             sceneStart = i + 1;
             break;
         }
@@ -108,7 +108,7 @@ std::optional<QString> guessNextCharacterName(const ScreenplayElementList& eleme
     QStringList speakers;
     for (qsizetype i = sceneStart; i < limit; ++i) {
         const ScreenplayElement& element = elements.at(i);
-        if (isOmitted(element) || element.type() != u"character")
+        if (isOmitted(element) || element.type() != ElementType::Character)
             continue;
         const QString name = characterName(element.text());
         if (!name.isEmpty() && characterHasDialogue(elements, i, limit))
@@ -224,7 +224,7 @@ std::optional<ScriptAssistCompletion> characterCompletion(const QString& text, c
 
     QStringList learned;
     for (const ScreenplayElement& element : elements) {
-        if (element.type() != u"character")
+        if (element.type() != ElementType::Character)
             continue;
         const QString name = characterName(element.text());
         if (!name.isEmpty())
@@ -288,7 +288,7 @@ std::optional<ScriptAssistCompletion> sceneCompletion(const QString& text, const
         }
     };
     for (const ScreenplayElement& element : elements) {
-        if (element.type() != u"scene")
+        if (element.type() != ElementType::Scene)
             continue;
         const qsizetype stop = element.text().indexOf(u'.');
         if (stop < 0)
@@ -316,7 +316,7 @@ std::optional<ScriptAssistCompletion> sceneCompletion(const QString& text, const
     return std::nullopt;
 }
 
-std::optional<ScriptAssistCompletion> transitionCompletion(const QString& text, const QString& type,
+std::optional<ScriptAssistCompletion> transitionCompletion(const QString& text, ElementType type,
                                                            const ScriptAssistSettings& settings)
 {
     if (!settings.transitionMatching)
@@ -337,9 +337,9 @@ std::optional<ScriptAssistCompletion> transitionCompletion(const QString& text, 
         const QString stem = entry.mid(from, to - from);
         if (!matches(entry, typed, settings.matchingMode) && !matches(stem, typed, settings.matchingMode))
             continue;
-        std::optional<QString> resultingType;
-        if (type != u"transition")
-            resultingType = QStringLiteral("transition");
+        std::optional<ElementType> resultingType;
+        if (type != ElementType::Transition)
+            resultingType = ElementType::Transition;
         return ScriptAssistCompletion{entry, continuation(entry, typed), resultingType};
     }
     return std::nullopt;
@@ -359,18 +359,21 @@ std::optional<QString> canonicalTransition(const QString& text, const ScriptAssi
     return std::nullopt;
 }
 
-std::optional<ScriptAssistCompletion> completion(const QString& type, const QString& text,
+std::optional<ScriptAssistCompletion> completion(ElementType type, const QString& text,
                                                  const ScreenplayElementList& elements,
                                                  std::optional<qint64> currentElementID,
                                                  const ScriptAssistSettings& settings, bool intelligenceEnabled)
 {
-    if (type == u"character")
+    switch (type) {
+    case ElementType::Character:
         return characterCompletion(text, elements, currentElementID, settings, intelligenceEnabled);
-    if (type == u"scene")
-        return sceneCompletion(text, elements, settings);
-    if (type == u"action" || type == u"general" || type == u"shot" || type == u"transition")
-        return transitionCompletion(text, type, settings);
-    return std::nullopt;
+    case ElementType::Scene: return sceneCompletion(text, elements, settings);
+    case ElementType::Action:
+    case ElementType::General:
+    case ElementType::Shot:
+    case ElementType::Transition: return transitionCompletion(text, type, settings);
+    default: return std::nullopt;
+    }
 }
 
 } // namespace ScriptAssistEngine

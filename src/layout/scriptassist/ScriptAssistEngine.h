@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/ScreenplayElementList.h"
+#include "model/ScreenplayElementType.h"
 
 #include <QList>
 #include <QString>
@@ -17,7 +18,7 @@ struct ScriptAssistCompletion {
     // What taking it adds after the typed text, drawn grey after the caret; may be empty.
     QString suffix;
     // The element type the paragraph takes on acceptance; none leaves it as it is.
-    std::optional<QString> resultingType;
+    std::optional<ElementType> resultingType;
 
     friend bool operator==(const ScriptAssistCompletion&, const ScriptAssistCompletion&) = default;
 };
@@ -40,15 +41,15 @@ std::optional<ScriptAssistCompletion> sceneCompletion(const QString& text, const
 
 // A transition from the list, typed in a paragraph of `type`; it turns the paragraph into a transition
 // unless it is one already.
-std::optional<ScriptAssistCompletion> transitionCompletion(const QString& text, const QString& type,
+std::optional<ScriptAssistCompletion> transitionCompletion(const QString& text, ElementType type,
                                                            const ScriptAssistSettings& settings);
 
 // The listed transition that the text spells (blank runs as one space, any case), as the list spells it.
 std::optional<QString> canonicalTransition(const QString& text, const ScriptAssistSettings& settings);
 
 // The suggestion for a paragraph of `type` whose text is `text`, by the function its type calls for:
-// "character", "scene", or "action", "general", "shot" and "transition"; none for any other type.
-std::optional<ScriptAssistCompletion> completion(const QString& type, const QString& text,
+// Character, Scene, or Action, General, Shot and Transition; none for any other type.
+std::optional<ScriptAssistCompletion> completion(ElementType type, const QString& text,
                                                  const ScreenplayElementList& elements,
                                                  std::optional<qint64> currentElementID,
                                                  const ScriptAssistSettings& settings, bool intelligenceEnabled);

@@ -75,7 +75,7 @@ std::optional<QString> cursorSceneHeading(const QList<ScreenplayElement>& elemen
         }
     }
     for (qsizetype i = at; i >= 0; --i) {
-        if (elements[i].type() == u"scene"_s)
+        if (elements[i].type() == ElementType::Scene)
             return elements[i].text();
     }
     return std::nullopt;
@@ -86,7 +86,7 @@ QString sceneLine(const QList<ScreenplayElement>& elements, const QString& title
 {
     QString fallback = title;
     for (const ScreenplayElement& element : elements) {
-        if (element.type() == u"scene"_s) {
+        if (element.type() == ElementType::Scene) {
             fallback = element.text();
             break;
         }

@@ -2,6 +2,7 @@
 
 #include "shared/authorship/NativeAttribution.h"
 
+#include "model/ScreenplayElementType.h"
 #include "shared/authorship/NativeChangeOps.h"
 #include "shared/model/SharedAutomergeChunks.h"
 #include "shared/model/SharedText.h"
@@ -93,7 +94,7 @@ QList<NativeSceneChange> changesSince(AutomergeDocument& doc, const AutomergeHea
         bool nowRead = false;
         const auto type = doc.get(line.map, QStringLiteral("type"), until);
         if (type && *type) {
-            if (const auto* name = std::get_if<QString>(&**type); name && *name == u"scene") {
+            if (const auto* name = std::get_if<QString>(&**type); name && elementTypeFromName(*name) == ElementType::Scene) {
                 now = lineState(doc, line, until);
                 nowRead = true;
                 if (now)

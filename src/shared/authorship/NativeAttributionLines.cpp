@@ -2,6 +2,7 @@
 
 #include "shared/authorship/NativeAttribution.h"
 
+#include "model/ScreenplayElementType.h"
 #include "shared/model/SharedAutomergeValues.h"
 #include "shared/model/SharedText.h"
 
@@ -103,7 +104,7 @@ std::optional<LineState> lineState(const AutomergeDocument& doc, const StoredLin
         if (const auto* deletedAs = std::get_if<QString>(&*mark); deletedAs && sameUnits(*deletedAs, *body))
             return std::nullopt;
     }
-    LineState state{*body, QStringLiteral("action")};
+    LineState state{*body, elementTypeName(ElementType::Action)};
     if (const auto type = entries->constFind(QStringLiteral("type")); type != entries->cend()) {
         if (const auto* name = std::get_if<QString>(&*type))
             state.type = *name;

@@ -54,7 +54,7 @@ qsizetype weight(const ScreenplayElementList& elements)
 {
     qsizetype sum = 0;
     for (const auto& element : elements)
-        sum += element.text().size() + element.type().size() + 16 + (element.unknownFields().isEmpty() ? 0 : weight(element.unknownFields()));
+        sum += element.text().size() + element.typeName().size() + 16 + (element.unknownFields().isEmpty() ? 0 : weight(element.unknownFields()));
     return sum;
 }
 

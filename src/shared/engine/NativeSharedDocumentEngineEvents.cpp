@@ -162,7 +162,7 @@ std::optional<NativeSharedRemoteChange> NativeSharedDocumentEngine::differs(cons
             continue;
         if (e == expected.cend() || a == actual.cend())
             return change;
-        const bool same = *e == *a && sameUnits(e->text(), a->text()) && sameUnits(e->type(), a->type())
+        const bool same = *e == *a && sameUnits(e->text(), a->text()) && e->hasSameType(*a)
             && sameOptionalUnits(e->sceneNumber(), a->sceneNumber()) && sameOptionalUnits(e->dualDialogue(), a->dualDialogue())
             && (e->unknownFields().isEmpty()
                 || NativeElementEdits::sameValue(JSONValue(e->unknownFields()), JSONValue(a->unknownFields())));

@@ -51,7 +51,7 @@ bool ShownLines::sameShown(const NativeVisibleElement& a, const NativeVisibleEle
 {
     // Equal elements compare texts as canonically equivalent; a writer who changed only the code units
     // still changed what the editor holds.
-    return a == b && sameUnits(a.element.text(), b.element.text()) && sameUnits(a.element.type(), b.element.type());
+    return a == b && sameUnits(a.element.text(), b.element.text()) && a.element.hasSameType(b.element);
 }
 
 void ShownLines::recompute()

@@ -47,7 +47,7 @@ std::optional<T> readOptional(QDataStream& in)
 
 bool writeElement(QDataStream& out, const ScreenplayElement& element)
 {
-    out << element.id() << element.type() << element.text();
+    out << element.id() << element.typeName() << element.text();
     writeOptional(out, element.dualDialogue());
     writeOptional(out, element.sceneNumber());
     writeOptional(out, element.elementWidth());

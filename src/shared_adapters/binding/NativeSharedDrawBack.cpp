@@ -35,8 +35,8 @@ bool sameLine(const ScreenplayElement& a, const ScreenplayElement& b)
 ScreenplayElement mergedLine(const ScreenplayElement& sent, ScreenplayElement shown, const ScreenplayElement& now)
 {
     shown.setText(text(sent.text(), shown.text(), now.text()));
-    if (now.type() != sent.type())
-        shown.setType(now.type());
+    if (!now.hasSameType(sent))
+        shown.setTypeName(now.typeName());
     if (now.dualDialogue() != sent.dualDialogue())
         shown.setDualDialogue(now.dualDialogue());
     if (now.sceneNumber() != sent.sceneNumber())

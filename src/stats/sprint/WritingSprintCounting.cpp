@@ -46,7 +46,7 @@ WritingSprintStats measure(const QList<ScreenplayElement>& elements)
     for (const ScreenplayElement& element : kept) {
         stats.lines += ScreenplayPagination::wrappedLines(
             element.text(), std::max(1, ScreenplayPagination::charactersPerLine(element.type())));
-        if (element.type() == QLatin1StringView("scene") && !element.text().trimmed().isEmpty())
+        if (element.type() == ElementType::Scene && !element.text().trimmed().isEmpty())
             ++stats.scenes;
         stats.words += words(element.text());
     }

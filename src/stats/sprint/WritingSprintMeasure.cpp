@@ -47,7 +47,7 @@ Reading read(const ScreenplayElement& element)
     reading.omitted = element.omitted() == true;
     reading.lines = ScreenplayPagination::wrappedLines(
         element.text(), std::max(1, ScreenplayPagination::charactersPerLine(element.type())));
-    reading.scene = element.type() == QLatin1StringView("scene") && !element.text().trimmed().isEmpty();
+    reading.scene = element.type() == ElementType::Scene && !element.text().trimmed().isEmpty();
     reading.words = words(element.text());
     reading.block = ScreenplayPagination::pageBlock(element, reading.lines);
     return reading;
@@ -56,7 +56,7 @@ Reading read(const ScreenplayElement& element)
 bool readsSame(const ScreenplayElement& before, const ScreenplayElement& after)
 {
     return before.sharesStorageWith(after)
-        || (sameUnits(before.text(), after.text()) && sameUnits(before.type(), after.type())
+        || (sameUnits(before.text(), after.text()) && before.hasSameType(after)
             && before.omitted() == after.omitted() && before.pageBreakBefore() == after.pageBreakBefore());
 }
 

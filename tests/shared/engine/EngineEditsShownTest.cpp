@@ -186,7 +186,7 @@ TEST_F(EngineEditsShown, AReturnOrAPasteInsideALineShowsTheDocumentAsAFreshReadi
         qsizetype at = c.line + 1;
         for (const QString& pasted : c.pasted)
             after.insert(at++, line(asked++, pasted));
-        after.insert(at, line(asked++, text.mid(caret), after[c.line].type()));
+        after.insert(at, line(asked++, text.mid(caret), after[c.line].typeName()));
 
         const auto outcome = waitForTask(engine->edit(NativeSharedEdit{NativeSharedEdit::ElementsHere{before, after, std::nullopt, {}, false}}));
         ASSERT_TRUE(outcome.has_value());
@@ -201,7 +201,7 @@ TEST_F(EngineEditsShown, AReturnOrAPasteInsideALineShowsTheDocumentAsAFreshReadi
         ASSERT_EQ(shownNow.size(), after.size());
         for (qsizetype i = 0; i < after.size(); ++i) {
             EXPECT_EQ(shownNow[i].text(), after[i].text()) << i;
-            EXPECT_EQ(shownNow[i].type(), after[i].type()) << i;
+            EXPECT_EQ(shownNow[i].typeName(), after[i].typeName()) << i;
         }
     }
 }

@@ -173,7 +173,7 @@ protected:
             }
             case 5: { // a field
                 static const QStringList types{u"action"_qs, u"scene"_qs, u"character"_qs, u"dialogue"_qs};
-                chosen.setType(types[below(types.size())]);
+                chosen.setTypeName(types[below(types.size())]);
                 break;
             }
             default: // deleting the line

@@ -182,14 +182,14 @@ QCoro::Task<QString> SharedHarnessCommands::query(QString name, QString argument
         const QString where = argument.trimmed();
         if (where == "view"_L1) {
             for (QTextBlock block = view->document()->begin(); block.isValid(); block = block.next())
-                lines.append(ScreenplayParagraph::elementType(block) + u": "_s + block.text());
+                lines.append(ScreenplayParagraph::elementTypeName(block) + u": "_s + block.text());
         } else if (where == "text"_L1) {
             for (const ScreenplayElement& element : session->document()->model().elements)
-                lines.append(element.type() + u": "_s + element.text());
+                lines.append(element.typeName() + u": "_s + element.text());
         } else if (where == "engine"_L1) {
             auto reading = session->engine()->visibleElements();
             for (const NativeVisibleElement& shown : co_await reading)
-                lines.append(shown.element.type() + u": "_s + shown.element.text());
+                lines.append(shown.element.typeName() + u": "_s + shown.element.text());
         } else {
             co_return error(u"typed? view|text|engine"_s);
         }

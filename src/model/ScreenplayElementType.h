@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QString>
+#include <QStringView>
+#include <QtGlobal>
+
+#include <array>
+
+// The kinds of paragraph this program knows. Files and the wire carry a kind as text ("scene",
+// "cast-list", ...); the text is mapped here when a script is read or written, and everywhere else the
+// code compares the enum. A stored element may carry a type text that is not listed: it reads as Other,
+// and the element keeps the text itself (`ScreenplayElement::typeName`) so that it is written back
+// unchanged.
+enum class ElementType : quint8 {
+    Other,
+    General,
+    Scene,
+    Action,
+    Character,
+    Parenthetical,
+    Dialogue,
+    Transition,
+    Shot,
+    CastList,
+    Centered,
+    Lyrics,
+    NewAct,
+    EndOfAct,
+    Summary,
+    Outline1,
+    Outline2,
+    Outline3,
+    Note,
+    Sequence,
+};
+
+inline constexpr int elementTypeCount = int(ElementType::Sequence) + 1;
+
+// The type a stored text names, compared exactly (case and all); Other for a text not listed.
+ElementType elementTypeFromName(QStringView name);
+// The text a known type is stored as; empty for Other.
+QString elementTypeName(ElementType type);
+// Every known type, Other left out, in the order of the enum.
+const std::array<ElementType, elementTypeCount - 1>& knownElementTypes();
