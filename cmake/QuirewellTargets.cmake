@@ -117,6 +117,16 @@ function(_qw_test_code target)
   target_compile_options(${target} PRIVATE $<$<CONFIG:RelWithDebInfo,Release,MinSizeRel>:-Og>)
 endfunction()
 
+# The product's own code, the targets made from src/: every warning of the project's set (-Wall -Wextra) is an
+# error there, so that none is read past in a log. Tests, benchmarks, tools and the third-party and generated
+# code keep warnings as warnings. QW_WARNINGS_AS_ERRORS=OFF builds on where a newer compiler warns of more.
+option(QW_WARNINGS_AS_ERRORS "Fail the build of src/ on a warning" ON)
+function(qw_area_code target)
+  if(QW_WARNINGS_AS_ERRORS)
+    target_compile_options(${target} PRIVATE -Werror)
+  endif()
+endfunction()
+
 # The Qt modules whose names the precompiled header asks for (QT_GUI_LIB, QT_WIDGETS_LIB, QT_NETWORK_LIB) and
 # QCoro: a target's kind is the set of them it compiles with, read from everything it links, at any depth,
 # except what is linked for linking only.
@@ -237,6 +247,7 @@ function(qw_add_library area)
     list(APPEND deps Qw::${dep})
   endforeach()
   target_link_libraries(${target} PUBLIC ${deps} ${ARG_LIBS})
+  qw_area_code(${target})
   qw_compile_in_batches(${target} ${QW_UNITY_BATCH_SIZE})
   qw_precompile(${target} QuirewellPrecompiled.h)
 endfunction()
