@@ -290,22 +290,42 @@ function(_qw_reject_unknown prefix)
   endif()
 endfunction()
 
-# qw_add_library(<area> [DEPENDS <area>...] [LIBS <target>...] [EXCLUDE <file>...])
-# Builds every source under src/<area>/ into the static library Qw::<area>, on the area's floors.
+# qw_add_library(<area> [SOURCES <file>...] [DEPENDS <area>...] [LIBS <target>...] [EXCLUDE <file>...])
+# Builds the sources of src/<area>/ into the static library Qw::<area>, on the area's floors. SOURCES names
+# them (paths under the area's folder, in the order of a sorted listing, which the batches follow); an area
+# without SOURCES is built from every source under its folder, found anew at each build. A source under the
+# folder that SOURCES leaves out, and is not an EXCLUDE, stops the configure: a file added is a file listed.
 function(qw_add_library area)
-  cmake_parse_arguments(ARG "" "" "DEPENDS;LIBS;EXCLUDE" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPENDS;LIBS;EXCLUDE" ${ARGN})
   _qw_reject_unknown(ARG)
-  file(GLOB_RECURSE sources CONFIGURE_DEPENDS
+  set(glob_options)
+  if(NOT ARG_SOURCES)
+    set(glob_options CONFIGURE_DEPENDS)
+  endif()
+  file(GLOB_RECURSE sources ${glob_options}
     ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h ${CMAKE_CURRENT_SOURCE_DIR}/*.qrc)
   foreach(excluded IN LISTS ARG_EXCLUDE)
     list(REMOVE_ITEM sources ${CMAKE_CURRENT_SOURCE_DIR}/${excluded})
   endforeach()
   # A subfolder with a CMakeLists.txt of its own is a target of its own.
-  file(GLOB_RECURSE own_lists CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*/CMakeLists.txt)
+  file(GLOB_RECURSE own_lists ${glob_options} ${CMAKE_CURRENT_SOURCE_DIR}/*/CMakeLists.txt)
   foreach(own_list IN LISTS own_lists)
     get_filename_component(folder ${own_list} DIRECTORY)
     list(FILTER sources EXCLUDE REGEX "^${folder}/")
   endforeach()
+  if(ARG_SOURCES)
+    set(listed)
+    foreach(source IN LISTS ARG_SOURCES)
+      list(APPEND listed ${CMAKE_CURRENT_SOURCE_DIR}/${source})
+    endforeach()
+    set(unlisted ${sources})
+    list(REMOVE_ITEM unlisted ${listed})
+    if(unlisted)
+      list(TRANSFORM unlisted REPLACE "^${CMAKE_CURRENT_SOURCE_DIR}/" "")
+      message(FATAL_ERROR "src/${area}: SOURCES leaves out ${unlisted}: list each source of the area")
+    endif()
+    set(sources ${listed})
+  endif()
   set(target qw_${area})
   add_library(${target} STATIC ${sources})
   add_library(Qw::${area} ALIAS ${target})
