@@ -117,6 +117,84 @@ function(_qw_test_code target)
   target_compile_options(${target} PRIVATE $<$<CONFIG:RelWithDebInfo,Release,MinSizeRel>:-Og>)
 endfunction()
 
+# What the code of an area sees: its own folder and the areas below it in src/floors.txt, at any depth, and
+# nothing else, so that an include of an area above it or beside it does not compile. Below at any depth, not
+# only the areas its line names: the headers of those include their own floors, and the compiler reads them
+# in the area's sources; scripts/check-floors holds an area's own includes to its line.
+# qw_read_floors(<floors.txt> <var>) reads the floors, sets <var> to the areas from the ground up, and makes a
+# folder for each area, <build>/floors/<area>/, of links to src/<area> and to every area below it;
+# qw_area_code(<target> <area>) compiles a target of src/<area> on that folder instead of src/.
+function(_qw_link_floors area seen)
+  set(folder ${PROJECT_BINARY_DIR}/floors/${area})
+  file(MAKE_DIRECTORY ${folder})
+  file(GLOB present LIST_DIRECTORIES true RELATIVE ${folder} ${folder}/*)
+  foreach(name IN LISTS present)
+    # REMOVE takes away the link itself, never the folder it names.
+    if(NOT name IN_LIST seen)
+      file(REMOVE ${folder}/${name})
+    endif()
+  endforeach()
+  foreach(name IN LISTS seen)
+    set(link ${folder}/${name})
+    if(IS_SYMLINK ${link})
+      file(READ_SYMLINK ${link} points_to)
+      if(points_to STREQUAL "${PROJECT_SOURCE_DIR}/src/${name}")
+        continue()
+      endif()
+      file(REMOVE ${link})
+    endif()
+    file(CREATE_LINK ${PROJECT_SOURCE_DIR}/src/${name} ${link} SYMBOLIC)
+  endforeach()
+endfunction()
+
+function(qw_read_floors path out_var)
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${path})
+  file(STRINGS ${path} lines REGEX "^[a-z][a-z0-9_]*:")
+  set(drawn)
+  foreach(line IN LISTS lines)
+    string(REGEX REPLACE "#.*" "" line "${line}")
+    string(REGEX REPLACE ":.*" "" area "${line}")
+    string(REGEX REPLACE "^[^:]*:" "" names "${line}")
+    string(REGEX MATCHALL "[a-z][a-z0-9_]*" names "${names}")
+    set(seen ${area})
+    foreach(name IN LISTS names)
+      if(NOT name IN_LIST drawn)
+        message(FATAL_ERROR "${path}: ${area} stands on ${name}, which is not drawn on an earlier line")
+      endif()
+      get_property(below GLOBAL PROPERTY QW_FLOORS_OF_${name})
+      list(APPEND seen ${below})
+    endforeach()
+    list(REMOVE_DUPLICATES seen)
+    set_property(GLOBAL PROPERTY QW_FLOORS_OF_${area} ${seen})
+    _qw_link_floors(${area} "${seen}")
+    list(APPEND drawn ${area})
+  endforeach()
+  set(${out_var} ${drawn} PARENT_SCOPE)
+endfunction()
+
+# The product's own code, the targets made from src/ (qw_area_code(<target> <area>)): it is compiled on its
+# area's floors (above), and every warning of the project's set (-Wall -Wextra) is an error there, so that
+# none is read past in a log. Tests, benchmarks, tools and the third-party and generated code keep warnings
+# as warnings, and see all of src/: a library of an area passes src/ on to every target that links it but
+# an area's own (QW_AREA). QW_WARNINGS_AS_ERRORS=OFF builds on where a newer compiler warns of more.
+option(QW_WARNINGS_AS_ERRORS "Fail the build of src/ on a warning" ON)
+function(qw_area_code target area)
+  get_property(drawn GLOBAL PROPERTY QW_FLOORS_OF_${area} SET)
+  if(NOT drawn)
+    message(FATAL_ERROR "${target}: src/floors.txt draws no area ${area}")
+  endif()
+  set_property(TARGET ${target} PROPERTY QW_AREA ${area})
+  target_include_directories(${target} PRIVATE ${PROJECT_BINARY_DIR}/floors/${area})
+  get_target_property(type ${target} TYPE)
+  if(type STREQUAL "STATIC_LIBRARY")
+    target_include_directories(${target} INTERFACE
+      $<$<NOT:$<BOOL:$<TARGET_PROPERTY:QW_AREA>>>:${PROJECT_SOURCE_DIR}/src>)
+  endif()
+  if(QW_WARNINGS_AS_ERRORS)
+    target_compile_options(${target} PRIVATE -Werror)
+  endif()
+endfunction()
+
 # The Qt modules whose names the precompiled header asks for (QT_GUI_LIB, QT_WIDGETS_LIB, QT_NETWORK_LIB) and
 # QCoro: a target's kind is the set of them it compiles with, read from everything it links, at any depth,
 # except what is linked for linking only.
@@ -212,31 +290,51 @@ function(_qw_reject_unknown prefix)
   endif()
 endfunction()
 
-# qw_add_library(<area> [DEPENDS <area>...] [LIBS <target>...] [EXCLUDE <file>...])
-# Builds every source under src/<area>/ into the static library Qw::<area>.
+# qw_add_library(<area> [SOURCES <file>...] [DEPENDS <area>...] [LIBS <target>...] [EXCLUDE <file>...])
+# Builds the sources of src/<area>/ into the static library Qw::<area>, on the area's floors. SOURCES names
+# them (paths under the area's folder, in the order of a sorted listing, which the batches follow); an area
+# without SOURCES is built from every source under its folder, found anew at each build. A source under the
+# folder that SOURCES leaves out, and is not an EXCLUDE, stops the configure: a file added is a file listed.
 function(qw_add_library area)
-  cmake_parse_arguments(ARG "" "" "DEPENDS;LIBS;EXCLUDE" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPENDS;LIBS;EXCLUDE" ${ARGN})
   _qw_reject_unknown(ARG)
-  file(GLOB_RECURSE sources CONFIGURE_DEPENDS
+  set(glob_options)
+  if(NOT ARG_SOURCES)
+    set(glob_options CONFIGURE_DEPENDS)
+  endif()
+  file(GLOB_RECURSE sources ${glob_options}
     ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h ${CMAKE_CURRENT_SOURCE_DIR}/*.qrc)
   foreach(excluded IN LISTS ARG_EXCLUDE)
     list(REMOVE_ITEM sources ${CMAKE_CURRENT_SOURCE_DIR}/${excluded})
   endforeach()
   # A subfolder with a CMakeLists.txt of its own is a target of its own.
-  file(GLOB_RECURSE own_lists CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*/CMakeLists.txt)
+  file(GLOB_RECURSE own_lists ${glob_options} ${CMAKE_CURRENT_SOURCE_DIR}/*/CMakeLists.txt)
   foreach(own_list IN LISTS own_lists)
     get_filename_component(folder ${own_list} DIRECTORY)
     list(FILTER sources EXCLUDE REGEX "^${folder}/")
   endforeach()
+  if(ARG_SOURCES)
+    set(listed)
+    foreach(source IN LISTS ARG_SOURCES)
+      list(APPEND listed ${CMAKE_CURRENT_SOURCE_DIR}/${source})
+    endforeach()
+    set(unlisted ${sources})
+    list(REMOVE_ITEM unlisted ${listed})
+    if(unlisted)
+      list(TRANSFORM unlisted REPLACE "^${CMAKE_CURRENT_SOURCE_DIR}/" "")
+      message(FATAL_ERROR "src/${area}: SOURCES leaves out ${unlisted}: list each source of the area")
+    endif()
+    set(sources ${listed})
+  endif()
   set(target qw_${area})
   add_library(${target} STATIC ${sources})
   add_library(Qw::${area} ALIAS ${target})
-  target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR}/src)
   set(deps)
   foreach(dep IN LISTS ARG_DEPENDS)
     list(APPEND deps Qw::${dep})
   endforeach()
   target_link_libraries(${target} PUBLIC ${deps} ${ARG_LIBS})
+  qw_area_code(${target} ${area})
   qw_compile_in_batches(${target} ${QW_UNITY_BATCH_SIZE})
   qw_precompile(${target} QuirewellPrecompiled.h)
 endfunction()

@@ -104,8 +104,8 @@ QList<AuditIssue> audit(const QList<ScreenplayElement>& elements)
         const ElementType type = element.type();
         const QString t = element.text().trimmed();
         const qint64 id = element.id();
-        const std::optional<ElementType> previous = i > 0 ? std::optional(work[i - 1]->type()) : std::nullopt;
-        const std::optional<ElementType> next = i + 1 < work.size() ? std::optional(work[i + 1]->type()) : std::nullopt;
+        const ScreenplayElement* previous = i > 0 ? work[i - 1] : nullptr;
+        const ScreenplayElement* next = i + 1 < work.size() ? work[i + 1] : nullptr;
 
         if (t.isEmpty()) {
             if (type != ElementType::General)
@@ -125,23 +125,23 @@ QList<AuditIssue> audit(const QList<ScreenplayElement>& elements)
                 issues.append(issue(u"character-cue-shape"_s, id,
                                     u"Character cues should be uppercase and may include spaces or parenthetical extensions."_s,
                                     Severity::warning));
-            if (next && *next != ElementType::Dialogue && *next != ElementType::Parenthetical)
+            if (next && next->type() != ElementType::Dialogue && next->type() != ElementType::Parenthetical)
                 issues.append(issue(u"character-block-break"_s, id,
                                     u"Character cues should be followed by dialogue or a parenthetical."_s,
                                     Severity::error));
             break;
         case ElementType::Parenthetical:
-            if (!previous || (*previous != ElementType::Character && *previous != ElementType::Dialogue))
+            if (!previous || (previous->type() != ElementType::Character && previous->type() != ElementType::Dialogue))
                 issues.append(issue(u"parenthetical-entry"_s, id,
                                     u"Parentheticals should sit inside a character dialogue block."_s, Severity::error));
-            if (!next || *next != ElementType::Dialogue)
+            if (!next || next->type() != ElementType::Dialogue)
                 issues.append(issue(u"parenthetical-exit"_s, id, u"Parentheticals should sit tight above dialogue."_s,
                                     Severity::error));
             break;
         case ElementType::Dialogue:
             if (!previous
-                || (*previous != ElementType::Character && *previous != ElementType::Parenthetical
-                    && *previous != ElementType::Dialogue))
+                || (previous->type() != ElementType::Character && previous->type() != ElementType::Parenthetical
+                    && previous->type() != ElementType::Dialogue))
                 issues.append(issue(u"dialogue-entry"_s, id,
                                     u"Dialogue should follow a character cue, parenthetical, or continuing dialogue line."_s,
                                     Severity::error));

@@ -136,7 +136,8 @@ QCoro::Task<void> QuirewellDocuments::openAndShow(QString path, Opened done)
     auto opening = controller->openDocument(path, true);
     const auto opened = co_await opening;
     if (!self || !controller) {
-        done(DocumentOpenFailure{QStringLiteral("The application closed while the script was opening."), {}});
+        // Not the file's failure: no file named, so no earlier versions of it are offered.
+        done(DocumentOpenFailure{QStringLiteral("The application closed while the script was opening."), {}, {}, {}});
         co_return;
     }
     if (!opened) {

@@ -54,11 +54,12 @@ ScreenplayRecoveryStore::Queue::saveOnQueue(const QuirewellDocumentModel& model,
     };
     auto bytes = model.encoded(countStats, now ? now() : QDateTime::currentDateTimeUtc());
     if (!bytes)
-        return std::unexpected(SaveFailure{bytes.error().message()});
+        return std::unexpected(SaveFailure{bytes.error().message(), std::nullopt});
     if (sealed) {
         std::optional<QByteArray> sealedBytes = sealing ? sealing->seal(model.id, *bytes) : std::nullopt;
         if (!sealedBytes) // an earlier sealed copy stays, as any copy does that could not be replaced
-            return std::unexpected(SaveFailure{QStringLiteral("There is no key to seal the copy with.")});
+            return std::unexpected(
+                SaveFailure{QStringLiteral("There is no key to seal the copy with."), std::nullopt});
         bytes = std::move(*sealedBytes);
     }
     const QuirewellStats stats = countStats(model.elements);
@@ -85,7 +86,7 @@ ScreenplayRecoveryStore::Queue::saveOnQueue(const QuirewellDocumentModel& model,
     QFile::remove(path(id, sealed ? copySuffix : sealedSuffix));
     const QByteArray json = entry.json();
     if (json.isEmpty())
-        return std::unexpected(SaveFailure{QStringLiteral("The recovery entry could not be encoded.")});
+        return std::unexpected(SaveFailure{QStringLiteral("The recovery entry could not be encoded."), std::nullopt});
     if (auto written = writePrivateFile(path(id, entrySuffix), json); !written)
         return refused(written.error());
     return {};

@@ -39,7 +39,6 @@ public:
     WritingStatsView(WritingStatsScript script, WritingStatsStore& store, Defaults& defaults,
                      std::function<QDateTime()> now, std::function<void()> done, QWidget* parent = nullptr);
 
-    WritingStatsMetric metric() const { return m_metric; }
     WritingStatsRange range() const { return m_range; }
     bool showsWelcome() const { return m_showsWelcome; }
     bool showsGoalEditor() const { return m_showsGoalEditor; }

@@ -22,7 +22,7 @@ public:
         current = stream.get();
         return stream;
     }
-    void emitEvent(const NativeLiveEvent& event) { Q_EMIT current->event(event); }
+    void emitEvent(const NativeLiveEvent& event) { Q_EMIT current->received(event); }
     void end() { Q_EMIT current->ended(u"closed"_s); }
 
     QStringList tokens;
@@ -152,7 +152,7 @@ TEST_F(NativeCloudLiveUpdatesTest, nothingReachesTheCallbacksAfterStop)
 
     live().stop();
     if (first)
-        Q_EMIT first->event(NativeLiveEvent::library());
+        Q_EMIT first->received(NativeLiveEvent::library());
     clock.advance(600);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 

@@ -26,7 +26,7 @@ struct Heard {
 
     void listen(NativeLiveStream& stream)
     {
-        QObject::connect(&stream, &NativeLiveStream::event, [this](const NativeLiveEvent& e) { events.append(e); });
+        QObject::connect(&stream, &NativeLiveStream::received, [this](const NativeLiveEvent& e) { events.append(e); });
         QObject::connect(&stream, &NativeLiveStream::ended, [this] { ended = true; });
     }
     bool has(const NativeLiveEvent& event) const { return events.contains(event); }

@@ -20,5 +20,7 @@ TEST(BidiText, VisualLinesComeBackInTheirWrittenOrder)
     for (const auto& each : cases)
         EXPECT_EQ(BidiText::logicalFromVisual(each.visual), each.logical) << each.name;
     EXPECT_TRUE(BidiText::hasRightToLeft(u"abc ש"_s));
+    // Adlam, a right-to-left script beyond the first plane: both halves of its surrogate pair make the letter.
+    EXPECT_TRUE(BidiText::hasRightToLeft(u"abc \U0001E900"_s));
     EXPECT_FALSE(BidiText::hasRightToLeft(u"abc 😀 123"_s));
 }

@@ -80,7 +80,7 @@ void NativeCloudLiveUpdates::pass(quint64 generation)
     setState(m_everConnected ? State::polling : State::connecting);
     m_thisLive = false;
     m_stream = m_source.connect(*token);
-    connect(m_stream.get(), &NativeLiveStream::event, this,
+    connect(m_stream.get(), &NativeLiveStream::received, this,
             [this, generation](const NativeLiveEvent& event) { onEvent(generation, event); });
     connect(m_stream.get(), &NativeLiveStream::ended, this, [this, generation] { onEnded(generation); });
 }

@@ -78,7 +78,7 @@ std::expected<std::optional<NativeCloudRow>, NativeAnyError> NativeCloudSyncCall
     if (status == 200) {
         const std::optional<JSONObject> answer = NativeDocumentAnswers::object(body);
         if (std::optional<NativeCloudRow> row = NativeCloudRow::decoded(member(answer, u"document"_s)))
-            return std::move(row);
+            return row;
     }
     return std::unexpected(failed(NativeCloudError::invalidResponse()));
 }

@@ -17,7 +17,7 @@ public:
     using QObject::QObject;
 
 Q_SIGNALS:
-    void event(const NativeLiveEvent& event);
+    void received(const NativeLiveEvent& event);
     void ended(const std::optional<QString>& failure);
 };
 

@@ -40,7 +40,7 @@ public:
                 return;
             heard();
             if (std::optional<NativeLiveEvent> event = NativeLiveEvent::parse(text))
-                Q_EMIT this->event(*event);
+                Q_EMIT received(*event);
         });
         QObject::connect(&m_socket, &QWebSocket::binaryMessageReceived, this, [this] { heard(); });
         QObject::connect(&m_socket, &QWebSocket::disconnected, this, [this] {
@@ -89,7 +89,7 @@ private:
             return;
         }
         heard();
-        Q_EMIT event(NativeLiveEvent::connected());
+        Q_EMIT received(NativeLiveEvent::connected());
         if (!m_ended)
             scheduleKeepAlive();
     }

@@ -18,7 +18,7 @@ NativeSharedUndoStep NativeSharedEditorBinding::step(const NativeSharedEditResul
         for (qsizetype i = prefix; i < end && sameIds; ++i)
             sameIds = before.at(i).id() == after.at(i).id();
         if (sameIds)
-            return NativeSharedUndoStep{result.marks, {}};
+            return NativeSharedUndoStep{result.marks, {}, std::nullopt, std::nullopt};
     }
 
     QSet<qint64> kept;

@@ -202,7 +202,8 @@ TEST_F(CloudLibraryServiceTest, everyListingChangeIsALiveLibraryEvent)
     NativeWebSocketSignalSource source{service.baseUrl(), clock};
     QList<NativeLiveEvent> heard;
     const std::unique_ptr<NativeLiveStream> stream = source.connect(account.token);
-    QObject::connect(stream.get(), &NativeLiveStream::event, [&heard](const NativeLiveEvent& e) { heard.append(e); });
+    QObject::connect(stream.get(), &NativeLiveStream::received,
+                     [&heard](const NativeLiveEvent& e) { heard.append(e); });
     ASSERT_TRUE(QTest::qWaitFor([&] { return heard.contains(NativeLiveEvent::connected()); }, 10'000));
     const auto libraryEvents = [&heard] { return heard.count(NativeLiveEvent::library()); };
 
