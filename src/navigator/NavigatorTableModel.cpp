@@ -1,5 +1,7 @@
 #include "navigator/NavigatorTableModel.h"
 
+#include "platform/ListRowChanges.h"
+
 #include <QPainter>
 #include <QPixmap>
 
@@ -38,48 +40,22 @@ bool NavigatorTableModel::setContent(NavigatorTab tab, const QList<NavigatorColu
         return changed;
     }
 
-    // The rows between the unchanged head and tail are the ones that moved: those both lists have change
-    // their values, and the rest is added or taken at the end of that stretch. Comparing rows is cheap
-    // where they share their data, as the window model's kept scene rows do.
-    const qsizetype oldCount = m_rows.size();
-    const qsizetype newCount = rows.size();
-    qsizetype head = 0;
-    while (head < oldCount && head < newCount && m_rows[head] == rows[head])
-        ++head;
-    qsizetype tail = 0;
-    while (tail < oldCount - head && tail < newCount - head && m_rows[oldCount - 1 - tail] == rows[newCount - 1 - tail])
-        ++tail;
-    const qsizetype oldMiddle = oldCount - head - tail;
-    const qsizetype newMiddle = newCount - head - tail;
-    const qsizetype common = std::min(oldMiddle, newMiddle);
     // Table rows are one below their body row: the first row names the columns.
-    const int first = int(head) + 1;
-    // Each run of rows that differ is one change.
-    for (qsizetype row = head; row < head + common;) {
-        if (m_rows[row] == rows[row]) {
-            ++row;
-            continue;
-        }
-        qsizetype end = row + 1;
-        while (end < head + common && !(m_rows[end] == rows[end]))
-            ++end;
-        std::copy(rows.cbegin() + row, rows.cbegin() + end, m_rows.begin() + row);
-        Q_EMIT dataChanged(index(int(row) + 1, 0), index(int(end), lastColumn));
-        row = end;
-    }
-    if (newMiddle > common) {
-        beginInsertRows({}, first + int(common), first + int(newMiddle) - 1);
-        m_rows.insert(head + common, newMiddle - common, Row{});
-        std::copy(rows.cbegin() + head + common, rows.cbegin() + head + newMiddle, m_rows.begin() + head + common);
-        endInsertRows();
-    } else if (oldMiddle > common) {
-        beginRemoveRows({}, first + int(common), first + int(oldMiddle) - 1);
-        m_rows.remove(head + common, oldMiddle - common);
-        endRemoveRows();
-    }
+    const bool moved = changeRowsTo(m_rows, rows,
+                                    {[this, lastColumn](qsizetype first, qsizetype last) {
+                                         Q_EMIT dataChanged(index(int(first) + 1, 0), index(int(last) + 1, lastColumn));
+                                     },
+                                     [this](qsizetype first, qsizetype last) {
+                                         beginInsertRows({}, int(first) + 1, int(last) + 1);
+                                     },
+                                     [this] { endInsertRows(); },
+                                     [this](qsizetype first, qsizetype last) {
+                                         beginRemoveRows({}, int(first) + 1, int(last) + 1);
+                                     },
+                                     [this] { endRemoveRows(); }});
     // The same values; kept as the caller's list, whose unchanged rows the next content shares.
     m_rows = std::move(rows);
-    return changed || oldMiddle > 0 || newMiddle > 0;
+    return changed || moved;
 }
 
 int NavigatorTableModel::rowCount(const QModelIndex& parent) const

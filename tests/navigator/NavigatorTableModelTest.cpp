@@ -1,6 +1,7 @@
 // The navigator's table model: its rows and roles, and the narrow changes it tells its view when the rows
 // it is given differ from those it shows.
 #include "navigator/NavigatorTableModel.h"
+#include "support/ModelChangeLog.h"
 
 #include <QSignalSpy>
 
@@ -26,35 +27,6 @@ QList<Row> scenes(int count)
     }
     return rows;
 }
-
-// Every change signal of a model, as text: "changed 3-3", "inserted 4-5", "removed 2-2", "reset".
-class ChangeLog {
-public:
-    explicit ChangeLog(QAbstractItemModel& model)
-    {
-        QObject::connect(&model, &QAbstractItemModel::dataChanged, &m_context,
-                         [this](const QModelIndex& from, const QModelIndex& to) {
-                             m_entries.append(u"changed %1-%2 columns %3-%4"_s.arg(from.row()).arg(to.row()).arg(
-                                 from.column()).arg(to.column()));
-                         });
-        QObject::connect(&model, &QAbstractItemModel::rowsInserted, &m_context,
-                         [this](const QModelIndex&, int first, int last) {
-                             m_entries.append(u"inserted %1-%2"_s.arg(first).arg(last));
-                         });
-        QObject::connect(&model, &QAbstractItemModel::rowsRemoved, &m_context,
-                         [this](const QModelIndex&, int first, int last) {
-                             m_entries.append(u"removed %1-%2"_s.arg(first).arg(last));
-                         });
-        QObject::connect(&model, &QAbstractItemModel::modelReset, &m_context, [this] { m_entries.append(u"reset"_s); });
-        QObject::connect(&model, &QAbstractItemModel::layoutChanged, &m_context,
-                         [this] { m_entries.append(u"layout"_s); });
-    }
-    QStringList take() { return std::exchange(m_entries, {}); }
-
-private:
-    QObject m_context;
-    QStringList m_entries;
-};
 
 QStringList column(const NavigatorTableModel& model, int column)
 {
@@ -172,7 +144,7 @@ TEST(NavigatorTableModel, TellsOnlyTheRowsThatMoved)
         SCOPED_TRACE(each.name);
         NavigatorTableModel model;
         model.setContent(NavigatorTab::scenes, columns, scenes(500), std::nullopt, header);
-        ChangeLog log(model);
+        ModelChangeLog log(model, ModelChangeLog::Columns::Shown);
         const QList<Row> edited = each.edit(scenes(500));
 
         const bool changed = model.setContent(NavigatorTab::scenes, columns, edited, std::nullopt, header);
@@ -190,7 +162,7 @@ TEST(NavigatorTableModel, AnotherTableOrAMessageComingOrGoingResetsIt)
 {
     NavigatorTableModel model;
     model.setContent(NavigatorTab::scenes, NavigatorColumnLayout::scenes(), scenes(3), std::nullopt, header);
-    ChangeLog log(model);
+    ModelChangeLog log(model, ModelChangeLog::Columns::Shown);
 
     model.setContent(NavigatorTab::characters, NavigatorColumnLayout::characters(), {Row{{u"MARA"_s}, 3, {}}},
                      std::nullopt, header);

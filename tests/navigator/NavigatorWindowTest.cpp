@@ -5,6 +5,7 @@
 #include "navigator/NavigatorTableModel.h"
 #include "navigator/NavigatorWindow.h"
 #include "navigator/NavigatorWindowView.h"
+#include "support/ModelChangeLog.h"
 #include "support/TestPaths.h"
 
 #include <QAbstractButton>
@@ -48,34 +49,6 @@ int rowCount(const QTableView* table)
 {
     return table->model()->rowCount();
 }
-
-// The changes a table model tells its view, as text: "changed 1-1", "inserted 4-4", "removed 2-3", "reset".
-class TableChanges {
-public:
-    explicit TableChanges(QAbstractItemModel& model)
-    {
-        QObject::connect(&model, &QAbstractItemModel::dataChanged, &m_context,
-                         [this](const QModelIndex& from, const QModelIndex& to) {
-                             m_entries.append(u"changed %1-%2"_s.arg(from.row()).arg(to.row()));
-                         });
-        QObject::connect(&model, &QAbstractItemModel::rowsInserted, &m_context,
-                         [this](const QModelIndex&, int first, int last) {
-                             m_entries.append(u"inserted %1-%2"_s.arg(first).arg(last));
-                         });
-        QObject::connect(&model, &QAbstractItemModel::rowsRemoved, &m_context,
-                         [this](const QModelIndex&, int first, int last) {
-                             m_entries.append(u"removed %1-%2"_s.arg(first).arg(last));
-                         });
-        QObject::connect(&model, &QAbstractItemModel::modelReset, &m_context, [this] { m_entries.append(u"reset"_s); });
-        QObject::connect(&model, &QAbstractItemModel::layoutChanged, &m_context,
-                         [this] { m_entries.append(u"layout"_s); });
-    }
-    QStringList take() { return std::exchange(m_entries, {}); }
-
-private:
-    QObject m_context;
-    QStringList m_entries;
-};
 
 const QList<ScreenplayElement> smallScript = elementsOf({
     {u"scene"_s, u"INT. HARBOUR HOUSE - NIGHT"_s},
@@ -138,7 +111,7 @@ TEST_F(NavigatorWindowTest, EditsThatLeaveTheTablesShapeKeepItsCells)
     NavigatorWindow* window = show(*document);
     QTableView* table = window->view()->table();
     ASSERT_EQ(rowCount(table), 4);
-    TableChanges changes(*table->model());
+    ModelChangeLog changes(*table->model());
 
     // Typing in a line keeps every row: the table is told of nothing until the analysis comes.
     const QString words = cell(table, 1, 5);
@@ -181,7 +154,7 @@ TEST_F(NavigatorWindowTest, AnEditInTheMiddleOfALongScriptChangesOnlyItsRows)
     NavigatorWindow* window = show(*document);
     QTableView* table = window->view()->table();
     ASSERT_EQ(rowCount(table), 401);
-    TableChanges changes(*table->model());
+    ModelChangeLog changes(*table->model());
 
     QList<ScreenplayElement> edited = elements;
     edited[400] = ScreenplayElement(401, u"scene"_s, u"EXT. ROOF - NIGHT"_s); // scene 201
@@ -307,7 +280,7 @@ TEST_F(NavigatorWindowTest, AHiddenNavigatorCatchesUpWhenItShows)
     auto document = makeDocument(smallScript);
     NavigatorWindow* window = show(*document);
     QTableView* table = window->view()->table();
-    TableChanges changes(*table->model());
+    ModelChangeLog changes(*table->model());
     window->model()->setQuery(u""_s);
     document->replaceElements(smallScript); // the same rows: the table is told of nothing
     EXPECT_EQ(changes.take(), QStringList());
