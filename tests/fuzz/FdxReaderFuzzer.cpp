@@ -104,7 +104,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         const ScreenplayScriptNote& a = placed[i];
         const ScreenplayScriptNote& b = second->notes[i];
         if (a.id() != b.id() || a.title() != b.title() || bodyLines(a.body()) != b.body() || a.color() != b.color()
-            || a.typeName() != b.typeName() || a.writerName() != b.writerName() || a.elementId() != b.elementId()
+            || a.type() != b.type() || a.writerName() != b.writerName() || a.elementId() != b.elementId()
             || a.offset() != b.offset() || a.length() != b.length() || !sameDate(a.createdAt(), b.createdAt())
             || !sameDate(a.updatedAt(), b.updatedAt()))
             fail("notes differ", written);
