@@ -8,6 +8,7 @@
 #include "document/ScreenplayDocument.h"
 #include "document/ScreenplayDocumentController.h"
 #include "shared_adapters/storage/SharedScriptStorage.h"
+#include "support/SharedStorageSupport.h"
 #include "window/ScreenplayDocumentWindow.h"
 #include "window/ScreenplayDocumentWindowMaker.h"
 
@@ -15,16 +16,6 @@
 #include <QTest>
 
 #include <memory>
-
-struct FakeSharedWindow : DocumentSharedWindow {
-    const NativeSharedPolicyReading& policy() const override { return reading; }
-    QString statusLabel() const override { return QStringLiteral("Shared"); }
-    void observe(QObject*) override {}
-    QCoro::Task<bool> asksBeforeClosing() override { co_return false; }
-    QCoro::Task<void> close() override { co_return; }
-
-    NativeSharedPolicyReading reading;
-};
 
 struct SealRecorder : NativeCloudScriptBinding {
     std::optional<QString> statusLabel() const override { return std::nullopt; }
@@ -44,7 +35,7 @@ enum class ScriptKind { Local, Cloud, SharedEditable, SharedRead, SharedBlocking
 inline void makeKind(ScreenplayDocument& document, ScriptKind kind)
 {
     const auto shared = [&document](NativeSharedAccess access, bool editable, bool blocking) {
-        auto window = std::make_shared<FakeSharedWindow>();
+        auto window = std::make_shared<EditableSharedWindow>();
         window->reading.update(access, editable, blocking);
         SharedScriptStorage::moveIn(document, window);
     };
