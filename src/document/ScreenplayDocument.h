@@ -2,6 +2,7 @@
 
 #include "document/NativeDocumentAccessPolicy.h"
 #include "document/NativeScriptStorage.h"
+#include "document/SaveOperation.h"
 #include "model/QuirewellDocumentModel.h"
 #include "document/EditedRange.h"
 #include "document/DocumentSharedWindow.h"
@@ -17,9 +18,11 @@
 #include "document/ScriptIdentity.h"
 #include "document/ScriptKeptCopies.h"
 #include "document/ScriptNotices.h"
+#include "document/ScriptPartHost.h"
 #include "document/ScriptSettings.h"
 #include "document/ScriptStorage.h"
 #include "document/ScriptTitlePage.h"
+#include "document/ScriptTypeName.h"
 #include "document/ScriptWindows.h"
 
 #include <QCoro/QCoroTask>
@@ -66,19 +69,14 @@ struct ScriptMove;
 // question are the file storage's (ScriptFileWatch); the file's version comes back through the host.
 //
 // Main thread only, except where a member says otherwise. Made by ScreenplayDocumentController.
-class ScreenplayDocument : public QObject, private ScriptStorageHost {
+class ScreenplayDocument : public QObject, private ScriptStorageHost, private ScriptPartHost {
     Q_OBJECT
     Q_PROPERTY(bool edited READ isEdited NOTIFY editedChanged)
     Q_PROPERTY(QString displayName READ displayName NOTIFY changed)
     Q_PROPERTY(QString saveStatusText READ saveStatusText NOTIFY changed)
 
 public:
-    enum class SaveOperation {
-        Save,            // the script's own file
-        SaveAs,          // a new file that becomes the script's file
-        SaveTo,          // a copy; the script keeps its file
-        AutosaveInPlace, // the script's own file, saved automatically
-    };
+    using SaveOperation = ::SaveOperation;
 
     enum class ChangeKind {
         Done,    // a change was made (undo and redo count as the states they return to)
@@ -86,7 +84,7 @@ public:
     };
 
     // The native type, given to untitled and imported documents.
-    static QString nativeTypeName() { return QStringLiteral("Quirewell Screenplay"); }
+    static QString nativeTypeName() { return nativeScriptTypeName(); }
     // Whether files of this type may be read off the main thread before they have a window.
     static bool canConcurrentlyReadDocuments(const QString& typeName);
 
@@ -94,7 +92,7 @@ public:
     ~ScreenplayDocument() override;
 
     // The services the document calls; its exports and printing use them too.
-    const ScreenplayDocumentServices& services() const { return m_services; }
+    const ScreenplayDocumentServices& services() const override { return m_services; }
 
     // --- State ---
 
@@ -104,7 +102,7 @@ public:
     void setInitialModel(QuirewellDocumentModel model);
     std::optional<QDateTime> lastSuccessfulSaveAt() const { return m_lastSuccessfulSaveAt; }
     // The notices of the script's banners.
-    ScriptNotices& notices() { return m_notices; }
+    ScriptNotices& notices() override { return m_notices; }
     const ScriptNotices& notices() const { return m_notices; }
     // The file an import was read from; empty for a native file or a new script.
     QString importedSourcePath() const { return m_importedSourcePath; }
@@ -139,8 +137,8 @@ public:
     const ScriptFreezes& freezes() const { return m_freezes; }
 
     // The script's file; empty for an untitled script.
-    QString filePath() const { return m_filePath; }
-    QString fileType() const { return m_fileType; }
+    QString filePath() const override { return m_filePath; }
+    QString fileType() const override { return m_fileType; }
     void setFileType(const QString& typeName) { m_fileType = typeName; }
     // The name shown for the script: one given to it, else its file's name, else "Untitled".
     QString displayName() const;
@@ -175,14 +173,14 @@ public:
     // queue after the saves that began earlier, while edits go on. Refused for a shared script, except a
     // copy while it may be saved as one.
     QCoro::Task<std::expected<void, ScreenplayDocumentError>> save(QString path, QString typeName,
-                                                                  SaveOperation operation);
+                                                                  SaveOperation operation) override;
     // The Save, Save As and Save To commands, with the save panel and a failure told to the writer.
     ScriptSaveCommands& saveCommands() { return *m_saveCommands; }
     // The periodic autosave: a shared script writes nothing, a cloud script seals its changes, and a script
     // on this computer is saved in place when autosave in place is on (else only a recovery copy).
     QCoro::Task<std::expected<void, ScreenplayDocumentError>> autosave();
     // Whether the script differs from its file. A shared script is never edited.
-    bool isEdited() const { return m_scriptStorage->documentKeepsChanges() && !m_history.matchesSaved(); }
+    bool isEdited() const override { return m_scriptStorage->documentKeepsChanges() && !m_history.matchesSaved(); }
     void updateChangeCount(ChangeKind kind);
     // Saves in flight whose snapshot the save queue has not taken yet.
     int pendingSaveCount() const;
@@ -265,7 +263,7 @@ public:
     // the one the mover made (none for a file on this computer), or the one it has when the move keeps it.
     void moveStorage(ScriptMove move) override;
     // Where the script lives, to keep its changes now (a cloud script's seal) and wait until they are kept.
-    ScriptStorage& scriptStorage() const { return *m_scriptStorage; }
+    ScriptStorage& scriptStorage() const override { return *m_scriptStorage; }
 
 Q_SIGNALS:
     // The script's content changed, as `change` says; nothing else is sent for it. Views rely on two
@@ -292,12 +290,6 @@ private:
 
     void applySavedState(quint64 state);
     void recordRecentScreenplay(const QString& path);
-
-    // The cards and the held edits change and copy the content through the document's own operations.
-    friend class ScriptCards;
-    friend class ScriptHeldEdits;
-    friend class ScriptTitlePage;
-    friend class ScriptSettings;
 
     // Puts `next` in place of the script's storage (none for a file on this computer); the old one lets go
     // of the document.
@@ -331,8 +323,18 @@ private:
     bool canAskWriter() const override { return bool(m_services.prompts); }
     QCoro::Task<ScreenplayDocumentPrompts::DiskAnswer> askAboutChangeOnDisk() override;
     void presentError(const ScreenplayDocumentError& error) override;
-    // Where an edit being made comes from: the writer, or an undo or redo replaying it.
-    ScriptChange::Origin editOrigin() const;
+    // What the parts ask of their document.
+    QObject* scriptContext() override { return this; }
+    bool mayEditContent() const override { return accessPolicy().canEdit; }
+    ScriptChange::Origin editOrigin() const override;
+    void editField(const ScriptChange& change, std::function<void()> undo, std::function<void()> redo) override;
+    void showEdit(ScriptChange change) override { publish(apply(std::move(change))); }
+    void addUndoStep(std::function<void()> undo, std::function<void()> redo) override;
+    void setScriptID(const QString& id) override;
+    void setScriptLineage(std::optional<QList<QuirewellLineageEntry>> lineage) override;
+    ScreenplayDocument& askedAbout() override { return *this; }
+    // The text of an edit held in place changed: the recovery recorder and the storage hear of it.
+    void heldTextChanged();
     // Writes a change into the model, the one way its content changes; the change is told to the views by
     // publish(), once the model is stamped and counted.
     ScriptChange apply(ScriptChange change);
@@ -342,13 +344,8 @@ private:
     // with it is told apart, by changed().
     void publish(const ScriptChange& change);
     void prepareModelForSave();
-    // A local edit of a field (notes, title page, settings, Script Assist): applied, stamped and counted,
-    // with its undo step unless the storage keeps the undo of that part, told to the views and the storage.
-    void editField(const ScriptChange& change, std::function<void()> undo, std::function<void()> redo);
     int writingStatsTimeoutMinutes() const;
 
-    // Its friend writes the script's id and lineage, which are no content change.
-    friend class ScriptIdentity;
     ScriptIdentity m_identity{*this};
 
     ScreenplayDocumentServices m_services;
@@ -360,7 +357,7 @@ private:
     bool m_repairedBeatIDsOnOpen = false;
     QPointer<QObject> m_sharedTextView;
     ScriptCards m_cards{*this};
-    ScriptHeldEdits m_heldEdits{*this};
+    ScriptHeldEdits m_heldEdits{[this] { heldTextChanged(); }};
     ScriptTitlePage m_titlePage{*this};
     ScriptSettings m_settings{*this};
     ScriptFreezes m_freezes{[this] { m_heldEdits.writeAll(); }, [this] { Q_EMIT changed(); }};

@@ -76,6 +76,9 @@ ScreenplayDocument* ScreenplayDocumentController::makeDocument(std::optional<Scr
     ScreenplayDocumentServices services = m_services;
     if (stores)
         services.stores = std::move(*stores);
+    services.openScriptAt = [self = QPointer<ScreenplayDocumentController>(this)](const QString& path) {
+        return self ? self->documentForPath(path) : nullptr;
+    };
     auto* document = new ScreenplayDocument(std::move(services), this);
     adopt(document);
     return document;

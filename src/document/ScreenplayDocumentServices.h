@@ -104,4 +104,7 @@ struct ScreenplayDocumentServices {
     std::shared_ptr<ScreenplayDocumentPrompts> prompts;
     // The lineage lookup and the stores a new script id moves.
     DocumentIdentityServices identity;
+    // The open script whose file is at `path`, if any: a save never writes over another open script's file.
+    // Given by the controller to the documents it makes.
+    std::function<const ScreenplayDocument*(const QString& path)> openScriptAt;
 };

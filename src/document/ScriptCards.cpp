@@ -1,12 +1,13 @@
-// The card operations reach into their document for what only the document may do (a friend): apply and
-// publish a change, stamp and count it, register its undo step, and ask the storage where it lives.
+// The card operations change the content through their document (ScriptPartHost): an edit with its undo step,
+// or on a shared script a change told at once and a board step in the history; the storage says what may change.
 #include "document/ScriptCards.h"
 
 #include "document/DocumentSharedBoard.h"
-#include "document/ScreenplayDocument.h"
 #include "document/ScriptChange.h"
+#include "document/ScriptPartHost.h"
 #include "document/ScriptStorage.h"
 #include "model/NativeBeatBoardSteps.h"
+#include "model/QuirewellDocumentModel.h"
 
 #include <QSet>
 #include <QUuid>
@@ -16,43 +17,43 @@ using BeatBoardCards::keyOf;
 
 DocumentSharedBoard* ScriptCards::sharedBoard() const
 {
-    return m_document.m_scriptStorage->board();
+    return m_host.scriptStorage().board();
 }
 
 QObject* ScriptCards::sharedSession() const
 {
-    return m_document.m_scriptStorage->boardSession();
+    return m_host.scriptStorage().boardSession();
 }
 
 QString ScriptCards::addBeat(const QString& title, const QString& type, std::optional<double> x,
                              std::optional<double> y)
 {
-    if (!m_document.m_scriptStorage->mayChangeCards())
+    if (!m_host.scriptStorage().mayChangeCards())
         return {};
     const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces).toLower();
-    replaceBeats(BeatBoardCards::added(m_document.model().beats, id, title, type, x, y));
+    replaceBeats(BeatBoardCards::added(m_host.scriptModel().beats, id, title, type, x, y));
     return u"string:"_s + id;
 }
 
 void ScriptCards::updateBeat(const QString& key, const JSONObject& values)
 {
-    if (!m_document.m_scriptStorage->mayChangeCards())
+    if (!m_host.scriptStorage().mayChangeCards())
         return;
-    replaceBeats(BeatBoardCards::updated(m_document.model().beats, key, values));
+    replaceBeats(BeatBoardCards::updated(m_host.scriptModel().beats, key, values));
 }
 
 void ScriptCards::deleteBeat(const QString& key)
 {
-    if (!m_document.m_scriptStorage->mayChangeCards())
+    if (!m_host.scriptStorage().mayChangeCards())
         return;
-    replaceBeats(BeatBoardCards::deleted(m_document.model().beats, key));
+    replaceBeats(BeatBoardCards::deleted(m_host.scriptModel().beats, key));
 }
 
 void ScriptCards::syncSceneBeats(const QList<NativeBeatScene>& scenes)
 {
-    if (!m_document.m_scriptStorage->mayChangeCards())
+    if (!m_host.scriptStorage().mayChangeCards())
         return;
-    replaceBeats(BeatBoardCards::withScenes(m_document.model().beats, scenes));
+    replaceBeats(BeatBoardCards::withScenes(m_host.scriptModel().beats, scenes));
 }
 
 void ScriptCards::beginBeatText(const QString& key)
@@ -60,14 +61,14 @@ void ScriptCards::beginBeatText(const QString& key)
     DocumentSharedBoard* board = sharedBoard();
     if (!board)
         return;
-    if (const std::optional<JSONValue> card = BeatBoardCards::find(m_document.model().beats, key))
+    if (const std::optional<JSONValue> card = BeatBoardCards::find(m_host.scriptModel().beats, key))
         board->textEdits().insert(key, {*card, board->hasSync() ? board->heads() : std::any()});
 }
 
 void ScriptCards::finishBeatText(const QString& key, const std::pair<QString, QString>& title,
                                  const std::pair<QString, QString>& note)
 {
-    ScriptStorage& storage = *m_document.m_scriptStorage;
+    ScriptStorage& storage = m_host.scriptStorage();
     if (storage.documentKeepsUndo(ScriptChange::Part::Cards)) {
         JSONObject values;
         values.insert(u"title"_s, title.second);
@@ -88,7 +89,7 @@ void ScriptCards::finishBeatText(const QString& key, const std::pair<QString, QS
         return;
     if (!storage.mayChangeCards())
         return;
-    const JSONArray& cards = m_document.model().beats;
+    const JSONArray& cards = m_host.scriptModel().beats;
     std::optional<JSONValue> card = BeatBoardCards::find(cards, key);
     const bool inModel = card.has_value();
     if (!card && start)
@@ -108,7 +109,7 @@ void ScriptCards::finishBeatText(const QString& key, const std::pair<QString, QS
                 value = after;
         }
         if (!(beats == cards))
-            m_document.publish(m_document.apply(ScriptChange::ofCards(std::move(beats), ScriptChange::Origin::Editing)));
+            m_host.showEdit(ScriptChange::ofCards(std::move(beats), ScriptChange::Origin::Editing));
     }
     sendBoardStep(JSONArray{before}, JSONArray{after}, start ? start->heads : std::any(), false);
 }
@@ -118,7 +119,7 @@ void ScriptCards::acknowledgeRestoredCard(const QString& key)
     DocumentSharedBoard* board = sharedBoard();
     if (!board)
         return;
-    if (m_document.m_scriptStorage->mayChangeCards())
+    if (m_host.scriptStorage().mayChangeCards())
         board->acknowledgeRestored(key);
     else if (!board->boardSaid())
         board->sayCannotEdit();
@@ -126,24 +127,18 @@ void ScriptCards::acknowledgeRestoredCard(const QString& key)
 
 void ScriptCards::replaceBeats(const JSONArray& beats)
 {
-    ScriptStorage& storage = *m_document.m_scriptStorage;
+    ScriptStorage& storage = m_host.scriptStorage();
     if (!storage.mayChangeCards())
         return;
-    if (beats == m_document.model().beats)
+    if (beats == m_host.scriptModel().beats)
         return;
-    const JSONArray previous = m_document.model().beats;
+    const JSONArray previous = m_host.scriptModel().beats;
     if (storage.documentKeepsUndo(ScriptChange::Part::Cards)) {
-        ScriptEditHistory& history = m_document.m_history;
-        const quint64 stateBefore = history.state();
-        const ScriptChange change = m_document.apply(ScriptChange::ofCards(beats, m_document.editOrigin()));
-        m_document.prepareModelForSave();
-        m_document.updateChangeCount(ScreenplayDocument::ChangeKind::Done);
-        history.push({}, stateBefore, [this, previous] { replaceBeats(previous); },
-                     [this, beats] { replaceBeats(beats); });
-        m_document.publish(change);
+        m_host.editField(ScriptChange::ofCards(beats, m_host.editOrigin()), [this, previous] { replaceBeats(previous); },
+                         [this, beats] { replaceBeats(beats); });
         return;
     }
-    m_document.publish(m_document.apply(ScriptChange::ofCards(beats, m_document.editOrigin())));
+    m_host.showEdit(ScriptChange::ofCards(beats, m_host.editOrigin()));
     sendBoardStep(previous, beats, std::any(), false);
 }
 
@@ -159,18 +154,16 @@ void ScriptCards::sendBoardStep(const JSONArray& before, const JSONArray& after,
     const JSONArray to = NativeBeatBoardSteps::limited(after, keys);
     board->send(from, to, at, inUndo);
     // Undo replays the step backwards over the board as it is then; redo replays it forwards.
-    ScriptEditHistory& history = m_document.m_history;
-    history.push({}, history.state(), [this, from, to] { revertBoardStep(to, from); },
-                 [this, from, to] { revertBoardStep(from, to); });
+    m_host.addUndoStep([this, from, to] { revertBoardStep(to, from); }, [this, from, to] { revertBoardStep(from, to); });
 }
 
 void ScriptCards::revertBoardStep(const JSONArray& from, const JSONArray& to)
 {
-    if (!m_document.m_scriptStorage->mayChangeCards())
+    if (!m_host.scriptStorage().mayChangeCards())
         return;
-    const JSONArray beats = NativeBeatBoardSteps::applyingStep(m_document.model().beats, from, to);
-    if (!(beats == m_document.model().beats))
-        m_document.publish(m_document.apply(ScriptChange::ofCards(beats, m_document.editOrigin())));
+    const JSONArray beats = NativeBeatBoardSteps::applyingStep(m_host.scriptModel().beats, from, to);
+    if (!(beats == m_host.scriptModel().beats))
+        m_host.showEdit(ScriptChange::ofCards(beats, m_host.editOrigin()));
     DocumentSharedBoard* board = sharedBoard();
     if (!board || !board->hasSync())
         return;

@@ -13,7 +13,7 @@
 
 class DocumentSharedBoard;
 class QObject;
-class ScreenplayDocument;
+class ScriptPartHost;
 
 // The beat board's cards of one open script, the operations the board changes them by. Every card
 // operation passes the cards through the id repair first (BeatBoardCards) and ends in one replacement of
@@ -26,7 +26,7 @@ class ScreenplayDocument;
 // Part of its document (ScreenplayDocument::cards()); main thread.
 class ScriptCards {
 public:
-    explicit ScriptCards(ScreenplayDocument& document) : m_document(document) {}
+    explicit ScriptCards(ScriptPartHost& host) : m_host(host) {}
     ScriptCards(const ScriptCards&) = delete;
     ScriptCards& operator=(const ScriptCards&) = delete;
 
@@ -59,6 +59,6 @@ private:
     void sendBoardStep(const JSONArray& before, const JSONArray& after, const std::any& at, bool inUndo);
     void revertBoardStep(const JSONArray& from, const JSONArray& to);
 
-    ScreenplayDocument& m_document;
+    ScriptPartHost& m_host;
     std::function<void()> m_commitBoardDraft;
 };

@@ -1,27 +1,31 @@
 #include "document/ScriptIdentity.h"
 
 #include "document/DocumentLogging.h"
-#include "document/ScreenplayDocument.h"
+#include "document/ScreenplayDocumentServices.h"
+#include "document/ScriptPartHost.h"
+#include "document/ScriptStorage.h"
+#include "model/QuirewellDocumentModel.h"
 #include "model/NativeDocumentIdentity.h"
 #include "model/NativeDocumentLineage.h"
 
 #include <QCoro/QCoroTask>
+#include <QObject>
 
 bool ScriptIdentity::canWriteIdentityNow() const
 {
-    return !m_document.isEdited() && !m_document.filePath().isEmpty() && !m_document.fileType().isEmpty();
+    return !m_host.isEdited() && !m_host.filePath().isEmpty() && !m_host.fileType().isEmpty();
 }
 
 bool ScriptIdentity::adoptRandomIdentityIfNeeded(bool force)
 {
-    QuirewellDocumentModel& model = m_document.m_model;
+    const QuirewellDocumentModel& model = m_host.scriptModel();
     const QString oldID = model.id;
     if (NativeDocumentIdentity::isRandom(oldID))
         return false;
     // A cloud script's id is the cloud's own.
-    if (!m_document.scriptStorage().mayChooseIdentity())
+    if (!m_host.scriptStorage().mayChooseIdentity())
         return false;
-    const std::shared_ptr<NativeDocumentLineage>& lineage = m_document.services().identity.lineage;
+    const std::shared_ptr<NativeDocumentLineage>& lineage = m_host.services().identity.lineage;
     if (!lineage)
         return false;
 
@@ -46,23 +50,20 @@ bool ScriptIdentity::adoptRandomIdentityIfNeeded(bool force)
     }
 
     const bool writeNow = canWriteIdentityNow();
-    model.id = newID;
-    Q_EMIT m_document.changed();
-    model.lineage = std::move(newLineage);
-    Q_EMIT m_document.changed();
+    m_host.setScriptID(newID);
+    m_host.setScriptLineage(std::move(newLineage));
     qCInfo(lcDocument) << "script id replaced" << (force ? "(forced)" : "");
 
     moveKeptUnderID(oldID, newID);
 
     if (writeNow) {
         // On a later turn: the caller may be building the window, and the writer may edit before then.
-        ScreenplayDocument* document = &m_document;
-        QMetaObject::invokeMethod(document, [this, document] {
+        QObject* context = m_host.scriptContext();
+        QMetaObject::invokeMethod(context, [this, context] {
             if (!canWriteIdentityNow())
                 return;
-            QCoro::connect(document->save(document->filePath(), document->fileType(),
-                                          ScreenplayDocument::SaveOperation::Save),
-                           document, [](const auto&) {
+            QCoro::connect(m_host.save(m_host.filePath(), m_host.fileType(), SaveOperation::Save), context,
+                           [](const auto&) {
                                // A failed save leaves the new id in memory; the next successful save writes it.
                            });
         }, Qt::QueuedConnection);
@@ -72,19 +73,17 @@ bool ScriptIdentity::adoptRandomIdentityIfNeeded(bool force)
 
 void ScriptIdentity::adoptNewIdentity(const QString& id)
 {
-    QuirewellDocumentModel& model = m_document.m_model;
-    const QString oldID = model.id;
+    const QString oldID = m_host.scriptModel().id;
     if (id == oldID)
         return;
-    model.id = id;
-    Q_EMIT m_document.changed();
+    m_host.setScriptID(id);
     moveKeptUnderID(oldID, id);
 }
 
 void ScriptIdentity::moveKeptUnderID(const QString& oldID, const QString& newID)
 {
     // The versions, writing history and Listen settings are kept under the script's id: they go with it.
-    const ScreenplayDocumentServices& services = m_document.services();
+    const ScreenplayDocumentServices& services = m_host.services();
     if (const auto& versions = services.stores.versions)
         versions->moveVersions(oldID, newID);
     if (const auto& history = services.identity.writingHistory)

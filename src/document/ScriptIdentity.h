@@ -2,14 +2,14 @@
 
 #include <QString>
 
-class ScreenplayDocument;
+class ScriptPartHost;
 
 // A script's id: whether a script file's id is replaced, by what, and how the new id reaches the file and
 // the stores that keep data under the id (versions, writing history, Listen settings). Part of its
-// document, reached through ScreenplayDocument::identity(). Main thread only.
+// document (ScreenplayDocument::identity()), which it reaches through ScriptPartHost. Main thread only.
 class ScriptIdentity {
 public:
-    explicit ScriptIdentity(ScreenplayDocument& document) : m_document(document) {}
+    explicit ScriptIdentity(ScriptPartHost& host) : m_host(host) {}
     ScriptIdentity(const ScriptIdentity&) = delete;
     ScriptIdentity& operator=(const ScriptIdentity&) = delete;
 
@@ -26,5 +26,5 @@ private:
     bool canWriteIdentityNow() const;
     void moveKeptUnderID(const QString& oldID, const QString& newID);
 
-    ScreenplayDocument& m_document;
+    ScriptPartHost& m_host;
 };

@@ -1,9 +1,10 @@
 #pragma once
 
-#include "document/ScreenplayDocument.h"
+#include "document/SaveOperation.h"
 
 #include <QCoro/QCoroTask>
 
+class ScriptPartHost;
 struct ScreenplayDocumentError;
 
 // The Save, Save As and Save To commands of one document, as the writer meets them: Save writes the
@@ -13,12 +14,10 @@ struct ScreenplayDocumentError;
 //
 // It also asks whether to save an edited script that closes.
 //
-// Owned by its document, which it reaches through its public operations only. Main thread only.
+// Owned by its document, which it reaches through ScriptPartHost. Main thread only.
 class ScriptSaveCommands {
 public:
-    using SaveOperation = ScreenplayDocument::SaveOperation;
-
-    explicit ScriptSaveCommands(ScreenplayDocument& document) : m_document(document) {}
+    explicit ScriptSaveCommands(ScriptPartHost& host) : m_host(host) {}
 
     // Runs the command `operation` names (an autosave's is Save). True when the file was written; false also
     // when the writer cancelled the panel.
@@ -31,5 +30,5 @@ public:
     QCoro::Task<bool> askBeforeClosing();
 
 private:
-    ScreenplayDocument& m_document;
+    ScriptPartHost& m_host;
 };

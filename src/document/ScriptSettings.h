@@ -7,7 +7,7 @@
 
 #include <optional>
 
-class ScreenplayDocument;
+class ScriptPartHost;
 
 // The settings one open script keeps with it: its document settings (the scene colours among them) and its
 // Script Assist settings. Each edit replaces the whole part as one undoable change (none for a shared
@@ -16,7 +16,7 @@ class ScreenplayDocument;
 // Part of its document (ScreenplayDocument::settings()); main thread.
 class ScriptSettings {
 public:
-    explicit ScriptSettings(ScreenplayDocument& document) : m_document(document) {}
+    explicit ScriptSettings(ScriptPartHost& host) : m_host(host) {}
     ScriptSettings(const ScriptSettings&) = delete;
     ScriptSettings& operator=(const ScriptSettings&) = delete;
 
@@ -31,5 +31,5 @@ public:
 private:
     void replaceScriptAssist(const std::optional<ScriptAssistSettings>& settings);
 
-    ScreenplayDocument& m_document;
+    ScriptPartHost& m_host;
 };

@@ -7,7 +7,7 @@
 
 #include <optional>
 
-class ScreenplayDocument;
+class ScriptPartHost;
 struct NativeTitlePageImageLayout;
 struct NativeTitlePageStyle;
 
@@ -22,7 +22,7 @@ class ScriptTitlePage {
 public:
     static constexpr qsizetype imageSharedLimit = ScriptStorage::sharedTitlePageImageLimit;
 
-    explicit ScriptTitlePage(ScreenplayDocument& document) : m_document(document) {}
+    explicit ScriptTitlePage(ScriptPartHost& host) : m_host(host) {}
     ScriptTitlePage(const ScriptTitlePage&) = delete;
     ScriptTitlePage& operator=(const ScriptTitlePage&) = delete;
 
@@ -34,5 +34,5 @@ public:
 private:
     void replace(const JSONValue& titlePage, const QString& title);
 
-    ScreenplayDocument& m_document;
+    ScriptPartHost& m_host;
 };
