@@ -12,6 +12,10 @@ ScreenplayDocumentController::ScreenplayDocumentController(ScreenplayDocumentSer
 {
     if (!m_services.saveQueue)
         m_services.saveQueue = std::make_shared<SerialExecutor>(QStringLiteral("script saves"));
+    // Every document made here saves onto no other open script's file.
+    m_services.openScriptAt = [self = QPointer<ScreenplayDocumentController>(this)](const QString& path) {
+        return self ? self->documentForPath(path) : nullptr;
+    };
 }
 
 ScreenplayDocumentController::~ScreenplayDocumentController()
@@ -76,9 +80,6 @@ ScreenplayDocument* ScreenplayDocumentController::makeDocument(std::optional<Scr
     ScreenplayDocumentServices services = m_services;
     if (stores)
         services.stores = std::move(*stores);
-    services.openScriptAt = [self = QPointer<ScreenplayDocumentController>(this)](const QString& path) {
-        return self ? self->documentForPath(path) : nullptr;
-    };
     auto* document = new ScreenplayDocument(std::move(services), this);
     adopt(document);
     return document;

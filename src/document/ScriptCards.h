@@ -6,7 +6,6 @@
 #include <QList>
 #include <QString>
 
-#include <any>
 #include <functional>
 #include <optional>
 #include <utility>
@@ -18,10 +17,9 @@ class ScriptPartHost;
 // The beat board's cards of one open script, the operations the board changes them by. Every card
 // operation passes the cards through the id repair first (BeatBoardCards) and ends in one replacement of
 // the card list, which the document applies and publishes like any change of its content: an undoable
-// edit in the document's history on a file script; on a shared script a change of the model at once,
-// handed to the shared board as a board step whose undo replays the step card by card over whatever the
-// board holds by then. On a shared script a change is refused unless the board sync is up and the writer
-// may edit; the first refusal shows the board notice (the storage decides, ScriptStorage::mayChangeCards).
+// edit in the document's history where the document keeps the cards' undo; elsewhere (a shared script) a
+// change of the model at once, handed to the storage (ScriptStorage::takeLocalCards), which keeps its undo.
+// The storage decides whether the cards may change now (ScriptStorage::mayChangeCards).
 //
 // Part of its document (ScreenplayDocument::cards()); main thread.
 class ScriptCards {
@@ -56,8 +54,6 @@ public:
 
 private:
     void replaceBeats(const JSONArray& beats);
-    void sendBoardStep(const JSONArray& before, const JSONArray& after, const std::any& at, bool inUndo);
-    void revertBoardStep(const JSONArray& from, const JSONArray& to);
 
     ScriptPartHost& m_host;
     std::function<void()> m_commitBoardDraft;

@@ -7,6 +7,7 @@
 #include "document/ScreenplayDocumentPrompts.h"
 #include "document/ScriptChange.h"
 #include "model/ScreenplayDocumentError.h"
+#include "platform/JSONValue.h"
 
 #include <QCoro/QCoroTask>
 #include <QDateTime>
@@ -16,6 +17,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 
 class DocumentSharedBoard;
 class NativeSharedClock;
@@ -59,6 +61,13 @@ public:
     virtual void takeTitleAsName() = 0;
     // Shows the writer a notice about where the script is kept.
     virtual void showStorageNotice(const QString& notice) = 0;
+    // Where an edit being made comes from: the writer, or an undo or redo replaying it.
+    virtual ScriptChange::Origin editOrigin() const = 0;
+    // A change applied and told to the views, unstamped and uncounted and with no undo step (a shared
+    // board's step as it is made or replayed).
+    virtual void showEdit(ScriptChange change) = 0;
+    // One step of the script's undo history, standing in the history's present state.
+    virtual void addUndoStep(std::function<void()> undo, std::function<void()> redo) = 0;
 
     // --- The script's file, for a storage that watches it ---
 
@@ -147,6 +156,26 @@ public:
     virtual QObject* boardSession() const { return nullptr; }
     // Whether the cards may change now; the first refusal shows the board's notice.
     virtual bool mayChangeCards() { return true; }
+    // A local change of the cards that the document applied with no undo step of its own (where
+    // documentKeepsUndo says it keeps none): a shared script's storage hands it to the board.
+    virtual void takeLocalCards(const JSONArray& before, const JSONArray& after)
+    {
+        Q_UNUSED(before);
+        Q_UNUSED(after);
+    }
+    // A card's text edit opens and closes. The storage that keeps the cards' undo itself takes the finished
+    // edit (true); elsewhere the document writes it as a change of the card.
+    virtual void beginCardText(const QString& key) { Q_UNUSED(key); }
+    virtual bool finishCardText(const QString& key, const std::pair<QString, QString>& title,
+                                const std::pair<QString, QString>& note)
+    {
+        Q_UNUSED(key);
+        Q_UNUSED(title);
+        Q_UNUSED(note);
+        return false;
+    }
+    // The board acknowledged a card's restored mark.
+    virtual void acknowledgeRestoredCard(const QString& key) { Q_UNUSED(key); }
 
     // --- Saving ---
 

@@ -1,4 +1,5 @@
-// The controller's untitled documents and the recovery recorder each document makes.
+// The controller's untitled documents, the recovery recorder each document makes, and one file to one open
+// script.
 #include "support/DocumentTestSupport.h"
 
 namespace {
@@ -41,6 +42,34 @@ TEST_F(DocumentControllerTest, RecoveryRecorderCopiesOnlyAnEditedScript)
     await(controller().closeDocument(document));
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_FALSE(m_recovery->snapshot());
+}
+
+TEST_F(DocumentControllerTest, NoSaveWritesOverTheFileOfAnotherOpenScript)
+{
+    // One script opened from its file, one made untitled: the controller's two ways of making a document.
+    const QString kept = writeScript(u"Kept.qwg"_s, script({u"Kept as it is."_s}));
+    const QByteArray keptBytes = [&kept] {
+        QFile file(kept);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }();
+    ScreenplayDocument* opened = open(kept);
+    ScreenplayDocument* untitled = controller().openUntitled(script({u"Typed elsewhere."_s}), u"Other"_s);
+    const QString own = path(u"Own.qwg"_s);
+
+    auto refused = await(untitled->save(kept, ScreenplayDocument::nativeTypeName(), ScreenplayDocument::SaveOperation::SaveAs));
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().kind, ScreenplayDocumentError::Kind::OpenElsewhere);
+    QFile file(kept);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), keptBytes);
+    EXPECT_TRUE(untitled->filePath().isEmpty());
+
+    ASSERT_TRUE(await(untitled->save(own, ScreenplayDocument::nativeTypeName(), ScreenplayDocument::SaveOperation::SaveAs)));
+    auto refusedBack = await(opened->save(own, ScreenplayDocument::nativeTypeName(), ScreenplayDocument::SaveOperation::SaveTo));
+    ASSERT_FALSE(refusedBack);
+    EXPECT_EQ(refusedBack.error().kind, ScreenplayDocumentError::Kind::OpenElsewhere);
+    // A script's own file is its own to write.
+    EXPECT_TRUE(await(opened->save(kept, opened->fileType(), ScreenplayDocument::SaveOperation::Save)));
 }
 
 } // namespace

@@ -1,8 +1,8 @@
 #include "shared_adapters/storage/SharedScriptStorage.h"
 
-#include "document/DocumentSharedBoard.h"
 #include "document/NativeSharedPolicyReading.h"
 #include "document/ScreenplayDocument.h"
+#include "shared_adapters/storage/SharedCardSteps.h"
 #include "shared_adapters/storage/SharedScriptBindings.h"
 
 #include <QObject>
@@ -18,7 +18,10 @@ QCoro::Task<void> closeSession(std::shared_ptr<DocumentSharedWindow> window)
 
 SharedScriptStorage::SharedScriptStorage(ScriptStorageHost& host, std::shared_ptr<DocumentSharedWindow> window,
                                          NativeScriptStorage place)
-    : ScriptStorage(host), m_window(std::move(window)), m_place(place)
+    : ScriptStorage(host)
+    , m_window(std::move(window))
+    , m_cards(std::make_shared<SharedCardSteps>(host, *m_window))
+    , m_place(place)
 {
 }
 
@@ -91,12 +94,29 @@ bool SharedScriptStorage::canSaveCopy(const NativeDocumentAccessPolicy& policy) 
 
 bool SharedScriptStorage::mayChangeCards()
 {
-    DocumentSharedBoard* cards = m_window->beatBoard();
-    if (cards && cards->hasSync() && m_window->policy().isEditable())
-        return true;
-    if (cards && !cards->boardSaid())
-        cards->sayCannotEdit();
-    return false;
+    return m_cards->mayChange();
+}
+
+void SharedScriptStorage::takeLocalCards(const JSONArray& before, const JSONArray& after)
+{
+    m_cards->takeLocalChange(before, after);
+}
+
+void SharedScriptStorage::beginCardText(const QString& key)
+{
+    m_cards->beginText(key);
+}
+
+bool SharedScriptStorage::finishCardText(const QString& key, const std::pair<QString, QString>& title,
+                                         const std::pair<QString, QString>& note)
+{
+    m_cards->finishText(key, title, note);
+    return true;
+}
+
+void SharedScriptStorage::acknowledgeRestoredCard(const QString& key)
+{
+    m_cards->acknowledgeRestored(key);
 }
 
 QCoro::Task<bool> SharedScriptStorage::prepareToClose(std::function<QCoro::Task<bool>()> askToCloseAnyway)

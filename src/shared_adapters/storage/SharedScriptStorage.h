@@ -5,6 +5,7 @@
 #include <memory>
 
 class ScreenplayDocument;
+class SharedCardSteps;
 class SharedFieldBinding;
 class SharedTextBinding;
 
@@ -12,7 +13,8 @@ class SharedTextBinding;
 // window area made, with the text and field bindings that window attaches once its session has a
 // document. The storage hands each local change to its binding; the document keeps no undo and no edited
 // mark, saves only copies while the session allows them, and closes through the session. It stays the
-// script's storage through a move of the private copy beneath it, at the new place.
+// script's storage through a move of the private copy beneath it, at the new place. The cards change as
+// board steps (SharedCardSteps).
 class SharedScriptStorage final : public ScriptStorage {
 public:
     SharedScriptStorage(ScriptStorageHost& host, std::shared_ptr<DocumentSharedWindow> window,
@@ -48,6 +50,11 @@ public:
     DocumentSharedBoard* board() const override { return m_window->beatBoard(); }
     QObject* boardSession() const override { return m_window->boardSession(); }
     bool mayChangeCards() override;
+    void takeLocalCards(const JSONArray& before, const JSONArray& after) override;
+    void beginCardText(const QString& key) override;
+    bool finishCardText(const QString& key, const std::pair<QString, QString>& title,
+                        const std::pair<QString, QString>& note) override;
+    void acknowledgeRestoredCard(const QString& key) override;
 
     bool maySave(bool copy, bool canSaveCopy) const override { return copy && canSaveCopy; }
     QCoro::Task<std::expected<void, ScreenplayDocumentError>> autosave() override { co_return {}; }
@@ -62,5 +69,7 @@ private:
     std::shared_ptr<DocumentSharedWindow> m_window;
     std::shared_ptr<SharedTextBinding> m_text;
     std::shared_ptr<SharedFieldBinding> m_fields;
+    // The cards' changes as board steps, which keep their undo.
+    std::shared_ptr<SharedCardSteps> m_cards;
     NativeScriptStorage m_place;
 };
