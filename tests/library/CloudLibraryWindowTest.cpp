@@ -10,11 +10,11 @@
 #include "crypto_screens/SupportCodeLine.h"
 #include "library/CloudFolderNameSheet.h"
 #include "library/CloudFolderSidebarLabel.h"
-#include "library/CloudLibraryRowLabel.h"
 #include "library/CloudLibraryView.h"
 #include "library/CloudMoveToFolderMenu.h"
 #include "library/LibraryNotifications.h"
-#include "library/LibraryRowLabel.h"
+#include "library/LibraryRowDelegate.h"
+#include "library/LibraryRowModel.h"
 #include "library/LibraryWindow.h"
 #include "library/NativeCloudCopiesModel.h"
 #include "library/NativeCloudCopiesSection.h"
@@ -26,8 +26,8 @@
 #include "service/NativeAccountIdentityStore.h"
 #include "support/AccessFakes.h"
 #include "support/ManualClock.h"
+#include "support/ModelChangeLog.h"
 #include "support/TestPaths.h"
-#include "window/NativeScriptLocationLabel.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -35,6 +35,7 @@
 #include <QFuture>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QListWidget>
 #include <QLocale>
 #include <QMenu>
@@ -237,16 +238,29 @@ TEST_F(CloudLibraryWindowTest, recentListsFilesAndCloudScriptsByWhereTheyLive)
     for (const LocalLibraryPane::RecentEntry& entry : recent.entries())
         ids.append(entry.id().section(u'/', -1));
     EXPECT_EQ(ids, (QStringList{u"cloud:doc-pilot"_s, u"Heist.qwg"_s, u"cloud:doc-locked"_s, u"Notes.fountain"_s}));
-    const auto label = [&](int index) {
-        return qobject_cast<LibraryRowLabel*>(recent.list()->itemWidget(recent.list()->item(index)));
-    };
-    EXPECT_EQ(label(0)->content().title, u"Pilot"_s);
-    EXPECT_EQ(label(0)->findChild<NativeScriptLocationLabel*>()->text(), u"Quirewell Cloud"_s);
-    EXPECT_EQ(label(1)->findChild<NativeScriptLocationLabel*>()->text(), u"This Computer"_s);
-    EXPECT_EQ(label(2)->content().title, u"Locked"_s);
-    EXPECT_TRUE(label(2)->content().isMuted);
-    EXPECT_EQ(label(2)->content().systemImage, u"lock.doc"_s);
-    EXPECT_EQ(label(2)->content().detail, u"Unlock to see this script"_s);
+    const auto row = [&](int index) { return recent.list()->model()->index(index, 0); };
+    ASSERT_EQ(recent.list()->model()->rowCount(), 4);
+    EXPECT_EQ(row(0).data().toString(), u"Pilot"_s);
+    EXPECT_EQ(row(0).data(LibraryRowModel::LocationRole).toInt(), int(NativeScriptStorage::Cloud));
+    EXPECT_EQ(row(0).data(Qt::AccessibleDescriptionRole).toString(), u"Quirewell Cloud"_s);
+    EXPECT_EQ(row(1).data(LibraryRowModel::LocationRole).toInt(), int(NativeScriptStorage::ThisComputer));
+    EXPECT_EQ(row(1).data(Qt::AccessibleDescriptionRole).toString(), u"This Computer"_s);
+    EXPECT_EQ(row(2).data().toString(), u"Locked"_s);
+    EXPECT_TRUE(row(2).data(LibraryRowModel::MutedRole).toBool());
+    EXPECT_EQ(row(2).data(LibraryRowModel::SymbolRole).toString(), u"lock.doc"_s);
+    EXPECT_EQ(row(2).data(LibraryRowModel::DetailRole).toString(), u"Unlock to see this script"_s);
+    EXPECT_EQ(row(2).data(Qt::AccessibleDescriptionRole).toString(), u"Quirewell Cloud, Unlock to see this script"_s);
+    // The place shows what it means where the pointer rests on it.
+    auto* delegate = qobject_cast<LibraryRowDelegate*>(recent.list()->itemDelegate());
+    ASSERT_NE(delegate, nullptr);
+    QStyleOptionViewItem option;
+    option.initFrom(recent.list()->viewport());
+    option.widget = recent.list();
+    option.rect = recent.list()->visualRect(row(0));
+    const LibraryRowDelegate::Layout drawn = delegate->layout(option, row(0));
+    EXPECT_EQ(delegate->toolTipAt(option, row(0), drawn.locationRect.center()), u"Saved in Quirewell Cloud"_s);
+    EXPECT_TRUE(delegate->toolTipAt(option, row(0), drawn.titleRect.center()).isEmpty());
+    ModelChangeLog changes(*recent.list()->model());
     EXPECT_EQ(recent.makeContextMenu(2, nullptr), nullptr) << "a locked script has no menu";
     std::unique_ptr<QMenu> menu(recent.makeContextMenu(0, nullptr));
     ASSERT_NE(menu, nullptr);
@@ -256,15 +270,19 @@ TEST_F(CloudLibraryWindowTest, recentListsFilesAndCloudScriptsByWhereTheyLive)
     recent.activate(0);
     EXPECT_EQ(opened, QStringList{u"doc-pilot"_s});
     EXPECT_EQ(cloud->openingDocumentID(), u"doc-pilot"_s);
-    EXPECT_TRUE(label(0)->showsProgress()) << "the opening row shows progress instead of its time";
-    EXPECT_FALSE(recent.list()->item(2)->flags() & Qt::ItemIsEnabled) << "no cloud row answers meanwhile";
-    EXPECT_TRUE(recent.list()->item(1)->flags() & Qt::ItemIsEnabled) << "files still open";
+    EXPECT_TRUE(row(0).data(LibraryRowModel::OpeningRole).toBool()) << "the opening row shows progress instead of its time";
+    EXPECT_FALSE(row(2).flags() & Qt::ItemIsEnabled) << "no cloud row answers meanwhile";
+    EXPECT_TRUE(row(1).flags() & Qt::ItemIsEnabled) << "files still open";
+    EXPECT_EQ(changes.take(), (QStringList{u"changed 0-0"_s, u"changed 2-2"_s})) << "only the cloud rows are told";
+    save(*window, u"library-window-recent-opening.png"_s);
     recent.activate(0);
     EXPECT_EQ(opened.size(), 1) << "one cloud script opens at a time";
 
     openRelease.finish();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !cloud->openingDocumentID(); }));
-    EXPECT_FALSE(label(0)->showsProgress());
+    EXPECT_FALSE(row(0).data(LibraryRowModel::OpeningRole).toBool());
+    EXPECT_TRUE(row(2).flags() & Qt::ItemIsEnabled);
+    EXPECT_EQ(changes.take(), (QStringList{u"changed 0-0"_s, u"changed 2-2"_s}));
 }
 
 // The copies' titles are read with the key unlocked here: once the account unlocks, they are read again.
@@ -341,11 +359,12 @@ TEST_F(CloudLibraryWindowTest, theCloudPaneShowsConnectLoadingFailureAndTheList)
     QTest::mouseClick(pane().tryAgainButton(), Qt::LeftButton);
     ASSERT_TRUE(QTest::qWaitFor([&] { return pane().shows() == CloudLibraryView::Shows::documents; }));
     EXPECT_EQ(pane().headerTitle()->text(), u"Quirewell Cloud"_s);
-    EXPECT_EQ(pane().list()->count(), 1);
-    auto* row = qobject_cast<CloudLibraryRowLabel*>(pane().list()->itemWidget(pane().list()->item(0)));
-    ASSERT_NE(row, nullptr);
-    EXPECT_EQ(row->titleLabel()->text(), u"Pilot"_s);
-    EXPECT_EQ(row->detailLabel()->text(), u"12 pages, 3400 words"_s);
+    ASSERT_EQ(pane().list()->model()->rowCount(), 1);
+    const QModelIndex row = pane().list()->model()->index(0, 0);
+    EXPECT_EQ(row.data().toString(), u"Pilot"_s);
+    EXPECT_EQ(row.data(LibraryRowModel::CaptionTextsRole).toStringList(), QStringList{u"12 pages, 3400 words"_s});
+    EXPECT_EQ(row.data(LibraryRowModel::CaptionSymbolsRole).toStringList(), QStringList{u"icloud"_s});
+    EXPECT_EQ(row.data(Qt::AccessibleTextRole).toString(), u"Pilot"_s);
     save(*window, u"library-window-cloud-loaded.png"_s);
 }
 
@@ -358,14 +377,25 @@ TEST_F(CloudLibraryWindowTest, aOnePageScriptReadsOnePageInItsRow)
     open();
     click(LibrarySource::cloud());
     ASSERT_TRUE(QTest::qWaitFor([&] { return pane().shows() == CloudLibraryView::Shows::documents; }));
-    ASSERT_EQ(pane().list()->count(), 1);
-    auto* row = qobject_cast<CloudLibraryRowLabel*>(pane().list()->itemWidget(pane().list()->item(0)));
-    ASSERT_NE(row, nullptr);
+    ASSERT_EQ(pane().list()->model()->rowCount(), 1);
+    const QModelIndex row = pane().list()->model()->index(0, 0);
     QCoreApplication::processEvents();
-    QLabel* detail = row->detailLabel();
-    EXPECT_EQ(detail->text(), u"1 page, 1 word"_s);
-    EXPECT_TRUE(detail->isVisible());
-    EXPECT_GE(detail->width(), detail->fontMetrics().horizontalAdvance(detail->text())) << "the count is cut off";
+    EXPECT_EQ(row.data(LibraryRowModel::CaptionTextsRole).toStringList(), QStringList{u"1 page, 1 word"_s});
+    // The count is drawn whole, inside the row the writer sees.
+    auto* delegate = qobject_cast<LibraryRowDelegate*>(pane().list()->itemDelegate());
+    ASSERT_NE(delegate, nullptr);
+    QStyleOptionViewItem option;
+    option.initFrom(pane().list()->viewport());
+    option.widget = pane().list();
+    option.rect = pane().list()->visualRect(row);
+    ASSERT_FALSE(option.rect.isEmpty());
+    const LibraryRowDelegate::Layout drawn = delegate->layout(option, row);
+    ASSERT_EQ(drawn.parts.size(), 1);
+    const QRect count = drawn.parts.first().textRect;
+    EXPECT_GE(count.width(), QFontMetrics(drawn.parts.first().font).horizontalAdvance(u"1 page, 1 word"_s))
+        << "the count is cut off";
+    EXPECT_TRUE(option.rect.contains(count));
+    EXPECT_LT(count.right(), drawn.trailingRect.left()) << "the count stays clear of the time";
     save(*window, u"library-window-cloud-one-page.png"_s);
 }
 
@@ -562,7 +592,7 @@ TEST_F(CloudLibraryWindowTest, theSelectionPicksTheDetailAndTheFolderForNewScrip
     EXPECT_TRUE(pane().isVisible());
     EXPECT_EQ(pane().headerTitle()->text(), u"Act One"_s);
     EXPECT_EQ(pane().headerDescription()->text(), u"A folder in Quirewell Cloud. New scripts made here go into it."_s);
-    EXPECT_EQ(pane().list()->count(), 1);
+    EXPECT_EQ(pane().list()->model()->rowCount(), 1);
     QTest::mouseClick(pane().newScreenplayButton(), Qt::LeftButton);
     ASSERT_EQ(createdScripts.size(), 1);
     EXPECT_EQ(createdScripts.first().second, u"f-a"_s);
