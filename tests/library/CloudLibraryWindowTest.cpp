@@ -399,6 +399,64 @@ TEST_F(CloudLibraryWindowTest, aOnePageScriptReadsOnePageInItsRow)
     save(*window, u"library-window-cloud-one-page.png"_s);
 }
 
+// While the account is still being encrypted, a script stored in plain carries the mark in the cloud list
+// (with its tooltip) and the words in Recent; once the account is encrypted, only its rows are told.
+TEST_F(CloudLibraryWindowTest, aScriptNotYetEncryptedIsMarkedUntilTheAccountIsEncrypted)
+{
+    std::unique_ptr<NativeEncryptionController> controller = makeScreensController();
+    encryption = controller.get();
+    CloudLibraryDocument sealed = document(u"doc-sealed"_s, u"Sealed"_s, at(24 * 60 - 60));
+    sealed.encVersion = 1;
+    api->listing.folders = {CloudLibraryFolder{u"f-a"_s, {}, u"Act One"_s, {}}};
+    api->listing.documents = {document(u"doc-plain"_s, u"Plain Draft"_s, at(24 * 60 - 5), u"f-a"_s), sealed};
+    open();
+    click(LibrarySource::cloud());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pane().shows() == CloudLibraryView::Shows::documents; }));
+    // The window asks the controller again as it shows; the account it then holds is still being encrypted.
+    drainEvents();
+    PanelTesting::setAccount(*controller, makeAccount(NativeEncryptionAccount::State::migrating, {}));
+    QAbstractItemModel& rows = *pane().list()->model();
+    ASSERT_EQ(rows.rowCount(), 2);
+    const QModelIndex plain = rows.index(0, 0);
+    EXPECT_EQ(plain.data().toString(), u"Plain Draft"_s);
+    EXPECT_EQ(plain.data(LibraryRowModel::CaptionTextsRole).toStringList(),
+              (QStringList{u"12 pages, 3400 words"_s, u"Act One"_s}));
+    EXPECT_EQ(plain.data(LibraryRowModel::CaptionSymbolsRole).toStringList(), (QStringList{u"icloud"_s, u"folder"_s}));
+    EXPECT_TRUE(plain.data(LibraryRowModel::MarksNotEncryptedRole).toBool());
+    EXPECT_FALSE(rows.index(1, 0).data(LibraryRowModel::MarksNotEncryptedRole).toBool()) << "an encrypted script";
+
+    // The mark is drawn after the folder, inside the row, and says what it means where the pointer rests.
+    QCoreApplication::processEvents();
+    auto* delegate = qobject_cast<LibraryRowDelegate*>(pane().list()->itemDelegate());
+    ASSERT_NE(delegate, nullptr);
+    QStyleOptionViewItem option;
+    option.initFrom(pane().list()->viewport());
+    option.widget = pane().list();
+    option.rect = pane().list()->visualRect(plain);
+    const LibraryRowDelegate::Layout drawn = delegate->layout(option, plain);
+    ASSERT_EQ(drawn.parts.size(), 2);
+    ASSERT_FALSE(drawn.markRect.isEmpty());
+    EXPECT_GT(drawn.markRect.left(), drawn.parts.last().textRect.right());
+    EXPECT_TRUE(option.rect.contains(drawn.markRect));
+    EXPECT_EQ(delegate->toolTipAt(option, plain, drawn.markRect.center()),
+              NotEncryptedYetLabel().toolTip());
+    save(*window, u"library-window-cloud-not-encrypted-yet.png"_s);
+
+    LocalLibraryPane& recent = *view().localPane();
+    ASSERT_EQ(recent.list()->model()->rowCount(), 2);
+    EXPECT_EQ(recent.list()->model()->index(0, 0).data(LibraryRowModel::DetailRole).toString(), u"Not encrypted yet"_s);
+
+    ModelChangeLog cloudChanges(rows);
+    ModelChangeLog recentChanges(*recent.list()->model());
+    PanelTesting::setAccount(*controller, makeAccount(NativeEncryptionAccount::State::encrypted, {}));
+
+    EXPECT_FALSE(plain.data(LibraryRowModel::MarksNotEncryptedRole).toBool());
+    EXPECT_TRUE(recent.list()->model()->index(0, 0).data(LibraryRowModel::DetailRole).toString().isEmpty());
+    EXPECT_EQ(cloudChanges.take(), QStringList{u"changed 0-0"_s});
+    EXPECT_EQ(recentChanges.take(), QStringList{u"changed 0-0"_s});
+    window.reset();
+}
+
 TEST_F(CloudLibraryWindowTest, foldersAreCreatedRenamedAndDeletedFromTheSidebar)
 {
     api->listing.documents = {document(u"doc-1"_s, u"Pilot"_s, at(24 * 60 - 5))};
