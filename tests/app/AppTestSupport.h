@@ -17,13 +17,17 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <optional>
 
 class NativeEncryptionController;
 class NativeSharedEditorNotice;
 class NativeToolbarActionLabel;
 class QAbstractButton;
+class LibraryWindow;
+class MemoryKeychain;
 class QImage;
+class QLabel;
 class QRect;
 class QWidget;
 class QuirewellApp;
@@ -75,10 +79,31 @@ QString nameOf(QWidget* widget);
 QAbstractButton* buttonReading(QWidget& within, const QString& text);
 // The item of `window`'s toolbar that reads `text`.
 NativeToolbarActionLabel* toolbarItem(QWidget& window, const QString& text);
+// The visible label among `within`'s widgets that reads `text`, once one shows (queued shows and layouts done
+// each time it looks); none by `timeout` milliseconds.
+QLabel* shownLabel(QWidget& within, const QString& text, int timeout);
+// The library window at 1100 by 720, shown, raised and activated: the window once it is the active window, none
+// when it does not become so.
+LibraryWindow* activeLibrary();
 // Raises and activates the window, once it is the active window.
 bool bringForward(QWidget& window);
 // Queued shows and layouts done, as before a window is drawn.
 void settle();
+
+// A keyring of this process's own, installed while it lives: empty, or holding the session token of a writer
+// signed in at the service, as an earlier launch left it. Nothing cached of the keyring before or after it.
+class InstalledKeyring {
+public:
+    explicit InstalledKeyring(const std::optional<QString>& sessionToken = std::nullopt);
+    ~InstalledKeyring();
+    InstalledKeyring(const InstalledKeyring&) = delete;
+    InstalledKeyring& operator=(const InstalledKeyring&) = delete;
+
+    MemoryKeychain& keyring() const { return *m_keyring; }
+
+private:
+    std::shared_ptr<MemoryKeychain> m_keyring;
+};
 
 // What an earlier launch keeps of the writer signed in: the identity a start with the service down signs in
 // with (the name the reference service gives, "Test Writer").

@@ -574,12 +574,8 @@ TEST(AssemblyKeyboard, AScreenReaderHearsTheTextTheFindFieldsAndTheRecentRows)
     app.menuCommands().action(u"save"_s)->trigger();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !document->isEdited() && !document->filePath().isEmpty(); }, Wait));
     const QString title = QFileInfo(document->filePath()).completeBaseName();
-    auto* library = qobject_cast<LibraryWindow*>(QuirewellWindowActions::libraryWindow());
+    LibraryWindow* library = activeLibrary();
     ASSERT_TRUE(library);
-    library->resize(1100, 720);
-    library->show();
-    library->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(library));
     LocalLibraryPane& recent = *library->view().localPane();
     QListView* list = recent.list();
     ASSERT_TRUE(QTest::qWaitFor([&] { return list->model()->rowCount() >= 1 && list->isVisible(); }, Wait));
@@ -651,12 +647,8 @@ TEST(AssemblyKeyboard, TabReachesTheWritingStatsSheetAndTheCloudColumn)
     press(Qt::Key_Escape);
     EXPECT_TRUE(QTest::qWaitFor([&] { return !shown || !shown->isVisible(); }, Wait)) << "Escape closes the sheet";
 
-    auto* library = qobject_cast<LibraryWindow*>(QuirewellWindowActions::libraryWindow());
+    LibraryWindow* library = activeLibrary();
     ASSERT_TRUE(library);
-    library->resize(1100, 720);
-    library->show();
-    library->activateWindow();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == library; }, Wait));
     library->view().select(LibrarySource::cloud());
     ASSERT_TRUE(QTest::qWaitFor([&] { return !library->view().localPane()->isVisible(); }, Wait));
     missed = missedByTab(*library, library);
@@ -684,12 +676,8 @@ TEST(AssemblyKeyboard, AScreenReaderHearsTheCloudRowsByTheirTitles)
     ScreenplayDocumentWindow* window = windowOf(*cloud);
     ASSERT_TRUE(window && QTest::qWaitForWindowExposed(window));
 
-    auto* library = qobject_cast<LibraryWindow*>(QuirewellWindowActions::libraryWindow());
+    LibraryWindow* library = activeLibrary();
     ASSERT_TRUE(library);
-    library->resize(1100, 720);
-    library->show();
-    library->activateWindow();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == library; }, Wait));
     const auto rowNames = [](QListView* list) {
         QStringList names;
         QAccessibleInterface* rows = QAccessible::queryAccessibleInterface(list);
