@@ -237,13 +237,19 @@ void CloudLibraryView::placeSharedRows(int first, int last)
 {
     for (int row = first; row <= last; ++row) {
         const QModelIndex index = m_rows->index(row);
-        if (!index.data(LibraryRowModel::PlacedWidgetRole).toBool()) {
-            if (m_list->indexWidget(index))
-                m_list->setIndexWidget(index, nullptr);
+        QWidget* made = index.data(LibraryRowModel::PlacedWidgetRole).toBool()
+                            ? m_madeSharedRows.take(index.data(LibraryRowModel::IdRole).toString())
+                            : nullptr;
+        QWidget* earlier = m_list->indexWidget(index);
+        if (made == earlier)
             continue;
+        m_list->setIndexWidget(index, made);
+        // The view only lets go of the row it replaces (one placed before the list was laid out would stay in
+        // its corner): it goes from the screen now and is deleted once the events of this turn are done.
+        if (earlier) {
+            earlier->hide();
+            earlier->deleteLater();
         }
-        if (QWidget* made = m_madeSharedRows.take(index.data(LibraryRowModel::IdRole).toString()))
-            m_list->setIndexWidget(index, made);
     }
 }
 

@@ -33,6 +33,7 @@
 #include <QApplication>
 #include <QCoro/QCoroFuture>
 #include <QFuture>
+#include <QHash>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -40,6 +41,7 @@
 #include <QLocale>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPixmap>
 #include <QPromise>
 #include <QPushButton>
@@ -108,6 +110,31 @@ struct SigningIn {
     std::unique_ptr<NativeAccessController> controller;
 };
 
+// Scripts shared with the writer, each drawn as a label of its title, as the shared library draws its own rows.
+class ListedShares final : public SharedWithYouSource {
+public:
+    QList<Entry> listed;
+    QList<Entry> inTrash;
+    QHash<QString, QString> titles;
+    QStringList openedIds;
+    int rowsMade = 0;
+
+    bool enabled() const override { return true; }
+    QList<Entry> entries() const override { return listed; }
+    QList<Entry> trashed() const override { return inTrash; }
+    void open(const Entry& entry) override { openedIds.append(entry.id); }
+    QWidget* makeEntryRow(const Entry& entry, bool, const std::optional<QString>&, bool, QWidget* parent) override
+    {
+        ++rowsMade;
+        auto* row = new QLabel(titles.value(entry.id), parent);
+        row->setObjectName(entry.id);
+        row->setAccessibleName(titles.value(entry.id));
+        row->setMinimumHeight(44);
+        return row;
+    }
+    void tell() { Q_EMIT changed(); }
+};
+
 } // namespace
 
 class CloudLibraryWindowTest : public ::testing::Test {
@@ -127,6 +154,7 @@ protected:
     std::unique_ptr<LibraryWindow> window;
     NativeAccessController* access = nullptr;
     NativeEncryptionController* encryption = nullptr;
+    SharedWithYouSource* shared = nullptr;
     QStringList opened;
     QPromise<void> openRelease;
 
@@ -166,6 +194,7 @@ protected:
         half.library = cloud.get();
         half.access = access;
         half.encryption = encryption;
+        half.shared = shared;
         half.coordination.autoSaveAvailability = [this] { return availability; };
         half.coordination.createScript = [this](const QString& title, const std::optional<QString>& folderId) {
             createdScripts.append({title, folderId});
@@ -454,6 +483,68 @@ TEST_F(CloudLibraryWindowTest, aScriptNotYetEncryptedIsMarkedUntilTheAccountIsEn
     EXPECT_TRUE(recent.list()->model()->index(0, 0).data(LibraryRowModel::DetailRole).toString().isEmpty());
     EXPECT_EQ(cloudChanges.take(), QStringList{u"changed 0-0"_s});
     EXPECT_EQ(recentChanges.take(), QStringList{u"changed 0-0"_s});
+    window.reset();
+}
+
+// A script shared with the writer is the shared library's own row, placed on its row of the cloud list among
+// the cloud scripts by time; a screen reader hears it by the row's name. Each drawing of the list places a new
+// row for each shared entry and tells only those rows; a trashed one does not open.
+TEST_F(CloudLibraryWindowTest, theSharedLibrarysRowsArePlacedAmongTheCloudScripts)
+{
+    ListedShares shares;
+    shares.listed = {{u"s-1"_s, at(24 * 60 - 60).toString(Qt::ISODate), std::nullopt, false}};
+    shares.inTrash = {{u"s-2"_s, at(24 * 60 - 30 * 24 * 60).toString(Qt::ISODate), std::nullopt, true}};
+    shares.titles = {{u"s-1"_s, u"Harbour Lights"_s}, {u"s-2"_s, u"Old Pages"_s}};
+    shared = &shares;
+    api->listing.documents = {document(u"doc-new"_s, u"Newest"_s, at(24 * 60 - 5)),
+                              document(u"doc-old"_s, u"Older"_s, at(24 * 60 - 3 * 24 * 60))};
+    open();
+    click(LibrarySource::cloud());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pane().shows() == CloudLibraryView::Shows::documents; }));
+    QListView& list = *pane().list();
+    QAbstractItemModel& rows = *list.model();
+    QStringList ids;
+    for (int row = 0; row < rows.rowCount(); ++row)
+        ids.append(rows.index(row, 0).data(LibraryRowModel::IdRole).toString());
+    ASSERT_EQ(ids, (QStringList{u"cloud:doc-new"_s, u"shared:s-1"_s, u"cloud:doc-old"_s, u"shared:s-2"_s}));
+
+    const QModelIndex harbour = rows.index(1, 0);
+    EXPECT_TRUE(harbour.data(LibraryRowModel::PlacedWidgetRole).toBool());
+    EXPECT_EQ(harbour.data(Qt::AccessibleTextRole).toString(), u"Harbour Lights"_s);
+    QWidget* placed = list.indexWidget(harbour);
+    ASSERT_NE(placed, nullptr);
+    EXPECT_EQ(placed->objectName(), u"s-1"_s);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(placed->isVisible());
+    EXPECT_EQ(list.visualRect(harbour).height(), placed->sizeHint().height()) << "the row takes the widget's room";
+    EXPECT_EQ(list.indexWidget(rows.index(0, 0)), nullptr) << "a cloud row is drawn, not placed";
+    const auto shownRows = [&](const QString& title) {
+        int shown = 0;
+        for (const QLabel* label : window->findChildren<QLabel*>())
+            shown += label->isVisible() && label->text() == title;
+        return shown;
+    };
+    EXPECT_EQ(shownRows(u"Harbour Lights"_s), 1) << "one row of the script on screen, no earlier one left";
+    EXPECT_EQ(shownRows(u"Old Pages"_s), 1);
+    EXPECT_FALSE(rows.index(3, 0).flags() & Qt::ItemIsEnabled) << "a trashed script does not open";
+    save(*window, u"library-window-cloud-shared-rows.png"_s);
+
+    ModelChangeLog changes(rows);
+    const int made = shares.rowsMade;
+    QPointer<QWidget> before(placed);
+    shares.tell();
+    drainEvents();
+
+    EXPECT_EQ(changes.take(), (QStringList{u"changed 1-1"_s, u"changed 3-3"_s})) << "only the shared rows";
+    EXPECT_EQ(shares.rowsMade, made + 2);
+    EXPECT_TRUE(before.isNull()) << "the earlier row went";
+    ASSERT_NE(list.indexWidget(harbour), nullptr);
+    EXPECT_EQ(shownRows(u"Harbour Lights"_s), 1);
+    EXPECT_EQ(list.findChildren<QLabel*>(u"s-1"_s).size(), 1) << "the earlier rows are gone";
+
+    pane().activate(3);
+    pane().activate(1);
+    EXPECT_EQ(shares.openedIds, QStringList{u"s-1"_s});
     window.reset();
 }
 
