@@ -17,6 +17,8 @@
 
 #include <algorithm>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 // The row's insets and gaps, as its widgets' layouts had them.
@@ -229,7 +231,7 @@ void LibraryRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
     const QColor secondary = withAlpha(primary, 0.6f);
     const qreal ratio = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
     const auto drawSymbol = [&](const QString& name, const QRect& square, int side, const QColor& color) {
-        const QPixmap symbol = SystemSymbol::pixmap(name, QSize(side, side), color, ratio);
+        const QPixmap symbol = symbolPicture(name, side, color, ratio);
         if (symbol.isNull())
             return;
         const QSize drawn = symbol.deviceIndependentSize().toSize();
@@ -296,6 +298,18 @@ bool LibraryRowDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view, c
     }
     QToolTip::showText(event->globalPos(), tip, view->viewport(), option.rect);
     return true;
+}
+
+QPixmap LibraryRowDelegate::symbolPicture(const QString& name, int side, const QColor& color, qreal ratio) const
+{
+    // A list repaints its rows often (the pointer, scrolling, an opening row's bar): each symbol is drawn from
+    // its file once for each size and colour.
+    const QString key = u"%1/%2/%3/%4"_s.arg(name).arg(side).arg(color.rgba()).arg(ratio);
+    if (const auto kept = m_symbols.constFind(key); kept != m_symbols.cend())
+        return *kept;
+    const QPixmap symbol = SystemSymbol::pixmap(name, QSize(side, side), color, ratio);
+    m_symbols.insert(key, symbol);
+    return symbol;
 }
 
 QSize LibraryRowDelegate::notEncryptedSize() const

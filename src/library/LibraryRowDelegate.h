@@ -65,6 +65,7 @@ protected:
     void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override;
 
 private:
+    QPixmap symbolPicture(const QString& name, int side, const QColor& color, qreal ratio) const;
     // The mark's picture for a line `height` tall, and the room it asks for.
     QPixmap notEncryptedPicture(int height) const;
     QSize notEncryptedSize() const;
@@ -74,6 +75,7 @@ private:
     mutable std::unique_ptr<QWidget> m_notEncrypted;
     mutable QColor m_notEncryptedColor;
     mutable QHash<int, QPixmap> m_notEncryptedPictures;
+    mutable QHash<QString, QPixmap> m_symbols;
     // The style's busy animation runs on it while a row opens, and stops once none does.
     QObject* m_busy = nullptr;
 };

@@ -2,7 +2,8 @@
 
 // What the tests of the assembled application (ApplicationAssembly.h) do again and again: make a script from
 // the File menu and find its window, open a script file, type and press keys as the writer does, find what
-// shows by its name, read the service's copy of a cloud script, and save the pictures a window test leaves.
+// shows by its name, bring the library forward, install a keyring of their own, read the service's copy of a
+// cloud script, and save the pictures a window test leaves.
 // Every wait here waits for the event it names, up to a deadline. The helpers are in `AppTest`; a test file
 // takes them with `using namespace AppTest;` inside its own namespace (test programs compile in batches, so a
 // directive at file scope would reach the files batched after it).
