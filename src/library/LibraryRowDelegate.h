@@ -13,12 +13,12 @@
 
 class QAbstractItemView;
 
-// Draws the rows of a library pane's list (LibraryRowModel) as their row widgets laid them out: the symbol in
-// a 28-point square, the title over a second line, and at the trailing edge the modified time or, while the
-// script opens, a busy progress bar. The second line of a Recent row is where the script lives and its note;
-// that of a cloud row its captions, each after its symbol, then the "Not encrypted yet" mark, a picture of
-// the view the application makes for it. The place and the mark show their tooltips. A row another area's
-// widget draws gets only the list's own background and focus. All over the list's row background and focus.
+// Draws the rows of a library pane's list (LibraryRowModel) over the list's own row background and focus: the
+// symbol in a 28-point square, the title over a second line, and at the trailing edge the modified time or,
+// while the script opens, a busy progress bar, with the insets and gaps of labels laid out in rows. The second
+// line of a Recent row is where the script lives and its note; that of a cloud row its captions, each after its
+// symbol, then the "Not encrypted yet" mark, a picture of the view the application makes for it. The place and
+// the mark show their tooltips. A row another area's widget draws gets only the background and focus.
 class LibraryRowDelegate : public QStyledItemDelegate {
     Q_OBJECT
 
