@@ -5,9 +5,11 @@
 #include "library/CloudLibraryActions.h"
 #include "library/CloudLibraryCoordination.h"
 #include "library/CloudLibraryParts.h"
+#include "library/LibraryRowModel.h"
 #include "library/SharedWithYouSource.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QList>
 #include <QWidget>
 
@@ -22,7 +24,7 @@ struct NativeEncryptionAccount;
 class NativeEncryptionController;
 class NativeSharedClock;
 class QLabel;
-class QListWidget;
+class QListView;
 class QPushButton;
 class QStackedWidget;
 class QVBoxLayout;
@@ -102,7 +104,9 @@ public:
     QWidget* refreshIndicator() const { return m_refreshing; }
     QPushButton* signOutButton() const { return m_signOut; }
     QPushButton* newScreenplayButton() const { return m_newScreenplay; }
-    QListWidget* list() const { return m_list; }
+    // The rows as the list shows them, one for each listed item, and the list.
+    const LibraryRowModel& rows() const { return *m_rows; }
+    QListView* list() const { return m_list; }
     bool showsEmptyState() const;
     QLabel* emptyTitle() const { return m_emptyTitle; }
     QLabel* emptyDescription() const { return m_emptyDescription; }
@@ -129,8 +133,10 @@ private:
     QWidget* makeDocumentsPage();
     QWidget* makeDocumentsHeader(QWidget* parent);
     QWidget* makeEmptyState(QWidget* parent);
-    QWidget* cloudRow(const CloudLibraryRow& row);
+    LibraryRowModel::Row cloudRow(const CloudLibraryRow& row) const;
     QWidget* sharedRow(const SharedWithYouSource::Entry& entry);
+    // Places the shared rows' widgets, made by the shared library, on rows `first` to `last` that have none.
+    void placeSharedRows(int first, int last);
     std::optional<QString> sharedFolderLabel(const SharedWithYouSource::Entry& entry) const;
     CloudLibraryActions::Context actionContext() const;
 
@@ -153,7 +159,11 @@ private:
     std::shared_ptr<NativeSharedClock> m_clock;
     CloudLibraryFilter m_filter;
     Shows m_shows = Shows::connect;
+    // The listed items, one for each row of the list.
     QList<Item> m_items;
+    // The shared rows' widgets made for the rows being set, by row id, until they are placed.
+    QHash<QString, QWidget*> m_madeSharedRows;
+    quint64 m_sharedGeneration = 0;
 
     QStackedWidget* m_pages = nullptr;
     QWidget* m_progressPage = nullptr;
@@ -185,7 +195,8 @@ private:
     QWidget* m_sharedNotices = nullptr;
     QWidget* m_sharedOpenMessage = nullptr;
     QStackedWidget* m_content = nullptr;
-    QListWidget* m_list = nullptr;
+    LibraryRowModel* m_rows = nullptr;
+    QListView* m_list = nullptr;
     QLabel* m_emptySymbol = nullptr;
     QLabel* m_emptyTitle = nullptr;
     QLabel* m_emptyDescription = nullptr;

@@ -1,7 +1,8 @@
 #include "library/CloudLibraryView.h"
 
 #include "icons/SystemSymbol.h"
-#include "library/CloudLibraryRowLabel.h"
+#include "library/CloudLibraryRowTexts.h"
+#include "library/LibraryRowModel.h"
 #include "library/LibraryRowList.h"
 #include "library/LibraryStyle.h"
 #include "service/NativeAccessController.h"
@@ -10,7 +11,7 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QListWidget>
+#include <QListView>
 #include <QMenu>
 #include <QProgressBar>
 #include <QPushButton>
@@ -65,7 +66,13 @@ QWidget* CloudLibraryView::makeDocumentsPage()
 
     m_content = new QStackedWidget(page);
     m_content->addWidget(makeEmptyState(m_content));
-    m_list = LibraryRowList::make(*m_content, QStringLiteral("Scripts"));
+    m_rows = new LibraryRowModel(m_clock, this);
+    m_list = LibraryRowList::make(*m_content, QStringLiteral("Scripts"), *m_rows, m_parts.notEncryptedYetLabel);
+    // A shared row's look is the shared library's widget, placed on its row as the row comes or changes.
+    connect(m_rows, &QAbstractItemModel::rowsInserted, this,
+            [this](const QModelIndex&, int first, int last) { placeSharedRows(first, last); });
+    connect(m_rows, &QAbstractItemModel::dataChanged, this,
+            [this](const QModelIndex& first, const QModelIndex& last) { placeSharedRows(first.row(), last.row()); });
     column->addWidget(m_content, 1);
     m_sharedOpenMessage = m_shared.makeOpenMessage(page);
     if (m_sharedOpenMessage)
@@ -194,47 +201,79 @@ void CloudLibraryView::renderDocuments()
 
 void CloudLibraryView::renderList()
 {
-    m_items = visibleItems();
-    m_list->clear();
     const bool cloudOpening = m_cloudLibrary.openingDocumentID().has_value();
     const bool sharedOpening = m_shared.openingId().has_value();
-    for (const Item& entry : std::as_const(m_items)) {
-        QWidget* row = nullptr;
-        bool enabled = true;
+    QList<Item> items;
+    QList<LibraryRowModel::Row> rows;
+    ++m_sharedGeneration;
+    for (const Item& entry : visibleItems()) {
+        LibraryRowModel::Row row;
         if (const CloudLibraryRow* cloud = entry.cloud()) {
             row = cloudRow(*cloud);
-            enabled = !cloudOpening;
+            row.enabled = !cloudOpening;
         } else {
-            row = sharedRow(*entry.shared());
-            if (!row)
+            QWidget* made = sharedRow(*entry.shared());
+            if (!made)
                 continue;
-            enabled = !entry.shared()->trashed && !sharedOpening;
+            row.placedWidget = true;
+            // Nothing here tells what the shared library's widget shows: it is placed again each time.
+            row.placedGeneration = m_sharedGeneration;
+            row.enabled = !entry.shared()->trashed && !sharedOpening;
+            row.accessibleName = made->accessibleName();
+            m_madeSharedRows.insert(entry.id(), made);
         }
-        auto* item = new QListWidgetItem(m_list);
-        item->setData(Qt::UserRole, entry.id());
-        // A screen reader names the row by its first line, as the writer reads it.
-        item->setData(Qt::AccessibleTextRole, entry.cloud() ? CloudLibraryRowLabel::firstLine(entry.cloud()->content)
-                                                            : row->accessibleName());
-        if (!enabled)
-            item->setFlags(item->flags() & ~Qt::ItemIsEnabled);
-        item->setSizeHint(row->sizeHint());
-        m_list->setItemWidget(item, row);
+        row.id = entry.id();
+        items.append(entry);
+        rows.append(row);
     }
+    m_items = std::move(items);
+    m_rows->setRows(std::move(rows));
+    // Rows the list kept (the model told nothing of them) keep their widgets; the ones made for them go.
+    qDeleteAll(std::exchange(m_madeSharedRows, {}));
     m_content->setCurrentIndex(m_items.isEmpty() ? 0 : 1);
 }
 
-QWidget* CloudLibraryView::cloudRow(const CloudLibraryRow& row)
+void CloudLibraryView::placeSharedRows(int first, int last)
 {
-    CloudLibraryRowLabel::Content content;
-    content.row = row;
-    content.isOpening = m_cloudLibrary.openingDocumentID() == row.document.id;
-    if (m_filter.kind == CloudLibraryFilter::Kind::all) {
-        if (const std::optional<CloudLibraryFolderRow> folder = m_cloudLibrary.folderRow(row.document.folderId))
-            content.folder = folder->content.isReadable() ? folder->content.name : QStringLiteral("Locked folder");
+    for (int row = first; row <= last; ++row) {
+        const QModelIndex index = m_rows->index(row);
+        QWidget* made = index.data(LibraryRowModel::PlacedWidgetRole).toBool()
+                            ? m_madeSharedRows.take(index.data(LibraryRowModel::IdRole).toString())
+                            : nullptr;
+        QWidget* earlier = m_list->indexWidget(index);
+        if (made == earlier)
+            continue;
+        m_list->setIndexWidget(index, made);
+        // The view only lets go of the row it replaces (one placed before the list was laid out would stay in
+        // its corner): it goes from the screen now and is deleted once the events of this turn are done.
+        if (earlier) {
+            earlier->hide();
+            earlier->deleteLater();
+        }
     }
-    content.marksNotEncrypted =
-        marksNotEncrypted(row.document, m_encryption ? m_encryption->account() : std::nullopt);
-    return new CloudLibraryRowLabel(content, m_clock, m_parts.notEncryptedYetLabel);
+}
+
+LibraryRowModel::Row CloudLibraryView::cloudRow(const CloudLibraryRow& cloud) const
+{
+    LibraryRowModel::Row row;
+    const CloudLibraryRow::Content& content = cloud.content;
+    row.symbol = CloudLibraryRowTexts::symbol(content.kind);
+    row.title = CloudLibraryRowTexts::firstLine(content);
+    row.muted = !content.isReadable();
+    row.captions.append({CloudLibraryRowTexts::secondLineSymbol(content.kind), CloudLibraryRowTexts::secondLine(content)});
+    if (content.isReadable()) {
+        if (m_filter.kind == CloudLibraryFilter::Kind::all) {
+            if (const std::optional<CloudLibraryFolderRow> folder = m_cloudLibrary.folderRow(cloud.document.folderId))
+                row.captions.append({QStringLiteral("folder"), folder->content.isReadable() ? folder->content.name
+                                                                                          : QStringLiteral("Locked folder")});
+        }
+        row.marksNotEncrypted = marksNotEncrypted(cloud.document, m_encryption ? m_encryption->account() : std::nullopt);
+    }
+    row.modifiedAt = cloud.document.updatedAt;
+    row.opening = m_cloudLibrary.openingDocumentID() == cloud.document.id;
+    // A screen reader names the row by its first line, as the writer reads it.
+    row.accessibleName = row.title;
+    return row;
 }
 
 std::optional<QString> CloudLibraryView::sharedFolderLabel(const SharedWithYouSource::Entry& entry) const

@@ -1,26 +1,19 @@
 #include "library/LocalDocumentTimestampLabel.h"
 
 #include "library/LocalDocumentTimestampFormatter.h"
-#include "platform/MainThread.h"
-#include "platform/NativeScheduled.h"
 #include "platform/NativeSharedClock.h"
-
-#include <QPointer>
 
 LocalDocumentTimestampLabel::LocalDocumentTimestampLabel(const QDateTime& modifiedAt,
                                                          std::shared_ptr<NativeSharedClock> clock, QWidget* parent)
     : QLabel(parent)
-    , m_clock(std::move(clock))
+    , m_wake(std::move(clock), [this] { wake(); })
     , m_modifiedAt(modifiedAt)
-    , m_referenceDate(m_clock->now())
+    , m_referenceDate(m_wake.clock().now())
 {
     render();
 }
 
-LocalDocumentTimestampLabel::~LocalDocumentTimestampLabel()
-{
-    cancel();
-}
+LocalDocumentTimestampLabel::~LocalDocumentTimestampLabel() = default;
 
 void LocalDocumentTimestampLabel::setModifiedAt(const QDateTime& modifiedAt)
 {
@@ -30,24 +23,24 @@ void LocalDocumentTimestampLabel::setModifiedAt(const QDateTime& modifiedAt)
     const std::optional<QDateTime> before = m_nextRefresh;
     render();
     if (isVisible() && m_nextRefresh != before)
-        schedule();
+        m_wake.schedule(m_nextRefresh);
 }
 
 bool LocalDocumentTimestampLabel::isWaiting() const
 {
-    return m_pending && !m_pending->isCancelled();
+    return m_wake.isWaiting();
 }
 
 void LocalDocumentTimestampLabel::showEvent(QShowEvent* event)
 {
     QLabel::showEvent(event);
-    schedule();
+    m_wake.schedule(m_nextRefresh);
 }
 
 void LocalDocumentTimestampLabel::hideEvent(QHideEvent* event)
 {
     QLabel::hideEvent(event);
-    cancel();
+    m_wake.cancel();
 }
 
 void LocalDocumentTimestampLabel::render()
@@ -58,38 +51,9 @@ void LocalDocumentTimestampLabel::render()
     setText(presentation.text);
 }
 
-void LocalDocumentTimestampLabel::schedule()
+void LocalDocumentTimestampLabel::wake()
 {
-    cancel();
-    if (!m_nextRefresh)
-        return;
-    // A moment already past (the computer slept meanwhile) wakes the label at once.
-    const double seconds = std::max<qint64>(0, m_clock->now().msecsTo(*m_nextRefresh)) / 1000.0;
-    const quint64 generation = m_generation;
-    QPointer<LocalDocumentTimestampLabel> self(this);
-    m_pending = m_clock->after(seconds, [self, generation] {
-        MainThread::post([self, generation] {
-            if (self)
-                self->wake(generation);
-        });
-    });
-}
-
-void LocalDocumentTimestampLabel::cancel()
-{
-    ++m_generation;
-    if (m_pending) {
-        m_pending->cancel();
-        m_pending.reset();
-    }
-}
-
-void LocalDocumentTimestampLabel::wake(quint64 generation)
-{
-    if (generation != m_generation)
-        return;
-    m_pending.reset();
-    m_referenceDate = m_clock->now();
+    m_referenceDate = m_wake.clock().now();
     render();
-    schedule();
+    m_wake.schedule(m_nextRefresh);
 }

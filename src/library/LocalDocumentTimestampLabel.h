@@ -1,12 +1,13 @@
 #pragma once
 
+#include "library/LocalDocumentTimestampWake.h"
+
 #include <QDateTime>
 #include <QLabel>
 
 #include <memory>
 #include <optional>
 
-class NativeScheduled;
 class NativeSharedClock;
 
 // A modification time that keeps its text current while it is on screen: it wakes only at the
@@ -36,14 +37,10 @@ protected:
 
 private:
     void render();
-    void schedule();
-    void cancel();
-    void wake(quint64 generation);
+    void wake();
 
-    std::shared_ptr<NativeSharedClock> m_clock;
+    LocalDocumentTimestampWake m_wake;
     QDateTime m_modifiedAt;
     QDateTime m_referenceDate;
     std::optional<QDateTime> m_nextRefresh;
-    std::shared_ptr<NativeScheduled> m_pending;
-    quint64 m_generation = 0;
 };

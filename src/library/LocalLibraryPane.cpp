@@ -3,18 +3,18 @@
 #include "cloud/library/CloudDocumentLibrary.h"
 #include "icons/SystemSymbol.h"
 #include "library/CloudLibraryCoordination.h"
-#include "library/LibraryRowLabel.h"
 #include "library/LibraryRowList.h"
 #include "library/LibraryStyle.h"
 #include "library/LocalDocumentLibrary.h"
 #include "library/LocalLibraryDesktop.h"
 #include "service/NativeAccessController.h"
 #include "service/encryption/NativeEncryptionController.h"
+#include "window/NativeScriptLocationLabel.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QListWidget>
+#include <QListView>
 #include <QMenu>
 #include <QPushButton>
 #include <QStackedWidget>
@@ -38,7 +38,8 @@ LocalLibraryPane::LocalLibraryPane(LocalDocumentLibrary& library, std::shared_pt
 
     m_content = new QStackedWidget(this);
     m_content->addWidget(makeEmptyState());
-    m_list = LibraryRowList::make(*m_content, QStringLiteral("Recent"));
+    m_rows = new LibraryRowModel(m_clock, this);
+    m_list = LibraryRowList::make(*m_content, QStringLiteral("Recent"), *m_rows);
     column->addWidget(m_content, 1);
 
     column->addWidget(LibraryStyle::makeDivider(this));
@@ -176,57 +177,59 @@ void LocalLibraryPane::rebuild()
         loaded ? QStringLiteral("Scripts on This Computer and in Quirewell Cloud, each marked by where it lives.")
                : QStringLiteral("Files on this computer open immediately, with or without a connection."));
     const bool cloudOpening = m_cloudLibrary && m_cloudLibrary->openingDocumentID().has_value();
-    m_list->clear();
+    QList<LibraryRowModel::Row> rows;
+    rows.reserve(m_entries.size());
     for (const RecentEntry& entry : std::as_const(m_entries)) {
-        LibraryRowLabel* row = nullptr;
-        if (const LocalDocumentItem* file = entry.file()) {
-            LibraryRowLabel::Content content;
-            content.title = file->title;
-            content.systemImage = ScreenplayFileFormats::rowSymbol(file->format);
-            content.detail = ScreenplayFileFormats::rowDetail(file->format);
-            content.modifiedAt = file->modifiedAt;
-            row = new LibraryRowLabel(content, m_clock);
-        } else {
-            row = cloudRow(*entry.cloud());
-        }
-        auto* item = new QListWidgetItem(m_list);
-        item->setData(Qt::UserRole, entry.id());
-        // A screen reader names the row as the writer reads it: the script, then where it lives.
-        item->setData(Qt::AccessibleTextRole, row->accessibleName());
-        item->setData(Qt::AccessibleDescriptionRole, row->accessibleDescription());
+        LibraryRowModel::Row row = entry.file() ? fileRow(*entry.file()) : cloudRow(*entry.cloud());
+        row.id = entry.id();
         if (entry.cloud() && cloudOpening)
-            item->setFlags(item->flags() & ~Qt::ItemIsEnabled);
-        item->setSizeHint(row->sizeHint());
-        m_list->setItemWidget(item, row);
+            row.enabled = false;
+        // A screen reader names the row as the writer reads it: the script, then where it lives.
+        const QString place = NativeScriptLocationLabel::content(*row.location).title;
+        row.accessibleName = row.title;
+        row.accessibleDescription = row.detail.isEmpty() ? place : place + QStringLiteral(", ") + row.detail;
+        rows.append(row);
     }
+    m_rows->setRows(std::move(rows));
     m_content->setCurrentIndex(m_entries.isEmpty() ? 0 : 1);
 }
 
-LibraryRowLabel* LocalLibraryPane::cloudRow(const CloudLibraryRow& row)
+LibraryRowModel::Row LocalLibraryPane::fileRow(const LocalDocumentItem& item) const
 {
-    LibraryRowLabel::Content content;
-    content.storage = NativeScriptStorage::Cloud;
-    content.modifiedAt = row.document.updatedAt;
-    content.isOpening = m_cloudLibrary->openingDocumentID() == row.document.id;
-    if (row.content.isReadable()) {
-        content.title = row.content.title;
-        content.systemImage = QStringLiteral("doc.text");
-        const bool inTheClear = !row.document.encVersion && !row.document.wrappedDek && !row.document.metaCt;
+    LibraryRowModel::Row row;
+    row.title = item.title;
+    row.symbol = ScreenplayFileFormats::rowSymbol(item.format);
+    row.location = NativeScriptStorage::ThisComputer;
+    row.detail = ScreenplayFileFormats::rowDetail(item.format);
+    row.modifiedAt = item.modifiedAt;
+    return row;
+}
+
+LibraryRowModel::Row LocalLibraryPane::cloudRow(const CloudLibraryRow& cloud) const
+{
+    LibraryRowModel::Row row;
+    row.location = NativeScriptStorage::Cloud;
+    row.modifiedAt = cloud.document.updatedAt;
+    row.opening = m_cloudLibrary->openingDocumentID() == cloud.document.id;
+    if (cloud.content.isReadable()) {
+        row.title = cloud.content.title;
+        row.symbol = QStringLiteral("doc.text");
+        const bool inTheClear = !cloud.document.encVersion && !cloud.document.wrappedDek && !cloud.document.metaCt;
         const auto& account = m_encryption ? m_encryption->account() : std::nullopt;
         if (inTheClear && account && account->state == NativeEncryptionAccount::State::migrating)
-            content.detail = QStringLiteral("Not encrypted yet");
-    } else if (row.content.kind == CloudLibraryRow::Content::Kind::needsUpdate) {
+            row.detail = QStringLiteral("Not encrypted yet");
+    } else if (cloud.content.kind == CloudLibraryRow::Content::Kind::needsUpdate) {
         // Written by a newer client: its copy on this computer opens; only syncing waits for the update.
-        content.title = row.content.title.isEmpty() ? QStringLiteral("Untitled") : row.content.title;
-        content.systemImage = QStringLiteral("doc.text");
-        content.detail = QStringLiteral("Update Quirewell to sync");
+        row.title = cloud.content.title.isEmpty() ? QStringLiteral("Untitled") : cloud.content.title;
+        row.symbol = QStringLiteral("doc.text");
+        row.detail = QStringLiteral("Update Quirewell to sync");
     } else {
-        content.title = QStringLiteral("Locked");
-        content.isMuted = true;
-        content.systemImage = QStringLiteral("lock.doc");
-        content.detail = QStringLiteral("Unlock to see this script");
+        row.title = QStringLiteral("Locked");
+        row.muted = true;
+        row.symbol = QStringLiteral("lock.doc");
+        row.detail = QStringLiteral("Unlock to see this script");
     }
-    return new LibraryRowLabel(content, m_clock);
+    return row;
 }
 
 QWidget* LocalLibraryPane::makeHeader()

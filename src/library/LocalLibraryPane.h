@@ -2,6 +2,7 @@
 
 #include "cloud/library/CloudLibraryRow.h"
 #include "library/CloudLibraryActions.h"
+#include "library/LibraryRowModel.h"
 #include "library/LocalDocumentItem.h"
 
 #include <QList>
@@ -12,15 +13,14 @@
 #include <variant>
 
 class CloudDocumentLibrary;
-class LibraryRowLabel;
+class LibraryRowModel;
 class LocalDocumentLibrary;
 class NativeAccessController;
 class NativeEncryptionController;
 struct CloudLibraryCoordination;
 class NativeSharedClock;
 class QLabel;
-class QListWidget;
-class QListWidgetItem;
+class QListView;
 class QMenu;
 class QPushButton;
 class QStackedWidget;
@@ -62,7 +62,9 @@ public:
                   NativeEncryptionController* encryption, const CloudLibraryCoordination& coordination);
 
     const QList<RecentEntry>& entries() const { return m_entries; }
-    QListWidget* list() const { return m_list; }
+    // The rows as the list shows them, one for each entry, and the list.
+    const LibraryRowModel& rows() const { return *m_rows; }
+    QListView* list() const { return m_list; }
     bool showsEmptyState() const;
     QString subtitle() const;
     QPushButton* openButton() const { return m_open; }
@@ -88,7 +90,8 @@ private:
     std::shared_ptr<NativeSharedClock> m_clock;
     bool cloudLoaded() const;
     bool signedIn() const;
-    LibraryRowLabel* cloudRow(const CloudLibraryRow& row);
+    LibraryRowModel::Row fileRow(const LocalDocumentItem& item) const;
+    LibraryRowModel::Row cloudRow(const CloudLibraryRow& row) const;
 
     QList<RecentEntry> m_entries;
     CloudDocumentLibrary* m_cloudLibrary = nullptr;
@@ -100,5 +103,6 @@ private:
     QPushButton* m_new = nullptr;
     QPushButton* m_showFolder = nullptr;
     QStackedWidget* m_content = nullptr;
-    QListWidget* m_list = nullptr;
+    LibraryRowModel* m_rows = nullptr;
+    QListView* m_list = nullptr;
 };

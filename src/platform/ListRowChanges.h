@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QAbstractListModel>
 #include <QList>
 
 #include <algorithm>
@@ -57,3 +58,20 @@ bool changeRowsTo(QList<Row>& rows, const QList<Row>& next, const ListRowSteps& 
     }
     return oldMiddle > 0 || newMiddle > 0;
 }
+
+// A list model whose rows are those of one list, counted from its first row: rowSteps() tells its views of
+// what changeRowsTo changed through the model's own signals.
+class ListRowModel : public QAbstractListModel {
+public:
+    using QAbstractListModel::QAbstractListModel;
+
+protected:
+    ListRowSteps rowSteps()
+    {
+        return {[this](qsizetype first, qsizetype last) { Q_EMIT dataChanged(index(int(first)), index(int(last))); },
+                [this](qsizetype first, qsizetype last) { beginInsertRows({}, int(first), int(last)); },
+                [this] { endInsertRows(); },
+                [this](qsizetype first, qsizetype last) { beginRemoveRows({}, int(first), int(last)); },
+                [this] { endRemoveRows(); }};
+    }
+};

@@ -1,17 +1,9 @@
 #include "recovery/EarlierVersionsList.h"
 
-#include "platform/ListRowChanges.h"
-
-#include <algorithm>
 
 void EarlierVersionsList::setRows(QList<Row> rows)
 {
-    changeRowsTo(m_rows, rows,
-                 {[this](qsizetype first, qsizetype last) { Q_EMIT dataChanged(index(int(first)), index(int(last))); },
-                  [this](qsizetype first, qsizetype last) { beginInsertRows({}, int(first), int(last)); },
-                  [this] { endInsertRows(); },
-                  [this](qsizetype first, qsizetype last) { beginRemoveRows({}, int(first), int(last)); },
-                  [this] { endRemoveRows(); }});
+    changeRowsTo(m_rows, rows, rowSteps());
 }
 
 int EarlierVersionsList::rowOf(const QString& id) const

@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QAbstractListModel>
+#include "platform/ListRowChanges.h"
+
 #include <QList>
 #include <QString>
 
@@ -8,7 +9,7 @@
 // never chosen; a version row carries its id and the texts its row shows. setRows() tells the view only
 // what moved: the rows between the unchanged head and tail as dataChanged, and what the difference in
 // length adds or takes as rowsInserted or rowsRemoved. Main thread only.
-class EarlierVersionsList : public QAbstractListModel {
+class EarlierVersionsList : public ListRowModel {
     Q_OBJECT
 
 public:
@@ -34,7 +35,7 @@ public:
         friend bool operator==(const Row&, const Row&) = default;
     };
 
-    using QAbstractListModel::QAbstractListModel;
+    using ListRowModel::ListRowModel;
 
     const QList<Row>& rows() const { return m_rows; }
     void setRows(QList<Row> rows);

@@ -7,6 +7,7 @@
 #include "app/QuirewellMenuCommands.h"
 #include "app/QuirewellServices.h"
 #include "app/QuirewellSharedLibrary.h"
+#include "app/QuirewellWindowActions.h"
 #include "crypto/E2EEAccountKey.h"
 #include "crypto/documents/NativeSealedDocument.h"
 #include "document/NativeCloudSyncPreferences.h"
@@ -15,12 +16,16 @@
 #include "editor/NativeScreenplayEditor.h"
 #include "editor/ScreenplayTextView.h"
 #include "layout/ScreenplayMeasure.h"
+#include "library/LibraryWindow.h"
 #include "model/QuirewellDocumentModel.h"
 #include "service/NativeAccountIdentityStore.h"
+#include "service/NativeCloudCredentialStore.h"
+#include "service/NativeKeychain.h"
 #include "service/encryption/NativeEncryptionController.h"
 #include "shared_library/NativeSharedLibrary.h"
 #include "shared_library/NativeSharedLibraryEntry.h"
 #include "shared_window/NativeSharedStatusViews.h"
+#include "support/MemoryKeychain.h"
 #include "support/ReferenceService.h"
 #include "support/TestPaths.h"
 #include "window/NativeToolbarActionLabel.h"
@@ -35,6 +40,7 @@
 #include <QFile>
 #include <QImage>
 #include <QJsonObject>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPainter>
 #include <QPointer>
@@ -196,6 +202,47 @@ bool bringForward(QWidget& window)
     window.raise();
     window.activateWindow();
     return QTest::qWaitFor([&] { return QApplication::activeWindow() == &window; }, helperDeadline);
+}
+
+QLabel* shownLabel(QWidget& within, const QString& text, int timeout)
+{
+    QLabel* shown = nullptr;
+    QTest::qWaitFor(
+        [&] {
+            settle();
+            for (QLabel* label : within.findChildren<QLabel*>())
+                if (label->text() == text && label->isVisible())
+                    shown = label;
+            return shown != nullptr;
+        },
+        timeout);
+    return shown;
+}
+
+InstalledKeyring::InstalledKeyring(const std::optional<QString>& sessionToken)
+    : m_keyring(std::make_shared<MemoryKeychain>())
+{
+    if (sessionToken)
+        m_keyring->items.insert(MemoryKeychain::key(NativeCloudCredentialStore::service(), u"session"_s),
+                                sessionToken->toUtf8());
+    NativeKeychain::setBackend(m_keyring);
+    NativeKeychain::clearCache();
+}
+
+InstalledKeyring::~InstalledKeyring()
+{
+    NativeKeychain::setBackend(nullptr);
+    NativeKeychain::clearCache();
+}
+
+LibraryWindow* activeLibrary()
+{
+    auto* library = qobject_cast<LibraryWindow*>(QuirewellWindowActions::libraryWindow());
+    if (!library)
+        return nullptr;
+    library->resize(1100, 720);
+    library->show();
+    return bringForward(*library) ? library : nullptr;
 }
 
 void settle()

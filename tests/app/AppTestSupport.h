@@ -2,7 +2,8 @@
 
 // What the tests of the assembled application (ApplicationAssembly.h) do again and again: make a script from
 // the File menu and find its window, open a script file, type and press keys as the writer does, find what
-// shows by its name, read the service's copy of a cloud script, and save the pictures a window test leaves.
+// shows by its name, bring the library forward, install a keyring of their own, read the service's copy of a
+// cloud script, and save the pictures a window test leaves.
 // Every wait here waits for the event it names, up to a deadline. The helpers are in `AppTest`; a test file
 // takes them with `using namespace AppTest;` inside its own namespace (test programs compile in batches, so a
 // directive at file scope would reach the files batched after it).
@@ -17,13 +18,17 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <optional>
 
 class NativeEncryptionController;
 class NativeSharedEditorNotice;
 class NativeToolbarActionLabel;
 class QAbstractButton;
+class LibraryWindow;
+class MemoryKeychain;
 class QImage;
+class QLabel;
 class QRect;
 class QWidget;
 class QuirewellApp;
@@ -75,10 +80,31 @@ QString nameOf(QWidget* widget);
 QAbstractButton* buttonReading(QWidget& within, const QString& text);
 // The item of `window`'s toolbar that reads `text`.
 NativeToolbarActionLabel* toolbarItem(QWidget& window, const QString& text);
+// The visible label among `within`'s widgets that reads `text`, once one shows (queued shows and layouts done
+// each time it looks); none by `timeout` milliseconds.
+QLabel* shownLabel(QWidget& within, const QString& text, int timeout);
+// The library window at 1100 by 720, shown, raised and activated: the window once it is the active window, none
+// when it does not become so.
+LibraryWindow* activeLibrary();
 // Raises and activates the window, once it is the active window.
 bool bringForward(QWidget& window);
 // Queued shows and layouts done, as before a window is drawn.
 void settle();
+
+// A keyring of this process's own, installed while it lives: empty, or holding the session token of a writer
+// signed in at the service, as an earlier launch left it. Nothing cached of the keyring before or after it.
+class InstalledKeyring {
+public:
+    explicit InstalledKeyring(const std::optional<QString>& sessionToken = std::nullopt);
+    ~InstalledKeyring();
+    InstalledKeyring(const InstalledKeyring&) = delete;
+    InstalledKeyring& operator=(const InstalledKeyring&) = delete;
+
+    MemoryKeychain& keyring() const { return *m_keyring; }
+
+private:
+    std::shared_ptr<MemoryKeychain> m_keyring;
+};
 
 // What an earlier launch keeps of the writer signed in: the identity a start with the service down signs in
 // with (the name the reference service gives, "Test Writer").

@@ -34,7 +34,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QGuiApplication>
-#include <QListWidget>
+#include <QListView>
 #include <QStyleHints>
 #include <QTest>
 #include <QWindow>
@@ -153,9 +153,9 @@ TEST(AssemblyLibraryDoubleClick, TheSecondClickStaysOutOfTheScriptTheRowOpens)
         library->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(library));
         view.select(c.cloud ? LibrarySource::cloud() : LibrarySource::local());
-        QListWidget* rows = c.cloud ? view.cloudPane()->list() : view.localPane()->list();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return rows->isVisible() && rows->count() > 0; }, Wait));
-        const QPoint pointer = rows->viewport()->mapToGlobal(rows->visualItemRect(rows->item(0)).center());
+        QListView* rows = c.cloud ? view.cloudPane()->list() : view.localPane()->list();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return rows->isVisible() && rows->model()->rowCount() > 0; }, Wait));
+        const QPoint pointer = rows->viewport()->mapToGlobal(rows->visualRect(rows->model()->index(0, 0)).center());
 
         // The first click opens the row.
         clock += 10 * interval;

@@ -47,7 +47,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QListWidget>
+#include <QListView>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -107,7 +107,7 @@ TEST(AssemblyLibrary, RecentListsTheCloudScriptsBesideTheFiles)
     ASSERT_TRUE(QTest::qWaitFor([&] { return listsCloud() && listsFile(); }, Wait))
         << "subtitle: " << recent.subtitle().toStdString() << ", rows: " << recent.entries().size();
     EXPECT_EQ(recent.subtitle(), u"Scripts on This Computer and in Quirewell Cloud, each marked by where it lives."_s);
-    EXPECT_EQ(recent.list()->count(), recent.entries().size()) << "every entry has its row on screen";
+    EXPECT_EQ(recent.list()->model()->rowCount(), recent.entries().size()) << "every entry has its row on screen";
     // The writer comes back to the library (a script window shown sends it away).
     ASSERT_EQ(shownLibrary(), library);
     EXPECT_TRUE(recent.isVisible());
@@ -361,6 +361,6 @@ TEST(AssemblyLibrary, RecentListsAFileOpenedThroughALinkOnceAsTheFile)
         if (entry.file())
             rows.append(entry.file()->title + u" "_s + entry.file()->path);
     EXPECT_EQ(rows, QStringList{u"Lighthouse "_s + file}) << rows.join(u" | "_s).toStdString();
-    EXPECT_EQ(view.localPane()->list()->count(), view.localPane()->entries().size());
+    EXPECT_EQ(view.localPane()->list()->model()->rowCount(), view.localPane()->entries().size());
     savePicture(*library, u"library-recent-one-row-for-a-linked-file.png"_s);
 }

@@ -40,7 +40,7 @@
 #include <QContextMenuEvent>
 #include <QDialog>
 #include <QFile>
-#include <QListWidget>
+#include <QListView>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -289,9 +289,9 @@ void collectMenuBar(QMainWindow& window, const QString& where, ShownTexts& shown
 }
 
 // The menu a right click on `row` of `rows` opens, once it shows.
-QMenu* rightClick(QListWidget& rows, int row)
+QMenu* rightClick(QAbstractItemView& rows, int row)
 {
-    const QPoint on = rows.visualItemRect(rows.item(row)).center();
+    const QPoint on = rows.visualRect(rows.model()->index(row, 0)).center();
     QContextMenuEvent click(QContextMenuEvent::Mouse, on, rows.viewport()->mapToGlobal(on));
     QApplication::sendEvent(rows.viewport(), &click);
     QMenu* menu = nullptr;
@@ -389,10 +389,10 @@ TEST(AssemblyPlatformWords, TheLibraryItsQuestionItsMenusAndAFilesMenuSayThisDes
     ASSERT_TRUE(QTest::qWaitFor([&] { return library.isVisible(); }, Wait));
     auto* pane = library.findChild<LocalLibraryPane*>();
     ASSERT_TRUE(pane);
-    QListWidget* rows = nullptr;
+    QListView* rows = nullptr;
     ASSERT_TRUE(QTest::qWaitFor([&] {
-        for (QListWidget* list : pane->findChildren<QListWidget*>())
-            if (list->isVisible() && list->count() > 0)
+        for (QListView* list : pane->findChildren<QListView*>())
+            if (list->isVisible() && list->model()->rowCount() > 0)
                 rows = list;
         return rows != nullptr;
     }, Wait)) << "the file is listed";
@@ -599,10 +599,10 @@ TEST(AssemblyPlatformWords, ASignedInWritersCloudScriptLibraryAndSettingsSayThis
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&library));
     library.view().select(LibrarySource::local());
     LocalLibraryPane& recent = *library.view().localPane();
-    QListWidget* rows = nullptr;
+    QListView* rows = nullptr;
     ASSERT_TRUE(QTest::qWaitFor([&] {
-        for (QListWidget* list : recent.findChildren<QListWidget*>())
-            if (list->isVisible() && list->count() == 2 && recent.entries().size() == 2)
+        for (QListView* list : recent.findChildren<QListView*>())
+            if (list->isVisible() && list->model()->rowCount() == 2 && recent.entries().size() == 2)
                 rows = list;
         return rows != nullptr;
     }, Wait)) << "Recent lists the file and the cloud script";
@@ -610,7 +610,7 @@ TEST(AssemblyPlatformWords, ASignedInWritersCloudScriptLibraryAndSettingsSayThis
     shown.collect(library, u"signed-in library"_s);
     save(library, u"signed-in-library"_s);
     collectMenuBar(library, u"signed-in library"_s, shown);
-    for (int row = 0; row < rows->count(); ++row) {
+    for (int row = 0; row < rows->model()->rowCount(); ++row) {
         const QString where =
             u"signed-in library › "_s + (recent.entries().at(row).file() ? u"the file"_s : u"the cloud script"_s);
         QMenu* menu = rightClick(*rows, row);

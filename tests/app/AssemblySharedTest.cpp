@@ -630,16 +630,8 @@ TEST_F(AssemblyShared, ANewTitleOnTheTitlePageReachesTheRowsOfEveryoneOnTheScrip
     EXPECT_TRUE(metaPut());
     CloudLibraryView* pane = library->view().cloudPane();
     ASSERT_TRUE(pane);
-    QLabel* title = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] {
-            settle();
-            for (QLabel* label : pane->findChildren<QLabel*>())
-                if (label->text() == u"Kitchen Night"_s && label->isVisible())
-                    title = label;
-            return title != nullptr;
-        },
-        AssemblySharedWait));
+    QLabel* title = shownLabel(*pane, u"Kitchen Night"_s, AssemblySharedWait);
+    ASSERT_TRUE(title);
     EXPECT_LE(title->sizeHint().width(), title->width());
     ASSERT_TRUE(library->grab().save(artifact(u"cloud-list-renamed.png"_s)));
 
@@ -873,16 +865,8 @@ TEST_F(AssemblyShared, TheSharedListFollowsTheAccountRestoredAfterTheLibraryShow
     ASSERT_TRUE(QTest::qWaitFor(shows, AssemblySharedWait));
     EXPECT_TRUE(library->view().showsSharedWithYou());
     // The list redraws for each change the pass publishes; the rows of an earlier drawing go a turn later.
-    QLabel* title = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] {
-            settle();
-            for (QLabel* label : pane->findChildren<QLabel*>())
-                if (label->text() == u"Harbour Lights"_s && label->isVisible())
-                    title = label;
-            return title != nullptr;
-        },
-        AssemblySharedWait));
+    QLabel* title = shownLabel(*pane, u"Harbour Lights"_s, AssemblySharedWait);
+    ASSERT_TRUE(title);
     EXPECT_LE(title->sizeHint().width(), title->width());
     ASSERT_TRUE(library->grab().save(artifact(u"cloud-list-after-restore.png"_s)));
 }

@@ -248,7 +248,7 @@ TEST(KeyboardFocus, EachListTabReachesShowsTheKeyboard)
     auto* library = qobject_cast<LibraryWindow*>(QuirewellWindowActions::libraryWindow());
     ASSERT_TRUE(library);
     library->resize(1100, 720);
-    const auto rowsOf = [&](bool cloud) -> QListWidget* {
+    const auto rowsOf = [&](bool cloud) -> QListView* {
         if (cloud)
             return library->view().cloudPane() ? library->view().cloudPane()->list() : nullptr;
         return library->view().localPane()->list();
@@ -261,9 +261,9 @@ TEST(KeyboardFocus, EachListTabReachesShowsTheKeyboard)
     } sources[] = {
         // The cloud list first: choosing it lists the cloud again, and Recent mixes in what it lists.
         {LibrarySource::cloud(), true, u"keyboard-ring-library-cloud.png"_s,
-         {u"Library"_s, u"Folders"_s, u"Scripts"_s}},
+         {u"Library (QListWidget)"_s, u"Folders (QListWidget)"_s, u"Scripts (QListView)"_s}},
         {LibrarySource::local(), false, u"keyboard-ring-library-recent.png"_s,
-         {u"Library"_s, u"Folders"_s, u"Recent"_s}},
+         {u"Library (QListWidget)"_s, u"Folders (QListWidget)"_s, u"Recent (QListView)"_s}},
     };
     for (const auto& each : sources) {
         SCOPED_TRACE(each.picture.toStdString());
@@ -272,8 +272,8 @@ TEST(KeyboardFocus, EachListTabReachesShowsTheKeyboard)
         // brought forward.
         QuirewellWindowActions::showLibrary();
         ASSERT_TRUE(QTest::qWaitFor([&] {
-            QListWidget* rows = rowsOf(each.cloud);
-            return QApplication::activeWindow() == library && rows && rows->isVisible() && rows->count() > 0;
+            QListView* rows = rowsOf(each.cloud);
+            return QApplication::activeWindow() == library && rows && rows->isVisible() && rows->model()->rowCount() > 0;
         }, Wait)) << "the source lists the script";
         QWidget* sources = nullptr;
         for (QListWidget* list : library->findChildren<QListWidget*>())
@@ -282,7 +282,7 @@ TEST(KeyboardFocus, EachListTabReachesShowsTheKeyboard)
         ASSERT_TRUE(sources);
         const TabRound round = ringsRound(*library, sources, each.picture);
         for (const QString& list : each.lists)
-            EXPECT_TRUE(round.visited.join(u'|').contains(list + u" (QListWidget)"_s))
+            EXPECT_TRUE(round.visited.join(u'|').contains(list))
                 << list.toStdString() << " in " << round.visited.join(u" | "_s).toStdString();
         EXPECT_TRUE(round.faint.isEmpty()) << "no ring on: " << round.faint.join(u", "_s).toStdString();
     }

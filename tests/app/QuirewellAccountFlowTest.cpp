@@ -21,6 +21,7 @@
 #include "support/TaskWait.h"
 #include "support/TestPaths.h"
 
+#include "AppTestSupport.h"
 #include "RecordingServices.h"
 
 #include <QCoro/QCoroTask>
@@ -38,6 +39,8 @@
 using namespace Qt::StringLiterals;
 
 namespace {
+
+using AppTest::InstalledKeyring;
 
 QMutex logLock;
 QStringList logLines;
@@ -88,9 +91,8 @@ TEST(QuirewellAccountFlowTest, SignedInFromTheSettingsAndShownAtOnceAfterARestar
     ASSERT_TRUE(service.isRunning());
     ManualClock clock;
     service.setClock(clock.now());
-    auto keyring = std::make_shared<MemoryKeychain>();
-    NativeKeychain::setBackend(keyring);
-    NativeKeychain::clearCache();
+    const InstalledKeyring installed;
+    MemoryKeychain& keyring = installed.keyring();
     previousHandler = qInstallMessageHandler(recordLog);
     const QuirewellAccount::Options options{service.baseUrl(), {}, &clock, [](const QUrl&) { return true; }, false};
 
@@ -113,8 +115,8 @@ TEST(QuirewellAccountFlowTest, SignedInFromTheSettingsAndShownAtOnceAfterARestar
         ASSERT_TRUE(QTest::qWaitFor([&] { return shows(window, u"Signed in"_s); }));
         EXPECT_TRUE(shows(window, u"ada@example.org"_s));
         EXPECT_TRUE(window.grab().save(QwTest::artifactDir() + u"/settings-account-signed-in.png"_s));
-        ASSERT_EQ(keyring->items.size(), 1);
-        token = QString::fromUtf8(keyring->items.begin().value());
+        ASSERT_EQ(keyring.items.size(), 1);
+        token = QString::fromUtf8(keyring.items.begin().value());
     }
     ASSERT_FALSE(token.isEmpty());
 
@@ -136,8 +138,6 @@ TEST(QuirewellAccountFlowTest, SignedInFromTheSettingsAndShownAtOnceAfterARestar
     EXPECT_EQ(filesHolding(QDir::homePath(), token.toUtf8()), QStringList{});
     QMutexLocker lock(&logLock);
     EXPECT_TRUE(logLines.filter(token).isEmpty());
-    NativeKeychain::setBackend(nullptr);
-    NativeKeychain::clearCache();
 }
 
 TEST(QuirewellAccountFlowTest, TheLaunchPrefetchesTheSessionItemAndSignOutFinishesThroughTheInstalledHook)
@@ -145,11 +145,7 @@ TEST(QuirewellAccountFlowTest, TheLaunchPrefetchesTheSessionItemAndSignOutFinish
     ReferenceService service;
     ASSERT_TRUE(service.isRunning());
     const ReferenceService::Account signedIn = service.signIn(u"ada@example.org"_s, u"Ada Writer"_s);
-    auto keyring = std::make_shared<MemoryKeychain>();
-    keyring->items.insert(MemoryKeychain::key(NativeCloudCredentialStore::service(), u"session"_s),
-                          signedIn.token.toUtf8());
-    NativeKeychain::setBackend(keyring);
-    NativeKeychain::clearCache();
+    const InstalledKeyring keyring(signedIn.token);
     ManualClock clock;
     QTemporaryDir folder;
     QuirewellAccount account({service.baseUrl(), folder.filePath(u"account.json"_s), &clock,
@@ -170,14 +166,12 @@ TEST(QuirewellAccountFlowTest, TheLaunchPrefetchesTheSessionItemAndSignOutFinish
     access.signOut();
     ASSERT_TRUE(QTest::qWaitFor([&] { return access.state() == NativeAccessState::signedOut(); }));
     EXPECT_FALSE(account.isSignedIn());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return keyring->items.isEmpty(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return keyring.keyring().items.isEmpty(); }));
     ASSERT_TRUE(QTest::qWaitFor([&] {
         return service.send("GET", "/api/account/me", {}, {{"Authorization", "Bearer " + signedIn.token.toUtf8()}})
                    .status
             == 401;
     }));
-    NativeKeychain::setBackend(nullptr);
-    NativeKeychain::clearCache();
 }
 
 TEST(QuirewellAccountFlowTest, SigningOutEmptiesListensAudioAndTheOptInStopsFollowingTheAccount)
@@ -185,11 +179,7 @@ TEST(QuirewellAccountFlowTest, SigningOutEmptiesListensAudioAndTheOptInStopsFoll
     ReferenceService service;
     ASSERT_TRUE(service.isRunning());
     const ReferenceService::Account signedIn = service.signIn(u"ada@example.org"_s, u"Ada Writer"_s);
-    auto keyring = std::make_shared<MemoryKeychain>();
-    keyring->items.insert(MemoryKeychain::key(NativeCloudCredentialStore::service(), u"session"_s),
-                          signedIn.token.toUtf8());
-    NativeKeychain::setBackend(keyring);
-    NativeKeychain::clearCache();
+    const InstalledKeyring keyring(signedIn.token);
     // The opt-in reads the account through the application's own client.
     qputenv("QUIREWELL_API_URL", service.baseUrl().toString().toUtf8());
     ManualClock clock;
@@ -225,7 +215,7 @@ TEST(QuirewellAccountFlowTest, SigningOutEmptiesListensAudioAndTheOptInStopsFoll
     EXPECT_EQ(optIn.accountEnabled(), std::nullopt);
     EXPECT_FALSE(Defaults::standard().contains(accountKey));
     EXPECT_TRUE(optIn.isEnabled()) << "this computer's choice stays";
-    ASSERT_TRUE(QTest::qWaitFor([&] { return keyring->items.isEmpty(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return keyring.keyring().items.isEmpty(); }));
     EXPECT_FALSE(waitForTask(cache.lookup(key)).cached) << "the audio cache is emptied";
     EXPECT_FALSE(QDir(cache.directory()).exists(key + u".mp3"_s));
     const auto readsAfter = [&] {
@@ -239,14 +229,11 @@ TEST(QuirewellAccountFlowTest, SigningOutEmptiesListensAudioAndTheOptInStopsFoll
     EXPECT_EQ(readsAfter(), 0) << "signed out: nothing to read";
 
     qunsetenv("QUIREWELL_API_URL");
-    NativeKeychain::setBackend(nullptr);
-    NativeKeychain::clearCache();
 }
 
 TEST(QuirewellAccountFlowTest, TheSettingsWindowShowsTheAccountOfTheAccountService)
 {
-    NativeKeychain::setBackend(std::make_shared<MemoryKeychain>());
-    NativeKeychain::clearCache();
+    const InstalledKeyring keyring;
     ManualClock clock;
     QTemporaryDir folder;
     QuirewellAccount account({QUrl(u"http://127.0.0.1:9"_s), folder.filePath(u"account.json"_s), &clock,
@@ -263,8 +250,6 @@ TEST(QuirewellAccountFlowTest, TheSettingsWindowShowsTheAccountOfTheAccountServi
     EXPECT_TRUE(app.settingsWindow().accountPane()->isVisible());
     EXPECT_NE(findButton(app.settingsWindow(), u"Sign In in Browser…"_s), nullptr);
     app.settingsWindow().close();
-    NativeKeychain::setBackend(nullptr);
-    NativeKeychain::clearCache();
 }
 
 } // namespace

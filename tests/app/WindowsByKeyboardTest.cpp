@@ -42,7 +42,7 @@
 #include <QDialog>
 #include <QFileInfo>
 #include <QLineEdit>
-#include <QListWidget>
+#include <QListView>
 #include <QMenu>
 #include <QMenuBar>
 #include <QScrollBar>
@@ -574,22 +574,18 @@ TEST(AssemblyKeyboard, AScreenReaderHearsTheTextTheFindFieldsAndTheRecentRows)
     app.menuCommands().action(u"save"_s)->trigger();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !document->isEdited() && !document->filePath().isEmpty(); }, Wait));
     const QString title = QFileInfo(document->filePath()).completeBaseName();
-    auto* library = qobject_cast<LibraryWindow*>(QuirewellWindowActions::libraryWindow());
+    LibraryWindow* library = activeLibrary();
     ASSERT_TRUE(library);
-    library->resize(1100, 720);
-    library->show();
-    library->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(library));
     LocalLibraryPane& recent = *library->view().localPane();
-    QListWidget* list = recent.list();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return list->count() >= 1 && list->isVisible(); }, Wait));
+    QListView* list = recent.list();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return list->model()->rowCount() >= 1 && list->isVisible(); }, Wait));
     QAccessibleInterface* rows = QAccessible::queryAccessibleInterface(list);
     ASSERT_TRUE(rows && rows->tableInterface());
     QStringList names;
     for (int r = 0; r < rows->tableInterface()->rowCount(); ++r)
         if (QAccessibleInterface* cell = rows->tableInterface()->cellAt(r, 0))
             names << cell->text(QAccessible::Name);
-    EXPECT_EQ(names.size(), list->count());
+    EXPECT_EQ(names.size(), list->model()->rowCount());
     EXPECT_TRUE(names.contains(title)) << title.toStdString() << " in " << names.join(u" | "_s).toStdString();
     EXPECT_FALSE(names.contains(QString())) << "every row has a name";
 
@@ -606,13 +602,13 @@ TEST(AssemblyKeyboard, AScreenReaderHearsTheTextTheFindFieldsAndTheRecentRows)
     EXPECT_TRUE(librarySilent.isEmpty()) << "unnamed: " << librarySilent.join(u", "_s).toStdString();
     savePicture(*library, u"keyboard-library-recent.png"_s);
     int row = -1;
-    for (int r = 0; r < list->count(); ++r)
-        if (list->item(r)->data(Qt::AccessibleTextRole).toString() == title)
+    for (int r = 0; r < list->model()->rowCount(); ++r)
+        if (list->model()->index(r, 0).data(Qt::AccessibleTextRole).toString() == title)
             row = r;
     ASSERT_GE(row, 0);
     window->hide();
     list->setFocus(Qt::TabFocusReason);
-    list->setCurrentRow(row);
+    list->setCurrentIndex(list->model()->index(row, 0));
     press(Qt::Key_Return);
     EXPECT_TRUE(QTest::qWaitFor([&] { return window->isVisible(); }, Wait)) << "Return opens the row's script";
     document->close();
@@ -651,12 +647,8 @@ TEST(AssemblyKeyboard, TabReachesTheWritingStatsSheetAndTheCloudColumn)
     press(Qt::Key_Escape);
     EXPECT_TRUE(QTest::qWaitFor([&] { return !shown || !shown->isVisible(); }, Wait)) << "Escape closes the sheet";
 
-    auto* library = qobject_cast<LibraryWindow*>(QuirewellWindowActions::libraryWindow());
+    LibraryWindow* library = activeLibrary();
     ASSERT_TRUE(library);
-    library->resize(1100, 720);
-    library->show();
-    library->activateWindow();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == library; }, Wait));
     library->view().select(LibrarySource::cloud());
     ASSERT_TRUE(QTest::qWaitFor([&] { return !library->view().localPane()->isVisible(); }, Wait));
     missed = missedByTab(*library, library);
@@ -684,13 +676,9 @@ TEST(AssemblyKeyboard, AScreenReaderHearsTheCloudRowsByTheirTitles)
     ScreenplayDocumentWindow* window = windowOf(*cloud);
     ASSERT_TRUE(window && QTest::qWaitForWindowExposed(window));
 
-    auto* library = qobject_cast<LibraryWindow*>(QuirewellWindowActions::libraryWindow());
+    LibraryWindow* library = activeLibrary();
     ASSERT_TRUE(library);
-    library->resize(1100, 720);
-    library->show();
-    library->activateWindow();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == library; }, Wait));
-    const auto rowNames = [](QListWidget* list) {
+    const auto rowNames = [](QListView* list) {
         QStringList names;
         QAccessibleInterface* rows = QAccessible::queryAccessibleInterface(list);
         for (int r = 0; rows && rows->tableInterface() && r < rows->tableInterface()->rowCount(); ++r)
@@ -700,12 +688,12 @@ TEST(AssemblyKeyboard, AScreenReaderHearsTheCloudRowsByTheirTitles)
     };
     const QString title = u"Untitled Screenplay"_s; // the title New Screenplay gives
     library->view().select(LibrarySource::local());
-    QListWidget* recent = library->view().localPane()->list();
+    QListView* recent = library->view().localPane()->list();
     EXPECT_TRUE(QTest::qWaitFor([&] { return rowNames(recent).contains(title); }, Wait))
         << title.toStdString() << " in " << rowNames(recent).join(u" | "_s).toStdString();
 
     library->view().select(LibrarySource::cloud());
-    QListWidget* rows = library->view().cloudPane()->list();
+    QListView* rows = library->view().cloudPane()->list();
     // The script's window, activated late on a loaded machine, may send the library away once more: the
     // writer brings it back.
     EXPECT_TRUE(QTest::qWaitFor([&] {

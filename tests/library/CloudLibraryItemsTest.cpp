@@ -1,4 +1,4 @@
-#include "library/CloudLibraryRowLabel.h"
+#include "library/CloudLibraryRowTexts.h"
 #include "library/CloudLibraryView.h"
 #include "library/LocalLibraryPane.h"
 #include "service/encryption/NativeEncryptionAccount.h"
@@ -150,22 +150,25 @@ TEST(CloudLibraryItems, theSourcesTextsAreTheSystemsOwn)
         QString symbol;
         QString first;
         QString second;
+        QString secondSymbol;
     };
     const QList<Case> cases{
-        {Content::readable(u"Pilot"_s, 12, 3400), u"doc.text"_s, u"Pilot"_s, u"12 pages, 3400 words"_s},
-        {Content::readable(u"Pilot"_s, 0, 0), u"doc.text"_s, u"Pilot"_s, u"0 pages, 0 words"_s},
-        {Content::readable(u"Pilot"_s, 1, 1), u"doc.text"_s, u"Pilot"_s, u"1 page, 1 word"_s},
-        {Content::readable(u"Pilot"_s, 2, 2), u"doc.text"_s, u"Pilot"_s, u"2 pages, 2 words"_s},
-        {Content::locked(), u"lock.doc"_s, u"Locked"_s, u"Unlock to see this script"_s},
-        {Content::unreadable(), u"lock.doc"_s, u"Can't be opened"_s, u"This copy wasn't encrypted with your current key"_s},
-        {Content::needsUpdate(), u"doc.text"_s, u"Untitled"_s, u"Update Quirewell to sync"_s},
+        {Content::readable(u"Pilot"_s, 12, 3400), u"doc.text"_s, u"Pilot"_s, u"12 pages, 3400 words"_s, u"icloud"_s},
+        {Content::readable(u"Pilot"_s, 0, 0), u"doc.text"_s, u"Pilot"_s, u"0 pages, 0 words"_s, u"icloud"_s},
+        {Content::readable(u"Pilot"_s, 1, 1), u"doc.text"_s, u"Pilot"_s, u"1 page, 1 word"_s, u"icloud"_s},
+        {Content::readable(u"Pilot"_s, 2, 2), u"doc.text"_s, u"Pilot"_s, u"2 pages, 2 words"_s, u"icloud"_s},
+        {Content::locked(), u"lock.doc"_s, u"Locked"_s, u"Unlock to see this script"_s, u"lock"_s},
+        {Content::unreadable(), u"lock.doc"_s, u"Can't be opened"_s, u"This copy wasn't encrypted with your current key"_s,
+         u"exclamationmark.triangle"_s},
+        {Content::needsUpdate(), u"doc.text"_s, u"Untitled"_s, u"Update Quirewell to sync"_s, u"arrow.down.circle"_s},
         {CloudLibraryRow::Content{CloudLibraryRow::Content::Kind::needsUpdate, u"Pilot"_s, 0, 0}, u"doc.text"_s, u"Pilot"_s,
-         u"Update Quirewell to sync"_s},
+         u"Update Quirewell to sync"_s, u"arrow.down.circle"_s},
     };
     for (const Case& test : cases) {
-        EXPECT_EQ(CloudLibraryRowLabel::symbol(test.content.kind), test.symbol);
-        EXPECT_EQ(CloudLibraryRowLabel::firstLine(test.content), test.first);
-        EXPECT_EQ(CloudLibraryRowLabel::secondLine(test.content), test.second);
+        EXPECT_EQ(CloudLibraryRowTexts::symbol(test.content.kind), test.symbol);
+        EXPECT_EQ(CloudLibraryRowTexts::firstLine(test.content), test.first);
+        EXPECT_EQ(CloudLibraryRowTexts::secondLine(test.content), test.second);
+        EXPECT_EQ(CloudLibraryRowTexts::secondLineSymbol(test.content.kind), test.secondSymbol);
     }
 }
 

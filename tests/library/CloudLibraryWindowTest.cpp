@@ -10,11 +10,11 @@
 #include "crypto_screens/SupportCodeLine.h"
 #include "library/CloudFolderNameSheet.h"
 #include "library/CloudFolderSidebarLabel.h"
-#include "library/CloudLibraryRowLabel.h"
 #include "library/CloudLibraryView.h"
 #include "library/CloudMoveToFolderMenu.h"
 #include "library/LibraryNotifications.h"
-#include "library/LibraryRowLabel.h"
+#include "library/LibraryRowDelegate.h"
+#include "library/LibraryRowModel.h"
 #include "library/LibraryWindow.h"
 #include "library/NativeCloudCopiesModel.h"
 #include "library/NativeCloudCopiesSection.h"
@@ -26,19 +26,22 @@
 #include "service/NativeAccountIdentityStore.h"
 #include "support/AccessFakes.h"
 #include "support/ManualClock.h"
+#include "support/ModelChangeLog.h"
 #include "support/TestPaths.h"
-#include "window/NativeScriptLocationLabel.h"
 
 #include <QAccessible>
 #include <QApplication>
 #include <QCoro/QCoroFuture>
 #include <QFuture>
+#include <QHash>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QListWidget>
 #include <QLocale>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPixmap>
 #include <QPromise>
 #include <QPushButton>
@@ -107,6 +110,31 @@ struct SigningIn {
     std::unique_ptr<NativeAccessController> controller;
 };
 
+// Scripts shared with the writer, each drawn as a label of its title, as the shared library draws its own rows.
+class ListedShares final : public SharedWithYouSource {
+public:
+    QList<Entry> listed;
+    QList<Entry> inTrash;
+    QHash<QString, QString> titles;
+    QStringList openedIds;
+    int rowsMade = 0;
+
+    bool enabled() const override { return true; }
+    QList<Entry> entries() const override { return listed; }
+    QList<Entry> trashed() const override { return inTrash; }
+    void open(const Entry& entry) override { openedIds.append(entry.id); }
+    QWidget* makeEntryRow(const Entry& entry, bool, const std::optional<QString>&, bool, QWidget* parent) override
+    {
+        ++rowsMade;
+        auto* row = new QLabel(titles.value(entry.id), parent);
+        row->setObjectName(entry.id);
+        row->setAccessibleName(titles.value(entry.id));
+        row->setMinimumHeight(44);
+        return row;
+    }
+    void tell() { Q_EMIT changed(); }
+};
+
 } // namespace
 
 class CloudLibraryWindowTest : public ::testing::Test {
@@ -126,6 +154,7 @@ protected:
     std::unique_ptr<LibraryWindow> window;
     NativeAccessController* access = nullptr;
     NativeEncryptionController* encryption = nullptr;
+    SharedWithYouSource* shared = nullptr;
     QStringList opened;
     QPromise<void> openRelease;
 
@@ -165,6 +194,7 @@ protected:
         half.library = cloud.get();
         half.access = access;
         half.encryption = encryption;
+        half.shared = shared;
         half.coordination.autoSaveAvailability = [this] { return availability; };
         half.coordination.createScript = [this](const QString& title, const std::optional<QString>& folderId) {
             createdScripts.append({title, folderId});
@@ -237,16 +267,29 @@ TEST_F(CloudLibraryWindowTest, recentListsFilesAndCloudScriptsByWhereTheyLive)
     for (const LocalLibraryPane::RecentEntry& entry : recent.entries())
         ids.append(entry.id().section(u'/', -1));
     EXPECT_EQ(ids, (QStringList{u"cloud:doc-pilot"_s, u"Heist.qwg"_s, u"cloud:doc-locked"_s, u"Notes.fountain"_s}));
-    const auto label = [&](int index) {
-        return qobject_cast<LibraryRowLabel*>(recent.list()->itemWidget(recent.list()->item(index)));
-    };
-    EXPECT_EQ(label(0)->content().title, u"Pilot"_s);
-    EXPECT_EQ(label(0)->findChild<NativeScriptLocationLabel*>()->text(), u"Quirewell Cloud"_s);
-    EXPECT_EQ(label(1)->findChild<NativeScriptLocationLabel*>()->text(), u"This Computer"_s);
-    EXPECT_EQ(label(2)->content().title, u"Locked"_s);
-    EXPECT_TRUE(label(2)->content().isMuted);
-    EXPECT_EQ(label(2)->content().systemImage, u"lock.doc"_s);
-    EXPECT_EQ(label(2)->content().detail, u"Unlock to see this script"_s);
+    const auto row = [&](int index) { return recent.list()->model()->index(index, 0); };
+    ASSERT_EQ(recent.list()->model()->rowCount(), 4);
+    EXPECT_EQ(row(0).data().toString(), u"Pilot"_s);
+    EXPECT_EQ(row(0).data(LibraryRowModel::LocationRole).toInt(), int(NativeScriptStorage::Cloud));
+    EXPECT_EQ(row(0).data(Qt::AccessibleDescriptionRole).toString(), u"Quirewell Cloud"_s);
+    EXPECT_EQ(row(1).data(LibraryRowModel::LocationRole).toInt(), int(NativeScriptStorage::ThisComputer));
+    EXPECT_EQ(row(1).data(Qt::AccessibleDescriptionRole).toString(), u"This Computer"_s);
+    EXPECT_EQ(row(2).data().toString(), u"Locked"_s);
+    EXPECT_TRUE(row(2).data(LibraryRowModel::MutedRole).toBool());
+    EXPECT_EQ(row(2).data(LibraryRowModel::SymbolRole).toString(), u"lock.doc"_s);
+    EXPECT_EQ(row(2).data(LibraryRowModel::DetailRole).toString(), u"Unlock to see this script"_s);
+    EXPECT_EQ(row(2).data(Qt::AccessibleDescriptionRole).toString(), u"Quirewell Cloud, Unlock to see this script"_s);
+    // The place shows what it means where the pointer rests on it.
+    auto* delegate = qobject_cast<LibraryRowDelegate*>(recent.list()->itemDelegate());
+    ASSERT_NE(delegate, nullptr);
+    QStyleOptionViewItem option;
+    option.initFrom(recent.list()->viewport());
+    option.widget = recent.list();
+    option.rect = recent.list()->visualRect(row(0));
+    const LibraryRowDelegate::Layout drawn = delegate->layout(option, row(0));
+    EXPECT_EQ(delegate->toolTipAt(option, row(0), drawn.locationRect.center()), u"Saved in Quirewell Cloud"_s);
+    EXPECT_TRUE(delegate->toolTipAt(option, row(0), drawn.titleRect.center()).isEmpty());
+    ModelChangeLog changes(*recent.list()->model());
     EXPECT_EQ(recent.makeContextMenu(2, nullptr), nullptr) << "a locked script has no menu";
     std::unique_ptr<QMenu> menu(recent.makeContextMenu(0, nullptr));
     ASSERT_NE(menu, nullptr);
@@ -256,15 +299,19 @@ TEST_F(CloudLibraryWindowTest, recentListsFilesAndCloudScriptsByWhereTheyLive)
     recent.activate(0);
     EXPECT_EQ(opened, QStringList{u"doc-pilot"_s});
     EXPECT_EQ(cloud->openingDocumentID(), u"doc-pilot"_s);
-    EXPECT_TRUE(label(0)->showsProgress()) << "the opening row shows progress instead of its time";
-    EXPECT_FALSE(recent.list()->item(2)->flags() & Qt::ItemIsEnabled) << "no cloud row answers meanwhile";
-    EXPECT_TRUE(recent.list()->item(1)->flags() & Qt::ItemIsEnabled) << "files still open";
+    EXPECT_TRUE(row(0).data(LibraryRowModel::OpeningRole).toBool()) << "the opening row shows progress instead of its time";
+    EXPECT_FALSE(row(2).flags() & Qt::ItemIsEnabled) << "no cloud row answers meanwhile";
+    EXPECT_TRUE(row(1).flags() & Qt::ItemIsEnabled) << "files still open";
+    EXPECT_EQ(changes.take(), (QStringList{u"changed 0-0"_s, u"changed 2-2"_s})) << "only the cloud rows are told";
+    save(*window, u"library-window-recent-opening.png"_s);
     recent.activate(0);
     EXPECT_EQ(opened.size(), 1) << "one cloud script opens at a time";
 
     openRelease.finish();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !cloud->openingDocumentID(); }));
-    EXPECT_FALSE(label(0)->showsProgress());
+    EXPECT_FALSE(row(0).data(LibraryRowModel::OpeningRole).toBool());
+    EXPECT_TRUE(row(2).flags() & Qt::ItemIsEnabled);
+    EXPECT_EQ(changes.take(), (QStringList{u"changed 0-0"_s, u"changed 2-2"_s}));
 }
 
 // The copies' titles are read with the key unlocked here: once the account unlocks, they are read again.
@@ -341,11 +388,12 @@ TEST_F(CloudLibraryWindowTest, theCloudPaneShowsConnectLoadingFailureAndTheList)
     QTest::mouseClick(pane().tryAgainButton(), Qt::LeftButton);
     ASSERT_TRUE(QTest::qWaitFor([&] { return pane().shows() == CloudLibraryView::Shows::documents; }));
     EXPECT_EQ(pane().headerTitle()->text(), u"Quirewell Cloud"_s);
-    EXPECT_EQ(pane().list()->count(), 1);
-    auto* row = qobject_cast<CloudLibraryRowLabel*>(pane().list()->itemWidget(pane().list()->item(0)));
-    ASSERT_NE(row, nullptr);
-    EXPECT_EQ(row->titleLabel()->text(), u"Pilot"_s);
-    EXPECT_EQ(row->detailLabel()->text(), u"12 pages, 3400 words"_s);
+    ASSERT_EQ(pane().list()->model()->rowCount(), 1);
+    const QModelIndex row = pane().list()->model()->index(0, 0);
+    EXPECT_EQ(row.data().toString(), u"Pilot"_s);
+    EXPECT_EQ(row.data(LibraryRowModel::CaptionTextsRole).toStringList(), QStringList{u"12 pages, 3400 words"_s});
+    EXPECT_EQ(row.data(LibraryRowModel::CaptionSymbolsRole).toStringList(), QStringList{u"icloud"_s});
+    EXPECT_EQ(row.data(Qt::AccessibleTextRole).toString(), u"Pilot"_s);
     save(*window, u"library-window-cloud-loaded.png"_s);
 }
 
@@ -358,15 +406,146 @@ TEST_F(CloudLibraryWindowTest, aOnePageScriptReadsOnePageInItsRow)
     open();
     click(LibrarySource::cloud());
     ASSERT_TRUE(QTest::qWaitFor([&] { return pane().shows() == CloudLibraryView::Shows::documents; }));
-    ASSERT_EQ(pane().list()->count(), 1);
-    auto* row = qobject_cast<CloudLibraryRowLabel*>(pane().list()->itemWidget(pane().list()->item(0)));
-    ASSERT_NE(row, nullptr);
+    ASSERT_EQ(pane().list()->model()->rowCount(), 1);
+    const QModelIndex row = pane().list()->model()->index(0, 0);
     QCoreApplication::processEvents();
-    QLabel* detail = row->detailLabel();
-    EXPECT_EQ(detail->text(), u"1 page, 1 word"_s);
-    EXPECT_TRUE(detail->isVisible());
-    EXPECT_GE(detail->width(), detail->fontMetrics().horizontalAdvance(detail->text())) << "the count is cut off";
+    EXPECT_EQ(row.data(LibraryRowModel::CaptionTextsRole).toStringList(), QStringList{u"1 page, 1 word"_s});
+    // The count is drawn whole, inside the row the writer sees.
+    auto* delegate = qobject_cast<LibraryRowDelegate*>(pane().list()->itemDelegate());
+    ASSERT_NE(delegate, nullptr);
+    QStyleOptionViewItem option;
+    option.initFrom(pane().list()->viewport());
+    option.widget = pane().list();
+    option.rect = pane().list()->visualRect(row);
+    ASSERT_FALSE(option.rect.isEmpty());
+    const LibraryRowDelegate::Layout drawn = delegate->layout(option, row);
+    ASSERT_EQ(drawn.parts.size(), 1);
+    const QRect count = drawn.parts.first().textRect;
+    EXPECT_GE(count.width(), QFontMetrics(drawn.parts.first().font).horizontalAdvance(u"1 page, 1 word"_s))
+        << "the count is cut off";
+    EXPECT_TRUE(option.rect.contains(count));
+    EXPECT_LT(count.right(), drawn.trailingRect.left()) << "the count stays clear of the time";
     save(*window, u"library-window-cloud-one-page.png"_s);
+}
+
+// While the account is still being encrypted, a script stored in plain carries the mark in the cloud list
+// (with its tooltip) and the words in Recent; once the account is encrypted, only its rows are told.
+TEST_F(CloudLibraryWindowTest, aScriptNotYetEncryptedIsMarkedUntilTheAccountIsEncrypted)
+{
+    std::unique_ptr<NativeEncryptionController> controller = makeScreensController();
+    encryption = controller.get();
+    CloudLibraryDocument sealed = document(u"doc-sealed"_s, u"Sealed"_s, at(24 * 60 - 60));
+    sealed.encVersion = 1;
+    api->listing.folders = {CloudLibraryFolder{u"f-a"_s, {}, u"Act One"_s, {}}};
+    api->listing.documents = {document(u"doc-plain"_s, u"Plain Draft"_s, at(24 * 60 - 5), u"f-a"_s), sealed};
+    open();
+    click(LibrarySource::cloud());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pane().shows() == CloudLibraryView::Shows::documents; }));
+    // The window asks the controller again as it shows; the account it then holds is still being encrypted.
+    drainEvents();
+    PanelTesting::setAccount(*controller, makeAccount(NativeEncryptionAccount::State::migrating, {}));
+    QAbstractItemModel& rows = *pane().list()->model();
+    ASSERT_EQ(rows.rowCount(), 2);
+    const QModelIndex plain = rows.index(0, 0);
+    EXPECT_EQ(plain.data().toString(), u"Plain Draft"_s);
+    EXPECT_EQ(plain.data(LibraryRowModel::CaptionTextsRole).toStringList(),
+              (QStringList{u"12 pages, 3400 words"_s, u"Act One"_s}));
+    EXPECT_EQ(plain.data(LibraryRowModel::CaptionSymbolsRole).toStringList(), (QStringList{u"icloud"_s, u"folder"_s}));
+    EXPECT_TRUE(plain.data(LibraryRowModel::MarksNotEncryptedRole).toBool());
+    EXPECT_FALSE(rows.index(1, 0).data(LibraryRowModel::MarksNotEncryptedRole).toBool()) << "an encrypted script";
+
+    // The mark is drawn after the folder, inside the row, and says what it means where the pointer rests.
+    QCoreApplication::processEvents();
+    auto* delegate = qobject_cast<LibraryRowDelegate*>(pane().list()->itemDelegate());
+    ASSERT_NE(delegate, nullptr);
+    QStyleOptionViewItem option;
+    option.initFrom(pane().list()->viewport());
+    option.widget = pane().list();
+    option.rect = pane().list()->visualRect(plain);
+    const LibraryRowDelegate::Layout drawn = delegate->layout(option, plain);
+    ASSERT_EQ(drawn.parts.size(), 2);
+    ASSERT_FALSE(drawn.markRect.isEmpty());
+    EXPECT_GT(drawn.markRect.left(), drawn.parts.last().textRect.right());
+    EXPECT_TRUE(option.rect.contains(drawn.markRect));
+    EXPECT_EQ(delegate->toolTipAt(option, plain, drawn.markRect.center()),
+              NotEncryptedYetLabel().toolTip());
+    save(*window, u"library-window-cloud-not-encrypted-yet.png"_s);
+
+    LocalLibraryPane& recent = *view().localPane();
+    ASSERT_EQ(recent.list()->model()->rowCount(), 2);
+    EXPECT_EQ(recent.list()->model()->index(0, 0).data(LibraryRowModel::DetailRole).toString(), u"Not encrypted yet"_s);
+
+    ModelChangeLog cloudChanges(rows);
+    ModelChangeLog recentChanges(*recent.list()->model());
+    PanelTesting::setAccount(*controller, makeAccount(NativeEncryptionAccount::State::encrypted, {}));
+
+    EXPECT_FALSE(plain.data(LibraryRowModel::MarksNotEncryptedRole).toBool());
+    EXPECT_TRUE(recent.list()->model()->index(0, 0).data(LibraryRowModel::DetailRole).toString().isEmpty());
+    EXPECT_EQ(cloudChanges.take(), QStringList{u"changed 0-0"_s});
+    EXPECT_EQ(recentChanges.take(), QStringList{u"changed 0-0"_s});
+    window.reset();
+}
+
+// A script shared with the writer is the shared library's own row, placed on its row of the cloud list among
+// the cloud scripts by time; a screen reader hears it by the row's name. Each drawing of the list places a new
+// row for each shared entry and tells only those rows; a trashed one does not open.
+TEST_F(CloudLibraryWindowTest, theSharedLibrarysRowsArePlacedAmongTheCloudScripts)
+{
+    ListedShares shares;
+    shares.listed = {{u"s-1"_s, at(24 * 60 - 60).toString(Qt::ISODate), std::nullopt, false}};
+    shares.inTrash = {{u"s-2"_s, at(24 * 60 - 30 * 24 * 60).toString(Qt::ISODate), std::nullopt, true}};
+    shares.titles = {{u"s-1"_s, u"Harbour Lights"_s}, {u"s-2"_s, u"Old Pages"_s}};
+    shared = &shares;
+    api->listing.documents = {document(u"doc-new"_s, u"Newest"_s, at(24 * 60 - 5)),
+                              document(u"doc-old"_s, u"Older"_s, at(24 * 60 - 3 * 24 * 60))};
+    open();
+    click(LibrarySource::cloud());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pane().shows() == CloudLibraryView::Shows::documents; }));
+    QListView& list = *pane().list();
+    QAbstractItemModel& rows = *list.model();
+    QStringList ids;
+    for (int row = 0; row < rows.rowCount(); ++row)
+        ids.append(rows.index(row, 0).data(LibraryRowModel::IdRole).toString());
+    ASSERT_EQ(ids, (QStringList{u"cloud:doc-new"_s, u"shared:s-1"_s, u"cloud:doc-old"_s, u"shared:s-2"_s}));
+
+    const QModelIndex harbour = rows.index(1, 0);
+    EXPECT_TRUE(harbour.data(LibraryRowModel::PlacedWidgetRole).toBool());
+    EXPECT_EQ(harbour.data(Qt::AccessibleTextRole).toString(), u"Harbour Lights"_s);
+    QWidget* placed = list.indexWidget(harbour);
+    ASSERT_NE(placed, nullptr);
+    EXPECT_EQ(placed->objectName(), u"s-1"_s);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(placed->isVisible());
+    EXPECT_EQ(list.visualRect(harbour).height(), placed->sizeHint().height()) << "the row takes the widget's room";
+    EXPECT_EQ(list.indexWidget(rows.index(0, 0)), nullptr) << "a cloud row is drawn, not placed";
+    const auto shownRows = [&](const QString& title) {
+        int shown = 0;
+        for (const QLabel* label : window->findChildren<QLabel*>())
+            shown += label->isVisible() && label->text() == title;
+        return shown;
+    };
+    EXPECT_EQ(shownRows(u"Harbour Lights"_s), 1) << "one row of the script on screen, no earlier one left";
+    EXPECT_EQ(shownRows(u"Old Pages"_s), 1);
+    EXPECT_FALSE(rows.index(3, 0).flags() & Qt::ItemIsEnabled) << "a trashed script does not open";
+    save(*window, u"library-window-cloud-shared-rows.png"_s);
+
+    ModelChangeLog changes(rows);
+    const int made = shares.rowsMade;
+    QPointer<QWidget> before(placed);
+    shares.tell();
+    drainEvents();
+
+    EXPECT_EQ(changes.take(), (QStringList{u"changed 1-1"_s, u"changed 3-3"_s})) << "only the shared rows";
+    EXPECT_EQ(shares.rowsMade, made + 2);
+    EXPECT_TRUE(before.isNull()) << "the earlier row went";
+    ASSERT_NE(list.indexWidget(harbour), nullptr);
+    EXPECT_EQ(shownRows(u"Harbour Lights"_s), 1);
+    EXPECT_EQ(list.findChildren<QLabel*>(u"s-1"_s).size(), 1) << "the earlier rows are gone";
+
+    pane().activate(3);
+    pane().activate(1);
+    EXPECT_EQ(shares.openedIds, QStringList{u"s-1"_s});
+    window.reset();
 }
 
 TEST_F(CloudLibraryWindowTest, foldersAreCreatedRenamedAndDeletedFromTheSidebar)
@@ -562,7 +741,7 @@ TEST_F(CloudLibraryWindowTest, theSelectionPicksTheDetailAndTheFolderForNewScrip
     EXPECT_TRUE(pane().isVisible());
     EXPECT_EQ(pane().headerTitle()->text(), u"Act One"_s);
     EXPECT_EQ(pane().headerDescription()->text(), u"A folder in Quirewell Cloud. New scripts made here go into it."_s);
-    EXPECT_EQ(pane().list()->count(), 1);
+    EXPECT_EQ(pane().list()->model()->rowCount(), 1);
     QTest::mouseClick(pane().newScreenplayButton(), Qt::LeftButton);
     ASSERT_EQ(createdScripts.size(), 1);
     EXPECT_EQ(createdScripts.first().second, u"f-a"_s);

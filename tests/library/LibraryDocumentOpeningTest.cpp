@@ -14,7 +14,7 @@
 #include "window/ScreenplayDocumentWindow.h"
 #include "window/ScreenplayDocumentWindowMaker.h"
 
-#include <QListWidget>
+#include <QListView>
 #include <QSignalSpy>
 #include <QTest>
 #include <QWidget>
@@ -62,13 +62,13 @@ protected:
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 
-    QListWidget& list() const { return *window->view().localPane()->list(); }
+    QListView& list() const { return *window->view().localPane()->list(); }
 
     // Clicks the row as the writer would, once the list has placed its rows.
     void clickRow(int row) const
     {
         list().doItemsLayout();
-        QTest::mouseClick(list().viewport(), Qt::LeftButton, {}, list().visualItemRect(list().item(row)).center());
+        QTest::mouseClick(list().viewport(), Qt::LeftButton, {}, list().visualRect(list().model()->index(row, 0)).center());
     }
 
     // The shown window of the one open document.
@@ -86,7 +86,7 @@ TEST_F(LibraryDocumentOpening, openingAScriptFromTheListOpensItsDocumentWindow)
 {
     const QString pilot = home.writeScript(home.screenplays() + "/Pilot.qwg", at(10));
     library->refresh();
-    ASSERT_EQ(list().count(), 1);
+    ASSERT_EQ(list().model()->rowCount(), 1);
     QSignalSpy added(controller.get(), &ScreenplayDocumentController::documentAdded);
 
     clickRow(0);
@@ -138,5 +138,5 @@ TEST_F(LibraryDocumentOpening, theControllersSavesRescanTheLibrary)
     Q_EMIT controller->localLibraryNeedsRefresh(saved);
 
     EXPECT_EQ(published.count(), 1);
-    EXPECT_EQ(list().count(), 1);
+    EXPECT_EQ(list().model()->rowCount(), 1);
 }

@@ -4,15 +4,14 @@
 #include "library/AutosaveOnboardingView.h"
 #include "recovery/AutosavePreferences.h"
 #include "library/LibraryNotifications.h"
-#include "library/LibraryRowLabel.h"
+#include "library/LibraryRowModel.h"
 #include "library/LibraryWindow.h"
-#include "library/LocalDocumentTimestampLabel.h"
 #include "library/LocalLibraryFolderWatch.h"
 #include "library/LocalLibraryPane.h"
 #include "library/LocalLibraryView.h"
 #include "library/LocalRecentDocumentStore.h"
-#include "window/NativeScriptLocationLabel.h"
 #include "support/ManualClock.h"
+#include "support/ModelChangeLog.h"
 #include "support/TestPaths.h"
 
 #include <QAction>
@@ -20,6 +19,7 @@
 #include <QApplication>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QListView>
 #include <QListWidget>
 #include <QLocale>
 #include <QMenu>
@@ -61,10 +61,9 @@ protected:
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
     }
     LocalLibraryPane& pane() const { return *window->view().localPane(); }
-    LibraryRowLabel* row(int index) const
-    {
-        return qobject_cast<LibraryRowLabel*>(pane().list()->itemWidget(pane().list()->item(index)));
-    }
+    // The row at `index` as the list shows it.
+    QModelIndex row(int index) const { return pane().list()->model()->index(index, 0); }
+    int rowCount() const { return pane().list()->model()->rowCount(); }
 };
 
 TEST_F(LibraryWindowTest, listsTheScriptsNewestFirstAndSavesAPicture)
@@ -82,20 +81,26 @@ TEST_F(LibraryWindowTest, listsTheScriptsNewestFirstAndSavesAPicture)
     EXPECT_EQ(window->windowTitle(), "Quirewell");
     EXPECT_EQ(window->size(), QSize(980, 660));
     EXPECT_FALSE(pane().showsEmptyState());
-    ASSERT_EQ(pane().list()->count(), 5);
+    ASSERT_EQ(rowCount(), 5);
     const QStringList expected{"The Long Night", "Notes", "Pilot", "Heist", "Old Draft"};
     const QStringList times{"5 min. ago", "40 min. ago", "3 hr. ago", "yesterday", "Feb 1, 2024"};
+    const QStringList descriptions{"This Computer", "This Computer, Fountain", "This Computer", "This Computer, Final Draft",
+                                   "This Computer, Quirewell (Legacy)"};
     for (int i = 0; i < 5; ++i) {
-        ASSERT_NE(row(i), nullptr);
-        EXPECT_EQ(row(i)->content().title, expected[i]);
-        EXPECT_EQ(row(i)->timestamp()->text(), times[i]);
-        EXPECT_EQ(row(i)->findChild<NativeScriptLocationLabel*>()->text(), "This Computer");
+        SCOPED_TRACE(i);
+        EXPECT_EQ(row(i).data().toString(), expected[i]);
+        EXPECT_EQ(row(i).data(LibraryRowModel::TimeTextRole).toString(), times[i]);
+        EXPECT_EQ(row(i).data(LibraryRowModel::LocationRole).toInt(), int(NativeScriptStorage::ThisComputer));
+        // A screen reader hears the script, then where it lives and its kind.
+        EXPECT_EQ(row(i).data(Qt::AccessibleTextRole).toString(), expected[i]);
+        EXPECT_EQ(row(i).data(Qt::AccessibleDescriptionRole).toString(), descriptions[i]);
+        EXPECT_FALSE(row(i).data(LibraryRowModel::OpeningRole).toBool());
     }
-    EXPECT_EQ(row(1)->content().systemImage, "doc.plaintext");
-    EXPECT_EQ(row(1)->content().detail, "Fountain");
-    EXPECT_EQ(row(3)->content().detail, "Final Draft");
-    EXPECT_EQ(row(4)->content().detail, "Quirewell (Legacy)");
-    EXPECT_TRUE(row(0)->content().detail.isEmpty());
+    EXPECT_EQ(row(1).data(LibraryRowModel::SymbolRole).toString(), "doc.plaintext");
+    EXPECT_EQ(row(1).data(LibraryRowModel::DetailRole).toString(), "Fountain");
+    EXPECT_EQ(row(3).data(LibraryRowModel::DetailRole).toString(), "Final Draft");
+    EXPECT_EQ(row(4).data(LibraryRowModel::DetailRole).toString(), "Quirewell (Legacy)");
+    EXPECT_TRUE(row(0).data(LibraryRowModel::DetailRole).toString().isEmpty());
     EXPECT_EQ(pane().subtitle(), "Files on this computer open immediately, with or without a connection.");
 
     EXPECT_TRUE(window->grab().save(QwTest::artifactDir() + "/library-window-scripts.png"));
@@ -133,7 +138,7 @@ TEST_F(LibraryWindowTest, anEmptyLibraryInvitesANewScreenplay)
 
     EXPECT_EQ(opening.created.first().first, home.screenplays() + "/Untitled Screenplay.qwg");
     EXPECT_FALSE(pane().showsEmptyState());
-    EXPECT_EQ(row(0)->content().title, "Untitled Screenplay");
+    EXPECT_EQ(row(0).data().toString(), "Untitled Screenplay");
 }
 
 TEST_F(LibraryWindowTest, theHeaderAndFooterCallTheLibrary)
@@ -160,7 +165,7 @@ TEST_F(LibraryWindowTest, theLibraryRescansWhenAskedWhileOnScreen)
 
     LibraryNotifications::shared().post(LibraryNotifications::localLibraryNeedsRefresh);
     EXPECT_EQ(published.count(), 1);
-    EXPECT_EQ(pane().list()->count(), 1);
+    EXPECT_EQ(rowCount(), 1);
     Q_EMIT qGuiApp->applicationStateChanged(Qt::ApplicationActive);
     EXPECT_EQ(published.count(), 2) << "the application became active again";
 
@@ -177,13 +182,13 @@ TEST_F(LibraryWindowTest, filesCopiedIntoOrRenamedInTheFolderShowWhileTheApplica
 {
     home.writeScript(home.screenplays() + "/Pilot.qwg", at(24 * 60 - 60));
     open();
-    ASSERT_EQ(pane().list()->count(), 1);
+    ASSERT_EQ(rowCount(), 1);
     EXPECT_TRUE(window->view().folderWatch().isWatching());
     EXPECT_EQ(window->view().folderWatch().watchedFolder(), home.screenplays());
     const auto titles = [this] {
         QStringList shown;
-        for (int i = 0; i < pane().list()->count(); ++i)
-            shown << (row(i) ? row(i)->content().title : QString());
+        for (int i = 0; i < rowCount(); ++i)
+            shown << row(i).data().toString();
         return shown;
     };
 
@@ -193,10 +198,14 @@ TEST_F(LibraryWindowTest, filesCopiedIntoOrRenamedInTheFolderShowWhileTheApplica
     ASSERT_TRUE(QTest::qWaitFor([&] { return titles().contains("Copied In"); }));
     EXPECT_EQ(titles(), (QStringList{"Copied In", "Pilot"}));
 
-    // Renamed there (mv): the row follows the file's new name.
+    // Renamed there (mv): the row follows the file's new name, the only row the list is told of.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return row(0).data(LibraryRowModel::ModifiedAtRole) == at(24 * 60 - 5); }))
+        << "the copy is listed with its own time";
+    ModelChangeLog changes(*pane().list()->model());
     ASSERT_TRUE(QFile::rename(home.screenplays() + "/Pilot.qwg", home.screenplays() + "/Pilot Draft 2.qwg"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return titles().contains("Pilot Draft 2"); }));
     EXPECT_EQ(titles(), (QStringList{"Copied In", "Pilot Draft 2"}));
+    EXPECT_EQ(changes.take(), QStringList{"changed 1-1"});
     EXPECT_TRUE(window->grab().save(QwTest::artifactDir() + "/library-window-folder-watched.png"));
 
     // Closed, the window watches nothing; back on screen it watches again.
@@ -306,7 +315,7 @@ TEST_F(LibraryWindowTest, theSecondClickOfADoubleClickOnARowStaysOutOfTheWindowI
     const QString pilot = home.writeScript(home.screenplays() + "/Pilot.qwg", at(10));
     open();
     QWidget* rows = pane().list()->viewport();
-    const QPoint onRow = pane().list()->visualItemRect(pane().list()->item(0)).center();
+    const QPoint onRow = pane().list()->visualRect(row(0)).center();
     const QPoint pointer = rows->mapToGlobal(onRow);
     // What the opening shows: a script's text, under the pointer.
     QTextEdit opened;

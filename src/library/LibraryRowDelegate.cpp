@@ -1,0 +1,343 @@
+#include "library/LibraryRowDelegate.h"
+
+#include "icons/SystemSymbol.h"
+#include "library/LibraryRowModel.h"
+#include "library/LibraryStyle.h"
+#include "window/NativeScriptLocationLabel.h"
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QEvent>
+#include <QFontMetrics>
+#include <QHelpEvent>
+#include <QPainter>
+#include <QStyle>
+#include <QStyleOptionProgressBar>
+#include <QToolTip>
+
+#include <algorithm>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// The row's insets and gaps, as its widgets' layouts had them.
+constexpr int leadingInset = 8;
+constexpr int trailingInset = 12;
+constexpr int verticalInset = 6;
+constexpr int columnGap = 12;
+constexpr int symbolSquare = 28;
+constexpr int lineGap = 3;
+// Between the place and its note on a Recent row, between the captions of a cloud row, and inside them.
+constexpr int placeGap = 12;
+constexpr int captionGap = 14;
+constexpr int locationSymbolGap = 3;
+constexpr int captionSymbolGap = 4;
+constexpr QSize progressSize(40, 6);
+
+// The room one line of text takes, as a label lays it out.
+QSize textSize(const QFont& font, const QString& text)
+{
+    return QFontMetrics(font).boundingRect(QRect(0, 0, 2000, 2000), Qt::AlignLeft | Qt::TextSingleLine, text).size();
+}
+
+const QPalette& paletteOf(const QStyleOptionViewItem& option)
+{
+    return option.widget ? option.widget->palette() : option.palette;
+}
+
+QFont baseFont(const QStyleOptionViewItem& option)
+{
+    return option.widget ? option.widget->font() : option.font;
+}
+
+QColor withAlpha(QColor color, float alpha)
+{
+    color.setAlphaF(alpha);
+    return color;
+}
+
+QRect centredIn(const QRect& band, const QSize& size, int x)
+{
+    return {x, band.top() + (band.height() - size.height()) / 2, size.width(), size.height()};
+}
+
+// Makes the busy animation's updates repaint the list while some row opens; unanswered, the style stops it.
+class BusyTarget final : public QObject {
+public:
+    explicit BusyTarget(QAbstractItemView& view) : QObject(&view), m_view(view) {}
+
+    bool event(QEvent* event) override
+    {
+        if (event->type() != QEvent::StyleAnimationUpdate)
+            return QObject::event(event);
+        const QAbstractItemModel* rows = m_view.model();
+        bool opening = false;
+        for (int row = 0; rows && row < rows->rowCount(); ++row) {
+            const QModelIndex index = rows->index(row, 0);
+            if (index.data(LibraryRowModel::OpeningRole).toBool()) {
+                opening = true;
+                m_view.update(index);
+            }
+        }
+        event->setAccepted(opening && m_view.isVisible());
+        return true;
+    }
+
+private:
+    QAbstractItemView& m_view;
+};
+
+} // namespace
+
+LibraryRowDelegate::LibraryRowDelegate(QAbstractItemView& view, std::function<QWidget*(QWidget*)> notEncryptedYet)
+    : QStyledItemDelegate(&view)
+    , m_view(view)
+    , m_makeNotEncrypted(std::move(notEncryptedYet))
+    , m_busy(new BusyTarget(view))
+{
+}
+
+LibraryRowDelegate::~LibraryRowDelegate() = default;
+
+void LibraryRowDelegate::initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const
+{
+    QStyledItemDelegate::initStyleOption(option, index);
+    // The row's background and focus come from the list; its parts are drawn over them.
+    option->text.clear();
+}
+
+LibraryRowDelegate::Layout LibraryRowDelegate::layout(const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    Layout shown;
+    const QPalette& palette = paletteOf(option);
+    const QColor primary = palette.color(QPalette::WindowText);
+    const QColor secondary = withAlpha(primary, 0.6f);
+    shown.symbolSide = QFontMetrics(LibraryStyle::font(LibraryStyle::TextStyle::title3)).height();
+    shown.titleFont = LibraryStyle::font(LibraryStyle::TextStyle::body, QFont::Medium);
+    shown.timeFont = baseFont(option);
+
+    // The second line's parts, placed from x = 0 on a line of height `lineHeight`.
+    struct Piece {
+        Layout::Part part;
+        int symbolWidth = 0;
+        int gapAfterSymbol = 0;
+        QSize textSize;
+        bool location = false;
+    };
+    QList<Piece> pieces;
+    int gap = placeGap;
+    if (const QVariant location = index.data(LibraryRowModel::LocationRole); location.isValid()) {
+        const NativeScriptLocationLabel::Content place =
+            NativeScriptLocationLabel::content(NativeScriptStorage(location.toInt()));
+        QFont font = baseFont(option);
+        font.setPointSizeF(font.pointSizeF() * 0.85);
+        Piece piece;
+        piece.part = {place.symbol, {}, place.title, {}, font, palette.color(QPalette::PlaceholderText)};
+        piece.symbolWidth = QFontMetrics(font).height();
+        piece.gapAfterSymbol = locationSymbolGap;
+        piece.textSize = textSize(font, place.title);
+        piece.location = true;
+        pieces.append(piece);
+        if (const QString detail = index.data(LibraryRowModel::DetailRole).toString(); !detail.isEmpty()) {
+            const QFont caption = LibraryStyle::font(LibraryStyle::TextStyle::caption);
+            Piece note;
+            note.part = {{}, {}, detail, {}, caption, withAlpha(primary, 0.4f)};
+            note.textSize = textSize(caption, detail);
+            pieces.append(note);
+        }
+    } else {
+        gap = captionGap;
+        const QFont caption = LibraryStyle::font(LibraryStyle::TextStyle::caption);
+        const QStringList texts = index.data(LibraryRowModel::CaptionTextsRole).toStringList();
+        const QStringList symbols = index.data(LibraryRowModel::CaptionSymbolsRole).toStringList();
+        for (qsizetype each = 0; each < texts.size(); ++each) {
+            Piece piece;
+            piece.part = {symbols.value(each), {}, texts.at(each), {}, caption, secondary};
+            piece.symbolWidth = QFontMetrics(caption).height();
+            piece.gapAfterSymbol = captionSymbolGap;
+            piece.textSize = textSize(caption, texts.at(each));
+            pieces.append(piece);
+        }
+    }
+    const bool marks = m_makeNotEncrypted && index.data(LibraryRowModel::MarksNotEncryptedRole).toBool();
+    const QSize markSize = marks ? notEncryptedSize() : QSize();
+
+    int lineWidth = 0;
+    int lineHeight = marks ? markSize.height() : 0;
+    for (const Piece& piece : std::as_const(pieces)) {
+        if (lineWidth > 0)
+            lineWidth += gap;
+        lineWidth += piece.symbolWidth + (piece.symbolWidth ? piece.gapAfterSymbol : 0) + piece.textSize.width();
+        lineHeight = std::max({lineHeight, piece.textSize.height(), piece.symbolWidth});
+    }
+    if (marks)
+        lineWidth += (lineWidth > 0 ? gap : 0) + markSize.width();
+
+    const QSize title = textSize(shown.titleFont, index.data(Qt::DisplayRole).toString());
+    const bool opening = index.data(LibraryRowModel::OpeningRole).toBool();
+    const QSize trailing = opening ? progressSize : textSize(shown.timeFont, index.data(LibraryRowModel::TimeTextRole).toString());
+    const int textsWidth = std::max(title.width(), lineWidth);
+    const int textsHeight = title.height() + lineGap + lineHeight;
+    const int contentHeight = std::max({symbolSquare, textsHeight, trailing.height()});
+    shown.size = {leadingInset + symbolSquare + columnGap + textsWidth + columnGap + trailing.width() + trailingInset,
+                  verticalInset + contentHeight + verticalInset};
+
+    const QRect& rect = option.rect;
+    const QRect band(rect.left(), rect.top() + verticalInset, rect.width(), contentHeight);
+    shown.symbolRect = centredIn(band, {symbolSquare, symbolSquare}, rect.left() + leadingInset);
+    const int textsLeft = shown.symbolRect.right() + 1 + columnGap;
+    const int trailingLeft = rect.right() + 1 - trailingInset - trailing.width();
+    shown.trailingRect = centredIn(band, trailing, trailingLeft);
+    const int textsRight = std::max(textsLeft, trailingLeft - columnGap);
+    shown.titleRect = QRect(textsLeft, band.top(), textsRight - textsLeft, title.height());
+    const QRect line(textsLeft, shown.titleRect.bottom() + 1 + lineGap, textsRight - textsLeft, lineHeight);
+    int x = line.left();
+    for (Piece& piece : pieces) {
+        const int start = x;
+        if (piece.symbolWidth > 0) {
+            piece.part.symbolRect = centredIn(line, {piece.symbolWidth, piece.symbolWidth}, x);
+            x += piece.symbolWidth + piece.gapAfterSymbol;
+        }
+        piece.part.textRect = centredIn(line, piece.textSize, x);
+        x += piece.textSize.width();
+        if (piece.location)
+            shown.locationRect = QRect(start, line.top(), x - start, line.height()) & line;
+        shown.parts.append(piece.part);
+        x += gap;
+    }
+    if (marks)
+        shown.markRect = QRect(x, line.top(), markSize.width(), line.height());
+    return shown;
+}
+
+QSize LibraryRowDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    if (index.data(LibraryRowModel::PlacedWidgetRole).toBool()) {
+        const QWidget* placed = m_view.indexWidget(index);
+        return placed ? placed->sizeHint() : QSize();
+    }
+    return layout(option, index).size;
+}
+
+void LibraryRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    QStyledItemDelegate::paint(painter, option, index);
+    if (index.data(LibraryRowModel::PlacedWidgetRole).toBool())
+        return;
+    const Layout shown = layout(option, index);
+    const QPalette& palette = paletteOf(option);
+    const QColor primary = palette.color(QPalette::WindowText);
+    const QColor secondary = withAlpha(primary, 0.6f);
+    const qreal ratio = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
+    const auto drawSymbol = [&](const QString& name, const QRect& square, int side, const QColor& color) {
+        const QPixmap symbol = symbolPicture(name, side, color, ratio);
+        if (symbol.isNull())
+            return;
+        const QSize drawn = symbol.deviceIndependentSize().toSize();
+        painter->drawPixmap(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, drawn, square), symbol);
+    };
+    const auto drawText = [&](const QRect& area, const QFont& font, const QColor& color, const QString& text) {
+        painter->setFont(font);
+        painter->setPen(color);
+        painter->drawText(area, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, text);
+    };
+
+    painter->save();
+    painter->setClipRect(option.rect, Qt::IntersectClip);
+    drawSymbol(index.data(LibraryRowModel::SymbolRole).toString(), shown.symbolRect, shown.symbolSide, secondary);
+    drawText(shown.titleRect, shown.titleFont, index.data(LibraryRowModel::MutedRole).toBool() ? secondary : primary,
+             index.data(Qt::DisplayRole).toString());
+    for (const Layout::Part& part : shown.parts) {
+        if (!part.symbol.isEmpty())
+            drawSymbol(part.symbol, part.symbolRect, part.symbolRect.width(), part.color);
+        drawText(part.textRect, part.font, part.color, part.text);
+    }
+    if (!shown.markRect.isEmpty())
+        painter->drawPixmap(shown.markRect.topLeft(), notEncryptedPicture(shown.markRect.height()));
+    if (index.data(LibraryRowModel::OpeningRole).toBool()) {
+        QStyleOptionProgressBar bar;
+        bar.initFrom(&m_view);
+        bar.rect = shown.trailingRect;
+        bar.minimum = 0;
+        bar.maximum = 0;
+        bar.progress = 0;
+        bar.textVisible = false;
+        bar.state |= QStyle::State_Horizontal;
+        bar.styleObject = m_busy;
+        m_view.style()->drawControl(QStyle::CE_ProgressBar, &bar, painter, &m_view);
+    } else {
+        drawText(shown.trailingRect, shown.timeFont, secondary, index.data(LibraryRowModel::TimeTextRole).toString());
+    }
+    painter->restore();
+}
+
+QString LibraryRowDelegate::toolTipAt(const QStyleOptionViewItem& option, const QModelIndex& index,
+                                      const QPoint& position) const
+{
+    if (index.data(LibraryRowModel::PlacedWidgetRole).toBool())
+        return {};
+    const Layout shown = layout(option, index);
+    if (shown.locationRect.contains(position))
+        return index.data(Qt::ToolTipRole).toString();
+    if (shown.markRect.contains(position) && m_notEncrypted)
+        return m_notEncrypted->toolTip();
+    return {};
+}
+
+bool LibraryRowDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                                   const QModelIndex& index)
+{
+    if (event->type() != QEvent::ToolTip || !index.isValid())
+        return QStyledItemDelegate::helpEvent(event, view, option, index);
+    const QString tip = toolTipAt(option, index, event->pos());
+    if (tip.isEmpty()) {
+        QToolTip::hideText();
+        event->ignore();
+        return false;
+    }
+    QToolTip::showText(event->globalPos(), tip, view->viewport(), option.rect);
+    return true;
+}
+
+QPixmap LibraryRowDelegate::symbolPicture(const QString& name, int side, const QColor& color, qreal ratio) const
+{
+    // A list repaints its rows often (the pointer, scrolling, an opening row's bar): each symbol is drawn from
+    // its file once for each size and colour.
+    const QString key = u"%1/%2/%3/%4"_s.arg(name).arg(side).arg(color.rgba()).arg(ratio);
+    if (const auto kept = m_symbols.constFind(key); kept != m_symbols.cend())
+        return *kept;
+    const QPixmap symbol = SystemSymbol::pixmap(name, QSize(side, side), color, ratio);
+    m_symbols.insert(key, symbol);
+    return symbol;
+}
+
+QSize LibraryRowDelegate::notEncryptedSize() const
+{
+    // Made again in the list's colours when they change (a switch to the dark appearance).
+    const QColor color = LibraryStyle::secondary(m_view);
+    if (!m_notEncrypted || color != m_notEncryptedColor) {
+        m_notEncryptedPictures.clear();
+        m_notEncryptedColor = color;
+        m_notEncrypted.reset(m_makeNotEncrypted(nullptr));
+        m_notEncrypted->setFont(LibraryStyle::font(LibraryStyle::TextStyle::caption));
+        LibraryStyle::setTextColor(*m_notEncrypted, color);
+        m_notEncrypted->ensurePolished();
+    }
+    return m_notEncrypted->sizeHint();
+}
+
+QPixmap LibraryRowDelegate::notEncryptedPicture(int height) const
+{
+    const QSize size(notEncryptedSize().width(), height);
+    if (const auto kept = m_notEncryptedPictures.constFind(height); kept != m_notEncryptedPictures.cend())
+        return *kept;
+    m_notEncrypted->resize(size);
+    const qreal ratio = m_view.devicePixelRatioF();
+    QPixmap picture(size * ratio);
+    picture.setDevicePixelRatio(ratio);
+    picture.fill(Qt::transparent);
+    m_notEncrypted->render(&picture, {}, {}, QWidget::DrawChildren);
+    m_notEncryptedPictures.insert(height, picture);
+    return picture;
+}

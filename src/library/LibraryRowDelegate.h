@@ -1,0 +1,81 @@
+#pragma once
+
+#include <QColor>
+#include <QFont>
+#include <QHash>
+#include <QList>
+#include <QPixmap>
+#include <QRect>
+#include <QStyledItemDelegate>
+
+#include <functional>
+#include <memory>
+
+class QAbstractItemView;
+
+// Draws the rows of a library pane's list (LibraryRowModel) over the list's own row background and focus: the
+// symbol in a 28-point square, the title over a second line, and at the trailing edge the modified time or,
+// while the script opens, a busy progress bar, with the insets and gaps of labels laid out in rows. The second
+// line of a Recent row is where the script lives and its note; that of a cloud row its captions, each after its
+// symbol, then the "Not encrypted yet" mark, a picture of the view the application makes for it. The place and
+// the mark show their tooltips. A row another area's widget draws gets only the background and focus.
+class LibraryRowDelegate : public QStyledItemDelegate {
+    Q_OBJECT
+
+public:
+    // `notEncryptedYet` makes the mark of a script not yet encrypted; none draws no mark.
+    explicit LibraryRowDelegate(QAbstractItemView& view, std::function<QWidget*(QWidget*)> notEncryptedYet = {});
+    ~LibraryRowDelegate() override;
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                   const QModelIndex& index) override;
+
+    // Where each part of a row is drawn, in the viewport's coordinates.
+    struct Layout {
+        struct Part {
+            QString symbol;
+            QRect symbolRect;
+            QString text;
+            QRect textRect;
+            QFont font;
+            QColor color;
+        };
+
+        QSize size; // the room the row asks for
+        QRect symbolRect;
+        int symbolSide = 0;
+        QRect titleRect;
+        QFont titleFont;
+        // The second line: the place and its note, or the captions.
+        QList<Part> parts;
+        QRect locationRect;
+        QRect markRect;
+        // The time, or the progress bar of an opening row.
+        QRect trailingRect;
+        QFont timeFont;
+    };
+    Layout layout(const QStyleOptionViewItem& option, const QModelIndex& index) const;
+
+    // The tooltip shown at `position` (in the viewport) over the row at `index`; empty for none.
+    QString toolTipAt(const QStyleOptionViewItem& option, const QModelIndex& index, const QPoint& position) const;
+
+protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override;
+
+private:
+    QPixmap symbolPicture(const QString& name, int side, const QColor& color, qreal ratio) const;
+    // The mark's picture for a line `height` tall, and the room it asks for.
+    QPixmap notEncryptedPicture(int height) const;
+    QSize notEncryptedSize() const;
+
+    QAbstractItemView& m_view;
+    std::function<QWidget*(QWidget*)> m_makeNotEncrypted;
+    mutable std::unique_ptr<QWidget> m_notEncrypted;
+    mutable QColor m_notEncryptedColor;
+    mutable QHash<int, QPixmap> m_notEncryptedPictures;
+    mutable QHash<QString, QPixmap> m_symbols;
+    // The style's busy animation runs on it while a row opens, and stops once none does.
+    QObject* m_busy = nullptr;
+};
