@@ -1,0 +1,44 @@
+#pragma once
+
+#include "app/QuirewellServices.h"
+
+#include <memory>
+#include <optional>
+
+class ListenAndAnalysisSwitch;
+class NativeListenAndAnalysisPreferences;
+class QuirewellListen;
+
+// The application's objects, owned in one place: the preferences and stores of the areas below the
+// application first, then the application's services over them. Members are made in the order the
+// application needs them and destroyed in reverse; each part is handed what it needs, so two assemblies
+// (two tests in one process) share nothing. QuirewellApp owns one.
+//
+// Subsystems not moved here yet are still reached through their process-wide instances; live() hands
+// those out beside the assembly's own, in the application's order of assembly.
+class QuirewellAssembly {
+public:
+    QuirewellAssembly();
+    ~QuirewellAssembly();
+
+    QuirewellAssembly(const QuirewellAssembly&) = delete;
+    QuirewellAssembly& operator=(const QuirewellAssembly&) = delete;
+
+    // The writer's Listen and Analysis opt-in, over the standard defaults.
+    NativeListenAndAnalysisPreferences& listenAndAnalysis() { return *m_listenAndAnalysis; }
+    // The script windows' view of that opt-in.
+    ListenAndAnalysisSwitch& listenAndAnalysisSwitch() { return *m_listenAndAnalysisSwitch; }
+
+    // The application's services, made on the first call in the order the application's launch needs
+    // them (the same services on every call).
+    const QuirewellServices& live();
+
+private:
+    // The lower areas' objects, in construction order.
+    std::unique_ptr<NativeListenAndAnalysisPreferences> m_listenAndAnalysis;
+    std::unique_ptr<ListenAndAnalysisSwitch> m_listenAndAnalysisSwitch;
+
+    // The application's services over them, made by live().
+    std::unique_ptr<QuirewellListen> m_listen;
+    std::optional<QuirewellServices> m_live;
+};
