@@ -47,11 +47,10 @@ const QuirewellServices& QuirewellAssembly::live()
     services.watchdog = &NativeMainThreadWatchdog::shared();
     NativeKeychain::setOperationWatch(&NativeMainThreadWatchdog::shared());
     services.crashReporting = &NativeCrashReporting::shared();
-    // Our crash-report client, the usage analytics, the network status and the diagnostics window.
+    // Our crash-report client and the usage analytics (the network status and the diagnostics window
+    // follow once the cloud sync they report on is made).
     QuirewellCrashReports::shared().install();
     services.analytics = &QuirewellAnalytics::shared();
-    services.networkStatus = &QuirewellDiagnostics::shared();
-    services.diagnostics = &QuirewellDiagnostics::shared();
     services.account = &QuirewellAccount::shared();
     services.documents = &QuirewellDocuments::shared();
     services.localLibrary = &QuirewellLocalLibrary::shared();
@@ -63,8 +62,10 @@ const QuirewellServices& QuirewellAssembly::live()
     services.cloudSync = &QuirewellCloudSync::shared();
     m_listen = std::make_unique<QuirewellListen>(*m_listenAndAnalysis);
     services.listen = m_listen.get();
-    QuirewellDiagnostics::shared().install([] { return QuirewellEncryption::shared().encryptionController(); },
-                                           services.cloudSync);
+    m_diagnostics = std::make_unique<QuirewellDiagnostics>(
+        [] { return QuirewellEncryption::shared().encryptionController(); }, services.cloudSync);
+    services.networkStatus = m_diagnostics.get();
+    services.diagnostics = m_diagnostics.get();
     // Made before the library window, which shows its cloud half only when a cloud library exists.
     QuirewellCloudSync::shared().cloudLibrary();
     // The scripts shared with the writer, for the links handed to the application.

@@ -7,6 +7,7 @@
 
 class ListenAndAnalysisSwitch;
 class NativeListenAndAnalysisPreferences;
+class QuirewellDiagnostics;
 class QuirewellListen;
 
 // The application's objects, owned in one place: the preferences and stores of the areas below the
@@ -40,5 +41,6 @@ private:
 
     // The application's services over them, made by live().
     std::unique_ptr<QuirewellListen> m_listen;
+    std::unique_ptr<QuirewellDiagnostics> m_diagnostics;
     std::optional<QuirewellServices> m_live;
 };
