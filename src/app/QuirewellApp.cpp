@@ -289,7 +289,7 @@ NativeSettingsView& QuirewellApp::settingsWindow()
         objects.encryption = encryptionController();
         objects.preferences = &AutocorrectPreferences::shared();
         objects.analyticsPreferences = &NativeAnalyticsPreferences::shared();
-        objects.crashReportPreferences = &NativeCrashReportingPreferences::shared();
+        objects.crashReportPreferences = &m_assembly->crashReportPreferences();
         objects.intelligencePreferences = &NativeIntelligencePreferences::shared();
         objects.listenAndAnalysis = &m_assembly->listenAndAnalysis();
         objects.cloudPreferences = &NativeCloudSyncPreferences::shared();

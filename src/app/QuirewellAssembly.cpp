@@ -21,12 +21,14 @@
 #include "app/QuirewellWritingStats.h"
 #include "listen/ListenWindowTools.h"
 #include "listen_optin/NativeListenAndAnalysisPreferences.h"
+#include "reporting/crash/NativeCrashReportingPreferences.h"
 #include "platform/Defaults.h"
 #include "service/NativeKeychain.h"
 #include "window/DocumentWindowTools.h"
 
 QuirewellAssembly::QuirewellAssembly()
-    : m_listenAndAnalysis(std::make_unique<NativeListenAndAnalysisPreferences>(Defaults::standard()))
+    : m_crashReportPreferences(std::make_unique<NativeCrashReportingPreferences>(Defaults::standard()))
+    , m_listenAndAnalysis(std::make_unique<NativeListenAndAnalysisPreferences>(Defaults::standard()))
     , m_listenAndAnalysisSwitch(ListenWindowTools::windowSwitch(*m_listenAndAnalysis))
 {
 }
@@ -49,7 +51,7 @@ const QuirewellServices& QuirewellAssembly::live()
     services.crashReporting = &NativeCrashReporting::shared();
     // Our crash-report client and the usage analytics (the network status and the diagnostics window
     // follow once the cloud sync they report on is made).
-    QuirewellCrashReports::shared().install();
+    QuirewellCrashReports::shared().install(*m_crashReportPreferences);
     services.analytics = &QuirewellAnalytics::shared();
     services.account = &QuirewellAccount::shared();
     services.documents = &QuirewellDocuments::shared();

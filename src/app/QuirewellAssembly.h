@@ -6,6 +6,7 @@
 #include <optional>
 
 class ListenAndAnalysisSwitch;
+class NativeCrashReportingPreferences;
 class NativeListenAndAnalysisPreferences;
 class QuirewellDiagnostics;
 class QuirewellListen;
@@ -25,6 +26,8 @@ public:
     QuirewellAssembly(const QuirewellAssembly&) = delete;
     QuirewellAssembly& operator=(const QuirewellAssembly&) = delete;
 
+    // The writer's switch for crash reports, over the standard defaults.
+    NativeCrashReportingPreferences& crashReportPreferences() { return *m_crashReportPreferences; }
     // The writer's Listen and Analysis opt-in, over the standard defaults.
     NativeListenAndAnalysisPreferences& listenAndAnalysis() { return *m_listenAndAnalysis; }
     // The script windows' view of that opt-in.
@@ -36,6 +39,7 @@ public:
 
 private:
     // The lower areas' objects, in construction order.
+    std::unique_ptr<NativeCrashReportingPreferences> m_crashReportPreferences;
     std::unique_ptr<NativeListenAndAnalysisPreferences> m_listenAndAnalysis;
     std::unique_ptr<ListenAndAnalysisSwitch> m_listenAndAnalysisSwitch;
 
