@@ -288,7 +288,7 @@ NativeSettingsView& QuirewellApp::settingsWindow()
         objects.access = m_services.account ? m_services.account->accessController() : nullptr;
         objects.encryption = encryptionController();
         objects.preferences = &AutocorrectPreferences::shared();
-        objects.analyticsPreferences = &NativeAnalyticsPreferences::shared();
+        objects.analyticsPreferences = &m_assembly->analyticsPreferences();
         objects.crashReportPreferences = &m_assembly->crashReportPreferences();
         objects.intelligencePreferences = &NativeIntelligencePreferences::shared();
         objects.listenAndAnalysis = &m_assembly->listenAndAnalysis();

@@ -21,13 +21,19 @@
 #include "app/QuirewellWritingStats.h"
 #include "listen/ListenWindowTools.h"
 #include "listen_optin/NativeListenAndAnalysisPreferences.h"
+#include "reporting/analytics/NativeAnalyticsCapture.h"
+#include "reporting/analytics/NativeAnalyticsPreferences.h"
 #include "reporting/crash/NativeCrashReportingPreferences.h"
 #include "platform/Defaults.h"
 #include "service/NativeKeychain.h"
 #include "window/DocumentWindowTools.h"
 
 QuirewellAssembly::QuirewellAssembly()
-    : m_crashReportPreferences(std::make_unique<NativeCrashReportingPreferences>(Defaults::standard()))
+    : m_analyticsPreferences(std::make_unique<NativeAnalyticsPreferences>(Defaults::standard(), [this](bool consent) {
+        if (m_analytics)
+            m_analytics->capturePoint().setConsent(consent);
+    }))
+    , m_crashReportPreferences(std::make_unique<NativeCrashReportingPreferences>(Defaults::standard()))
     , m_listenAndAnalysis(std::make_unique<NativeListenAndAnalysisPreferences>(Defaults::standard()))
     , m_listenAndAnalysisSwitch(ListenWindowTools::windowSwitch(*m_listenAndAnalysis))
 {
@@ -52,7 +58,9 @@ const QuirewellServices& QuirewellAssembly::live()
     // Our crash-report client and the usage analytics (the network status and the diagnostics window
     // follow once the cloud sync they report on is made).
     QuirewellCrashReports::shared().install(*m_crashReportPreferences);
-    services.analytics = &QuirewellAnalytics::shared();
+    m_analytics = &QuirewellAnalytics::shared();
+    m_analytics->setPreferences(m_analyticsPreferences.get());
+    services.analytics = m_analytics;
     services.account = &QuirewellAccount::shared();
     services.documents = &QuirewellDocuments::shared();
     services.localLibrary = &QuirewellLocalLibrary::shared();

@@ -6,8 +6,10 @@
 #include <optional>
 
 class ListenAndAnalysisSwitch;
+class NativeAnalyticsPreferences;
 class NativeCrashReportingPreferences;
 class NativeListenAndAnalysisPreferences;
+class QuirewellAnalytics;
 class QuirewellDiagnostics;
 class QuirewellListen;
 
@@ -26,6 +28,9 @@ public:
     QuirewellAssembly(const QuirewellAssembly&) = delete;
     QuirewellAssembly& operator=(const QuirewellAssembly&) = delete;
 
+    // The writer's consent to usage analytics, over the standard defaults; it reaches the capture point of
+    // the application's analytics once live() has made the services.
+    NativeAnalyticsPreferences& analyticsPreferences() { return *m_analyticsPreferences; }
     // The writer's switch for crash reports, over the standard defaults.
     NativeCrashReportingPreferences& crashReportPreferences() { return *m_crashReportPreferences; }
     // The writer's Listen and Analysis opt-in, over the standard defaults.
@@ -39,11 +44,13 @@ public:
 
 private:
     // The lower areas' objects, in construction order.
+    std::unique_ptr<NativeAnalyticsPreferences> m_analyticsPreferences;
     std::unique_ptr<NativeCrashReportingPreferences> m_crashReportPreferences;
     std::unique_ptr<NativeListenAndAnalysisPreferences> m_listenAndAnalysis;
     std::unique_ptr<ListenAndAnalysisSwitch> m_listenAndAnalysisSwitch;
 
     // The application's services over them, made by live().
+    QuirewellAnalytics* m_analytics = nullptr;
     std::unique_ptr<QuirewellListen> m_listen;
     std::unique_ptr<QuirewellDiagnostics> m_diagnostics;
     std::optional<QuirewellServices> m_live;
