@@ -84,8 +84,9 @@ const QuirewellServices& QuirewellAssembly::live()
     services.sharedSession = &QuirewellSharedWindows::shared();
     QuirewellSharedWindows::shared().install(services);
     // Writing stats and sprints, and the Analysis pane of every script window.
-    services.writingStats = &QuirewellWritingStats::shared();
-    QuirewellWritingStats::shared().installWindowTools();
+    m_writingStats = std::make_unique<QuirewellWritingStats>();
+    services.writingStats = m_writingStats.get();
+    m_writingStats->installWindowTools();
     QuirewellAnalysisTools::install(services, *m_listenAndAnalysis);
     m_live = services;
     return *m_live;

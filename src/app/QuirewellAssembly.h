@@ -12,6 +12,7 @@ class NativeListenAndAnalysisPreferences;
 class QuirewellAnalytics;
 class QuirewellDiagnostics;
 class QuirewellListen;
+class QuirewellWritingStats;
 
 // The application's objects, owned in one place: the preferences and stores of the areas below the
 // application first, then the application's services over them. Members are made in the order the
@@ -53,5 +54,6 @@ private:
     QuirewellAnalytics* m_analytics = nullptr;
     std::unique_ptr<QuirewellListen> m_listen;
     std::unique_ptr<QuirewellDiagnostics> m_diagnostics;
+    std::unique_ptr<QuirewellWritingStats> m_writingStats;
     std::optional<QuirewellServices> m_live;
 };
