@@ -237,7 +237,7 @@ LocalDocumentLibrary& QuirewellApp::localLibrary()
 LibraryWindow& QuirewellApp::libraryWindow()
 {
     if (!m_libraryWindow) {
-        m_libraryWindow = std::make_unique<LibraryWindow>(localLibrary(), AutosavePreferences::shared());
+        m_libraryWindow = std::make_unique<LibraryWindow>(localLibrary(), m_assembly->autosavePreferences());
         m_libraryWindow->installEventFilter(this);
         m_commands->install(*m_libraryWindow);
         QuirewellLibraryCloud::attach(*m_libraryWindow,
@@ -284,7 +284,7 @@ NativeSettingsView& QuirewellApp::settingsWindow()
 {
     if (!m_settingsWindow) {
         NativeSettingsView::Objects objects;
-        objects.autosavePreferences = &AutosavePreferences::shared();
+        objects.autosavePreferences = &m_assembly->autosavePreferences();
         objects.access = m_services.account ? m_services.account->accessController() : nullptr;
         objects.encryption = encryptionController();
         objects.preferences = &AutocorrectPreferences::shared();

@@ -25,6 +25,8 @@
 #include "reporting/analytics/NativeAnalyticsPreferences.h"
 #include "reporting/crash/NativeCrashReportingPreferences.h"
 #include "platform/Defaults.h"
+#include "recovery/AutosavePreferences.h"
+#include "recovery/PeriodicAutosaveScheduler.h"
 #include "service/NativeKeychain.h"
 #include "window/DocumentWindowTools.h"
 
@@ -44,6 +46,14 @@ QuirewellAssembly::~QuirewellAssembly()
     // The script windows' tools made over this assembly's objects go with it.
     if (m_live)
         QuirewellAnalysisTools::uninstall();
+}
+
+AutosavePreferences& QuirewellAssembly::autosavePreferences()
+{
+    if (!m_autosavePreferences)
+        m_autosavePreferences =
+            std::make_unique<AutosavePreferences>(Defaults::standard(), true, &PeriodicAutosaveScheduler::shared());
+    return *m_autosavePreferences;
 }
 
 const QuirewellServices& QuirewellAssembly::live()

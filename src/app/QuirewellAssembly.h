@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 
+class AutosavePreferences;
 class ListenAndAnalysisSwitch;
 class NativeAnalyticsPreferences;
 class NativeCrashReportingPreferences;
@@ -32,6 +33,9 @@ public:
     // The writer's consent to usage analytics, over the standard defaults; it reaches the capture point of
     // the application's analytics once live() has made the services.
     NativeAnalyticsPreferences& analyticsPreferences() { return *m_analyticsPreferences; }
+    // Whether and how often open scripts save themselves, over the standard defaults and applied to the
+    // periodic autosave; made on first use (the library or settings window), which applies the stored choice.
+    AutosavePreferences& autosavePreferences();
     // The writer's switch for crash reports, over the standard defaults.
     NativeCrashReportingPreferences& crashReportPreferences() { return *m_crashReportPreferences; }
     // The writer's Listen and Analysis opt-in, over the standard defaults.
@@ -47,6 +51,7 @@ private:
     // The lower areas' objects, in construction order.
     std::unique_ptr<NativeAnalyticsPreferences> m_analyticsPreferences;
     std::unique_ptr<NativeCrashReportingPreferences> m_crashReportPreferences;
+    std::unique_ptr<AutosavePreferences> m_autosavePreferences;
     std::unique_ptr<NativeListenAndAnalysisPreferences> m_listenAndAnalysis;
     std::unique_ptr<ListenAndAnalysisSwitch> m_listenAndAnalysisSwitch;
 
