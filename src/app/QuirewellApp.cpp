@@ -75,7 +75,7 @@ QuirewellApp::QuirewellApp(std::function<void()> quit)
     m_liveDocuments = &QuirewellDocuments::shared();
     m_liveDocuments->setWindowPreparer([this](QMainWindow& window) { m_commands->install(window); });
     // The menus' library commands act on this application's library.
-    QuirewellLocalLibrary::shared().setLibrary([this] { return &localLibrary(); });
+    m_assembly->localLibraryService()->setLibrary([this] { return &localLibrary(); });
     followScriptsClosing();
 }
 
@@ -183,7 +183,7 @@ QuirewellApp::~QuirewellApp()
         ScreenplayWindowServices::installed().writingStats = m_plainWritingStats;
     ListenWindowTools::uninstall(ScreenplayWindowServices::installed());
     if (m_liveDocuments) {
-        QuirewellLocalLibrary::shared().setLibrary({});
+        m_assembly->localLibraryService()->setLibrary({});
         m_liveDocuments->setWindowPreparer({});
         m_liveDocuments->release();
     }

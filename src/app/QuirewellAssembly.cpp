@@ -73,8 +73,10 @@ const QuirewellServices& QuirewellAssembly::live()
     services.analytics = m_analytics;
     services.account = &QuirewellAccount::shared();
     services.documents = &QuirewellDocuments::shared();
-    services.localLibrary = &QuirewellLocalLibrary::shared();
-    services.recovery = &QuirewellRecovery::shared();
+    m_localLibrary = std::make_unique<QuirewellLocalLibrary>();
+    services.localLibrary = m_localLibrary.get();
+    m_recovery = std::make_unique<QuirewellRecovery>(QuirewellRecovery::application());
+    services.recovery = m_recovery.get();
     // Recovery copies and versions of private cloud scripts are kept sealed with the account key.
     QuirewellSealedCopies::installShared();
     services.updates = &NativeUpdateController::shared();

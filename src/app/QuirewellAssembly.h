@@ -13,6 +13,8 @@ class NativeListenAndAnalysisPreferences;
 class QuirewellAnalytics;
 class QuirewellDiagnostics;
 class QuirewellListen;
+class QuirewellLocalLibrary;
+class QuirewellRecovery;
 class QuirewellWritingStats;
 
 // The application's objects, owned in one place: the preferences and stores of the areas below the
@@ -43,6 +45,9 @@ public:
     // The script windows' view of that opt-in.
     ListenAndAnalysisSwitch& listenAndAnalysisSwitch() { return *m_listenAndAnalysisSwitch; }
 
+    // The menus' and the delegate's local library service; none until live() has made the services.
+    QuirewellLocalLibrary* localLibraryService() const { return m_localLibrary.get(); }
+
     // The application's services, made on the first call in the order the application's launch needs
     // them (the same services on every call).
     const QuirewellServices& live();
@@ -57,6 +62,8 @@ private:
 
     // The application's services over them, made by live().
     QuirewellAnalytics* m_analytics = nullptr;
+    std::unique_ptr<QuirewellLocalLibrary> m_localLibrary;
+    std::unique_ptr<QuirewellRecovery> m_recovery;
     std::unique_ptr<QuirewellListen> m_listen;
     std::unique_ptr<QuirewellDiagnostics> m_diagnostics;
     std::unique_ptr<QuirewellWritingStats> m_writingStats;
