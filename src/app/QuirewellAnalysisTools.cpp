@@ -29,7 +29,7 @@ std::shared_ptr<NativeSharedClock> clock()
 
 } // namespace
 
-void install(const QuirewellServices& services)
+void install(const QuirewellServices& services, NativeListenAndAnalysisPreferences& optIn)
 {
     NativeEncryptionController* encryption =
         services.pairingNotices ? services.pairingNotices->encryptionController() : nullptr;
@@ -37,12 +37,12 @@ void install(const QuirewellServices& services)
     NativeAnalytics* analytics = services.analytics;
     ScreenplayWindowServices& window = ScreenplayWindowServices::installed();
 
-    window.makeAnalysisModel = [encryption, analytics](const QString& documentID) -> std::unique_ptr<DocumentAnalysisModel> {
+    window.makeAnalysisModel = [encryption, analytics, optIn = &optIn](const QString& documentID) -> std::unique_ptr<DocumentAnalysisModel> {
         static NativeCloudCredentialStore credentials;
         NativeAnalysisModel::Services made{NativeCloudAPIClient(), &credentials,
                                            encryption ? NativeAnalysisModel::keyProviderOf(*encryption)
                                                       : NativeAnalysisModel::KeyProvider(),
-                                           analytics, &NativeListenAndAnalysisPreferences::shared(), clock()};
+                                           analytics, optIn, clock()};
         return std::make_unique<NativeAnalysisModel>(documentID, std::move(made));
     };
     window.analysisPanel = [encryption, access](ScreenplayDocumentView& view, QWidget* parent) -> QWidget* {
@@ -111,6 +111,13 @@ void install(const QuirewellServices& services)
                              [panel] { panel->encryptionStatusChanged(); });
         return panel;
     };
+}
+
+void uninstall()
+{
+    ScreenplayWindowServices& window = ScreenplayWindowServices::installed();
+    window.makeAnalysisModel = {};
+    window.analysisPanel = {};
 }
 
 } // namespace QuirewellAnalysisTools

@@ -1,10 +1,14 @@
 #pragma once
 
+class NativeListenAndAnalysisPreferences;
 struct QuirewellServices;
 
 // Puts the Analysis model and pane into the script windows' services: each window's model talks to the
 // service with the stored session token, unlocks notes with the encryption controller's account key,
-// and asks the writer's Listen and Analysis opt-in before sending script text.
+// and asks the writer's Listen and Analysis opt-in (`optIn`, which outlives the windows) before sending
+// script text.
 namespace QuirewellAnalysisTools {
-void install(const QuirewellServices& services);
+void install(const QuirewellServices& services, NativeListenAndAnalysisPreferences& optIn);
+// Takes them out again.
+void uninstall();
 } // namespace QuirewellAnalysisTools

@@ -1,6 +1,7 @@
 #include "app/QuirewellAnalytics.h"
 
 #include "platform/QuirewellAppInformation.h"
+#include "reporting/analytics/NativeAnalyticsBatchClient.h"
 #include "reporting/analytics/NativeAnalyticsCapture.h"
 #include "service/NativeAnalyticsFailureOf.h"
 #include "reporting/analytics/NativeAnalyticsPreferences.h"
@@ -12,24 +13,38 @@ QuirewellAnalytics& QuirewellAnalytics::shared()
     return *instance;
 }
 
+QuirewellAnalytics::QuirewellAnalytics()
+    : m_capture(std::make_unique<NativeAnalyticsCapture>(&NativeAppInfo::main, [] {
+        return std::make_unique<NativeAnalyticsBatchClient>();
+    }))
+{
+}
+
+QuirewellAnalytics::~QuirewellAnalytics() = default;
+
+void QuirewellAnalytics::setPreferences(NativeAnalyticsPreferences* preferences)
+{
+    m_preferences = preferences;
+}
+
 bool QuirewellAnalytics::consent() const
 {
-    return NativeAnalyticsPreferences::shared().isEnabled();
+    return m_preferences && m_preferences->isEnabled();
 }
 
 void QuirewellAnalytics::configure(bool consent)
 {
-    NativeAnalyticsCapture::shared().configure(QuirewellAppInformation::main(), consent);
+    m_capture->configure(QuirewellAppInformation::main(), consent);
 }
 
 void QuirewellAnalytics::capture(const QString& event, const NativeAnalyticsProperties& properties)
 {
-    NativeAnalyticsCapture::shared().capture(event, properties);
+    m_capture->capture(event, properties);
 }
 
 void QuirewellAnalytics::capture(const QString& event, const QMap<QString, QString>& properties)
 {
-    NativeAnalyticsCapture::shared().capture(event, typed(properties));
+    m_capture->capture(event, typed(properties));
 }
 
 QString QuirewellAnalytics::failureCategory(const NativeAnyError& error)
@@ -63,10 +78,10 @@ NativeAnalyticsProperties QuirewellAnalytics::typed(const QMap<QString, QString>
 
 void QuirewellAnalytics::identify(const QString& userId)
 {
-    NativeAnalyticsCapture::shared().identify(userId);
+    m_capture->identify(userId);
 }
 
 void QuirewellAnalytics::reset()
 {
-    NativeAnalyticsCapture::shared().reset();
+    m_capture->reset();
 }

@@ -3,6 +3,7 @@
 #include "board/NativeBeatBoardView.h"
 #include "app/NativeLaunchSession.h"
 #include "app/QuirewellAppDelegate.h"
+#include "app/QuirewellAssembly.h"
 #include "app/QuirewellDocuments.h"
 #include "app/QuirewellLibraryCloud.h"
 #include "app/QuirewellLocalLibrary.h"
@@ -66,7 +67,7 @@ constexpr int aboutTitleBarRoom = 160;
 } // namespace
 
 QuirewellApp::QuirewellApp(std::function<void()> quit)
-    : QuirewellApp(QuirewellServices::live(), std::move(quit))
+    : QuirewellApp(std::make_unique<QuirewellAssembly>(), nullptr, std::move(quit))
 {
     // A long session frees large buffers on many threads: they go back to the system, not to arenas.
     ProcessMemory::returnFreedBlocks();
@@ -74,7 +75,7 @@ QuirewellApp::QuirewellApp(std::function<void()> quit)
     m_liveDocuments = &QuirewellDocuments::shared();
     m_liveDocuments->setWindowPreparer([this](QMainWindow& window) { m_commands->install(window); });
     // The menus' library commands act on this application's library.
-    QuirewellLocalLibrary::shared().setLibrary([this] { return &localLibrary(); });
+    m_assembly->localLibraryService()->setLibrary([this] { return &localLibrary(); });
     followScriptsClosing();
 }
 
@@ -104,10 +105,18 @@ bool QuirewellApp::eventFilter(QObject* watched, QEvent* event)
 }
 
 QuirewellApp::QuirewellApp(const QuirewellServices& services, std::function<void()> quit)
-    : m_services(services)
-    , m_quit(quit ? std::move(quit) : std::function<void()>(&QCoreApplication::quit))
-    , m_delegate(std::make_unique<QuirewellAppDelegate>(services, m_desktop))
+    : QuirewellApp(std::make_unique<QuirewellAssembly>(), &services, std::move(quit))
 {
+}
+
+QuirewellApp::QuirewellApp(std::unique_ptr<QuirewellAssembly> assembly, const QuirewellServices* given,
+                           std::function<void()> quit)
+    : m_assembly(std::move(assembly))
+    , m_services(given ? *given : m_assembly->live())
+    , m_quit(quit ? std::move(quit) : std::function<void()>(&QCoreApplication::quit))
+    , m_delegate(std::make_unique<QuirewellAppDelegate>(m_services, m_desktop))
+{
+    const QuirewellServices& services = m_services;
     m_terminationGate = std::make_unique<QuirewellTerminationGate>([this] {
         if (m_services.documents && m_services.documents->hasOpenDocuments()) {
             closeScriptsThenQuit();
@@ -139,8 +148,8 @@ QuirewellApp::QuirewellApp(const QuirewellServices& services, std::function<void
             library->hide();
     };
     // Listen: each window's model and pane, the opt-in it follows, its usage events.
-    ListenWindowTools::install(windowServices, services.account ? services.account->accessController() : nullptr,
-                               services.analytics);
+    ListenWindowTools::install(windowServices, m_assembly->listenAndAnalysisSwitch(), m_assembly->listenAndAnalysis(),
+                               services.account ? services.account->accessController() : nullptr, services.analytics);
     QuirewellBrandAssets::setPackageBundleLookup(&QuirewellResources::packageBundle);
     // Wherever Tab takes the keyboard, the control shows it.
     KeyboardFocusRing::install();
@@ -174,7 +183,7 @@ QuirewellApp::~QuirewellApp()
         ScreenplayWindowServices::installed().writingStats = m_plainWritingStats;
     ListenWindowTools::uninstall(ScreenplayWindowServices::installed());
     if (m_liveDocuments) {
-        QuirewellLocalLibrary::shared().setLibrary({});
+        m_assembly->localLibraryService()->setLibrary({});
         m_liveDocuments->setWindowPreparer({});
         m_liveDocuments->release();
     }
@@ -228,7 +237,7 @@ LocalDocumentLibrary& QuirewellApp::localLibrary()
 LibraryWindow& QuirewellApp::libraryWindow()
 {
     if (!m_libraryWindow) {
-        m_libraryWindow = std::make_unique<LibraryWindow>(localLibrary(), AutosavePreferences::shared());
+        m_libraryWindow = std::make_unique<LibraryWindow>(localLibrary(), m_assembly->autosavePreferences());
         m_libraryWindow->installEventFilter(this);
         m_commands->install(*m_libraryWindow);
         QuirewellLibraryCloud::attach(*m_libraryWindow,
@@ -275,14 +284,14 @@ NativeSettingsView& QuirewellApp::settingsWindow()
 {
     if (!m_settingsWindow) {
         NativeSettingsView::Objects objects;
-        objects.autosavePreferences = &AutosavePreferences::shared();
+        objects.autosavePreferences = &m_assembly->autosavePreferences();
         objects.access = m_services.account ? m_services.account->accessController() : nullptr;
         objects.encryption = encryptionController();
         objects.preferences = &AutocorrectPreferences::shared();
-        objects.analyticsPreferences = &NativeAnalyticsPreferences::shared();
-        objects.crashReportPreferences = &NativeCrashReportingPreferences::shared();
+        objects.analyticsPreferences = &m_assembly->analyticsPreferences();
+        objects.crashReportPreferences = &m_assembly->crashReportPreferences();
         objects.intelligencePreferences = &NativeIntelligencePreferences::shared();
-        objects.listenAndAnalysis = &NativeListenAndAnalysisPreferences::shared();
+        objects.listenAndAnalysis = &m_assembly->listenAndAnalysis();
         objects.cloudPreferences = &NativeCloudSyncPreferences::shared();
         objects.defaults = &Defaults::standard();
         DiagnosticsService* diagnostics = m_services.diagnostics;

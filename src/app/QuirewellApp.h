@@ -20,6 +20,7 @@ class QuirewellWindowPlacement;
 class ScreenplayDocument;
 class ScreenplayDocumentController;
 class NativeSettingsView;
+class QuirewellAssembly;
 class QWidget;
 struct QuirewellOpenRequest;
 
@@ -34,11 +35,15 @@ class QuirewellApp : public QObject {
     Q_OBJECT
 
 public:
-    // With the application's own services; `quit` as below.
+    // With the application's own services, those of its assembly; `quit` as below.
     explicit QuirewellApp(std::function<void()> quit = {});
-    // `quit` asks the application to quit (the desktop's request); the application's own by default.
+    // With `services` in place of the assembly's; `quit` asks the application to quit (the desktop's
+    // request), the application's own by default.
     explicit QuirewellApp(const QuirewellServices& services, std::function<void()> quit = {});
     ~QuirewellApp() override;
+
+    // The application's objects, made before everything else here and destroyed after it.
+    QuirewellAssembly& assembly() { return *m_assembly; }
 
     NativeLaunchSession& launchSession();
     QuirewellAppDelegate& appDelegate() { return *m_delegate; }
@@ -72,6 +77,9 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    QuirewellApp(std::unique_ptr<QuirewellAssembly> assembly, const QuirewellServices* services,
+                 std::function<void()> quit);
+
     QCoro::Task<void> closeScriptsThenQuit();
     // Closing the last script brings the library back; closing the library with no script open quits.
     void followScriptsClosing();
@@ -79,6 +87,7 @@ private:
     NativeEncryptionController* encryptionController() const;
     void showAbout();
 
+    std::unique_ptr<QuirewellAssembly> m_assembly;
     QuirewellServices m_services;
     std::function<void()> m_quit;
     QuirewellDocuments* m_liveDocuments = nullptr;

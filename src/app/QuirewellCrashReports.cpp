@@ -61,11 +61,10 @@ void QuirewellCrashReports::turnOff()
     NativeCrashClient::discardPending(m_client->pendingFolder());
 }
 
-void QuirewellCrashReports::install()
+void QuirewellCrashReports::install(NativeCrashReportingPreferences& preferences)
 {
     NativeCrashReporting::shared().setClient(this);
-    NativeCrashReportingPreferences::shared().setActions([] { NativeCrashReporting::shared().start(); },
-                                                         [this] { turnOff(); });
-    if (!NativeCrashReportingPreferences::shared().isEnabled())
+    preferences.setActions([] { NativeCrashReporting::shared().start(); }, [this] { turnOff(); });
+    if (!preferences.isEnabled())
         NativeCrashClient::discardPending(m_client->pendingFolder());
 }

@@ -6,6 +6,7 @@
 #include <memory>
 
 class NativeCrashClient;
+class NativeCrashReportingPreferences;
 
 // The shell's crash-report client: our own (settings area), started with the information resource's
 // report address and release, the support log's codes and the watchdog's hang tags; the watchdog's
@@ -26,9 +27,9 @@ public:
     void addBreadcrumb(const NativeBreadcrumb& breadcrumb) override;
 
     void turnOff();
-    // Wires itself to NativeCrashReporting::shared() and the settings switch; pending reports of a run
-    // with the switch off are deleted.
-    void install();
+    // Wires itself to NativeCrashReporting::shared() and the writer's switch `preferences`; pending reports
+    // of a run with the switch off are deleted.
+    void install(NativeCrashReportingPreferences& preferences);
 
     NativeCrashClient& client() { return *m_client; }
 

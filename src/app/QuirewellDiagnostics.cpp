@@ -8,26 +8,19 @@
 #include "settings/diagnostics/NativeDiagnosticsPresenter.h"
 #include "settings/diagnostics/NativeNetworkStatus.h"
 
-
-QuirewellDiagnostics& QuirewellDiagnostics::shared()
+QuirewellDiagnostics::QuirewellDiagnostics(std::function<NativeEncryptionController*()> encryption, CloudSyncService* cloud)
 {
-    static auto* const instance = new QuirewellDiagnostics;
-    return *instance;
-}
-
-void QuirewellDiagnostics::install(std::function<NativeEncryptionController*()> encryption, CloudSyncService* cloud)
-{
-    NativeDiagnosticsPresenter::shared().configure(
-        [encryption = std::move(encryption), cloud] {
+    m_presenter = std::make_unique<NativeDiagnosticsPresenter>(
+        [this, encryption = std::move(encryption), cloud] {
             const qint64 depth = cloud ? cloud->queueDepth() : 0;
             const QDateTime now = QDateTime::currentDateTimeUtc();
             if (NativeEncryptionController* held = encryption ? encryption() : nullptr)
                 return NativeDiagnostics::current(*held, CloudDocumentLibrary::latest(), NativeSupportLog::shared(),
-                                                  NativeNetworkStatus::shared(), depth, now);
+                                                  networkStatus(), depth, now);
             NativeDiagnostics::Sources sources;
             sources.appInfo = NativeAppInfo::main();
             sources.os = NativeDiagnostics::runningOsVersion();
-            sources.online = NativeNetworkStatus::shared().online();
+            sources.online = networkStatus().online();
             sources.entries = NativeSupportLog::shared().entries();
             sources.queueDepth = depth;
             return NativeDiagnostics::report(sources, now);
@@ -35,12 +28,21 @@ void QuirewellDiagnostics::install(std::function<NativeEncryptionController*()> 
         [] { return NativeCloudAPIClient(); }, std::make_shared<NativeCloudCredentialStore>());
 }
 
+QuirewellDiagnostics::~QuirewellDiagnostics() = default;
+
+NativeNetworkStatus& QuirewellDiagnostics::networkStatus()
+{
+    if (!m_networkStatus)
+        m_networkStatus = std::make_unique<NativeNetworkStatus>(true);
+    return *m_networkStatus;
+}
+
 void QuirewellDiagnostics::show()
 {
-    NativeDiagnosticsPresenter::shared().show();
+    m_presenter->show();
 }
 
 void QuirewellDiagnostics::startMonitor()
 {
-    NativeNetworkStatus::shared();
+    networkStatus();
 }

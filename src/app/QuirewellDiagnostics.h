@@ -3,17 +3,30 @@
 #include "app/QuirewellServices.h"
 
 #include <functional>
+#include <memory>
+
+class NativeDiagnosticsPresenter;
+class NativeNetworkStatus;
 
 // The Send Diagnostics window over the application's sources (the encryption controller, the cloud
 // library and its coordinator, the support log, the network status), and the network status's start.
 class QuirewellDiagnostics final : public DiagnosticsService, public NetworkStatusService {
 public:
-    static QuirewellDiagnostics& shared();
-
-    // Points the presenter at the application's objects, each looked up when the window is shown;
-    // `cloud` may be null.
-    void install(std::function<NativeEncryptionController*()> encryption, CloudSyncService* cloud);
+    // The report reads the application's objects, each looked up when the window is shown: `encryption`
+    // and `cloud` (which may be null).
+    QuirewellDiagnostics(std::function<NativeEncryptionController*()> encryption, CloudSyncService* cloud);
+    ~QuirewellDiagnostics() override;
 
     void show() override;
     void startMonitor() override;
+
+    // The window's presenter.
+    NativeDiagnosticsPresenter& presenter() { return *m_presenter; }
+
+private:
+    // Made on first use (the monitor's start or the first report), which starts watching.
+    NativeNetworkStatus& networkStatus();
+
+    std::unique_ptr<NativeNetworkStatus> m_networkStatus;
+    std::unique_ptr<NativeDiagnosticsPresenter> m_presenter;
 };

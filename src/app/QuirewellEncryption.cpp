@@ -52,6 +52,8 @@ NativeEncryptionController& QuirewellEncryption::controller()
 
 void QuirewellEncryption::startPresenter()
 {
-    NativePairingNoticePresenter::shared().start(&controller());
+    if (!m_presenter)
+        m_presenter = std::make_unique<NativePairingNoticePresenter>();
+    m_presenter->start(&controller());
     controller().refresh();
 }

@@ -6,6 +6,7 @@
 
 #include <memory>
 
+class NativePairingNoticePresenter;
 class NativeSharedClock;
 
 // The application's encryption controller over the signed-in account, and the approval panel's presenter
@@ -29,4 +30,6 @@ public:
 private:
     std::unique_ptr<NativeSharedClock> m_clock;
     std::unique_ptr<NativeEncryptionController> m_controller;
+    // Made when launch starts it.
+    std::unique_ptr<NativePairingNoticePresenter> m_presenter;
 };

@@ -4,16 +4,14 @@
 #include "listen_optin/NativeListenAndAnalysisPreferences.h"
 #include "service/NativeCloudNotifications.h"
 
-QuirewellListen& QuirewellListen::shared()
+QuirewellListen::QuirewellListen(NativeListenAndAnalysisPreferences& preferences) : m_preferences(preferences)
 {
-    static QuirewellListen instance;
-    return instance;
 }
 
 void QuirewellListen::followAccount(const NativeCloudAPIClient& client, std::function<std::optional<QString>()> token,
                                     std::function<QDateTime()> now)
 {
-    auto following = NativeListenAndAnalysisPreferences::shared().followAccount(
+    auto following = m_preferences.followAccount(
         NativeListenAndAnalysisAccount::live(client), std::move(token), &NativeCloudNotifications::shared(),
         std::move(now));
     Q_UNUSED(following);
@@ -22,10 +20,10 @@ void QuirewellListen::followAccount(const NativeCloudAPIClient& client, std::fun
 void QuirewellListen::observeAccount(NativeAccessController* access)
 {
     if (access)
-        NativeListenAndAnalysisPreferences::shared().observe(*access);
+        m_preferences.observe(*access);
 }
 
 bool QuirewellListen::isEnabled() const
 {
-    return NativeListenAndAnalysisPreferences::shared().isEnabled();
+    return m_preferences.isEnabled();
 }

@@ -5,12 +5,6 @@
 #include "library/LocalRecentDocumentStore.h"
 #include "platform/Defaults.h"
 
-QuirewellLocalLibrary& QuirewellLocalLibrary::shared()
-{
-    static QuirewellLocalLibrary* const instance = new QuirewellLocalLibrary; // kept until the process ends
-    return *instance;
-}
-
 QuirewellLocalLibrary::QuirewellLocalLibrary(LibraryLookup library)
     : m_library(std::move(library))
 {

@@ -16,8 +16,6 @@ public:
     // The library in use, or none (then every call does nothing).
     using LibraryLookup = std::function<LocalDocumentLibrary*()>;
 
-    // The application's one; its library is set by the application object.
-    static QuirewellLocalLibrary& shared();
 
     explicit QuirewellLocalLibrary(LibraryLookup library = {});
 

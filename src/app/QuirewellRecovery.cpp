@@ -49,9 +49,9 @@ private:
 
 } // namespace
 
-QuirewellRecovery& QuirewellRecovery::shared()
+QuirewellRecovery::Services QuirewellRecovery::application()
 {
-    static QuirewellRecovery* const instance = new QuirewellRecovery(Services{
+    return Services{
         ScreenplayStores::shared(),
         &ScreenplayRecoveryCoordinator::shared(),
         &PeriodicAutosaveScheduler::shared(),
@@ -62,8 +62,7 @@ QuirewellRecovery& QuirewellRecovery::shared()
             if (QWidget* library = QuirewellWindowActions::libraryWindow())
                 library->hide();
         },
-    }); // kept until the process ends
-    return *instance;
+    };
 }
 
 QuirewellRecovery::QuirewellRecovery(Services services)

@@ -36,9 +36,9 @@ public:
         std::function<void()> keepLibraryAway;
     };
 
-    // The application's one: the shared stores, coordinator and autosave, over the application's
-    // document controller.
-    static QuirewellRecovery& shared();
+    // The application's: the shared stores, coordinator and autosave, over the application's document
+    // controller.
+    static Services application();
 
     explicit QuirewellRecovery(Services services);
     ~QuirewellRecovery() override;

@@ -232,6 +232,8 @@ public:
 // as the menu's check is, then run by the update controller. Nothing when updates cannot be checked for.
 void checkForUpdatesAsked(UpdateService* updates, NativeAnalytics* analytics);
 
+// The services the application's parts are handed: the application's own come from its assembly
+// (QuirewellAssembly::live()); tests hand in fakes.
 struct QuirewellServices {
     NativeLaunchSession* launchSession = nullptr;
     NativeMainThreadWatchdog* watchdog = nullptr;
@@ -250,7 +252,4 @@ struct QuirewellServices {
     DocumentService* documents = nullptr;
     UpdateService* updates = nullptr;
     DiagnosticsService* diagnostics = nullptr;
-
-    // The application's services: the shared instances of what is built, null for the rest.
-    static QuirewellServices live();
 };

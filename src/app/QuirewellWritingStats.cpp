@@ -9,12 +9,6 @@
 #include "platform/Defaults.h"
 #include "window/ScreenplayWindowServices.h"
 
-QuirewellWritingStats& QuirewellWritingStats::shared()
-{
-    static QuirewellWritingStats stats;
-    return stats;
-}
-
 void QuirewellWritingStats::warmUp()
 {
     // The store waits for its queue and reads its one stored value; made now, before the first window.

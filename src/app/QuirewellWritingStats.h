@@ -6,8 +6,6 @@
 // Writing Stats sheet and sprint control of every script window.
 class QuirewellWritingStats final : public WritingStatsService {
 public:
-    static QuirewellWritingStats& shared();
-
     void warmUp() override;
     void flush() override;
     // Puts the sheet, the sprint counts and the sprint control into the script windows' services.

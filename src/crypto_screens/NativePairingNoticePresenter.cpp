@@ -58,12 +58,6 @@ private:
 
 } // namespace
 
-NativePairingNoticePresenter& NativePairingNoticePresenter::shared()
-{
-    static auto* presenter = new NativePairingNoticePresenter;
-    return *presenter;
-}
-
 NativePairingNoticePresenter::NativePairingNoticePresenter(QObject* parent)
     : QObject(parent)
 {

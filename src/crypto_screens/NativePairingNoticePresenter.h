@@ -17,9 +17,6 @@ class NativePairingNoticePresenter : public QObject {
     Q_OBJECT
 
 public:
-    // The application's one, made on first use and kept for the life of the process.
-    static NativePairingNoticePresenter& shared();
-
     explicit NativePairingNoticePresenter(QObject* parent = nullptr);
     ~NativePairingNoticePresenter() override;
 

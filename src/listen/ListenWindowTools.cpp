@@ -41,12 +41,6 @@ public:
     }
 };
 
-WindowSwitch& windowSwitch()
-{
-    static auto* instance = new WindowSwitch(NativeListenAndAnalysisPreferences::shared());
-    return *instance;
-}
-
 NativeCloudCredentialStoring& credentials()
 {
     static NativeCloudCredentialStore store;
@@ -57,14 +51,23 @@ NativeCloudCredentialStoring& credentials()
 
 namespace ListenWindowTools {
 
-void install(ScreenplayWindowServices& services, NativeAccessController* access, NativeAnalytics* analytics)
+std::unique_ptr<ListenAndAnalysisSwitch> windowSwitch(NativeListenAndAnalysisPreferences& preferences)
 {
-    services.listenAndAnalysis = &windowSwitch();
-    services.makeListenModel = [analytics](const QString& documentID) -> std::unique_ptr<DocumentListenModel> {
+    return std::make_unique<WindowSwitch>(preferences);
+}
+
+void install(ScreenplayWindowServices& services, ListenAndAnalysisSwitch& optIn,
+             NativeListenAndAnalysisPreferences& preferences, NativeAccessController* access,
+             NativeAnalytics* analytics)
+{
+    services.listenAndAnalysis = &optIn;
+    services.makeListenModel = [analytics, preferences = &preferences](const QString& documentID)
+        -> std::unique_ptr<DocumentListenModel> {
         NativeListenModel::Dependencies dependencies;
         dependencies.documentID = documentID;
         dependencies.credentials = &credentials();
         dependencies.analytics = analytics;
+        dependencies.preferences = preferences;
         return std::make_unique<NativeListenModel>(std::move(dependencies));
     };
     QPointer<NativeAccessController> following = access;

@@ -2,8 +2,10 @@
 
 #include <memory>
 
+class ListenAndAnalysisSwitch;
 class ListenSettingsMoving;
 class NativeAccessController;
+class NativeListenAndAnalysisPreferences;
 class NativeAnalytics;
 struct ScreenplayWindowServices;
 
@@ -11,9 +13,14 @@ struct ScreenplayWindowServices;
 // of the Listen-and-Analysis opt-in, and the move of a script's saved Listen settings when its id changes.
 namespace ListenWindowTools {
 
-// Installs the model maker, the opt-in and the panel maker; `access` (optional) lets the panel follow
-// sign-in; the models record their usage events through `analytics` (optional, kept for good).
-void install(ScreenplayWindowServices& services, NativeAccessController* access, NativeAnalytics* analytics);
+// A script window's view of the opt-in `preferences`.
+std::unique_ptr<ListenAndAnalysisSwitch> windowSwitch(NativeListenAndAnalysisPreferences& preferences);
+// Installs the model maker, the opt-in's window view `optIn` and the panel maker; the models ask
+// `preferences` before sending script text; `access` (optional) lets the panel follow sign-in; the models
+// record their usage events through `analytics` (optional). What is handed in outlives the windows.
+void install(ScreenplayWindowServices& services, ListenAndAnalysisSwitch& optIn,
+             NativeListenAndAnalysisPreferences& preferences, NativeAccessController* access,
+             NativeAnalytics* analytics);
 // Takes them out again.
 void uninstall(ScreenplayWindowServices& services);
 // Moves the settings under "listen." + an old id to a new one, in the standard defaults.

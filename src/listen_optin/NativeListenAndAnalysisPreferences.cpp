@@ -35,12 +35,6 @@ Q_SIGNALS:
     void finished();
 };
 
-NativeListenAndAnalysisPreferences& NativeListenAndAnalysisPreferences::shared()
-{
-    static auto* preferences = new NativeListenAndAnalysisPreferences(Defaults::standard());
-    return *preferences;
-}
-
 NativeListenAndAnalysisPreferences::NativeListenAndAnalysisPreferences(Defaults& defaults, QObject* parent)
     : QObject(parent)
     , m_defaults(defaults)

@@ -42,9 +42,6 @@ public:
     using TokenSource = std::function<std::optional<QString>()>;
     using Clock = std::function<QDateTime()>;
 
-    // The application's one instance, over the standard defaults.
-    static NativeListenAndAnalysisPreferences& shared();
-
     explicit NativeListenAndAnalysisPreferences(Defaults& defaults, QObject* parent = nullptr);
     ~NativeListenAndAnalysisPreferences() override;
 

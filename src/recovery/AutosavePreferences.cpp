@@ -6,13 +6,6 @@
 
 #include <algorithm>
 
-AutosavePreferences& AutosavePreferences::shared()
-{
-    static AutosavePreferences* const instance =
-        new AutosavePreferences(Defaults::standard(), true, &PeriodicAutosaveScheduler::shared());
-    return *instance;
-}
-
 AutosavePreferences::AutosavePreferences(Defaults& defaults, bool appliesToDocuments,
                                          PeriodicAutosaveScheduling* scheduler, QObject* parent)
     : QObject(parent)

@@ -25,9 +25,6 @@ public:
     static constexpr int maximumInterval = 120;
     static constexpr int defaultInterval = 15;
 
-    // The application's instance: the standard defaults, applied to the shared periodic autosave.
-    static AutosavePreferences& shared();
-
     // Reads the stored choice and applies it. With `appliesToDocuments` false it only keeps and stores.
     AutosavePreferences(Defaults& defaults, bool appliesToDocuments, PeriodicAutosaveScheduling* scheduler,
                         QObject* parent = nullptr);

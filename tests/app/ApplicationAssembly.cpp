@@ -3,11 +3,13 @@
 #include "FakeSystemConditions.h"
 
 #include "app/QuirewellAccount.h"
+#include "app/QuirewellAnalytics.h"
 #include "app/QuirewellApp.h"
 #include "app/QuirewellEncryption.h"
 #include "app/QuirewellOpenRequest.h"
 #include "crypto/E2EEAccountKey.h"
 #include "crypto/E2EEBytes.h"
+#include "platform/Defaults.h"
 #include "platform/JSONValue.h"
 #include "platform/QuirewellAppInformation.h"
 #include "service/NativeCloudCredentialStore.h"
@@ -134,8 +136,10 @@ ApplicationAssembly::ApplicationAssembly(Edges edges)
     QDesktopServices::setUrlHandler(u"https"_s, this, "openInBrowser");
     // A development build carries no analytics token: the build's token is an edge too. The launch's own
     // configuration then finds analytics configured already.
-    NativeAnalyticsPreferences::shared().setEnabled(m_edges.analyticsConsent);
-    NativeAnalyticsCapture& capture = NativeAnalyticsCapture::shared();
+    // The writer's stored consent, which the application's assembly reads when it is made.
+    Defaults::standard().setBool(QString::fromLatin1(NativeAnalyticsPreferences::key), m_edges.analyticsConsent);
+    NativeAnalyticsCapture& capture = QuirewellAnalytics::shared().capturePoint();
+    capture.setConsent(m_edges.analyticsConsent);
     capture.setClientMaker([transport = m_analytics] { return std::make_unique<RecordingClient>(transport); });
     JSONObject information;
     information.insert(QString::fromLatin1(NativeAnalyticsCapture::projectTokenKey), JSONValue(u"test-token"_s));

@@ -40,7 +40,7 @@ private:
     QList<Event> m_events;
 };
 
-// The application as `main` assembles it (QuirewellApp over QuirewellServices::live()), with fakes only at
+// The application as `main` assembles it (QuirewellApp over its QuirewellAssembly), with fakes only at
 // its edges: the service's address (the reference service, or an address nobody answers), the keyring (in
 // memory, holding a session token when the writer is signed in), the analytics transport (a recorder; the
 // writer consents unless told otherwise), the browser (links are kept, not opened) and the system's memory

@@ -8,6 +8,7 @@
 #include "ApplicationAssembly.h"
 
 #include "app/QuirewellApp.h"
+#include "app/QuirewellAssembly.h"
 #include "app/QuirewellCloudSync.h"
 #include "app/QuirewellDocuments.h"
 #include "app/QuirewellMenuCommands.h"
@@ -90,7 +91,7 @@ TEST(AssemblyLibraryDoubleClick, TheSecondClickStaysOutOfTheScriptTheRowOpens)
     ApplicationAssembly assembly({&service, u"ada@example.org"_s});
     QuirewellApp& app = assembly.launch();
     ASSERT_TRUE(assembly.setUpEncryption());
-    AutosavePreferences::shared().completeOnboarding(true, 15);
+    app.assembly().autosavePreferences().completeOnboarding(true, 15);
 
     // One script in the cloud and one on this computer, both with words to select, both closed.
     const QString words = u"The kettle screams across the empty kitchen."_s;

@@ -7,6 +7,7 @@
 
 #include "app/QuirewellAccount.h"
 #include "app/QuirewellApp.h"
+#include "app/QuirewellAssembly.h"
 #include "app/QuirewellCloudSync.h"
 #include "app/QuirewellDocuments.h"
 #include "app/QuirewellEncryption.h"
@@ -78,7 +79,7 @@ TEST(AssemblyLibrary, RecentListsTheCloudScriptsBesideTheFiles)
     ApplicationAssembly assembly({&service, u"ada@example.org"_s});
     QuirewellApp& app = assembly.launch();
     ASSERT_TRUE(assembly.setUpEncryption());
-    AutosavePreferences::shared().completeOnboarding(false, 15);
+    app.assembly().autosavePreferences().completeOnboarding(false, 15);
     NativeCloudSyncPreferences::shared().setNewScriptsUseAutoSave(false);
     ScreenplayDocument* file = newScreenplay(app);
     ASSERT_TRUE(file);
@@ -130,7 +131,7 @@ TEST(AssemblyLibrary, TheCloudListFollowsTheWritersOwnSaves)
     ApplicationAssembly assembly({&service, u"ada@example.org"_s});
     QuirewellApp& app = assembly.launch();
     ASSERT_TRUE(assembly.setUpEncryption());
-    AutosavePreferences::shared().completeOnboarding(false, 15);
+    app.assembly().autosavePreferences().completeOnboarding(false, 15);
     ScreenplayDocument* script = newCloudScreenplay(app, service, assembly);
     ASSERT_TRUE(script);
     const QString id = script->model().id;
@@ -164,7 +165,7 @@ TEST(AssemblyLibrary, TheSignInItAsksForIsTheAccountTabAndHoldsTheEncryptionShee
     ReferenceService service;
     ApplicationAssembly assembly({.service = &service});
     QuirewellApp& app = assembly.launch();
-    AutosavePreferences::shared().completeOnboarding(false, 15);
+    app.assembly().autosavePreferences().completeOnboarding(false, 15);
     LibraryWindow* library = shownLibrary();
     ASSERT_TRUE(library);
     LocalLibraryView& view = library->view();
@@ -207,7 +208,7 @@ TEST(AssemblyLibrary, ClosingSettingsWithoutSigningInEndsTheAsk)
     ReferenceService service;
     ApplicationAssembly assembly({.service = &service});
     QuirewellApp& app = assembly.launch();
-    AutosavePreferences::shared().completeOnboarding(false, 15);
+    app.assembly().autosavePreferences().completeOnboarding(false, 15);
     LibraryWindow* library = shownLibrary();
     ASSERT_TRUE(library);
     LocalLibraryView& view = library->view();
@@ -230,7 +231,7 @@ TEST(AssemblyLibrary, TheLocalCopiesBelongToTheCloudColumn)
     ReferenceService service;
     ApplicationAssembly assembly({.service = &service});
     QuirewellApp& app = assembly.launch();
-    AutosavePreferences::shared().completeOnboarding(false, 15);
+    app.assembly().autosavePreferences().completeOnboarding(false, 15);
     LibraryWindow* library = shownLibrary();
     ASSERT_TRUE(library);
     LocalLibraryView& view = app.libraryWindow().view();
@@ -283,7 +284,7 @@ TEST(AssemblyLibrary, AFirstShareTakesThePrivateCopyOutOfTheLibrary)
                    && QuirewellEncryption::shared().controller().status().is(NativeEncryptionController::Status::Kind::unlocked);
         },
         Wait));
-    AutosavePreferences::shared().completeOnboarding(false, 15);
+    app.assembly().autosavePreferences().completeOnboarding(false, 15);
     ScreenplayDocument* script = newCloudScreenplay(app, service, assembly);
     ASSERT_TRUE(script);
     const QString id = script->model().id;

@@ -8,6 +8,7 @@
 #include "ApplicationAssembly.h"
 
 #include "app/QuirewellApp.h"
+#include "app/QuirewellAssembly.h"
 #include "app/QuirewellDocuments.h"
 #include "app/QuirewellMenuCommands.h"
 #include "document/NativeCloudSyncPreferences.h"
@@ -422,7 +423,7 @@ TEST(AssemblyPlatformWords, TheScriptWindowItsMenusPanelsAndClosingQuestionSayTh
     QAccessible::setActive(true);
     ApplicationAssembly assembly({});
     QuirewellApp& app = assembly.launch();
-    AutosavePreferences::shared().completeOnboarding(false, 15);
+    app.assembly().autosavePreferences().completeOnboarding(false, 15);
     QTemporaryDir folder;
     ScreenplayDocumentWindow* window = openScriptFile(folder.filePath(u"Harbour.qwg"_s));
     ASSERT_TRUE(window);
@@ -520,7 +521,7 @@ TEST(AssemblyPlatformWords, SettingsAndTheWindowsTheMenusOpenSayThisDesktopsWord
     QAccessible::setActive(true);
     ApplicationAssembly assembly({});
     QuirewellApp& app = assembly.launch();
-    AutosavePreferences::shared().completeOnboarding(false, 15);
+    app.assembly().autosavePreferences().completeOnboarding(false, 15);
     QTemporaryDir folder;
     ScreenplayDocumentWindow* script = openScriptFile(folder.filePath(u"Harbour.qwg"_s));
     ASSERT_TRUE(script);
@@ -568,7 +569,7 @@ TEST(AssemblyPlatformWords, ASignedInWritersCloudScriptLibraryAndSettingsSayThis
     ApplicationAssembly assembly(edges);
     QuirewellApp& app = assembly.launch();
     ASSERT_TRUE(assembly.setUpEncryption());
-    AutosavePreferences::shared().completeOnboarding(false, 15);
+    app.assembly().autosavePreferences().completeOnboarding(false, 15);
     ShownTexts shown;
 
     // A file, then a script that saves itself to the cloud.

@@ -7,6 +7,7 @@
 #include "ApplicationAssembly.h"
 
 #include "app/QuirewellApp.h"
+#include "app/QuirewellAssembly.h"
 #include "app/QuirewellDocuments.h"
 #include "app/QuirewellMenuCommands.h"
 #include "app/QuirewellWindowActions.h"
@@ -66,7 +67,7 @@ constexpr int Wait = 30'000;
 
 ScreenplayDocumentWindow* openScript(QuirewellApp& app)
 {
-    AutosavePreferences::shared().completeOnboarding(false, 15);
+    app.assembly().autosavePreferences().completeOnboarding(false, 15);
     ScreenplayDocumentWindow* window = windowOf(newScreenplay(app));
     if (!window || !window->editor())
         return nullptr;

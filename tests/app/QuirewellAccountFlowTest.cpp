@@ -189,7 +189,9 @@ TEST(QuirewellAccountFlowTest, SigningOutEmptiesListensAudioAndTheOptInStopsFoll
     RecordingServices host;
     QuirewellServices services;
     services.account = &account;
-    services.listen = &QuirewellListen::shared();
+    NativeListenAndAnalysisPreferences optIn(Defaults::standard());
+    QuirewellListen listen(optIn);
+    services.listen = &listen;
     QuirewellAppDelegate delegate(services, host);
 
     // Audio performed for this account, kept in the application's cache.
@@ -201,7 +203,6 @@ TEST(QuirewellAccountFlowTest, SigningOutEmptiesListensAudioAndTheOptInStopsFoll
 
     delegate.applicationDidFinishLaunching();
     NativeAccessController& access = account.controller();
-    NativeListenAndAnalysisPreferences& optIn = NativeListenAndAnalysisPreferences::shared();
     ASSERT_TRUE(QTest::qWaitFor([&] { return access.hasCompletedInitialRestore() && account.isSignedIn(); }));
     ASSERT_TRUE(QTest::qWaitFor([&] { return optIn.followsAccount() && optIn.accountEnabled() == true; }));
     const QString accountKey = QString::fromLatin1(NativeListenAndAnalysisPreferences::accountKey);

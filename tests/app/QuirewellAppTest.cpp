@@ -1,11 +1,13 @@
 #include "app/MenuMnemonics.h"
 #include "app/NativeLaunchSession.h"
 #include "app/QuirewellApp.h"
+#include "app/QuirewellAssembly.h"
 #include "library/LibraryWindow.h"
 #include "settings/SettingsWindow.h"
 #include "reporting/analytics/NativeAppInfo.h"
 #include "settings/window/NativeSettingsView.h"
 #include "support/TestPaths.h"
+#include "window/ScreenplayWindowServices.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -53,6 +55,26 @@ TEST(QuirewellApp, windowsAreMadeOnceAndShared)
     EXPECT_EQ(&app.libraryWindow(), first);
     EXPECT_EQ(&app.settingsWindow(), &app.settingsWindow());
     EXPECT_EQ(&app.launchSession(), &NativeLaunchSession::shared());
+}
+
+TEST(QuirewellApp, theScriptWindowsListenAndAnalysisToolsGoWithTheApplication)
+{
+    {
+        QuirewellApp app;
+
+        const ScreenplayWindowServices& services = ScreenplayWindowServices::installed();
+        EXPECT_TRUE(services.makeListenModel);
+        EXPECT_TRUE(services.makeAnalysisModel);
+        EXPECT_TRUE(services.analysisPanel);
+        EXPECT_EQ(services.listenAndAnalysis, &app.assembly().listenAndAnalysisSwitch());
+    }
+
+    // Made over the application's own opt-in, which went with it: a window made now gets none of them.
+    const ScreenplayWindowServices& services = ScreenplayWindowServices::installed();
+    EXPECT_FALSE(services.makeListenModel);
+    EXPECT_FALSE(services.makeAnalysisModel);
+    EXPECT_FALSE(services.analysisPanel);
+    EXPECT_EQ(services.listenAndAnalysis, nullptr);
 }
 
 TEST(QuirewellApp, settingsItemOpensTheSettingsWindow)

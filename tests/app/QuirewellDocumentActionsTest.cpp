@@ -5,6 +5,7 @@
 #include "app/QuirewellWindowActions.h"
 #include "library/LibraryWindow.h"
 #include "library/LocalDocumentLibrary.h"
+#include "platform/Defaults.h"
 #include "recovery/AutosavePreferences.h"
 #include "window/ScreenplayWindowCommands.h"
 
@@ -88,7 +89,8 @@ TEST_F(QuirewellDocumentActionsTest, commandsReachOnlyTheKeyWindowsScript)
 TEST_F(QuirewellDocumentActionsTest, withTheLibraryKeyWindowCommandsGoToNobodyAndScriptCommandsAreNotSent)
 {
     LocalDocumentLibrary scripts{LocalDocumentLibrary::Services{}};
-    LibraryWindow library(scripts, AutosavePreferences::shared());
+    AutosavePreferences autosave(Defaults::standard(), false, nullptr);
+    LibraryWindow library(scripts, autosave);
     ASSERT_TRUE(WindowedScripts::makeKey(&library));
 
     QuirewellDocumentActions::setViewMode(QStringLiteral("normal"));
@@ -219,7 +221,8 @@ TEST_F(QuirewellDocumentActionsTest, theLibraryWindowIsFoundByItsIdentifierElseB
     ScreenplayDocumentWindow* namesake = windows.open(QStringLiteral("Quirewell"));
     namesake->setWindowTitle(QStringLiteral("Quirewell"));
     LocalDocumentLibrary scripts{LocalDocumentLibrary::Services{}};
-    LibraryWindow library(scripts, AutosavePreferences::shared());
+    AutosavePreferences autosave(Defaults::standard(), false, nullptr);
+    LibraryWindow library(scripts, autosave);
     library.setObjectName(QString());
 
     EXPECT_EQ(QuirewellWindowActions::libraryWindow(), &library);

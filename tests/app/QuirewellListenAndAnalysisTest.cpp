@@ -2,6 +2,7 @@
 // pane and Listen of a script window all follow it, and the settings switch changes it.
 #include "AppTestSupport.h"
 #include "app/QuirewellApp.h"
+#include "app/QuirewellAssembly.h"
 #include "app/QuirewellMenuCommands.h"
 #include "app/QuirewellOpenRequest.h"
 
@@ -36,8 +37,8 @@ using namespace AppTest;
 
 TEST(QuirewellListenAndAnalysis, TheOptInDecidesTheSettingsSwitchTheAnalysisPaneAndListen)
 {
-    NativeListenAndAnalysisPreferences& optIn = NativeListenAndAnalysisPreferences::shared();
     QuirewellApp app;
+    NativeListenAndAnalysisPreferences& optIn = app.assembly().listenAndAnalysis();
     app.launch({});
     ASSERT_TRUE(optIn.isEnabled()) << "on unless turned off";
 

@@ -6,6 +6,7 @@
 
 #include "app/MenuMnemonics.h"
 #include "app/QuirewellApp.h"
+#include "app/QuirewellAssembly.h"
 #include "app/QuirewellDocuments.h"
 #include "app/QuirewellMenuCommands.h"
 #include "app/QuirewellWindowActions.h"
@@ -66,7 +67,7 @@ constexpr int Wait = 30'000;
 // A script window on screen and active, with three scenes typed and the scene outline strip showing.
 ScreenplayDocumentWindow* openWindowWithScenes(QuirewellApp& app)
 {
-    AutosavePreferences::shared().completeOnboarding(false, 15);
+    app.assembly().autosavePreferences().completeOnboarding(false, 15);
     ScreenplayDocument* document = newScreenplay(app);
     ScreenplayDocumentWindow* window = document ? windowOf(*document) : nullptr;
     if (!window || !window->editor())
@@ -668,7 +669,7 @@ TEST(AssemblyKeyboard, AScreenReaderHearsTheCloudRowsByTheirTitles)
     ApplicationAssembly assembly({&service, u"ada@example.org"_s});
     QuirewellApp& app = assembly.launch();
     ASSERT_TRUE(assembly.setUpEncryption());
-    AutosavePreferences::shared().completeOnboarding(false, 15);
+    app.assembly().autosavePreferences().completeOnboarding(false, 15);
     ScreenplayDocument* cloud = newCloudScreenplay(app, service, assembly);
     ASSERT_TRUE(cloud);
     const QString id = cloud->model().id;

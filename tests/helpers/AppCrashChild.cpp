@@ -11,6 +11,7 @@
 #include "automerge/engine/WasmModule.h"
 #include "reporting/crash/NativeCrashClient.h"
 #include "reporting/crash/NativeCrashOptions.h"
+#include "platform/Defaults.h"
 #include "reporting/crash/NativeCrashReportingPreferences.h"
 
 #include <QCoreApplication>
@@ -81,9 +82,11 @@ int main(int argc, char** argv)
     const std::optional<QuirewellAppInformation> information = QuirewellAppInformation::read(json);
     if (!information)
         return 2;
+    // The writer's switch as the application's assembly makes it, over the standard defaults.
+    auto* switchedBy = new NativeCrashReportingPreferences(Defaults::standard());
     auto* reports = new QuirewellCrashReports(*information, NativeCrashClient::defaultPendingFolder());
-    reports->install();
-    NativeCrashReportingPreferences& preferences = NativeCrashReportingPreferences::shared();
+    reports->install(*switchedBy);
+    NativeCrashReportingPreferences& preferences = *switchedBy;
 
     if (order == "reports-first") {
         if (!NativeCrashReporting::shared().start())

@@ -18,7 +18,9 @@ NativeListenModel::NativeListenModel(Dependencies dependencies, QObject* parent)
     , m_dependencies(std::move(dependencies))
 {
     m_defaults = m_dependencies.defaults ? m_dependencies.defaults : &Defaults::standard();
-    m_preferences = m_dependencies.preferences ? m_dependencies.preferences : &NativeListenAndAnalysisPreferences::shared();
+    if (!m_dependencies.preferences)
+        m_ownPreferences = std::make_unique<NativeListenAndAnalysisPreferences>(*m_defaults);
+    m_preferences = m_dependencies.preferences ? m_dependencies.preferences : m_ownPreferences.get();
     if (!m_dependencies.catalog)
         m_dependencies.catalog = [] { return NativeSpeechVoices::installedVoices(); };
     m_documentID = m_dependencies.documentID;

@@ -60,7 +60,8 @@ public:
         NativeCloudCredentialStoring* credentials = nullptr;
         Defaults* defaults = nullptr; // none: the standard defaults
         NativeAnalytics* analytics = nullptr;
-        NativeListenAndAnalysisPreferences* preferences = nullptr; // none: the shared opt-in
+        // The writer's opt-in; none: one of the model's own over `defaults`, which follows no account.
+        NativeListenAndAnalysisPreferences* preferences = nullptr;
         // The installed voices; none: the computer's catalog.
         std::function<QCoro::Task<NativeSpeechVoices::Catalog>()> catalog;
         // What the player uses besides the client, credentials and analytics above.
@@ -148,6 +149,7 @@ private:
 
     Dependencies m_dependencies;
     Defaults* m_defaults = nullptr;
+    std::unique_ptr<NativeListenAndAnalysisPreferences> m_ownPreferences;
     NativeListenAndAnalysisPreferences* m_preferences = nullptr;
     std::unique_ptr<NativeListenPlayer> m_player;
 

@@ -6,14 +6,6 @@
 
 using namespace Qt::StringLiterals;
 
-NativeAnalyticsCapture& NativeAnalyticsCapture::shared()
-{
-    static auto* const instance = new NativeAnalyticsCapture(&NativeAppInfo::main, [] {
-        return std::make_unique<NativeAnalyticsBatchClient>();
-    });
-    return *instance;
-}
-
 NativeAnalyticsCapture::NativeAnalyticsCapture(AppInfo appInfo, ClientMaker makeClient)
     : m_appInfo(std::move(appInfo)), m_makeClient(std::move(makeClient))
 {

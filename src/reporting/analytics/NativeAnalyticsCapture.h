@@ -30,9 +30,6 @@ public:
     using Sink = std::function<void(const QString& event, const QVariantMap& properties)>;
     using ClientMaker = std::function<std::unique_ptr<NativeAnalyticsClient>()>;
 
-    // The application's: the program's information, the batch client; made on first use.
-    static NativeAnalyticsCapture& shared();
-
     // Sends through the client `makeClient` builds at configuration.
     NativeAnalyticsCapture(AppInfo appInfo, ClientMaker makeClient);
     // Hands every event that passes the check to `sink` instead of a client, and never identifies.

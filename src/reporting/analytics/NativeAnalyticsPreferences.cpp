@@ -3,13 +3,6 @@
 #include "platform/Defaults.h"
 #include "reporting/analytics/NativeAnalyticsCapture.h"
 
-NativeAnalyticsPreferences& NativeAnalyticsPreferences::shared()
-{
-    static auto* const instance = new NativeAnalyticsPreferences(
-        Defaults::standard(), [](bool consent) { NativeAnalyticsCapture::shared().setConsent(consent); });
-    return *instance;
-}
-
 NativeAnalyticsPreferences::NativeAnalyticsPreferences(Defaults& defaults, Consent consent, QObject* parent)
     : QObject(parent)
     , m_defaults(defaults)

@@ -17,9 +17,6 @@ public:
     static constexpr auto key = "analytics.shareAnonymousUsage";
     using Consent = std::function<void(bool)>;
 
-    // Over the standard defaults, handing consent to NativeAnalyticsCapture::shared().
-    static NativeAnalyticsPreferences& shared();
-
     NativeAnalyticsPreferences(Defaults& defaults, Consent consent, QObject* parent = nullptr);
 
     bool isEnabled() const { return m_enabled; }

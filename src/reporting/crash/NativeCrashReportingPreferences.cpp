@@ -2,12 +2,6 @@
 
 #include "platform/Defaults.h"
 
-NativeCrashReportingPreferences& NativeCrashReportingPreferences::shared()
-{
-    static auto* const instance = new NativeCrashReportingPreferences(Defaults::standard());
-    return *instance;
-}
-
 NativeCrashReportingPreferences::NativeCrashReportingPreferences(Defaults& defaults, QObject* parent)
     : QObject(parent), m_defaults(defaults), m_enabled(defaults.boolValue(QString::fromLatin1(key)).value_or(true))
 {

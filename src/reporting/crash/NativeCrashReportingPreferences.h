@@ -16,8 +16,6 @@ class NativeCrashReportingPreferences final : public QObject {
 public:
     static constexpr auto key = "crashReports.send";
 
-    static NativeCrashReportingPreferences& shared();
-
     explicit NativeCrashReportingPreferences(Defaults& defaults, QObject* parent = nullptr);
 
     void setActions(std::function<void()> turnedOn, std::function<void()> turnedOff);

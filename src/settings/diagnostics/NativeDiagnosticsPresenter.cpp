@@ -9,12 +9,6 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
-NativeDiagnosticsPresenter& NativeDiagnosticsPresenter::shared()
-{
-    static auto* const instance = new NativeDiagnosticsPresenter({}, {}, nullptr);
-    return *instance;
-}
-
 NativeDiagnosticsPresenter::NativeDiagnosticsPresenter(ReportMaker report, ClientMaker client,
                                                        std::shared_ptr<NativeCloudCredentialStoring> credentials,
                                                        QObject* parent)

@@ -23,9 +23,6 @@ public:
     using ReportMaker = std::function<NativeDiagnostics::Report()>;
     using ClientMaker = std::function<NativeCloudAPIClient()>;
 
-    // The application's; what it reads is set once by the application.
-    static NativeDiagnosticsPresenter& shared();
-
     NativeDiagnosticsPresenter(ReportMaker report, ClientMaker client,
                                std::shared_ptr<NativeCloudCredentialStoring> credentials, QObject* parent = nullptr);
     ~NativeDiagnosticsPresenter() override;

@@ -2,12 +2,6 @@
 
 #include <QNetworkInformation>
 
-NativeNetworkStatus& NativeNetworkStatus::shared()
-{
-    static auto* const instance = new NativeNetworkStatus(true);
-    return *instance;
-}
-
 NativeNetworkStatus::NativeNetworkStatus(bool watch, QObject* parent) : QObject(parent)
 {
     if (!watch || !QNetworkInformation::loadBackendByFeatures(QNetworkInformation::Feature::Reachability))

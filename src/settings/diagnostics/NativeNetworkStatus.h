@@ -12,9 +12,6 @@ class NativeNetworkStatus final : public QObject {
     Q_OBJECT
 
 public:
-    // The application's; the first access starts watching.
-    static NativeNetworkStatus& shared();
-
     // Watches the system's network information when `watch` (tests pass false and report by hand).
     explicit NativeNetworkStatus(bool watch, QObject* parent = nullptr);
 

@@ -1,0 +1,71 @@
+#pragma once
+
+#include "app/QuirewellServices.h"
+
+#include <memory>
+#include <optional>
+
+class AutosavePreferences;
+class ListenAndAnalysisSwitch;
+class NativeAnalyticsPreferences;
+class NativeCrashReportingPreferences;
+class NativeListenAndAnalysisPreferences;
+class QuirewellAnalytics;
+class QuirewellDiagnostics;
+class QuirewellListen;
+class QuirewellLocalLibrary;
+class QuirewellRecovery;
+class QuirewellWritingStats;
+
+// The application's objects, owned in one place: the preferences and stores of the areas below the
+// application first, then the application's services over them. Members are made in the order the
+// application needs them and destroyed in reverse; each part is handed what it needs, so two assemblies
+// (two tests in one process) share nothing. QuirewellApp owns one.
+//
+// Subsystems not moved here yet are still reached through their process-wide instances; live() hands
+// those out beside the assembly's own, in the application's order of assembly.
+class QuirewellAssembly {
+public:
+    QuirewellAssembly();
+    ~QuirewellAssembly();
+
+    QuirewellAssembly(const QuirewellAssembly&) = delete;
+    QuirewellAssembly& operator=(const QuirewellAssembly&) = delete;
+
+    // The writer's consent to usage analytics, over the standard defaults; it reaches the capture point of
+    // the application's analytics once live() has made the services.
+    NativeAnalyticsPreferences& analyticsPreferences() { return *m_analyticsPreferences; }
+    // Whether and how often open scripts save themselves, over the standard defaults and applied to the
+    // periodic autosave; made on first use (the library or settings window), which applies the stored choice.
+    AutosavePreferences& autosavePreferences();
+    // The writer's switch for crash reports, over the standard defaults.
+    NativeCrashReportingPreferences& crashReportPreferences() { return *m_crashReportPreferences; }
+    // The writer's Listen and Analysis opt-in, over the standard defaults.
+    NativeListenAndAnalysisPreferences& listenAndAnalysis() { return *m_listenAndAnalysis; }
+    // The script windows' view of that opt-in.
+    ListenAndAnalysisSwitch& listenAndAnalysisSwitch() { return *m_listenAndAnalysisSwitch; }
+
+    // The menus' and the delegate's local library service; none until live() has made the services.
+    QuirewellLocalLibrary* localLibraryService() const { return m_localLibrary.get(); }
+
+    // The application's services, made on the first call in the order the application's launch needs
+    // them (the same services on every call).
+    const QuirewellServices& live();
+
+private:
+    // The lower areas' objects, in construction order.
+    std::unique_ptr<NativeAnalyticsPreferences> m_analyticsPreferences;
+    std::unique_ptr<NativeCrashReportingPreferences> m_crashReportPreferences;
+    std::unique_ptr<AutosavePreferences> m_autosavePreferences;
+    std::unique_ptr<NativeListenAndAnalysisPreferences> m_listenAndAnalysis;
+    std::unique_ptr<ListenAndAnalysisSwitch> m_listenAndAnalysisSwitch;
+
+    // The application's services over them, made by live().
+    QuirewellAnalytics* m_analytics = nullptr;
+    std::unique_ptr<QuirewellLocalLibrary> m_localLibrary;
+    std::unique_ptr<QuirewellRecovery> m_recovery;
+    std::unique_ptr<QuirewellListen> m_listen;
+    std::unique_ptr<QuirewellDiagnostics> m_diagnostics;
+    std::unique_ptr<QuirewellWritingStats> m_writingStats;
+    std::optional<QuirewellServices> m_live;
+};
