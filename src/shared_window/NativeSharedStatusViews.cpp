@@ -81,7 +81,15 @@ void NativeSharedStatusLabel::redraw()
     setToolTip(view.detail.value_or(view.label));
     // One element for assistive technology.
     setAccessibleName(view.label);
-    updateGeometry();
+    // The toolbar is laid out again only when the label's width changes, and the label drawn again only
+    // when what it draws does.
+    const Drawn drawn{shownSymbol(), shownLabel(), shownColor()};
+    if (drawn == m_drawn)
+        return;
+    const bool wider = !m_drawn || drawn.label != m_drawn->label;
+    m_drawn = drawn;
+    if (wider)
+        updateGeometry();
     update();
 }
 
@@ -125,6 +133,10 @@ bool NativeSharedStatusBanner::shows() const
 void NativeSharedStatusBanner::redraw()
 {
     const bool showing = shows();
+    // Hidden before and after: nothing moves, and the window is not laid out again.
+    if (m_showing == false && !showing)
+        return;
+    m_showing = showing;
     m_row->setVisible(showing);
     if (showing) {
         const NativeSharedStatusView& view = m_window->view();
@@ -197,7 +209,14 @@ void NativeSharedStatusBlock::fitCard()
 
 void NativeSharedStatusBlock::redraw()
 {
-    m_shows = m_window && m_window->view().tone == Tone::blocking;
+    const bool shows = m_window && m_window->view().tone == Tone::blocking;
+    // Hidden before and after, it draws nothing either way: laid over the whole content, a repaint of it
+    // would paint the editor and everything under it again at every change of status (each keystroke
+    // of a shared script goes from saved to saving and back).
+    if (m_redrawn && !shows && !m_shows)
+        return;
+    m_redrawn = true;
+    m_shows = shows;
     setAttribute(Qt::WA_TransparentForMouseEvents, !m_shows);
     m_card->setVisible(m_shows);
     if (m_shows) {

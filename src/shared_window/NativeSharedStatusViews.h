@@ -2,7 +2,10 @@
 
 #include <QColor>
 #include <QPointer>
+#include <QString>
 #include <QWidget>
+
+#include <optional>
 
 class NativeSharedNoticeRow;
 class NativeSharedWindow;
@@ -31,8 +34,17 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    // What the label last drew.
+    struct Drawn {
+        QString symbol;
+        QString label;
+        QColor color;
+        friend bool operator==(const Drawn&, const Drawn&) = default;
+    };
+
     void redraw();
     QPointer<NativeSharedWindow> m_window;
+    std::optional<Drawn> m_drawn;
 };
 
 // Across the top of the content, for a notice or warning with a detail.
@@ -48,6 +60,8 @@ private:
     void redraw();
     QPointer<NativeSharedWindow> m_window;
     NativeSharedNoticeRow* m_row = nullptr;
+    // Whether it showed when last redrawn; none before the first.
+    std::optional<bool> m_showing;
 };
 
 // Over the whole content while the status blocks work: the page canvas colour, and a card with the
@@ -71,6 +85,7 @@ private:
     void fitCard();
     QPointer<NativeSharedWindow> m_window;
     bool m_shows = false;
+    bool m_redrawn = false;
     QWidget* m_card = nullptr;
     QLabel* m_title = nullptr;
     QLabel* m_detail = nullptr;

@@ -41,3 +41,33 @@ TEST(SystemSymbol, symbolsAreDrawnInTheCallersColourOnly)
     EXPECT_GT(drawn, 48) << "the line drawing shows";
     EXPECT_LT(drawn, 48 * 48 / 2) << "and is not a filled square";
 }
+
+TEST(SystemSymbol, aSymbolDrawnAgainIsTheSameImageWhateverWasDrawnBetween)
+{
+    struct Case {
+        QString name;
+        QSize size;
+        QColor color;
+        qreal ratio;
+    };
+    // The same symbol in other colours, sizes and pixel ratios, and another symbol at the same size.
+    const QList<Case> cases{
+        {"folder", QSize(16, 16), QColor(200, 30, 40), 1.0}, {"folder", QSize(16, 16), QColor(10, 90, 220), 1.0},
+        {"folder", QSize(24, 16), QColor(200, 30, 40), 1.0}, {"folder", QSize(16, 16), QColor(200, 30, 40), 2.0},
+        {"folder", QSize(16, 16), QColor(200, 30, 40, 100), 1.5}, {"clock", QSize(16, 16), QColor(200, 30, 40), 1.0},
+    };
+    QList<QImage> first;
+    for (const Case& c : cases)
+        first.append(SystemSymbol::pixmap(c.name, c.size, c.color, c.ratio).toImage());
+
+    for (qsizetype i = cases.size() - 1; i >= 0; --i) {
+        const Case& c = cases[i];
+        const QPixmap again = SystemSymbol::pixmap(c.name, c.size, c.color, c.ratio);
+
+        EXPECT_EQ(again.size(), (QSizeF(c.size) * c.ratio).toSize()) << i;
+        EXPECT_EQ(again.devicePixelRatio(), c.ratio) << i;
+        EXPECT_EQ(again.toImage(), first[i]) << i;
+    }
+    EXPECT_NE(first[0], first[1]) << "each colour is its own";
+    EXPECT_NE(first[0], first[5]) << "each symbol is its own";
+}

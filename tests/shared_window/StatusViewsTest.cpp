@@ -6,6 +6,7 @@
 #include "support/TaskWait.h"
 
 #include <QApplication>
+#include <QHash>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -24,6 +25,7 @@ struct Views {
     NativeSharedStatusLabel* label;
     NativeSharedStatusBanner* banner;
     NativeSharedStatusBlock* block;
+    QWidget* page;
 
     explicit Views(NativeSharedWindow& window)
     {
@@ -32,7 +34,7 @@ struct Views {
         column->setSpacing(0);
         label = new NativeSharedStatusLabel(window, &frame);
         banner = new NativeSharedStatusBanner(window, &frame);
-        auto* page = new QWidget(&frame);
+        page = new QWidget(&frame);
         page->setMinimumHeight(260);
         column->addWidget(label, 0, Qt::AlignRight);
         column->addWidget(banner);
@@ -99,6 +101,47 @@ TEST_F(SharedStatusViews, EachStatusShowsItsLabelBannerOrCard)
     EXPECT_FALSE(views.banner->row()->isVisible());
     EXPECT_EQ(views.label->shownSymbol(), QStringLiteral("checkmark.icloud"));
     EXPECT_EQ(views.label->toolTip(), QStringLiteral("Saved"));
+}
+
+// Counts the paints of the widgets it watches.
+class PaintCounter : public QObject {
+public:
+    QHash<QObject*, int> painted;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++painted[watched];
+        return false;
+    }
+};
+
+TEST_F(SharedStatusViews, AQuietChangeOfStatusRepaintsTheLabelAndNotThePageUnderTheHiddenCard)
+{
+    const auto doc = document();
+    const auto window = NativeSharedWindow::becomeShared(*doc, session, sharedRow(ScriptId), engines, opened());
+    Views views(*window);
+    window->refresh(state(Status::saved));
+    drain();
+    views.frame.repaint();
+    PaintCounter counter;
+    for (QWidget* watched : {static_cast<QWidget*>(views.label), views.page, static_cast<QWidget*>(views.banner)})
+        watched->installEventFilter(&counter);
+
+    // Each keystroke of a shared script goes from saved to saving and back.
+    for (const Status status : {Status::saving, Status::saved, Status::saving, Status::saved}) {
+        counter.painted.clear();
+        window->refresh(state(status));
+        drain();
+        while (counter.painted.value(views.label) == 0)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+
+        EXPECT_EQ(views.label->shownLabel(), window->view().label);
+        EXPECT_EQ(counter.painted.value(views.page), 0) << views.label->shownLabel().toStdString();
+        EXPECT_EQ(counter.painted.value(views.banner), 0) << views.label->shownLabel().toStdString();
+    }
+    EXPECT_TRUE(views.frame.grab().save(artifact(QStringLiteral("status-saved-after-saving.png"))));
 }
 
 TEST_F(SharedStatusViews, StatusButtonsDoWhatTheySay)

@@ -79,6 +79,8 @@ NativeSharedRemoteChange NativeSharedDocumentEngine::updateLines(const PatchTouc
             change.heads = *heads;
     }
     change.elements = lines.elements;
+    change.keptEnds = lines.keptEnds;
+    lines.keepEnds();
     change.changedIds = std::move(changed);
     change.fieldsChanged = touch.fields;
     change.membershipChanged = touch.membership;

@@ -154,6 +154,7 @@ bool NativeSharedDocumentEngine::rebuild()
         if (auto heads = doc->heads())
             change.heads = *heads;
         change.elements = lines.elements;
+        lines.keepEnds();
         change.changedIds = std::move(changed);
         change.fieldsChanged = true;
         change.membershipChanged = true;

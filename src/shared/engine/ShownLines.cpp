@@ -3,6 +3,8 @@
 #include "shared/model/SharedAutomergeValues.h"
 #include "shared/model/SharedText.h"
 
+#include <algorithm>
+
 namespace {
 
 std::optional<qint64> idIn(const AutomergeTree& line)
@@ -54,8 +56,17 @@ bool ShownLines::sameShown(const NativeVisibleElement& a, const NativeVisibleEle
     return a == b && sameUnits(a.element.text(), b.element.text()) && a.element.hasSameType(b.element);
 }
 
+void ShownLines::narrowKeptEnds(qsizetype at, qsizetype removed, qsizetype size)
+{
+    if (!keptEnds)
+        return;
+    keptEnds->front = std::min(keptEnds->front, at);
+    keptEnds->back = std::min(keptEnds->back, size - at - removed);
+}
+
 void ShownLines::recompute()
 {
+    keptEnds.reset();
     elements.clear();
     elements.reserve(shown.size());
     for (const auto& item : items) {
@@ -84,8 +95,10 @@ bool ShownLines::rewriteInPlace(const QList<std::pair<NativeVisibleElement, Nati
             return false;
         places.append(place);
     }
-    for (qsizetype k = 0; k < rewritten.size(); ++k)
+    for (qsizetype k = 0; k < rewritten.size(); ++k) {
         elements[places[k]] = shown.value(rewritten[k].second);
+        narrowKeptEnds(places[k], 1, elements.size());
+    }
     return true;
 }
 
@@ -122,6 +135,7 @@ bool ShownLines::insertInPlace(const ListChange& change)
         place = at + 1;
         break;
     }
+    narrowKeptEnds(place, 0, elements.size());
     elements.insert(place, appearing.size(), NativeVisibleElement());
     for (qsizetype k = 0; k < appearing.size(); ++k)
         elements[place + k] = std::move(appearing[k]);
@@ -148,6 +162,7 @@ SharedResult<void> ShownLines::rebuild(const AutomergeDocument& doc, const Nativ
         named.append(found);
     }
     if (!complete) {
+        keptEnds.reset();
         elements.clear();
         for (const AutomergeTree& line : lines) {
             if (auto read = readLine(line))

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "shared/engine/NativeObjectIdentityLookup.h"
+#include "shared/engine/NativeSharedRemoteChange.h"
 #include "shared/engine/PatchTouch.h"
 #include "shared/engine/ShownLinesMismatch.h"
 #include "shared/model/NativeElementIds.h"
@@ -37,6 +38,12 @@ struct ShownLines {
     // update follows them; lines kept without them (read back from a record) take them with `keepIds`.
     std::optional<QHash<NativeObjectIdentity, std::optional<qint64>>> idOf;
     NativeElementIds ids;
+    // How many lines at the start and at the end of `elements` stand, the same lines in the same places,
+    // as they stood when `keepEnds` was last called: what a reader that holds the lines of then needs to
+    // look at is the stretch between. None when that is not known (before the first call, and after the
+    // lines were placed again whole).
+    std::optional<NativeKeptEnds> keptEnds;
+    void keepEnds() { keptEnds = NativeKeptEnds{elements.size(), elements.size()}; }
 
     // Reads the whole document. A read failure stops it where it got.
     SharedResult<void> rebuild(const AutomergeDocument& doc, const NativeObjectIdentityLookup& identity);
@@ -69,4 +76,6 @@ private:
     // Puts the shown lines of one insertion into `elements` after the shown line before them; false when
     // that place is not certain.
     bool insertInPlace(const ListChange& change);
+    // `removed` lines at `at` of a list of `size` were replaced by others.
+    void narrowKeptEnds(qsizetype at, qsizetype removed, qsizetype size);
 };

@@ -133,8 +133,15 @@ void NativeSharedEditorBinding::take(const NativeSharedRemoteChange& change)
         if (change.serial != m_latest.serial + 1)
             m_changesComplete = false;
         m_changedSinceRender.unite(change.changedIds);
+        // Kept ends count from the change before: only an unbroken run of them adds up.
+        if (m_keptSinceRender && change.keptEnds && m_latestIsChange && change.serial == m_latest.serial + 1)
+            m_keptSinceRender = NativeKeptEnds{std::min(m_keptSinceRender->front, change.keptEnds->front),
+                                               std::min(m_keptSinceRender->back, change.keptEnds->back)};
+        else
+            m_keptSinceRender.reset();
     }
     m_latest = Reading{change.heads, change.elements, change.serial};
+    m_latestIsChange = true;
 }
 
 // ---- the pump
@@ -364,6 +371,9 @@ QCoro::Task<void> NativeSharedEditorBinding::drawBack(ScreenplayElementList sent
     // Shown as they are: the engine's lines and the writer's own, tidied when she typed them.
     writeLines(kept, true);
     m_latest = reading;
+    m_latestIsChange = false;
+    m_rendered.reset();
+    m_keptSinceRender.reset();
     m_base = lines;
     m_pending = kept;
     m_unsent = !sameLines(lines, kept);
@@ -425,8 +435,13 @@ void NativeSharedEditorBinding::render()
     m_renderedHeads = m_latest.heads;
     m_shadows.clear();
     m_changedSinceRender.clear();
-    noteMarks(m_latest.elements);
+    noteMarks(m_latest.elements, m_rendered ? m_keptSinceRender : std::nullopt);
     m_changesComplete = true;
+    // What the next render counts from.
+    m_rendered = Rendered{m_base, m_document->model().elements, m_latest.elements.size()};
+    m_keptSinceRender.reset();
+    if (m_latestIsChange)
+        m_keptSinceRender = NativeKeptEnds{m_latest.elements.size(), m_latest.elements.size()};
 }
 
 void NativeSharedEditorBinding::localChange(std::optional<EditedRange> editedRange,
@@ -439,7 +454,7 @@ void NativeSharedEditorBinding::localChange(std::optional<EditedRange> editedRan
     const ScreenplayElementList lines = renamed(next, m_renames);
     std::optional<std::pair<qsizetype, qsizetype>> span;
     if (m_pending.size() == previous.size())
-        span = editedSpan(editedRange, previous, lines);
+        span = editedSpan(editedRange, previous, lines, &m_spanHint);
     if (span && editedRange) {
         // The editor may have changed lines beyond the writer's range as well (a continuation mark
         // turned by her edit): those are hers too, and go with it.

@@ -8,6 +8,7 @@
 #include "model/ScreenplayElementList.h"
 #include "shared_adapters/binding/NativeSharedEditing.h"
 #include "shared_adapters/binding/NativeSharedEditorProblem.h"
+#include "shared/engine/NativeSharedRemoteChange.h"
 #include "shared/model/NativeSharedScriptModel.h"
 #include "shared/model/NativeSharedUndoBinding.h"
 #include "shared/model/NativeSharedUndoStep.h"
@@ -122,15 +123,28 @@ public:
     static bool sameLine(const ScreenplayElement& a, const ScreenplayElement& b);
     static bool sameLines(const ScreenplayElementList& a, const ScreenplayElementList& b);
     // Lines kept at the start and at the end by a text edit over `range` (none: compare the lists).
+    // `hint`, when given, is a line start of an earlier list to count from where `next` still shares the
+    // lines before it, and is left at the first edited line.
+    struct LineStart {
+        ScreenplayElementList lines;
+        qsizetype index = 0;
+        qsizetype start = 0;
+    };
     static std::optional<std::pair<qsizetype, qsizetype>> editedSpan(std::optional<EditedRange> range,
                                                                    const ScreenplayElementList& previous,
-                                                                   const ScreenplayElementList& next);
+                                                                   const ScreenplayElementList& next,
+                                                                   std::optional<LineStart>* hint = nullptr);
     // The lines to show for a reading, each as the shared document holds it, and the ids of those that
     // may differ from what is shown.
     std::pair<ScreenplayElementList, QSet<qint64>> shownLines(const QList<NativeVisibleElement>& elements) const;
     std::optional<std::pair<ScreenplayElementList, QSet<qint64>>>
     sameShapeLines(const QList<NativeVisibleElement>& elements, const ScreenplayElementList& showing) const;
-    void noteMarks(const QList<NativeVisibleElement>& elements);
+    // `kept`: the lines kept in place since the reading the marks were last noted from.
+    void noteMarks(const QList<NativeVisibleElement>& elements, std::optional<NativeKeptEnds> kept = std::nullopt);
+    // Lines at either end that the engine's lines (`elements`, the latest reading's), m_base and `shown`
+    // all hold as the last render left them; none when that is not known.
+    std::optional<NativeKeptEnds> keptSinceRender(const QList<NativeVisibleElement>& elements,
+                                                  std::optional<ScreenplayElementList> shown) const;
     // The lines of a reading as the engine holds them, for the next edit's `before`: the lines sent, their
     // chunks shared, with the lines the engine changed since they were rendered put in.
     ScreenplayElementList engineLines(const QList<NativeVisibleElement>& elements) const;
@@ -202,6 +216,23 @@ private:
     ScreenplayElementList m_pending;
     QMap<qint64, NativeTextShadow> m_shadows;
     Reading m_latest;
+    // Whether m_latest is the lines of an engine change (its serial's), which the next change's kept ends
+    // are counted from.
+    bool m_latestIsChange = false;
+    // The lines as the last render left them (m_base, and the document's), and the engine's lines kept
+    // in place since that render's reading: where the three agree a render need not look line by line.
+    struct Rendered {
+        ScreenplayElementList base;
+        ScreenplayElementList shown;
+        qsizetype count = 0;
+    };
+    std::optional<Rendered> m_rendered;
+    std::optional<NativeKeptEnds> m_keptSinceRender;
+    // Where in the last render's reading each of m_marks stood.
+    QList<qsizetype> m_markPlaces;
+    // The start of one line of the last lines a local change brought, so that the next finds the edited
+    // line from there rather than from the top.
+    std::optional<LineStart> m_spanHint;
     QSet<qint64> m_changedSinceRender;
     bool m_changesComplete = false;
     qint64 m_landedSerial = 0;

@@ -29,29 +29,41 @@ bool NativeSharedEditorBinding::sameLines(const ScreenplayElementList& a, const 
 
 std::optional<std::pair<qsizetype, qsizetype>>
 NativeSharedEditorBinding::editedSpan(std::optional<EditedRange> range, const ScreenplayElementList& previous,
-                                      const ScreenplayElementList& next)
+                                      const ScreenplayElementList& next, std::optional<LineStart>* hint)
 {
     if (!range || range->location < 0)
         return unchangedEnds(previous, next);
     const qsizetype location = range->location;
     const qsizetype rangeEnd = range->location + range->length;
     qsizetype start = 0;
-    std::optional<qsizetype> first;
-    qsizetype last = 0;
     qsizetype i = 0;
-    for (auto line = next.cbegin(); line != next.cend(); ++line, ++i) {
+    // Lines before the hinted one that `next` shares with the hint's lines start where they did: the
+    // count goes on from there when the edit lies past it (typing in one line counts one line).
+    if (hint && *hint && (*hint)->index < next.size() && (*hint)->start <= location
+        && next.sharedPrefix((*hint)->lines) >= (*hint)->index) {
+        i = (*hint)->index;
+        start = (*hint)->start;
+    }
+    std::optional<qsizetype> first;
+    qsizetype firstStart = 0;
+    qsizetype last = 0;
+    for (auto line = next.cbegin() + i; line != next.cend(); ++line, ++i) {
         const qsizetype end = start + line->text().size();
         if (rangeEnd < start)
             break;
         if (end >= location) {
-            if (!first)
+            if (!first) {
                 first = i;
+                firstStart = start;
+            }
             last = i;
         }
         start = end + 1;
     }
     if (!first)
         return std::nullopt;
+    if (hint)
+        *hint = LineStart{next, *first, firstStart};
     const qsizetype prefix = *first;
     const qsizetype suffix = next.size() - 1 - last;
     if (prefix + suffix > previous.size())
@@ -59,13 +71,36 @@ NativeSharedEditorBinding::editedSpan(std::optional<EditedRange> range, const Sc
     return std::pair{prefix, suffix};
 }
 
-void NativeSharedEditorBinding::noteMarks(const QList<NativeVisibleElement>& elements)
+void NativeSharedEditorBinding::noteMarks(const QList<NativeVisibleElement>& elements,
+                                          std::optional<NativeKeptEnds> kept)
 {
+    const qsizetype n = elements.size();
+    const qsizetype before = m_rendered ? m_rendered->count : 0;
+    if (kept && (m_markPlaces.size() != m_marks.size() || !m_rendered))
+        kept.reset();
+    // Lines kept in place since the marks were noted keep their marks: only the stretch between is looked at.
+    const qsizetype front = kept ? std::min(kept->front, n) : 0;
+    const qsizetype back = kept ? std::min({kept->back, n - front, before - front}) : 0;
     QList<NativeVisibleElement> marks;
-    for (const NativeVisibleElement& element : elements) {
-        if (element.restored || element.versions.size() > 1)
-            marks.append(element);
+    QList<qsizetype> places;
+    for (qsizetype k = 0; k < m_marks.size() && kept && m_markPlaces[k] < front; ++k) {
+        marks.append(m_marks[k]);
+        places.append(m_markPlaces[k]);
     }
+    for (qsizetype i = front; i < n - back; ++i) {
+        const NativeVisibleElement& element = elements[i];
+        if (element.restored || element.versions.size() > 1) {
+            marks.append(element);
+            places.append(i);
+        }
+    }
+    for (qsizetype k = 0; k < m_marks.size() && kept; ++k) {
+        if (m_markPlaces[k] >= before - back) {
+            marks.append(m_marks[k]);
+            places.append(m_markPlaces[k] + n - before);
+        }
+    }
+    m_markPlaces = std::move(places);
     if (marks == m_marks)
         return;
     m_marks = marks;
@@ -138,13 +173,22 @@ NativeSharedEditorBinding::sameShapeLines(const QList<NativeVisibleElement>& ele
     if (!m_changesComplete || m != m_base.size())
         return std::nullopt;
     const qsizetype q = std::min(n, m);
-    qsizetype prefix = 0;
-    for (auto base = m_base.cbegin(), shown = showing.cbegin();
-         prefix < q && elements[prefix].element.id() == base->id() && elements[prefix].element.id() == shown->id();
+    // Lines kept since the last render have their ids in all three: the look starts past them.
+    const std::optional<NativeKeptEnds> kept = keptSinceRender(elements, showing);
+    const qsizetype keptFront = kept ? std::min(kept->front, q) : 0;
+    const qsizetype keptBack = kept ? std::min(kept->back, q - keptFront) : 0;
+    // Of equal lengths, the kept lines at the end stand in the same places in all three.
+    const qsizetype prefixEnd = n == m ? q - keptBack : q;
+    qsizetype prefix = keptFront;
+    for (auto base = m_base.cbegin() + prefix, shown = showing.cbegin() + prefix;
+         prefix < prefixEnd && elements[prefix].element.id() == base->id()
+         && elements[prefix].element.id() == shown->id();
          ++base, ++shown)
         ++prefix;
-    qsizetype suffix = 0;
-    for (auto base = m_base.cend(), shown = showing.cend(); suffix < q - prefix; ++suffix) {
+    if (n == m && prefix == prefixEnd)
+        prefix = q;
+    qsizetype suffix = std::min(keptBack, q - prefix);
+    for (auto base = m_base.cend() - suffix, shown = showing.cend() - suffix; suffix < q - prefix; ++suffix) {
         const qint64 id = elements[n - 1 - suffix].element.id();
         if (id != (--base)->id() || id != (--shown)->id())
             break;
@@ -169,9 +213,10 @@ NativeSharedEditorBinding::sameShapeLines(const QList<NativeVisibleElement>& ele
             mayDiffer.insert(id);
         }
     };
-    for (qsizetype i = 0; i < prefix; ++i)
+    // Lines kept in place since the render were changed by no change since: none of them needs a look.
+    for (qsizetype i = keptFront; i < std::min(prefix, n - keptBack); ++i)
         refresh(i);
-    for (qsizetype i = n - suffix; i < n; ++i)
+    for (qsizetype i = n - suffix; i < n - keptBack; ++i)
         refresh(i);
     return std::pair{out, mayDiffer};
 }
@@ -184,11 +229,19 @@ ScreenplayElementList NativeSharedEditorBinding::engineLines(const QList<NativeV
     if (!m_changesComplete)
         return Reading{{}, elements, 0}.lines();
     const qsizetype q = std::min(n, m);
-    qsizetype prefix = 0;
-    for (auto base = m_base.cbegin(); prefix < q && elements[prefix].element.id() == base->id(); ++base)
+    const std::optional<NativeKeptEnds> kept = keptSinceRender(elements, std::nullopt);
+    const qsizetype keptFront = kept ? std::min(kept->front, q) : 0;
+    const qsizetype keptBack = kept ? std::min(kept->back, q - keptFront) : 0;
+    const qsizetype prefixEnd = n == m ? q - keptBack : q;
+    qsizetype prefix = keptFront;
+    for (auto base = m_base.cbegin() + prefix; prefix < prefixEnd && elements[prefix].element.id() == base->id();
+         ++base)
         ++prefix;
-    qsizetype suffix = 0;
-    for (auto base = m_base.cend(); suffix < q - prefix && elements[n - 1 - suffix].element.id() == (--base)->id();)
+    if (n == m && prefix == prefixEnd)
+        prefix = q;
+    qsizetype suffix = std::min(keptBack, q - prefix);
+    for (auto base = m_base.cend() - suffix;
+         suffix < q - prefix && elements[n - 1 - suffix].element.id() == (--base)->id();)
         ++suffix;
     if (n - prefix - suffix > sameShapeMiddle || m - prefix - suffix > sameShapeMiddle)
         return Reading{{}, elements, 0}.lines();
@@ -203,9 +256,9 @@ ScreenplayElementList NativeSharedEditorBinding::engineLines(const QList<NativeV
             if (m_changedSinceRender.contains(elements[i].element.id()))
                 lines.replace(i, elements[i].element);
         };
-        for (qsizetype i = 0; i < prefix; ++i)
+        for (qsizetype i = keptFront; i < std::min(prefix, n - keptBack); ++i)
             refresh(i);
-        for (qsizetype i = n - suffix; i < n; ++i)
+        for (qsizetype i = n - suffix; i < n - keptBack; ++i)
             refresh(i);
     }
 #ifndef QT_NO_DEBUG
@@ -214,4 +267,23 @@ ScreenplayElementList NativeSharedEditorBinding::engineLines(const QList<NativeV
                    "a line the engine holds differs from the record of it");
 #endif
     return lines;
+}
+
+std::optional<NativeKeptEnds> NativeSharedEditorBinding::keptSinceRender(const QList<NativeVisibleElement>& elements,
+                                                                        std::optional<ScreenplayElementList> shown) const
+{
+    // The render left m_base and the document's lines with the ids of its reading, line for line; lines
+    // the engine kept in place since, that m_base and the shown lines still share the storage of, so
+    // still have them. Only the latest reading's lines are counted so.
+    if (!m_rendered || !m_keptSinceRender || !elements.isSharedWith(m_latest.elements)
+        || m_rendered->base.size() != m_rendered->count
+        || (shown && m_rendered->shown.size() != m_rendered->count))
+        return std::nullopt;
+    qsizetype front = std::min(m_keptSinceRender->front, m_rendered->base.sharedPrefix(m_base));
+    qsizetype back = std::min(m_keptSinceRender->back, m_rendered->base.sharedSuffix(m_base, m_base.size()));
+    if (shown) {
+        front = std::min(front, m_rendered->shown.sharedPrefix(*shown));
+        back = std::min(back, m_rendered->shown.sharedSuffix(*shown, shown->size()));
+    }
+    return NativeKeptEnds{front, back};
 }

@@ -198,6 +198,7 @@ protected:
     // then the view must be what a rebuild gives, and the reported ids what changed.
     void follow(Replica& replica, const QList<AutomergePatch>& patches)
     {
+        replica.view.keepEnds();
         const ShownLines before = replica.view;
         auto result = replica.view.update(replica.doc, PatchTouch(patches, objectIdentity));
         const ShownLines fresh = rebuilt(replica.doc);
@@ -212,7 +213,24 @@ protected:
         EXPECT_EQ(replica.view.idOf, fresh.idOf);
         EXPECT_EQ(replica.view.ids, fresh.ids);
         EXPECT_EQ(*result, differences(before, replica.view));
+        // The lines it says were kept at either end are the lines that stood there, in their places.
+        if (const auto kept = replica.view.keptEnds) {
+            ++keptKnown;
+            const QList<NativeVisibleElement>& was = before.elements;
+            const QList<NativeVisibleElement>& now = replica.view.elements;
+            for (qsizetype i = 0; i < std::min({kept->front, was.size(), now.size()}); ++i)
+                ASSERT_TRUE(ShownLines::sameShown(was[i], now[i])) << "front " << i;
+            for (qsizetype j = 0; j < std::min({kept->back, was.size(), now.size()}); ++j)
+                ASSERT_TRUE(ShownLines::sameShown(was[was.size() - 1 - j], now[now.size() - 1 - j])) << "back " << j;
+            if (kept->front < was.size() || kept->back < was.size()) {
+                ++keptNarrowed;
+                // What lies between holds whatever changed: the two ends never overlap.
+                ASSERT_LE(kept->front + kept->back, std::min(was.size(), now.size()));
+            }
+        }
     }
+    int keptKnown = 0;
+    int keptNarrowed = 0;
 };
 
 TEST_F(ShownLinesRandomEdits, AnUpdateEqualsARebuildOverRandomEditsAndUndoOnTwoCopies)
@@ -252,6 +270,9 @@ TEST_F(ShownLinesRandomEdits, AnUpdateEqualsARebuildOverRandomEditsAndUndoOnTwoC
     }
     // Most changes are followed line by line; only some need the whole list read again.
     EXPECT_GT(incremental, 4 * rebuilds);
+    // Many of those (the ones that rewrite or insert lines in place) say which lines at either end stayed.
+    EXPECT_GT(keptNarrowed, incremental / 4);
+    EXPECT_GE(keptKnown, keptNarrowed);
     EXPECT_GT(undos, 10);
 }
 
