@@ -273,16 +273,20 @@ void LaidOutGlyphRuns::draw(QPainter& painter, const QRectF& clip, PdfGlyphTexts
                 glyphRun.setRawFont(fonts[run.font]);
                 glyphRun.setGlyphIndexes(run.glyphs);
                 glyphRun.setPositions(run.positions);
-                // Each run in its own pen, and the painter's again after it, as the layout draws them.
-                painter.setPen(run.brush.style() == Qt::NoBrush ? pen : QPen(run.brush, 0));
+                // Each run in its own pen. The layout sets the painter's pen again after each run; here a
+                // run in the pen of the one before keeps it, which draws the same for fewer state changes
+                // of the paint engine (a PDF writer states each pen in the page's operators).
+                const QPen runPen = run.brush.style() == Qt::NoBrush ? pen : QPen(run.brush, 0);
+                if (painter.pen() != runPen)
+                    painter.setPen(runPen);
                 painter.drawGlyphRun(block.position + run.origin, glyphRun);
                 if (texts)
                     texts->drew(fonts[run.font], run.glyphs, run.texts);
-                painter.setPen(pen);
             }
             drawDecorations(painter, block.position, line, fonts, pen);
         }
     }
+    painter.setPen(pen);
 }
 
 void LaidOutGlyphRuns::drawDecorations(QPainter& painter, const QPointF& origin, const Line& line,
