@@ -54,6 +54,28 @@ struct FixedPitchParagraphs::Face {
     double designAdvance = 0;         // of every glyph, as a run's decorations measure it
     std::array<quint32, characterCount> glyphs{}; // 0: not drawn in this face
     std::array<int, characterCount> rightBearings{};
+    // What every run in the face shares: its brush and decorations, and the places of its glyphs by
+    // their count (one advance apart), shared by the runs of that many glyphs.
+    QBrush brush;
+    QTextCharFormat::UnderlineStyle underline = QTextCharFormat::NoUnderline;
+    QColor decorationColor;
+    bool overline = false;
+    bool strikeOut = false;
+    std::vector<QList<QPointF>> positions;
+
+    const QList<QPointF>& positionsOf(int count)
+    {
+        if (positions.size() <= size_t(count))
+            positions.resize(size_t(count) + 1);
+        QList<QPointF>& places = positions[size_t(count)];
+        if (places.isEmpty()) {
+            places.reserve(count);
+            // As the engine gives them: the advances before each glyph, from the first glyph's place.
+            for (int k = 0; k < count; ++k)
+                places.append(QPointF((k * advance) / 64.0, 0));
+        }
+        return places;
+    }
 };
 
 FixedPitchParagraphs::FixedPitchParagraphs()
@@ -82,6 +104,11 @@ std::unique_ptr<FixedPitchParagraphs::Face> FixedPitchParagraphs::measure(const 
 {
     auto face = std::make_unique<Face>();
     face->format = format;
+    face->brush = format.foreground();
+    face->underline = format.underlineStyle();
+    face->decorationColor = format.underlineColor();
+    face->overline = format.fontOverline();
+    face->strikeOut = format.fontStrikeOut();
     const QFont font = format.font();
     // The face's characters laid out by the engine as a paragraph's are: one run of one glyph each, one
     // advance apart. First ASCII, which the face must hold; then with it the rest of the set that the face
@@ -139,7 +166,7 @@ std::unique_ptr<FixedPitchParagraphs::Face> FixedPitchParagraphs::measure(const 
     return face;
 }
 
-const FixedPitchParagraphs::Face* FixedPitchParagraphs::face(ElementType type, bool omitted)
+FixedPitchParagraphs::Face* FixedPitchParagraphs::face(ElementType type, bool omitted)
 {
     const size_t index = size_t(type) * 2 + (omitted ? 1 : 0);
     if (!m_measured[index]) {
@@ -149,13 +176,25 @@ const FixedPitchParagraphs::Face* FixedPitchParagraphs::face(ElementType type, b
     return m_faces[index].get();
 }
 
-bool FixedPitchParagraphs::breakLines(QStringView text, const Face& face, const QTextBlockFormat& format,
-                                      QList<Line>& lines) const
+FixedPitchParagraphs::Geometry FixedPitchParagraphs::geometryOf(const QTextBlockFormat& format)
+{
+    Geometry geometry;
+    geometry.leftMargin = format.leftMargin();
+    geometry.textIndent = format.textIndent();
+    geometry.rightMargin = format.rightMargin();
+    geometry.topMargin = format.topMargin();
+    if (format.lineHeightType() == QTextBlockFormat::FixedHeight && format.lineHeight() > 0)
+        geometry.lineHeight = format.lineHeight();
+    geometry.alignment = format.alignment() & Qt::AlignHorizontal_Mask;
+    return geometry;
+}
+
+bool FixedPitchParagraphs::breakLines(QStringView text, const Face& face, const Geometry& format, QList<Line>& lines)
 {
     const int n = int(text.size());
-    const double right = m_container.width() - format.rightMargin();
+    const double right = m_container.width() - format.rightMargin;
     const auto geometry = [&](int number, Line& line) {
-        const double x = format.leftMargin() + (number == 0 ? format.textIndent() : 0);
+        const double x = format.leftMargin + (number == 0 ? format.textIndent : 0);
         line.x = toFixed(x);
         line.width = toFixed(std::max(right - x, 1.0));
     };
@@ -166,11 +205,14 @@ bool FixedPitchParagraphs::breakLines(QStringView text, const Face& face, const 
         return true;
     }
     // Where the engine's rules allow a line to start.
-    std::vector<bool> opportunity(size_t(n) + 1, false);
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Line, text.toString());
+    std::vector<char>& opportunity = m_opportunities;
+    opportunity.assign(size_t(n) + 1, 0);
+    // The finder's attributes in a buffer of this object's, which it asks for per unit of the text.
+    m_breakData.resize(std::max(m_breakData.size(), size_t(n + 1) * 4));
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Line, text, m_breakData.data(), qsizetype(m_breakData.size()));
     for (qsizetype at = finder.toNextBoundary(); at > 0 && at < n; at = finder.toNextBoundary()) {
         if (finder.boundaryReasons() & QTextBoundaryFinder::BreakOpportunity)
-            opportunity[size_t(at)] = true;
+            opportunity[size_t(at)] = 1;
     }
     const int advance = face.advance;
     const auto bearing = [&](int at) { return face.rightBearings[size_t(slot(text[at].unicode()))]; };
@@ -252,36 +294,36 @@ bool FixedPitchParagraphs::layOut(const ScreenplayElement& element, double& y, L
     if (!knowsCharacters(text))
         return false;
     const bool omitted = element.omitted() == true;
-    const Face* drawn = face(element.type(), omitted);
+    Face* drawn = face(element.type(), omitted);
     if (!drawn)
         return false;
     for (QChar c : text) {
         if (drawn->glyphs[size_t(slot(c.unicode()))] == 0)
             return false;
     }
-    QTextBlockFormat format;
+    Geometry format;
     if (element.indentLeft() || element.elementWidth() || element.firstLineIndent()) {
-        format = ScreenplayTextBuilder::blockFormat(element);
+        format = geometryOf(ScreenplayTextBuilder::blockFormat(element));
     } else {
-        std::optional<QTextBlockFormat>& style = m_styles[size_t(element.type())];
+        std::optional<Geometry>& style = m_styles[size_t(element.type())];
         if (!style)
-            style = ScreenplayFormatting::paragraphStyle(element, false).blockFormat();
+            style = geometryOf(ScreenplayFormatting::paragraphStyle(element, false).blockFormat());
         format = *style;
     }
-    if (format.lineHeightType() != QTextBlockFormat::FixedHeight || format.lineHeight() <= 0)
+    if (format.lineHeight <= 0)
         return false;
-    QList<Line> lines;
+    QList<Line>& lines = m_lines;
+    lines.clear();
     if (!breakLines(text, *drawn, format, lines))
         return false;
 
     if (!runs.m_thread)
         runs.m_thread = QThread::currentThreadId();
     const int font = runs.fontFor(drawn->raw, drawn->format);
-    const bool decorated = drawn->format.underlineStyle() != QTextCharFormat::NoUnderline
-        || drawn->format.fontOverline() || drawn->format.fontStrikeOut();
-    const Qt::Alignment alignment = format.alignment() & Qt::AlignHorizontal_Mask;
+    const bool decorated = drawn->underline != QTextCharFormat::NoUnderline || drawn->overline || drawn->strikeOut;
+    const Qt::Alignment alignment = format.alignment;
     const bool forced = element.pageBreakBefore() == true;
-    const double height = format.lineHeight();
+    const double height = format.lineHeight;
     const double ascent = drawn->ascent / 64.0;
 
     LaidOutGlyphRuns::Block block;
@@ -292,7 +334,7 @@ bool FixedPitchParagraphs::layOut(const ScreenplayElement& element, double& y, L
         const Line& line = lines[i];
         // Placed as the page layout places a fixed-height line: on the page bands, the space before on
         // the first line, the font's descent below the baseline.
-        const QRectF proposed(0, bottom, m_container.width(), height + (i == 0 ? format.topMargin() : 0));
+        const QRectF proposed(0, bottom, m_container.width(), height + (i == 0 ? format.topMargin : 0));
         const QRectF fragment = m_container.lineFragmentRect(proposed, forced && i == 0);
         if (i == 0)
             blockTop = fragment.top();
@@ -312,19 +354,16 @@ bool FixedPitchParagraphs::layOut(const ScreenplayElement& element, double& y, L
                 x += (line.width - line.textAdvance) / 2;
             LaidOutGlyphRuns::Run run;
             run.font = font;
-            run.brush = drawn->format.foreground();
+            run.brush = drawn->brush;
             run.origin = QPointF(x / 64.0, lineY / 64.0 + ascent);
             run.glyphs.resize(line.length);
-            run.positions.resize(line.length);
-            for (int k = 0; k < line.length; ++k) {
+            for (int k = 0; k < line.length; ++k)
                 run.glyphs[k] = drawn->glyphs[size_t(slot(text[line.start + k].unicode()))];
-                // As the engine gives them: the glyph's advance sum plus the run's start, less the first glyph's place.
-                run.positions[k] = QPointF((k * drawn->advance) / 64.0 + x / 64.0 - x / 64.0, 0);
-            }
-            run.underline = drawn->format.underlineStyle();
-            run.decorationColor = drawn->format.underlineColor();
-            run.overline = drawn->format.fontOverline();
-            run.strikeOut = drawn->format.fontStrikeOut();
+            run.positions = drawn->positionsOf(line.length);
+            run.underline = drawn->underline;
+            run.decorationColor = drawn->decorationColor;
+            run.overline = drawn->overline;
+            run.strikeOut = drawn->strikeOut;
             if (decorated)
                 run.width = run.positions.last().x() + drawn->designAdvance;
             runs.m_runs.append(std::move(run));

@@ -12,6 +12,7 @@
 #include <array>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class ScreenplayElement;
 
@@ -53,6 +54,15 @@ public:
 
 private:
     struct Face;
+    // What a paragraph's block format says of its lines, read once per paragraph style.
+    struct Geometry {
+        double leftMargin = 0;
+        double textIndent = 0;
+        double rightMargin = 0;
+        double topMargin = 0;
+        double lineHeight = 0; // 0: not of fixed height, which is not followed here
+        Qt::Alignment alignment;
+    };
     struct Line {
         int start = 0;
         int length = 0;   // the characters drawn
@@ -62,14 +72,18 @@ private:
         int textAdvance = 0; // of its characters, 1/64 point
     };
 
-    const Face* face(ElementType type, bool omitted);
+    Face* face(ElementType type, bool omitted);
     std::unique_ptr<Face> measure(const QTextCharFormat& format) const;
     // The lines of `text` in `face` at the block format's geometry; nothing when the engine's lines may differ.
-    bool breakLines(QStringView text, const Face& face, const QTextBlockFormat& format, QList<Line>& lines) const;
+    bool breakLines(QStringView text, const Face& face, const Geometry& geometry, QList<Line>& lines);
+    static Geometry geometryOf(const QTextBlockFormat& format);
 
     ScreenplayTextContainer m_container;
     double m_descent = 0; // of the document font, as the layout places fixed-height lines by it
     std::array<std::unique_ptr<Face>, 2 * elementTypeCount> m_faces;
     std::array<bool, 2 * elementTypeCount> m_measured{};
-    std::array<std::optional<QTextBlockFormat>, elementTypeCount> m_styles;
+    std::array<std::optional<Geometry>, elementTypeCount> m_styles;
+    QList<Line> m_lines;                    // of the paragraph being laid out
+    std::vector<unsigned char> m_breakData; // the line-break finder's, kept from paragraph to paragraph
+    std::vector<char> m_opportunities;      // by unit of the paragraph: a line may start there
 };
