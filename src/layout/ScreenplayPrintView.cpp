@@ -44,6 +44,9 @@ int partsFor(qsizetype elements)
 // The most paragraphs of a script that may need a text document of their own, in this thread, for its
 // paragraphs to be laid out without one: beyond it the parts' documents on pool threads are sooner.
 constexpr qsizetype mostRefusedParagraphs = ScreenplayPrintView::elementsPerPart / 2;
+// The most documents of refused paragraphs made before the script is laid out in documents after all: a
+// face that cannot be measured, or a script of words wider than their lines, refuses paragraphs one by one.
+constexpr int mostRefusedStretches = 64;
 
 } // namespace
 
@@ -75,6 +78,7 @@ bool ScreenplayPrintView::layOutFixedPitch(int parts)
     FixedPitchParagraphs paragraphs;
     const qsizetype count = m_elements.size();
     double y = 0;
+    int stretches = 0;
     QList<LaidOutGlyphRuns> laid;
     laid.reserve(parts);
     // The parts keep the element ranges a layout in parts gives them.
@@ -88,6 +92,8 @@ bool ScreenplayPrintView::layOutFixedPitch(int parts)
             }
             // The refused paragraphs up to the next one laid out here, in a document from where the one
             // before ends.
+            if (++stretches > mostRefusedStretches)
+                return false;
             qsizetype next = i + 1;
             while (next < end && !FixedPitchParagraphs::knowsCharacters(m_elements[next].text()))
                 ++next;

@@ -63,7 +63,7 @@ private:
     // Lays out the script in this thread through FixedPitchParagraphs, which lays out nearly every
     // screenplay paragraph for a small part of a document's cost; the paragraphs it refuses are laid out in
     // documents of their own, each run of them from where the paragraph before ends. False, with nothing
-    // laid out, when too many would be refused for that to pay.
+    // laid out, when too many are refused for that to pay.
     bool layOutFixedPitch(int parts);
     // Lays out the script in `parts` parts, the first in m_text.
     void layOutInParts(int parts);

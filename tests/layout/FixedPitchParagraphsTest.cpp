@@ -185,20 +185,14 @@ TEST(FixedPitchParagraphsTest, PlacesParagraphsOverPageEndsAsOneDocument)
     EXPECT_EQ(y, expected->layout->usedHeight());
 }
 
-TEST(FixedPitchParagraphsTest, PrintViewDrawsPagesOfMixedParagraphsAsTheDocumentLayout)
+// Every page of `view` against the document layout's own drawing of `elements`, 2 pixels to the point;
+// the first page's picture saved as `picture`.
+void expectPagesAsTheDocumentLayout(const ScreenplayPrintView& view, const QList<ScreenplayElement>& elements,
+                                    const QString& picture)
 {
-    // Every row in turn, those the text engine lays out among the others, for three pages and more.
-    QList<ScreenplayElement> elements;
-    for (qint64 id = 1; elements.size() < 200; ++id)
-        elements.append(element(cases()[(id - 1) % cases().size()], id));
     const auto expected = documentLayout(elements);
     const int pages = expected->layout->pagesFromLayout();
-    ASSERT_GE(pages, 3);
-
-    const ScreenplayPrintView view(elements);
-
     ASSERT_EQ(view.pageCount(), pages);
-    // 2 pixels to the point, page by page: the view's drawing against the document layout's own.
     for (int page = 1; page <= pages; ++page) {
         SCOPED_TRACE(page);
         const QRectF rect = ScreenplayPrintView::rectForPage(page);
@@ -225,7 +219,34 @@ TEST(FixedPitchParagraphsTest, PrintViewDrawsPagesOfMixedParagraphsAsTheDocument
         if (page == 1) {
             const QString folder = QwTest::artifactDir() + u"/layout"_s;
             QDir().mkpath(folder);
-            drawn.save(folder + u"/fixed-pitch-mixed-page-1.png"_s);
+            drawn.save(folder + u"/"_s + picture);
         }
     }
+}
+
+TEST(FixedPitchParagraphsTest, PrintViewDrawsPagesOfMixedParagraphsAsTheDocumentLayout)
+{
+    // Every row in turn, those the text engine lays out among the others, for three pages and more.
+    QList<ScreenplayElement> elements;
+    for (qint64 id = 1; elements.size() < 200; ++id)
+        elements.append(element(cases()[(id - 1) % cases().size()], id));
+    ASSERT_GE(documentLayout(elements)->layout->pagesFromLayout(), 3);
+
+    const ScreenplayPrintView view(elements);
+
+    expectPagesAsTheDocumentLayout(view, elements, u"fixed-pitch-mixed-page-1.png"_s);
+}
+
+TEST(FixedPitchParagraphsTest, PrintViewOfParagraphsRefusedOneByOneDrawsAsTheDocumentLayout)
+{
+    // A word wider than its line in every other paragraph: more stretches of refused paragraphs than are
+    // laid out in documents of their own, so the script is laid out in documents whole.
+    QList<ScreenplayElement> elements;
+    for (qint64 id = 1; elements.size() < 160; ++id) {
+        elements.append(ScreenplayElement(id, u"action"_s, id % 2 ? u"Then "_s + QString(70, u'w') : u"He looks up."_s));
+    }
+
+    const ScreenplayPrintView view(elements);
+
+    expectPagesAsTheDocumentLayout(view, elements, u"fixed-pitch-refused-page-1.png"_s);
 }
