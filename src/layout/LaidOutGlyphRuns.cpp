@@ -158,6 +158,70 @@ void LaidOutGlyphRuns::releaseTakenFonts()
         font.taken = QRawFont();
 }
 
+void LaidOutGlyphRuns::append(const LaidOutGlyphRuns& other)
+{
+    if (!m_thread)
+        m_thread = other.m_thread;
+    m_portable = m_portable && other.m_portable;
+    QList<int> fonts;
+    fonts.reserve(other.m_fonts.size());
+    for (const Font& font : other.m_fonts) {
+        qsizetype found = 0;
+        while (found < m_fonts.size()
+               && !(m_fonts[found].taken == font.taken && m_fonts[found].description == font.description))
+            ++found;
+        if (found == m_fonts.size())
+            m_fonts.append(font);
+        fonts.append(int(found));
+    }
+    const qsizetype lines = m_lines.size();
+    const qsizetype runs = m_runs.size();
+    for (Block block : other.m_blocks) {
+        block.firstLine += lines;
+        block.endLine += lines;
+        m_blocks.append(block);
+    }
+    for (Line line : other.m_lines) {
+        line.firstRun += runs;
+        line.endRun += runs;
+        m_lines.append(line);
+    }
+    for (Run run : other.m_runs) {
+        run.font = fonts[run.font];
+        m_runs.append(std::move(run));
+    }
+}
+
+QStringList LaidOutGlyphRuns::description() const
+{
+    QStringList text;
+    const auto point = [](const QPointF& p) { return QStringLiteral("(%1, %2)").arg(p.x(), 0, 'g', 17).arg(p.y(), 0, 'g', 17); };
+    for (const Block& block : m_blocks) {
+        text.append(QStringLiteral("block at %1, bottom %2").arg(point(block.position)).arg(block.bottom, 0, 'g', 17));
+        for (qsizetype l = block.firstLine; l < block.endLine; ++l) {
+            const Line& line = m_lines[l];
+            text.append(QStringLiteral("  line top %1, height %2").arg(line.top).arg(line.height));
+            for (qsizetype r = line.firstRun; r < line.endRun; ++r) {
+                const Run& run = m_runs[r];
+                QStringList glyphs;
+                for (qsizetype g = 0; g < run.glyphs.size(); ++g)
+                    glyphs.append(QStringLiteral("%1@%2").arg(run.glyphs[g]).arg(point(run.positions[g])));
+                text.append(QStringLiteral("    run at %1 in %2, brush %3, width %4, decorations %5 %6 %7 %8, texts %9: %10")
+                                .arg(point(run.origin), m_fonts[run.font].description.toString(),
+                                     run.brush.style() == Qt::NoBrush ? QStringLiteral("none") : run.brush.color().name(QColor::HexArgb))
+                                .arg(run.width, 0, 'g', 17)
+                                .arg(int(run.underline))
+                                .arg(run.decorationColor.isValid() ? run.decorationColor.name(QColor::HexArgb) : QStringLiteral("-"))
+                                .arg(run.overline)
+                                .arg(run.strikeOut)
+                                .arg(run.texts.size())
+                                .arg(glyphs.join(u' ')));
+            }
+        }
+    }
+    return text;
+}
+
 QRawFont LaidOutGlyphRuns::rawFont(int font) const
 {
     // A raw font belongs to the thread that made it: others find theirs from the description.
@@ -209,16 +273,20 @@ void LaidOutGlyphRuns::draw(QPainter& painter, const QRectF& clip, PdfGlyphTexts
                 glyphRun.setRawFont(fonts[run.font]);
                 glyphRun.setGlyphIndexes(run.glyphs);
                 glyphRun.setPositions(run.positions);
-                // Each run in its own pen, and the painter's again after it, as the layout draws them.
-                painter.setPen(run.brush.style() == Qt::NoBrush ? pen : QPen(run.brush, 0));
+                // Each run in its own pen. The layout sets the painter's pen again after each run; here a
+                // run in the pen of the one before keeps it, which draws the same for fewer state changes
+                // of the paint engine (a PDF writer states each pen in the page's operators).
+                const QPen runPen = run.brush.style() == Qt::NoBrush ? pen : QPen(run.brush, 0);
+                if (painter.pen() != runPen)
+                    painter.setPen(runPen);
                 painter.drawGlyphRun(block.position + run.origin, glyphRun);
                 if (texts)
                     texts->drew(fonts[run.font], run.glyphs, run.texts);
-                painter.setPen(pen);
             }
             drawDecorations(painter, block.position, line, fonts, pen);
         }
     }
+    painter.setPen(pen);
 }
 
 void LaidOutGlyphRuns::drawDecorations(QPainter& painter, const QPointF& origin, const Line& line,

@@ -7,6 +7,7 @@
 #include <QList>
 #include <QPointF>
 #include <QRawFont>
+#include <QStringList>
 #include <QTextCharFormat>
 
 class QPainter;
@@ -35,12 +36,21 @@ public:
     // in the thread that took the runs, and only on portable runs.
     void releaseTakenFonts();
 
+    // Adds `other`'s blocks after this one's, where they stand: for a script laid out a stretch at a time
+    // in this thread. Fonts of one face are kept once.
+    void append(const LaidOutGlyphRuns& other);
+    // One line of text per block, line and run, with its font named by its description: two sets of runs
+    // that draw alike have the same description, and a difference reads at a glance.
+    QStringList description() const;
+
     // Draws the lines that the document layout's own drawing draws for `clip` (document coordinates; every
     // line when not valid), each run in its format's brush or, where it has none, the painter's pen; and
     // tells `texts`, when given, each glyph drawn and the text of those beyond the Basic Multilingual Plane.
     void draw(QPainter& painter, const QRectF& clip, PdfGlyphTexts* texts = nullptr) const;
 
 private:
+    friend class FixedPitchParagraphs; // adds the blocks it lays out itself
+
     struct Run {
         int font = 0;  // in m_fonts
         QBrush brush;  // Qt::NoBrush: the painter's pen

@@ -1,5 +1,6 @@
 #include "layout/ScreenplayPrintView.h"
 
+#include "layout/FixedPitchParagraphs.h"
 #include "layout/ScreenplayFormatting.h"
 #include "layout/ScreenplayLayoutManager.h"
 #include "layout/ScreenplayPageFlowMode.h"
@@ -40,19 +41,78 @@ int partsFor(qsizetype elements)
     return int(std::clamp<qsizetype>(parts, 1, std::min(threads, ScreenplayPrintView::mostParts)));
 }
 
+// The most paragraphs of a script that may need a text document of their own, in this thread, for its
+// paragraphs to be laid out without one: beyond it the parts' documents on pool threads are sooner.
+constexpr qsizetype mostRefusedParagraphs = ScreenplayPrintView::elementsPerPart / 2;
+// The most documents of refused paragraphs made before the script is laid out in documents after all: a
+// face that cannot be measured, or a script of words wider than their lines, refuses paragraphs one by one.
+constexpr int mostRefusedStretches = 64;
+
 } // namespace
 
 ScreenplayPrintView::ScreenplayPrintView(QList<ScreenplayElement> elements)
     : m_elements(std::move(elements))
 {
     const int parts = partsFor(m_elements.size());
+    m_firstPartEnd = m_elements.size() * 1 / parts;
+    if (layOutFixedPitch(parts))
+        return;
     if (parts > 1) {
         layOutInParts(parts);
         return;
     }
-    layOutFirst(m_elements.size());
+    std::call_once(m_firstPartLaidOut, [this] { layOutFirst(m_elements.size()); });
     m_pageCount = pagesToPrint(m_layoutManager->pagesFromLayout());
     m_runs = {LaidOutGlyphRuns::fromDocument(*m_text)};
+}
+
+bool ScreenplayPrintView::layOutFixedPitch(int parts)
+{
+    if (m_elements.isEmpty())
+        return false;
+    const qsizetype refused = std::count_if(m_elements.cbegin(), m_elements.cend(), [](const ScreenplayElement& element) {
+        return !FixedPitchParagraphs::knowsCharacters(element.text());
+    });
+    if (refused > mostRefusedParagraphs)
+        return false;
+    FixedPitchParagraphs paragraphs;
+    const qsizetype count = m_elements.size();
+    double y = 0;
+    int stretches = 0;
+    QList<LaidOutGlyphRuns> laid;
+    laid.reserve(parts);
+    // The parts keep the element ranges a layout in parts gives them.
+    for (int part = 0; part < parts; ++part) {
+        LaidOutGlyphRuns runs;
+        const qsizetype end = count * (part + 1) / parts;
+        for (qsizetype i = count * part / parts; i < end;) {
+            if (paragraphs.layOut(m_elements[i], y, runs)) {
+                ++i;
+                continue;
+            }
+            // The refused paragraphs up to the next one laid out here, in a document from where the one
+            // before ends.
+            if (++stretches > mostRefusedStretches)
+                return false;
+            qsizetype next = i + 1;
+            while (next < end && !FixedPitchParagraphs::knowsCharacters(m_elements[next].text()))
+                ++next;
+            double bottom = y;
+            runs.append(layOutPart(m_elements.sliced(i, next - i), y, bottom));
+            y = bottom;
+            i = next;
+        }
+        laid.append(std::move(runs));
+    }
+    m_runs = std::move(laid);
+    m_pageCount = pagesToPrint(ScreenplayLayoutManager::pagesFromBottom(y, pageStride));
+    return true;
+}
+
+const ScreenplayLayoutManager& ScreenplayPrintView::layoutManager() const
+{
+    std::call_once(m_firstPartLaidOut, [this] { layOutFirst(m_firstPartEnd); });
+    return *m_layoutManager;
 }
 
 int ScreenplayPrintView::pagesToPrint(int laidOut)
@@ -63,7 +123,7 @@ int ScreenplayPrintView::pagesToPrint(int laidOut)
     return std::max(laidOut, 1);
 }
 
-void ScreenplayPrintView::layOutFirst(qsizetype end)
+void ScreenplayPrintView::layOutFirst(qsizetype end) const
 {
     m_text = std::make_unique<QTextDocument>();
     m_text->setUndoRedoEnabled(false);
@@ -127,7 +187,7 @@ void ScreenplayPrintView::layOutInParts(int parts)
     }
     // The first part here, kept with its document; a part no pool thread has started by the time it is
     // wanted is laid out here too, so that a busy pool never holds the layout up.
-    layOutFirst(start(1));
+    std::call_once(m_firstPartLaidOut, [this, &start] { layOutFirst(start(1)); });
     laid[0].bottom = m_layoutManager->usedHeight();
     laid[0].placed.release();
     laid[0].runs = LaidOutGlyphRuns::fromDocument(*m_text);

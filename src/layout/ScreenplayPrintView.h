@@ -8,6 +8,7 @@
 #include <QSizeF>
 
 #include <memory>
+#include <mutex>
 
 class QPageLayout;
 class QPainter;
@@ -35,9 +36,10 @@ public:
     int pageCount() const { return m_pageCount; }
     // 612 wide and pageCount x 816 - 24 tall.
     QSizeF size() const;
-    // The layout of the view's first part: of the whole script unless it was laid out in parts.
-    const ScreenplayLayoutManager& layoutManager() const { return *m_layoutManager; }
-    // How many parts the script was laid out in: 1 unless it is long.
+    // The layout of the view's first part in a text document: of the whole script unless it was laid out
+    // in parts. Made when first asked for where the view's lines were laid out without one.
+    const ScreenplayLayoutManager& layoutManager() const;
+    // How many parts the script's lines are kept in: 1 unless it is long.
     int partCount() const { return int(m_runs.size()); }
     // The fewest elements a part holds, and the most parts (never more than the pool has threads).
     static constexpr int elementsPerPart = 512;
@@ -57,15 +59,22 @@ public:
 
 private:
     // Lays out elements [0, end) in m_text in this thread.
-    void layOutFirst(qsizetype end);
+    void layOutFirst(qsizetype end) const;
+    // Lays out the script in this thread through FixedPitchParagraphs, which lays out nearly every
+    // screenplay paragraph for a small part of a document's cost; the paragraphs it refuses are laid out in
+    // documents of their own, each run of them from where the paragraph before ends. False, with nothing
+    // laid out, when too many are refused for that to pay.
+    bool layOutFixedPitch(int parts);
     // Lays out the script in `parts` parts, the first in m_text.
     void layOutInParts(int parts);
     // The pages to print given the pages the laid-out text fills.
     static int pagesToPrint(int laidOut);
 
     QList<ScreenplayElement> m_elements;
-    std::unique_ptr<QTextDocument> m_text;              // the first part's
-    ScreenplayLayoutManager* m_layoutManager = nullptr; // owned by m_text
+    qsizetype m_firstPartEnd = 0;
+    mutable std::once_flag m_firstPartLaidOut;
+    mutable std::unique_ptr<QTextDocument> m_text;              // the first part's
+    mutable ScreenplayLayoutManager* m_layoutManager = nullptr; // owned by m_text
     int m_pageCount = 1;
     QList<LaidOutGlyphRuns> m_runs; // by part, in order
 };
