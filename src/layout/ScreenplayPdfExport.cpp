@@ -5,7 +5,6 @@
 #include "layout/LayoutLogging.h"
 #include "layout/PdfGlyphTexts.h"
 #include "layout/PdfPartsJoin.h"
-#include "layout/PdfStreamDeflate.h"
 #include "layout/ScreenplayDocumentPrintView.h"
 #include "layout/TitlePagePrintView.h"
 #include "model/QuirewellDocumentModel.h"
@@ -64,7 +63,6 @@ std::optional<QByteArray> pagesPdf(const ScreenplayDocumentPrintView& view, int 
     buffer.open(QIODevice::WriteOnly);
     bool rendered = false;
     {
-        const PdfStreamDeflate::FastStreams fast;
         QPdfWriter writer(&buffer);
         writer.setPageLayout(ScreenplayPrintView::pageLayout());
         // Pages are drawn in points and scaled to the device; 16 device units to the point keep the
