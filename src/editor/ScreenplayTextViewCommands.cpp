@@ -89,16 +89,18 @@ void ScreenplayTextView::toggleDualDialogue()
     bool alreadyDual = true;
     for (const ScreenplayElement& element : std::as_const(m_documentElements)) {
         if (left.contains(element.id()))
-            alreadyDual = alreadyDual && element.dualDialogue() == u"left"_s;
+            alreadyDual = alreadyDual && element.dualDialogue() == DualDialogueSide::Left;
         else if (right.contains(element.id()))
-            alreadyDual = alreadyDual && element.dualDialogue() == u"right"_s;
+            alreadyDual = alreadyDual && element.dualDialogue() == DualDialogueSide::Right;
     }
+    const std::optional<DualDialogueSideWord> leftSide = DualDialogueSide::Left;
+    const std::optional<DualDialogueSideWord> rightSide = DualDialogueSide::Right;
     QList<ScreenplayElement> elements = m_documentElements;
     for (ScreenplayElement& element : elements) {
         if (left.contains(element.id()))
-            element.setDualDialogue(alreadyDual ? std::nullopt : std::optional<QString>(u"left"_s));
+            element.setDualDialogue(alreadyDual ? std::nullopt : leftSide);
         else if (right.contains(element.id()))
-            element.setDualDialogue(alreadyDual ? std::nullopt : std::optional<QString>(u"right"_s));
+            element.setDualDialogue(alreadyDual ? std::nullopt : rightSide);
     }
     m_documentElements = elements;
     if (m_delegate)

@@ -38,7 +38,7 @@ QStringList sides(const QList<ScreenplayElement>& list)
 {
     QStringList result;
     for (const ScreenplayElement& element : list)
-        result.append(element.dualDialogue().value_or(u"-"_s));
+        result.append(element.dualDialogue() ? element.dualDialogue()->text() : u"-"_s);
     return result;
 }
 
@@ -192,8 +192,8 @@ TEST(ElementCommands, DualDialogueMarksClearsAndMarksAgain)
 
     // Only the left block marked: the pair is not dual yet, so the command marks both.
     QList<ScreenplayElement> halfMarked = editor.document.elements();
-    halfMarked[1].setDualDialogue(u"left"_s);
-    halfMarked[2].setDualDialogue(u"left"_s);
+    halfMarked[1].setDualDialogue(DualDialogueSide::Left);
+    halfMarked[2].setDualDialogue(DualDialogueSide::Left);
     editor.document.setElements(halfMarked);
     editor.settle();
     editor.caretAt(4, 1);
