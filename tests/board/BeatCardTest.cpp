@@ -22,9 +22,11 @@ TEST(NativeBeatCard, DefaultsAtIndexFive)
     EXPECT_EQ(card.id, u"string:a"_s);
     EXPECT_EQ(card.title, u"New Beat"_s);
     EXPECT_EQ(card.note, QString());
-    EXPECT_EQ(card.type, u"beat"_s);
+    EXPECT_EQ(card.type, BeatCardType::Beat);
+    EXPECT_EQ(card.type.text(), u"beat"_s);
     EXPECT_EQ(card.status, u"idea"_s);
-    EXPECT_EQ(card.colorName, u"white"_s);
+    EXPECT_EQ(card.color, BeatCardColor::White);
+    EXPECT_EQ(card.color.text(), u"white"_s);
     EXPECT_FALSE(card.sceneID.has_value());
     EXPECT_EQ(card.order, 5);
     EXPECT_EQ(card.x, 324);
@@ -72,7 +74,7 @@ TEST(NativeBeatCard, KeysReadByType)
     };
     for (const Case& c : cases) {
         const NativeBeatCard card = read(c.object, 4);
-        EXPECT_EQ(card.type, c.type) << c.name;
+        EXPECT_EQ(card.type.text(), c.type) << c.name;
         EXPECT_EQ(card.status, c.status) << c.name;
         EXPECT_EQ(card.title, c.title) << c.name;
         EXPECT_EQ(card.typeLabel(), c.label) << c.name;

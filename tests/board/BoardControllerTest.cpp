@@ -216,7 +216,7 @@ TEST_F(BoardControllerTest, DragWritesOnceAtTheDrop)
     EXPECT_EQ(doc.card(u"a"_s)->value(u"x"_s), JSONValue(140));
     EXPECT_EQ(doc.card(u"a"_s)->value(u"y"_s), JSONValue(150));
     EXPECT_EQ(doc.document.undoStack()->count(), 1);
-    board.recolor(u"string:a"_s, u"purple"_s);
+    board.recolor(u"string:a"_s, BeatCardColor::Purple);
     EXPECT_EQ(doc.card(u"a"_s)->value(u"color"_s), JSONValue(u"purple"_s));
 }
 
