@@ -15,7 +15,7 @@
 
 using namespace Qt::StringLiterals;
 
-void ScreenplayTextView::setCurrentElementType(const QString& typeName)
+void ScreenplayTextView::setCurrentElementType(const ElementTypeWord& typeWord)
 {
     if (isReadOnly())
         return;
@@ -24,8 +24,8 @@ void ScreenplayTextView::setCurrentElementType(const QString& typeName)
         return;
     const std::optional<qint64> current = currentElementID();
     const qint64 id = current ? *current : drawElementID();
-    const ElementType type = elementTypeFromName(typeName);
-    ScreenplayEditorText::ParagraphFormats formats = ScreenplayEditorText::typingFormats(id, typeName);
+    const ElementType type = typeWord.value();
+    ScreenplayEditorText::ParagraphFormats formats = ScreenplayEditorText::typingFormats(id, typeWord.text());
     // The element keeps a forced page break and its omitted mark; only its type changes.
     ScreenplayParagraph::setPageBreakBefore(formats.block, ScreenplayParagraph::pageBreakBefore(block));
     const bool omitted = textCursor().charFormat().fontStrikeOut();

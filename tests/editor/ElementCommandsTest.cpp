@@ -135,6 +135,26 @@ TEST(ElementCommands, AParagraphOfAnUnknownTypeKeepsItsTypeTextThroughEdits)
     }
 }
 
+// The session carries the caret's type as the enum, and an unknown one as Other with the text its element
+// stores; retyping another paragraph to that type stores the same text.
+TEST(ElementCommands, TheSessionCarriesAnUnknownTypeWithItsTextAndRetypesWithIt)
+{
+    Harness editor(elements({{"flashback", "Years ago"}, {"action", "Rain."}}));
+
+    editor.caretAt(1, 3);
+    const ElementTypeWord unknown = editor.session.selectedElementType();
+    editor.caretAt(2, 1);
+    const ElementTypeWord action = editor.session.selectedElementType();
+    editor.session.setElementType(unknown);
+    editor.settle();
+
+    EXPECT_EQ(unknown.value(), ElementType::Other);
+    EXPECT_EQ(unknown.text(), u"flashback"_s);
+    EXPECT_EQ(action, ElementTypeWord(ElementType::Action));
+    EXPECT_EQ(editor.session.selectedElementType(), unknown);
+    EXPECT_EQ(describe(editor.document.elements()).toStdString(), "flashback: Years ago\nflashback: Rain.");
+}
+
 TEST(ElementCommands, RetypingAParagraphWithoutAnIdDrawsOne)
 {
     Harness editor;
