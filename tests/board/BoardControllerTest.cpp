@@ -220,6 +220,19 @@ TEST_F(BoardControllerTest, DragWritesOnceAtTheDrop)
     EXPECT_EQ(doc.card(u"a"_s)->value(u"color"_s), JSONValue(u"purple"_s));
 }
 
+TEST_F(BoardControllerTest, RecolouringWritesEachColoursStoredText)
+{
+    const std::pair<BeatCardColor, QString> cases[] = {
+        {BeatCardColor::Yellow, u"yellow"_s}, {BeatCardColor::Green, u"green"_s}, {BeatCardColor::Blue, u"blue"_s},
+        {BeatCardColor::Purple, u"purple"_s}, {BeatCardColor::White, u"white"_s},
+    };
+    for (const auto& [colour, text] : cases) {
+        board.recolor(u"string:a"_s, colour);
+
+        EXPECT_EQ(doc.card(u"a"_s)->value(u"color"_s), JSONValue(text)) << text.toStdString();
+    }
+}
+
 TEST_F(BoardControllerTest, RefusedOnASharedScriptThatCannotBeEdited)
 {
     BoardDocument shared{{beat(u"a"_s, u"A"_s)}};
