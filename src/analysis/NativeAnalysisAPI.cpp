@@ -64,7 +64,8 @@ std::optional<ModelFinding> ModelFinding::read(const JSONValue& value)
     const auto title = JsonFields::string(*o, u"title"_s);
     if (!concerns || !confidence || !consider || !detail || !ids || !importance || !title)
         return std::nullopt;
-    return ModelFinding{*concerns, *confidence, *consider, *detail, *ids, *importance, *title};
+    return ModelFinding{*concerns, Vocabulary::optionalWord<FindingLevel>(*confidence), *consider, *detail, *ids,
+                        Vocabulary::optionalWord<FindingLevel>(*importance), *title};
 }
 
 void ModelFinding::write(JsonWriter& w) const
@@ -75,7 +76,7 @@ void ModelFinding::write(JsonWriter& w) const
     for (const QString& concern : concerns)
         w.value(concern);
     w.endArray();
-    w.member(u"confidence"_s, confidence);
+    w.member(u"confidence"_s, Vocabulary::optionalText(confidence));
     w.member(u"consider"_s, consider);
     w.member(u"detail"_s, detail);
     w.key(u"elementIds"_s);
@@ -83,7 +84,7 @@ void ModelFinding::write(JsonWriter& w) const
     for (qint64 id : elementIds)
         w.value(id);
     w.endArray();
-    w.member(u"importance"_s, importance);
+    w.member(u"importance"_s, Vocabulary::optionalText(importance));
     w.member(u"title"_s, title);
     w.endObject();
 }
@@ -103,7 +104,8 @@ std::optional<Run> Run::read(const JSONValue& value)
     const auto findings = JsonFields::array(*o, u"findings"_s);
     if (!status || !stage || !dropped || !finishedAt || !runId || !findingsCt || !needsScript || !findings)
         return std::nullopt;
-    Run run{*status, *stage, {}, *dropped, *finishedAt, *runId, *findingsCt, *needsScript};
+    Run run{RunStatusWord::fromText(*status), Vocabulary::optionalWord<RunStage>(*stage), {}, *dropped, *finishedAt,
+            *runId, *findingsCt, *needsScript};
     run.findings.reserve((*findings)->size());
     for (const JSONValue& item : **findings) {
         auto finding = ModelFinding::read(item);
@@ -117,8 +119,8 @@ std::optional<Run> Run::read(const JSONValue& value)
 void Run::write(JsonWriter& w) const
 {
     w.beginObject();
-    w.member(u"status"_s, status);
-    w.member(u"stage"_s, stage);
+    w.member(u"status"_s, status.text());
+    w.member(u"stage"_s, Vocabulary::optionalText(stage));
     w.key(u"findings"_s);
     w.beginArray();
     for (const ModelFinding& finding : findings)

@@ -3,6 +3,7 @@
 #include "analysis/NativeAnalysisFinding.h"
 
 #include "platform/JSONValue.h"
+#include "platform/VocabularyWord.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -20,6 +21,37 @@ class ScreenplayElement;
 // default is ever filled in. Encoding leaves empty optionals out.
 namespace NativeAnalysisAPI {
 
+// Where a run stands: the service's "running", "succeeded", "failed", "expired", and the two this program
+// gives a run whose notes it cannot show: "locked" (no account key here) and "unreadable" (sealed under
+// another key).
+enum class RunStatus : quint8 { Other, Running, Succeeded, Failed, Expired, Locked, Unreadable };
+// How far a running read has gone: the whole script first, then scene by scene, then done.
+enum class RunStage : quint8 { Other, Global, Scene, Done };
+// A note's importance and the model's confidence in it.
+enum class FindingLevel : quint8 { Other, High, Medium, Low };
+
+} // namespace NativeAnalysisAPI
+
+template <>
+struct VocabularyTexts<NativeAnalysisAPI::RunStatus> {
+    static constexpr std::array<QStringView, 7> texts{u"",       u"running",  u"succeeded", u"failed",
+                                                      u"expired", u"locked", u"unreadable"};
+};
+template <>
+struct VocabularyTexts<NativeAnalysisAPI::RunStage> {
+    static constexpr std::array<QStringView, 4> texts{u"", u"global", u"scene", u"done"};
+};
+template <>
+struct VocabularyTexts<NativeAnalysisAPI::FindingLevel> {
+    static constexpr std::array<QStringView, 4> texts{u"", u"high", u"medium", u"low"};
+};
+
+namespace NativeAnalysisAPI {
+
+using RunStatusWord = VocabularyWord<RunStatus>;
+using RunStageWord = VocabularyWord<RunStage>;
+using FindingLevelWord = VocabularyWord<FindingLevel>;
+
 struct Allowance {
     bool canRun = false;
     qint64 included = 0;
@@ -33,11 +65,11 @@ struct Allowance {
 
 struct ModelFinding {
     QStringList concerns;
-    std::optional<QString> confidence;
+    std::optional<FindingLevelWord> confidence;
     std::optional<QString> consider;
     QString detail;
     QList<qint64> elementIds;
-    std::optional<QString> importance;
+    std::optional<FindingLevelWord> importance;
     QString title;
 
     QString key() const { return NativeAnalysis::findingKey(concerns, elementIds); }
@@ -47,8 +79,8 @@ struct ModelFinding {
 };
 
 struct Run {
-    QString status;
-    std::optional<QString> stage;
+    RunStatusWord status;
+    std::optional<RunStageWord> stage;
     QList<ModelFinding> findings;
     qint64 droppedUnanchored = 0;
     std::optional<QString> finishedAt;

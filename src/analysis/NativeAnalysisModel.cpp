@@ -17,6 +17,7 @@
 
 using namespace Qt::StringLiterals;
 using Kind = NativeAnalysisModel::Phase::Kind;
+using NativeAnalysisAPI::RunStatus;
 
 namespace {
 
@@ -168,19 +169,19 @@ QCoro::Task<void> NativeAnalysisModel::load()
         NativeAnalysisAPI::Run previous = co_await revealing;
         if (!self)
             co_return;
-        m_previousFindings = previous.status == u"succeeded"_s
+        m_previousFindings = previous.status == RunStatus::Succeeded
                                  ? std::optional<QList<NativeAnalysisAPI::ModelFinding>>(previous.findings)
                                  : std::nullopt;
     } else {
         m_previousFindings.reset();
     }
-    if (overview->latest && (!m_run || m_run->status != u"running"_s)) {
+    if (overview->latest && (!m_run || m_run->status != RunStatus::Running)) {
         auto revealing = reveal(*overview->latest, *token);
         NativeAnalysisAPI::Run latest = co_await revealing;
         if (!self)
             co_return;
         // A read followed meanwhile is never replaced by an older overview.
-        if (!m_run || m_run->status != u"running"_s)
+        if (!m_run || m_run->status != RunStatus::Running)
             m_run = std::move(latest);
     }
     refreshNoteIDs();
@@ -239,9 +240,10 @@ QCoro::Task<void> NativeAnalysisModel::start(QList<ScreenplayElement> elements)
         if (generation != m_generation)
             co_return;
         m_startedElements = std::move(elements);
-        if (m_run && m_run->status == u"succeeded"_s)
+        if (m_run && m_run->status == RunStatus::Succeeded)
             m_previousFindings = m_run->findings;
-        m_run = NativeAnalysisAPI::Run{u"running"_s, u"global"_s, {}, 0, std::nullopt, answer->runId,
+        m_run = NativeAnalysisAPI::Run{RunStatus::Running, NativeAnalysisAPI::RunStage::Global, {}, 0, std::nullopt,
+                                       answer->runId,
                                        std::nullopt, answer->needsScript == true};
         setPhase(Phase::of(Kind::reading));
         follow(answer->runId, *token);
@@ -313,7 +315,7 @@ QCoro::Task<void> NativeAnalysisModel::followLoop(quint64 loop, QString runID, Q
         if (!current())
             co_return;
 
-        if (answer && answer->status == u"running"_s) {
+        if (answer && answer->status == RunStatus::Running) {
             m_run = *answer;
             failures = 0;
             Q_EMIT changed();
@@ -324,10 +326,10 @@ QCoro::Task<void> NativeAnalysisModel::followLoop(quint64 loop, QString runID, Q
         }
         if (answer) {
             m_startedElements.reset();
-            const QString status = answer->status;
-            if (status == u"failed"_s) {
+            const RunStatus status = answer->status.value();
+            if (status == RunStatus::Failed) {
                 capture(u"analysis_failed"_s, {{u"failure"_s, u"server"_s}});
-            } else if (status == u"expired"_s) {
+            } else if (status == RunStatus::Expired) {
                 capture(u"analysis_expired"_s);
             } else if (m_services.analytics) {
                 const QDateTime now = m_services.clock->now();
@@ -342,7 +344,7 @@ QCoro::Task<void> NativeAnalysisModel::followLoop(quint64 loop, QString runID, Q
                 co_return;
             m_run = std::move(shown);
             refreshNoteIDs();
-            setPhase(status == u"failed"_s ? Phase::failed(unfinished) : Phase::of(Kind::idle));
+            setPhase(status == RunStatus::Failed ? Phase::failed(unfinished) : Phase::of(Kind::idle));
             m_followLoop = 0;
             auto loading = load();
             co_await loading;

@@ -11,7 +11,9 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-NativeAnalysisAPI::Run withoutFindings(NativeAnalysisAPI::Run run, std::optional<QString> status = std::nullopt)
+using NativeAnalysisAPI::RunStatus;
+
+NativeAnalysisAPI::Run withoutFindings(NativeAnalysisAPI::Run run, std::optional<RunStatus> status = std::nullopt)
 {
     if (status)
         run.status = *status;
@@ -23,14 +25,14 @@ NativeAnalysisAPI::Run withoutFindings(NativeAnalysisAPI::Run run, std::optional
 
 QCoro::Task<NativeAnalysisAPI::Run> NativeAnalysisModel::reveal(NativeAnalysisAPI::Run run, QString token)
 {
-    if (run.status == u"running"_s)
+    if (run.status == RunStatus::Running)
         co_return run;
-    if (run.status != u"succeeded"_s)
+    if (run.status != RunStatus::Succeeded)
         co_return withoutFindings(std::move(run));
     const std::optional<CloudLibraryDecryption::Key> key =
         m_services.keyProvider ? m_services.keyProvider() : std::nullopt;
     if (!key || !key->account || !run.runId)
-        co_return withoutFindings(std::move(run), u"locked"_s);
+        co_return withoutFindings(std::move(run), RunStatus::Locked);
     const QString runID = *run.runId;
     if (run.findingsCt)
         co_return open(std::move(run), *key, runID);
@@ -43,7 +45,7 @@ QCoro::Task<NativeAnalysisAPI::Run> NativeAnalysisModel::reveal(NativeAnalysisAP
     auto stored = co_await storing;
     if (!stored)
         co_return run;
-    if (stored->status == u"succeeded"_s && stored->findingsCt) {
+    if (stored->status == RunStatus::Succeeded && stored->findingsCt) {
         // The notes open under the key they were sealed with, even if another was unlocked meanwhile.
         co_return open(std::move(*stored), *key, runID);
     }
@@ -55,7 +57,7 @@ NativeAnalysisAPI::Run NativeAnalysisModel::open(NativeAnalysisAPI::Run run, con
 {
     auto notes = NativeAnalysisNotes::open(run.findingsCt.value_or(QString()), key, m_documentID, runID);
     if (!notes)
-        return withoutFindings(std::move(run), u"unreadable"_s);
+        return withoutFindings(std::move(run), RunStatus::Unreadable);
     run.findings = std::move(*notes);
     return run;
 }

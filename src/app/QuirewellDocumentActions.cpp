@@ -1,6 +1,7 @@
 #include "app/QuirewellDocumentActions.h"
 
 #include "document/ScreenplayDocument.h"
+#include "editor/ScreenplayTextView.h"
 #include "window/ScreenplayDocumentWindow.h"
 #include "window/ScreenplayWindowCommands.h"
 #include "window/titlepage/TitlePageWindow.h"
@@ -82,9 +83,11 @@ void postForKeyScript(const QString& command)
         ScreenplayWindowCommands::center().post(command, document);
 }
 
-void setViewMode(const QString& mode)
+void setViewMode(NativeEditorViewMode mode)
 {
-    postForKeyWindow(QLatin1StringView(ScreenplayWindowCommands::setViewMode), {{QStringLiteral("mode"), mode}});
+    // The window command carries the mode as its text.
+    postForKeyWindow(QLatin1StringView(ScreenplayWindowCommands::setViewMode),
+                     {{QStringLiteral("mode"), NativeEditorViewModes::rawValue(mode)}});
 }
 
 void adjustZoom(double amount)
@@ -92,7 +95,7 @@ void adjustZoom(double amount)
     postForKeyWindow(QLatin1StringView(ScreenplayWindowCommands::adjustZoom), {{QStringLiteral("amount"), amount}});
 }
 
-void setElementType(const QString& type)
+void setElementType(ElementType type)
 {
     QWidget* window = keyWindow();
     if (!window)
@@ -101,10 +104,8 @@ void setElementType(const QString& type)
     if (!document || !document->accessPolicy().canEdit)
         return;
     // Only the script editor's text view answers this; a field elsewhere in the window does not.
-    QWidget* responder = window->focusWidget();
-    if (!responder || responder->metaObject()->indexOfMethod("setCurrentElementType(QString)") < 0)
-        return;
-    QMetaObject::invokeMethod(responder, "setCurrentElementType", Qt::DirectConnection, Q_ARG(QString, type));
+    if (auto* view = qobject_cast<ScreenplayTextView*>(window->focusWidget()))
+        view->setCurrentElementType(type);
 }
 
 QWidget* responderFor(const char* action)

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "editor/NativeEditorViewMode.h"
+#include "model/ScreenplayElementType.h"
+
 #include <QString>
 #include <QVariantMap>
 
@@ -23,13 +26,13 @@ void postForKeyWindow(const QString& command, const QVariantMap& userInfo = {});
 // Posts `command` for the key script: only when the key window's document is a script.
 void postForKeyScript(const QString& command);
 
-// Switches the key script's editor to a view mode: "normal", "page", "speed" or "beatBoard".
-void setViewMode(const QString& mode);
+// Switches the key script's editor to a view mode.
+void setViewMode(NativeEditorViewMode mode);
 // Changes the key script's zoom by `amount` percentage points.
 void adjustZoom(double amount);
 // Changes the paragraph at the key script's caret to an element of `type`, when the script may be
-// edited and its editor has the keyboard, through the editor's invokable setCurrentElementType(QString).
-void setElementType(const QString& type);
+// edited and its editor's text view has the keyboard.
+void setElementType(ElementType type);
 
 // Sends an action along the responder chain: the widget with the keyboard, then its parents up to its
 // window. The first that has an invokable method of that name (no arguments) runs it, unless its

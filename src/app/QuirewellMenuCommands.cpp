@@ -39,35 +39,47 @@ using Commands = ScreenplayWindowCommands;
 
 // The element types in the editor's order, with their labels; the editor's own list of element options
 // takes this one's place when the editor is built.
-constexpr std::pair<const char*, const char*> elementOptions[] = {
-    {"general", "General"},
-    {"scene", "Scene Heading"},
-    {"action", "Action"},
-    {"character", "Character"},
-    {"parenthetical", "Parenthetical"},
-    {"dialogue", "Dialogue"},
-    {"transition", "Transition"},
-    {"shot", "Shot"},
-    {"cast-list", "Cast List"},
-    {"centered", "Centered"},
-    {"lyrics", "Lyrics"},
-    {"new-act", "New Act"},
-    {"end-of-act", "End of Act"},
-    {"summary", "Summary"},
-    {"outline-1", "Outline 1"},
-    {"outline-2", "Outline 2"},
-    {"outline-3", "Outline 3"},
-    {"note", "Note"},
-    {"sequence", "Sequence"},
+constexpr std::pair<ElementType, const char*> elementOptions[] = {
+    {ElementType::General, "General"},
+    {ElementType::Scene, "Scene Heading"},
+    {ElementType::Action, "Action"},
+    {ElementType::Character, "Character"},
+    {ElementType::Parenthetical, "Parenthetical"},
+    {ElementType::Dialogue, "Dialogue"},
+    {ElementType::Transition, "Transition"},
+    {ElementType::Shot, "Shot"},
+    {ElementType::CastList, "Cast List"},
+    {ElementType::Centered, "Centered"},
+    {ElementType::Lyrics, "Lyrics"},
+    {ElementType::NewAct, "New Act"},
+    {ElementType::EndOfAct, "End of Act"},
+    {ElementType::Summary, "Summary"},
+    {ElementType::Outline1, "Outline 1"},
+    {ElementType::Outline2, "Outline 2"},
+    {ElementType::Outline3, "Outline 3"},
+    {ElementType::Note, "Note"},
+    {ElementType::Sequence, "Sequence"},
 };
 
+// The key of a "Change Element To" command: "element." and the type's stored name ("element.scene").
+QString elementCommandKey(ElementType type)
+{
+    return QStringLiteral("element.") + elementTypeName(type);
+}
+
 // The view modes in their order, with the titles of their items.
-constexpr std::pair<const char*, const char*> viewModes[] = {
-    {"normal", "Script – Normal View"},
-    {"page", "Script – Page View"},
-    {"speed", "Script – Speed View"},
-    {"beatBoard", "Beat Board"},
+constexpr std::pair<NativeEditorViewMode, const char*> viewModes[] = {
+    {NativeEditorViewMode::Normal, "Script – Normal View"},
+    {NativeEditorViewMode::Page, "Script – Page View"},
+    {NativeEditorViewMode::Speed, "Script – Speed View"},
+    {NativeEditorViewMode::BeatBoard, "Beat Board"},
 };
+
+// The key of a view mode's command: "viewMode." and the mode's text ("viewMode.beatBoard").
+QString viewModeCommandKey(NativeEditorViewMode mode)
+{
+    return QStringLiteral("viewMode.") + NativeEditorViewModes::rawValue(mode);
+}
 
 const QString separator = QStringLiteral("-");
 const QString elementSubmenu = QStringLiteral(">element");
@@ -150,7 +162,7 @@ QList<std::pair<QString, QStringList>> menuLayout()
                         QStringLiteral("toggleAnalysis"), QStringLiteral("toggleListen"),
                         QStringLiteral("toggleChanges"), separator};
     for (const auto& [mode, title] : viewModes)
-        view.append(QStringLiteral("viewMode.") + QLatin1StringView(mode));
+        view.append(viewModeCommandKey(mode));
     view += {separator,
              QStringLiteral("toggleSceneStrip"),
              QStringLiteral("toggleRuler"),
@@ -331,8 +343,8 @@ QuirewellMenuCommands::QuirewellMenuCommands(const QuirewellServices& services, 
             changes->click();
     });
     for (const auto& [mode, title] : viewModes) {
-        add(QStringLiteral("viewMode.") + QLatin1StringView(mode), QString::fromUtf8(title), {},
-            [mode] { QuirewellDocumentActions::setViewMode(QLatin1StringView(mode)); });
+        add(viewModeCommandKey(mode), QString::fromUtf8(title), {},
+            [mode] { QuirewellDocumentActions::setViewMode(mode); });
     }
     add(QStringLiteral("toggleSceneStrip"), QStringLiteral("Show/Hide Scene Outline"), {},
         postForKeyWindow(Commands::toggleSceneStrip));
@@ -350,8 +362,8 @@ QuirewellMenuCommands::QuirewellMenuCommands(const QuirewellServices& services, 
 
     // Format. "Change Element To" retypes the caret paragraph through the editor.
     for (const auto& [type, label] : elementOptions) {
-        add(QStringLiteral("element.") + QLatin1StringView(type), QString::fromUtf8(label), {},
-            [type] { QuirewellDocumentActions::setElementType(QLatin1StringView(type)); });
+        add(elementCommandKey(type), QString::fromUtf8(label), {},
+            [type] { QuirewellDocumentActions::setElementType(type); });
     }
     add(QStringLiteral("dualDialogue"), QStringLiteral("Dual Dialogue"), {}, never);
 
@@ -468,7 +480,7 @@ void QuirewellMenuCommands::build(QMenuBar& bar)
                 QMenu* submenu = menu->addMenu(
                     MenuMnemonics::marked(QStringLiteral("Change Element To"), m_mnemonics.value(elementSubmenu)));
                 for (const auto& [type, label] : elementOptions)
-                    submenu->addAction(m_actions.value(QStringLiteral("element.") + QLatin1StringView(type)));
+                    submenu->addAction(m_actions.value(elementCommandKey(type)));
             } else if (entry == findSubmenu) {
                 QMenu* submenu = menu->addMenu(MenuMnemonics::marked(QStringLiteral("Find"), m_mnemonics.value(findSubmenu)));
                 submenu->setObjectName(QStringLiteral("Find"));
@@ -638,7 +650,7 @@ void QuirewellMenuCommands::assignMnemonics()
     merge(MenuMnemonics::assign(bar, preferredLetters));
     QList<std::pair<QString, QString>> elements;
     for (const auto& [type, label] : elementOptions) {
-        const QString key = QStringLiteral("element.") + QLatin1StringView(type);
+        const QString key = elementCommandKey(type);
         elements.append({key, titleOf(key)});
     }
     merge(MenuMnemonics::assign(elements, preferredLetters));

@@ -19,23 +19,23 @@ QColor majorGrid() { return white(0.09); }
 QColor neutralCard() { return QColor(35, 35, 34); }
 QColor cardBorder() { return white(0.13); }
 
-QColor surface(const QString& colorName)
+QColor surface(BeatCardColor color)
 {
-    if (colorName == u"yellow"_s)
-        return QColor(234, 214, 109);
-    if (colorName == u"green"_s)
-        return QColor(139, 204, 105);
-    if (colorName == u"blue"_s)
-        return QColor(103, 173, 234);
-    if (colorName == u"purple"_s)
-        return QColor(169, 135, 221);
+    switch (color) {
+    case BeatCardColor::Yellow: return QColor(234, 214, 109);
+    case BeatCardColor::Green: return QColor(139, 204, 105);
+    case BeatCardColor::Blue: return QColor(103, 173, 234);
+    case BeatCardColor::Purple: return QColor(169, 135, 221);
+    case BeatCardColor::White:
+    case BeatCardColor::Other: break;
+    }
     return neutralCard();
 }
 
-QColor text(const QString& colorName)
+QColor text(BeatCardColor color)
 {
-    // A name outside the five draws on the neutral surface, as "white" does: it takes the light text too.
-    if (surface(colorName) == neutralCard())
+    // A colour outside the five draws on the neutral surface, as white does: it takes the light text too.
+    if (surface(color) == neutralCard())
         return white(0.94);
     QColor black(Qt::black);
     black.setAlphaF(0.82f);

@@ -1,7 +1,8 @@
 #pragma once
 
+#include "model/BeatCardColor.h"
+
 #include <QColor>
-#include <QString>
 
 // The board's fixed colours: they keep their values in light and dark appearance alike.
 namespace BeatBoardPalette {
@@ -11,9 +12,10 @@ QColor minorGrid();
 QColor majorGrid();
 QColor neutralCard();
 QColor cardBorder();
-// "yellow", "green", "blue", "purple" have their own surfaces; every other name is neutral.
-QColor surface(const QString& colorName);
-// Light text on the neutral surface ("white" and names outside the five), dark text on the four coloured ones.
-QColor text(const QString& colorName);
+// Yellow, green, blue and purple have their own surfaces; white and a stored colour outside the five are
+// neutral.
+QColor surface(BeatCardColor color);
+// Light text on the neutral surface, dark text on the four coloured ones.
+QColor text(BeatCardColor color);
 
 } // namespace BeatBoardPalette

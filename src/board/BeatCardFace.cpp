@@ -96,7 +96,7 @@ static Cached* cachedFace(const NativeBeatCard& card)
                         ? u"Beat Title"_s
                         : QFontMetricsF(title).elidedText(QString(card.title).replace(u'\n', u' '), Qt::ElideRight, width);
     layout->note = wrapped(card.note.isEmpty() ? u"Body"_s : card.note, note, width);
-    layout->textColor = BeatBoardPalette::text(card.colorName);
+    layout->textColor = BeatBoardPalette::text(card.color.value());
     layout->noteColor = layout->textColor;
     layout->noteColor.setAlphaF(layout->textColor.alphaF() * 0.84f);
 

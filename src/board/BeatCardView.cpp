@@ -20,20 +20,28 @@ QString accessibleLabel(const NativeBeatCard& card, bool editing)
     return (editing ? u"Editing "_s : QString()) + card.typeLabel() + u": "_s + card.title;
 }
 
-const QStringList& colorNames()
+const std::array<BeatCardColor, 5>& colors()
 {
-    static const QStringList names{u"white"_s, u"yellow"_s, u"green"_s, u"blue"_s, u"purple"_s};
-    return names;
+    static constexpr std::array<BeatCardColor, 5> all = Vocabulary::knownValues<BeatCardColor>();
+    return all;
 }
 
-QString colorTitle(const QString& colorName)
+QString colorTitle(BeatCardColor color)
 {
-    return colorName.isEmpty() ? colorName : colorName.left(1).toUpper() + colorName.mid(1);
+    switch (color) {
+    case BeatCardColor::White: return u"White"_s;
+    case BeatCardColor::Yellow: return u"Yellow"_s;
+    case BeatCardColor::Green: return u"Green"_s;
+    case BeatCardColor::Blue: return u"Blue"_s;
+    case BeatCardColor::Purple: return u"Purple"_s;
+    case BeatCardColor::Other: break;
+    }
+    return {};
 }
 
-QString colorSymbol(const QString& colorName, const QString& cardColor)
+QString colorSymbol(BeatCardColor color, const std::optional<BeatCardColorWord>& cardColor)
 {
-    return colorName == cardColor ? u"checkmark.circle.fill"_s : u"circle.fill"_s;
+    return cardColor == color ? u"checkmark.circle.fill"_s : u"circle.fill"_s;
 }
 
 void paint(QPainter& painter, const NativeBeatCard& card, bool selected, bool editing, const QColor& accent)
@@ -51,7 +59,7 @@ void paint(QPainter& painter, const NativeBeatCard& card, bool selected, bool ed
         painter.setBrush(shade);
         painter.drawRoundedRect(box.translated(offset).adjusted(-ring, -ring, ring, ring), 2 + ring, 2 + ring);
     }
-    painter.setBrush(BeatBoardPalette::surface(card.colorName));
+    painter.setBrush(BeatBoardPalette::surface(card.color.value()));
     painter.drawRoundedRect(box, 2, 2);
     if (!editing)
         BeatCardFace::paint(painter, card);

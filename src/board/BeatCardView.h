@@ -16,11 +16,11 @@ inline constexpr auto hint = "Double-click to edit. Drag to move.";
 
 // "Editing " while edited, then the type label, ": " and the stored title.
 QString accessibleLabel(const NativeBeatCard& card, bool editing);
-// The menu's colour names in order, and their titles ("White", ...).
-const QStringList& colorNames();
-QString colorTitle(const QString& colorName);
+// The menu's colours in order, and their titles ("White", ...).
+const std::array<BeatCardColor, 5>& colors();
+QString colorTitle(BeatCardColor color);
 // "checkmark.circle.fill" for the card's colour, "circle.fill" for the others.
-QString colorSymbol(const QString& colorName, const QString& cardColor);
+QString colorSymbol(BeatCardColor color, const std::optional<BeatCardColorWord>& cardColor);
 
 // Draws the card with its top-left corner at the painter's origin; the painter is scaled to the board.
 void paint(QPainter& painter, const NativeBeatCard& card, bool selected, bool editing, const QColor& accent);

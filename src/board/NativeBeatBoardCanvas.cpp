@@ -144,7 +144,7 @@ void NativeBeatBoardCanvas::placeEditFields()
     QFont note;
     note.setPixelSize(std::max(1, int(std::lround(10 * s))));
     QPalette colors = palette();
-    QColor text = BeatBoardPalette::text(card->colorName);
+    QColor text = BeatBoardPalette::text(card->color.value());
     colors.setColor(QPalette::Text, text);
     colors.setColor(QPalette::Base, Qt::transparent);
     QColor noteText = text;
@@ -331,15 +331,15 @@ std::unique_ptr<QMenu> NativeBeatBoardCanvas::cardMenu(const QString& key)
 {
     auto menu = std::make_unique<QMenu>(this);
     const NativeBeatCard* card = m_controller.card(key);
-    const QString current = card ? card->colorName : QString();
+    // No colour is current without a card; a card of a stored colour outside the five has none checked.
+    const std::optional<BeatCardColorWord> current = card ? std::optional(card->color) : std::nullopt;
     QMenu* colors = menu->addMenu(u"Card Color"_s);
-    for (const QString& name : BeatCardView::colorNames()) {
-        QAction* action = colors->addAction(SystemSymbol::icon(BeatCardView::colorSymbol(name, current)),
-                                            BeatCardView::colorTitle(name));
+    for (const BeatCardColor color : BeatCardView::colors()) {
+        QAction* action = colors->addAction(SystemSymbol::icon(BeatCardView::colorSymbol(color, current)),
+                                            BeatCardView::colorTitle(color));
         action->setCheckable(false);
-        action->setData(name);
-        action->setProperty("current", name == current);
-        connect(action, &QAction::triggered, this, [this, key, name] { m_controller.recolor(key, name); });
+        action->setProperty("current", current && *current == color);
+        connect(action, &QAction::triggered, this, [this, key, color] { m_controller.recolor(key, color); });
     }
     menu->addSeparator();
     menu->addAction(u"Delete Beat"_s, this, [this, key] { m_controller.deleteFromMenu(key); });

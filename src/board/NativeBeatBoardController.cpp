@@ -172,7 +172,7 @@ void NativeBeatBoardController::createBeat(QPointF canvasPoint)
     if (!m_document || refusedOnSharedScript())
         return;
     const QPointF at = NativeBeatBoardMetrics::snappedFromCanvas(canvasPoint, scale());
-    const QString key = m_document->cards().addBeat(QString(), u"beat"_s, at.x(), at.y());
+    const QString key = m_document->cards().addBeat(QString(), Vocabulary::text(BeatCardType::Beat), at.x(), at.y());
     if (key.isEmpty())
         return;
     startEditing(key, QString(), QString());
@@ -305,12 +305,12 @@ void NativeBeatBoardController::dragEnded(const QString& key, QPointF boardPosit
     Q_EMIT changed();
 }
 
-void NativeBeatBoardController::recolor(const QString& key, const QString& colorName)
+void NativeBeatBoardController::recolor(const QString& key, BeatCardColor color)
 {
     if (!m_document)
         return;
     JSONObject values;
-    values.insert(u"color"_s, colorName);
+    values.insert(u"color"_s, Vocabulary::text(color));
     m_document->cards().updateBeat(key, values);
 }
 

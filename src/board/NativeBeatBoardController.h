@@ -81,7 +81,7 @@ public:
     void dragBegan(const QString& key);
     void dragMoved(const QString& key, QPointF boardPosition);
     void dragEnded(const QString& key, QPointF boardPosition);
-    void recolor(const QString& key, const QString& colorName);
+    void recolor(const QString& key, BeatCardColor color);
     // "Delete Beat" from the card's menu: drops the card's own draft, keeps another card's edit open.
     void deleteFromMenu(const QString& key);
     // Return in the title field moves the focus to the note.

@@ -62,9 +62,11 @@ std::optional<NativeBeatCard> NativeBeatCard::read(const JSONValue& value, qsize
     card.title = stringAt(*object, u"title"_s).value_or(u"New Beat"_s);
     card.note = stringAt(*object, u"note"_s).value_or(QString());
     const bool sceneIdIsNumber = numberAt(*object, u"sceneId"_s).has_value();
-    card.type = stringAt(*object, u"type"_s).value_or(sceneIdIsNumber ? u"scene"_s : u"beat"_s);
-    card.status = stringAt(*object, u"status"_s).value_or(card.type == u"scene"_s ? u"drafted"_s : u"idea"_s);
-    card.colorName = stringAt(*object, u"color"_s).value_or(u"white"_s);
+    const std::optional<QString> type = stringAt(*object, u"type"_s);
+    card.type = type ? BeatCardTypeWord::fromText(*type) : sceneIdIsNumber ? BeatCardType::Scene : BeatCardType::Beat;
+    card.status = stringAt(*object, u"status"_s).value_or(card.type == BeatCardType::Scene ? u"drafted"_s : u"idea"_s);
+    const std::optional<QString> color = stringAt(*object, u"color"_s);
+    card.color = color ? BeatCardColorWord::fromText(*color) : BeatCardColor::White;
     if (sceneIdIsNumber)
         card.sceneID = wholeAt(*object, u"sceneId"_s);
     else
@@ -77,16 +79,22 @@ std::optional<NativeBeatCard> NativeBeatCard::read(const JSONValue& value, qsize
 
 QString NativeBeatCard::typeLabel() const
 {
-    static const QHash<QString, QString> labels{
-        {u"scene"_s, u"Scene"_s}, {u"question"_s, u"Question"_s}, {u"note"_s, u"Note"_s},
-        {u"sequence"_s, u"Sequence"_s}, {u"act"_s, u"Act"_s}, {u"setpiece"_s, u"Setpiece"_s},
-    };
-    return labels.value(type, u"Beat"_s);
+    switch (type.value()) {
+    case BeatCardType::Scene: return u"Scene"_s;
+    case BeatCardType::Question: return u"Question"_s;
+    case BeatCardType::Note: return u"Note"_s;
+    case BeatCardType::Sequence: return u"Sequence"_s;
+    case BeatCardType::Act: return u"Act"_s;
+    case BeatCardType::Setpiece: return u"Setpiece"_s;
+    case BeatCardType::Beat:
+    case BeatCardType::Other: break;
+    }
+    return u"Beat"_s;
 }
 
 size_t qHash(const NativeBeatCard& card, size_t seed)
 {
-    return qHashMulti(seed, card.id, card.title, card.note, card.type, card.status, card.colorName,
+    return qHashMulti(seed, card.id, card.title, card.note, card.type.text(), card.status, card.color.text(),
                       card.sceneID.value_or(0), card.sceneID.has_value(), card.order, card.x, card.y);
 }
 

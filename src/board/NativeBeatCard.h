@@ -1,5 +1,7 @@
 #pragma once
 
+#include "model/BeatCardColor.h"
+#include "model/BeatCardType.h"
 #include "platform/JSONValue.h"
 
 #include <QHash>
@@ -15,9 +17,9 @@ struct NativeBeatCard {
     QString id; // the typed key of "id"
     QString title;
     QString note;
-    QString type;
+    BeatCardTypeWord type;
     QString status;
-    QString colorName;
+    BeatCardColorWord color;
     std::optional<qint64> sceneID;
     qint64 order = 0;
     double x = 0;
@@ -26,7 +28,7 @@ struct NativeBeatCard {
     // None when `value` is not an object or has no usable id. `index` is its place in the repaired list.
     static std::optional<NativeBeatCard> read(const JSONValue& value, qsizetype index);
 
-    // "Scene", "Question", ... "Beat" for "beat" and any other type.
+    // "Scene", "Question", ... "Beat" for a beat and a type of another text.
     QString typeLabel() const;
 
     friend bool operator==(const NativeBeatCard&, const NativeBeatCard&) = default;

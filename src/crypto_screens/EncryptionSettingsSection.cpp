@@ -60,12 +60,13 @@ QString EncryptionSettingsSection::name(const Method& method)
 {
     if (method.label && !method.label->isEmpty())
         return *method.label;
-    if (method.kindName == QLatin1StringView("passkey"))
-        return settingsSectionText("Passkey");
-    if (method.kindName == QLatin1StringView("recovery-key"))
-        return settingsSectionText("Recovery key");
-    if (method.kindName == QLatin1StringView("icloud"))
-        return settingsSectionText("iCloud Keychain");
+    if (const std::optional<Method::Kind> kind = method.kind()) {
+        switch (*kind) {
+        case Method::Kind::passkey: return settingsSectionText("Passkey");
+        case Method::Kind::recoveryKey: return settingsSectionText("Recovery key");
+        case Method::Kind::iCloudKeychain: return settingsSectionText("iCloud Keychain");
+        }
+    }
     return settingsSectionText("Another way back in");
 }
 
@@ -86,12 +87,13 @@ std::optional<QString> EncryptionSettingsSection::added(const Method& method, co
 
 QString EncryptionSettingsSection::symbol(const Method& method)
 {
-    if (method.kindName == QLatin1StringView("passkey"))
-        return QStringLiteral("person.badge.key");
-    if (method.kindName == QLatin1StringView("recovery-key"))
-        return QStringLiteral("key");
-    if (method.kindName == QLatin1StringView("icloud"))
-        return QStringLiteral("icloud");
+    if (const std::optional<Method::Kind> kind = method.kind()) {
+        switch (*kind) {
+        case Method::Kind::passkey: return QStringLiteral("person.badge.key");
+        case Method::Kind::recoveryKey: return QStringLiteral("key");
+        case Method::Kind::iCloudKeychain: return QStringLiteral("icloud");
+        }
+    }
     return QStringLiteral("lock");
 }
 

@@ -42,9 +42,9 @@ ScreenplayRulerGeometry ScreenplayRulerGeometry::of(const ScreenplayElement& ele
                       ownValue(element.firstLineIndent(), m.firstLineIndent));
 }
 
-ScreenplayRulerGeometry ScreenplayRulerGeometry::ofType(const QString& type)
+ScreenplayRulerGeometry ScreenplayRulerGeometry::ofType(ElementType type)
 {
-    const ScreenplayFormatting::ElementMetrics m = ScreenplayFormatting::metrics(elementTypeFromName(type));
+    const ScreenplayFormatting::ElementMetrics m = ScreenplayFormatting::metrics(type);
     return normalized(m.indentLeft, m.width, m.firstLineIndent);
 }
 
@@ -215,7 +215,7 @@ void ScreenplayEditorSession::selectionDidChange()
 {
     if (!m_textView)
         return;
-    const QString type = m_textView->currentElementTypeName();
+    const ElementTypeWord type = m_textView->currentElementTypeWord();
     const std::optional<qint64> id = m_textView->currentElementID();
     if (type != m_selectedElementType || id != m_selectedElementID) {
         m_selectedElementType = type;
@@ -253,7 +253,7 @@ void ScreenplayEditorSession::updateRulerViewport()
         Q_EMIT rulerChanged();
 }
 
-void ScreenplayEditorSession::setElementType(const QString& type)
+void ScreenplayEditorSession::setElementType(const ElementTypeWord& type)
 {
     if (m_textView)
         m_textView->setCurrentElementType(type);
@@ -375,5 +375,5 @@ ScreenplayRulerGeometry ScreenplayEditorSession::selectedGeometry() const
                 return ScreenplayRulerGeometry::of(element);
         }
     }
-    return ScreenplayRulerGeometry::ofType(m_selectedElementType);
+    return ScreenplayRulerGeometry::ofType(m_selectedElementType.value());
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "editor/NativeEditorViewMode.h"
+#include "model/ScreenplayElementType.h"
 
 #include <QObject>
 #include <QPointer>
@@ -22,7 +23,7 @@ struct ScreenplayRulerGeometry {
     // The element's type metrics, with each of its own values that is present and finite in place.
     static ScreenplayRulerGeometry of(const ScreenplayElement& element);
     // The type's own metrics, normalised the same way.
-    static ScreenplayRulerGeometry ofType(const QString& type);
+    static ScreenplayRulerGeometry ofType(ElementType type);
     // The values kept to their ranges and quarter inches: indentLeft to 0…5.25, elementWidth to
     // 0.75…(6 − indentLeft), firstLineIndent to −0.5…elementWidth (halves round away from zero).
     static ScreenplayRulerGeometry normalized(double indentLeft, double elementWidth, double firstLineIndent);
@@ -50,7 +51,6 @@ std::optional<int> page(double visibleTop, double visibleBottom, double containe
 // (beginProgrammaticScroll) and never move the indicator to the viewport.
 class ScreenplayEditorSession : public QObject {
     Q_OBJECT
-    Q_PROPERTY(QString selectedElementType READ selectedElementType NOTIFY selectedElementChanged)
     Q_PROPERTY(int currentPage READ currentPage NOTIFY pageLocationChanged)
     Q_PROPERTY(int totalPages READ totalPages NOTIFY pageLocationChanged)
     Q_PROPERTY(bool scriptAssistEnabled READ scriptAssistEnabled WRITE setScriptAssistEnabled NOTIFY displayOptionsChanged)
@@ -65,7 +65,8 @@ public:
 
     explicit ScreenplayEditorSession(QObject* parent = nullptr);
 
-    QString selectedElementType() const { return m_selectedElementType; }
+    // The caret paragraph's type: a known type, or Other with the text its element stores.
+    const ElementTypeWord& selectedElementType() const { return m_selectedElementType; }
     std::optional<qint64> selectedElementID() const { return m_selectedElementID; }
     int currentPage() const { return m_currentPage; }
     int totalPages() const { return m_totalPages; }
@@ -97,7 +98,7 @@ public:
     void selectionDidChange();
     void updatePageLocation(int current, int total);
     void updateRulerViewport();
-    void setElementType(const QString& type);
+    void setElementType(const ElementTypeWord& type);
     void setScriptAssistEnabled(bool enabled);
     void setShowsScriptNotes(bool shows);
     void setForwardOnlyActive(bool active);
@@ -130,7 +131,7 @@ private:
     void showPageInView();
     std::optional<int> textViewPageInView() const;
 
-    QString m_selectedElementType = QStringLiteral("action");
+    ElementTypeWord m_selectedElementType = ElementType::Action;
     std::optional<qint64> m_selectedElementID;
     int m_currentPage = 1;
     int m_totalPages = 1;

@@ -152,6 +152,11 @@ ElementType ScreenplayTextView::currentElementType() const
     return elementTypeFromName(currentElementTypeName());
 }
 
+ElementTypeWord ScreenplayTextView::currentElementTypeWord() const
+{
+    return ElementTypeWord::fromText(currentElementTypeName());
+}
+
 std::optional<qint64> ScreenplayTextView::currentElementID() const
 {
     const QTextBlock block = document()->findBlock(int(std::min(selectedRange().location, textLength())));
@@ -528,10 +533,9 @@ void ScreenplayTextView::describeCaretElement()
 {
     // The one text object holds every paragraph: its description names the caret paragraph's element,
     // so that a screen reader can say whether the line is a cue, dialogue or action.
-    const QString type = currentElementTypeName();
-    const std::optional<ScreenplayElementOption> option
-        = NativeEditorConfiguration::elementOption(elementTypeFromName(type));
-    const QString label = option ? option->label : type;
+    const ElementTypeWord type = currentElementTypeWord();
+    const std::optional<ScreenplayElementOption> option = NativeEditorConfiguration::elementOption(type.value());
+    const QString label = option ? option->label : type.text();
     if (accessibleDescription() != label)
         setAccessibleDescription(label);
 }

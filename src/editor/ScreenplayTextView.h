@@ -123,7 +123,9 @@ public:
 
     // --- Caret queries ---
     ElementType currentElementType() const;
-    // The caret paragraph's type as its element stores it: a known type's name or an Other's own text.
+    // The caret paragraph's type as its element stores it: a known type, or Other with its own text.
+    ElementTypeWord currentElementTypeWord() const;
+    // The same as the text it is stored as.
     QString currentElementTypeName() const;
     std::optional<qint64> currentElementID() const;
     // The caret paragraph without its paragraph end.
@@ -169,9 +171,8 @@ public:
     void deleteBackward();
     // Return corrects the word it finishes, as a typed space would.
     void autocorrectWordBeforeCaret();
-    // Invokable: the Format menu reaches the focused editor by name. `typeName` is stored as it stands.
-    Q_INVOKABLE void setCurrentElementType(const QString& typeName);
-    void setCurrentElementType(ElementType type) { setCurrentElementType(elementTypeName(type)); }
+    // Retypes the caret paragraph; an Other is stored with its own text.
+    void setCurrentElementType(const ElementTypeWord& type);
     // The make-actions: menus reach them by name along the focus chain.
     Q_INVOKABLE void makeSceneHeading() { setCurrentElementType(ElementType::Scene); }
     Q_INVOKABLE void makeAction() { setCurrentElementType(ElementType::Action); }

@@ -15,7 +15,7 @@
 
 using namespace Qt::StringLiterals;
 
-void ScreenplayTextView::setCurrentElementType(const QString& typeName)
+void ScreenplayTextView::setCurrentElementType(const ElementTypeWord& typeWord)
 {
     if (isReadOnly())
         return;
@@ -24,8 +24,8 @@ void ScreenplayTextView::setCurrentElementType(const QString& typeName)
         return;
     const std::optional<qint64> current = currentElementID();
     const qint64 id = current ? *current : drawElementID();
-    const ElementType type = elementTypeFromName(typeName);
-    ScreenplayEditorText::ParagraphFormats formats = ScreenplayEditorText::typingFormats(id, typeName);
+    const ElementType type = typeWord.value();
+    ScreenplayEditorText::ParagraphFormats formats = ScreenplayEditorText::typingFormats(id, typeWord.text());
     // The element keeps a forced page break and its omitted mark; only its type changes.
     ScreenplayParagraph::setPageBreakBefore(formats.block, ScreenplayParagraph::pageBreakBefore(block));
     const bool omitted = textCursor().charFormat().fontStrikeOut();
@@ -89,16 +89,18 @@ void ScreenplayTextView::toggleDualDialogue()
     bool alreadyDual = true;
     for (const ScreenplayElement& element : std::as_const(m_documentElements)) {
         if (left.contains(element.id()))
-            alreadyDual = alreadyDual && element.dualDialogue() == u"left"_s;
+            alreadyDual = alreadyDual && element.dualDialogue() == DualDialogueSide::Left;
         else if (right.contains(element.id()))
-            alreadyDual = alreadyDual && element.dualDialogue() == u"right"_s;
+            alreadyDual = alreadyDual && element.dualDialogue() == DualDialogueSide::Right;
     }
+    const std::optional<DualDialogueSideWord> leftSide = DualDialogueSide::Left;
+    const std::optional<DualDialogueSideWord> rightSide = DualDialogueSide::Right;
     QList<ScreenplayElement> elements = m_documentElements;
     for (ScreenplayElement& element : elements) {
         if (left.contains(element.id()))
-            element.setDualDialogue(alreadyDual ? std::nullopt : std::optional<QString>(u"left"_s));
+            element.setDualDialogue(alreadyDual ? std::nullopt : leftSide);
         else if (right.contains(element.id()))
-            element.setDualDialogue(alreadyDual ? std::nullopt : std::optional<QString>(u"right"_s));
+            element.setDualDialogue(alreadyDual ? std::nullopt : rightSide);
     }
     m_documentElements = elements;
     if (m_delegate)

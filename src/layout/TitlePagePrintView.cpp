@@ -155,13 +155,14 @@ void TitlePagePrintView::drawField(QPainter& painter, const QString& key, PdfGly
     }
 }
 
-Qt::Alignment TitlePagePrintView::fieldAlignment(const QString& align)
+Qt::Alignment TitlePagePrintView::fieldAlignment(const TitlePageAlignWord& align)
 {
-    if (align == u"left")
-        return Qt::AlignLeft;
-    if (align == u"right")
-        return Qt::AlignRight;
-    if (align == u"justify")
-        return Qt::AlignJustify;
+    switch (align.value()) {
+    case TitlePageAlign::Left: return Qt::AlignLeft;
+    case TitlePageAlign::Right: return Qt::AlignRight;
+    case TitlePageAlign::Justify: return Qt::AlignJustify;
+    case TitlePageAlign::Center:
+    case TitlePageAlign::Other: break;
+    }
     return Qt::AlignHCenter;
 }

@@ -28,7 +28,7 @@ public:
     // is not "#" and six hexadecimal digits print black.
     static QColor printColor(const QString& color);
     // How a field's stored alignment lines its text up; anything but "left", "right" and "justify" centres.
-    static Qt::Alignment fieldAlignment(const QString& align);
+    static Qt::Alignment fieldAlignment(const TitlePageAlignWord& align);
     // An image of `imageSize` scaled to fit inside `box` and centred in it; the box itself for an image
     // without area.
     static QRectF imageAspectFitRect(const QSizeF& imageSize, const QRectF& box);

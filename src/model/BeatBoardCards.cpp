@@ -1,5 +1,7 @@
 #include "model/BeatBoardCards.h"
 
+#include "model/BeatCardColor.h"
+#include "model/BeatCardType.h"
 #include "model/NativeBeatIdentifier.h"
 #include "platform/PluralText.h"
 
@@ -47,8 +49,8 @@ JSONArray added(const JSONArray& cards, const QString& id, const QString& title,
         {u"title"_s, title},
         {u"note"_s, QString()},
         {u"type"_s, type},
-        {u"status"_s, type == u"scene"_s ? u"drafted"_s : u"idea"_s},
-        {u"color"_s, u"white"_s},
+        {u"status"_s, Vocabulary::value<BeatCardType>(type) == BeatCardType::Scene ? u"drafted"_s : u"idea"_s},
+        {u"color"_s, Vocabulary::text(BeatCardColor::White)},
         {u"order"_s, double(result.size())},
     };
     if (x)
@@ -97,9 +99,9 @@ JSONArray withScenes(const JSONArray& cards, const QList<NativeBeatScene>& scene
             {u"id"_s, QString(u"scene-"_s + QString::number(scene.id))},
             {u"title"_s, scene.heading.isEmpty() ? u"Untitled scene"_s : scene.heading},
             {u"note"_s, PluralText::count("%n word(s)", scene.words)},
-            {u"type"_s, u"scene"_s},
+            {u"type"_s, Vocabulary::text(BeatCardType::Scene)},
             {u"status"_s, u"drafted"_s},
-            {u"color"_s, u"white"_s},
+            {u"color"_s, Vocabulary::text(BeatCardColor::White)},
             {u"sceneId"_s, double(scene.id)},
             {u"order"_s, double(result.size())},
         });

@@ -69,9 +69,9 @@ QMap<QString, QString> QuirewellDocumentModel::titlePageFields() const
 NativeTitlePageStyle QuirewellDocumentModel::titlePageStyle(const QString& field) const
 {
     NativeTitlePageStyle style;
-    style.align = field == u"contact" ? QStringLiteral("left")
-        : field == u"draftDate"       ? QStringLiteral("right")
-                                      : QStringLiteral("center");
+    style.align = field == u"contact" ? TitlePageAlign::Left
+        : field == u"draftDate"       ? TitlePageAlign::Right
+                                      : TitlePageAlign::Center;
     style.bold = true;
     style.color = QStringLiteral("#f1f1f1");
     style.italic = false;
@@ -97,7 +97,9 @@ NativeTitlePageStyle QuirewellDocumentModel::titlePageStyle(const QString& field
                 target = *b;
         }
     };
-    text(u"align", style.align);
+    QString align = style.align.text();
+    text(u"align", align);
+    style.align = TitlePageAlignWord::fromText(align);
     flag(u"bold", style.bold);
     text(u"color", style.color);
     flag(u"italic", style.italic);
@@ -188,7 +190,7 @@ void QuirewellDocumentModel::updateTitlePageStyle(const QString& field, const Na
     JSONObject styles;
     if (const JSONObject* stored = objectMember(working, stylesKey))
         styles = *stored;
-    styles.insert(field, JSONObject{{QStringLiteral("align"), style.align},
+    styles.insert(field, JSONObject{{QStringLiteral("align"), style.align.text()},
                                     {QStringLiteral("bold"), style.bold},
                                     {QStringLiteral("color"), style.color},
                                     {QStringLiteral("italic"), style.italic},

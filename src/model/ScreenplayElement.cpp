@@ -167,7 +167,10 @@ std::expected<ScreenplayElement, ScriptFileError> ScreenplayElement::read(const 
         case ElementKey::DualDialogue:
         case ElementKey::SceneNumber:
             if (const QString* s = v.as<QString>()) {
-                (known == ElementKey::DualDialogue ? e.d->dualDialogue : e.d->sceneNumber) = *s;
+                if (known == ElementKey::DualDialogue)
+                    e.d->dualDialogue = DualDialogueSideWord::fromText(*s);
+                else
+                    e.d->sceneNumber = *s;
                 break;
             }
             return wrongType(key, "a string");
@@ -256,7 +259,7 @@ std::optional<ScreenplayElement> ScreenplayElement::readLenient(const JSONObject
     e.d->type = ElementType::Action;
     text(u"text", [&](const QString& s) { e.d->text = s; });
     text(u"type", [&](const QString& s) { e.setTypeName(s); });
-    text(u"dualDialogue", [&](const QString& s) { e.d->dualDialogue = s; });
+    text(u"dualDialogue", [&](const QString& s) { e.d->dualDialogue = DualDialogueSideWord::fromText(s); });
     text(u"sceneNumber", [&](const QString& s) { e.d->sceneNumber = s; });
     number(u"elementWidth", e.d->elementWidth);
     number(u"firstLineIndent", e.d->firstLineIndent);
@@ -280,14 +283,15 @@ bool operator==(const ScreenplayElement& a, const ScreenplayElement& b)
         && a.d->indentLeft == b.d->indentLeft && a.d->omitted == b.d->omitted
         && a.d->pageBreakBefore == b.d->pageBreakBefore && a.d->revised == b.d->revised
         && a.d->type == b.d->type && sameText(a.d->otherTypeName, b.d->otherTypeName) && sameText(a.d->text, b.d->text)
-        && sameOptionalElementText(a.d->dualDialogue, b.d->dualDialogue)
+        && sameOptionalElementText(Vocabulary::optionalText(a.d->dualDialogue),
+                                   Vocabulary::optionalText(b.d->dualDialogue))
         && sameOptionalElementText(a.d->sceneNumber, b.d->sceneNumber) && a.d->unknownFields == b.d->unknownFields;
 }
 
 void ScreenplayElement::write(JsonWriter& w) const
 {
     w.beginObject();
-    w.member(QStringLiteral("dualDialogue"), d->dualDialogue);
+    w.member(QStringLiteral("dualDialogue"), Vocabulary::optionalText(d->dualDialogue));
     w.member(QStringLiteral("elementWidth"), d->elementWidth);
     w.member(QStringLiteral("firstLineIndent"), d->firstLineIndent);
     w.member(QStringLiteral("id"), d->id);

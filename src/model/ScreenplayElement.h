@@ -1,5 +1,6 @@
 #pragma once
 
+#include "model/DualDialogueSide.h"
 #include "model/ScreenplayElementType.h"
 #include "model/ScriptFileError.h"
 #include "platform/JSONValue.h"
@@ -43,8 +44,9 @@ public:
     const QString& text() const { return d->text; }
     void setText(QString text) { d->text = std::move(text); }
 
-    const std::optional<QString>& dualDialogue() const { return d->dualDialogue; }
-    void setDualDialogue(std::optional<QString> value) { d->dualDialogue = std::move(value); }
+    // Absent for an element outside a dual-dialogue pair.
+    const std::optional<DualDialogueSideWord>& dualDialogue() const { return d->dualDialogue; }
+    void setDualDialogue(std::optional<DualDialogueSideWord> value) { d->dualDialogue = std::move(value); }
     const std::optional<QString>& sceneNumber() const { return d->sceneNumber; }
     void setSceneNumber(std::optional<QString> value) { d->sceneNumber = std::move(value); }
 
@@ -92,7 +94,7 @@ private:
         ElementType type = ElementType::Other;
         QString otherTypeName; // the type's text, kept only for Other
         QString text;
-        std::optional<QString> dualDialogue;
+        std::optional<DualDialogueSideWord> dualDialogue;
         std::optional<QString> sceneNumber;
         std::optional<double> elementWidth;
         std::optional<double> firstLineIndent;

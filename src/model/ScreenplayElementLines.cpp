@@ -59,7 +59,7 @@ bool sameLine(const ScreenplayElement& x, const ScreenplayElement& y)
         return true;
     return sameUnits(x.text(), y.text()) && x.hasSameType(y)
         && sameOptionalUnits(x.sceneNumber(), y.sceneNumber())
-        && sameOptionalUnits(x.dualDialogue(), y.dualDialogue()) && x == y;
+        && x.dualDialogue() == y.dualDialogue() && x == y;
 }
 
 bool sameLines(const QList<ScreenplayElement>& a, const QList<ScreenplayElement>& b)

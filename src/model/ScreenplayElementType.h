@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/VocabularyWord.h"
+
 #include <QString>
 #include <QStringView>
 #include <QtGlobal>
@@ -35,6 +37,19 @@ enum class ElementType : quint8 {
 };
 
 inline constexpr int elementTypeCount = int(ElementType::Sequence) + 1;
+
+template <>
+struct VocabularyTexts<ElementType> {
+    // The stored texts, indexed by the enum; Other's is empty.
+    static constexpr std::array<QStringView, elementTypeCount> texts{
+        u"",          u"general",  u"scene",    u"action",    u"character", u"parenthetical", u"dialogue",
+        u"transition", u"shot",    u"cast-list", u"centered", u"lyrics",    u"new-act",       u"end-of-act",
+        u"summary",   u"outline-1", u"outline-2", u"outline-3", u"note",    u"sequence",
+    };
+};
+
+// A type as a paragraph carries it: a known type, or Other with the text it was stored with.
+using ElementTypeWord = VocabularyWord<ElementType>;
 
 // The type a stored text names, compared exactly (case and all); Other for a text not listed.
 ElementType elementTypeFromName(QStringView name);

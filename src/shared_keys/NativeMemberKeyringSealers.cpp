@@ -27,9 +27,7 @@ bool namesMember(const NativeSharedMembership& record, const QString& userId)
     const auto entry = record.members.constFind(userId);
     if (entry == record.members.cend())
         return false;
-    const bool role = entry->role == QLatin1String("owner") || entry->role == QLatin1String("editor")
-        || entry->role == QLatin1String("reader");
-    return role && !entry->by.isEmpty() && normalized(entry->by);
+    return NativeSharedMembership::role(entry->role) && !entry->by.isEmpty() && normalized(entry->by);
 }
 
 } // namespace

@@ -30,8 +30,7 @@ bool isFormC(const QString& text)
 
 bool wellFormed(const NativeSharedMembership::Entry& entry)
 {
-    return (entry.role == u"owner"_s || entry.role == u"editor"_s || entry.role == u"reader"_s) && !entry.by.isEmpty()
-        && isFormC(entry.by);
+    return NativeSharedMembership::role(entry.role) && !entry.by.isEmpty() && isFormC(entry.by);
 }
 
 // A user who is not yet a member may be wrapped to when a member recorded their invitation, nobody else

@@ -150,9 +150,9 @@ void NativeElementPicker::refresh()
     m_container->update(body(m_session));
 }
 
-QString NativeElementPicker::selectedLabel(const QString& selectedElementType)
+QString NativeElementPicker::selectedLabel(const ElementTypeWord& selectedElementType)
 {
-    if (const auto option = NativeEditorConfiguration::elementOption(elementTypeFromName(selectedElementType)))
+    if (const auto option = NativeEditorConfiguration::elementOption(selectedElementType.value()))
         return option->label;
     return u"General"_s;
 }
@@ -162,14 +162,12 @@ NativePopUpMenuButton NativeElementPicker::body(ScreenplayEditorSession& session
     return body(session.selectedElementType(), &session);
 }
 
-NativePopUpMenuButton NativeElementPicker::body(const QString& selected, ScreenplayEditorSession* session)
+NativePopUpMenuButton NativeElementPicker::body(const ElementTypeWord& selected, ScreenplayEditorSession* session)
 {
     NativePopUpMenuButton button;
-    // The menu's entries are named by the types' stored names, which the session takes back.
-    const ElementType selectedType = elementTypeFromName(selected);
+    // The menu names its entries by text: each is the type's stored name, mapped back on a choice.
     for (const ScreenplayElementOption& option : NativeEditorConfiguration::elementOptions())
-        button.entries.append(
-            {elementTypeName(option.type), option.label, std::nullopt, option.type == selectedType, true});
+        button.entries.append({elementTypeName(option.type), option.label, std::nullopt, selected == option.type, true});
     button.title = selectedLabel(selected);
     button.accessibilityLabel = u"Elements"_s;
     button.accessibilityValue = button.title;
@@ -177,7 +175,7 @@ NativePopUpMenuButton NativeElementPicker::body(const QString& selected, Screenp
     QPointer<ScreenplayEditorSession> target(session);
     button.onSelect = [target](const QString& type) {
         if (target)
-            target->setElementType(type);
+            target->setElementType(elementTypeFromName(type));
     };
     return button;
 }

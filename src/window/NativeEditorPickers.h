@@ -1,5 +1,6 @@
 #pragma once
 
+#include "model/ScreenplayElementType.h"
 #include "window/NativePopUpMenuButton.h"
 
 #include <QSlider>
@@ -47,10 +48,10 @@ public:
     NativePopUpContainer* container() const { return m_container; }
 
     // The label of the session's element type, or "General" when no option has that type.
-    static QString selectedLabel(const QString& selectedElementType);
+    static QString selectedLabel(const ElementTypeWord& selectedElementType);
     static NativePopUpMenuButton body(ScreenplayEditorSession& session);
     // The button for a selected type; a choice goes to `session` while it lives.
-    static NativePopUpMenuButton body(const QString& selectedElementType, ScreenplayEditorSession* session);
+    static NativePopUpMenuButton body(const ElementTypeWord& selectedElementType, ScreenplayEditorSession* session);
 
 private:
     void refresh();

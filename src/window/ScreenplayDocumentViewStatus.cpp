@@ -84,7 +84,7 @@ QStringList ScreenplayDocumentView::locationTexts() const
         return {QStringLiteral("Beat Board"), PluralText::count("%n scene(s)", sceneHeadings())};
     return {QStringLiteral("Page ") + QString::number(m_session->currentPage()) + QStringLiteral(" of ")
                 + QString::number(m_session->totalPages()),
-            currentSceneLabel(), elementKindLabel(m_session->selectedElementType())};
+            currentSceneLabel(), elementKindLabel(m_session->selectedElementType().text())};
 }
 
 QString ScreenplayDocumentView::currentSceneLabel() const

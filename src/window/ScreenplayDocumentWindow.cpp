@@ -194,9 +194,9 @@ ScreenplayDocumentWindow::~ScreenplayDocumentWindow()
 
 ScreenplayEditorSession* ScreenplayDocumentWindow::editorSession() const { return &m_view->editorSession(); }
 
-QString ScreenplayDocumentWindow::viewMode() const
+NativeEditorViewMode ScreenplayDocumentWindow::viewMode() const
 {
-    return NativeEditorViewModes::rawValue(m_view->editorSession().viewMode());
+    return m_view->editorSession().viewMode();
 }
 
 double ScreenplayDocumentWindow::zoom() const { return m_view->editorSession().zoom(); }

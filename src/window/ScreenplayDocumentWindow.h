@@ -1,6 +1,7 @@
 #pragma once
 
 #include "document/ScreenplayDocument.h"
+#include "editor/NativeEditorViewMode.h"
 #include "window/SidePanelHost.h"
 
 #include <QMainWindow>
@@ -48,8 +49,8 @@ public:
     // The side panel while it is shown.
     SidePanelHost* sidePanel() const { return m_sidePanel; }
 
-    // The view the editor shows: "normal", "page", "speed" or "beatBoard".
-    QString viewMode() const;
+    // The view the editor shows.
+    NativeEditorViewMode viewMode() const;
     // The editor's zoom in percent, 75 to 300.
     double zoom() const;
     bool showsSceneStrip() const;

@@ -10,15 +10,21 @@ using namespace AnalysisPanelText;
 
 namespace {
 
+// A level as the wire gives it.
+std::optional<FindingLevelWord> level(const std::optional<QString>& text)
+{
+    return Vocabulary::optionalWord<FindingLevel>(text);
+}
+
 ModelFinding note(const QString& title, std::optional<QString> importance = std::nullopt,
                   std::optional<QString> confidence = std::nullopt, qint64 id = 1)
 {
-    return {{title.toLower()}, confidence, std::nullopt, u"d"_s, {id}, importance, title};
+    return {{title.toLower()}, level(confidence), std::nullopt, u"d"_s, {id}, level(importance), title};
 }
 
 Run finished(QList<ModelFinding> findings)
 {
-    return {u"succeeded"_s, std::nullopt, std::move(findings), 0, u"2026-03-10T10:00:00.250Z"_s, u"r"_s,
+    return {RunStatus::Succeeded, std::nullopt, std::move(findings), 0, u"2026-03-10T10:00:00.250Z"_s, u"r"_s,
             std::nullopt, std::nullopt};
 }
 
@@ -39,7 +45,7 @@ TEST_F(AnalysisPanelTextTest, SummaryLine)
     run.finishedAt = u"yesterday"_s;
     EXPECT_EQ(headerSubtitle(run, now), u"Notes on structure, character and pacing."_s);
     run.finishedAt = u"2026-03-10T11:00:00Z"_s;
-    run.status = u"running"_s;
+    run.status = RunStatus::Running;
     EXPECT_EQ(headerSubtitle(run, now), u"Notes on structure, character and pacing."_s);
 }
 
@@ -49,7 +55,7 @@ TEST_F(AnalysisPanelTextTest, FooterOnlyForDroppedNotesOfAFinishedRead)
     EXPECT_FALSE(notesFooter(run));
     run.droppedUnanchored = 2;
     EXPECT_EQ(notesFooter(run), u"2 more could not be placed in the script and were left out."_s);
-    run.status = u"running"_s;
+    run.status = RunStatus::Running;
     EXPECT_FALSE(notesFooter(run));
 }
 
@@ -67,22 +73,23 @@ TEST_F(AnalysisPanelTextTest, VisibleNotesHideLowLowAndSortByImportanceStably)
 
 TEST_F(AnalysisPanelTextTest, LabelsAndTags)
 {
-    EXPECT_EQ(importance(u"high"_s).label, u"Significant"_s);
-    EXPECT_EQ(importance(u"medium"_s).label, u"Worth a look"_s);
-    EXPECT_EQ(importance(u"High"_s).label, u"Minor"_s);
+    EXPECT_EQ(importance(level(u"high"_s)).label, u"Significant"_s);
+    EXPECT_EQ(importance(level(u"medium"_s)).label, u"Worth a look"_s);
+    EXPECT_EQ(importance(level(u"High"_s)).label, u"Minor"_s);
     EXPECT_EQ(tag(FindingState::open, true), u"New"_s);
     EXPECT_FALSE(tag(FindingState::open, false));
     EXPECT_EQ(tag(FindingState::working, false), u"Working On It"_s);
     EXPECT_EQ(tag(FindingState::dismissed, false), u"Not For Me"_s);
     EXPECT_EQ(subtitle(note(u"Pacing"_s)), u"Pacing"_s);
-    EXPECT_EQ(subtitle({{}, {}, {}, u"d"_s, {}, u"medium"_s, u"t"_s}), u"Worth a look"_s);
+    EXPECT_EQ(subtitle({{}, {}, {}, u"d"_s, {}, level(u"medium"_s), u"t"_s}), u"Worth a look"_s);
     EXPECT_EQ(contextMenuTitle(FindingState::done, FindingState::done), u"Clear \"Done\""_s);
     EXPECT_EQ(contextMenuTitle(FindingState::working, FindingState::done), u"Mark Working on It"_s);
     EXPECT_EQ(goHelp(1), u"Go to it"_s);
     EXPECT_EQ(goHelp(3), u"Go to the first of 3"_s);
-    EXPECT_EQ(privateNotes(u"locked"_s)->message,
+    EXPECT_EQ(privateNotes(RunStatus::Locked)->message,
               u"Your notes are private. Unlock your scripts on this computer to read them."_s);
-    EXPECT_FALSE(privateNotes(u"failed"_s));
+    EXPECT_FALSE(privateNotes(RunStatus::Failed));
+    EXPECT_FALSE(privateNotes(RunStatus::Other));
 }
 
 TEST_F(AnalysisPanelTextTest, HeadlinesAndHandledToggle)
@@ -146,9 +153,9 @@ TEST_F(AnalysisPanelTextTest, ChangeLine)
 TEST_F(AnalysisPanelTextTest, ReadingStages)
 {
     AnalysisPanelText::Run run = finished({});
-    run.stage = u"scene"_s;
+    run.stage = NativeAnalysisAPI::RunStageWord::fromText(u"scene"_s);
     EXPECT_EQ(reading(run).progress, 0.66);
-    run.stage = u"Scene"_s;
+    run.stage = NativeAnalysisAPI::RunStageWord::fromText(u"Scene"_s);
     EXPECT_EQ(reading(run).line, u"Reading the whole script…"_s);
     EXPECT_EQ(reading(std::nullopt).progress, 0.25);
 }

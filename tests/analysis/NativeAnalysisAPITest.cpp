@@ -68,6 +68,76 @@ TEST(NativeAnalysisAPITest, NullOptionalsDecodeEmptyAndAreLeftOutWhenWritten)
     EXPECT_EQ(*w.finish(), QByteArray(R"({"concerns":["b","a"],"detail":"d","elementIds":[3,1],"title":"t"})"));
 }
 
+QByteArray written(const auto& value)
+{
+    JsonWriter w(JsonFormat{JsonFormat::Layout::Compact, false, false});
+    value.write(w);
+    return *w.finish();
+}
+
+// Every status a run can carry, one the service may add later, and the empty text: each reads as its
+// value and is written back as it came.
+TEST(NativeAnalysisAPITest, EveryRunStatusReadsAsItsValueAndIsWrittenBackAsItCame)
+{
+    const std::pair<const char*, RunStatus> cases[] = {
+        {"running", RunStatus::Running},     {"succeeded", RunStatus::Succeeded}, {"failed", RunStatus::Failed},
+        {"expired", RunStatus::Expired},     {"locked", RunStatus::Locked},       {"unreadable", RunStatus::Unreadable},
+        {"paused", RunStatus::Other},        {"Running", RunStatus::Other},       {"", RunStatus::Other},
+    };
+    for (const auto& [text, status] : cases) {
+        const QByteArray body = R"({"status":")" + QByteArray(text) + R"(","findings":[],"droppedUnanchored":0})";
+
+        const auto read = Run::read(*JsonReader::read(body));
+
+        ASSERT_TRUE(read) << text;
+        EXPECT_EQ(read->status.value(), status) << text;
+        EXPECT_EQ(read->status.text(), QString::fromLatin1(text)) << text;
+        EXPECT_EQ(written(*read), body) << text;
+        if (status != RunStatus::Other)
+            EXPECT_EQ(read->status, RunStatusWord(status)) << text;
+    }
+}
+
+TEST(NativeAnalysisAPITest, EveryRunStageReadsAsItsValueAndIsWrittenBackAsItCame)
+{
+    const std::pair<const char*, RunStage> cases[] = {
+        {"global", RunStage::Global}, {"scene", RunStage::Scene}, {"done", RunStage::Done},
+        {"review", RunStage::Other},  {"Scene", RunStage::Other},
+    };
+    for (const auto& [text, stage] : cases) {
+        const QByteArray body
+            = R"({"status":"running","stage":")" + QByteArray(text) + R"(","findings":[],"droppedUnanchored":0})";
+
+        const auto read = Run::read(*JsonReader::read(body));
+
+        ASSERT_TRUE(read) << text;
+        EXPECT_EQ(read->stage->value(), stage) << text;
+        EXPECT_EQ(written(*read), body) << text;
+    }
+}
+
+// Importance and confidence share their words; each known one, others and absence are written back as
+// they came.
+TEST(NativeAnalysisAPITest, EveryFindingLevelReadsAsItsValueAndIsWrittenBackAsItCame)
+{
+    const std::pair<const char*, FindingLevel> cases[] = {
+        {"high", FindingLevel::High}, {"medium", FindingLevel::Medium}, {"low", FindingLevel::Low},
+        {"critical", FindingLevel::Other}, {"LOW", FindingLevel::Other},
+    };
+    for (const auto& [text, level] : cases) {
+        const QByteArray value = QByteArray(text);
+        const QByteArray body = R"({"concerns":[],"confidence":")" + value
+                                + R"(","detail":"d","elementIds":[1],"importance":")" + value + R"(","title":"t"})";
+
+        const auto read = ModelFinding::read(*JsonReader::read(body));
+
+        ASSERT_TRUE(read) << text;
+        EXPECT_EQ(read->importance->value(), level) << text;
+        EXPECT_EQ(read->confidence->value(), level) << text;
+        EXPECT_EQ(written(*read), body) << text;
+    }
+}
+
 TEST(NativeAnalysisAPITest, BodiesCarryElementsAsTheScriptFileWritesThem)
 {
     ScreenplayElement element(7, u"action"_s, u"a/b"_s);

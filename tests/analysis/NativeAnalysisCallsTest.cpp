@@ -64,12 +64,12 @@ TEST_F(NativeAnalysisCallsTest, AReadFromStartToStoredNotesAndTriage)
     EXPECT_EQ(start->needsScript, true);
     auto polled = analysisCallsRun(analysisRun(client(), start->runId, std::nullopt, account.token));
     ASSERT_TRUE(polled);
-    EXPECT_EQ(polled->status, u"running"_s);
-    EXPECT_EQ(polled->stage, u"scene"_s);
+    EXPECT_EQ(polled->status, NativeAnalysisAPI::RunStatus::Running);
+    EXPECT_EQ(polled->stage, NativeAnalysisAPI::RunStage::Scene);
     EXPECT_EQ(polled->needsScript, true);
     auto finished = analysisCallsRun(analysisRun(client(), start->runId, QList<ScreenplayElement>{}, account.token));
     ASSERT_TRUE(finished);
-    EXPECT_EQ(finished->status, u"succeeded"_s);
+    EXPECT_EQ(finished->status, NativeAnalysisAPI::RunStatus::Succeeded);
     ASSERT_EQ(finished->findings.size(), 1);
     auto stored = analysisCallsRun(storeAnalysisNotes(client(), start->runId, u"sealed-text"_s, account.token));
     ASSERT_TRUE(stored);
@@ -147,7 +147,7 @@ TEST_F(NativeAnalysisCallsTest, NotesStoreAnswers409And410)
     analysisCallsRun(analysisRun(client(), expired, std::nullopt, account.token));
     const auto gone = analysisCallsRun(storeAnalysisNotes(client(), expired, u"x"_s, account.token));
     ASSERT_TRUE(gone);
-    EXPECT_EQ(gone->status, u"expired"_s);
+    EXPECT_EQ(gone->status, NativeAnalysisAPI::RunStatus::Expired);
 
     service.addFault({.method = "PUT", .path = "/api/intelligence/analysis/*", .status = 410, .body = "{}"});
     const auto bare = analysisCallsRun(storeAnalysisNotes(client(), expired, u"x"_s, account.token));

@@ -90,12 +90,13 @@ TEST_F(NativeAnalysisModelTest, AReadIsSealedStoredAndOpenedAndTriagedByAnotherI
     Instance second(service, account, clock);
 
     first.model->start(elements());
-    ASSERT_TRUE(eventually([&] { return first.model->run() && first.model->run()->stage == u"scene"_s; }));
+    ASSERT_TRUE(eventually(
+        [&] { return first.model->run() && first.model->run()->stage == NativeAnalysisAPI::RunStage::Scene; }));
     EXPECT_TRUE(phaseIs(first, Kind::reading));
     clock->advance(3);
     ASSERT_TRUE(eventually([&] { return phaseIs(first, Kind::idle) && first.model->run()->findingsCt; }));
 
-    EXPECT_EQ(first.model->run()->status, u"succeeded"_s);
+    EXPECT_EQ(first.model->run()->status, NativeAnalysisAPI::RunStatus::Succeeded);
     ASSERT_EQ(first.model->run()->findings.size(), 2);
     EXPECT_EQ(first.analytics.names(), (QStringList{u"analysis_started"_s, u"analysis_completed"_s}));
     const auto overview = service.send("GET", "/api/intelligence/analysis?documentId=" + analysisModelDoc.toLatin1(), {},
@@ -140,7 +141,7 @@ TEST_F(NativeAnalysisModelTest, TheScriptGoesWithAPollOnlyWhileTheOptInStillAllo
     EXPECT_EQ(clock->pendingCount(), 0) << "no poll follows";
     for (const ReferenceService::LoggedRequest& request : service.requestLog())
         EXPECT_FALSE(request.path.startsWith("/api/intelligence/analysis/")) << request.path.constData();
-    EXPECT_EQ(one.model->run()->status, u"running"_s);
+    EXPECT_EQ(one.model->run()->status, NativeAnalysisAPI::RunStatus::Running);
     EXPECT_EQ(one.analytics.names(), QStringList{u"analysis_started"_s});
 }
 
@@ -190,7 +191,9 @@ TEST_F(NativeAnalysisModelTest, FinishedStatusesSetThePhase)
 
     script({QJsonObject{{u"status"_s, u"expired"_s}}});
     one.model->start(elements());
-    ASSERT_TRUE(eventually([&] { return phaseIs(one, Kind::idle) && one.model->run()->status == u"expired"_s; }));
+    ASSERT_TRUE(eventually([&] {
+        return phaseIs(one, Kind::idle) && one.model->run()->status == NativeAnalysisAPI::RunStatus::Expired;
+    }));
     EXPECT_EQ(one.analytics.names().last(), u"analysis_expired"_s);
 }
 
@@ -334,7 +337,7 @@ TEST_F(NativeAnalysisModelTest, AnotherAccountKeyOpensNothingAndMapsNoState)
     // Another account key unlocked on this computer: its note ids differ, so nothing maps the old state.
     one.key->account = std::make_shared<E2EEAccountKey>(*E2EEAccountKey::fromRawRepresentation(QByteArray(32, 'z')));
     one.model->load();
-    ASSERT_TRUE(eventually([&] { return one.model->run() && one.model->run()->status == u"unreadable"_s; }));
+    ASSERT_TRUE(eventually([&] { return one.model->run() && one.model->run()->status == NativeAnalysisAPI::RunStatus::Unreadable; }));
 
     EXPECT_EQ(one.model->state(key), FindingState::open);
 }

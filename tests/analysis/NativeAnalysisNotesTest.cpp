@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 using namespace Qt::StringLiterals;
+using NativeAnalysisAPI::FindingLevel;
 using NativeAnalysisAPI::ModelFinding;
 
 namespace {
@@ -16,7 +17,8 @@ CloudLibraryDecryption::Key key(char fill, const QString& user = u"user-1"_s)
 }
 
 const QList<ModelFinding> notes{
-    {{u"pacing"_s}, u"high"_s, u"Cut the middle."_s, u"The middle drags."_s, {3, 4}, u"high"_s, u"Slow middle"_s},
+    {{u"pacing"_s}, FindingLevel::High, u"Cut the middle."_s, u"The middle drags."_s, {3, 4}, FindingLevel::High,
+     u"Slow middle"_s},
     {{}, std::nullopt, std::nullopt, u"Plain."_s, {}, std::nullopt, u"Note"_s},
 };
 

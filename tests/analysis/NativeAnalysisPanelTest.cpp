@@ -178,7 +178,7 @@ TEST_F(NativeAnalysisPanelTest, AReadUnderWayThenItsResultsWithNewTags)
     showAndLoad();
 
     buttons(*panel, u"Read the Whole Script"_s)[0]->click();
-    ASSERT_TRUE(eventually([&] { return model->run() && model->run()->stage == u"scene"_s; }));
+    ASSERT_TRUE(eventually([&] { return model->run() && model->run()->stage == NativeAnalysisAPI::RunStage::Scene; }));
     EXPECT_TRUE(shows(*panel, u"Looking closely at the scenes it flagged…"_s));
     save(u"reading"_s);
     clock->advance(3);
@@ -246,7 +246,7 @@ TEST_F(NativeAnalysisPanelTest, LockedNotesLeadToUnlocking)
     key.reset();
     encryption = Status::locked;
     model->load();
-    ASSERT_TRUE(eventually([&] { return model->run()->status == u"locked"_s; }));
+    ASSERT_TRUE(eventually([&] { return model->run()->status == NativeAnalysisAPI::RunStatus::Locked; }));
 
     EXPECT_TRUE(shows(*panel, u"Your notes are private. Unlock your scripts on this computer to read them."_s));
     ASSERT_EQ(buttons(*panel, u"Unlock Your Scripts"_s).size(), 1);
@@ -291,7 +291,8 @@ TEST_F(NativeAnalysisPanelTest, APhaseChangeEasesInAndEndsOpaque)
 TEST(CraftFindingRowTest, OpensAndClosesToRest)
 {
     const NativeAnalysisAPI::ModelFinding finding{{u"pacing"_s}, std::nullopt, u"Cut the second stake-out."_s,
-                                                  u"The middle sags where the chase stalls."_s, {4}, u"high"_s,
+                                                  u"The middle sags where the chase stalls."_s, {4},
+                                                  NativeAnalysisAPI::FindingLevel::High,
                                                   u"The middle drags"_s};
     struct Case {
         const char* name;

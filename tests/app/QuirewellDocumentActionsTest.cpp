@@ -71,17 +71,17 @@ TEST_F(QuirewellDocumentActionsTest, commandsReachOnlyTheKeyWindowsScript)
     QSignalSpy secondPanes(second, &ScreenplayDocumentWindow::paneRequested);
 
     QuirewellDocumentActions::adjustZoom(10);
-    QuirewellDocumentActions::setViewMode(QStringLiteral("speed"));
+    QuirewellDocumentActions::setViewMode(NativeEditorViewMode::Speed);
     QuirewellDocumentActions::postForKeyWindow(QLatin1StringView(ScreenplayWindowCommands::toggleRuler));
     QuirewellDocumentActions::postForKeyScript(QLatin1StringView(ScreenplayWindowCommands::showTitlePage));
 
     EXPECT_EQ(second->zoom(), 110);
-    EXPECT_EQ(second->viewMode(), QStringLiteral("speed"));
+    EXPECT_EQ(second->viewMode(), NativeEditorViewMode::Speed);
     EXPECT_FALSE(second->showsRuler());
     ASSERT_EQ(secondPanes.size(), 1);
     EXPECT_EQ(secondPanes[0][0].toString(), QStringLiteral("QuirewellShowTitlePage"));
     EXPECT_EQ(first->zoom(), 100);
-    EXPECT_EQ(first->viewMode(), QStringLiteral("page"));
+    EXPECT_EQ(first->viewMode(), NativeEditorViewMode::Page);
     EXPECT_TRUE(first->showsRuler());
     EXPECT_TRUE(firstPanes.isEmpty());
 }
@@ -93,7 +93,7 @@ TEST_F(QuirewellDocumentActionsTest, withTheLibraryKeyWindowCommandsGoToNobodyAn
     LibraryWindow library(scripts, autosave);
     ASSERT_TRUE(WindowedScripts::makeKey(&library));
 
-    QuirewellDocumentActions::setViewMode(QStringLiteral("normal"));
+    QuirewellDocumentActions::setViewMode(NativeEditorViewMode::Normal);
     QuirewellDocumentActions::adjustZoom(10);
     QuirewellDocumentActions::postForKeyScript(QLatin1StringView(ScreenplayWindowCommands::toggleNavigator));
 
@@ -103,7 +103,7 @@ TEST_F(QuirewellDocumentActionsTest, withTheLibraryKeyWindowCommandsGoToNobodyAn
     EXPECT_EQ(posted[0][2].toMap().value(QStringLiteral("mode")), QStringLiteral("normal"));
     EXPECT_EQ(posted[1][2].toMap().value(QStringLiteral("amount")), 10.0);
     for (ScreenplayDocumentWindow* window : {first, second}) {
-        EXPECT_EQ(window->viewMode(), QStringLiteral("page"));
+        EXPECT_EQ(window->viewMode(), NativeEditorViewMode::Page);
         EXPECT_EQ(window->zoom(), 100);
     }
 }
@@ -149,18 +149,18 @@ TEST_F(QuirewellDocumentActionsTest, theBeatBoardAndElementTypesNeedAScriptThatM
         textViewOf(window)->setFocus();
         // The element type first: once the board is shown, the keys and commands go to it, not to the
         // script's text behind it.
-        QuirewellDocumentActions::setElementType(QStringLiteral("transition"));
-        QuirewellDocumentActions::setViewMode(QStringLiteral("beatBoard"));
+        QuirewellDocumentActions::setElementType(ElementType::Transition);
+        QuirewellDocumentActions::setViewMode(NativeEditorViewMode::BeatBoard);
         const QString typed = caretType(window);
         window->findChild<QLineEdit*>(QStringLiteral("notTheEditor"))->setFocus();
-        QuirewellDocumentActions::setElementType(QStringLiteral("action"));
+        QuirewellDocumentActions::setElementType(ElementType::Action);
         typesAfterField[window] = caretType(window);
         EXPECT_EQ(typed, typesAfterField[window]) << "a command reached the editor while a field had focus";
     }
 
-    EXPECT_EQ(first->viewMode(), QStringLiteral("beatBoard"));
+    EXPECT_EQ(first->viewMode(), NativeEditorViewMode::BeatBoard);
     EXPECT_EQ(typesAfterField[first], QStringLiteral("transition"));
-    EXPECT_EQ(frozen->viewMode(), QStringLiteral("page"));
+    EXPECT_EQ(frozen->viewMode(), NativeEditorViewMode::Page);
     EXPECT_EQ(typesAfterField[frozen], typesBefore[frozen]);
 }
 

@@ -380,7 +380,8 @@ TEST(AssemblyKeyboard, SpaceAndReturnWorkTheButtonsOfTheScriptWindow)
     ASSERT_TRUE(focusOn(viewsButton));
     press(Qt::Key_Space);
     EXPECT_TRUE(menuShown);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return window->viewMode() == u"page"_s; }, Wait)) << window->viewMode().toStdString();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window->viewMode() == NativeEditorViewMode::Page; }, Wait))
+        << NativeEditorViewModes::rawValue(window->viewMode()).toStdString();
 
     // The Show/Hide picker opens on Return.
     auto* options = window->findChild<NativeDisplayOptionsPicker*>();

@@ -22,13 +22,45 @@ TEST(NativeBeatCard, DefaultsAtIndexFive)
     EXPECT_EQ(card.id, u"string:a"_s);
     EXPECT_EQ(card.title, u"New Beat"_s);
     EXPECT_EQ(card.note, QString());
-    EXPECT_EQ(card.type, u"beat"_s);
+    EXPECT_EQ(card.type, BeatCardType::Beat);
+    EXPECT_EQ(card.type.text(), u"beat"_s);
     EXPECT_EQ(card.status, u"idea"_s);
-    EXPECT_EQ(card.colorName, u"white"_s);
+    EXPECT_EQ(card.color, BeatCardColor::White);
+    EXPECT_EQ(card.color.text(), u"white"_s);
     EXPECT_FALSE(card.sceneID.has_value());
     EXPECT_EQ(card.order, 5);
     EXPECT_EQ(card.x, 324);
     EXPECT_EQ(card.y, 222);
+}
+
+// Every colour and type a card stores, and texts close to them: each reads as its value and keeps the text
+// it came as (the board never writes a card back; its operations write the known texts).
+TEST(NativeBeatCard, EveryStoredColourAndTypeReadsAsItsValueAndKeepsItsText)
+{
+    const std::pair<QString, BeatCardColor> colours[] = {
+        {u"white"_s, BeatCardColor::White},   {u"yellow"_s, BeatCardColor::Yellow}, {u"green"_s, BeatCardColor::Green},
+        {u"blue"_s, BeatCardColor::Blue},     {u"purple"_s, BeatCardColor::Purple}, {u"red"_s, BeatCardColor::Other},
+        {u"Yellow"_s, BeatCardColor::Other}, {u""_s, BeatCardColor::Other},
+    };
+    for (const auto& [text, colour] : colours) {
+        const NativeBeatCard card = read(object({{u"id"_s, u"a"_s}, {u"color"_s, text}}));
+
+        EXPECT_EQ(card.color.value(), colour) << text.toStdString();
+        EXPECT_EQ(card.color.text(), text) << text.toStdString();
+    }
+    const std::pair<QString, BeatCardType> types[] = {
+        {u"beat"_s, BeatCardType::Beat},         {u"scene"_s, BeatCardType::Scene},
+        {u"question"_s, BeatCardType::Question}, {u"note"_s, BeatCardType::Note},
+        {u"sequence"_s, BeatCardType::Sequence}, {u"act"_s, BeatCardType::Act},
+        {u"setpiece"_s, BeatCardType::Setpiece}, {u"heist"_s, BeatCardType::Other},
+        {u"Scene"_s, BeatCardType::Other},       {u""_s, BeatCardType::Other},
+    };
+    for (const auto& [text, type] : types) {
+        const NativeBeatCard card = read(object({{u"id"_s, u"a"_s}, {u"type"_s, text}}));
+
+        EXPECT_EQ(card.type.value(), type) << text.toStdString();
+        EXPECT_EQ(card.type.text(), text) << text.toStdString();
+    }
 }
 
 TEST(NativeBeatCard, KeysReadByType)
@@ -72,7 +104,7 @@ TEST(NativeBeatCard, KeysReadByType)
     };
     for (const Case& c : cases) {
         const NativeBeatCard card = read(c.object, 4);
-        EXPECT_EQ(card.type, c.type) << c.name;
+        EXPECT_EQ(card.type.text(), c.type) << c.name;
         EXPECT_EQ(card.status, c.status) << c.name;
         EXPECT_EQ(card.title, c.title) << c.name;
         EXPECT_EQ(card.typeLabel(), c.label) << c.name;

@@ -216,8 +216,21 @@ TEST_F(BoardControllerTest, DragWritesOnceAtTheDrop)
     EXPECT_EQ(doc.card(u"a"_s)->value(u"x"_s), JSONValue(140));
     EXPECT_EQ(doc.card(u"a"_s)->value(u"y"_s), JSONValue(150));
     EXPECT_EQ(doc.document.undoStack()->count(), 1);
-    board.recolor(u"string:a"_s, u"purple"_s);
+    board.recolor(u"string:a"_s, BeatCardColor::Purple);
     EXPECT_EQ(doc.card(u"a"_s)->value(u"color"_s), JSONValue(u"purple"_s));
+}
+
+TEST_F(BoardControllerTest, RecolouringWritesEachColoursStoredText)
+{
+    const std::pair<BeatCardColor, QString> cases[] = {
+        {BeatCardColor::Yellow, u"yellow"_s}, {BeatCardColor::Green, u"green"_s}, {BeatCardColor::Blue, u"blue"_s},
+        {BeatCardColor::Purple, u"purple"_s}, {BeatCardColor::White, u"white"_s},
+    };
+    for (const auto& [colour, text] : cases) {
+        board.recolor(u"string:a"_s, colour);
+
+        EXPECT_EQ(doc.card(u"a"_s)->value(u"color"_s), JSONValue(text)) << text.toStdString();
+    }
 }
 
 TEST_F(BoardControllerTest, RefusedOnASharedScriptThatCannotBeEdited)

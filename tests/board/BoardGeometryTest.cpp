@@ -82,16 +82,16 @@ TEST(BeatBoardGrid, Lines)
 TEST(BeatBoardPalette, Surfaces)
 {
     for (const QString& name : {u"white"_s, u""_s, u"red"_s, u"Blue"_s, u"Yellow"_s})
-        EXPECT_EQ(BeatBoardPalette::surface(name), BeatBoardPalette::neutralCard()) << name.toStdString();
-    EXPECT_EQ(BeatBoardPalette::surface(u"yellow"_s), QColor(234, 214, 109));
-    EXPECT_EQ(BeatBoardPalette::surface(u"green"_s), QColor(139, 204, 105));
-    EXPECT_EQ(BeatBoardPalette::surface(u"blue"_s), QColor(103, 173, 234));
-    EXPECT_EQ(BeatBoardPalette::surface(u"purple"_s), QColor(169, 135, 221));
+        EXPECT_EQ(BeatBoardPalette::surface(Vocabulary::value<BeatCardColor>(name)), BeatBoardPalette::neutralCard()) << name.toStdString();
+    EXPECT_EQ(BeatBoardPalette::surface(BeatCardColor::Yellow), QColor(234, 214, 109));
+    EXPECT_EQ(BeatBoardPalette::surface(BeatCardColor::Green), QColor(139, 204, 105));
+    EXPECT_EQ(BeatBoardPalette::surface(BeatCardColor::Blue), QColor(103, 173, 234));
+    EXPECT_EQ(BeatBoardPalette::surface(BeatCardColor::Purple), QColor(169, 135, 221));
     // The text stands out from its surface: light on every neutral one, dark on the four coloured ones.
     for (const QString& name : {u"white"_s, u""_s, u"red"_s, u"Blue"_s})
-        EXPECT_EQ(BeatBoardPalette::text(name).red(), 255) << name.toStdString();
+        EXPECT_EQ(BeatBoardPalette::text(Vocabulary::value<BeatCardColor>(name)).red(), 255) << name.toStdString();
     for (const QString& name : {u"yellow"_s, u"green"_s, u"blue"_s, u"purple"_s})
-        EXPECT_EQ(BeatBoardPalette::text(name).red(), 0) << name.toStdString();
+        EXPECT_EQ(BeatBoardPalette::text(Vocabulary::value<BeatCardColor>(name)).red(), 0) << name.toStdString();
 }
 
 TEST(BeatBoardCardPlacement, SnappedDrops)

@@ -469,7 +469,7 @@ TEST(BeatCardFace, LayoutPlaceholdersAndCache)
 {
     NativeBeatCard card;
     card.id = u"string:f"_s;
-    card.colorName = u"white"_s;
+    card.color = BeatCardColor::White;
     auto layout = BeatCardFace::layout(card);
     EXPECT_EQ(layout->title, u"Beat Title"_s);
     EXPECT_EQ(layout->note, QStringList{u"Body"_s});
@@ -479,7 +479,7 @@ TEST(BeatCardFace, LayoutPlaceholdersAndCache)
     EXPECT_EQ(layout->title, u" "_s); // a blank title line, not the placeholder
     ASSERT_EQ(layout->note.size(), 3);
     EXPECT_EQ(layout->note[0], u"one"_s);
-    EXPECT_NE(layout->textColor, BeatCardFace::layout([&] { NativeBeatCard c = card; c.colorName = u"yellow"_s; return c; }())->textColor);
+    EXPECT_NE(layout->textColor, BeatCardFace::layout([&] { NativeBeatCard c = card; c.color = BeatCardColor::Yellow; return c; }())->textColor);
     card.title = QString(300, u'W');
     EXPECT_LT(BeatCardFace::layout(card)->title.size(), 300);
 
@@ -495,11 +495,11 @@ TEST(BeatCardFace, LayoutPlaceholdersAndCache)
 TEST(BeatCardView, AccessibleLabels)
 {
     NativeBeatCard card;
-    card.type = u"setpiece"_s;
+    card.type = BeatCardType::Setpiece;
     card.title = u"Chase"_s;
     EXPECT_EQ(BeatCardView::accessibleLabel(card, false), u"Setpiece: Chase"_s);
     EXPECT_EQ(BeatCardView::accessibleLabel(card, true), u"Editing Setpiece: Chase"_s);
-    card.type = u"heist"_s;
+    card.type = BeatCardTypeWord::fromText(u"heist"_s);
     EXPECT_EQ(BeatCardView::accessibleLabel(card, false), u"Beat: Chase"_s);
 }
 

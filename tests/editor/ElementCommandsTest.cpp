@@ -38,7 +38,7 @@ QStringList sides(const QList<ScreenplayElement>& list)
 {
     QStringList result;
     for (const ScreenplayElement& element : list)
-        result.append(element.dualDialogue().value_or(u"-"_s));
+        result.append(element.dualDialogue() ? element.dualDialogue()->text() : u"-"_s);
     return result;
 }
 
@@ -135,6 +135,26 @@ TEST(ElementCommands, AParagraphOfAnUnknownTypeKeepsItsTypeTextThroughEdits)
     }
 }
 
+// The session carries the caret's type as the enum, and an unknown one as Other with the text its element
+// stores; retyping another paragraph to that type stores the same text.
+TEST(ElementCommands, TheSessionCarriesAnUnknownTypeWithItsTextAndRetypesWithIt)
+{
+    Harness editor(elements({{"flashback", "Years ago"}, {"action", "Rain."}}));
+
+    editor.caretAt(1, 3);
+    const ElementTypeWord unknown = editor.session.selectedElementType();
+    editor.caretAt(2, 1);
+    const ElementTypeWord action = editor.session.selectedElementType();
+    editor.session.setElementType(unknown);
+    editor.settle();
+
+    EXPECT_EQ(unknown.value(), ElementType::Other);
+    EXPECT_EQ(unknown.text(), u"flashback"_s);
+    EXPECT_EQ(action, ElementTypeWord(ElementType::Action));
+    EXPECT_EQ(editor.session.selectedElementType(), unknown);
+    EXPECT_EQ(describe(editor.document.elements()).toStdString(), "flashback: Years ago\nflashback: Rain.");
+}
+
 TEST(ElementCommands, RetypingAParagraphWithoutAnIdDrawsOne)
 {
     Harness editor;
@@ -192,8 +212,8 @@ TEST(ElementCommands, DualDialogueMarksClearsAndMarksAgain)
 
     // Only the left block marked: the pair is not dual yet, so the command marks both.
     QList<ScreenplayElement> halfMarked = editor.document.elements();
-    halfMarked[1].setDualDialogue(u"left"_s);
-    halfMarked[2].setDualDialogue(u"left"_s);
+    halfMarked[1].setDualDialogue(DualDialogueSide::Left);
+    halfMarked[2].setDualDialogue(DualDialogueSide::Left);
     editor.document.setElements(halfMarked);
     editor.settle();
     editor.caretAt(4, 1);

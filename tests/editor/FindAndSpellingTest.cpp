@@ -271,7 +271,7 @@ TEST(SpellingInTheScript, MisspeltWordsAreUnderlinedButHeadingsPartsAndKnownName
     // A second ZORBLEX makes it a name of the script: both cues lose their underline.
     editor.caretAtEnd();
     editor.key(Qt::Key_Return);
-    editor.view().setCurrentElementType(u"character"_s);
+    editor.view().setCurrentElementType(ElementType::Character);
     editor.type(u"zorblex"_s);
     editor.key(Qt::Key_Return);
     editor.type(u"Hi."_s);

@@ -121,7 +121,7 @@ TEST(ScreenplayTextReader, ReadsEveryParagraph)
 {
     QList<ScreenplayElement> preserving = {ScreenplayElement(1, u"scene"_s, u"old"_s)};
     preserving[0].setSceneNumber(u"12"_s);
-    preserving[0].setDualDialogue(u"left"_s);
+    preserving[0].setDualDialogue(DualDialogueSide::Left);
     const Text text({ScreenplayElement(1, u"scene"_s, u"INT. HOUSE"_s), ScreenplayElement(2, u"action"_s, u"Go."_s)});
 
     const ScreenplayTextRead read = text.read(preserving);
@@ -129,7 +129,7 @@ TEST(ScreenplayTextReader, ReadsEveryParagraph)
     ASSERT_EQ(read.elements.size(), 2);
     EXPECT_EQ(read.elements[0].text(), u"INT. HOUSE"_s);
     EXPECT_EQ(read.elements[0].sceneNumber(), u"12"_s) << "fields the text does not carry come by id";
-    EXPECT_EQ(read.elements[0].dualDialogue(), u"left"_s);
+    EXPECT_EQ(read.elements[0].dualDialogue(), DualDialogueSide::Left);
     EXPECT_EQ(read.elements[1].typeName(), u"action"_s);
     EXPECT_TRUE(read.reusable);
     EXPECT_EQ(read.readRanges, (QList<ScreenplayTextRead::IndexRange>{{0, 2}}));

@@ -254,8 +254,8 @@ TEST(ScreenplayEditorSession, TheIndicatorFollowsTheCaretOrTheScroll)
 
 TEST(ScreenplayEditorSession, RulerGeometry)
 {
-    EXPECT_EQ(ScreenplayRulerGeometry::ofType(u"transition"_s), (ScreenplayRulerGeometry{4.0, 1.5, 0}));
-    EXPECT_EQ(ScreenplayRulerGeometry::ofType(u"parenthetical"_s).firstLineIndent, 0);
+    EXPECT_EQ(ScreenplayRulerGeometry::ofType(ElementType::Transition), (ScreenplayRulerGeometry{4.0, 1.5, 0}));
+    EXPECT_EQ(ScreenplayRulerGeometry::ofType(ElementType::Parenthetical).firstLineIndent, 0);
     ScreenplayElement wide(1, u"action"_s, u"x"_s);
     wide.setIndentLeft(5.5);
     const ScreenplayRulerGeometry geometry = ScreenplayRulerGeometry::of(wide);

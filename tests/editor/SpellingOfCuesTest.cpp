@@ -68,7 +68,7 @@ TEST(SpellingOfCues, NamesTheScriptUsesAndTheCueBeingCompletedAreNotMisspelt)
     // A new cue typed towards KADRIX: while Script Assist completes it, the letters are not misspelt.
     editor.caretAtEnd();
     editor.key(Qt::Key_Return);
-    editor.view().setCurrentElementType(u"character"_s);
+    editor.view().setCurrentElementType(ElementType::Character);
     editor.type(u"kad"_s);
     editor.settle();
     ASSERT_TRUE(editor.view().assistCompletion());
@@ -86,7 +86,7 @@ TEST(SpellingOfCues, NamesTheScriptUsesAndTheCueBeingCompletedAreNotMisspelt)
     // Put away with Escape, the letters typed stand as a name used once.
     editor.key(Qt::Key_Return);
     editor.key(Qt::Key_Return);
-    editor.view().setCurrentElementType(u"character"_s);
+    editor.view().setCurrentElementType(ElementType::Character);
     editor.type(u"zor"_s);
     editor.settle();
     ASSERT_TRUE(editor.view().assistCompletion());
@@ -116,7 +116,7 @@ TEST(SpellingOfCues, AWordOfACueNameIsNoMisspellingInTheOtherElements)
     // Once QUELLIX speaks, the other paragraphs that name him are checked again.
     editor.caretAtEnd();
     editor.key(Qt::Key_Return);
-    editor.view().setCurrentElementType(u"character"_s);
+    editor.view().setCurrentElementType(ElementType::Character);
     editor.type(u"quellix"_s);
     editor.settle();
     EXPECT_TRUE(QTest::qWaitFor([&] { return quellixes() == 0; }, 10'000)) << flagged(editor.view()).join(u", "_s).toStdString();

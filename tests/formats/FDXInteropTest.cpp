@@ -337,7 +337,7 @@ ScreenplayElement element(qint64 id, const QString& type, const QString& text, c
 {
     ScreenplayElement made(id, type, text);
     if (!dual.isEmpty())
-        made.setDualDialogue(dual);
+        made.setDualDialogue(DualDialogueSideWord::fromText(dual));
     return made;
 }
 

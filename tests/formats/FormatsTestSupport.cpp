@@ -22,7 +22,7 @@ QString describe(const ScreenplayElement& element)
 {
     QString text = element.typeName() + u':' + element.text();
     if (element.dualDialogue())
-        text += u'|' + *element.dualDialogue();
+        text += u'|' + element.dualDialogue()->text();
     if (element.sceneNumber())
         text += QStringLiteral("|#") + *element.sceneNumber();
     if (element.pageBreakBefore())

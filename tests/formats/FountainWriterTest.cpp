@@ -18,7 +18,7 @@ ScreenplayElement element(qint64 id, const QString& type, const QString& text)
 
 ScreenplayElement side(ScreenplayElement e, const QString& dual)
 {
-    e.setDualDialogue(dual);
+    e.setDualDialogue(DualDialogueSideWord::fromText(dual));
     return e;
 }
 

@@ -33,7 +33,7 @@ JSONObject written(const NativePairing& pairing)
     put(object, u"requesterPublicKey"_s, pairing.requesterPublicKey);
     put(object, u"nonce"_s, pairing.nonce);
     put(object, u"wrappedAmk"_s, pairing.wrappedAmk);
-    put(object, u"status"_s, pairing.status);
+    put(object, u"status"_s, Vocabulary::optionalText(pairing.status));
     put(object, u"expiresAt"_s, pairing.expiresAt);
     return object;
 }

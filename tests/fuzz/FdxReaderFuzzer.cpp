@@ -32,9 +32,9 @@ bool sidesCanBeWritten(const QList<ScreenplayElement>& elements)
         if (!e.dualDialogue() || (i > 0 && !elements[i - 1].dualDialogue()))
             leftCharacter = rightCharacter = false;
         const bool character = e.type() == ElementType::Character;
-        if (e.dualDialogue() == u"left" && character)
+        if (e.dualDialogue() == DualDialogueSide::Left && character)
             leftCharacter = true;
-        if (e.dualDialogue() == u"right") {
+        if (e.dualDialogue() == DualDialogueSide::Right) {
             if (!leftCharacter || (!character && !rightCharacter))
                 return false;
             rightCharacter = rightCharacter || character;

@@ -26,7 +26,7 @@ QString describe(const QList<ScreenplayElement>& elements)
     for (const ScreenplayElement& e : elements)
         text += QStringLiteral("%1 %2:%3|%4|%5|%6\n")
                     .arg(e.id())
-                    .arg(e.typeName(), e.text(), e.dualDialogue().value_or(QString()), e.sceneNumber().value_or(QString()))
+                    .arg(e.typeName(), e.text(), Vocabulary::optionalText(e.dualDialogue()).value_or(QString()), e.sceneNumber().value_or(QString()))
                     .arg(e.pageBreakBefore().value_or(false));
     return text;
 }

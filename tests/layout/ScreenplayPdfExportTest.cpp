@@ -289,10 +289,10 @@ TEST_F(ScreenplayPdfExportTest, TitlePageFieldsSitInTheirRectangles)
     model.updateTitlePageField(u"contact"_s, u"12 Quay Street\r\nPort Ellen"_s);
     model.updateTitlePageField(u"draftDate"_s, u"March 3, 2024"_s);
     NativeTitlePageStyle credit = model.titlePageStyle(u"credit"_s);
-    credit.align = u"left"_s;
+    credit.align = TitlePageAlign::Left;
     model.updateTitlePageStyle(u"credit"_s, credit);
     NativeTitlePageStyle authors = model.titlePageStyle(u"authors"_s);
-    authors.align = u"middle"_s;
+    authors.align = TitlePageAlignWord::fromText(u"middle"_s);
     model.updateTitlePageStyle(u"authors"_s, authors);
 
     const QList<PopplerText::Page> pages = exported(model);

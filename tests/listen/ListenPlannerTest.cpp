@@ -61,7 +61,7 @@ QList<qint64> elementsOf(const Chunk& chunk)
 QList<ScreenplayElement> twoScenes()
 {
     ScreenplayElement dualBob = element(6, "character", "BOB");
-    dualBob.setDualDialogue(u"right"_s);
+    dualBob.setDualDialogue(DualDialogueSide::Right);
     return {
         element(1, "scene", "INT. KITCHEN - NIGHT"),
         element(2, "action", "Rain on the window."),

@@ -105,12 +105,12 @@ TEST(QuirewellDocumentModel, TitlePageFieldsAndStyles)
     const NativeTitlePageStyle credit = model.titlePageStyle(u"credit"_s);
 
     EXPECT_EQ(fields, (QMap<QString, QString>{{u"credit"_s, u"By"_s}, {u"imageName"_s, u"a.png"_s}}));
-    EXPECT_EQ(credit, (NativeTitlePageStyle{u"center"_s, true, u"#000000"_s, true, false, false}));
+    EXPECT_EQ(credit, (NativeTitlePageStyle{TitlePageAlign::Center, true, u"#000000"_s, true, false, false}));
     EXPECT_EQ(model.titlePageStyle(u"title"_s),
-              (NativeTitlePageStyle{u"center"_s, true, u"#f1f1f1"_s, false, false, true}));
+              (NativeTitlePageStyle{TitlePageAlign::Center, true, u"#f1f1f1"_s, false, false, true}));
     EXPECT_EQ(model.titlePageStyle(u"draftDate"_s),
-              (NativeTitlePageStyle{u"right"_s, true, u"#f1f1f1"_s, false, false, false}));
-    EXPECT_EQ(model.titlePageStyle(u"contact"_s).align, u"left"_s);
+              (NativeTitlePageStyle{TitlePageAlign::Right, true, u"#f1f1f1"_s, false, false, false}));
+    EXPECT_EQ(model.titlePageStyle(u"contact"_s).align, TitlePageAlign::Left);
     EXPECT_TRUE(withTitlePage(nullptr).titlePageFields().isEmpty());
 }
 
@@ -155,13 +155,36 @@ TEST(QuirewellDocumentModel, TitlePageStyleUpdateReplacesTheFieldStyleWhole)
     QuirewellDocumentModel model = withTitlePage(object({{u"styles"_s, object({{u"title"_s, object({{u"x"_s, 1}})},
                                                                                {u"credit"_s, 2}})}}));
 
-    model.updateTitlePageStyle(u"title"_s, {u"left"_s, false, u"#123456"_s, true, true, false});
+    model.updateTitlePageStyle(u"title"_s, {TitlePageAlign::Left, false, u"#123456"_s, true, true, false});
 
     EXPECT_EQ(model.titlePage,
               JSONValue(object({{u"styles"_s, object({{u"credit"_s, 2},
                                                        {u"title"_s, object({{u"align"_s, u"left"_s}, {u"bold"_s, false},
                                                                             {u"color"_s, u"#123456"_s}, {u"italic"_s, true},
                                                                             {u"strike"_s, true}, {u"underline"_s, false}})}})}})));
+}
+
+// Every stored alignment, and texts outside the set: each reads as its value and is written back as it came.
+TEST(QuirewellDocumentModel, EveryTitlePageAlignmentReadsAsItsValueAndIsWrittenBackAsItCame)
+{
+    const std::pair<QString, TitlePageAlign> cases[] = {
+        {u"left"_s, TitlePageAlign::Left},      {u"center"_s, TitlePageAlign::Center},
+        {u"right"_s, TitlePageAlign::Right},    {u"justify"_s, TitlePageAlign::Justify},
+        {u"middle"_s, TitlePageAlign::Other},   {u"Center"_s, TitlePageAlign::Other},
+        {u""_s, TitlePageAlign::Other},
+    };
+    for (const auto& [text, align] : cases) {
+        QuirewellDocumentModel model
+            = withTitlePage(object({{u"styles"_s, object({{u"title"_s, object({{u"align"_s, text}})}})}}));
+
+        const NativeTitlePageStyle style = model.titlePageStyle(u"title"_s);
+        model.updateTitlePageStyle(u"title"_s, style);
+
+        EXPECT_EQ(style.align.value(), align) << text.toStdString();
+        const JSONValue styles = model.titlePage.as<JSONObject>()->value(u"styles"_s);
+        const JSONValue title = styles.as<JSONObject>()->value(u"title"_s);
+        EXPECT_EQ(title.as<JSONObject>()->value(u"align"_s), JSONValue(text)) << text.toStdString();
+    }
 }
 
 TEST(NativeTitlePageImageLayout, ClampedToPage)

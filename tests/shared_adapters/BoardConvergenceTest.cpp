@@ -132,7 +132,7 @@ QStringList described(const QList<NativeBeatCard>& cards)
 {
     QStringList lines;
     for (const NativeBeatCard& card : cards)
-        lines.append(u"%1 '%2' '%3' %4 %5 (%6,%7) %8"_s.arg(card.id, card.title, card.note, card.colorName)
+        lines.append(u"%1 '%2' '%3' %4 %5 (%6,%7) %8"_s.arg(card.id, card.title, card.note, card.color.text())
                          .arg(card.order)
                          .arg(card.x)
                          .arg(card.y)
@@ -301,7 +301,8 @@ TEST_F(BoardConvergence, RandomCardWorkEndsWithOneBoard)
         BoardWriter a(*relay, u"user-1"_s), b(*relay, u"user-2"_s);
         BoardWriter* writers[] = {&a, &b};
         const auto other = [&](BoardWriter& w) -> BoardWriter& { return &w == &a ? b : a; };
-        const QStringList colours{u"white"_s, u"yellow"_s, u"green"_s, u"blue"_s, u"purple"_s};
+        const BeatCardColor colours[] = {BeatCardColor::White, BeatCardColor::Yellow, BeatCardColor::Green,
+                                         BeatCardColor::Blue, BeatCardColor::Purple};
         for (int step = 0; step < 40 && !HasFailure(); ++step) {
             BoardWriter& w = *writers[random.bounded(2)];
             const QList<NativeBeatCard> cards = w.cards();

@@ -280,7 +280,7 @@ TEST(NativeElementPicker, TitleAndMarkFollowTheExactType)
         {u"unknown-kind"_s, u"General"_s, {}},
     };
     for (const Case& c : cases) {
-        const NativePopUpMenuButton button = NativeElementPicker::body(c.type, nullptr);
+        const NativePopUpMenuButton button = NativeElementPicker::body(ElementTypeWord::fromText(c.type), nullptr);
         QStringList marked;
         for (const NativeMenuEntry& entry : button.entries) {
             if (entry.selected)

@@ -223,7 +223,7 @@ TEST_F(ScreenplayDocumentWindowTest, WindowAnswersOnlyWellFormedCommandsForItsOw
     center.post(u"QuirewellAdjustZoom"_s, window->document(), amount(u"10"_s));
     center.post(u"QuirewellAdjustZoom"_s, window->document(), amount(qQNaN()));
     center.post(u"QuirewellShowWritingStats"_s, other->document());
-    EXPECT_EQ(window->viewMode(), u"page"_s);
+    EXPECT_EQ(window->viewMode(), NativeEditorViewMode::Page);
     EXPECT_EQ(window->zoom(), 100);
     EXPECT_TRUE(panes.isEmpty());
 
@@ -233,14 +233,14 @@ TEST_F(ScreenplayDocumentWindowTest, WindowAnswersOnlyWellFormedCommandsForItsOw
     center.post(u"QuirewellToggleScriptNotes"_s, window->document());
     center.post(u"QuirewellShowWritingStats"_s, window->document());
 
-    EXPECT_EQ(window->viewMode(), u"normal"_s);
+    EXPECT_EQ(window->viewMode(), NativeEditorViewMode::Normal);
     EXPECT_EQ(window->zoom(), 87.5);
     EXPECT_FALSE(window->showsSceneStrip());
     EXPECT_FALSE(window->showsScriptNotes());
     EXPECT_TRUE(window->showsRuler());
     ASSERT_EQ(panes.size(), 1);
     EXPECT_EQ(panes[0][0].toString(), u"QuirewellShowWritingStats"_s);
-    EXPECT_EQ(other->viewMode(), u"speed"_s); // the command addressed to it
+    EXPECT_EQ(other->viewMode(), NativeEditorViewMode::Speed); // the command addressed to it
     EXPECT_TRUE(other->showsSceneStrip());
 }
 

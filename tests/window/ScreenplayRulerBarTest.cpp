@@ -179,7 +179,7 @@ TEST(ScreenplayRulerBar, aNewSelectionDropsThePreviewMidDrag)
     ASSERT_TRUE(f.ruler.previewGeometry());
 
     // A new type for the same paragraph keeps the drag going.
-    f.session.setElementType(u"action"_s);
+    f.session.setElementType(ElementType::Action);
     QCoreApplication::processEvents();
     ASSERT_EQ(f.session.selectedElementID(), 3);
     EXPECT_TRUE(f.ruler.previewGeometry());

@@ -24,12 +24,14 @@ std::optional<QDateTime> internetDate(const QString& text)
     return date;
 }
 
-int rank(const std::optional<QString>& importance)
+int rank(const std::optional<FindingLevelWord>& importance)
 {
-    if (importance == u"high"_s)
-        return 0;
-    if (importance == u"medium"_s)
-        return 1;
+    switch (importance ? importance->value() : FindingLevel::Other) {
+    case FindingLevel::High: return 0;
+    case FindingLevel::Medium: return 1;
+    case FindingLevel::Low:
+    case FindingLevel::Other: break;
+    }
     return 2;
 }
 
@@ -42,7 +44,7 @@ FindingState stateOf(const States& states, const QString& key)
 
 QString headerSubtitle(const std::optional<Run>& run, const QDateTime& now)
 {
-    if (!run || !run->finishedAt || run->status == u"running"_s)
+    if (!run || !run->finishedAt || run->status == RunStatus::Running)
         return general;
     const std::optional<QDateTime> finished = internetDate(*run->finishedAt);
     if (!finished)
@@ -52,7 +54,7 @@ QString headerSubtitle(const std::optional<Run>& run, const QDateTime& now)
 
 std::optional<QString> notesFooter(const std::optional<Run>& run)
 {
-    if (!run || run->droppedUnanchored < 1 || run->status == u"running"_s)
+    if (!run || run->droppedUnanchored < 1 || run->status == RunStatus::Running)
         return std::nullopt;
     return QString::number(run->droppedUnanchored) + u" more could not be placed in the script and were left out."_s;
 }
@@ -67,19 +69,21 @@ QList<ModelFinding> visibleNotes(const QList<ModelFinding>& findings)
 {
     QList<ModelFinding> visible;
     for (const ModelFinding& finding : findings)
-        if (!(finding.importance == u"low"_s && finding.confidence == u"low"_s))
+        if (!(finding.importance == FindingLevel::Low && finding.confidence == FindingLevel::Low))
             visible.append(finding);
     std::stable_sort(visible.begin(), visible.end(),
                      [](const ModelFinding& a, const ModelFinding& b) { return rank(a.importance) < rank(b.importance); });
     return visible;
 }
 
-Importance importance(const std::optional<QString>& importance)
+Importance importance(const std::optional<FindingLevelWord>& importance)
 {
-    if (importance == u"high"_s)
-        return {u"Significant"_s, AnalysisPalette::significant};
-    if (importance == u"medium"_s)
-        return {u"Worth a look"_s, AnalysisPalette::worthALook};
+    switch (importance ? importance->value() : FindingLevel::Other) {
+    case FindingLevel::High: return {u"Significant"_s, AnalysisPalette::significant};
+    case FindingLevel::Medium: return {u"Worth a look"_s, AnalysisPalette::worthALook};
+    case FindingLevel::Low:
+    case FindingLevel::Other: break;
+    }
     return {u"Minor"_s, AnalysisPalette::minor};
 }
 
@@ -151,17 +155,23 @@ QString severityHelp(NativeAnalysis::Severity severity)
     return {};
 }
 
-std::optional<Private> privateNotes(const QString& status)
+std::optional<Private> privateNotes(RunStatus status)
 {
-    if (status == u"locked"_s)
+    switch (status) {
+    case RunStatus::Locked:
         return Private{u"Your notes are private. Unlock your scripts on this computer to read them."_s,
                        u"lock.fill"_s, true};
-    if (status == u"expired"_s)
+    case RunStatus::Expired:
         return Private{u"These notes expired before they could be saved privately. Nothing was used."_s,
                        u"clock.badge.exclamationmark"_s, false};
-    if (status == u"unreadable"_s)
+    case RunStatus::Unreadable:
         return Private{u"These notes were saved with a different key and can't be opened here."_s,
                        u"clock.badge.exclamationmark"_s, false};
+    case RunStatus::Other:
+    case RunStatus::Running:
+    case RunStatus::Succeeded:
+    case RunStatus::Failed: break;
+    }
     return std::nullopt;
 }
 
@@ -228,7 +238,7 @@ Results results(const Run& run, const States& states, const std::optional<QList<
 
 Reading reading(const std::optional<Run>& run)
 {
-    const bool second = run && (run->stage == u"scene"_s || run->stage == u"done"_s);
+    const bool second = run && (run->stage == RunStage::Scene || run->stage == RunStage::Done);
     Reading out{second ? u"Looking closely at the scenes it flagged…"_s : u"Reading the whole script…"_s,
                 second ? 0.66 : 0.25,
                 {}};

@@ -17,8 +17,12 @@
 namespace AnalysisPanelText {
 
 using NativeAnalysis::FindingState;
+using NativeAnalysisAPI::FindingLevel;
+using NativeAnalysisAPI::FindingLevelWord;
 using NativeAnalysisAPI::ModelFinding;
 using NativeAnalysisAPI::Run;
+using NativeAnalysisAPI::RunStage;
+using NativeAnalysisAPI::RunStatus;
 using States = QHash<QString, FindingState>;
 
 inline constexpr qsizetype shownByDefault = 6;
@@ -27,7 +31,7 @@ QString headerSubtitle(const std::optional<Run>& run, const QDateTime& now);
 std::optional<QString> notesFooter(const std::optional<Run>& run);
 QString structureFooter(bool insightsOn);
 
-// Hidden: importance and confidence both exactly "low". The rest by importance (high, medium, other),
+// Hidden: importance and confidence both low. The rest by importance (high, medium, other),
 // keeping the service's order within a rank.
 QList<ModelFinding> visibleNotes(const QList<ModelFinding>& findings);
 
@@ -35,7 +39,7 @@ struct Importance {
     QString label;
     AnalysisPalette::Adaptive tint;
 };
-Importance importance(const std::optional<QString>& importance);
+Importance importance(const std::optional<FindingLevelWord>& importance);
 // "Working On It", "Done", "Not For Me"; "New" for a new open note; nothing for an old open one.
 std::optional<QString> tag(FindingState state, bool isNew);
 QString capitalised(const QString& text);
@@ -53,7 +57,7 @@ struct Private {
     QString symbol;
     bool unlocks; // the unlock button; otherwise "Read Again"
 };
-std::optional<Private> privateNotes(const QString& status);
+std::optional<Private> privateNotes(RunStatus status);
 
 // The finished read.
 struct Results {

@@ -267,9 +267,9 @@ QWidget* NativeAnalysisPanel::deeperRead(QWidget* parent)
         return new InspectorRow(failureRow(phase.message, parent), parent);
     if (phase.is(Kind::loading) && !run)
         return skeletonRows(parent);
-    if (run && AnalysisPanelText::privateNotes(run->status))
-        return new InspectorRow(privateNotes(run->status, parent), parent);
-    if (run && run->status != u"running"_s)
+    if (run && AnalysisPanelText::privateNotes(run->status.value()))
+        return new InspectorRow(privateNotes(run->status.value(), parent), parent);
+    if (run && run->status != NativeAnalysisAPI::RunStatus::Running)
         return results(parent);
     return new InspectorRow(invitation(parent), parent);
 }
@@ -393,7 +393,7 @@ QWidget* NativeAnalysisPanel::failureRow(const QString& message, QWidget* parent
     return widget;
 }
 
-QWidget* NativeAnalysisPanel::privateNotes(const QString& status, QWidget* parent)
+QWidget* NativeAnalysisPanel::privateNotes(NativeAnalysisAPI::RunStatus status, QWidget* parent)
 {
     const auto notes = *AnalysisPanelText::privateNotes(status);
     QVBoxLayout* layout;

@@ -82,7 +82,7 @@ private:
     QWidget* skeletonRows(QWidget* parent);
     QWidget* reading(QWidget* parent);
     QWidget* failureRow(const QString& message, QWidget* parent);
-    QWidget* privateNotes(const QString& status, QWidget* parent);
+    QWidget* privateNotes(NativeAnalysisAPI::RunStatus status, QWidget* parent);
     QWidget* results(QWidget* parent);
     QWidget* structure(QWidget* parent);
     QWidget* noteRow(const NativeAnalysisAPI::ModelFinding& finding, bool isNew, QWidget* parent);

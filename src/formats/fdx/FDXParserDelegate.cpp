@@ -160,7 +160,7 @@ std::optional<std::pair<qint64, qint64>> fdxRange(const std::optional<QString>& 
 
 } // namespace
 
-FDXParserDelegate::FDXParserDelegate(const QDateTime& now) : m_now(now), m_dualSide(QStringLiteral("left")) {}
+FDXParserDelegate::FDXParserDelegate(const QDateTime& now) : m_now(now), m_dualSide(DualDialogueSide::Left) {}
 
 QString FDXParserDelegate::isoDate(const QString& value, const QDateTime& now)
 {
@@ -221,7 +221,7 @@ void FDXParserDelegate::startElement(const QString& name, const QXmlStreamAttrib
             openContainer();
         ++m_dualDialogueDepth;
         m_dualCharacterCount = 0;
-        m_dualSide = QStringLiteral("left");
+        m_dualSide = DualDialogueSide::Left;
     } else if (name == u"paragraph" && m_scriptNoteDepth > 0) {
         if (++m_scriptNoteParagraphDepth == 1 && m_scriptNote)
             m_scriptNote->currentBody.clear();
@@ -325,7 +325,7 @@ void FDXParserDelegate::startParagraph(const QXmlStreamAttributes& attributes)
     if (m_dualDialogueDepth > 0) {
         if (screenplayType(*type) == ElementType::Character) {
             ++m_dualCharacterCount;
-            m_dualSide = m_dualCharacterCount < 2 ? QStringLiteral("left") : QStringLiteral("right");
+            m_dualSide = m_dualCharacterCount < 2 ? DualDialogueSide::Left : DualDialogueSide::Right;
         }
         paragraph.dualDialogue = m_dualSide;
     }
@@ -463,7 +463,7 @@ void FDXParserDelegate::endElement(const QString& name)
     } else if (name == u"dualdialogue" && m_dualDialogueDepth > 0) {
         decrement(m_dualDialogueDepth);
         m_dualCharacterCount = 0;
-        m_dualSide = QStringLiteral("left");
+        m_dualSide = DualDialogueSide::Left;
         if (!m_containers.isEmpty() && m_containers.last().dualDialogueDepth == m_dualDialogueDepth)
             closeContainer();
     } else if (name == u"content") {

@@ -63,7 +63,7 @@ public:
 
 private:
     struct DraftParagraph {
-        std::optional<QString> dualDialogue;
+        std::optional<DualDialogueSideWord> dualDialogue;
         QString note;
         bool revised = false;
         std::optional<QString> sceneNumber;
@@ -142,7 +142,7 @@ private:
     int m_noteDepth = 0;
     int m_dualDialogueDepth = 0;
     int m_dualCharacterCount = 0;
-    QString m_dualSide;
+    DualDialogueSide m_dualSide;
     std::optional<DraftParagraph> m_paragraph;
     int m_scriptNotesDepth = 0;
     int m_scriptNoteDepth = 0;

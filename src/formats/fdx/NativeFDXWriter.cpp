@@ -339,9 +339,10 @@ void scriptNoteLines(const QuirewellDocumentModel& model, const QList<ScriptText
 // element after a right one, or a second left character, begins a run of its own.
 bool startsAnotherRun(const ScreenplayElement& previous, const ScreenplayElement& element, bool runHasCharacter)
 {
-    if (element.dualDialogue() != u"left")
+    if (element.dualDialogue() != DualDialogueSide::Left)
         return false;
-    return previous.dualDialogue() == u"right" || (element.type() == ElementType::Character && runHasCharacter);
+    return previous.dualDialogue() == DualDialogueSide::Right
+        || (element.type() == ElementType::Character && runHasCharacter);
 }
 
 } // namespace

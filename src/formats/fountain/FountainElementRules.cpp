@@ -31,8 +31,8 @@ constexpr ElementType characterType = ElementType::Character;
 constexpr ElementType parentheticalType = ElementType::Parenthetical;
 constexpr ElementType dialogueType = ElementType::Dialogue;
 constexpr ElementType transitionType = ElementType::Transition;
-const QString rightSide = QStringLiteral("right");
-const QString leftSide = QStringLiteral("left");
+const DualDialogueSideWord rightSide(DualDialogueSide::Right);
+const DualDialogueSideWord leftSide(DualDialogueSide::Left);
 
 bool searches(const IcuRegex& pattern, const QString& text)
 {
@@ -44,7 +44,8 @@ bool searches(const IcuRegex& pattern, const QString& text)
     return *found;
 }
 
-ScreenplayElement element(const QString& text, ElementType type, const std::optional<QString>& dualDialogue = {})
+ScreenplayElement element(const QString& text, ElementType type,
+                          const std::optional<DualDialogueSideWord>& dualDialogue = {})
 {
     ScreenplayElement made(0, type, text);
     made.setDualDialogue(dualDialogue);
@@ -229,8 +230,8 @@ ScreenplayElement sceneElement(const QString& text)
 // A character and its speech: each line in parentheses (or a run of lines from "(" to ")") is a
 // parenthetical, and the lines between them are dialogue, one for each run of lines between Fountain's
 // blank lines (two spaces). Takes the rest of the block.
-qsizetype readSpeech(const QStringList& lines, qsizetype from, const QString& cue, const std::optional<QString>& dual,
-                     QList<ScreenplayElement>& out)
+qsizetype readSpeech(const QStringList& lines, qsizetype from, const QString& cue,
+                     const std::optional<DualDialogueSideWord>& dual, QList<ScreenplayElement>& out)
 {
     out.append(element(cue, characterType, dual));
     qsizetype dialogueFrom = -1;
@@ -283,7 +284,7 @@ qsizetype readLines(const QStringList& lines, qsizetype from, const ScreenplayEl
     const auto fullText = [&] { return cleanLine(joinedFrom(lines, from)); };
 
     const qsizetype caret = dualCaret(first);
-    const std::optional<QString> dual = caret >= 0 ? std::optional(rightSide) : std::nullopt;
+    const std::optional<DualDialogueSideWord> dual = caret >= 0 ? std::optional(rightSide) : std::nullopt;
     const QString cueLine = caret >= 0 ? trimSpaces(QStringView(first).left(caret)).toString() : first;
 
     if (first.startsWith(u'@')) {

@@ -30,7 +30,6 @@ namespace {
 constexpr ElementType characterType = ElementType::Character;
 constexpr ElementType parentheticalType = ElementType::Parenthetical;
 constexpr ElementType dialogueType = ElementType::Dialogue;
-const QString rightSide = QStringLiteral("right");
 
 QString unifiedLineBreaks(QString text)
 {
@@ -86,7 +85,7 @@ QString speechLines(QString text)
 QString characterCue(const ScreenplayElement& character)
 {
     QString cue = u'@' + escapedBackslashes(character.text());
-    if (character.dualDialogue() == rightSide)
+    if (character.dualDialogue() == DualDialogueSide::Right)
         cue += QStringLiteral(" ^");
     return cue;
 }

@@ -145,7 +145,7 @@ Catalog catalog(const QList<Installed>& voices, const std::optional<QString>& re
             continue;
         names.insert(voice.name);
         result.voices.append(described(voice));
-        if (result.voices.last().quality != u"Standard"_s)
+        if (voice.quality != Installed::Quality::standard)
             ++result.naturalCount;
     }
     return result;

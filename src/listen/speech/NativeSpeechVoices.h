@@ -31,7 +31,7 @@ struct Installed {
 
 struct Catalog {
     QList<NativeListenAPI::Voice> voices;
-    int naturalCount = 0; // voices of a quality other than "Standard"
+    int naturalCount = 0; // voices of a quality above standard
     friend bool operator==(const Catalog&, const Catalog&) = default;
 };
 

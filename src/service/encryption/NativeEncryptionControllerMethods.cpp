@@ -102,7 +102,7 @@ QCoro::Task<void> NativeEncryptionController::remove(NativeEncryptionAccount::Me
     }
     ++m_accountWrites;
     // Without the iCloud Keychain method the copy here must stop travelling between computers.
-    if (method.kindName == QStringLiteral("icloud") && m_accountKey && m_identityInUse)
+    if (method.kind() == NativeEncryptionAccount::Method::Kind::iCloudKeychain && m_accountKey && m_identityInUse)
         storeKey(*m_accountKey, m_identityInUse->userId, false);
     co_await reloadAccount();
     if (self)

@@ -30,10 +30,18 @@ const QString mismatchText = u"The key from your other device didn't check out. 
 const QString sendFailedText = u"Quirewell couldn't send the key. Check your connection and try again."_s;
 
 // The service alone ends pairings; any other status, or none, leaves one open.
-bool isTerminal(const std::optional<QString>& status)
+bool isTerminal(const std::optional<VocabularyWord<NativePairingStatus>>& status)
 {
-    return status
-        && (*status == "keyed"_L1 || *status == "declined"_L1 || *status == "expired"_L1 || *status == "completed"_L1);
+    switch (status ? status->value() : NativePairingStatus::Other) {
+    case NativePairingStatus::Keyed:
+    case NativePairingStatus::Declined:
+    case NativePairingStatus::Expired:
+    case NativePairingStatus::Completed: return true;
+    case NativePairingStatus::Other:
+    case NativePairingStatus::Pending:
+    case NativePairingStatus::Answered: break;
+    }
+    return false;
 }
 
 std::optional<QByteArray> decoded(const std::optional<QString>& text)
@@ -207,7 +215,7 @@ QCoro::Task<bool> NativeEncryptionController::advancePairingRequest()
 
     if (!isTerminal(pairing.status))
         co_return true;
-    const bool declined = pairing.status == u"declined"_s;
+    const bool declined = pairing.status == NativePairingStatus::Declined;
     PairingRequest ended = *m_pairingRequest;
     ended.failure = declined ? declinedText : expiredText;
     setPairingRequest(ended);
@@ -324,7 +332,7 @@ QCoro::Task<void> NativeEncryptionController::checkForPairingRequests()
         m_finishedPairings.insert(id);
         m_answering.reset();
         capture(u"pairing_finished"_s, {{u"role"_s, u"approver"_s},
-                                        {u"outcome"_s, read->status == u"declined"_s ? u"declined"_s : u"expired"_s},
+                                        {u"outcome"_s, read->status == NativePairingStatus::Declined ? u"declined"_s : u"expired"_s},
                                         {u"duration_ms"_s, elapsed(startedAt)}});
         co_return;
     }

@@ -28,6 +28,6 @@ std::optional<NativePairing> NativePairing::read(const JSONValue& value)
                          *requesterPublicKey ? std::move(*requesterPublicKey) : std::move(*publicKey),
                          std::move(*nonce),
                          std::move(*wrappedAmk),
-                         std::move(*status),
+                         Vocabulary::optionalWord<NativePairingStatus>(*status),
                          std::move(*expiresAt)};
 }

@@ -54,6 +54,12 @@ bool sameOptionalUnits(const std::optional<QString>& expected, const std::option
     return !expected || sameUnits(*expected, actual.value_or(QString()));
 }
 
+bool sameOptionalSide(const std::optional<DualDialogueSideWord>& expected,
+                      const std::optional<DualDialogueSideWord>& actual)
+{
+    return !expected || *expected == actual.value_or(DualDialogueSideWord());
+}
+
 } // namespace
 
 NativeSharedRemoteChange NativeSharedDocumentEngine::updateLines(const PatchTouch& touch)
@@ -165,7 +171,8 @@ std::optional<NativeSharedRemoteChange> NativeSharedDocumentEngine::differs(cons
         if (e == expected.cend() || a == actual.cend())
             return change;
         const bool same = *e == *a && sameUnits(e->text(), a->text()) && e->hasSameType(*a)
-            && sameOptionalUnits(e->sceneNumber(), a->sceneNumber()) && sameOptionalUnits(e->dualDialogue(), a->dualDialogue())
+            && sameOptionalUnits(e->sceneNumber(), a->sceneNumber())
+            && sameOptionalSide(e->dualDialogue(), a->dualDialogue())
             && (e->unknownFields().isEmpty()
                 || NativeElementEdits::sameValue(JSONValue(e->unknownFields()), JSONValue(a->unknownFields())));
         if (!same)

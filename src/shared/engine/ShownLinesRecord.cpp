@@ -48,7 +48,7 @@ std::optional<T> readOptional(QDataStream& in)
 bool writeElement(QDataStream& out, const ScreenplayElement& element)
 {
     out << element.id() << element.typeName() << element.text();
-    writeOptional(out, element.dualDialogue());
+    writeOptional(out, Vocabulary::optionalText(element.dualDialogue()));
     writeOptional(out, element.sceneNumber());
     writeOptional(out, element.elementWidth());
     writeOptional(out, element.firstLineIndent());
@@ -74,7 +74,7 @@ std::optional<ScreenplayElement> readElement(QDataStream& in)
     QString text;
     in >> id >> type >> text;
     ScreenplayElement element(id, std::move(type), std::move(text));
-    element.setDualDialogue(readOptional<QString>(in));
+    element.setDualDialogue(Vocabulary::optionalWord<DualDialogueSide>(readOptional<QString>(in)));
     element.setSceneNumber(readOptional<QString>(in));
     const bool measures = element.setElementWidth(readOptional<double>(in))
                           && element.setFirstLineIndent(readOptional<double>(in))

@@ -107,9 +107,9 @@ void TitlePageEditorModel::toggleUnderline()
     restyle([](NativeTitlePageStyle& style) { style.underline = !style.underline; });
 }
 
-void TitlePageEditorModel::setAlignment(const QString& align)
+void TitlePageEditorModel::setAlignment(TitlePageAlign align)
 {
-    restyle([&align](NativeTitlePageStyle& style) { style.align = align; });
+    restyle([align](NativeTitlePageStyle& style) { style.align = align; });
 }
 
 bool TitlePageEditorModel::canRemoveImage() const

@@ -45,7 +45,7 @@ public:
     void toggleBold();
     void toggleItalic();
     void toggleUnderline();
-    void setAlignment(const QString& align);
+    void setAlignment(TitlePageAlign align);
 
     // --- Image ---
     // Whether the title page holds an image member to remove (shown or not).

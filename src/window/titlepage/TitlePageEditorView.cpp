@@ -22,6 +22,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <tuple>
+
 namespace {
 
 QFrame* divider(Qt::Orientation orientation, QWidget* parent)
@@ -201,11 +203,13 @@ QWidget* TitlePageEditorView::makeToolbar()
     row->addWidget(
         formatButton(QStringLiteral("Underline"), QStringLiteral("underline"), [this] { m_model->toggleUnderline(); }));
     row->addWidget(divider(Qt::Vertical, bar));
-    const std::pair<const char*, const char*> alignments[] = {{"left", "alignleft"}, {"center", "aligncenter"},
-                                                              {"right", "alignright"}};
-    for (const auto& [value, symbol] : alignments) {
-        const QString align = QString::fromLatin1(value);
-        row->addWidget(formatButton(QStringLiteral("Align ") + align, QStringLiteral("text.") + QLatin1StringView(symbol),
+    const std::tuple<TitlePageAlign, const char*, const char*> alignments[] = {
+        {TitlePageAlign::Left, "Align left", "text.alignleft"},
+        {TitlePageAlign::Center, "Align center", "text.aligncenter"},
+        {TitlePageAlign::Right, "Align right", "text.alignright"},
+    };
+    for (const auto& [align, help, symbol] : alignments) {
+        row->addWidget(formatButton(QString::fromLatin1(help), QString::fromLatin1(symbol),
                                     [this, align] { m_model->setAlignment(align); }));
     }
     row->addStretch(1);
@@ -312,9 +316,9 @@ void TitlePageEditorView::refresh()
         {"Bold", style.bold},
         {"Italic", style.italic},
         {"Underline", style.underline},
-        {"Align left", style.align == u"left"},
-        {"Align center", style.align == u"center"},
-        {"Align right", style.align == u"right"},
+        {"Align left", style.align == TitlePageAlign::Left},
+        {"Align center", style.align == TitlePageAlign::Center},
+        {"Align right", style.align == TitlePageAlign::Right},
     };
     for (const auto& [help, on] : highlights)
         m_buttons.value(QString::fromLatin1(help))->setChecked(on);

@@ -128,7 +128,7 @@ TEST_F(EncryptionCallsTest, pairingRunsItsCourseOnce)
     const auto asked = run(c.requestPairing(u"Y29tbWl0"_s, a.token));
     ASSERT_TRUE(asked);
     EXPECT_EQ(asked->commitment, u"Y29tbWl0"_s);
-    EXPECT_EQ(asked->status, u"pending"_s);
+    EXPECT_EQ(asked->status, NativePairingStatus::Pending);
     EXPECT_TRUE(asked->expiresAt);
     EXPECT_EQ(asked->approverPublicKey, std::nullopt);
     const QString id = asked->id;
@@ -155,7 +155,7 @@ TEST_F(EncryptionCallsTest, pairingRunsItsCourseOnce)
     ASSERT_TRUE(run(c.completePairing(id, u"d3JhcHBlZA"_s, a.token)));
     const auto keyed = run(c.pairing(id, a.token));
     EXPECT_EQ(keyed->wrappedAmk, u"d3JhcHBlZA"_s);
-    EXPECT_EQ(keyed->status, u"keyed"_s);
+    EXPECT_EQ(keyed->status, NativePairingStatus::Keyed);
     EXPECT_EQ(run(c.pendingPairings(a.token))->size(), 0);
     EXPECT_EQ(failure(run(c.completePairing(id, u"YWdhaW4"_s, a.token))), failed(Kind::conflict, 409));
     EXPECT_EQ(failure(run(c.declinePairing(id, a.token))), failed(Kind::conflict, 409));
@@ -165,7 +165,7 @@ TEST_F(EncryptionCallsTest, pairingRunsItsCourseOnce)
     ASSERT_TRUE(other);
     EXPECT_TRUE(run(c.declinePairing(other->id, a.token)));
     EXPECT_TRUE(run(c.declinePairing(other->id, a.token)));
-    EXPECT_EQ(run(c.pairing(other->id, a.token))->status, u"declined"_s);
+    EXPECT_EQ(run(c.pairing(other->id, a.token))->status, NativePairingStatus::Declined);
     EXPECT_EQ(failure(run(c.answerPairing(other->id, u"YQ"_s, a.token))), failed(Kind::conflict, 409));
 
     // The reveal comes only after an answer.
@@ -184,12 +184,12 @@ TEST_F(EncryptionCallsTest, pairingsEndOnTheServiceClock)
     ASSERT_TRUE(run(c.answerPairing(answered->id, u"YQ"_s, a.token)));
 
     service.advanceClock(599.999);
-    EXPECT_EQ(run(c.pairing(asked->id, a.token))->status, u"pending"_s);
+    EXPECT_EQ(run(c.pairing(asked->id, a.token))->status, NativePairingStatus::Pending);
     EXPECT_EQ(run(c.pendingPairings(a.token))->size(), 2);
 
     service.advanceClock(0.001);
-    EXPECT_EQ(run(c.pairing(asked->id, a.token))->status, u"expired"_s);
-    EXPECT_EQ(run(c.pairing(answered->id, a.token))->status, u"expired"_s);
+    EXPECT_EQ(run(c.pairing(asked->id, a.token))->status, NativePairingStatus::Expired);
+    EXPECT_EQ(run(c.pairing(answered->id, a.token))->status, NativePairingStatus::Expired);
     EXPECT_EQ(run(c.pendingPairings(a.token))->size(), 0);
     EXPECT_EQ(failure(run(c.answerPairing(asked->id, u"YQ"_s, a.token))), failed(Kind::conflict, 409));
     EXPECT_EQ(failure(run(c.revealPairing(answered->id, u"cA"_s, u"bg"_s, a.token))), failed(Kind::conflict, 409));

@@ -116,8 +116,28 @@ TEST(NativePairing, RequesterKeyFallsBackToPublicKey)
     const auto full = pairing(R"({"pairing":{"id":"p1","commitment":"Yw","approverPublicKey":"YQ","nonce":"bg",
         "wrappedAmk":"dw","status":"keyed","expiresAt":"2026-12-18T00:10:00.000Z"}})");
     ASSERT_TRUE(full);
-    EXPECT_EQ(*full, (NativePairing{u"p1"_s, u"Yw"_s, u"YQ"_s, std::nullopt, u"bg"_s, u"dw"_s, u"keyed"_s,
+    EXPECT_EQ(*full, (NativePairing{u"p1"_s, u"Yw"_s, u"YQ"_s, std::nullopt, u"bg"_s, u"dw"_s, NativePairingStatus::Keyed,
                                     u"2026-12-18T00:10:00.000Z"_s}));
+}
+
+// Every status the service names, and texts it may add later, read as their values with the text kept.
+TEST(NativePairing, EveryStatusReadsAsItsValueAndKeepsItsText)
+{
+    const std::pair<const char*, NativePairingStatus> cases[] = {
+        {"pending", NativePairingStatus::Pending},     {"answered", NativePairingStatus::Answered},
+        {"keyed", NativePairingStatus::Keyed},         {"declined", NativePairingStatus::Declined},
+        {"expired", NativePairingStatus::Expired},     {"completed", NativePairingStatus::Completed},
+        {"cancelled", NativePairingStatus::Other},     {"Declined", NativePairingStatus::Other},
+    };
+    for (const auto& [text, status] : cases) {
+        const QByteArray body = R"({"id":"p","status":")" + QByteArray(text) + R"("})";
+
+        const auto read = pairing(body.constData());
+
+        ASSERT_TRUE(read && read->status) << text;
+        EXPECT_EQ(read->status->value(), status) << text;
+        EXPECT_EQ(read->status->text(), QString::fromLatin1(text)) << text;
+    }
 }
 
 TEST(NativePairing, RefusesUnreadablePairings)

@@ -21,7 +21,7 @@ ShownLines everyField()
 {
     ScreenplayElement plain(1, u"action"_qs, u"Rain on the café window — 𝄞."_qs);
     ScreenplayElement dressed(2, u"dialogue"_qs, u"If you knock, knock.\nOtherwise go."_qs);
-    dressed.setDualDialogue(u"left"_qs);
+    dressed.setDualDialogue(DualDialogueSide::Left);
     dressed.setSceneNumber(u"12A"_qs);
     EXPECT_TRUE(dressed.setElementWidth(3.25));
     EXPECT_TRUE(dressed.setFirstLineIndent(-0.125));
