@@ -64,8 +64,12 @@ protected:
 
 TEST_F(EarlierVersionsModelTest, AScriptWithoutVersionsHasNothingToShowOrDo)
 {
+    // The list is read on the store's queue: held, the read is certainly still pending (an empty folder is
+    // otherwise read before the model is made).
+    RecoveryTest::StoreGate gate(*m_store);
     auto model = open();
     EXPECT_FALSE(model->hasLoaded());
+    gate.release();
 
     ASSERT_TRUE(settle(*model));
 
