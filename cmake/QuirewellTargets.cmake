@@ -382,9 +382,12 @@ function(qw_add_test area)
   _qw_test_code(${target})
   qw_compile_in_batches(${target} ${QW_TEST_UNITY_BATCH_SIZE})
   qw_precompile(${target} QuirewellTestPrecompiled.h)
+  # Each property holds one value: the discovered tests' properties reach set_tests_properties as one flat
+  # list, where a list-valued ENVIRONMENT would be split into names and values and take the label with it.
   gtest_discover_tests(${target}
     DISCOVERY_MODE PRE_TEST
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QW_TEST_SOURCE_DIR=${PROJECT_SOURCE_DIR}"
+    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
+               ENVIRONMENT_MODIFICATION "QW_TEST_SOURCE_DIR=set:${PROJECT_SOURCE_DIR}"
                LABELS ${area})
 endfunction()
 
