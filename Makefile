@@ -4,7 +4,7 @@ PRESET ?= default
 BUILD_DIR := build/$(PRESET)
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps configure build run test bench fuzz clean service
+.PHONY: all deps configure build run test bench fuzz asan-subset clean service
 
 all: build
 
@@ -28,6 +28,10 @@ bench: build
 
 fuzz: deps
 	@scripts/fuzz-smoke
+
+# The tests of the memory-heavy areas under the sanitizers, as CI runs them (build/asan).
+asan-subset: deps
+	@scripts/run-asan-subset $(JOBS)
 
 # The reference service for trying the cloud features by hand; its state stays in build/.
 SERVICE_PORT ?= 8787

@@ -19,6 +19,9 @@
 #include <thread>
 #include <vector>
 
+#include <pthread.h>
+#include <signal.h>
+
 namespace {
 
 template <typename T>
@@ -185,6 +188,57 @@ TEST(AutomergeThreads, TheSameEditsGiveTheSameBytesOnEveryThreadAtOnce)
         if (testing::Test::HasFailure())
             break;
     }
+}
+
+// The alternate signal stack a thread has as it ends, seen from a thread-specific value's destructor in its
+// second round, after every destructor of the first round (the module's among them) has run.
+struct StackAtThreadEnd {
+    pthread_key_t key{};
+    int rounds = 0;
+    stack_t stack{};
+
+    static void destroy(void* value)
+    {
+        auto* self = static_cast<StackAtThreadEnd*>(value);
+        if (++self->rounds == 1) {
+            pthread_setspecific(self->key, self);
+            return;
+        }
+        sigaltstack(nullptr, &self->stack);
+    }
+};
+
+// A thread that runs the module is given an alternate signal stack of its own (where a fault at the end of its
+// stack is handled) and gives it back as it ends: threads that come and go leave no stack behind, and none is
+// still installed when the C library and the sanitizers take the thread down (AddressSanitizer then stops the
+// process, taking the stack for its own).
+TEST(AutomergeThreads, AThreadThatRanTheModuleGivesBackItsSignalStackAsItEnds)
+{
+    StackAtThreadEnd atEnd;
+    ASSERT_EQ(pthread_key_create(&atEnd.key, &StackAtThreadEnd::destroy), 0);
+    stack_t during{};
+    std::string error;
+    std::thread worker([&] {
+        try {
+            auto host = take(AutomergeHost::create(take(AutomergePackage::embedded())));
+            AutomergeDocument document = take(AutomergeDocument::create(host, actorId(QStringLiteral("aa01"))));
+            check(document.splice(take(document.putObject(AutomergeObjectId::root(), QStringLiteral("text"),
+                                                          AutomergeObjectType::Text)),
+                                  0, 0, QStringLiteral("FADE IN:")));
+        } catch (const std::exception& e) {
+            error = e.what();
+        }
+        sigaltstack(nullptr, &during);
+        AutomergeHost::releaseThisThread();
+        pthread_setspecific(atEnd.key, &atEnd);
+    });
+    worker.join();
+    pthread_key_delete(atEnd.key);
+    ASSERT_EQ(error, "");
+    ASSERT_FALSE(during.ss_flags & SS_DISABLE) << "the module ran without an alternate signal stack";
+    EXPECT_EQ(atEnd.rounds, 2);
+    EXPECT_TRUE((atEnd.stack.ss_flags & SS_DISABLE) || atEnd.stack.ss_sp != during.ss_sp)
+        << "the thread ended with the module's signal stack still installed";
 }
 
 } // namespace

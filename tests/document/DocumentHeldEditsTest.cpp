@@ -17,8 +17,10 @@ std::optional<QString> firstCardTitle(const QuirewellDocumentModel& model)
 {
     if (model.beats.isEmpty() || !model.beats.first().is<JSONObject>())
         return std::nullopt;
-    const QString* title = model.beats.first().as<JSONObject>()->value(u"title"_s).as<QString>();
-    return title ? std::optional(*title) : std::nullopt;
+    // QMap::value answers a copy: the text is read from it while it lives.
+    const JSONValue title = model.beats.first().as<JSONObject>()->value(u"title"_s);
+    const QString* text = title.as<QString>();
+    return text ? std::optional(*text) : std::nullopt;
 }
 
 class DocumentHeldEditsTest : public DocumentTest {

@@ -18,6 +18,7 @@
 #include <pthread.h>
 #include <signal.h>
 #include <stdint.h>
+#include <stdlib.h>
 #include <string.h>
 #include <unistd.h>
 
@@ -31,6 +32,17 @@ static _Thread_local int inside;
 static _Thread_local uintptr_t memories[memoriesPerThread];
 static _Thread_local uintptr_t stackLow, stackHigh;
 static _Thread_local int threadReady;
+// The runtime gives each thread that calls into the module an alternate signal stack of its own (a fault at the
+// end of the thread's stack is handled there), allocated on the thread's first call and never freed by itself:
+// a thread that ends gives it back through this key's destructor, which runs before the C library's and the
+// sanitizers' own teardown of the thread (which would otherwise find the stack still installed).
+static pthread_key_t threadEnd;
+
+static void endThread(void* unused)
+{
+    (void)unused;
+    wasm_rt_free_thread();
+}
 
 static int slot(int signal)
 {
@@ -102,7 +114,10 @@ static void install(void)
     sigemptyset(&action.sa_mask);
     sigaction(SIGSEGV, &action, NULL);
     sigaction(SIGBUS, &action, NULL);
+    if (pthread_key_create(&threadEnd, endThread) != 0)
+        abort();
     threadReady = 1; // wasm_rt_init set this thread up
+    pthread_setspecific(threadEnd, &threadReady);
 }
 
 void qwWasmThreadStart(void)
@@ -111,6 +126,7 @@ void qwWasmThreadStart(void)
     if (!threadReady) {
         wasm_rt_init_thread();
         threadReady = 1;
+        pthread_setspecific(threadEnd, &threadReady);
     }
     if (!stackLow) {
         pthread_attr_t attributes;
