@@ -45,7 +45,8 @@ struct Script {
 
     Script()
     {
-        QuirewellDocumentModel model = QuirewellDocumentModel::blank(u"Bench"_s, QDateTime::fromSecsSinceEpoch(1700000000, QTimeZone::utc()));
+        QuirewellDocumentModel model =
+            QuirewellDocumentModel::blank(u"Bench"_s, QDateTime::fromSecsSinceEpoch(1700000000, QTimeZone::utc()));
         for (int i = 0; i < lineCount; ++i)
             model.elements.append(ScreenplayElement(i + 1, i % 20 == 0 ? u"scene"_s : u"action"_s,
                                                     u"Line %1: rain runs down the glass while Mara waits."_s.arg(i)));
@@ -57,7 +58,8 @@ struct Script {
         start = *doc->heads();
         for (const auto& line : NativeAttribution::storedLines(*doc))
             texts.append(*line.text);
-        authors = {{writer('a').hex(), u"user-a"_s}, {writer('b').hex(), u"user-b"_s}, {writer('c').hex(), u"user-c"_s}};
+        authors = {
+            {writer('a').hex(), u"user-a"_s}, {writer('b').hex(), u"user-b"_s}, {writer('c').hex(), u"user-c"_s}};
 
         // Three writers type into lines all over the script, a few characters a change.
         std::vector<AutomergeDocument> copies;

@@ -33,7 +33,8 @@ constexpr int elementsPerPage = 25;
 constexpr int elementCount = pageCount * elementsPerPage;
 constexpr int spliceCount = 1000;
 
-const QString kinds[] = {u"sceneHeading"_s, u"action"_s, u"character"_s, u"dialogue"_s, u"parenthetical"_s, u"transition"_s};
+const QString kinds[] = {u"sceneHeading"_s, u"action"_s,        u"character"_s,
+                         u"dialogue"_s,     u"parenthetical"_s, u"transition"_s};
 const QString bodies[] = {
     u"INT. KITCHEN - NIGHT"_s,
     u"Rain runs down the window while Mara waits by the café door — listening, not moving, counting."_s,
@@ -69,8 +70,8 @@ std::optional<Script> buildScript()
     if (!document)
         return std::nullopt;
     AutomergeEdits edits;
-    const auto elements = edits.putObject(AutomergeEdits::existing(AutomergeObjectId::root()), u"elements"_s,
-                                          AutomergeObjectType::List);
+    const auto elements =
+        edits.putObject(AutomergeEdits::existing(AutomergeObjectId::root()), u"elements"_s, AutomergeObjectType::List);
     for (int i = 0; i < elementCount; ++i) {
         const auto line = edits.insertObject(elements, i, AutomergeObjectType::Map);
         edits.put(line, u"id"_s, qint64(1000000001 + i));
@@ -111,7 +112,9 @@ bool buildScriptOneWriteAtATime()
 // Each iteration's time and, as counters, their median and the first's: Node's rows are medians.
 class IterationTimes {
 public:
-    explicit IterationTimes(benchmark::State& state) : m_state(state) {}
+    explicit IterationTimes(benchmark::State& state)
+        : m_state(state)
+    {}
     ~IterationTimes()
     {
         if (m_times.isEmpty())
@@ -125,7 +128,11 @@ public:
     struct Measure {
         IterationTimes& times;
         QElapsedTimer timer;
-        explicit Measure(IterationTimes& of) : times(of) { timer.start(); }
+        explicit Measure(IterationTimes& of)
+            : times(of)
+        {
+            timer.start();
+        }
         ~Measure() { times.m_times.append(double(timer.nsecsElapsed()) / 1e6); }
     };
 
@@ -300,7 +307,8 @@ bool nativeBuild(NativeScript& script)
     for (int i = 0; i < elementCount; ++i) {
         auto line = p.call(*made, u"insertObject"_s, {*elements, h.number(i), h.object()});
         if (!line || !p.call(*made, u"put"_s, {*line, h.string(u"id"_s), h.number(1000000001 + i), h.string(u"int"_s)})
-            || !p.call(*made, u"put"_s, {*line, h.string(u"type"_s), h.string(kinds[i % std::size(kinds)]), h.string(u"str"_s)}))
+            || !p.call(*made, u"put"_s,
+                       {*line, h.string(u"type"_s), h.string(kinds[i % std::size(kinds)]), h.string(u"str"_s)}))
             return false;
         auto text = p.call(*made, u"putObject"_s, {*line, h.string(u"text"_s), h.string({})});
         if (!text || !p.call(*made, u"splice"_s, {*text, h.number(0), h.number(0), h.string(elementText(i))}))
@@ -346,8 +354,9 @@ void nativeRows(benchmark::State& state, int row)
             script.package->free(built.document);
         } else if (row == 1) {
             for (int k = 0; k < spliceCount; ++k) {
-                if (!script.package->call(script.document, u"splice"_s,
-                                          {script.texts[(k * 7) % elementCount], h.number(5), h.number(0), h.string(u"x"_s)})
+                if (!script.package->call(
+                        script.document, u"splice"_s,
+                        {script.texts[(k * 7) % elementCount], h.number(5), h.number(0), h.string(u"x"_s)})
                     || !script.package->call(script.document, u"commit"_s, {})) {
                     state.SkipWithError("a splice failed");
                     return;
@@ -366,10 +375,22 @@ void nativeRows(benchmark::State& state, int row)
     }
 }
 
-void nativeBuildScript(benchmark::State& state) { nativeRows(state, 0); }
-void nativeSplices(benchmark::State& state) { nativeRows(state, 1); }
-void nativeSave(benchmark::State& state) { nativeRows(state, 2); }
-void nativeLoad(benchmark::State& state) { nativeRows(state, 3); }
+void nativeBuildScript(benchmark::State& state)
+{
+    nativeRows(state, 0);
+}
+void nativeSplices(benchmark::State& state)
+{
+    nativeRows(state, 1);
+}
+void nativeSave(benchmark::State& state)
+{
+    nativeRows(state, 2);
+}
+void nativeLoad(benchmark::State& state)
+{
+    nativeRows(state, 3);
+}
 
 BENCHMARK(spliceAndCommit)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(nativeBuildScript)->Unit(benchmark::kMillisecond)->Iterations(5);
@@ -390,8 +411,9 @@ void registerNodeRows()
         return;
     }
     QProcess process;
-    process.start(node, {QStringLiteral(QW_AUTOMERGE_BENCH_SCRIPT), QStringLiteral(QW_AUTOMERGE_PACKAGE_DIR),
-                         QStringLiteral(QW_AUTOMERGE_GLUE_SCRIPT), u"5"_s});
+    process.start(node,
+                  {QStringLiteral(QW_AUTOMERGE_BENCH_SCRIPT), QStringLiteral(QW_AUTOMERGE_PACKAGE_DIR),
+                   QStringLiteral(QW_AUTOMERGE_GLUE_SCRIPT), u"5"_s});
     if (!process.waitForFinished(600000) || process.exitCode() != 0) {
         std::fprintf(stderr, "the Node benchmark failed: %s\n", process.readAllStandardError().constData());
         return;
@@ -402,7 +424,8 @@ void registerNodeRows()
         return;
     }
     const JSONObject object = *results->as<JSONObject>();
-    for (const QString& name : {u"loadLibrary"_s, u"loadLibraryFirst"_s, u"buildScript"_s, u"splices"_s, u"save"_s, u"load"_s, u"loadWithPatches"_s, u"loadWithPatchesResolved"_s, u"readTree"_s}) {
+    for (const QString& name : {u"loadLibrary"_s, u"loadLibraryFirst"_s, u"buildScript"_s, u"splices"_s, u"save"_s,
+                                u"load"_s, u"loadWithPatches"_s, u"loadWithPatchesResolved"_s, u"readTree"_s}) {
         const double milliseconds = object.value(name).is<double>() ? *object.value(name).as<double>() : 0;
         benchmark::RegisterBenchmark(("node/" + name.toStdString()).c_str(),
                                      [milliseconds](benchmark::State& state) {

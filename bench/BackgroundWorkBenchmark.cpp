@@ -15,8 +15,7 @@
 
 namespace {
 
-template <typename List>
-qsizetype middleOf(const List& elements, QStringView type)
+template<typename List> qsizetype middleOf(const List& elements, QStringView type)
 {
     for (qsizetype i = elements.size() / 2; i < elements.size(); ++i)
         if (elements[i].typeName() == type)
@@ -27,10 +26,7 @@ qsizetype middleOf(const List& elements, QStringView type)
 // What the application runs after the pause, as it assembles it: the window's and the navigator's
 // analyses (one analyzer for the document, which both ask) and the window's sprint counts.
 struct BackgroundWork {
-    explicit BackgroundWork(const ScreenplayElementList& elements)
-    {
-        after(elements);
-    }
+    explicit BackgroundWork(const ScreenplayElementList& elements) { after(elements); }
     void after(const ScreenplayElementList& elements)
     {
         benchmark::DoNotOptimize(windowAnalysis(elements));

@@ -54,13 +54,14 @@ JSONArray manyCards(int count)
     const QStringList colours{u"white"_s, u"yellow"_s, u"green"_s, u"blue"_s, u"purple"_s};
     JSONArray beats;
     for (int i = 0; i < count; ++i) {
-        beats.append(JSONObject{{u"id"_s, double(1'000'000'001 + i)},
-                                {u"title"_s, u"Beat %1: the chase over the harbour wall"_s.arg(i)},
-                                {u"note"_s, u"They run along the wall, the boats below, the light going. A second line of note."_s},
-                                {u"color"_s, colours[i % 5]},
-                                {u"order"_s, double(i)},
-                                {u"x"_s, double(84 + (i % 25) * 240)},
-                                {u"y"_s, double(90 + (i / 25) * 132)}});
+        beats.append(JSONObject{
+            {u"id"_s, double(1'000'000'001 + i)},
+            {u"title"_s, u"Beat %1: the chase over the harbour wall"_s.arg(i)},
+            {u"note"_s, u"They run along the wall, the boats below, the light going. A second line of note."_s},
+            {u"color"_s, colours[i % 5]},
+            {u"order"_s, double(i)},
+            {u"x"_s, double(84 + (i % 25) * 240)},
+            {u"y"_s, double(90 + (i / 25) * 132)}});
     }
     return beats;
 }
@@ -85,7 +86,10 @@ struct BenchBoard final : DocumentSharedBoard {
     QMap<QString, TextEdit>& textEdits() override { return edits; }
     QMap<QString, QString> renamedCards() const override { return {}; }
     QSet<QString> restoredCards() const override { return {u"number:1000000003"_s, u"number:1000000040"_s}; }
-    std::function<void()> watch(std::function<void()>) override { return [] {}; }
+    std::function<void()> watch(std::function<void()>) override
+    {
+        return [] {};
+    }
     QMap<QString, TextEdit> edits;
     qint64 sent = 0;
 };
@@ -108,15 +112,17 @@ struct Board {
             presence.view = NativePresence::View::beatBoard;
             presence.board = NativePresence::Board{200.0 + i * 180, 150.0 + i * 90,
                                                    i % 2 ? std::optional(NativePresence::Board::Dragging{
-                                                               u"number:%1"_s.arg(1'000'000'001 + i), 300.0 + i * 40, 260})
+                                                       u"number:%1"_s.arg(1'000'000'001 + i), 300.0 + i * 40, 260})
                                                          : std::nullopt,
                                                    u"number:%1"_s.arg(1'000'000'010 + i)};
-            session.peerList.append(NativeRosterPeer{u"c%1"_s.arg(i), member.userId, presence, QDateTime::currentDateTimeUtc()});
+            session.peerList.append(
+                NativeRosterPeer{u"c%1"_s.arg(i), member.userId, presence, QDateTime::currentDateTimeUtc()});
         }
         SharedScriptStorage::moveIn(document, window);
         view = std::make_unique<NativeBeatBoardView>(document, nullptr);
         view->controller().setZoom(zoom);
-        view->resize(1440 + view->verticalScrollBar()->sizeHint().width(), 900 + view->horizontalScrollBar()->sizeHint().height());
+        view->resize(1440 + view->verticalScrollBar()->sizeHint().width(),
+                     900 + view->horizontalScrollBar()->sizeHint().height());
         view->show();
         QApplication::processEvents();
     }
@@ -181,7 +187,8 @@ void BM_DragFrame(benchmark::State& state)
         const QRectF before(placement.origin(), QSizeF(200, 100));
         placement.move(QPointF(3 + step % 200, 2 + step % 100));
         ++step;
-        const QRect dirty = before.united(QRectF(placement.origin(), QSizeF(200, 100))).toAlignedRect().adjusted(-8, -8, 8, 8);
+        const QRect dirty =
+            before.united(QRectF(placement.origin(), QSizeF(200, 100))).toAlignedRect().adjusted(-8, -8, 8, 8);
         render(*board.view->canvas(), dirty, image);
         benchmark::DoNotOptimize(image.constBits());
     }

@@ -39,22 +39,38 @@ inline QuirewellDocumentModel harbourScript()
 inline QuirewellDocumentModel realisticScript(int pages = 120)
 {
     using namespace Qt::StringLiterals;
-    static const QStringList words = {
-        u"the"_s,     u"a"_s,         u"door"_s,    u"light"_s,    u"she"_s,       u"he"_s,       u"turns"_s,
-        u"slowly"_s,  u"window"_s,    u"rain"_s,    u"kitchen"_s,  u"across"_s,    u"table"_s,    u"glass"_s,
-        u"of"_s,      u"and"_s,       u"into"_s,    u"silence"_s,  u"remembers"_s, u"photograph"_s, u"harbour"_s,
-        u"never"_s,   u"again"_s,     u"waits"_s,   u"outside"_s,  u"corridor"_s,  u"almost"_s,   u"nothing"_s,
-        u"telephone"_s, u"rings"_s,   u"once"_s,    u"twice"_s,    u"somewhere"_s, u"engine"_s,   u"cold"_s,
-        u"hands"_s,   u"pocket"_s,    u"letter"_s,  u"unopened"_s, u"behind"_s,    u"him"_s,      u"her"_s,
-        u"counts"_s,  u"boats"_s,     u"morning"_s, u"fog"_s,      u"lifts"_s,     u"over"_s,     u"water"_s,
-        u"quietly"_s, u"extraordinary"_s, u"is"_s,  u"was"_s,      u"to"_s,        u"in"_s,       u"with"_s};
-    static const QStringList places = {u"HARBOUR HOUSE - KITCHEN"_s, u"FISH MARKET"_s, u"LIGHTHOUSE - STAIRS"_s,
-                                       u"POLICE STATION - INTERVIEW ROOM"_s, u"TOMAS'S CAR"_s, u"PIER"_s,
-                                       u"HOSPITAL CORRIDOR"_s, u"MARA'S FLAT - BEDROOM"_s, u"CHURCH"_s,
+    static const QStringList words = {u"the"_s,       u"a"_s,          u"door"_s,
+                                      u"light"_s,     u"she"_s,        u"he"_s,
+                                      u"turns"_s,     u"slowly"_s,     u"window"_s,
+                                      u"rain"_s,      u"kitchen"_s,    u"across"_s,
+                                      u"table"_s,     u"glass"_s,      u"of"_s,
+                                      u"and"_s,       u"into"_s,       u"silence"_s,
+                                      u"remembers"_s, u"photograph"_s, u"harbour"_s,
+                                      u"never"_s,     u"again"_s,      u"waits"_s,
+                                      u"outside"_s,   u"corridor"_s,   u"almost"_s,
+                                      u"nothing"_s,   u"telephone"_s,  u"rings"_s,
+                                      u"once"_s,      u"twice"_s,      u"somewhere"_s,
+                                      u"engine"_s,    u"cold"_s,       u"hands"_s,
+                                      u"pocket"_s,    u"letter"_s,     u"unopened"_s,
+                                      u"behind"_s,    u"him"_s,        u"her"_s,
+                                      u"counts"_s,    u"boats"_s,      u"morning"_s,
+                                      u"fog"_s,       u"lifts"_s,      u"over"_s,
+                                      u"water"_s,     u"quietly"_s,    u"extraordinary"_s,
+                                      u"is"_s,        u"was"_s,        u"to"_s,
+                                      u"in"_s,        u"with"_s};
+    static const QStringList places = {u"HARBOUR HOUSE - KITCHEN"_s,
+                                       u"FISH MARKET"_s,
+                                       u"LIGHTHOUSE - STAIRS"_s,
+                                       u"POLICE STATION - INTERVIEW ROOM"_s,
+                                       u"TOMAS'S CAR"_s,
+                                       u"PIER"_s,
+                                       u"HOSPITAL CORRIDOR"_s,
+                                       u"MARA'S FLAT - BEDROOM"_s,
+                                       u"CHURCH"_s,
                                        u"HARBOUR MASTER'S OFFICE"_s};
     static const QStringList times = {u"NIGHT"_s, u"DAY"_s, u"MORNING"_s, u"DUSK"_s, u"CONTINUOUS"_s, u"LATER"_s};
-    static const QStringList names = {u"MARA"_s, u"TOMAS"_s, u"INSPECTOR HALE"_s, u"NINA"_s, u"OLD FISHERMAN"_s,
-                                      u"DR. OKAFOR"_s};
+    static const QStringList names = {u"MARA"_s, u"TOMAS"_s,         u"INSPECTOR HALE"_s,
+                                      u"NINA"_s, u"OLD FISHERMAN"_s, u"DR. OKAFOR"_s};
     static const QStringList asides = {u"(quietly)"_s, u"(beat)"_s, u"(not looking up)"_s, u"(to Nina)"_s,
                                        u"(into the phone)"_s};
     static const QStringList transitions = {u"CUT TO:"_s, u"DISSOLVE TO:"_s, u"SMASH CUT TO:"_s};
@@ -88,12 +104,12 @@ inline QuirewellDocumentModel realisticScript(int pages = 120)
     model.elements.clear();
     const qsizetype wanted = qsizetype(2855) * pages / 120;
     qint64 id = 1;
-    const auto add = [&](const QString &type, const QString &text) {
+    const auto add = [&](const QString& type, const QString& text) {
         model.elements.append(ScreenplayElement(id++, type, text));
     };
     while (model.elements.size() < wanted) {
-        add(u"scene"_s, u"%1. %2 - %3"_s.arg(next(3) ? u"INT"_s : u"EXT"_s, places[int(next(10))],
-                                            times[int(next(6))]));
+        add(u"scene"_s,
+            u"%1. %2 - %3"_s.arg(next(3) ? u"INT"_s : u"EXT"_s, places[int(next(10))], times[int(next(6))]));
         add(u"action"_s, sentences(4));
         const std::uint32_t beats = 2 + next(9);
         for (std::uint32_t beat = 0; beat < beats; ++beat) {

@@ -7,12 +7,15 @@
 #include <QByteArray>
 #include <QtGlobal>
 
-enum class BenchmarkDisplay { None, Offscreen };
+enum class BenchmarkDisplay {
+    None,
+    Offscreen
+};
 
 // The main of a benchmark program: the registered benchmarks run inside a Qt application of the given
 // kind, with a private home folder so that no benchmark touches the user's settings. Programs that lay out text or make widgets need a GUI application, which runs offscreen unless
 // the environment names a platform.
-template <typename Application>
+template<typename Application>
 int runBenchmarks(int argc, char** argv, BenchmarkDisplay display = BenchmarkDisplay::None)
 {
     if (display == BenchmarkDisplay::Offscreen && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))

@@ -27,15 +27,14 @@ namespace {
 void EnqueueA120PageScript(benchmark::State& state)
 {
     QTemporaryDir dir;
-    const CloudLibraryDecryption::Key key{
-        std::make_shared<const E2EEAccountKey>(
-            *E2EEAccountKey::fromRawRepresentation(E2EERandom::bytes(E2EEAccountKey::Length))),
-        u"user-1"_s};
+    const CloudLibraryDecryption::Key key{std::make_shared<const E2EEAccountKey>(*E2EEAccountKey::fromRawRepresentation(
+                                              E2EERandom::bytes(E2EEAccountKey::Length))),
+                                          u"user-1"_s};
     QuirewellDocumentModel model = QwBench::harbourScript();
     const QByteArray dek = E2EERandom::bytes(E2EEKey::RawLength);
-    const auto wrapped = E2EEEnvelope::seal(
-        dek, NativeSealedDocument::wrappingKey(*key.account),
-        NativeSealedDocument::context(E2EEEnvelopeKind::dek, key.userId, model.id), false);
+    const auto wrapped =
+        E2EEEnvelope::seal(dek, NativeSealedDocument::wrappingKey(*key.account),
+                           NativeSealedDocument::context(E2EEEnvelopeKind::dek, key.userId, model.id), false);
 
     auto store = std::make_shared<NativeCloudScriptStore>(dir.filePath(u"Cloud/user-1"_s));
     NativeCloudScriptRecord record;

@@ -32,7 +32,10 @@ std::shared_ptr<const E2EEAccountKey> account()
     return key;
 }
 
-QString idOf(int i) { return u"%1-d9cb-469f-a165-70867728950e"_s.arg(i, 8, 16, QChar(u'0')); }
+QString idOf(int i)
+{
+    return u"%1-d9cb-469f-a165-70867728950e"_s.arg(i, 8, 16, QChar(u'0'));
+}
 
 const NativeCloudLibraryListing& listing()
 {
@@ -45,7 +48,8 @@ const NativeCloudLibraryListing& listing()
             row.id = idOf(i);
             row.createdAt = u"2025-01-01T00:00:00Z"_s;
             row.revision = 12;
-            row.updatedAt = CloudLibraryDocument::updatedAtFrom(u"2025-03-%1T05:06:07Z"_s.arg(1 + i % 28, 2, 10, QChar(u'0')));
+            row.updatedAt =
+                CloudLibraryDocument::updatedAtFrom(u"2025-03-%1T05:06:07Z"_s.arg(1 + i % 28, 2, 10, QChar(u'0')));
             row.folderId = i % 3 ? std::optional(u"folder-%1"_s.arg(i % folderCount)) : std::nullopt;
             row.encVersion = sealed.encVersion;
             row.wrappedDek = sealed.wrappedDek;
@@ -74,7 +78,10 @@ public:
     {
         co_return NativeCloudFolderWrite::done;
     }
-    Task<NativeCloudFolderWrite> deleteFolder(QString, QString) const override { co_return NativeCloudFolderWrite::done; }
+    Task<NativeCloudFolderWrite> deleteFolder(QString, QString) const override
+    {
+        co_return NativeCloudFolderWrite::done;
+    }
     Task<NativeCloudFolderWrite> moveDocument(QString, std::optional<QString>, QString) const override
     {
         co_return NativeCloudFolderWrite::done;

@@ -25,10 +25,11 @@ QByteArray changesPage()
     for (int i = 1; i <= rowCount; ++i) {
         if (i > 1)
             page += ',';
-        const QByteArray author = i % 10 == 0 ? QByteArray("us\xc3\xa9r-" + QByteArray::number(i % 4))
-                                              : QByteArray("4f0c2a9e-1b7d-4c55-9a0e-" + QByteArray::number(100000000000 + i % 4));
+        const QByteArray author = i % 10 == 0
+            ? QByteArray("us\xc3\xa9r-" + QByteArray::number(i % 4))
+            : QByteArray("4f0c2a9e-1b7d-4c55-9a0e-" + QByteArray::number(100000000000 + i % 4));
         page += R"({"seq":)" + QByteArray::number(i) + R"(,"authorId":")" + author + R"(","generation":3,"ct":")" + ct
-                + R"("})";
+            + R"("})";
     }
     return page + "]}";
 }

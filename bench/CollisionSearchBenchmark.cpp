@@ -53,9 +53,11 @@ struct Session {
 
     Session()
     {
-        QuirewellDocumentModel model = QuirewellDocumentModel::blank(u"Bench"_s, QDateTime::fromSecsSinceEpoch(1700000000, QTimeZone::utc()));
+        QuirewellDocumentModel model =
+            QuirewellDocumentModel::blank(u"Bench"_s, QDateTime::fromSecsSinceEpoch(1700000000, QTimeZone::utc()));
         for (int i = 0; i < lineCount; ++i)
-            model.elements.append(ScreenplayElement(i + 1, u"action"_s, u"Line %1: rain runs down the glass while Mara waits."_s.arg(i)));
+            model.elements.append(
+                ScreenplayElement(i + 1, u"action"_s, u"Line %1: rain runs down the glass while Mara waits."_s.arg(i)));
         auto made = NativeSharedScriptModel::create(model, u"user-a"_s, {}, writer('a'),
                                                     QDateTime::fromSecsSinceEpoch(1700000000, QTimeZone::utc()));
         if (!made)
@@ -134,7 +136,9 @@ AutomergeHeads commonHistoryEncoded(AutomergeDocument& doc, const AutomergeHeads
 {
     const Changes outsideA = encodedOutside(doc, a);
     const Changes outsideB = encodedOutside(doc, b);
-    const auto inNeither = [&](const AutomergeChangeHash& hash) { return !outsideA.contains(hash) && !outsideB.contains(hash); };
+    const auto inNeither = [&](const AutomergeChangeHash& hash) {
+        return !outsideA.contains(hash) && !outsideB.contains(hash);
+    };
     QSet<AutomergeChangeHash> boundary;
     for (const auto* side : {&outsideA, &outsideB}) {
         for (const auto& deps : *side) {
@@ -195,7 +199,8 @@ void outsideLocalAfter(benchmark::State& state)
 BENCHMARK(outsideLocalAfter)->Unit(benchmark::kMillisecond);
 
 // What each side deleted, per object, from the package's diff between two heads.
-QHash<AutomergeObjectId, qint64> diffedDeletions(AutomergeDocument& doc, const AutomergeHeads& from, const AutomergeHeads& to)
+QHash<AutomergeObjectId, qint64> diffedDeletions(AutomergeDocument& doc, const AutomergeHeads& from,
+                                                 const AutomergeHeads& to)
 {
     QHash<AutomergeObjectId, qint64> counts;
     const auto patches = doc.diff(from, to);
@@ -227,12 +232,14 @@ qsizetype detectByDiffs(AutomergeDocument& doc, const AutomergeHeads& local, con
     for (const auto& map : *lines) {
         if (candidates.isEmpty())
             break;
-        const auto text = SharedAutomergeValues::objectOf(doc.entries(*map)->value(u"text"_s), AutomergeObjectType::Text);
+        const auto text =
+            SharedAutomergeValues::objectOf(doc.entries(*map)->value(u"text"_s), AutomergeObjectType::Text);
         if (!text || !candidates.remove(*text))
             continue;
         const QString ancestor = *doc.text(*text, base);
         const double n = double(ancestor.size());
-        if (*doc.text(*text, local) != *doc.text(*text, remote) && mine.value(*text) / n > 0.5 && theirs.value(*text) / n > 0.5)
+        if (*doc.text(*text, local) != *doc.text(*text, remote) && mine.value(*text) / n > 0.5
+            && theirs.value(*text) / n > 0.5)
             ++found;
     }
     return found;
@@ -245,7 +252,8 @@ void detect(benchmark::State& state, bool byDiffs, bool row)
     const AutomergeHeads& local = row ? s.rowLocal : s.local;
     const AutomergeHeads& remote = row ? s.rowRemote : s.remote;
     const qsizetype expected = row ? 0 : 1;
-    if (detectByDiffs(doc, local, remote) != expected || NativeCollisions::detect(doc, local, remote)->size() != expected)
+    if (detectByDiffs(doc, local, remote) != expected
+        || NativeCollisions::detect(doc, local, remote)->size() != expected)
         state.SkipWithError("the searches disagree");
     for (auto _ : state) {
         if (byDiffs)

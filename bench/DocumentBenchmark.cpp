@@ -33,7 +33,8 @@ struct ScriptOnDisk {
     {
         path = folder.filePath(u"Harbour.qwg"_s);
         QFile file(path);
-        if (!file.open(QIODevice::WriteOnly) || file.write(QwBench::harbourScript().encoded(&ScreenplayMeasure::oneOffStats).value()) < 0)
+        if (!file.open(QIODevice::WriteOnly)
+            || file.write(QwBench::harbourScript().encoded(&ScreenplayMeasure::oneOffStats).value()) < 0)
             std::abort();
     }
     QTemporaryDir folder;
@@ -89,8 +90,8 @@ void BM_SaveDocument(benchmark::State& state)
     ScreenplayDocumentController controller(services());
     ScreenplayDocument* document = openMeasured(controller, script.path);
     for (auto _ : state) {
-        auto saved = QCoro::waitFor(
-            document->save(script.path, document->fileType(), ScreenplayDocument::SaveOperation::Save));
+        auto saved =
+            QCoro::waitFor(document->save(script.path, document->fileType(), ScreenplayDocument::SaveOperation::Save));
         if (!saved)
             std::abort();
     }

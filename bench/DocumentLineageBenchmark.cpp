@@ -27,7 +27,10 @@ const CloudLibraryDecryptionKey& key()
     return key;
 }
 
-QString idOf(int i) { return u"%1-d9cb-469f-a165-70867728950e"_s.arg(i, 8, 16, QChar(u'0')); }
+QString idOf(int i)
+{
+    return u"%1-d9cb-469f-a165-70867728950e"_s.arg(i, 8, 16, QChar(u'0'));
+}
 
 const QList<CloudLibraryDocument>& listing()
 {
@@ -75,9 +78,9 @@ void BackgroundUpdateUntilInstalled(benchmark::State& state)
     NativeCloudDocumentLineage index;
     for (auto _ : state) {
         QEventLoop loop;
-        const auto connection = QObject::connect(&NativeCloudNotifications::shared(),
-                                                 &NativeCloudNotifications::documentLineageChanged, &loop,
-                                                 &QEventLoop::quit);
+        const auto connection =
+            QObject::connect(&NativeCloudNotifications::shared(), &NativeCloudNotifications::documentLineageChanged,
+                             &loop, &QEventLoop::quit);
         index.updateInBackground(listing(), key());
         loop.exec();
         QObject::disconnect(connection);

@@ -114,7 +114,9 @@ QList<ScreenplayScriptNote> spreadNotes(const QList<ScreenplayElement>& elements
 }
 
 struct OpenScript {
-    explicit OpenScript(int notes = 0) : OpenScript(sampleScript(120), notes) {}
+    explicit OpenScript(int notes = 0)
+        : OpenScript(sampleScript(120), notes)
+    {}
 
     OpenScript(QuirewellDocumentModel model, int notes)
         : controller(services())

@@ -19,8 +19,7 @@ QList<ScreenplayElement> script(benchmark::State& state)
 
 // One keystroke's life of the list: the document's list copied and one element in the middle changed,
 // the version before kept by a follower until the next keystroke, the one before that let go.
-template <typename List>
-void editOneElement(benchmark::State& state)
+template<typename List> void editOneElement(benchmark::State& state)
 {
     List current = script(state);
     List held = current;
@@ -69,7 +68,7 @@ void BM_FindEditedStretch_PlainList(benchmark::State& state)
         while (prefix + run <= n
                && std::memcmp(static_cast<const void*>(before.constData() + prefix),
                               static_cast<const void*>(after.constData() + prefix), run * sizeof(ScreenplayElement))
-                      == 0)
+                   == 0)
             prefix += run;
         while (prefix < n && before[prefix].sharesStorageWith(after[prefix]))
             ++prefix;
@@ -78,7 +77,7 @@ void BM_FindEditedStretch_PlainList(benchmark::State& state)
                && std::memcmp(static_cast<const void*>(before.constData() + n - suffix - run),
                               static_cast<const void*>(after.constData() + n - suffix - run),
                               run * sizeof(ScreenplayElement))
-                      == 0)
+                   == 0)
             suffix += run;
         while (suffix < n - prefix && before[n - 1 - suffix].sharesStorageWith(after[n - 1 - suffix]))
             ++suffix;
@@ -102,8 +101,7 @@ void BM_FindEditedStretch_ChunkedList(benchmark::State& state)
 BENCHMARK(BM_FindEditedStretch_ChunkedList)->Arg(30)->Arg(120)->Arg(480)->Unit(benchmark::kMicrosecond);
 
 // A whole walk by index and by iterator, which followers that read every element make.
-template <typename List>
-void walk(benchmark::State& state, bool byIndex)
+template<typename List> void walk(benchmark::State& state, bool byIndex)
 {
     const List elements = script(state);
     for (auto _ : state) {

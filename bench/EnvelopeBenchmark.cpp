@@ -19,21 +19,21 @@ namespace {
 
 const E2EEContext context{E2EEEnvelopeKind::content, u"user-1"_s, u"harbour"_s, 12, {}, {}};
 
-const QByteArray &scriptContent()
+const QByteArray& scriptContent()
 {
     static const QByteArray content = QwBench::harbourScript().encoded(&ScreenplayMeasure::oneOffStats).value();
     return content;
 }
 
-const E2EEKey &documentKey()
+const E2EEKey& documentKey()
 {
     static const E2EEKey key = *E2EEKey::make(E2EERandom::bytes(16), E2EERandom::bytes(32));
     return key;
 }
 
-void SealScriptContent(benchmark::State &state)
+void SealScriptContent(benchmark::State& state)
 {
-    const QByteArray &content = scriptContent();
+    const QByteArray& content = scriptContent();
     qsizetype sealedSize = 0;
     for (auto _ : state) {
         const auto sealed = E2EEEnvelope::seal(content, documentKey(), context, true);
@@ -47,7 +47,7 @@ void SealScriptContent(benchmark::State &state)
 }
 BENCHMARK(SealScriptContent)->Unit(benchmark::kMillisecond);
 
-void OpenScriptContent(benchmark::State &state)
+void OpenScriptContent(benchmark::State& state)
 {
     const QByteArray sealed = E2EEEnvelope::seal(scriptContent(), documentKey(), context, true).value();
     for (auto _ : state) {
@@ -61,7 +61,7 @@ BENCHMARK(OpenScriptContent)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
-int main(int argc, char **argv)
+int main(int argc, char** argv)
 {
     return runBenchmarks<QCoreApplication>(argc, argv);
 }

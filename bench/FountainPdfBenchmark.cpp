@@ -121,8 +121,9 @@ double referenceConversion(const QString& source, int& pages)
     child.setStandardErrorFile(QProcess::nullDevice());
     QElapsedTimer timer;
     timer.start();
-    child.start(node, {QStringLiteral(QW_AFTERWRITING_CLI), u"--source"_s, source, u"--pdf"_s, job().output,
-                       u"--overwrite"_s, u"--config"_s, job().config});
+    child.start(node,
+                {QStringLiteral(QW_AFTERWRITING_CLI), u"--source"_s, source, u"--pdf"_s, job().output, u"--overwrite"_s,
+                 u"--config"_s, job().config});
     if (!child.waitForFinished(120000) || child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0)
         return -1;
     const double elapsed = double(timer.nsecsElapsed()) / 1e6;
@@ -220,8 +221,20 @@ void BM_FountainToPdf_WholeProcess(benchmark::State& state)
 } // namespace
 
 BENCHMARK(BM_FountainToPdf)->Unit(benchmark::kMillisecond)->Arg(0)->Arg(30)->Arg(120)->Arg(480);
-BENCHMARK(BM_FountainToPdf_SideBySide)->Unit(benchmark::kMillisecond)->Iterations(5)->Arg(0)->Arg(30)->Arg(120)->Arg(480);
-BENCHMARK(BM_FountainToPdf_WholeProcess)->Unit(benchmark::kMillisecond)->Iterations(5)->Arg(0)->Arg(30)->Arg(120)->Arg(480);
+BENCHMARK(BM_FountainToPdf_SideBySide)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5)
+    ->Arg(0)
+    ->Arg(30)
+    ->Arg(120)
+    ->Arg(480);
+BENCHMARK(BM_FountainToPdf_WholeProcess)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5)
+    ->Arg(0)
+    ->Arg(30)
+    ->Arg(120)
+    ->Arg(480);
 
 int main(int argc, char** argv)
 {

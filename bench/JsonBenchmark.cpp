@@ -41,7 +41,8 @@ JSONValue scriptDocument()
         elements.append(elementObject(i));
     JSONArray beats;
     for (int i = 0; i < 40; ++i)
-        beats.append(JSONObject{{u"id"_s, u"beat-%1"_s.arg(i)}, {u"x"_s, 12.5 * i}, {u"y"_s, 40.0}, {u"title"_s, lineText(i).left(40)}});
+        beats.append(JSONObject{
+            {u"id"_s, u"beat-%1"_s.arg(i)}, {u"x"_s, 12.5 * i}, {u"y"_s, 40.0}, {u"title"_s, lineText(i).left(40)}});
     return JSONObject{
         {u"app"_s, u"quirewell"_s},
         {u"beats"_s, beats},

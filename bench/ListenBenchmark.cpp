@@ -101,9 +101,11 @@ void BM_SpeakWhileTheEngineSpeaks(benchmark::State& state)
             if (++ended == 2)
                 loop.quit();
         };
-        engine.speak(speaking, [](QList<float>) {}, onEnd);
+        engine.speak(
+            speaking, [](QList<float>) {}, onEnd);
         state.ResumeTiming();
-        engine.speak(next, [](QList<float>) {}, onEnd);
+        engine.speak(
+            next, [](QList<float>) {}, onEnd);
         state.PauseTiming();
         loop.exec();
         state.ResumeTiming();

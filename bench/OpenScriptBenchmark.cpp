@@ -107,7 +107,13 @@ void BM_OpenToFirstPaintedPage(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(BM_OpenToFirstPaintedPage)->Arg(0)->Arg(30)->Arg(120)->Arg(480)->Unit(benchmark::kMillisecond)->Iterations(15);
+BENCHMARK(BM_OpenToFirstPaintedPage)
+    ->Arg(0)
+    ->Arg(30)
+    ->Arg(120)
+    ->Arg(480)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(15);
 
 int main(int argc, char** argv)
 {

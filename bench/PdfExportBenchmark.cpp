@@ -42,7 +42,8 @@ QuirewellDocumentModel sampleScript(int pages)
     int scene = 0;
     auto addScene = [&] {
         ++scene;
-        model.elements.append(ScreenplayElement(id++, u"scene"_s, u"INT. HARBOUR HOUSE - KITCHEN - NIGHT %1"_s.arg(scene)));
+        model.elements.append(
+            ScreenplayElement(id++, u"scene"_s, u"INT. HARBOUR HOUSE - KITCHEN - NIGHT %1"_s.arg(scene)));
         model.elements.append(ScreenplayElement(id++, u"action"_s, actions[scene % 3]));
         for (int turn = 0; turn < 8; ++turn) {
             model.elements.append(ScreenplayElement(id++, u"character"_s, turn % 2 ? u"MARA"_s : u"TOMAS"_s));

@@ -35,8 +35,8 @@ void BM_CharacterCompletion(benchmark::State& state)
     const QList<ScreenplayElement> elements = featureScript();
     const ScriptAssistSettings& settings = ScriptAssistSettings::defaults();
     for (auto _ : state) {
-        auto completion = ScriptAssistEngine::characterCompletion(QStringLiteral("SPEAKER 1"), elements, 100000,
-                                                                  settings, true);
+        auto completion =
+            ScriptAssistEngine::characterCompletion(QStringLiteral("SPEAKER 1"), elements, 100000, settings, true);
         benchmark::DoNotOptimize(completion);
     }
     state.SetLabel("120 pages, insights on");

@@ -59,7 +59,9 @@ QuirewellDocumentModel sampleScript()
         note.setElementId(i * 100 + 1);
         note.setBody(u"Tighten this exchange."_s);
         model.notes.append(note);
-        model.beats.append(JSONObject{{u"id"_s, i + 1}, {u"x"_s, 40 + 240 * (i % 6)}, {u"y"_s, 60 + 180 * (i / 6)},
+        model.beats.append(JSONObject{{u"id"_s, i + 1},
+                                      {u"x"_s, 40 + 240 * (i % 6)},
+                                      {u"y"_s, 60 + 180 * (i / 6)},
                                       {u"title"_s, u"Beat %1"_s.arg(i + 1)}});
     }
     return model;

@@ -51,7 +51,8 @@ NativeCrashEvent bigEvent()
     exception.mechanism = NativeCrashMechanism{u"AppHang"_s, true, u"d"_s, {}, std::nullopt, {}};
     exception.stacktrace = trace;
     event.exceptions = {exception};
-    event.threads = {NativeCrashThread{1, u"main"_s, true, std::nullopt}, NativeCrashThread{2, u"Worker"_s, false, std::nullopt}};
+    event.threads = {NativeCrashThread{1, u"main"_s, true, std::nullopt},
+                     NativeCrashThread{2, u"Worker"_s, false, std::nullopt}};
     QList<NativeCrashBreadcrumb> crumbs;
     for (int i = 0; i < 30; ++i) {
         NativeCrashBreadcrumb crumb{i % 3 ? u"app.stall"_s : u"ui.click"_s};

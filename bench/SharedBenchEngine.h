@@ -21,8 +21,7 @@ namespace QwBench {
 struct HeldEngineTag {};
 } // namespace QwBench
 
-template <>
-struct NativeSharedEngineTesting<QwBench::HeldEngineTag> {
+template<> struct NativeSharedEngineTesting<QwBench::HeldEngineTag> {
     static void hold(NativeSharedDocumentEngine& engine, const QByteArray& saved)
     {
         QCoro::waitFor(engine.onEngine<void>([&]() -> QCoro::Task<void> {

@@ -44,8 +44,7 @@ const QString otherUser = u"user-2"_s;
 constexpr int historyChanges = 1000;
 constexpr int historyOpsPerChange = 100;
 
-template <typename T, typename E>
-T take(std::expected<T, E> value, const char* what)
+template<typename T, typename E> T take(std::expected<T, E> value, const char* what)
 {
     if (!value)
         qFatal("%s failed", what);
@@ -153,8 +152,7 @@ void reportCold(benchmark::State& state, const QList<double>& cold)
 
 } // namespace
 
-template <>
-struct NativeSharedEngineTesting<EngineBenchTag> {
+template<> struct NativeSharedEngineTesting<EngineBenchTag> {
     // The engine holds the saved script as if it had opened it at row `seq`.
     static void hold(NativeSharedDocumentEngine& engine, const QByteArray& saved, qint64 seq)
     {
@@ -270,8 +268,7 @@ public:
     SecondWriter(const std::shared_ptr<AutomergeHost>& host, const QByteArray& saved)
         : m_doc(take(AutomergeDocument::load(host, saved, *AutomergeActorId::fromHex(u"b2"_s.repeated(16))), "loading"))
         , m_lines(take(m_doc.length(objectAt(m_doc, AutomergeObjectId::root(), u"elements"_s)), "counting lines"))
-    {
-    }
+    {}
 
     NativeSharedChangeRow next()
     {

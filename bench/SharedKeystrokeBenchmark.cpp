@@ -39,20 +39,18 @@ double threadMilliseconds()
 
 void BM_TypeIntoASharedScript(benchmark::State& state)
 {
-    const QwBench::HeldEngine held
-        = QwBench::heldEngine(QwBench::realisticScript(int(state.range(0))), u"bench-keystroke"_s);
+    const QwBench::HeldEngine held =
+        QwBench::heldEngine(QwBench::realisticScript(int(state.range(0))), u"bench-keystroke"_s);
     const std::shared_ptr<NativeSharedDocumentEngine>& engine = held.engine;
     {
         auto editing = std::make_shared<NativeSharedEngineEditing>(engine);
         ScreenplayDocument document{ScreenplayDocumentServices{}};
         document.setInitialModel(held.model);
-        auto binding = std::make_shared<NativeSharedEditorBinding>(editing, nullptr, &document,
-                                                                   QCoro::waitFor(engine->heads()),
-                                                                   document.undoStack());
+        auto binding = std::make_shared<NativeSharedEditorBinding>(
+            editing, nullptr, &document, QCoro::waitFor(engine->heads()), document.undoStack());
         shareEditable(document, binding);
         const auto drawn = [&] {
-            return !binding->inFlight() && !binding->hasUnsent()
-                && binding->latest().serial >= binding->landedSerial()
+            return !binding->inFlight() && !binding->hasUnsent() && binding->latest().serial >= binding->landedSerial()
                 && binding->renderedHeads() == binding->latest().heads;
         };
         // Types into the middle line that has text.

@@ -45,14 +45,16 @@ struct TwoHundred {
     TwoHundred()
     {
         for (int i = 0; i < scriptCount; ++i) {
-            const QString id = QStringLiteral("quirewell-%1-4e5f-4a6b-8c7d-9e0f1a2b3c4d").arg(i, 8, 16, QLatin1Char('0'));
+            const QString id =
+                QStringLiteral("quirewell-%1-4e5f-4a6b-8c7d-9e0f1a2b3c4d").arg(i, 8, 16, QLatin1Char('0'));
             world.share(*ada, id, {QStringLiteral("Script %1").arg(i), 110, 21000});
             world.invite(*ada, id, *ben);
         }
         // One listing claims every invite; then each key is wrapped to Ben.
         QCoro::waitFor(world.api->sharedLibraryWithRemovals(ben->account.token));
         for (int i = 0; i < scriptCount; ++i) {
-            const QString id = QStringLiteral("quirewell-%1-4e5f-4a6b-8c7d-9e0f1a2b3c4d").arg(i, 8, 16, QLatin1Char('0'));
+            const QString id =
+                QStringLiteral("quirewell-%1-4e5f-4a6b-8c7d-9e0f1a2b3c4d").arg(i, 8, 16, QLatin1Char('0'));
             const NativeWrapUpload wrap{ben->userId(), ben->keyId(), world.box(id, *ada, *ben)};
             if (!QCoro::waitFor(world.api->putWraps(id, 1, {wrap}, ada->account.token)))
                 qFatal("a key could not be wrapped");

@@ -43,11 +43,13 @@ const QString bodies[] = {
 
 QuirewellDocumentModel benchScript()
 {
-    QuirewellDocumentModel model = QuirewellDocumentModel::blank(u"Bench"_s, QDateTime::fromSecsSinceEpoch(1700000000, QTimeZone::utc()));
+    QuirewellDocumentModel model =
+        QuirewellDocumentModel::blank(u"Bench"_s, QDateTime::fromSecsSinceEpoch(1700000000, QTimeZone::utc()));
     model.id = u"bench"_s;
     model.elements.clear(); // a blank script starts with a line of its own
     for (int i = 0; i < elementCount; ++i)
-        model.elements.append(ScreenplayElement(i + 1, u"action"_s, u"Line %1: "_s.arg(i) + bodies[i % std::size(bodies)]));
+        model.elements.append(
+            ScreenplayElement(i + 1, u"action"_s, u"Line %1: "_s.arg(i) + bodies[i % std::size(bodies)]));
     return model;
 }
 
@@ -99,13 +101,15 @@ void keystrokes(benchmark::State& state)
             timer.start();
             const double cpuStart = threadMilliseconds();
             auto heads = doc.heads();
-            auto made = SharedAutomerge::change(doc, *heads, nullptr, [&](AutomergeDocument& working, const NativeChangeAt& where) -> SharedResult<void> {
-                auto done = NativeSharedEditBodies::elements(working, where, lines, after, std::nullopt, std::nullopt, false,
-                                                             [] { return quint64(1); });
-                if (!done)
-                    return std::unexpected(done.error());
-                return {};
-            });
+            auto made = SharedAutomerge::change(
+                doc, *heads, nullptr,
+                [&](AutomergeDocument& working, const NativeChangeAt& where) -> SharedResult<void> {
+                    auto done = NativeSharedEditBodies::elements(working, where, lines, after, std::nullopt,
+                                                                 std::nullopt, false, [] { return quint64(1); });
+                    if (!done)
+                        return std::unexpected(done.error());
+                    return {};
+                });
             if (!made)
                 qFatal("edit failed: %s", qPrintable(sharedModelErrorText(made.error())));
             each.append(timer.nsecsElapsed() / 1e6);
@@ -136,7 +140,8 @@ void editOnly(benchmark::State& state)
     for (auto _ : state) {
         ScreenplayElementList after = lines;
         after[1500].setText(u"x"_s + after[1500].text());
-        auto done = NativeElementEdits::apply(doc, lines, after, std::nullopt, std::nullopt, false, [] { return quint64(1); });
+        auto done =
+            NativeElementEdits::apply(doc, lines, after, std::nullopt, std::nullopt, false, [] { return quint64(1); });
         if (!done)
             qFatal("edit failed");
         lines = after;
@@ -155,8 +160,11 @@ void pasteLines(benchmark::State& state)
     for (auto _ : state) {
         ScreenplayElementList after = lines;
         for (int k = 0; k < count; ++k, ++nextId)
-            after.insert(1500 + k, ScreenplayElement(nextId, u"action"_s, u"Pasted %1: "_s.arg(nextId) + bodies[k % std::size(bodies)]));
-        auto done = NativeElementEdits::apply(doc, lines, after, std::nullopt, std::nullopt, false, [] { return quint64(1); });
+            after.insert(
+                1500 + k,
+                ScreenplayElement(nextId, u"action"_s, u"Pasted %1: "_s.arg(nextId) + bodies[k % std::size(bodies)]));
+        auto done =
+            NativeElementEdits::apply(doc, lines, after, std::nullopt, std::nullopt, false, [] { return quint64(1); });
         if (!done)
             qFatal("paste failed");
         lines = after;
@@ -167,7 +175,9 @@ void pasteLines(benchmark::State& state)
 // body inside SharedAutomerge::change with the ids the shown lines keep, then the shown lines following the
 // change's patches. Each edit timed alone by the thread's CPU time (median and minimum as counters).
 struct KeptScript {
-    const NativeObjectIdentityLookup identity = [](const AutomergeObjectId& object) { return SharedAutomerge::identity(object); };
+    const NativeObjectIdentityLookup identity = [](const AutomergeObjectId& object) {
+        return SharedAutomerge::identity(object);
+    };
     QuirewellDocumentModel model;
     AutomergeDocument doc;
     ScreenplayElementList lines;
@@ -206,17 +216,18 @@ struct KeptScript {
         auto heads = doc.heads();
         const NativeElementIdsSource known = [this] { return shown.keepIds(doc); };
         QMap<qint64, qint64> renamed;
-        auto made = SharedAutomerge::change(doc, *heads, nullptr, [&](AutomergeDocument& working, const NativeChangeAt& where) -> SharedResult<void> {
-            const double bodyStart = threadMilliseconds();
-            const auto timed = qScopeGuard([&] { bodyMs.append(threadMilliseconds() - bodyStart); });
-            auto done = NativeSharedEditBodies::elements(working, where, lines, after, std::nullopt, std::nullopt, false,
-                                                         [this] { return draw(); }, {}, nullptr,
-                                                         keptIds ? known : NativeElementIdsSource());
-            if (!done)
-                return std::unexpected(done.error());
-            renamed = done->idChanges;
-            return {};
-        });
+        auto made = SharedAutomerge::change(
+            doc, *heads, nullptr, [&](AutomergeDocument& working, const NativeChangeAt& where) -> SharedResult<void> {
+                const double bodyStart = threadMilliseconds();
+                const auto timed = qScopeGuard([&] { bodyMs.append(threadMilliseconds() - bodyStart); });
+                auto done = NativeSharedEditBodies::elements(
+                    working, where, lines, after, std::nullopt, std::nullopt, false, [this] { return draw(); }, {},
+                    nullptr, keptIds ? known : NativeElementIdsSource());
+                if (!done)
+                    return std::unexpected(done.error());
+                renamed = done->idChanges;
+                return {};
+            });
         if (!made)
             qFatal("edit failed: %s", qPrintable(sharedModelErrorText(made.error())));
         const double followStart = threadMilliseconds();
@@ -267,7 +278,9 @@ void keptPaste(benchmark::State& state)
         ScreenplayElementList after = script.lines;
         const qsizetype at = after.size() / 2;
         for (int k = 0; k < count; ++k, ++script.nextId)
-            after.insert(at + k, ScreenplayElement(script.nextId, u"action"_s, u"Pasted %1: "_s.arg(script.nextId) + bodies[k % std::size(bodies)]));
+            after.insert(at + k,
+                         ScreenplayElement(script.nextId, u"action"_s,
+                                           u"Pasted %1: "_s.arg(script.nextId) + bodies[k % std::size(bodies)]));
         each.append(script.edit(after, keptIds));
     }
     reportCpu(state, each, script);
@@ -328,7 +341,8 @@ BENCHMARK(keptCharacter)->Arg(30)->Arg(120)->Arg(480)->Unit(benchmark::kMillisec
 BENCHMARK(keptPaste)
     ->ArgsProduct({{1, 200}, {30, 120, 480}, {0, 1}})
     ->ArgNames({"lines", "pages", "kept"})
-    ->Unit(benchmark::kMillisecond)->Iterations(10);
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(10);
 BENCHMARK(keptSplit)->Arg(30)->Arg(120)->Arg(480)->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(createScript)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(keystrokes)->Unit(benchmark::kMillisecond)->Iterations(1);
@@ -350,7 +364,8 @@ void registerNodeRows()
     if (!results || !results->is<JSONObject>())
         return;
     const JSONObject object = *results->as<JSONObject>();
-    for (const QString& name : {u"create"_s, u"keystrokeMedian"_s, u"keystrokeP95"_s, u"insertLineMedian"_s, u"insert200LinesMedian"_s}) {
+    for (const QString& name :
+         {u"create"_s, u"keystrokeMedian"_s, u"keystrokeP95"_s, u"insertLineMedian"_s, u"insert200LinesMedian"_s}) {
         const double milliseconds = object.value(name).is<double>() ? *object.value(name).as<double>() : 0;
         benchmark::RegisterBenchmark(("node/" + name.toStdString()).c_str(),
                                      [milliseconds](benchmark::State& state) {

@@ -35,8 +35,7 @@ namespace {
 struct BenchTag {};
 } // namespace
 
-template <>
-struct NativeSharedEngineTesting<BenchTag> {
+template<> struct NativeSharedEngineTesting<BenchTag> {
     // Fills the engine's document with `characters` of text and opens it.
     static QByteArray fill(NativeSharedDocumentEngine& engine, qsizetype characters)
     {
@@ -122,16 +121,16 @@ class HoldProbe {
 public:
     explicit HoldProbe(QObject* context)
         : m_thread([this, context] {
-              while (!m_stop) {
-                  const auto asked = std::chrono::steady_clock::now();
-                  QMetaObject::invokeMethod(context, [] {}, Qt::BlockingQueuedConnection);
-                  const auto waited = std::chrono::steady_clock::now() - asked;
-                  m_longest = std::max(m_longest.load(), std::chrono::duration<double, std::milli>(waited).count());
-                  std::this_thread::sleep_for(std::chrono::microseconds(500));
-              }
-          })
-    {
-    }
+            while (!m_stop) {
+                const auto asked = std::chrono::steady_clock::now();
+                QMetaObject::invokeMethod(
+                    context, [] {}, Qt::BlockingQueuedConnection);
+                const auto waited = std::chrono::steady_clock::now() - asked;
+                m_longest = std::max(m_longest.load(), std::chrono::duration<double, std::milli>(waited).count());
+                std::this_thread::sleep_for(std::chrono::microseconds(500));
+            }
+        })
+    {}
     double stop()
     {
         m_stop = true;
@@ -166,7 +165,10 @@ struct Engine {
     }
 };
 
-enum class Before { keystroke, fullSave };
+enum class Before {
+    keystroke,
+    fullSave
+};
 
 void measureRecords(benchmark::State& state, Engine& bench, Before before)
 {

@@ -45,18 +45,21 @@ struct SharedHarbour {
         auto host = AutomergeHost::forThisThread();
         if (!host)
             qFatal("no Automerge host");
-        auto doc = NativeSharedScriptModel::create(QwBench::realisticScript(pages), ada.userId, QStringLiteral("ada@example.com"),
+        auto doc = NativeSharedScriptModel::create(QwBench::realisticScript(pages), ada.userId,
+                                                   QStringLiteral("ada@example.com"),
                                                    *AutomergeActorId::fromHex(QStringLiteral("aaaa0000")),
                                                    QDateTime::fromSecsSinceEpoch(1'700'000'000, QTimeZone::utc()));
         if (!doc)
             qFatal("the script could not be made");
         const QByteArray saved = *doc->save();
-        const auto sealed = NativeSharedEngineOptions::builtInSealSnapshot(saved, TestKeyring::key(1), ada.userId, ScriptId);
+        const auto sealed =
+            NativeSharedEngineOptions::builtInSealSnapshot(saved, TestKeyring::key(1), ada.userId, ScriptId);
         if (!sealed)
             qFatal("the snapshot could not be sealed");
         auto api = std::make_shared<const NativeCloudAPIClient>(service.baseUrl(), nullptr, nullptr);
-        const NativeFirstShareUpload share{ScriptId, 1, QStringLiteral("wrap-ada"), E2EEBytes::base64URL(*sealed),
-                                           QStringLiteral("meta"), std::nullopt};
+        const NativeFirstShareUpload share{
+            ScriptId,    1, QStringLiteral("wrap-ada"), E2EEBytes::base64URL(*sealed), QStringLiteral("meta"),
+            std::nullopt};
         if (!QCoro::waitFor(api->share(share, ada.token)))
             qFatal("the script could not be shared");
     }
@@ -68,7 +71,8 @@ struct SharedHarbour {
         parts.token = ada.token;
         NativeSharedSession::OpenArguments arguments;
         arguments.parts = parts.parts(sharedRow(ScriptId), ada.userId);
-        arguments.identity = [userId = ada.userId]() -> QCoro::Task<NativeSharedSession::Result<NativeIdentityKeyPair>> {
+        arguments.identity = [userId =
+                                  ada.userId]() -> QCoro::Task<NativeSharedSession::Result<NativeIdentityKeyPair>> {
             co_return identityOf(userId);
         };
         QElapsedTimer timer;
@@ -102,7 +106,13 @@ void sessionOpenedFresh(benchmark::State& state)
     }
     report(state, samples);
 }
-BENCHMARK(sessionOpenedFresh)->Arg(30)->Arg(120)->Arg(480)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(8);
+BENCHMARK(sessionOpenedFresh)
+    ->Arg(30)
+    ->Arg(120)
+    ->Arg(480)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(8);
 
 void sessionOpenedReturning(benchmark::State& state)
 {
@@ -117,7 +127,13 @@ void sessionOpenedReturning(benchmark::State& state)
     }
     report(state, samples);
 }
-BENCHMARK(sessionOpenedReturning)->Arg(30)->Arg(120)->Arg(480)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(8);
+BENCHMARK(sessionOpenedReturning)
+    ->Arg(30)
+    ->Arg(120)
+    ->Arg(480)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(8);
 
 std::optional<AutomergeDocument> realisticDocument(int pages)
 {
@@ -125,7 +141,8 @@ std::optional<AutomergeDocument> realisticDocument(int pages)
     if (!host)
         return std::nullopt;
     auto doc = NativeSharedScriptModel::create(QwBench::realisticScript(pages), QStringLiteral("user-ada"),
-                                               QStringLiteral("ada@example.com"), *AutomergeActorId::fromHex(QStringLiteral("aaaa0000")),
+                                               QStringLiteral("ada@example.com"),
+                                               *AutomergeActorId::fromHex(QStringLiteral("aaaa0000")),
                                                QDateTime::fromSecsSinceEpoch(1'700'000'000, QTimeZone::utc()));
     if (!doc)
         return std::nullopt;
@@ -133,8 +150,7 @@ std::optional<AutomergeDocument> realisticDocument(int pages)
 }
 
 // Median milliseconds of `runs` runs of `work`.
-template <typename Work>
-double medianOf(int runs, Work work)
+template<typename Work> double medianOf(int runs, Work work)
 {
     QList<double> times;
     for (int i = 0; i < runs; ++i) {
@@ -194,8 +210,9 @@ void packageLoadAndRead(benchmark::State& state)
     if (node.isEmpty())
         return state.SkipWithError("node not found: no Node figures");
     QProcess process;
-    process.start(node, {QStringLiteral(QW_SHARED_OPEN_BENCH_SCRIPT), QStringLiteral(QW_AUTOMERGE_PACKAGE_DIR),
-                         QStringLiteral(QW_AUTOMERGE_GLUE_SCRIPT), snapshotFile, recordFile, QString::number(Runs)});
+    process.start(node,
+                  {QStringLiteral(QW_SHARED_OPEN_BENCH_SCRIPT), QStringLiteral(QW_AUTOMERGE_PACKAGE_DIR),
+                   QStringLiteral(QW_AUTOMERGE_GLUE_SCRIPT), snapshotFile, recordFile, QString::number(Runs)});
     if (!process.waitForFinished(600000) || process.exitCode() != 0)
         return state.SkipWithError(process.readAllStandardError().constData());
     const auto results = JsonReader::read(process.readAllStandardOutput());
@@ -211,7 +228,13 @@ void packageLoadAndRead(benchmark::State& state)
     state.counters["snapshot_kb"] = double(snapshot->size()) / 1024;
     state.counters["record_kb"] = double(record->size()) / 1024;
 }
-BENCHMARK(packageLoadAndRead)->Arg(30)->Arg(120)->Arg(480)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(packageLoadAndRead)
+    ->Arg(30)
+    ->Arg(120)
+    ->Arg(480)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
 } // namespace
 

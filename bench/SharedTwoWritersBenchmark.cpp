@@ -122,7 +122,8 @@ void keyPressToPaintInTheOther(benchmark::State& state)
         const auto pressed = writers.stamp(*writers.adas, QStringLiteral("type ") + key);
         const auto painted = pressed ? writers.stamp(*writers.bens, QStringLiteral("painted")) : std::nullopt;
         if (!painted) {
-            writers.problem += QStringLiteral(" / ") + writers.bens->send(QStringLiteral("view?")) + writers.adas->send(QStringLiteral("view?"));
+            writers.problem += QStringLiteral(" / ") + writers.bens->send(QStringLiteral("view?"))
+                + writers.adas->send(QStringLiteral("view?"));
             break;
         }
         const double ms = double(*painted - *pressed) / 1e6;
@@ -159,7 +160,8 @@ void newLineInALongScriptToPaintInTheOther(benchmark::State& state)
     file.close();
     Writers writers(script);
     const QString middle = QString::number(model.elements.size() / 2);
-    if (!writers.problem.isEmpty() || !writers.ok(*writers.adas, QStringLiteral("caret ") + middle + QStringLiteral(" 0"))) {
+    if (!writers.problem.isEmpty()
+        || !writers.ok(*writers.adas, QStringLiteral("caret ") + middle + QStringLiteral(" 0"))) {
         state.SkipWithError(writers.problem.toStdString().c_str());
         return;
     }
@@ -186,7 +188,12 @@ void newLineInALongScriptToPaintInTheOther(benchmark::State& state)
     report(state, samples);
     state.counters["beyond_seal_median_ms"] = QwBench::percentile(samples, 0.5) - 300;
 }
-BENCHMARK(newLineInALongScriptToPaintInTheOther)->Arg(30)->Arg(120)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(15);
+BENCHMARK(newLineInALongScriptToPaintInTheOther)
+    ->Arg(30)
+    ->Arg(120)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(15);
 
 void caretMoveToPaintInTheOther(benchmark::State& state)
 {
@@ -198,7 +205,8 @@ void caretMoveToPaintInTheOther(benchmark::State& state)
     QList<double> samples;
     for (auto _ : state) {
         const QString offset = QString::number(1 + samples.size() % 20);
-        if (!writers.ok(*writers.bens, QStringLiteral("expect-paint peer ") + writers.ada.userId + QStringLiteral(" 2 ") + offset))
+        if (!writers.ok(*writers.bens,
+                        QStringLiteral("expect-paint peer ") + writers.ada.userId + QStringLiteral(" 2 ") + offset))
             break;
         const auto moved = writers.stamp(*writers.adas, QStringLiteral("caret 2 ") + offset);
         const auto painted = moved ? writers.stamp(*writers.bens, QStringLiteral("painted")) : std::nullopt;

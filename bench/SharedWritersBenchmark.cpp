@@ -39,8 +39,8 @@
 namespace {
 
 const QString ScriptId = QStringLiteral("3b8e1f0a-6c2d-4e5f-9a7b-2c3d4e5f6a7b");
-const QStringList Names{QStringLiteral("Ada"), QStringLiteral("Ben"), QStringLiteral("Cleo"), QStringLiteral("Dev"),
-                        QStringLiteral("Edda"), QStringLiteral("Finn"), QStringLiteral("Gus"), QStringLiteral("Hana")};
+const QStringList Names{QStringLiteral("Ada"),  QStringLiteral("Ben"),  QStringLiteral("Cleo"), QStringLiteral("Dev"),
+                        QStringLiteral("Edda"), QStringLiteral("Finn"), QStringLiteral("Gus"),  QStringLiteral("Hana")};
 // How long the windows get to paint the last words once the typing has stopped.
 constexpr int SettleMs = 30'000;
 // The log lines of an edit that needed the script rebuilt at older heads.
@@ -127,10 +127,9 @@ public:
             sharing += QStringList{QStringLiteral("--invite"), email(i)};
         for (int i = 0; i < count; ++i) {
             Writer& writer = m_writers[i];
-            writer.harness = std::make_unique<SharedHarness>(m_service.baseUrl(),
-                                                             SharedHarness::Writer{writer.account.token, writer.account.userId},
-                                                             ScriptId, quint32(7 + i), SharedHarness::Clock::system,
-                                                             i == 0 ? sharing : QStringList());
+            writer.harness = std::make_unique<SharedHarness>(
+                m_service.baseUrl(), SharedHarness::Writer{writer.account.token, writer.account.userId}, ScriptId,
+                quint32(7 + i), SharedHarness::Clock::system, i == 0 ? sharing : QStringList());
             if (writer.harness->ready() != QStringLiteral("ready")) {
                 problem = writer.name + QStringLiteral(": ") + writer.harness->ready();
                 return;
@@ -139,7 +138,8 @@ public:
         // An invitee's window binds once the first writer's wrap run has sealed the script key to them.
         for (Writer& writer : m_writers) {
             const auto pid = ask(writer, QStringLiteral("pid?"));
-            if (!pid || !ask(writer, QStringLiteral("wait bound? => 1")) || !ask(writer, QStringLiteral("wait relay? => live"))
+            if (!pid || !ask(writer, QStringLiteral("wait bound? => 1"))
+                || !ask(writer, QStringLiteral("wait relay? => live"))
                 || !ask(writer, QStringLiteral("stamp-words \\bW\\d+N\\d+\\b"))
                 || !ask(writer, QStringLiteral("caret %1 %2").arg(writer.line).arg(writer.name.size() + 6)))
                 return;

@@ -33,13 +33,15 @@ QList<ScreenplayElement> benchLines()
 {
     QList<ScreenplayElement> lines;
     for (int i = 0; i < elementCount; ++i)
-        lines.append(ScreenplayElement(i + 1, u"action"_s, u"Line %1: Rain runs down the window while Mara waits."_s.arg(i)));
+        lines.append(
+            ScreenplayElement(i + 1, u"action"_s, u"Line %1: Rain runs down the window while Mara waits."_s.arg(i)));
     return lines;
 }
 
 AutomergeDocument created(const QList<ScreenplayElement>& lines)
 {
-    QuirewellDocumentModel model = QuirewellDocumentModel::blank(u"Bench"_s, QDateTime::fromSecsSinceEpoch(1700000000, QTimeZone::utc()));
+    QuirewellDocumentModel model =
+        QuirewellDocumentModel::blank(u"Bench"_s, QDateTime::fromSecsSinceEpoch(1700000000, QTimeZone::utc()));
     model.elements = lines;
     auto doc = NativeSharedScriptModel::create(model, u"user"_s, {}, AutomergeActorId::fromHex(u"a1"_s.repeated(16)),
                                                QDateTime::fromSecsSinceEpoch(1700000000, QTimeZone::utc()));
@@ -53,13 +55,14 @@ QList<AutomergePatch> keystroke(AutomergeDocument& doc, QList<ScreenplayElement>
 {
     QList<ScreenplayElement> after = lines;
     after[at].setText(u"x"_s + after[at].text());
-    auto made = SharedAutomerge::change(doc, *doc.heads(), nullptr, [&](AutomergeDocument& working, const NativeChangeAt& where) -> SharedResult<void> {
-        auto done = NativeSharedEditBodies::elements(working, where, lines, after, std::nullopt, std::nullopt, false,
-                                                     [] { return quint64(1); });
-        if (!done)
-            return std::unexpected(done.error());
-        return {};
-    });
+    auto made = SharedAutomerge::change(
+        doc, *doc.heads(), nullptr, [&](AutomergeDocument& working, const NativeChangeAt& where) -> SharedResult<void> {
+            auto done = NativeSharedEditBodies::elements(working, where, lines, after, std::nullopt, std::nullopt,
+                                                         false, [] { return quint64(1); });
+            if (!done)
+                return std::unexpected(done.error());
+            return {};
+        });
     if (!made)
         qFatal("edit failed: %s", qPrintable(sharedModelErrorText(made.error())));
     lines = after;

@@ -105,8 +105,14 @@ void run(benchmark::State& state, bool newHomeEachTime)
     state.counters["libraries"] = libraries;
 }
 
-void BM_LaunchToLibraryWindowPainted_first(benchmark::State& state) { run(state, true); }
-void BM_LaunchToLibraryWindowPainted_again(benchmark::State& state) { run(state, false); }
+void BM_LaunchToLibraryWindowPainted_first(benchmark::State& state)
+{
+    run(state, true);
+}
+void BM_LaunchToLibraryWindowPainted_again(benchmark::State& state)
+{
+    run(state, false);
+}
 
 } // namespace
 

@@ -17,8 +17,8 @@ namespace {
 
 QString paragraph(const QString& text, double indentInches = 0)
 {
-    const QString indent = indentInches > 0 ? u"<w:pPr><w:ind w:left=\"%1\"/></w:pPr>"_s.arg(int(indentInches * 1440))
-                                            : QString();
+    const QString indent =
+        indentInches > 0 ? u"<w:pPr><w:ind w:left=\"%1\"/></w:pPr>"_s.arg(int(indentInches * 1440)) : QString();
     return u"<w:p>"_s + indent + u"<w:r><w:t xml:space=\"preserve\">"_s + text + u"</w:t></w:r></w:p>"_s;
 }
 

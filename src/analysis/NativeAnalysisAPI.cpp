@@ -64,8 +64,8 @@ std::optional<ModelFinding> ModelFinding::read(const JSONValue& value)
     const auto title = JsonFields::string(*o, u"title"_s);
     if (!concerns || !confidence || !consider || !detail || !ids || !importance || !title)
         return std::nullopt;
-    return ModelFinding{*concerns, Vocabulary::optionalWord<FindingLevel>(*confidence), *consider, *detail, *ids,
-                        Vocabulary::optionalWord<FindingLevel>(*importance), *title};
+    return ModelFinding{*concerns, Vocabulary::optionalWord<FindingLevel>(*confidence), *consider, *detail,
+                        *ids,      Vocabulary::optionalWord<FindingLevel>(*importance), *title};
 }
 
 void ModelFinding::write(JsonWriter& w) const
@@ -104,8 +104,14 @@ std::optional<Run> Run::read(const JSONValue& value)
     const auto findings = JsonFields::array(*o, u"findings"_s);
     if (!status || !stage || !dropped || !finishedAt || !runId || !findingsCt || !needsScript || !findings)
         return std::nullopt;
-    Run run{RunStatusWord::fromText(*status), Vocabulary::optionalWord<RunStage>(*stage), {}, *dropped, *finishedAt,
-            *runId, *findingsCt, *needsScript};
+    Run run{RunStatusWord::fromText(*status),
+            Vocabulary::optionalWord<RunStage>(*stage),
+            {},
+            *dropped,
+            *finishedAt,
+            *runId,
+            *findingsCt,
+            *needsScript};
     run.findings.reserve((*findings)->size());
     for (const JSONValue& item : **findings) {
         auto finding = ModelFinding::read(item);

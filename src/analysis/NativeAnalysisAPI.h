@@ -24,25 +24,40 @@ namespace NativeAnalysisAPI {
 // Where a run stands: the service's "running", "succeeded", "failed", "expired", and the two this program
 // gives a run whose notes it cannot show: "locked" (no account key here) and "unreadable" (sealed under
 // another key).
-enum class RunStatus : quint8 { Other, Running, Succeeded, Failed, Expired, Locked, Unreadable };
+enum class RunStatus : quint8 {
+    Other,
+    Running,
+    Succeeded,
+    Failed,
+    Expired,
+    Locked,
+    Unreadable
+};
 // How far a running read has gone: the whole script first, then scene by scene, then done.
-enum class RunStage : quint8 { Other, Global, Scene, Done };
+enum class RunStage : quint8 {
+    Other,
+    Global,
+    Scene,
+    Done
+};
 // A note's importance and the model's confidence in it.
-enum class FindingLevel : quint8 { Other, High, Medium, Low };
+enum class FindingLevel : quint8 {
+    Other,
+    High,
+    Medium,
+    Low
+};
 
 } // namespace NativeAnalysisAPI
 
-template <>
-struct VocabularyTexts<NativeAnalysisAPI::RunStatus> {
-    static constexpr std::array<QStringView, 7> texts{u"",       u"running",  u"succeeded", u"failed",
-                                                      u"expired", u"locked", u"unreadable"};
+template<> struct VocabularyTexts<NativeAnalysisAPI::RunStatus> {
+    static constexpr std::array<QStringView, 7> texts{u"",        u"running", u"succeeded", u"failed",
+                                                      u"expired", u"locked",  u"unreadable"};
 };
-template <>
-struct VocabularyTexts<NativeAnalysisAPI::RunStage> {
+template<> struct VocabularyTexts<NativeAnalysisAPI::RunStage> {
     static constexpr std::array<QStringView, 4> texts{u"", u"global", u"scene", u"done"};
 };
-template <>
-struct VocabularyTexts<NativeAnalysisAPI::FindingLevel> {
+template<> struct VocabularyTexts<NativeAnalysisAPI::FindingLevel> {
     static constexpr std::array<QStringView, 4> texts{u"", u"high", u"medium", u"low"};
 };
 

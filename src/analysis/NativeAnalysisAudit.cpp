@@ -25,8 +25,8 @@ bool isUpperCase(const QString& text)
 
 const IcuRegex& headingPattern()
 {
-    static const IcuRegex pattern = IcuRegex::builtIn(
-        uR"(^(INT\.|EXT\.|INT\.?/EXT\.|EXT\.?/INT\.|I/E\.|EST\.)\s+)"_s, IcuRegex::Option::CaseInsensitive);
+    static const IcuRegex pattern = IcuRegex::builtIn(uR"(^(INT\.|EXT\.|INT\.?/EXT\.|EXT\.?/INT\.|I/E\.|EST\.)\s+)"_s,
+                                                      IcuRegex::Option::CaseInsensitive);
     return pattern;
 }
 
@@ -46,9 +46,12 @@ AuditIssue issue(const QString& code, qint64 id, const QString& message, Severit
 QString rawValue(Severity severity)
 {
     switch (severity) {
-    case Severity::error: return u"error"_s;
-    case Severity::warning: return u"warning"_s;
-    case Severity::note: return u"note"_s;
+    case Severity::error:
+        return u"error"_s;
+    case Severity::warning:
+        return u"warning"_s;
+    case Severity::note:
+        return u"note"_s;
     }
     return {};
 }
@@ -122,9 +125,10 @@ QList<AuditIssue> audit(const QList<ScreenplayElement>& elements)
             break;
         case ElementType::Character:
             if (!isUpperCase(t) || !holds(cuePattern(), t))
-                issues.append(issue(u"character-cue-shape"_s, id,
-                                    u"Character cues should be uppercase and may include spaces or parenthetical extensions."_s,
-                                    Severity::warning));
+                issues.append(
+                    issue(u"character-cue-shape"_s, id,
+                          u"Character cues should be uppercase and may include spaces or parenthetical extensions."_s,
+                          Severity::warning));
             if (next && next->type() != ElementType::Dialogue && next->type() != ElementType::Parenthetical)
                 issues.append(issue(u"character-block-break"_s, id,
                                     u"Character cues should be followed by dialogue or a parenthetical."_s,
@@ -133,7 +137,8 @@ QList<AuditIssue> audit(const QList<ScreenplayElement>& elements)
         case ElementType::Parenthetical:
             if (!previous || (previous->type() != ElementType::Character && previous->type() != ElementType::Dialogue))
                 issues.append(issue(u"parenthetical-entry"_s, id,
-                                    u"Parentheticals should sit inside a character dialogue block."_s, Severity::error));
+                                    u"Parentheticals should sit inside a character dialogue block."_s,
+                                    Severity::error));
             if (!next || next->type() != ElementType::Dialogue)
                 issues.append(issue(u"parenthetical-exit"_s, id, u"Parentheticals should sit tight above dialogue."_s,
                                     Severity::error));
@@ -142,9 +147,10 @@ QList<AuditIssue> audit(const QList<ScreenplayElement>& elements)
             if (!previous
                 || (previous->type() != ElementType::Character && previous->type() != ElementType::Parenthetical
                     && previous->type() != ElementType::Dialogue))
-                issues.append(issue(u"dialogue-entry"_s, id,
-                                    u"Dialogue should follow a character cue, parenthetical, or continuing dialogue line."_s,
-                                    Severity::error));
+                issues.append(
+                    issue(u"dialogue-entry"_s, id,
+                          u"Dialogue should follow a character cue, parenthetical, or continuing dialogue line."_s,
+                          Severity::error));
             break;
         case ElementType::Transition:
             if (!isTransition(t))

@@ -14,7 +14,11 @@ class ScreenplayElement;
 namespace NativeAnalysis {
 
 // Declared most severe first; that order is the sort order of findings.
-enum class Severity { error, warning, note };
+enum class Severity {
+    error,
+    warning,
+    note
+};
 QString rawValue(Severity severity);
 std::optional<Severity> severityFromRawValue(const QString& raw);
 

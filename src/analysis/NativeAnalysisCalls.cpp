@@ -35,7 +35,7 @@ std::optional<QString> runSegment(const QString& runID)
 }
 
 QCoro::Task<NativeCloudResult<NativeAnalysisAPI::Overview>> analysisOverview(NativeCloudAPIClient client,
-                                                                            QString documentID, QString token)
+                                                                             QString documentID, QString token)
 {
     // Only unreserved characters stay as they are, so an id can never add a parameter of its own.
     const QString encoded = QString::fromLatin1(QUrl::toPercentEncoding(documentID));
@@ -59,8 +59,7 @@ startAnalysis(NativeCloudAPIClient client, QString documentID, QList<ScreenplayE
 }
 
 QCoro::Task<NativeCloudResult<NativeAnalysisAPI::Run>>
-analysisRun(NativeCloudAPIClient client, QString runID, std::optional<QList<ScreenplayElement>> elements,
-            QString token)
+analysisRun(NativeCloudAPIClient client, QString runID, std::optional<QList<ScreenplayElement>> elements, QString token)
 {
     const std::optional<QString> segment = runSegment(runID);
     if (!segment)
@@ -81,7 +80,7 @@ analysisRun(NativeCloudAPIClient client, QString runID, std::optional<QList<Scre
 }
 
 QCoro::Task<NativeCloudResult<NativeAnalysisAPI::Run>> storeAnalysisNotes(NativeCloudAPIClient client, QString runID,
-                                                                         QString findingsCt, QString token)
+                                                                          QString findingsCt, QString token)
 {
     const std::optional<QString> segment = runSegment(runID);
     if (!segment)
@@ -100,9 +99,8 @@ QCoro::Task<NativeCloudResult<NativeAnalysisAPI::Run>> storeAnalysisNotes(Native
     co_return std::unexpected(NativeAnyError(NativeCloudError::invalidResponse()));
 }
 
-QCoro::Task<NativeCloudResult<void>> postFindingState(NativeCloudAPIClient client, QString documentID,
-                                                      QString noteID, NativeAnalysis::FindingState state,
-                                                      QString token)
+QCoro::Task<NativeCloudResult<void>> postFindingState(NativeCloudAPIClient client, QString documentID, QString noteID,
+                                                      NativeAnalysis::FindingState state, QString token)
 {
     NativeURLRequest made = client.request(u"/api/intelligence/analysis/findings"_s, "POST");
     authorize(made, token);

@@ -18,21 +18,20 @@ inline constexpr int startTimeoutMs = 120'000;
 inline constexpr int runTimeoutMs = 150'000;
 
 QCoro::Task<NativeCloudResult<NativeAnalysisAPI::Overview>> analysisOverview(NativeCloudAPIClient client,
-                                                                            QString documentID, QString token);
+                                                                             QString documentID, QString token);
 QCoro::Task<NativeCloudResult<NativeAnalysisAPI::StartResponse>>
 startAnalysis(NativeCloudAPIClient client, QString documentID, QList<ScreenplayElement> elements, QString token);
 // "GET" without elements, "POST" with them (an empty list too).
-QCoro::Task<NativeCloudResult<NativeAnalysisAPI::Run>>
-analysisRun(NativeCloudAPIClient client, QString runID, std::optional<QList<ScreenplayElement>> elements,
-            QString token);
+QCoro::Task<NativeCloudResult<NativeAnalysisAPI::Run>> analysisRun(NativeCloudAPIClient client, QString runID,
+                                                                   std::optional<QList<ScreenplayElement>> elements,
+                                                                   QString token);
 // 409 and 410 pass through to the body: a run in it is an answer. 409 without one is "That read hasn't
 // finished."; any other undecodable answer is invalidResponse (both bare, not logged).
 QCoro::Task<NativeCloudResult<NativeAnalysisAPI::Run>> storeAnalysisNotes(NativeCloudAPIClient client, QString runID,
-                                                                         QString findingsCt, QString token);
+                                                                          QString findingsCt, QString token);
 // The triage of one note. Any answer that decodes as {"ok": <flag>} is accepted, {"ok": false} too.
-QCoro::Task<NativeCloudResult<void>> postFindingState(NativeCloudAPIClient client, QString documentID,
-                                                      QString noteID, NativeAnalysis::FindingState state,
-                                                      QString token);
+QCoro::Task<NativeCloudResult<void>> postFindingState(NativeCloudAPIClient client, QString documentID, QString noteID,
+                                                      NativeAnalysis::FindingState state, QString token);
 
 // The run id as one percent-encoded path segment ("a/b c" → "a%2Fb%20c"), or nothing for "", "." and "..".
 std::optional<QString> runSegment(const QString& runID);

@@ -22,10 +22,14 @@ QString rawValue(Group group)
 QString rawValue(FindingState state)
 {
     switch (state) {
-    case FindingState::open: return u"open"_s;
-    case FindingState::working: return u"working"_s;
-    case FindingState::done: return u"done"_s;
-    case FindingState::dismissed: return u"dismissed"_s;
+    case FindingState::open:
+        return u"open"_s;
+    case FindingState::working:
+        return u"working"_s;
+    case FindingState::done:
+        return u"done"_s;
+    case FindingState::dismissed:
+        return u"dismissed"_s;
     }
     return {};
 }
@@ -104,8 +108,8 @@ QList<Finding> structural(const QList<ScreenplayElement>& elements, bool continu
     findings.reserve(groups.size());
     const QHash<QString, QString>& labels = issueLabels();
     for (const IssueGroup& group : groups) {
-        const QString places = group.ids.size() == 1 ? u"Found in 1 place"_s
-                                                     : u"Found in %1 places"_s.arg(group.ids.size());
+        const QString places =
+            group.ids.size() == 1 ? u"Found in 1 place"_s : u"Found in %1 places"_s.arg(group.ids.size());
         findings.append({u"format:"_s + group.code + u':' + slug(group.message), group.ids, Group::format,
                          group.severity, labels.value(group.code, group.code),
                          upperFirst(group.message) + u' ' + places + u'.'});
@@ -114,8 +118,8 @@ QList<Finding> structural(const QList<ScreenplayElement>& elements, bool continu
         for (const NativeIntelligenceInsight& insight : NativeIntelligenceInsights::duplicateLocations(elements)) {
             if (insight.elementIDs.isEmpty())
                 continue;
-            findings.append({insight.id, insight.elementIDs, Group::continuity, Severity::note, insight.title,
-                             insight.detail});
+            findings.append(
+                {insight.id, insight.elementIDs, Group::continuity, Severity::note, insight.title, insight.detail});
         }
     }
 

@@ -14,7 +14,10 @@ class ScreenplayElement;
 // follows a note from one read to the next, and the comparison of two reads. All pure.
 namespace NativeAnalysis {
 
-enum class Group { format, continuity };
+enum class Group {
+    format,
+    continuity
+};
 QString rawValue(Group group); // "Format", "Continuity"
 
 struct Finding {
@@ -28,12 +31,20 @@ struct Finding {
     friend bool operator==(const Finding&, const Finding&) = default;
 };
 
-enum class FindingState { open, working, done, dismissed };
+enum class FindingState {
+    open,
+    working,
+    done,
+    dismissed
+};
 inline constexpr FindingState allFindingStates[] = {FindingState::open, FindingState::working, FindingState::done,
                                                     FindingState::dismissed};
 QString rawValue(FindingState state);
 std::optional<FindingState> findingStateFromRawValue(const QString& raw);
-inline bool isSettled(FindingState state) { return state == FindingState::done || state == FindingState::dismissed; }
+inline bool isSettled(FindingState state)
+{
+    return state == FindingState::done || state == FindingState::dismissed;
+}
 
 struct RunComparison {
     qint64 newCount = 0; // "new"

@@ -38,9 +38,10 @@ bool isRefusedForSharedScript(const NativeAnyError& error)
 } // namespace
 
 NativeAnalysisModel::NativeAnalysisModel(QString documentID, Services services, QObject* parent)
-    : DocumentAnalysisModel(parent), m_services(std::move(services)), m_documentID(std::move(documentID))
-{
-}
+    : DocumentAnalysisModel(parent)
+    , m_services(std::move(services))
+    , m_documentID(std::move(documentID))
+{}
 
 NativeAnalysisModel::~NativeAnalysisModel()
 {
@@ -61,8 +62,7 @@ NativeAnalysisModel::KeyProvider NativeAnalysisModel::keyProviderOf(NativeEncryp
 
 bool NativeAnalysisModel::isUsableDocumentID(const QString& id)
 {
-    static const IcuRegex uuid =
-        IcuRegex::builtIn(u"^[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}$"_s);
+    static const IcuRegex uuid = IcuRegex::builtIn(u"^[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}$"_s);
     const QString rest = id.startsWith(u"quirewell-"_s) ? id.mid(10) : id;
     const auto matched = uuid.hasMatch(rest);
     return matched && *matched;
@@ -170,8 +170,8 @@ QCoro::Task<void> NativeAnalysisModel::load()
         if (!self)
             co_return;
         m_previousFindings = previous.status == RunStatus::Succeeded
-                                 ? std::optional<QList<NativeAnalysisAPI::ModelFinding>>(previous.findings)
-                                 : std::nullopt;
+            ? std::optional<QList<NativeAnalysisAPI::ModelFinding>>(previous.findings)
+            : std::nullopt;
     } else {
         m_previousFindings.reset();
     }
@@ -242,9 +242,9 @@ QCoro::Task<void> NativeAnalysisModel::start(QList<ScreenplayElement> elements)
         m_startedElements = std::move(elements);
         if (m_run && m_run->status == RunStatus::Succeeded)
             m_previousFindings = m_run->findings;
-        m_run = NativeAnalysisAPI::Run{RunStatus::Running, NativeAnalysisAPI::RunStage::Global, {}, 0, std::nullopt,
-                                       answer->runId,
-                                       std::nullopt, answer->needsScript == true};
+        m_run = NativeAnalysisAPI::Run{
+            RunStatus::Running, NativeAnalysisAPI::RunStage::Global, {}, 0, std::nullopt, answer->runId,
+            std::nullopt,       answer->needsScript == true};
         setPhase(Phase::of(Kind::reading));
         follow(answer->runId, *token);
         co_return;
@@ -285,7 +285,7 @@ QCoro::Task<bool> NativeAnalysisModel::wait(double seconds)
     auto ended = qCoro(waiting, &NativeAnalysisWait::ended);
     co_await ended;
     waiting->deleteLater();
-    co_return self && m_followLoop == loop;
+    co_return self&& m_followLoop == loop;
 }
 
 QCoro::Task<void> NativeAnalysisModel::followLoop(quint64 loop, QString runID, QString token)

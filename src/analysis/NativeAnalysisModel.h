@@ -37,7 +37,13 @@ class NativeAnalysisModel : public DocumentAnalysisModel {
 
 public:
     struct Phase {
-        enum class Kind { failed, idle, loading, starting, reading };
+        enum class Kind {
+            failed,
+            idle,
+            loading,
+            starting,
+            reading
+        };
         Kind kind = Kind::idle;
         QString message; // failed
 

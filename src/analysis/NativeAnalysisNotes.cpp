@@ -72,10 +72,8 @@ std::expected<QString, E2EEError> seal(const QList<NativeAnalysisAPI::ModelFindi
     return E2EEBytes::base64URL(*sealed);
 }
 
-std::expected<QList<NativeAnalysisAPI::ModelFinding>, E2EEError> open(const QString& sealed,
-                                                                      const CloudLibraryDecryption::Key& key,
-                                                                      const QString& documentID,
-                                                                      const QString& runID)
+std::expected<QList<NativeAnalysisAPI::ModelFinding>, E2EEError>
+open(const QString& sealed, const CloudLibraryDecryption::Key& key, const QString& documentID, const QString& runID)
 {
     if (!key.account)
         return std::unexpected(E2EEError{E2EEError::Reason::key, u"No account key."_s});

@@ -23,9 +23,7 @@ QByteArray encode(const QList<NativeAnalysisAPI::ModelFinding>& findings);
 std::expected<QString, E2EEError> seal(const QList<NativeAnalysisAPI::ModelFinding>& findings,
                                        const CloudLibraryDecryption::Key& key, const QString& documentID,
                                        const QString& runID);
-std::expected<QList<NativeAnalysisAPI::ModelFinding>, E2EEError> open(const QString& sealed,
-                                                                      const CloudLibraryDecryption::Key& key,
-                                                                      const QString& documentID,
-                                                                      const QString& runID);
+std::expected<QList<NativeAnalysisAPI::ModelFinding>, E2EEError>
+open(const QString& sealed, const CloudLibraryDecryption::Key& key, const QString& documentID, const QString& runID);
 
 } // namespace NativeAnalysisNotes

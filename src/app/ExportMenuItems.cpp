@@ -6,8 +6,7 @@
 ExportMenuItems::ExportMenuItems(ScreenplayDocument* focused, Commands commands)
     : m_focused(focused)
     , m_commands(std::move(commands))
-{
-}
+{}
 
 QList<QuirewellMenuItem> ExportMenuItems::content() const
 {
@@ -22,9 +21,15 @@ QList<QuirewellMenuItem> ExportMenuItems::content() const
     return {
         {QStringLiteral("exportPDF"), QStringLiteral("Export as PDF…"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_P),
          pdfAllowed && bool(m_commands.exportPDF), onKeyScript(m_commands.exportPDF)},
-        {QStringLiteral("exportFDX"), QStringLiteral("Export as Final Draft…"), {},
-         editableAllowed && bool(m_commands.exportFDX), onKeyScript(m_commands.exportFDX)},
-        {QStringLiteral("exportFountain"), QStringLiteral("Export as Fountain…"), {},
-         editableAllowed && bool(m_commands.exportFountain), onKeyScript(m_commands.exportFountain)},
+        {QStringLiteral("exportFDX"),
+         QStringLiteral("Export as Final Draft…"),
+         {},
+         editableAllowed && bool(m_commands.exportFDX),
+         onKeyScript(m_commands.exportFDX)},
+        {QStringLiteral("exportFountain"),
+         QStringLiteral("Export as Fountain…"),
+         {},
+         editableAllowed && bool(m_commands.exportFountain),
+         onKeyScript(m_commands.exportFountain)},
     };
 }

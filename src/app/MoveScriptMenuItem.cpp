@@ -6,8 +6,7 @@ MoveScriptMenuItem::MoveScriptMenuItem(ScreenplayDocument* focused, bool signedI
     : m_focused(focused)
     , m_signedIn(signedIn)
     , m_commands(std::move(commands))
-{
-}
+{}
 
 QList<QuirewellMenuItem> MoveScriptMenuItem::content() const
 {
@@ -19,8 +18,7 @@ QList<QuirewellMenuItem> MoveScriptMenuItem::content() const
         toThisComputer ? m_commands.turnOffAutoSave : m_commands.turnOnAutoSave;
     QuirewellMenuItem item;
     item.key = QLatin1StringView(key);
-    item.title = toThisComputer ? QStringLiteral("Move to This Computer…")
-                                : QStringLiteral("Move to Quirewell Cloud…");
+    item.title = toThisComputer ? QStringLiteral("Move to This Computer…") : QStringLiteral("Move to Quirewell Cloud…");
     item.enabled = m_focused && move;
     item.action = [script = m_focused, move] {
         if (script && move)

@@ -5,7 +5,10 @@
 
 // One breadcrumb of a crash report: a short event that later reports carry.
 struct NativeBreadcrumb {
-    enum class Level { info, warning };
+    enum class Level {
+        info,
+        warning
+    };
 
     Level level = Level::info;
     QString category;

@@ -11,9 +11,9 @@ NativeCrashReporting& NativeCrashReporting::shared()
 }
 
 NativeCrashReporting::NativeCrashReporting(Defaults& defaults, NativeMainThreadWatchdog& watchdog)
-    : m_defaults(defaults), m_watchdog(watchdog)
-{
-}
+    : m_defaults(defaults)
+    , m_watchdog(watchdog)
+{}
 
 bool NativeCrashReporting::start(std::optional<bool> enabled)
 {

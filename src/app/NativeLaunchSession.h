@@ -6,8 +6,8 @@
 // scripts by itself, so the library window keeps out of the way. Main thread only.
 class NativeLaunchSession : public QObject {
     Q_OBJECT
-    Q_PROPERTY(bool suppressesAutomaticLibrary READ suppressesAutomaticLibrary WRITE
-                   setSuppressesAutomaticLibrary NOTIFY suppressesAutomaticLibraryChanged)
+    Q_PROPERTY(bool suppressesAutomaticLibrary READ suppressesAutomaticLibrary WRITE setSuppressesAutomaticLibrary
+                   NOTIFY suppressesAutomaticLibraryChanged)
 
 public:
     static NativeLaunchSession& shared();

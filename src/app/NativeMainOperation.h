@@ -28,12 +28,12 @@ enum class NativeMainOperation {
 };
 
 inline constexpr std::array allMainOperations{
-    NativeMainOperation::launch,        NativeMainOperation::keychain,       NativeMainOperation::encryption,
-    NativeMainOperation::cloudLibrary,  NativeMainOperation::cloudSync,      NativeMainOperation::cloudApply,
-    NativeMainOperation::documentOpen,  NativeMainOperation::documentSave,   NativeMainOperation::documentWindow,
-    NativeMainOperation::editing,       NativeMainOperation::recoveryCopy,   NativeMainOperation::earlierVersions,
-    NativeMainOperation::writingStats,  NativeMainOperation::listenVoices,   NativeMainOperation::listenPlan,
-    NativeMainOperation::analysis,      NativeMainOperation::localLibrary,   NativeMainOperation::printing,
+    NativeMainOperation::launch,       NativeMainOperation::keychain,     NativeMainOperation::encryption,
+    NativeMainOperation::cloudLibrary, NativeMainOperation::cloudSync,    NativeMainOperation::cloudApply,
+    NativeMainOperation::documentOpen, NativeMainOperation::documentSave, NativeMainOperation::documentWindow,
+    NativeMainOperation::editing,      NativeMainOperation::recoveryCopy, NativeMainOperation::earlierVersions,
+    NativeMainOperation::writingStats, NativeMainOperation::listenVoices, NativeMainOperation::listenPlan,
+    NativeMainOperation::analysis,     NativeMainOperation::localLibrary, NativeMainOperation::printing,
 };
 
 // The tag text of an operation, as reports carry it ("document_open").

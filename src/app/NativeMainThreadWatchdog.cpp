@@ -40,9 +40,12 @@ NativeMainThreadWatchdog::AppState appStateOf(Qt::ApplicationState state)
 QString rawValue(NativeMainThreadWatchdog::AppState state)
 {
     switch (state) {
-    case NativeMainThreadWatchdog::AppState::active: return QStringLiteral("active");
-    case NativeMainThreadWatchdog::AppState::inactive: return QStringLiteral("inactive");
-    case NativeMainThreadWatchdog::AppState::hidden: return QStringLiteral("hidden");
+    case NativeMainThreadWatchdog::AppState::active:
+        return QStringLiteral("active");
+    case NativeMainThreadWatchdog::AppState::inactive:
+        return QStringLiteral("inactive");
+    case NativeMainThreadWatchdog::AppState::hidden:
+        return QStringLiteral("hidden");
     }
     return {};
 }
@@ -50,9 +53,12 @@ QString rawValue(NativeMainThreadWatchdog::AppState state)
 QString rawValue(NativeMainThreadWatchdog::MemoryPressure pressure)
 {
     switch (pressure) {
-    case NativeMainThreadWatchdog::MemoryPressure::normal: return QStringLiteral("normal");
-    case NativeMainThreadWatchdog::MemoryPressure::warning: return QStringLiteral("warning");
-    case NativeMainThreadWatchdog::MemoryPressure::critical: return QStringLiteral("critical");
+    case NativeMainThreadWatchdog::MemoryPressure::normal:
+        return QStringLiteral("normal");
+    case NativeMainThreadWatchdog::MemoryPressure::warning:
+        return QStringLiteral("warning");
+    case NativeMainThreadWatchdog::MemoryPressure::critical:
+        return QStringLiteral("critical");
     }
     return {};
 }
@@ -60,9 +66,12 @@ QString rawValue(NativeMainThreadWatchdog::MemoryPressure pressure)
 NativeMainThreadWatchdog::MemoryPressure pressureOf(NativeMemoryPressureLevel level)
 {
     switch (level) {
-    case NativeMemoryPressureLevel::normal: return NativeMainThreadWatchdog::MemoryPressure::normal;
-    case NativeMemoryPressureLevel::warning: return NativeMainThreadWatchdog::MemoryPressure::warning;
-    case NativeMemoryPressureLevel::critical: return NativeMainThreadWatchdog::MemoryPressure::critical;
+    case NativeMemoryPressureLevel::normal:
+        return NativeMainThreadWatchdog::MemoryPressure::normal;
+    case NativeMemoryPressureLevel::warning:
+        return NativeMainThreadWatchdog::MemoryPressure::warning;
+    case NativeMemoryPressureLevel::critical:
+        return NativeMainThreadWatchdog::MemoryPressure::critical;
     }
     return NativeMainThreadWatchdog::MemoryPressure::normal;
 }
@@ -71,7 +80,10 @@ NativeMainThreadWatchdog::MemoryPressure pressureOf(NativeMemoryPressureLevel le
 // tagging work alone starts no thread.
 class LazySystemClock final : public NativeSharedClock {
 public:
-    std::shared_ptr<NativeScheduled> after(double seconds, Action action) override { return clock().after(seconds, std::move(action)); }
+    std::shared_ptr<NativeScheduled> after(double seconds, Action action) override
+    {
+        return clock().after(seconds, std::move(action));
+    }
     QDateTime now() const override { return QDateTime::currentDateTimeUtc(); }
 
 private:
@@ -90,10 +102,13 @@ private:
 struct NativeMainThreadWatchdog::Core : std::enable_shared_from_this<Core> {
     Core(NativeSharedClock& scheduler, Clock clock, Report report, double threshold, double interval,
          SystemSourcesLookup sources)
-        : scheduler(scheduler), clock(std::move(clock)), report(std::move(report)), threshold(threshold)
-        , interval(interval), sources(std::move(sources))
-    {
-    }
+        : scheduler(scheduler)
+        , clock(std::move(clock))
+        , report(std::move(report))
+        , threshold(threshold)
+        , interval(interval)
+        , sources(std::move(sources))
+    {}
 
     void schedule(quint64 chain);
     void tick(quint64 chain);
@@ -237,10 +252,9 @@ NativeMainThreadWatchdog& NativeMainThreadWatchdog::shared()
 
 NativeMainThreadWatchdog::NativeMainThreadWatchdog(NativeSharedClock& scheduler, Clock clock, Report report,
                                                    double threshold, double interval, SystemSourcesLookup sources)
-    : m_core(std::make_shared<Core>(scheduler, std::move(clock), std::move(report), threshold, interval,
-                                    std::move(sources)))
-{
-}
+    : m_core(
+        std::make_shared<Core>(scheduler, std::move(clock), std::move(report), threshold, interval, std::move(sources)))
+{}
 
 NativeMainThreadWatchdog::~NativeMainThreadWatchdog()
 {
@@ -398,10 +412,10 @@ QMap<QString, QString> NativeMainThreadWatchdog::hangTags() const
     QString sinceWake = QStringLiteral("no_wake");
     if (m_core->lastWake) {
         const double age = secondsBetween(*m_core->lastWake, now);
-        sinceWake = age < 10    ? QStringLiteral("under_10s")
-                    : age < 60  ? QStringLiteral("under_1m")
-                    : age < 600 ? QStringLiteral("under_10m")
-                                : QStringLiteral("over_10m");
+        sinceWake = age < 10 ? QStringLiteral("under_10s")
+            : age < 60       ? QStringLiteral("under_1m")
+            : age < 600      ? QStringLiteral("under_10m")
+                             : QStringLiteral("over_10m");
     }
     tags.insert(QStringLiteral("since_wake"), sinceWake);
     return tags;
@@ -437,7 +451,8 @@ void NativeMainThreadWatchdog::breadcrumb(const Event& event, NativeCrashReportC
     crumb.type = QStringLiteral("info");
     crumb.data = {
         {QStringLiteral("phase"), began ? QStringLiteral("began") : QStringLiteral("ended")},
-        {QStringLiteral("operation"), event.stall.operation ? rawValue(*event.stall.operation) : QStringLiteral("none")},
+        {QStringLiteral("operation"),
+         event.stall.operation ? rawValue(*event.stall.operation) : QStringLiteral("none")},
         {QStringLiteral("running"), event.stall.stillRunning},
         {QStringLiteral("ms"), bucket(event.stall.duration)},
     };
@@ -449,13 +464,15 @@ qint64 NativeMainThreadWatchdog::bucket(double seconds)
     const double ms = seconds * 1000;
     if (!(ms > 0))
         return 0;
-    const qint64 whole = ms >= double(std::numeric_limits<qint64>::max()) ? std::numeric_limits<qint64>::max() : qint64(ms);
+    const qint64 whole =
+        ms >= double(std::numeric_limits<qint64>::max()) ? std::numeric_limits<qint64>::max() : qint64(ms);
     const qint64 step = whole < 1000 ? 100 : whole < 10'000 ? 500 : 5000;
     return whole / step * step;
 }
 
 NativeMainThreadWatchdog::Tag::Tag(NativeMainThreadWatchdog& watchdog, NativeMainOperation operation)
-    : m_watchdog(watchdog), m_operation(operation)
+    : m_watchdog(watchdog)
+    , m_operation(operation)
 {
     QMutexLocker locker(&m_watchdog.m_core->lock);
     m_watchdog.m_core->running.append(operation);

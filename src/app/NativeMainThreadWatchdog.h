@@ -36,8 +36,16 @@ class NativeSystemWakeSource;
 // sleep, which the hang tags report.
 class NativeMainThreadWatchdog final : public MainOperationWatch {
 public:
-    enum class AppState { active, inactive, hidden };
-    enum class MemoryPressure { normal, warning, critical };
+    enum class AppState {
+        active,
+        inactive,
+        hidden
+    };
+    enum class MemoryPressure {
+        normal,
+        warning,
+        critical
+    };
 
     struct Stall {
         std::optional<NativeMainOperation> operation;
@@ -50,7 +58,10 @@ public:
     };
 
     struct Event {
-        enum class Phase { began, ended };
+        enum class Phase {
+            began,
+            ended
+        };
         Phase phase;
         Stall stall;
 
@@ -95,8 +106,7 @@ public:
 
     // Runs `work` and returns its result. On the main thread the work is tagged with `operation`
     // while it runs; elsewhere it runs untagged.
-    template <typename F>
-    decltype(auto) during(NativeMainOperation operation, F&& work)
+    template<typename F> decltype(auto) during(NativeMainOperation operation, F&& work)
     {
         if (!MainThread::isCurrent())
             return std::forward<F>(work)();

@@ -63,9 +63,8 @@ NativeUpdateController& NativeUpdateController::shared()
     return *instance;
 }
 
-NativeUpdateController::NativeUpdateController(const QuirewellAppInformation& information,
-                                               AnalyticsService* analytics, const UpdaterMaker& makeUpdater,
-                                               QObject* parent)
+NativeUpdateController::NativeUpdateController(const QuirewellAppInformation& information, AnalyticsService* analytics,
+                                               const UpdaterMaker& makeUpdater, QObject* parent)
     : QObject(parent)
     , m_analytics(analytics)
 {

@@ -35,7 +35,7 @@ bool hasOnlyKeys(const JSONObject& object, const QStringList& required, const QS
 }
 
 // The member's value of the kind T, or null; points into `object`.
-template <typename T> const T* member(const JSONObject& object, const QString& key)
+template<typename T> const T* member(const JSONObject& object, const QString& key)
 {
     const auto entry = object.constFind(key);
     return entry == object.cend() ? nullptr : entry->template as<T>();
@@ -78,8 +78,9 @@ std::expected<NativeUpdateFeed, Error> NativeUpdateFeed::readSigned(QByteArrayVi
     if (!value)
         return formatError(QStringLiteral("not JSON"));
     const JSONObject* root = value->as<JSONObject>();
-    if (!root || !hasOnlyKeys(*root, {QStringLiteral("format"), QStringLiteral("version"), QStringLiteral("package")},
-                              {QStringLiteral("notes")}))
+    if (!root
+        || !hasOnlyKeys(*root, {QStringLiteral("format"), QStringLiteral("version"), QStringLiteral("package")},
+                        {QStringLiteral("notes")}))
         return formatError(QStringLiteral("unexpected keys"));
 
     const double* formatNumber = member<double>(*root, QStringLiteral("format"));
@@ -175,7 +176,7 @@ bool NativeUpdateFeed::isPackageName(QStringView name)
         return false;
     for (const QChar c : name) {
         const bool allowed = (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9')
-                             || c == u'.' || c == u'_' || c == u'+' || c == u'-';
+            || c == u'.' || c == u'_' || c == u'+' || c == u'-';
         if (!allowed)
             return false;
     }

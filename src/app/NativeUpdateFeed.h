@@ -16,12 +16,12 @@ struct NativeUpdateFeed {
     static constexpr qint64 maxPackageLength = 512LL * 1024 * 1024;
     static constexpr int format = 1;
 
-    QString version;          // numbers joined by ".", one to four of them
-    QUrl packageURL;          // https
-    QString packageName;      // the last segment of the package's path: the saved file's name
-    qint64 packageLength = 0; // bytes, 1 to maxPackageLength
+    QString version;             // numbers joined by ".", one to four of them
+    QUrl packageURL;             // https
+    QString packageName;         // the last segment of the package's path: the saved file's name
+    qint64 packageLength = 0;    // bytes, 1 to maxPackageLength
     QByteArray packageSignature; // Ed25519 over the package's bytes, 64 bytes
-    QString notes;            // plain text, possibly empty
+    QString notes;               // plain text, possibly empty
 
     friend bool operator==(const NativeUpdateFeed&, const NativeUpdateFeed&) = default;
 

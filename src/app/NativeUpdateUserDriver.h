@@ -11,7 +11,10 @@ struct NativeUpdateFeed;
 // answers that content (closing counts as "not now").
 class NativeUpdateUserDriver {
 public:
-    enum class Choice { download, notNow };
+    enum class Choice {
+        download,
+        notNow
+    };
 
     virtual ~NativeUpdateUserDriver() = default;
 

@@ -100,8 +100,7 @@ void NativeUpdateWindow::showUpToDate(const QString& currentVersion, std::functi
     reveal();
 }
 
-void NativeUpdateWindow::showDownloaded(const NativeUpdateFeed& update, const QString& path,
-                                        std::function<void()> done)
+void NativeUpdateWindow::showDownloaded(const NativeUpdateFeed& update, const QString& path, std::function<void()> done)
 {
     present(QStringLiteral("Quirewell %1 has been downloaded").arg(update.version),
             QStringLiteral("Its signature has been verified. Installing updates from within Quirewell is not "
@@ -151,8 +150,9 @@ void NativeUpdateWindow::reveal()
     // The height follows the content; the width stays the window's own.
     layout()->activate();
     const int windowWidth = qMax(width(), minimumWidth());
-    resize(windowWidth, layout()->hasHeightForWidth() ? layout()->totalHeightForWidth(windowWidth)
-                                                      : layout()->totalSizeHint().height());
+    resize(windowWidth,
+           layout()->hasHeightForWidth() ? layout()->totalHeightForWidth(windowWidth)
+                                         : layout()->totalSizeHint().height());
     WindowPlacement::bringForward(*this);
 }
 

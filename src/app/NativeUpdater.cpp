@@ -28,12 +28,12 @@ constexpr auto cancelledProperty = "quirewellCancelled";
 constexpr int transferTimeoutMs = 30'000;
 
 const QString feedUnavailable = QStringLiteral("The update information could not be loaded. Please try again later.");
-const QString feedUnsigned = QStringLiteral(
-    "The update information is not signed with Quirewell's update key, so it was discarded.");
+const QString feedUnsigned =
+    QStringLiteral("The update information is not signed with Quirewell's update key, so it was discarded.");
 const QString feedUnreadable = QStringLiteral("The update information could not be read.");
 const QString packageUnavailable = QStringLiteral("The update could not be downloaded. Please try again later.");
-const QString packageUnsigned = QStringLiteral(
-    "The downloaded update is not signed with Quirewell's update key, so it was discarded.");
+const QString packageUnsigned =
+    QStringLiteral("The downloaded update is not signed with Quirewell's update key, so it was discarded.");
 
 // Why a finished reply brought nothing usable, or nothing when it holds the whole answer.
 std::optional<QString> transferProblem(QNetworkReply& reply)

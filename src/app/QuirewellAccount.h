@@ -21,9 +21,9 @@ class QuirewellAccount final : public QObject, public AccountService {
 
 public:
     struct Options {
-        QUrl baseURL;                       // empty: the default base URL
-        QString identityPath;               // empty: the data folder's file
-        NativeSharedClock* clock = nullptr; // none: the system clock
+        QUrl baseURL;                                 // empty: the default base URL
+        QString identityPath;                         // empty: the data folder's file
+        NativeSharedClock* clock = nullptr;           // none: the system clock
         std::function<bool(const QUrl&)> openBrowser; // none: the desktop's browser
         bool observesActivation = true;
     };

@@ -37,12 +37,16 @@ void install(const QuirewellServices& services, NativeListenAndAnalysisPreferenc
     NativeAnalytics* analytics = services.analytics;
     ScreenplayWindowServices& window = ScreenplayWindowServices::installed();
 
-    window.makeAnalysisModel = [encryption, analytics, optIn = &optIn](const QString& documentID) -> std::unique_ptr<DocumentAnalysisModel> {
+    window.makeAnalysisModel = [encryption, analytics,
+                                optIn = &optIn](const QString& documentID) -> std::unique_ptr<DocumentAnalysisModel> {
         static NativeCloudCredentialStore credentials;
-        NativeAnalysisModel::Services made{NativeCloudAPIClient(), &credentials,
+        NativeAnalysisModel::Services made{NativeCloudAPIClient(),
+                                           &credentials,
                                            encryption ? NativeAnalysisModel::keyProviderOf(*encryption)
                                                       : NativeAnalysisModel::KeyProvider(),
-                                           analytics, optIn, clock()};
+                                           analytics,
+                                           optIn,
+                                           clock()};
         return std::make_unique<NativeAnalysisModel>(documentID, std::move(made));
     };
     window.analysisPanel = [encryption, access](ScreenplayDocumentView& view, QWidget* parent) -> QWidget* {
@@ -102,10 +106,11 @@ void install(const QuirewellServices& services, NativeListenAndAnalysisPreferenc
                                  panel->elementsChanged();
                          });
         QObject::connect(document, &ScreenplayDocument::changed, panel, followID);
-        QObject::connect(&NativeIntelligencePreferences::shared(), &NativeIntelligencePreferences::enabledChanged, panel,
-                         [panel] { panel->insightsChanged(); });
+        QObject::connect(&NativeIntelligencePreferences::shared(), &NativeIntelligencePreferences::enabledChanged,
+                         panel, [panel] { panel->insightsChanged(); });
         if (access)
-            QObject::connect(access, &NativeAccessController::stateChanged, panel, [panel] { panel->signedInChanged(); });
+            QObject::connect(access, &NativeAccessController::stateChanged, panel,
+                             [panel] { panel->signedInChanged(); });
         if (encryption)
             QObject::connect(encryption, &NativeEncryptionController::statusChanged, panel,
                              [panel] { panel->encryptionStatusChanged(); });

@@ -14,11 +14,9 @@ QuirewellAnalytics& QuirewellAnalytics::shared()
 }
 
 QuirewellAnalytics::QuirewellAnalytics()
-    : m_capture(std::make_unique<NativeAnalyticsCapture>(&NativeAppInfo::main, [] {
-        return std::make_unique<NativeAnalyticsBatchClient>();
-    }))
-{
-}
+    : m_capture(std::make_unique<NativeAnalyticsCapture>(&NativeAppInfo::main,
+                                                         [] { return std::make_unique<NativeAnalyticsBatchClient>(); }))
+{}
 
 QuirewellAnalytics::~QuirewellAnalytics() = default;
 
@@ -63,14 +61,19 @@ NativeAnalyticsProperties QuirewellAnalytics::typed(const QMap<QString, QString>
         const qint64 number = it.value().toLongLong(&read);
         switch (of) {
         case Case::count:
-            values.insert(it.key(), read ? NativeAnalyticsValue::count(number) : NativeAnalyticsValue::member(it.value()));
+            values.insert(it.key(),
+                          read ? NativeAnalyticsValue::count(number) : NativeAnalyticsValue::member(it.value()));
             break;
         case Case::duration:
             values.insert(it.key(),
                           read ? NativeAnalyticsValue::duration(number) : NativeAnalyticsValue::member(it.value()));
             break;
-        case Case::version: values.insert(it.key(), NativeAnalyticsValue::version(it.value())); break;
-        case Case::member: values.insert(it.key(), NativeAnalyticsValue::member(it.value())); break;
+        case Case::version:
+            values.insert(it.key(), NativeAnalyticsValue::version(it.value()));
+            break;
+        case Case::member:
+            values.insert(it.key(), NativeAnalyticsValue::member(it.value()));
+            break;
         }
     }
     return values;

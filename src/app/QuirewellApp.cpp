@@ -85,13 +85,16 @@ void QuirewellApp::followScriptsClosing()
     QGuiApplication::setQuitOnLastWindowClosed(false);
     connect(&documentController(), &ScreenplayDocumentController::documentRemoved, this, [this] {
         // Once the last script has gone the library comes back, unless the application is quitting.
-        QMetaObject::invokeMethod(this, [this] {
-            if (m_terminationGate->isWaiting() || !m_services.documents || m_services.documents->hasOpenDocuments())
-                return;
-            if (m_libraryWindow && m_libraryWindow->isVisible())
-                return;
-            QuirewellWindowActions::showLibrary();
-        }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (m_terminationGate->isWaiting() || !m_services.documents || m_services.documents->hasOpenDocuments())
+                    return;
+                if (m_libraryWindow && m_libraryWindow->isVisible())
+                    return;
+                QuirewellWindowActions::showLibrary();
+            },
+            Qt::QueuedConnection);
     });
 }
 
@@ -100,14 +103,14 @@ bool QuirewellApp::eventFilter(QObject* watched, QEvent* event)
     // The writer closed the library window with no script open: that is the quit on this desktop.
     if (event->type() == QEvent::Close && m_libraryWindow && watched == m_libraryWindow.get()
         && !m_terminationGate->isWaiting() && m_services.documents && !m_services.documents->hasOpenDocuments())
-        QMetaObject::invokeMethod(this, [this] { m_quit(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { m_quit(); }, Qt::QueuedConnection);
     return QObject::eventFilter(watched, event);
 }
 
 QuirewellApp::QuirewellApp(const QuirewellServices& services, std::function<void()> quit)
     : QuirewellApp(std::make_unique<QuirewellAssembly>(), &services, std::move(quit))
-{
-}
+{}
 
 QuirewellApp::QuirewellApp(std::unique_ptr<QuirewellAssembly> assembly, const QuirewellServices* given,
                            std::function<void()> quit)
@@ -117,15 +120,17 @@ QuirewellApp::QuirewellApp(std::unique_ptr<QuirewellAssembly> assembly, const Qu
     , m_delegate(std::make_unique<QuirewellAppDelegate>(m_services, m_desktop))
 {
     const QuirewellServices& services = m_services;
-    m_terminationGate = std::make_unique<QuirewellTerminationGate>([this] {
-        if (m_services.documents && m_services.documents->hasOpenDocuments()) {
-            closeScriptsThenQuit();
-            return QuirewellTerminationGate::Answer::later;
-        }
-        return m_delegate->applicationShouldTerminate() == QuirewellAppDelegate::TerminateReply::now
-                   ? QuirewellTerminationGate::Answer::now
-                   : QuirewellTerminationGate::Answer::later;
-    }, m_quit);
+    m_terminationGate = std::make_unique<QuirewellTerminationGate>(
+        [this] {
+            if (m_services.documents && m_services.documents->hasOpenDocuments()) {
+                closeScriptsThenQuit();
+                return QuirewellTerminationGate::Answer::later;
+            }
+            return m_delegate->applicationShouldTerminate() == QuirewellAppDelegate::TerminateReply::now
+                ? QuirewellTerminationGate::Answer::now
+                : QuirewellTerminationGate::Answer::later;
+        },
+        m_quit);
     m_desktop.setTerminationGate(m_terminationGate.get());
     QuirewellWindowActions::setLibraryWindowMaker([this] { return &libraryWindow(); });
     // Script windows reach the library window through the application.
@@ -134,14 +139,17 @@ QuirewellApp::QuirewellApp(std::unique_ptr<QuirewellAssembly> assembly, const Qu
     windowServices.navigatorWindow = &ScreenplayNavigatorWindows::make;
     windowServices.titlePageWindow = &TitlePageWindows::make;
     windowServices.scriptAssistSettings = &ScriptAssistSettingsView::make;
-    windowServices.beatBoard = [](ScreenplayDocument& document, ScreenplayEditorSession& session, QWidget* parent) -> QWidget* {
+    windowServices.beatBoard = [](ScreenplayDocument& document, ScreenplayEditorSession& session,
+                                  QWidget* parent) -> QWidget* {
         return new NativeBeatBoardView(document, &session, {}, parent);
     };
     windowServices.autoSaveSwitch = [](ScreenplayDocument& document, QWidget* parent) -> QWidget* {
         return new NativeAutoSaveSwitch(document, NativeAutoSaveCoordinating::shared(), parent);
     };
     if (RecoveryService* recovery = services.recovery)
-        windowServices.showEarlierVersions = [recovery](ScreenplayDocument& document) { recovery->showEarlierVersions(document); };
+        windowServices.showEarlierVersions = [recovery](ScreenplayDocument& document) {
+            recovery->showEarlierVersions(document);
+        };
     windowServices.scriptWindowShown = [this] {
         launchSession().setSuppressesAutomaticLibrary(true);
         if (QWidget* library = QuirewellWindowActions::libraryWindow())
@@ -156,8 +164,9 @@ QuirewellApp::QuirewellApp(std::unique_ptr<QuirewellAssembly> assembly, const Qu
     // Ctrl+Tab, the way out of the script's text, goes on from whatever control it reached.
     ControlTabFocus::install();
     m_commands = std::make_unique<QuirewellMenuCommands>(
-        services, QuirewellMenuCommands::ApplicationCommands{[this] { showAbout(); }, [this] { showSettings(); },
-                                                             [this] { m_quit(); }});
+        services,
+        QuirewellMenuCommands::ApplicationCommands{[this] { showAbout(); }, [this] { showSettings(); },
+                                                   [this] { m_quit(); }});
     // The Writing Stats sheet blocks its script window, menu bar and all: Quit answers in the sheet itself.
     m_plainWritingStats = windowServices.writingStats;
     if (m_plainWritingStats)
@@ -240,25 +249,26 @@ LibraryWindow& QuirewellApp::libraryWindow()
         m_libraryWindow = std::make_unique<LibraryWindow>(localLibrary(), m_assembly->autosavePreferences());
         m_libraryWindow->installEventFilter(this);
         m_commands->install(*m_libraryWindow);
-        QuirewellLibraryCloud::attach(*m_libraryWindow,
-                                      m_services.account ? m_services.account->accessController() : nullptr,
-                                      encryptionController(), m_services.updates, m_services.analytics,
-                                      [this]() -> QWidget* {
-                                          settingsWindow().select(NativeSettingsView::Tab::account);
-                                          showSettings();
-                                          return &settingsWindow();
-                                      });
+        QuirewellLibraryCloud::attach(
+            *m_libraryWindow, m_services.account ? m_services.account->accessController() : nullptr,
+            encryptionController(), m_services.updates, m_services.analytics, [this]() -> QWidget* {
+                settingsWindow().select(NativeSettingsView::Tab::account);
+                showSettings();
+                return &settingsWindow();
+            });
         if (NativeEncryptionController* encryption = encryptionController()) {
             UpdateService* updates = m_services.updates;
             NativeAnalytics* analytics = m_services.analytics;
             // The banner's check for updates is the writer's, as from the menu.
-            auto* notices = new CloudEncryptionNotices(*encryption, [updates, analytics] { checkForUpdatesAsked(updates, analytics); });
+            auto* notices = new CloudEncryptionNotices(
+                *encryption, [updates, analytics] { checkForUpdatesAsked(updates, analytics); });
             QuirewellLibraryCloud::followReadableCounts(*notices);
             m_libraryWindow->view().setCloudNotices(notices);
             // The encryption sheets wait for the first-run auto-save question and the sign-in.
             LocalLibraryView* view = &m_libraryWindow->view();
-            auto* sheets = new NativeEncryptionSheetPresenter(*encryption, m_libraryWindow.get(),
-                                                              [view] { return view->showsAutosaveSetup() || view->showsAccessSetup(); });
+            auto* sheets = new NativeEncryptionSheetPresenter(*encryption, m_libraryWindow.get(), [view] {
+                return view->showsAutosaveSetup() || view->showsAccessSetup();
+            });
             connect(view, &LocalLibraryView::autosaveSetupChanged, sheets, &NativeEncryptionSheetPresenter::recheck);
             connect(view, &LocalLibraryView::accessSetupChanged, sheets, &NativeEncryptionSheetPresenter::recheck);
         }
@@ -342,7 +352,7 @@ void QuirewellApp::handle(const QuirewellOpenRequest& request)
     const QWidgetList windows = QApplication::topLevelWidgets();
     const bool anyVisible = std::any_of(windows.begin(), windows.end(), [](const QWidget* window) {
         return window->isVisible() && !window->isMinimized() && window->windowType() != Qt::Popup
-               && window->windowType() != Qt::ToolTip;
+            && window->windowType() != Qt::ToolTip;
     });
     m_delegate->applicationShouldHandleReopen(anyVisible);
 }
@@ -369,16 +379,16 @@ void QuirewellApp::showAbout()
     heading.setWeight(QFont::DemiBold);
     if (auto* name = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label")))
         name->setFont(heading);
-    box->setInformativeText(
-        (version.isEmpty() ? QString() : QStringLiteral("Version %1\n").arg(version))
-        + QStringLiteral("A screenwriting application."));
+    box->setInformativeText((version.isEmpty() ? QString() : QStringLiteral("Version %1\n").arg(version))
+                            + QStringLiteral("A screenwriting application."));
     const QSize mark(64, 64);
     if (const std::optional<QuirewellBrandImage>& image = QuirewellBrandAssets::launchMarkImage())
         box->setIconPixmap(image->pixmap(mark, box->palette().color(QPalette::WindowText), box->devicePixelRatioF()));
     // The box is only as wide as its text, narrower than its own title with the title bar's icon and
     // buttons beside it, and the desktop then cuts the title: keep room for the whole title.
     if (auto* grid = qobject_cast<QGridLayout*>(box->layout())) {
-        const int title = QFontMetrics(QApplication::font("QMdiSubWindowTitleBar")).horizontalAdvance(box->windowTitle());
+        const int title =
+            QFontMetrics(QApplication::font("QMdiSubWindowTitleBar")).horizontalAdvance(box->windowTitle());
         grid->addItem(new QSpacerItem(title + aboutTitleBarRoom, 0, QSizePolicy::Minimum, QSizePolicy::Fixed),
                       grid->rowCount(), 0, 1, grid->columnCount());
     }

@@ -37,9 +37,10 @@ QUrl serviceLink(QUrl url)
 
 QuirewellAppDelegate::QuirewellAppDelegate(const QuirewellServices& services, QuirewellApplicationHost& host,
                                            QObject* parent)
-    : QObject(parent), m_services(services), m_host(host)
-{
-}
+    : QObject(parent)
+    , m_services(services)
+    , m_host(host)
+{}
 
 QuirewellAppDelegate::~QuirewellAppDelegate()
 {
@@ -114,7 +115,8 @@ void QuirewellAppDelegate::finishLaunching()
             auto both = std::make_shared<QPromise<void>>();
             both->start();
             QFuture<void> done = both->future();
-            [](QCoro::Task<void> closing, QFuture<void> sharedDone, std::shared_ptr<QPromise<void>> both) -> QCoro::Task<void> {
+            [](QCoro::Task<void> closing, QFuture<void> sharedDone,
+               std::shared_ptr<QPromise<void>> both) -> QCoro::Task<void> {
                 co_await std::move(closing);
                 co_await sharedDone;
                 both->finish();
@@ -257,20 +259,20 @@ void QuirewellAppDelegate::openFiles(const QStringList& paths, std::function<voi
             finishedOne();
             continue;
         }
-        m_services.documents->open(standardised, [self, request, standardised, finishedOne](
-                                                     std::optional<DocumentOpenFailure> failure) {
-            if (self) {
-                if (!failure) {
-                    if (self->m_services.localLibrary)
-                        self->m_services.localLibrary->recordRecent(standardised);
-                } else {
-                    request->failed = true;
-                    self->reportOpenFailure(*failure, finishedOne);
-                    return;
+        m_services.documents->open(
+            standardised, [self, request, standardised, finishedOne](std::optional<DocumentOpenFailure> failure) {
+                if (self) {
+                    if (!failure) {
+                        if (self->m_services.localLibrary)
+                            self->m_services.localLibrary->recordRecent(standardised);
+                    } else {
+                        request->failed = true;
+                        self->reportOpenFailure(*failure, finishedOne);
+                        return;
+                    }
                 }
-            }
-            finishedOne();
-        });
+                finishedOne();
+            });
     }
 }
 
@@ -338,7 +340,7 @@ bool QuirewellAppDelegate::isBrowserLink(const QUrl& url)
 {
     const QString scheme = url.scheme().toLower();
     return url.isValid() && (scheme == QLatin1StringView("http") || scheme == QLatin1StringView("https"))
-           && !url.host().isEmpty();
+        && !url.host().isEmpty();
 }
 
 bool QuirewellAppDelegate::applicationShouldHandleReopen(bool hasVisibleWindows)

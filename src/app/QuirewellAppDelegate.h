@@ -26,7 +26,10 @@ class QuirewellAppDelegate : public QObject {
     Q_OBJECT
 
 public:
-    enum class TerminateReply { now, later };
+    enum class TerminateReply {
+        now,
+        later
+    };
 
     // The application's own URL scheme: "quirewell://<host>[:<port>]/<path>" stands for the same
     // https link of the service, for links that desktops hand over through the scheme handler.

@@ -31,15 +31,16 @@
 #include "window/DocumentWindowTools.h"
 
 QuirewellAssembly::QuirewellAssembly()
-    : m_analyticsPreferences(std::make_unique<NativeAnalyticsPreferences>(Defaults::standard(), [this](bool consent) {
-        if (m_analytics)
-            m_analytics->capturePoint().setConsent(consent);
-    }))
+    : m_analyticsPreferences(
+        std::make_unique<NativeAnalyticsPreferences>(Defaults::standard(),
+                                                     [this](bool consent) {
+                                                         if (m_analytics)
+                                                             m_analytics->capturePoint().setConsent(consent);
+                                                     }))
     , m_crashReportPreferences(std::make_unique<NativeCrashReportingPreferences>(Defaults::standard()))
     , m_listenAndAnalysis(std::make_unique<NativeListenAndAnalysisPreferences>(Defaults::standard()))
     , m_listenAndAnalysisSwitch(ListenWindowTools::windowSwitch(*m_listenAndAnalysis))
-{
-}
+{}
 
 QuirewellAssembly::~QuirewellAssembly()
 {

@@ -10,8 +10,9 @@
 namespace {
 
 // The failed autosave's message, with "Save As…" beside it; the script is saved where the writer chooses.
-QCoro::Task<void> offerElsewhere(QPointer<ScreenplayDocument> document, std::shared_ptr<ScreenplayDocumentPrompts> prompts,
-                                 ScreenplayDocumentError error, std::shared_ptr<QSet<QObject*>> asking)
+QCoro::Task<void> offerElsewhere(QPointer<ScreenplayDocument> document,
+                                 std::shared_ptr<ScreenplayDocumentPrompts> prompts, ScreenplayDocumentError error,
+                                 std::shared_ptr<QSet<QObject*>> asking)
 {
     QObject* const identity = document.data();
     asking->insert(identity);
@@ -46,8 +47,7 @@ QCoro::Task<void> autosaveAndReport(QPointer<ScreenplayDocument> document, Autos
 
 QuirewellAutosaveDocuments::QuirewellAutosaveDocuments(ControllerLookup controller)
     : m_controller(std::move(controller))
-{
-}
+{}
 
 QList<QObject*> QuirewellAutosaveDocuments::openDocuments() const
 {
@@ -84,7 +84,8 @@ void QuirewellAutosaveDocuments::presentError(QObject* document, const Failure& 
     if (m_asking->contains(script))
         return;
     if (const std::shared_ptr<ScreenplayDocumentPrompts>& prompts = script->services().prompts)
-        offerElsewhere(script, prompts,
-                       ScreenplayDocumentError{ScreenplayDocumentError::Kind::WriteFailed, failure.message, failure.message},
-                       m_asking);
+        offerElsewhere(
+            script, prompts,
+            ScreenplayDocumentError{ScreenplayDocumentError::Kind::WriteFailed, failure.message, failure.message},
+            m_asking);
 }

@@ -129,7 +129,8 @@ NativeCloudSyncCoordinator& QuirewellCloudSync::coordinator()
         return path ? std::optional(*path) : std::nullopt;
     };
     // The live library event reloads the listing at once (not the 60 s-fresh load).
-    const std::shared_ptr<NativeSharedEngines> sharedSessions = QuirewellSharedSessions::registry(access, encryption, m_clock);
+    const std::shared_ptr<NativeSharedEngines> sharedSessions =
+        QuirewellSharedSessions::registry(access, encryption, m_clock);
     deps.sharedEngines = sharedSessions;
     deps.refreshCloudLibrary = [] {
         if (CloudDocumentLibrary* library = CloudDocumentLibrary::latest())
@@ -193,8 +194,9 @@ CloudDocumentLibrary& QuirewellCloudSync::cloudLibrary()
         // The shared-with-you library resumes at the end of each listing and stops when the account goes.
         services.refreshShared = [] { QuirewellSharedLibrary::shared().library().resume(); };
         services.sharedSignedOut = [] {
-            [](NativeSharedLibrary& library) -> QCoro::Task<void> { co_await library.signedOut(); }(
-                QuirewellSharedLibrary::shared().library());
+            [](NativeSharedLibrary& library) -> QCoro::Task<void> {
+                co_await library.signedOut();
+            }(QuirewellSharedLibrary::shared().library());
         };
         // While the shared sign-out posts the account's outbox it needs the session: the library's own
         // sign-out ends the session and deletes the token only after it.

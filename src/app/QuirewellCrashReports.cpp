@@ -18,21 +18,20 @@ QuirewellCrashReports& QuirewellCrashReports::shared()
 
 QuirewellCrashReports::QuirewellCrashReports()
     : QuirewellCrashReports(QuirewellAppInformation::main(), NativeCrashClient::defaultPendingFolder())
-{
-}
+{}
 
 QuirewellCrashReports::QuirewellCrashReports(QuirewellAppInformation information, QString pendingFolder)
-    : m_information(std::move(information)), m_client(std::make_unique<NativeCrashClient>(std::move(pendingFolder)))
-{
-}
+    : m_information(std::move(information))
+    , m_client(std::make_unique<NativeCrashClient>(std::move(pendingFolder)))
+{}
 
 QuirewellCrashReports::~QuirewellCrashReports() = default;
 
 bool QuirewellCrashReports::start()
 {
-    const std::optional<NativeCrashOptions> options =
-        NativeCrashOptions::make(NativeCrashOptions::dsnIn(m_information), NativeAppInfo(m_information),
-                                 NativeSupportLog::shared(), [] { return NativeMainThreadWatchdog::shared().hangTags(); });
+    const std::optional<NativeCrashOptions> options = NativeCrashOptions::make(
+        NativeCrashOptions::dsnIn(m_information), NativeAppInfo(m_information), NativeSupportLog::shared(),
+        [] { return NativeMainThreadWatchdog::shared().hangTags(); });
     return options && m_client->start(*options);
 }
 
@@ -46,7 +45,8 @@ void QuirewellCrashReports::addBreadcrumb(const NativeBreadcrumb& breadcrumb)
     NativeCrashBreadcrumb crumb;
     crumb.category = breadcrumb.category;
     crumb.type = breadcrumb.type.isEmpty() ? QStringLiteral("default") : breadcrumb.type;
-    crumb.level = breadcrumb.level == NativeBreadcrumb::Level::warning ? QStringLiteral("warning") : QStringLiteral("info");
+    crumb.level =
+        breadcrumb.level == NativeBreadcrumb::Level::warning ? QStringLiteral("warning") : QStringLiteral("info");
     crumb.data = breadcrumb.data;
     crumb.timestamp = QDateTime::currentDateTimeUtc();
     m_client->addBreadcrumb(crumb);

@@ -15,8 +15,7 @@
 
 QuirewellDesktop::QuirewellDesktop(QObject* parent)
     : QObject(parent)
-{
-}
+{}
 
 void QuirewellDesktop::replyToApplicationShouldTerminate(bool quit)
 {

@@ -8,7 +8,8 @@
 #include "settings/diagnostics/NativeDiagnosticsPresenter.h"
 #include "settings/diagnostics/NativeNetworkStatus.h"
 
-QuirewellDiagnostics::QuirewellDiagnostics(std::function<NativeEncryptionController*()> encryption, CloudSyncService* cloud)
+QuirewellDiagnostics::QuirewellDiagnostics(std::function<NativeEncryptionController*()> encryption,
+                                           CloudSyncService* cloud)
 {
     m_presenter = std::make_unique<NativeDiagnosticsPresenter>(
         [this, encryption = std::move(encryption), cloud] {

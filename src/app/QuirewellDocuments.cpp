@@ -31,8 +31,7 @@
 namespace {
 
 // A shared pointer to an object that lives until the process ends and is owned elsewhere.
-template <typename Interface, typename Object>
-std::shared_ptr<Interface> unowned(Object& object)
+template<typename Interface, typename Object> std::shared_ptr<Interface> unowned(Object& object)
 {
     return std::shared_ptr<Interface>(std::shared_ptr<Interface>(), &object);
 }
@@ -44,8 +43,7 @@ class QuirewellDocuments::Windows final : public ScreenplayDocumentWindows {
 public:
     explicit Windows(QuirewellDocuments& documents)
         : m_documents(&documents)
-    {
-    }
+    {}
 
     QObject* makeWindow(ScreenplayDocument& document, const std::optional<QString>& importedName) override
     {
@@ -68,8 +66,7 @@ QuirewellDocuments& QuirewellDocuments::shared()
 QuirewellDocuments::QuirewellDocuments(std::optional<ScreenplayDocumentServices> services, QObject* parent)
     : QObject(parent)
     , m_services(std::move(services))
-{
-}
+{}
 
 QuirewellDocuments::~QuirewellDocuments()
 {

@@ -25,9 +25,7 @@ NativeEncryptionController& QuirewellEncryption::controller()
     if (!m_controller) {
         m_clock = std::make_unique<NativeSystemClock>();
         auto services = NativeEncryptionController::standard(QuirewellAccount::shared().controller(), m_clock.get());
-        services.isApplicationActive = [] {
-            return !qGuiApp || qGuiApp->applicationState() == Qt::ApplicationActive;
-        };
+        services.isApplicationActive = [] { return !qGuiApp || qGuiApp->applicationState() == Qt::ApplicationActive; };
         // Setup, unlock, pairing and the older scripts report through the application's analytics, their
         // failures named by the analytics area's categories.
         services.hooks.capture = [](const QString& event, const QMap<QString, QString>& properties) {
@@ -36,7 +34,8 @@ NativeEncryptionController& QuirewellEncryption::controller()
         services.hooks.failureCategory = &QuirewellAnalytics::failureCategory;
         m_controller = std::make_unique<NativeEncryptionController>(std::move(services));
         // A publish the service finds invalid is tried again once, when this controller's key changed.
-        NativeIdentityRequests::shared().setDefaultRecheck(NativeIdentityRequests::encryptionRecheck(m_controller.get()));
+        NativeIdentityRequests::shared().setDefaultRecheck(
+            NativeIdentityRequests::encryptionRecheck(m_controller.get()));
         if (qGuiApp)
             connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
                 if (state == Qt::ApplicationActive)

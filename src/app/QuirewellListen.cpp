@@ -4,16 +4,15 @@
 #include "listen_optin/NativeListenAndAnalysisPreferences.h"
 #include "service/NativeCloudNotifications.h"
 
-QuirewellListen::QuirewellListen(NativeListenAndAnalysisPreferences& preferences) : m_preferences(preferences)
-{
-}
+QuirewellListen::QuirewellListen(NativeListenAndAnalysisPreferences& preferences)
+    : m_preferences(preferences)
+{}
 
 void QuirewellListen::followAccount(const NativeCloudAPIClient& client, std::function<std::optional<QString>()> token,
                                     std::function<QDateTime()> now)
 {
-    auto following = m_preferences.followAccount(
-        NativeListenAndAnalysisAccount::live(client), std::move(token), &NativeCloudNotifications::shared(),
-        std::move(now));
+    auto following = m_preferences.followAccount(NativeListenAndAnalysisAccount::live(client), std::move(token),
+                                                 &NativeCloudNotifications::shared(), std::move(now));
     Q_UNUSED(following);
 }
 

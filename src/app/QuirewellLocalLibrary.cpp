@@ -7,8 +7,7 @@
 
 QuirewellLocalLibrary::QuirewellLocalLibrary(LibraryLookup library)
     : m_library(std::move(library))
-{
-}
+{}
 
 LocalDocumentLibrary* QuirewellLocalLibrary::library() const
 {

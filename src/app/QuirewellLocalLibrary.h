@@ -16,7 +16,6 @@ public:
     // The library in use, or none (then every call does nothing).
     using LibraryLookup = std::function<LocalDocumentLibrary*()>;
 
-
     explicit QuirewellLocalLibrary(LibraryLookup library = {});
 
     void setLibrary(LibraryLookup library) { m_library = std::move(library); }

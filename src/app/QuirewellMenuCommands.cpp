@@ -158,9 +158,9 @@ const QHash<QString, QChar> preferredLetters = {
 // The menus in their order, each with its commands in order: "-" is a separator line.
 QList<std::pair<QString, QStringList>> menuLayout()
 {
-    QStringList view = {QStringLiteral("showLibrary"), QStringLiteral("toggleNavigator"),
+    QStringList view = {QStringLiteral("showLibrary"),    QStringLiteral("toggleNavigator"),
                         QStringLiteral("toggleAnalysis"), QStringLiteral("toggleListen"),
-                        QStringLiteral("toggleChanges"), separator};
+                        QStringLiteral("toggleChanges"),  separator};
     for (const auto& [mode, title] : viewModes)
         view.append(viewModeCommandKey(mode));
     view += {separator,
@@ -221,14 +221,17 @@ QuirewellMenuCommands::QuirewellMenuCommands(const QuirewellServices& services, 
     const auto postForKeyWindow = [](const char* command) {
         return [command] { QuirewellDocumentActions::postForKeyWindow(QLatin1StringView(command)); };
     };
-    const auto sendAction = [](const char* action) { return [action] { QuirewellDocumentActions::sendAction(action); }; };
+    const auto sendAction = [](const char* action) {
+        return [action] { QuirewellDocumentActions::sendAction(action); };
+    };
     const auto never = [] {};
 
     // The application menu.
     add(QStringLiteral("about"), QStringLiteral("About Quirewell"), {}, run(m_application.about))
         ->setMenuRole(QAction::AboutRole);
-    add(QStringLiteral("checkForUpdates"), QStringLiteral("Check for Updates…"), {}, [this] { checkForUpdates(); })
-        ->setMenuRole(QAction::ApplicationSpecificRole);
+    add(QStringLiteral("checkForUpdates"), QStringLiteral("Check for Updates…"), {}, [this] {
+        checkForUpdates();
+    })->setMenuRole(QAction::ApplicationSpecificRole);
     add(QStringLiteral("settings"), QStringLiteral("Settings…"), {keys(Qt::CTRL | Qt::Key_Comma)},
         run(m_application.showSettings))
         ->setMenuRole(QAction::PreferencesRole);
@@ -295,7 +298,8 @@ QuirewellMenuCommands::QuirewellMenuCommands(const QuirewellServices& services, 
     add(QStringLiteral("cut"), QStringLiteral("Cut"), {keys(Qt::CTRL | Qt::Key_X)}, sendAction("cut"));
     add(QStringLiteral("copy"), QStringLiteral("Copy"), {keys(Qt::CTRL | Qt::Key_C)}, sendAction("copy"));
     add(QStringLiteral("paste"), QStringLiteral("Paste"), {keys(Qt::CTRL | Qt::Key_V)}, sendAction("paste"));
-    add(QStringLiteral("selectAll"), QStringLiteral("Select All"), {keys(Qt::CTRL | Qt::Key_A)}, sendAction("selectAll"));
+    add(QStringLiteral("selectAll"), QStringLiteral("Select All"), {keys(Qt::CTRL | Qt::Key_A)},
+        sendAction("selectAll"));
     // Find works on the key window's script wherever the keyboard is in that window.
     add(QStringLiteral("find"), QStringLiteral("Find…"), {keys(Qt::CTRL | Qt::Key_F)}, [] {
         if (ScreenplayFindBar* bar = keyFindBar())
@@ -482,7 +486,8 @@ void QuirewellMenuCommands::build(QMenuBar& bar)
                 for (const auto& [type, label] : elementOptions)
                     submenu->addAction(m_actions.value(elementCommandKey(type)));
             } else if (entry == findSubmenu) {
-                QMenu* submenu = menu->addMenu(MenuMnemonics::marked(QStringLiteral("Find"), m_mnemonics.value(findSubmenu)));
+                QMenu* submenu =
+                    menu->addMenu(MenuMnemonics::marked(QStringLiteral("Find"), m_mnemonics.value(findSubmenu)));
                 submenu->setObjectName(QStringLiteral("Find"));
                 connect(submenu, &QMenu::aboutToShow, this, &QuirewellMenuCommands::refresh);
                 for (const QString& key : findItemKeys)
@@ -562,17 +567,20 @@ void QuirewellMenuCommands::refresh()
     const bool sharedHistory = stack && QuirewellDocumentActions::focusClaims("undo");
     undo->setEnabled(sharedHistory ? QuirewellDocumentActions::validateAction("undo") : !stack || stack->canUndo());
     redo->setEnabled(sharedHistory ? QuirewellDocumentActions::validateAction("redo") : !stack || stack->canRedo());
-    setTitle(undo, stack && stack->canUndo() && !stack->undoText().isEmpty() ? QStringLiteral("Undo ") + stack->undoText()
-                                                                             : QStringLiteral("Undo"));
-    setTitle(redo, stack && stack->canRedo() && !stack->redoText().isEmpty() ? QStringLiteral("Redo ") + stack->redoText()
-                                                                             : QStringLiteral("Redo"));
+    setTitle(undo,
+             stack && stack->canUndo() && !stack->undoText().isEmpty() ? QStringLiteral("Undo ") + stack->undoText()
+                                                                       : QStringLiteral("Undo"));
+    setTitle(redo,
+             stack && stack->canRedo() && !stack->redoText().isEmpty() ? QStringLiteral("Redo ") + stack->redoText()
+                                                                       : QStringLiteral("Redo"));
 
     // Commands of other subsystems: disabled until their service is there.
     m_actions.value(QStringLiteral("newScreenplay"))->setEnabled(services.localLibrary);
     m_actions.value(QStringLiteral("open"))->setEnabled(services.localLibrary);
     m_actions.value(QStringLiteral("showFolder"))->setEnabled(services.localLibrary);
     m_actions.value(QStringLiteral("restoreUnsaved"))->setEnabled(services.recovery);
-    m_actions.value(QStringLiteral("checkForUpdates"))->setEnabled(services.updates && services.updates->canCheckForUpdates());
+    m_actions.value(QStringLiteral("checkForUpdates"))
+        ->setEnabled(services.updates && services.updates->canCheckForUpdates());
     m_actions.value(QStringLiteral("sendDiagnostics"))->setEnabled(services.diagnostics);
     const bool listenAndAnalysis = services.listen && services.listen->isEnabled();
     m_actions.value(QStringLiteral("toggleAnalysis"))->setVisible(listenAndAnalysis);
@@ -689,7 +697,8 @@ void QuirewellMenuCommands::checkForUpdates()
     if (!updates || !updates->canCheckForUpdates())
         return;
     if (m_services.analytics)
-        m_services.analytics->capture(QStringLiteral("update_check_started"),
-                                      {{QStringLiteral("source"), NativeAnalyticsValue::member(QStringLiteral("app_menu"))}});
+        m_services.analytics->capture(
+            QStringLiteral("update_check_started"),
+            {{QStringLiteral("source"), NativeAnalyticsValue::member(QStringLiteral("app_menu"))}});
     updates->checkForUpdates();
 }

@@ -20,7 +20,7 @@ bool isLinkArgument(const QString& argument)
         return false;
     const QString name = match.captured(1).toLower();
     return name == QLatin1StringView("http") || name == QLatin1StringView("https") || name == QLatin1StringView("file")
-           || name == QLatin1StringView(QuirewellAppDelegate::urlScheme);
+        || name == QLatin1StringView(QuirewellAppDelegate::urlScheme);
 }
 
 } // namespace

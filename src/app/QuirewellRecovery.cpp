@@ -27,8 +27,7 @@ class ControllerOpening final : public RecoveryDocumentOpening {
 public:
     explicit ControllerOpening(QuirewellRecovery::ControllerLookup controller)
         : m_controller(std::move(controller))
-    {
-    }
+    {}
 
     void openFile(const QString& path, Opened done) override
     {
@@ -132,5 +131,7 @@ QCoro::Task<std::function<void()>> QuirewellRecovery::earlierVersionsOfFile(QStr
     const std::optional<ScreenplayVersion> newest = co_await std::move(finding);
     if (!newest)
         co_return {};
-    co_return [path, id = newest->documentID, store, opening] { EarlierVersionsWindow::showForFile(path, id, store, opening); };
+    co_return [path, id = newest->documentID, store, opening] {
+        EarlierVersionsWindow::showForFile(path, id, store, opening);
+    };
 }

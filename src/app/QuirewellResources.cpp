@@ -13,8 +13,7 @@ QStringList candidateDirectories(const QString& executablePath)
     const QDir executableDir = QFileInfo(executablePath).absoluteDir();
     QStringList candidates;
     candidates << QDir::cleanPath(executableDir.filePath(QStringLiteral("../share/quirewell")))
-               << QDir::cleanPath(executableDir.filePath(QStringLiteral("..")))
-               << executableDir.absolutePath();
+               << QDir::cleanPath(executableDir.filePath(QStringLiteral(".."))) << executableDir.absolutePath();
     return candidates;
 }
 

@@ -16,22 +16,24 @@
 
 namespace QuirewellSealedCopies {
 
-const QString unkeptNotice = QStringLiteral(
-    "Changes to this script are not being kept on this computer: there is no key to seal a copy with. "
-    "Unlock your scripts or sign in again before you write more.");
+const QString unkeptNotice =
+    QStringLiteral("Changes to this script are not being kept on this computer: there is no key to seal a copy with. "
+                   "Unlock your scripts or sign in again before you write more.");
 
 namespace {
 
 // A private cloud script: its copies here are sealed, or not kept.
 bool sealedScript(const ScreenplayDocument& document)
 {
-    return document.storage() == NativeScriptStorage::Cloud && !document.sharedWindow() && !document.model().id.isEmpty();
+    return document.storage() == NativeScriptStorage::Cloud && !document.sharedWindow()
+        && !document.model().id.isEmpty();
 }
 
 // Draws the script's document key while the account key is held, and shows or clears the window's notice.
 void follow(ScreenplayDocument& document, NativeLocalCopySealing& sealing)
 {
-    const bool kept = !sealedScript(document) || sealing.prepare(document.model().id) || sealing.canSeal(document.model().id);
+    const bool kept =
+        !sealedScript(document) || sealing.prepare(document.model().id) || sealing.canSeal(document.model().id);
     const std::optional<QString> shown = document.notices().storageNotice();
     if (!kept && shown != unkeptNotice)
         document.notices().setStorageNotice(unkeptNotice);

@@ -28,7 +28,8 @@ void install()
         };
         coordination.watch = [coordinator](QObject* context, std::function<void()> changed) {
             if (coordinator)
-                QObject::connect(coordinator, &NativeCloudSyncCoordinator::collaborationChanged, context, std::move(changed));
+                QObject::connect(coordinator, &NativeCloudSyncCoordinator::collaborationChanged, context,
+                                 std::move(changed));
         };
         coordination.sheetFor = &NativeShareSheetFactory::forWindow;
         return new NativeShareToolbarButton(document, std::move(coordination), parent);
@@ -36,7 +37,9 @@ void install()
     services.shareProgress = [](ScreenplayDocument& document, QWidget* parent) -> QWidget* {
         const QPointer<NativeEncryptionController> encryption(&QuirewellEncryption::shared().controller());
         ShareProgressView::Encryption reading;
-        reading.locked = [encryption] { return encryption && encryption->status().is(NativeEncryptionController::Status::Kind::locked); };
+        reading.locked = [encryption] {
+            return encryption && encryption->status().is(NativeEncryptionController::Status::Kind::locked);
+        };
         reading.presentUnlock = [encryption] {
             if (encryption)
                 encryption->presentUnlock();

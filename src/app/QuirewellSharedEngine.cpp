@@ -6,9 +6,10 @@
 
 QuirewellSharedEngine::QuirewellSharedEngine(std::shared_ptr<NativeSharedDocumentEngine> engine,
                                              std::shared_ptr<NativeSharedLocalStore> store, QString documentId)
-    : m_engine(std::move(engine)), m_store(std::move(store)), m_documentId(std::move(documentId))
-{
-}
+    : m_engine(std::move(engine))
+    , m_store(std::move(store))
+    , m_documentId(std::move(documentId))
+{}
 
 QCoro::Task<std::expected<std::optional<CloudSharedEngine::Opened>, NativeAnyError>> QuirewellSharedEngine::opened()
 {

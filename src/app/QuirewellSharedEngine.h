@@ -13,8 +13,8 @@ class NativeSharedLocalStore;
 // flush and the state the let-go of stranded saves reads. Main thread.
 class QuirewellSharedEngine final : public CloudSharedEngine {
 public:
-    QuirewellSharedEngine(std::shared_ptr<NativeSharedDocumentEngine> engine, std::shared_ptr<NativeSharedLocalStore> store,
-                          QString documentId);
+    QuirewellSharedEngine(std::shared_ptr<NativeSharedDocumentEngine> engine,
+                          std::shared_ptr<NativeSharedLocalStore> store, QString documentId);
 
     const std::shared_ptr<NativeSharedDocumentEngine>& engine() const { return m_engine; }
 

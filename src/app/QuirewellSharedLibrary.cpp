@@ -150,8 +150,9 @@ void QuirewellSharedLibrary::restore(const QString& documentId)
     restoring(QPointer(m_library.get()), documentId);
 }
 
-QWidget* QuirewellSharedLibrary::makeEntryRow(const Entry& entry, bool opening, const std::optional<QString>& folderLabel,
-                                              bool offersRestore, QWidget* parent)
+QWidget* QuirewellSharedLibrary::makeEntryRow(const Entry& entry, bool opening,
+                                              const std::optional<QString>& folderLabel, bool offersRestore,
+                                              QWidget* parent)
 {
     const std::optional<NativeSharedLibraryEntry> found = find(*m_library, entry.id);
     if (!found)

@@ -5,11 +5,10 @@
 
 QuirewellSharedRegistry::QuirewellSharedRegistry(std::shared_ptr<NativeSharedEngines> registry)
     : m_registry(std::move(registry))
-{
-}
+{}
 
 QCoro::Task<std::shared_ptr<CloudSharedSession>> QuirewellSharedRegistry::open(NativeSharedLibraryRow row,
-                                                                                QString userId)
+                                                                               QString userId)
 {
     const std::shared_ptr<NativeSharedEngines> registry = m_registry;
     if (!registry)

@@ -6,8 +6,7 @@
 
 QuirewellSharedSession::QuirewellSharedSession(std::shared_ptr<NativeSharedSession> session)
     : m_session(std::move(session))
-{
-}
+{}
 
 QString QuirewellSharedSession::documentId() const
 {

@@ -21,7 +21,8 @@ std::shared_ptr<NativeSharedEngines> QuirewellSharedSessions::registry(NativeAcc
 
     NativeSharedEngines::App app;
     app.signedInUser = [accessHeld]() -> std::optional<QString> {
-        if (!accessHeld || accessHeld->state().kind != NativeAccessState::Kind::account || !accessHeld->signedInAccount())
+        if (!accessHeld || accessHeld->state().kind != NativeAccessState::Kind::account
+            || !accessHeld->signedInAccount())
             return std::nullopt;
         return accessHeld->signedInAccount()->userId;
     };

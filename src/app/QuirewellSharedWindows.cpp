@@ -44,7 +44,9 @@ void QuirewellSharedWindows::install(const QuirewellServices& services)
     AnalyticsService* analytics = services.analytics;
     hooks.checkForUpdates = [updates, analytics] { checkForUpdatesAsked(updates, analytics); };
     hooks.showLibrary = &QuirewellWindowActions::showLibrary;
-    hooks.askToSignIn = [] { LibraryNotifications::shared().post(QString::fromLatin1(LibraryNotifications::signInRequested)); };
+    hooks.askToSignIn = [] {
+        LibraryNotifications::shared().post(QString::fromLatin1(LibraryNotifications::signInRequested));
+    };
 
     installWindowViews();
     QuirewellShareSheets::install();
@@ -66,10 +68,11 @@ void QuirewellSharedWindows::install(const QuirewellServices& services)
         return windows;
     };
     app.engines = coordinator.dependencies().sharedEngines
-                      ? std::dynamic_pointer_cast<NativeSharedEngines>(coordinator.dependencies().sharedEngines)
-                      : nullptr;
+        ? std::dynamic_pointer_cast<NativeSharedEngines>(coordinator.dependencies().sharedEngines)
+        : nullptr;
     app.signedInUser = [accessHeld]() -> std::optional<QString> {
-        if (!accessHeld || accessHeld->state().kind != NativeAccessState::Kind::account || !accessHeld->signedInAccount())
+        if (!accessHeld || accessHeld->state().kind != NativeAccessState::Kind::account
+            || !accessHeld->signedInAccount())
             return std::nullopt;
         return accessHeld->signedInAccount()->userId;
     };
@@ -78,7 +81,9 @@ void QuirewellSharedWindows::install(const QuirewellServices& services)
                                                            &NativeSupportLog::shared());
     app.clock = std::make_shared<NativeSystemClock>();
     app.supportLog = &NativeSupportLog::shared();
-    app.librarySignedOut = []() -> QCoro::Task<void> { co_await QuirewellSharedLibrary::shared().library().signedOut(); };
+    app.librarySignedOut = []() -> QCoro::Task<void> {
+        co_await QuirewellSharedLibrary::shared().library().signedOut();
+    };
     app.forgetUnrecordedInvites = [](const QString& userId) { NativeUnrecordedInvites::shared().forget(userId); };
     NativeSharedSignOut::install(std::move(app));
 }

@@ -62,7 +62,8 @@ CloudSharingServices QuirewellSharing::services(NativeAccessController* access, 
     const QPointer<NativeAccessController> accessHeld(access);
     const QPointer<NativeEncryptionController> encryptionHeld(encryption);
     const auto signedIn = [accessHeld]() -> const NativeSignedInAccount* {
-        if (!accessHeld || accessHeld->state().kind != NativeAccessState::Kind::account || !accessHeld->signedInAccount())
+        if (!accessHeld || accessHeld->state().kind != NativeAccessState::Kind::account
+            || !accessHeld->signedInAccount())
             return nullptr;
         return &*accessHeld->signedInAccount();
     };

@@ -30,13 +30,14 @@ QString QuirewellSingleInstance::defaultSocketPath()
 {
     // The runtime folder belongs to the user alone (0700); Qt makes a private one when the session
     // has none.
-    return QDir(QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation)).filePath(QStringLiteral("quirewell.socket"));
+    return QDir(QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation))
+        .filePath(QStringLiteral("quirewell.socket"));
 }
 
 QuirewellSingleInstance::QuirewellSingleInstance(const QString& socketPath, QObject* parent)
-    : QObject(parent), m_socketPath(socketPath)
-{
-}
+    : QObject(parent)
+    , m_socketPath(socketPath)
+{}
 
 QuirewellSingleInstance::~QuirewellSingleInstance() = default;
 

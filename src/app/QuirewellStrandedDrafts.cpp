@@ -19,8 +19,9 @@ std::shared_ptr<NativeSharedDocumentEngine> documentEngine(const std::shared_ptr
 
 } // namespace
 
-QCoro::Task<std::expected<CloudStrandedImport, NativeAnyError>> QuirewellStrandedDrafts::importDraft(
-    QuirewellDocumentModel draft, std::optional<QuirewellDocumentModel> base, std::shared_ptr<CloudSharedEngine> engine)
+QCoro::Task<std::expected<CloudStrandedImport, NativeAnyError>>
+QuirewellStrandedDrafts::importDraft(QuirewellDocumentModel draft, std::optional<QuirewellDocumentModel> base,
+                                     std::shared_ptr<CloudSharedEngine> engine)
 {
     const std::shared_ptr<NativeSharedDocumentEngine> shared = documentEngine(engine);
     if (!shared)
@@ -32,8 +33,9 @@ QCoro::Task<std::expected<CloudStrandedImport, NativeAnyError>> QuirewellStrande
     co_return CloudStrandedImport{imported->changed, int(imported->collided)};
 }
 
-QCoro::Task<std::expected<bool, NativeAnyError>> QuirewellStrandedDrafts::unimportedChanges(
-    std::shared_ptr<CloudSharedEngine> engine, QuirewellDocumentModel draft, std::optional<QuirewellDocumentModel> base)
+QCoro::Task<std::expected<bool, NativeAnyError>>
+QuirewellStrandedDrafts::unimportedChanges(std::shared_ptr<CloudSharedEngine> engine, QuirewellDocumentModel draft,
+                                           std::optional<QuirewellDocumentModel> base)
 {
     const std::shared_ptr<NativeSharedDocumentEngine> shared = documentEngine(engine);
     if (!shared)

@@ -7,10 +7,10 @@
 // engine's document is read and written only on its own thread.
 class QuirewellStrandedDrafts final : public CloudStrandedDrafts {
 public:
-    QCoro::Task<std::expected<CloudStrandedImport, NativeAnyError>> importDraft(
-        QuirewellDocumentModel draft, std::optional<QuirewellDocumentModel> base,
-        std::shared_ptr<CloudSharedEngine> engine) override;
-    QCoro::Task<std::expected<bool, NativeAnyError>> unimportedChanges(
-        std::shared_ptr<CloudSharedEngine> engine, QuirewellDocumentModel draft,
-        std::optional<QuirewellDocumentModel> base) override;
+    QCoro::Task<std::expected<CloudStrandedImport, NativeAnyError>>
+    importDraft(QuirewellDocumentModel draft, std::optional<QuirewellDocumentModel> base,
+                std::shared_ptr<CloudSharedEngine> engine) override;
+    QCoro::Task<std::expected<bool, NativeAnyError>>
+    unimportedChanges(std::shared_ptr<CloudSharedEngine> engine, QuirewellDocumentModel draft,
+                      std::optional<QuirewellDocumentModel> base) override;
 };

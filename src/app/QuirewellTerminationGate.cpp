@@ -7,9 +7,10 @@
 #include <QTimer>
 
 QuirewellTerminationGate::QuirewellTerminationGate(Ask ask, Quit quit, QObject* parent)
-    : QObject(parent), m_ask(std::move(ask)), m_quit(quit ? std::move(quit) : Quit(&QCoreApplication::quit))
-{
-}
+    : QObject(parent)
+    , m_ask(std::move(ask))
+    , m_quit(quit ? std::move(quit) : Quit(&QCoreApplication::quit))
+{}
 
 void QuirewellTerminationGate::install()
 {

@@ -12,7 +12,10 @@ class QuirewellTerminationGate : public QObject {
     Q_OBJECT
 
 public:
-    enum class Answer { now, later };
+    enum class Answer {
+        now,
+        later
+    };
     using Ask = std::function<Answer()>;
     using Quit = std::function<void()>;
 
@@ -32,7 +35,11 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    enum class State { idle, waiting, quitting };
+    enum class State {
+        idle,
+        waiting,
+        quitting
+    };
 
     void letThrough();
 

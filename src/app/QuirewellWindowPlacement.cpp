@@ -54,8 +54,7 @@ void placeSheet(QWidget& sheet, const QWidget& owner)
 
 QuirewellWindowPlacement::QuirewellWindowPlacement(QObject* parent)
     : QObject(parent)
-{
-}
+{}
 
 void QuirewellWindowPlacement::install()
 {
@@ -81,8 +80,8 @@ bool QuirewellWindowPlacement::eventFilter(QObject* watched, QEvent* event)
         placed = window->pos();
         screen = QGuiApplication::screenAt(window->geometry().center());
     }
-    if (const QWindow* focus = QGuiApplication::focusWindow(); focus && focus != window->windowHandle()
-                                                               && focus->type() != Qt::Popup) {
+    if (const QWindow* focus = QGuiApplication::focusWindow();
+        focus && focus != window->windowHandle() && focus->type() != Qt::Popup) {
         from = focus->frameGeometry();
         if (!screen)
             screen = focus->screen();

@@ -30,7 +30,8 @@ void QuirewellWritingStats::installWindowTools()
         WritingStatsScript script{[source] { return source ? source->model().id : QString(); },
                                   [source] { return source ? source->model().stats.words : 0; },
                                   [source] { return source ? source->model().stats.pages : 0; }};
-        return new WritingStatsView(std::move(script), WritingStatsStore::shared(), Defaults::standard(),
-                                    [] { return QDateTime::currentDateTimeUtc(); }, std::move(done));
+        return new WritingStatsView(
+            std::move(script), WritingStatsStore::shared(), Defaults::standard(),
+            [] { return QDateTime::currentDateTimeUtc(); }, std::move(done));
     };
 }

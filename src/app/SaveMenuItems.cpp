@@ -21,8 +21,7 @@ SaveMenuItems::SaveMenuItems(ScreenplayDocument* focused, bool signedIn, Command
     : m_focused(focused)
     , m_signedIn(signedIn)
     , m_commands(std::move(commands))
-{
-}
+{}
 
 QList<QuirewellMenuItem> SaveMenuItems::content() const
 {
@@ -34,8 +33,11 @@ QList<QuirewellMenuItem> SaveMenuItems::content() const
                   !(shared && !m_focused->canSaveCopy()), onKeyScript(&SaveMenuItems::saveAs)});
     if (!shared)
         items.append(MoveScriptMenuItem(m_focused, m_signedIn, m_commands.move).content());
-    items.append({QStringLiteral("earlierVersions"), QStringLiteral("Browse Earlier Versions…"), {},
-                  !shared && bool(m_commands.showEarlierVersions), onKeyScript(m_commands.showEarlierVersions)});
+    items.append({QStringLiteral("earlierVersions"),
+                  QStringLiteral("Browse Earlier Versions…"),
+                  {},
+                  !shared && bool(m_commands.showEarlierVersions),
+                  onKeyScript(m_commands.showEarlierVersions)});
     return items;
 }
 
@@ -57,6 +59,7 @@ void SaveMenuItems::saveAs(ScreenplayDocument& document)
             document.saveCommands().save(ScreenplayDocument::SaveOperation::SaveTo);
         return;
     }
-    document.saveCommands().save(document.storage() == NativeScriptStorage::Cloud ? ScreenplayDocument::SaveOperation::SaveTo
-                                                                            : ScreenplayDocument::SaveOperation::SaveAs);
+    document.saveCommands().save(document.storage() == NativeScriptStorage::Cloud
+                                     ? ScreenplayDocument::SaveOperation::SaveTo
+                                     : ScreenplayDocument::SaveOperation::SaveAs);
 }

@@ -6,13 +6,15 @@
 
 ScriptAssistMenuItem::ScriptAssistMenuItem(ScreenplayDocument* focused)
     : m_focused(focused)
-{
-}
+{}
 
 QList<QuirewellMenuItem> ScriptAssistMenuItem::content() const
 {
-    return {{QStringLiteral("scriptAssist"), QStringLiteral("Script Assist…"), {},
-             !m_focused || m_focused->accessPolicy().canEdit, [] {
+    return {{QStringLiteral("scriptAssist"),
+             QStringLiteral("Script Assist…"),
+             {},
+             !m_focused || m_focused->accessPolicy().canEdit,
+             [] {
                  QuirewellDocumentActions::postForKeyScript(
                      QLatin1StringView(ScreenplayWindowCommands::showScriptAssistSettings));
              }}};

@@ -9,7 +9,8 @@ namespace {
 // The editor with the keyboard takes notes only while it may add them and is editable.
 bool editorAllowsNotes()
 {
-    auto* view = qobject_cast<ScreenplayTextView*>(QuirewellDocumentActions::responderFor("insertScreenplayScriptNote"));
+    auto* view =
+        qobject_cast<ScreenplayTextView*>(QuirewellDocumentActions::responderFor("insertScreenplayScriptNote"));
     return !view || (view->allowsScriptNotes() && view->isEditable());
 }
 
@@ -17,12 +18,13 @@ bool editorAllowsNotes()
 
 ScriptNoteMenuItem::ScriptNoteMenuItem(ScreenplayDocument* focused)
     : m_focused(focused)
-{
-}
+{}
 
 QList<QuirewellMenuItem> ScriptNoteMenuItem::content() const
 {
-    return {{QStringLiteral("scriptNote"), QStringLiteral("ScriptNote"), {},
+    return {{QStringLiteral("scriptNote"),
+             QStringLiteral("ScriptNote"),
+             {},
              (!m_focused || m_focused->accessPolicy().canEdit) && editorAllowsNotes(),
              [] { QuirewellDocumentActions::sendAction("insertScreenplayScriptNote"); }}};
 }

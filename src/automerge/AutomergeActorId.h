@@ -24,7 +24,9 @@ public:
     friend bool operator==(const AutomergeActorId& a, const AutomergeActorId& b) { return a.m_bytes == b.m_bytes; }
 
 private:
-    explicit AutomergeActorId(const QByteArray& bytes) : m_bytes(bytes) {}
+    explicit AutomergeActorId(const QByteArray& bytes)
+        : m_bytes(bytes)
+    {}
 
     QByteArray m_bytes;
 };

@@ -22,11 +22,16 @@ public:
     QByteArray bytes() const { return m_bytes; }
     QString hex() const;
 
-    friend bool operator==(const AutomergeChangeHash& a, const AutomergeChangeHash& b) { return a.m_bytes == b.m_bytes; }
+    friend bool operator==(const AutomergeChangeHash& a, const AutomergeChangeHash& b)
+    {
+        return a.m_bytes == b.m_bytes;
+    }
     friend bool operator<(const AutomergeChangeHash& a, const AutomergeChangeHash& b) { return a.m_bytes < b.m_bytes; }
 
 private:
-    explicit AutomergeChangeHash(const QByteArray& bytes) : m_bytes(bytes) {}
+    explicit AutomergeChangeHash(const QByteArray& bytes)
+        : m_bytes(bytes)
+    {}
 
     QByteArray m_bytes;
 };

@@ -7,7 +7,10 @@
 #include <optional>
 
 // Which way a cursor moves when the item it points at is deleted.
-enum class AutomergeCursorMove { Before, After };
+enum class AutomergeCursorMove {
+    Before,
+    After
+};
 
 // A place in a list or text that stays with its item through concurrent edits, in the package's text
 // form: "s" (the start), "e" (the end), "counter@actor" (the item made by that operation, moving after
@@ -31,7 +34,9 @@ public:
     friend bool operator==(const AutomergeCursor& a, const AutomergeCursor& b) { return a.m_text == b.m_text; }
 
 private:
-    explicit AutomergeCursor(const QString& text) : m_text(text) {}
+    explicit AutomergeCursor(const QString& text)
+        : m_text(text)
+    {}
 
     QString m_text;
 };

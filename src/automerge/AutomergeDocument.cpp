@@ -84,8 +84,7 @@ JSONValue number(qint64 value)
     return double(value);
 }
 
-template <typename T>
-std::expected<T, AutomergeError> unexpectedNumber()
+template<typename T> std::expected<T, AutomergeError> unexpectedNumber()
 {
     return std::unexpected(AutomergeError{AutomergeError::Kind::UnexpectedAnswer,
                                           QStringLiteral("The Automerge library answered with a malformed number.")});
@@ -115,8 +114,7 @@ bool splitsPair(QStringView text, qint64 at)
     return at > 0 && at < text.size() && text[at - 1].isHighSurrogate() && text[at].isLowSurrogate();
 }
 
-template <typename R>
-constexpr AutomergeEngineAnswer answerFor()
+template<typename R> constexpr AutomergeEngineAnswer answerFor()
 {
     if constexpr (std::same_as<R, JSONValue>)
         return AutomergeEngineAnswer::Json;
@@ -127,7 +125,7 @@ constexpr AutomergeEngineAnswer answerFor()
 }
 
 // One call into the engine the host's library runs in, its answer read as R.
-template <typename R>
+template<typename R>
 std::expected<R, JavaScriptError> engineCall(AutomergeHost& host, const AutomergeEngineHandle* target,
                                              const QString& path, const AutomergeEngineArguments& arguments)
 {
@@ -150,13 +148,13 @@ quint64 nextStamp()
 
 } // namespace
 
-AutomergeDocument::AutomergeDocument(std::shared_ptr<AutomergeHost> host, AutomergeEngineHandle handle, AutomergeActorId actor)
+AutomergeDocument::AutomergeDocument(std::shared_ptr<AutomergeHost> host, AutomergeEngineHandle handle,
+                                     AutomergeActorId actor)
     : m_host(std::move(host))
     , m_handle(std::move(handle))
     , m_actor(std::move(actor))
     , m_stamp(nextStamp())
-{
-}
+{}
 
 AutomergeDocument::AutomergeDocument(AutomergeDocument&& other) noexcept
     : m_host(std::move(other.m_host))
@@ -168,8 +166,7 @@ AutomergeDocument::AutomergeDocument(AutomergeDocument&& other) noexcept
     , m_splice(std::exchange(other.m_splice, OneSplice{}))
     , m_newMaps(std::exchange(other.m_newMaps, {}))
     , m_stamp(std::exchange(other.m_stamp, nextStamp()))
-{
-}
+{}
 
 AutomergeDocument& AutomergeDocument::operator=(AutomergeDocument&& other) noexcept
 {
@@ -199,7 +196,8 @@ void AutomergeDocument::release()
         return;
     // The library's memory is not the garbage collector's: a document is freed explicitly.
     if (!m_host->isOwnerThread())
-        qCCritical(lcAutomerge) << "An Automerge document was destroyed on a thread that does not own it; its memory stays";
+        qCCritical(lcAutomerge)
+            << "An Automerge document was destroyed on a thread that does not own it; its memory stays";
     else {
         if (!m_host->isTerminated())
             (void)m_host->engine().call(&m_handle, QStringLiteral("free"), {}, AutomergeEngineAnswer::Nothing);
@@ -304,8 +302,9 @@ std::optional<QList<AutomergePatch>> AutomergeDocument::newMapPatches(const Auto
     QHash<qsizetype, std::pair<qsizetype, qsizetype>> texts; // a made text: its map and field
     qsizetype madeSoFar = 0;
     const auto plainScalar = [](const AutomergeScalar& v) {
-        return std::holds_alternative<std::nullptr_t>(v) || std::holds_alternative<bool>(v) || std::holds_alternative<qint64>(v)
-            || std::holds_alternative<double>(v) || std::holds_alternative<QString>(v);
+        return std::holds_alternative<std::nullptr_t>(v) || std::holds_alternative<bool>(v)
+            || std::holds_alternative<qint64>(v) || std::holds_alternative<double>(v)
+            || std::holds_alternative<QString>(v);
     };
     const auto asciiKey = [](const AutomergeProp& prop) {
         const QString* key = std::get_if<QString>(&prop);
@@ -330,7 +329,7 @@ std::optional<QList<AutomergePatch>> AutomergeDocument::newMapPatches(const Auto
         case Kind::PutObject: {
             // Only into the map made last, each key once.
             const bool lastMap = edit.target.isMade() && !maps.isEmpty() && !texts.contains(edit.target.made())
-                                 && made.value(edit.target.made()) == maps.last().id;
+                && made.value(edit.target.made()) == maps.last().id;
             if (!lastMap || !asciiKey(edit.prop))
                 return std::nullopt;
             const QString key = std::get<QString>(edit.prop);
@@ -340,7 +339,8 @@ std::optional<QList<AutomergePatch>> AutomergeDocument::newMapPatches(const Auto
             if (edit.kind == Kind::Put) {
                 if (!plainScalar(edit.value))
                     return std::nullopt;
-                maps.last().fields.append({key, std::visit([](const auto& v) -> AutomergeValue { return v; }, edit.value), {}});
+                maps.last().fields.append(
+                    {key, std::visit([](const auto& v) -> AutomergeValue { return v; }, edit.value), {}});
             } else {
                 // One text a map: the package gives a map's own keys first, then what its objects hold.
                 for (const Field& field : maps.last().fields)
@@ -349,7 +349,8 @@ std::optional<QList<AutomergePatch>> AutomergeDocument::newMapPatches(const Auto
                 if (edit.type != AutomergeObjectType::Text || madeSoFar >= made.size())
                     return std::nullopt;
                 texts.insert(madeSoFar, {maps.size() - 1, maps.last().fields.size()});
-                maps.last().fields.append({key, AutomergeObject{AutomergeObjectType::Text, made[madeSoFar]}, QString()});
+                maps.last().fields.append(
+                    {key, AutomergeObject{AutomergeObjectType::Text, made[madeSoFar]}, QString()});
                 ++madeSoFar;
             }
             break;
@@ -435,7 +436,8 @@ QList<AutomergePatch> AutomergeDocument::withSplice(QList<AutomergePatch> newMap
 }
 
 // Called before the splice is made, while the reads still describe the text it goes into.
-void AutomergeDocument::noteSplice(const AutomergeObjectId& text, qint64 index, qint64 removeCount, const QString& insert)
+void AutomergeDocument::noteSplice(const AutomergeObjectId& text, qint64 index, qint64 removeCount,
+                                   const QString& insert)
 {
     if (!keeps())
         return;
@@ -467,7 +469,8 @@ AutomergeDocument::Result<void> AutomergeDocument::usable() const
 AutomergeDocument::Result<void> AutomergeDocument::closable() const
 {
     if (m_openChangeHeld)
-        return std::unexpected(invalid(QStringLiteral("The document's open change is held; it cannot be closed here.")));
+        return std::unexpected(
+            invalid(QStringLiteral("The document's open change is held; it cannot be closed here.")));
     return usable();
 }
 
@@ -478,8 +481,9 @@ AutomergeError AutomergeDocument::failed(const JavaScriptError& error) const
     return result;
 }
 
-template <typename R>
-AutomergeDocument::Result<R> AutomergeDocument::method(const QString& name, const AutomergeEngineArguments& arguments) const
+template<typename R>
+AutomergeDocument::Result<R> AutomergeDocument::method(const QString& name,
+                                                       const AutomergeEngineArguments& arguments) const
 {
     if (auto ok = usable(); !ok)
         return std::unexpected(ok.error());
@@ -489,7 +493,7 @@ AutomergeDocument::Result<R> AutomergeDocument::method(const QString& name, cons
     return std::move(*result);
 }
 
-template <typename R>
+template<typename R>
 AutomergeDocument::Result<R> AutomergeDocument::glue(const QString& name, AutomergeEngineArguments arguments) const
 {
     if (auto ok = usable(); !ok)
@@ -502,7 +506,8 @@ AutomergeDocument::Result<R> AutomergeDocument::glue(const QString& name, Autome
 }
 
 AutomergeDocument::Result<AutomergeDocument>
-AutomergeDocument::adopt(const std::shared_ptr<AutomergeHost>& host, std::expected<AutomergeEngineHandle, JavaScriptError> handle)
+AutomergeDocument::adopt(const std::shared_ptr<AutomergeHost>& host,
+                         std::expected<AutomergeEngineHandle, JavaScriptError> handle)
 {
     if (!handle) {
         AutomergeError error = AutomergeError::fromJavaScript(handle.error());
@@ -529,7 +534,9 @@ AutomergeDocument::Result<AutomergeDocument> AutomergeDocument::create(const std
 {
     if (!host)
         return std::unexpected(invalid(QStringLiteral("No Automerge host was given.")));
-    return adopt(host, engineCall<AutomergeEngineHandle>(*host, nullptr, QStringLiteral("QwAutomerge.create"), {actorOrNull(actor)}));
+    return adopt(
+        host,
+        engineCall<AutomergeEngineHandle>(*host, nullptr, QStringLiteral("QwAutomerge.create"), {actorOrNull(actor)}));
 }
 
 AutomergeDocument::Result<AutomergeDocument> AutomergeDocument::load(const std::shared_ptr<AutomergeHost>& host,
@@ -538,12 +545,14 @@ AutomergeDocument::Result<AutomergeDocument> AutomergeDocument::load(const std::
 {
     if (!host)
         return std::unexpected(invalid(QStringLiteral("No Automerge host was given.")));
-    return adopt(host, engineCall<AutomergeEngineHandle>(*host, nullptr, QStringLiteral("QwAutomerge.load"),
-                                                                 {bytes, actorOrNull(actor)}));
+    return adopt(host,
+                 engineCall<AutomergeEngineHandle>(*host, nullptr, QStringLiteral("QwAutomerge.load"),
+                                                   {bytes, actorOrNull(actor)}));
 }
 
 AutomergeDocument::Result<std::optional<AutomergeValue>>
-AutomergeDocument::get(const AutomergeObjectId& object, const AutomergeProp& prop, const std::optional<AutomergeHeads>& at) const
+AutomergeDocument::get(const AutomergeObjectId& object, const AutomergeProp& prop,
+                       const std::optional<AutomergeHeads>& at) const
 {
     if (isNegative(prop))
         return std::unexpected(negative());
@@ -630,7 +639,8 @@ void AutomergeDocument::readAheadFrom(const AutomergeObjectId* object, const QLi
                 break;
             at = child->id;
         }
-        const AutomergeObject* end = steps->size() == paths[p].size() && last ? std::get_if<AutomergeObject>(&*last) : nullptr;
+        const AutomergeObject* end =
+            steps->size() == paths[p].size() && last ? std::get_if<AutomergeObject>(&*last) : nullptr;
         if (!end)
             continue;
         if (const QString* text = found->at(1).as<QString>(); text && end->type == AutomergeObjectType::Text)
@@ -641,7 +651,8 @@ void AutomergeDocument::readAheadFrom(const AutomergeObjectId* object, const QLi
 }
 
 AutomergeDocument::Result<QList<AutomergeValue>>
-AutomergeDocument::conflicts(const AutomergeObjectId& object, const AutomergeProp& prop, const std::optional<AutomergeHeads>& at) const
+AutomergeDocument::conflicts(const AutomergeObjectId& object, const AutomergeProp& prop,
+                             const std::optional<AutomergeHeads>& at) const
 {
     if (isNegative(prop))
         return std::unexpected(negative());
@@ -668,8 +679,9 @@ AutomergeDocument::Result<QStringList> AutomergeDocument::keys(const AutomergeOb
     QStringList keys;
     for (const JSONValue& key : list->is<JSONArray>() ? *list->as<JSONArray>() : JSONArray()) {
         if (!key.is<QString>())
-            return std::unexpected(AutomergeError{AutomergeError::Kind::UnexpectedAnswer,
-                                                  QStringLiteral("The Automerge library answered with a key that is not text.")});
+            return std::unexpected(
+                AutomergeError{AutomergeError::Kind::UnexpectedAnswer,
+                               QStringLiteral("The Automerge library answered with a key that is not text.")});
         keys.append(*key.as<QString>());
     }
     return keys;
@@ -713,7 +725,8 @@ AutomergeDocument::values(const AutomergeObjectId& list, const std::optional<Aut
 }
 
 AutomergeDocument::Result<QList<AutomergeDocument::ItemFields>>
-AutomergeDocument::itemFields(const AutomergeObjectId& list, const QStringList& keys, const std::optional<AutomergeHeads>& at) const
+AutomergeDocument::itemFields(const AutomergeObjectId& list, const QStringList& keys,
+                              const std::optional<AutomergeHeads>& at) const
 {
     JSONArray asked;
     for (const QString& key : keys)
@@ -768,7 +781,8 @@ AutomergeDocument::Result<qint64> AutomergeDocument::length(const AutomergeObjec
     return counted;
 }
 
-AutomergeDocument::Result<std::optional<QList<AutomergeProp>>> AutomergeDocument::pathTo(const AutomergeObjectId& object) const
+AutomergeDocument::Result<std::optional<QList<AutomergeProp>>>
+AutomergeDocument::pathTo(const AutomergeObjectId& object) const
 {
     auto info = method(QStringLiteral("objInfo"), {object.text()});
     if (!info)
@@ -816,8 +830,9 @@ AutomergeDocument::Result<QString> AutomergeDocument::text(const AutomergeObject
             m_reads.texts.insert(text.text(), *string);
         return *string;
     }
-    return std::unexpected(AutomergeError{AutomergeError::Kind::UnexpectedAnswer,
-                                          QStringLiteral("The Automerge library answered with a text that is not a string.")});
+    return std::unexpected(
+        AutomergeError{AutomergeError::Kind::UnexpectedAnswer,
+                       QStringLiteral("The Automerge library answered with a text that is not a string.")});
 }
 
 AutomergeDocument::Result<JSONValue> AutomergeDocument::toJson(const AutomergeObjectId& object,
@@ -830,13 +845,13 @@ AutomergeDocument::Result<JSONValue> AutomergeDocument::toJson(const AutomergeOb
     if (result && result->contains(QStringLiteral("json")))
         return result->value(QStringLiteral("json"));
     const JSONValue problem = result ? result->value(QStringLiteral("noJson")) : JSONValue();
-    return std::unexpected(AutomergeError{AutomergeError::Kind::UnexpectedAnswer,
-                                          problem.is<QString>() ? *problem.as<QString>()
-                                                                : QStringLiteral("The document gave no JSON.")});
+    return std::unexpected(
+        AutomergeError{AutomergeError::Kind::UnexpectedAnswer,
+                       problem.is<QString>() ? *problem.as<QString>() : QStringLiteral("The document gave no JSON.")});
 }
 
 AutomergeDocument::Result<AutomergeTree> AutomergeDocument::tree(const AutomergeObjectId& object,
-                                                               const std::optional<AutomergeHeads>& at) const
+                                                                 const std::optional<AutomergeHeads>& at) const
 {
     // The package's quick read moves its diff cursor: between startPatches and patchesSinceStart the
     // glue walks the tree instead, which leaves the cursor where it is.
@@ -869,10 +884,10 @@ AutomergeDocument::Result<AutomergeCursor> AutomergeDocument::cursor(const Autom
     return made;
 }
 
-AutomergeDocument::Result<QList<AutomergeCursor>> AutomergeDocument::cursors(const AutomergeObjectId& sequence, qint64 from,
-                                                                            qint64 count,
-                                                                            const std::optional<AutomergeHeads>& at,
-                                                                            AutomergeCursorMove move) const
+AutomergeDocument::Result<QList<AutomergeCursor>> AutomergeDocument::cursors(const AutomergeObjectId& sequence,
+                                                                             qint64 from, qint64 count,
+                                                                             const std::optional<AutomergeHeads>& at,
+                                                                             AutomergeCursorMove move) const
 {
     if (from < 0 || count < 0)
         return std::unexpected(negative());
@@ -880,7 +895,8 @@ AutomergeDocument::Result<QList<AutomergeCursor>> AutomergeDocument::cursors(con
     if (count == 0)
         return found;
     const QString moveText = move == AutomergeCursorMove::Before ? QStringLiteral("before") : QStringLiteral("after");
-    auto texts = glue(QStringLiteral("cursors"), {sequence.text(), number(from), number(from + count), headsOrNull(at), moveText});
+    auto texts = glue(QStringLiteral("cursors"),
+                      {sequence.text(), number(from), number(from + count), headsOrNull(at), moveText});
     if (!texts)
         return std::unexpected(texts.error());
     const auto* list = texts->as<JSONArray>();
@@ -902,8 +918,9 @@ AutomergeDocument::Result<qint64> AutomergeDocument::cursorPosition(const Autome
 {
     if (cursor.isNull())
         return std::unexpected(invalid(QStringLiteral("A null cursor has no position.")));
-    auto position = at ? method(QStringLiteral("getCursorPosition"), {sequence.text(), cursor.text(), AutomergeForms::heads(*at)})
-                       : method(QStringLiteral("getCursorPosition"), {sequence.text(), cursor.text()});
+    auto position = at
+        ? method(QStringLiteral("getCursorPosition"), {sequence.text(), cursor.text(), AutomergeForms::heads(*at)})
+        : method(QStringLiteral("getCursorPosition"), {sequence.text(), cursor.text()});
     if (!position)
         return std::unexpected(position.error());
     return count(*position);
@@ -915,20 +932,22 @@ AutomergeDocument::Result<void> AutomergeDocument::put(const AutomergeObjectId& 
     if (auto refused = refusal({AutomergeEdits::Kind::Put, {}, prop, value, {}, 0, {}}))
         return std::unexpected(*refused);
     changed();
-    auto done = glue(QStringLiteral("put"), {object.text(), AutomergeForms::prop(prop), AutomergeForms::datatype(value),
-                                             AutomergeForms::payload(value)});
+    auto done = glue(
+        QStringLiteral("put"),
+        {object.text(), AutomergeForms::prop(prop), AutomergeForms::datatype(value), AutomergeForms::payload(value)});
     if (!done)
         return std::unexpected(done.error());
     return {};
 }
 
-AutomergeDocument::Result<AutomergeObjectId> AutomergeDocument::putObject(const AutomergeObjectId& object,
-                                                                          const AutomergeProp& prop, AutomergeObjectType type)
+AutomergeDocument::Result<AutomergeObjectId>
+AutomergeDocument::putObject(const AutomergeObjectId& object, const AutomergeProp& prop, AutomergeObjectType type)
 {
     if (auto refused = refusal({AutomergeEdits::Kind::PutObject, {}, prop, nullptr, type, 0, {}}))
         return std::unexpected(*refused);
     changed();
-    auto id = method(QStringLiteral("putObject"), {object.text(), AutomergeForms::prop(prop), AutomergeForms::initialValue(type)});
+    auto id = method(QStringLiteral("putObject"),
+                     {object.text(), AutomergeForms::prop(prop), AutomergeForms::initialValue(type)});
     if (!id)
         return std::unexpected(id.error());
     return AutomergeForms::objectId(*id);
@@ -940,15 +959,15 @@ AutomergeDocument::Result<void> AutomergeDocument::insert(const AutomergeObjectI
     if (auto refused = refusal({AutomergeEdits::Kind::Insert, {}, index, value, {}, 0, {}}))
         return std::unexpected(*refused);
     changed();
-    auto done = glue(QStringLiteral("insert"), {list.text(), number(index), AutomergeForms::datatype(value),
-                                                AutomergeForms::payload(value)});
+    auto done = glue(QStringLiteral("insert"),
+                     {list.text(), number(index), AutomergeForms::datatype(value), AutomergeForms::payload(value)});
     if (!done)
         return std::unexpected(done.error());
     return {};
 }
 
-AutomergeDocument::Result<AutomergeObjectId> AutomergeDocument::insertObject(const AutomergeObjectId& list, qint64 index,
-                                                                             AutomergeObjectType type)
+AutomergeDocument::Result<AutomergeObjectId> AutomergeDocument::insertObject(const AutomergeObjectId& list,
+                                                                             qint64 index, AutomergeObjectType type)
 {
     if (auto refused = refusal({AutomergeEdits::Kind::InsertObject, {}, index, nullptr, type, 0, {}}))
         return std::unexpected(*refused);
@@ -970,8 +989,8 @@ AutomergeDocument::Result<void> AutomergeDocument::remove(const AutomergeObjectI
     return {};
 }
 
-AutomergeDocument::Result<void> AutomergeDocument::splice(const AutomergeObjectId& text, qint64 index, qint64 removeCount,
-                                                          const QString& insert)
+AutomergeDocument::Result<void> AutomergeDocument::splice(const AutomergeObjectId& text, qint64 index,
+                                                          qint64 removeCount, const QString& insert)
 {
     if (auto refused = refusal({AutomergeEdits::Kind::Splice, {}, index, nullptr, {}, removeCount, insert}))
         return std::unexpected(*refused);
@@ -1003,19 +1022,21 @@ AutomergeDocument::Result<QList<AutomergeObjectId>> AutomergeDocument::apply(con
         switch (edit.kind) {
         case Kind::Put:
         case Kind::Insert:
-            encoded.append(JSONValue(JSONArray{edit.kind == Kind::Put ? QStringLiteral("put") : QStringLiteral("insert"),
-                                               object, AutomergeForms::prop(edit.prop),
-                                               AutomergeForms::datatype(edit.value), AutomergeForms::payload(edit.value)}));
+            encoded.append(
+                JSONValue(JSONArray{edit.kind == Kind::Put ? QStringLiteral("put") : QStringLiteral("insert"), object,
+                                    AutomergeForms::prop(edit.prop), AutomergeForms::datatype(edit.value),
+                                    AutomergeForms::payload(edit.value)}));
             break;
         case Kind::PutObject:
         case Kind::InsertObject:
-            encoded.append(JSONValue(JSONArray{edit.kind == Kind::PutObject ? QStringLiteral("putObject") : QStringLiteral("insertObject"),
-                                     object, AutomergeForms::prop(edit.prop), AutomergeForms::initialValue(edit.type)}));
+            encoded.append(JSONValue(
+                JSONArray{edit.kind == Kind::PutObject ? QStringLiteral("putObject") : QStringLiteral("insertObject"),
+                          object, AutomergeForms::prop(edit.prop), AutomergeForms::initialValue(edit.type)}));
             ++made;
             break;
         case Kind::Splice:
             encoded.append(JSONValue(JSONArray{QStringLiteral("splice"), object, AutomergeForms::prop(edit.prop),
-                                     number(edit.removeCount), edit.text}));
+                                               number(edit.removeCount), edit.text}));
             break;
         }
     }
@@ -1043,8 +1064,9 @@ AutomergeDocument::Result<QList<AutomergeObjectId>> AutomergeDocument::apply(con
         return std::unexpected(ids.error());
     const JSONArray* list = ids->as<JSONArray>();
     if (!list || list->size() != made)
-        return std::unexpected(AutomergeError{AutomergeError::Kind::UnexpectedAnswer,
-                                              QStringLiteral("The Automerge library did not name every object the edits made.")});
+        return std::unexpected(
+            AutomergeError{AutomergeError::Kind::UnexpectedAnswer,
+                           QStringLiteral("The Automerge library did not name every object the edits made.")});
     QList<AutomergeObjectId> result;
     result.reserve(made);
     for (const JSONValue& id : *list) {
@@ -1083,8 +1105,9 @@ AutomergeDocument::commit(const std::optional<QString>& message, const std::opti
     const QString* hex = hash->as<QString>();
     const std::optional<AutomergeChangeHash> read = hex ? AutomergeChangeHash::fromHex(*hex) : std::nullopt;
     if (!read)
-        return std::unexpected(AutomergeError{AutomergeError::Kind::UnexpectedAnswer,
-                                              QStringLiteral("The Automerge library answered with a malformed change hash.")});
+        return std::unexpected(
+            AutomergeError{AutomergeError::Kind::UnexpectedAnswer,
+                           QStringLiteral("The Automerge library answered with a malformed change hash.")});
     return read;
 }
 
@@ -1095,8 +1118,9 @@ AutomergeDocument::Result<qint64> AutomergeDocument::pendingOperations() const
         return std::unexpected(count.error());
     const double* value = count->as<double>();
     if (!value || *value < 0)
-        return std::unexpected(AutomergeError{AutomergeError::Kind::UnexpectedAnswer,
-                                              QStringLiteral("The Automerge library gave no count of pending operations.")});
+        return std::unexpected(
+            AutomergeError{AutomergeError::Kind::UnexpectedAnswer,
+                           QStringLiteral("The Automerge library gave no count of pending operations.")});
     return qint64(*value);
 }
 
@@ -1137,7 +1161,8 @@ AutomergeDocument::Result<std::optional<AutomergeChange>> AutomergeDocument::cha
     return change;
 }
 
-AutomergeDocument::Result<std::optional<AutomergeChange>> AutomergeDocument::changeMetadata(const AutomergeChangeHash& hash)
+AutomergeDocument::Result<std::optional<AutomergeChange>>
+AutomergeDocument::changeMetadata(const AutomergeChangeHash& hash)
 {
     if (auto ok = closable(); !ok)
         return std::unexpected(ok.error());
@@ -1198,7 +1223,8 @@ AutomergeDocument::Result<void> AutomergeDocument::applyEncodedChanges(const QBy
     return {};
 }
 
-AutomergeDocument::Result<QList<AutomergePatch>> AutomergeDocument::applyEncodedChangesWithPatches(const QByteArray& bytes)
+AutomergeDocument::Result<QList<AutomergePatch>>
+AutomergeDocument::applyEncodedChangesWithPatches(const QByteArray& bytes)
 {
     if (auto ok = closable(); !ok)
         return std::unexpected(ok.error());
@@ -1231,7 +1257,8 @@ AutomergeDocument::Result<void> AutomergeDocument::merge(AutomergeDocument& othe
     return {};
 }
 
-AutomergeDocument::Result<QList<AutomergePatch>> AutomergeDocument::diff(const AutomergeHeads& from, const AutomergeHeads& to)
+AutomergeDocument::Result<QList<AutomergePatch>> AutomergeDocument::diff(const AutomergeHeads& from,
+                                                                         const AutomergeHeads& to)
 {
     if (auto ok = closable(); !ok)
         return std::unexpected(ok.error());
@@ -1258,7 +1285,8 @@ AutomergeDocument::Result<AutomergeDocument> AutomergeDocument::fork(const std::
 {
     if (auto ok = closable(); !ok)
         return std::unexpected(ok.error());
-    return adopt(m_host, engineCall<AutomergeEngineHandle>(*m_host, &m_handle, QStringLiteral("fork"), {actorOrNull(actor)}));
+    return adopt(m_host,
+                 engineCall<AutomergeEngineHandle>(*m_host, &m_handle, QStringLiteral("fork"), {actorOrNull(actor)}));
 }
 
 AutomergeDocument::Result<AutomergeDocument> AutomergeDocument::forkAt(const AutomergeHeads& heads,
@@ -1266,8 +1294,9 @@ AutomergeDocument::Result<AutomergeDocument> AutomergeDocument::forkAt(const Aut
 {
     if (auto ok = closable(); !ok)
         return std::unexpected(ok.error());
-    return adopt(m_host, engineCall<AutomergeEngineHandle>(*m_host, &m_handle, QStringLiteral("fork"),
-                                                                   {actorOrNull(actor), AutomergeForms::heads(heads)}));
+    return adopt(m_host,
+                 engineCall<AutomergeEngineHandle>(*m_host, &m_handle, QStringLiteral("fork"),
+                                                   {actorOrNull(actor), AutomergeForms::heads(heads)}));
 }
 
 AutomergeDocument::Result<void> AutomergeDocument::startPatches()

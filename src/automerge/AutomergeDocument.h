@@ -48,8 +48,7 @@ class AutomergeHost;
 //     QByteArray saved = *doc->save();
 class AutomergeDocument {
 public:
-    template <typename T>
-    using Result = std::expected<T, AutomergeError>;
+    template<typename T> using Result = std::expected<T, AutomergeError>;
 
     // An empty document with `actor`, or a random actor the library picks.
     static Result<AutomergeDocument> create(const std::shared_ptr<AutomergeHost>& host,
@@ -81,7 +80,8 @@ public:
     // for a missing key. Not kept between calls.
     Result<QList<AutomergeValue>> conflicts(const AutomergeObjectId& object, const AutomergeProp& prop,
                                             const std::optional<AutomergeHeads>& at = std::nullopt) const;
-    Result<QStringList> keys(const AutomergeObjectId& map, const std::optional<AutomergeHeads>& at = std::nullopt) const;
+    Result<QStringList> keys(const AutomergeObjectId& map,
+                             const std::optional<AutomergeHeads>& at = std::nullopt) const;
     Result<QMap<QString, AutomergeValue>> entries(const AutomergeObjectId& map,
                                                   const std::optional<AutomergeHeads>& at = std::nullopt) const;
     Result<QList<AutomergeValue>> values(const AutomergeObjectId& list,
@@ -95,7 +95,8 @@ public:
     Result<QList<ItemFields>> itemFields(const AutomergeObjectId& list, const QStringList& keys,
                                          const std::optional<AutomergeHeads>& at = std::nullopt) const;
     // Items of a list or map, or UTF-16 code units of a text.
-    Result<qint64> length(const AutomergeObjectId& object, const std::optional<AutomergeHeads>& at = std::nullopt) const;
+    Result<qint64> length(const AutomergeObjectId& object,
+                          const std::optional<AutomergeHeads>& at = std::nullopt) const;
     Result<QString> text(const AutomergeObjectId& text, const std::optional<AutomergeHeads>& at = std::nullopt) const;
     // The keys and indices that lead from the root to the object as the document stands, or nothing
     // when it is no longer reachable (something above it was removed). An object the document never
@@ -213,11 +214,10 @@ private:
     Result<void> sameHost(const AutomergeDocument& other) const;
     AutomergeError failed(const JavaScriptError& error) const;
     // Calls a method of the library's document object.
-    template <typename R = JSONValue>
+    template<typename R = JSONValue>
     Result<R> method(const QString& name, const AutomergeEngineArguments& arguments = {}) const;
     // Calls a function of the glue with this document first.
-    template <typename R = JSONValue>
-    Result<R> glue(const QString& name, AutomergeEngineArguments arguments = {}) const;
+    template<typename R = JSONValue> Result<R> glue(const QString& name, AutomergeEngineArguments arguments = {}) const;
     void release();
     // readAhead from `object`, or path i from origins[i] when there is none.
     void readAheadFrom(const AutomergeObjectId* object, const QList<AutomergeObjectId>& origins,
@@ -226,7 +226,7 @@ private:
     // What the document answered since it last changed: an edit reads the same few lines several times,
     // and every read crosses into the engine. Anything that changes the document drops it all.
     struct Reads {
-        QHash<QString, std::optional<AutomergeValue>> values; // object and prop
+        QHash<QString, std::optional<AutomergeValue>> values;                // object and prop
         QHash<QString, std::pair<AutomergeObjectId, AutomergeProp>> parents; // object: where it was read
         QHash<QString, QString> texts;
         QHash<QString, qint64> lengths;
@@ -243,14 +243,21 @@ private:
         qint64 remove = 0;
         QString insert;
     };
-    enum class Since { NotStarted, Nothing, OneSplice, NewMaps, More };
+    enum class Since {
+        NotStarted,
+        Nothing,
+        OneSplice,
+        NewMaps,
+        More
+    };
     bool keeps() const;
     void changed();
     void noteSplice(const AutomergeObjectId& text, qint64 index, qint64 removeCount, const QString& insert);
     std::optional<QList<AutomergePathElement>> pathOf(const AutomergeObjectId& object) const;
     QList<AutomergePatch> splicePatches() const;
     QList<AutomergePatch> withSplice(QList<AutomergePatch> newMaps, qsizetype listDepth) const;
-    static std::optional<QList<AutomergePatch>> newMapPatches(const AutomergeEdits& edits, const QList<AutomergeObjectId>& made,
+    static std::optional<QList<AutomergePatch>> newMapPatches(const AutomergeEdits& edits,
+                                                              const QList<AutomergeObjectId>& made,
                                                               const QList<AutomergePathElement>& listPath);
     void remember(const QString& key, const AutomergeObjectId& object, const AutomergeProp& prop,
                   const std::optional<AutomergeValue>& value) const;

@@ -19,7 +19,8 @@ void AutomergeEdits::put(const Target& object, const AutomergeProp& prop, const 
     m_edits.append({Kind::Put, object, prop, value, {}, 0, {}});
 }
 
-AutomergeEdits::Target AutomergeEdits::putObject(const Target& object, const AutomergeProp& prop, AutomergeObjectType type)
+AutomergeEdits::Target AutomergeEdits::putObject(const Target& object, const AutomergeProp& prop,
+                                                 AutomergeObjectType type)
 {
     m_edits.append({Kind::PutObject, object, prop, nullptr, type, 0, {}});
     return madeNext();

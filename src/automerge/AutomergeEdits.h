@@ -34,7 +34,13 @@ public:
         qsizetype m_made = -1;
     };
 
-    enum class Kind { Put, PutObject, Insert, InsertObject, Splice };
+    enum class Kind {
+        Put,
+        PutObject,
+        Insert,
+        InsertObject,
+        Splice
+    };
     struct Edit {
         Kind kind = Kind::Put;
         Target target;

@@ -27,7 +27,12 @@ struct AutomergeEngineHandle {
 using AutomergeEngineArgument = std::variant<JSONValue, QByteArray, AutomergeEngineHandle>;
 using AutomergeEngineArguments = QList<AutomergeEngineArgument>;
 // What an answer is read as; `Nothing` reads nothing (the answer is dropped and null given).
-enum class AutomergeEngineAnswer { Json, Bytes, Handle, Nothing };
+enum class AutomergeEngineAnswer {
+    Json,
+    Bytes,
+    Handle,
+    Nothing
+};
 using AutomergeEngineResult = std::variant<JSONValue, QByteArray, AutomergeEngineHandle>;
 
 // One global of the engine, for the thread that made it; its calls from any other thread are refused
@@ -39,9 +44,8 @@ public:
 
     virtual bool isOwnerThread() const = 0;
     // Runs a classic script; gives the value of its last statement.
-    virtual std::expected<AutomergeEngineResult, JavaScriptError> evaluate(const QString& source,
-                                                                           const QString& sourceName,
-                                                                           AutomergeEngineAnswer answer) = 0;
+    virtual std::expected<AutomergeEngineResult, JavaScriptError>
+    evaluate(const QString& source, const QString& sourceName, AutomergeEngineAnswer answer) = 0;
     // Calls the function at a dotted path from the global object, or from `target` when one is given (an
     // empty path calls `target` itself); `this` is the object that holds the function.
     virtual std::expected<AutomergeEngineResult, JavaScriptError> call(const AutomergeEngineHandle* target,

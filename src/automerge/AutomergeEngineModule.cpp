@@ -48,7 +48,8 @@ std::expected<AutomergeEngineFactory, QString> load()
         qCInfo(lcAutomerge) << "Automerge engine loaded from" << path;
         return factory;
     }
-    return std::unexpected(QStringLiteral("%1 is in none of %2").arg(fileName(), directories().join(QStringLiteral(", "))));
+    return std::unexpected(
+        QStringLiteral("%1 is in none of %2").arg(fileName(), directories().join(QStringLiteral(", "))));
 }
 
 } // namespace
@@ -61,7 +62,8 @@ std::expected<std::unique_ptr<AutomergeEngine>, QString> createEngine()
         QString error;
         std::unique_ptr<AutomergeEngine> engine = WasmAutomergeEngine::make(&error);
         if (!engine)
-            return std::unexpected(error.isEmpty() ? QStringLiteral("The Automerge engine could not be started.") : error);
+            return std::unexpected(error.isEmpty() ? QStringLiteral("The Automerge engine could not be started.")
+                                                   : error);
         return engine;
     }
     static std::mutex mutex;

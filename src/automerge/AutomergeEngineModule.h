@@ -18,7 +18,6 @@ namespace AutomergeEngineModule {
 QString fileName();
 QStringList directories();
 
-
 // A new engine global for the calling thread.
 std::expected<std::unique_ptr<AutomergeEngine>, QString> createEngine();
 

@@ -17,7 +17,10 @@ struct AutomergeError {
     };
 
     AutomergeError() = default;
-    AutomergeError(Kind kind, const QString& message) : kind(kind), message(message) {}
+    AutomergeError(Kind kind, const QString& message)
+        : kind(kind)
+        , message(message)
+    {}
 
     // The error of a failed call into the host: a script exception is the library's, other host
     // failures keep their meaning.

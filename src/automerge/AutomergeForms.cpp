@@ -28,7 +28,8 @@ const JSONValue& member(const JSONObject& object, const QString& key)
 
 AutomergeError unexpected(const QString& what)
 {
-    return {AutomergeError::Kind::UnexpectedAnswer, QStringLiteral("The Automerge library answered with %1.").arg(what)};
+    return {AutomergeError::Kind::UnexpectedAnswer,
+            QStringLiteral("The Automerge library answered with %1.").arg(what)};
 }
 
 std::optional<quint64> decimal(QStringView digits)
@@ -48,8 +49,7 @@ std::optional<quint64> decimal(QStringView digits)
 }
 
 // A whole number the glue sends as a JSON number (safe range) or as decimal text (beyond it).
-template <typename Integer>
-std::optional<Integer> integer(const JSONValue& payload)
+template<typename Integer> std::optional<Integer> integer(const JSONValue& payload)
 {
     if (const double* number = payload.as<double>()) {
         if (std::trunc(*number) != *number || std::fabs(*number) > maxSafeInteger)
@@ -327,7 +327,7 @@ std::optional<QByteArray> cursorBytes(QStringView text)
     if (!name)
         return std::nullopt;
     return QByteArray("\x01\x03", 2) + uleb128(quint64(name->actor.size())) + name->actor + uleb128(name->counter)
-           + QByteArray(1, before ? char(1) : char(2));
+        + QByteArray(1, before ? char(1) : char(2));
 }
 
 bool isWellFormed(QStringView text)
@@ -490,9 +490,9 @@ std::expected<AutomergeTree, AutomergeError> tree(const JSONValue& encoded)
     const JSONArray* held = node->size() == 3 ? node->at(2).as<JSONArray>() : nullptr;
     if (!objectId || !held || (isMap && held->size() % 2 != 0))
         return std::unexpected(unexpected(QStringLiteral("a malformed %1 node").arg(*type)));
-    read.value = AutomergeObject{*type == u"map" ? AutomergeObjectType::Map
-                                 : *type == u"table" ? AutomergeObjectType::Table
-                                                     : AutomergeObjectType::List,
+    read.value = AutomergeObject{*type == u"map"         ? AutomergeObjectType::Map
+                                     : *type == u"table" ? AutomergeObjectType::Table
+                                                         : AutomergeObjectType::List,
                                  *objectId};
     if (isMap) {
         read.entries.reserve(held->size() / 2);
@@ -505,7 +505,8 @@ std::expected<AutomergeTree, AutomergeError> tree(const JSONValue& encoded)
                 return child;
             read.entries.append({*key, std::move(*child)});
         }
-        std::sort(read.entries.begin(), read.entries.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        std::sort(read.entries.begin(), read.entries.end(),
+                  [](const auto& a, const auto& b) { return a.first < b.first; });
         return read;
     }
     read.items.reserve(held->size());
@@ -579,7 +580,8 @@ JSONValue prop(const AutomergeProp& prop)
 
 QString datatype(const AutomergeScalar& scalar)
 {
-    static const char* const names[] = {"null", "boolean", "int", "uint", "f64", "str", "bytes", "counter", "timestamp"};
+    static const char* const names[] = {"null", "boolean", "int",     "uint",     "f64",
+                                        "str",  "bytes",   "counter", "timestamp"};
     static_assert(std::size(names) == std::variant_size_v<AutomergeScalar>);
     return QString::fromLatin1(names[scalar.index()]);
 }

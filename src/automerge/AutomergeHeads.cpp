@@ -14,8 +14,7 @@ AutomergeHeads::AutomergeHeads(QList<AutomergeChangeHash> hashes)
 
 AutomergeHeads::AutomergeHeads(std::initializer_list<AutomergeChangeHash> hashes)
     : AutomergeHeads(QList<AutomergeChangeHash>(hashes))
-{
-}
+{}
 
 bool AutomergeHeads::contains(const AutomergeChangeHash& hash) const
 {

@@ -64,8 +64,7 @@ std::expected<std::shared_ptr<AutomergeHost>, AutomergeError> AutomergeHost::cre
 
 AutomergeHost::AutomergeHost(std::unique_ptr<AutomergeEngine> engine)
     : m_engine(std::move(engine))
-{
-}
+{}
 
 AutomergeHost::~AutomergeHost() = default;
 

@@ -30,7 +30,6 @@ public:
     // measuring the load and for tests.
     static std::expected<std::shared_ptr<AutomergeHost>, AutomergeError> create(const AutomergePackage& package);
 
-
     AutomergeHost(const AutomergeHost&) = delete;
     AutomergeHost& operator=(const AutomergeHost&) = delete;
     ~AutomergeHost();

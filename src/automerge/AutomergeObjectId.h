@@ -34,7 +34,9 @@ public:
     friend bool operator==(const AutomergeObjectId& a, const AutomergeObjectId& b) { return a.m_text == b.m_text; }
 
 private:
-    explicit AutomergeObjectId(const QString& text) : m_text(text) {}
+    explicit AutomergeObjectId(const QString& text)
+        : m_text(text)
+    {}
 
     QString m_text;
 };

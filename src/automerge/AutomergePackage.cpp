@@ -12,7 +12,8 @@ std::expected<QByteArray, AutomergeError> readResource(const QString& path)
     if (!file.open(QIODevice::ReadOnly))
         return std::unexpected(AutomergeError{AutomergeError::Kind::Package,
                                               QStringLiteral("The Automerge package file %1 is missing from "
-                                                             "this build.").arg(path)});
+                                                             "this build.")
+                                                  .arg(path)});
     return file.readAll();
 }
 

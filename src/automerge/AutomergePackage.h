@@ -15,8 +15,8 @@ struct AutomergeError;
 // was built with and reads nothing from node_modules at run time. The WebAssembly module is compiled
 // from these bytes directly; the package's base64 copy inside its bundled scripts is never used.
 struct AutomergePackage {
-    QString glueSource;  // dist/mjs/wasm_bindgen_output/nodejs/automerge_wasm.cjs
-    QByteArray wasm;     // dist/automerge.wasm
+    QString glueSource; // dist/mjs/wasm_bindgen_output/nodejs/automerge_wasm.cjs
+    QByteArray wasm;    // dist/automerge.wasm
 
     // The package built into the program.
     static std::expected<AutomergePackage, AutomergeError> embedded();

@@ -44,7 +44,7 @@ struct AutomergePatch {
     Action action = Action::Put;
     QList<AutomergePathElement> path; // from the root map to `object`; empty for the root map itself
     AutomergeObjectId object;
-    AutomergeProp prop;               // not used by Mark and Unmark
+    AutomergeProp prop; // not used by Mark and Unmark
     QList<AutomergeValue> values;
     QString text;
     qint64 length = 0;

@@ -8,7 +8,12 @@
 #include <cstddef>
 #include <variant>
 
-enum class AutomergeObjectType { Map, List, Text, Table };
+enum class AutomergeObjectType {
+    Map,
+    List,
+    Text,
+    Table
+};
 
 // A counter: a number that concurrent increments add up in.
 struct AutomergeCounter {

@@ -38,8 +38,14 @@ double BeatBoardGrid::step() const
     return std::isfinite(spacing) ? std::max(spacing, 12.0) : 12.0;
 }
 
-QList<BeatBoardGrid::Line> BeatBoardGrid::verticalLines(double width) const { return lines(width, step()); }
-QList<BeatBoardGrid::Line> BeatBoardGrid::horizontalLines(double height) const { return lines(height, step()); }
+QList<BeatBoardGrid::Line> BeatBoardGrid::verticalLines(double width) const
+{
+    return lines(width, step());
+}
+QList<BeatBoardGrid::Line> BeatBoardGrid::horizontalLines(double height) const
+{
+    return lines(height, step());
+}
 
 void BeatBoardGrid::paint(QPainter& painter, double width, double height, const QRectF& exposed) const
 {

@@ -81,7 +81,10 @@ QFont BeatCardFace::noteFont()
     return font;
 }
 
-qint64 BeatCardFace::layoutsMade() { return g_layouts; }
+qint64 BeatCardFace::layoutsMade()
+{
+    return g_layouts;
+}
 
 static Cached* cachedFace(const NativeBeatCard& card)
 {
@@ -93,8 +96,8 @@ static Cached* cachedFace(const NativeBeatCard& card)
     const QFont title = BeatCardFace::titleFont();
     const QFont note = BeatCardFace::noteFont();
     layout->title = card.title.isEmpty()
-                        ? u"Beat Title"_s
-                        : QFontMetricsF(title).elidedText(QString(card.title).replace(u'\n', u' '), Qt::ElideRight, width);
+        ? u"Beat Title"_s
+        : QFontMetricsF(title).elidedText(QString(card.title).replace(u'\n', u' '), Qt::ElideRight, width);
     layout->note = wrapped(card.note.isEmpty() ? u"Body"_s : card.note, note, width);
     layout->textColor = BeatBoardPalette::text(card.color.value());
     layout->noteColor = layout->textColor;

@@ -17,10 +17,10 @@ class QPicture;
 class BeatCardFace {
 public:
     struct Layout {
-        QString title;       // as drawn: the placeholder "Beat Title", or the title cut to one line
-        QStringList note;    // as drawn: at most three lines; "Body" for an empty note
+        QString title;    // as drawn: the placeholder "Beat Title", or the title cut to one line
+        QStringList note; // as drawn: at most three lines; "Body" for an empty note
         QColor textColor;
-        QColor noteColor;    // the text colour at a further 84 %
+        QColor noteColor; // the text colour at a further 84 %
     };
 
     static QFont titleFont();

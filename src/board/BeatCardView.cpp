@@ -29,12 +29,18 @@ const std::array<BeatCardColor, 5>& colors()
 QString colorTitle(BeatCardColor color)
 {
     switch (color) {
-    case BeatCardColor::White: return u"White"_s;
-    case BeatCardColor::Yellow: return u"Yellow"_s;
-    case BeatCardColor::Green: return u"Green"_s;
-    case BeatCardColor::Blue: return u"Blue"_s;
-    case BeatCardColor::Purple: return u"Purple"_s;
-    case BeatCardColor::Other: break;
+    case BeatCardColor::White:
+        return u"White"_s;
+    case BeatCardColor::Yellow:
+        return u"Yellow"_s;
+    case BeatCardColor::Green:
+        return u"Green"_s;
+    case BeatCardColor::Blue:
+        return u"Blue"_s;
+    case BeatCardColor::Purple:
+        return u"Purple"_s;
+    case BeatCardColor::Other:
+        break;
     }
     return {};
 }
@@ -134,6 +140,9 @@ void paintCached(QPainter& painter, QPointF origin, double scale, const NativeBe
     painter.drawPixmap(QPointF(std::round(origin.x()) - margin, std::round(origin.y()) - margin), *image);
 }
 
-qint64 imagesDrawn() { return g_drawn; }
+qint64 imagesDrawn()
+{
+    return g_drawn;
+}
 
 } // namespace BeatCardView

@@ -16,7 +16,10 @@ namespace {
 
 class CardElement final : public QAccessibleInterface {
 public:
-    CardElement(NativeBeatBoardCanvas* canvas, QString key) : m_canvas(canvas), m_key(std::move(key)) {}
+    CardElement(NativeBeatBoardCanvas* canvas, QString key)
+        : m_canvas(canvas)
+        , m_key(std::move(key))
+    {}
 
     bool isValid() const override { return m_canvas && card(); }
     QObject* object() const override { return nullptr; }
@@ -70,7 +73,10 @@ private:
 // acknowledges the restoration, as a click on the mark does.
 class MarkElement final : public QAccessibleInterface, public QAccessibleActionInterface {
 public:
-    MarkElement(NativeBeatBoardCanvas* canvas, QString key) : m_canvas(canvas), m_key(std::move(key)) {}
+    MarkElement(NativeBeatBoardCanvas* canvas, QString key)
+        : m_canvas(canvas)
+        , m_key(std::move(key))
+    {}
 
     bool isValid() const override { return mark().has_value(); }
     QObject* object() const override { return nullptr; }
@@ -128,7 +134,9 @@ private:
 
 class CanvasElement final : public QAccessibleWidget {
 public:
-    explicit CanvasElement(NativeBeatBoardCanvas* canvas) : QAccessibleWidget(canvas, QAccessible::Canvas) {}
+    explicit CanvasElement(NativeBeatBoardCanvas* canvas)
+        : QAccessibleWidget(canvas, QAccessible::Canvas)
+    {}
     ~CanvasElement() override
     {
         for (const QAccessible::Id id : std::as_const(m_cards))
@@ -141,7 +149,8 @@ public:
     // The cards in board order, then the marks of restored cards as drawn, then the edit fields.
     int childCount() const override
     {
-        return int(canvas()->controller().cards().size() + canvas()->restoredMarks().size()) + QAccessibleWidget::childCount();
+        return int(canvas()->controller().cards().size() + canvas()->restoredMarks().size())
+            + QAccessibleWidget::childCount();
     }
     QAccessibleInterface* child(int index) const override
     {
@@ -189,7 +198,7 @@ public:
 
 private:
     // One interface per key, kept by the registry and let go with the canvas's interface.
-    template <typename Element>
+    template<typename Element>
     QAccessibleInterface* element(QHash<QString, QAccessible::Id>& made, const QString& key) const
     {
         auto found = made.constFind(key);

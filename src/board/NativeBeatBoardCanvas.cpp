@@ -124,7 +124,10 @@ void NativeBeatBoardCanvas::changeEvent(QEvent* event)
     QWidget::changeEvent(event);
 }
 
-QColor NativeBeatBoardCanvas::accent() const { return palette().color(QPalette::Highlight); }
+QColor NativeBeatBoardCanvas::accent() const
+{
+    return palette().color(QPalette::Highlight);
+}
 
 void NativeBeatBoardCanvas::placeEditFields()
 {
@@ -162,9 +165,9 @@ void NativeBeatBoardCanvas::placeEditFields()
     m_note->document()->setDocumentMargin(0);
     const double titleHeight = 16 * s;
     m_title->setGeometry(QRectF(origin + QPointF(10 * s, 8 * s), QSizeF(164 * s, titleHeight)).toRect());
-    m_note->setGeometry(
-        QRectF(origin + QPointF(10 * s, 8 * s + titleHeight + 3 * s), QSizeF(164 * s, cardHeight * s - 19 * s - titleHeight))
-            .toRect());
+    m_note->setGeometry(QRectF(origin + QPointF(10 * s, 8 * s + titleHeight + 3 * s),
+                               QSizeF(164 * s, cardHeight * s - 19 * s - titleHeight))
+                            .toRect());
     const QString label = BeatCardView::accessibleLabel(*card, true);
     m_title->setAccessibleName(label);
     m_note->setAccessibleName(label);
@@ -177,8 +180,8 @@ void NativeBeatBoardCanvas::placeEditFields()
     m_title->show();
     m_note->show();
     if (const auto& focus = m_controller.focusedField(); focus && focus->key == *editing) {
-        QWidget* field = focus->part == NativeBeatBoardController::EditField::Part::title ? static_cast<QWidget*>(m_title)
-                                                                                          : m_note;
+        QWidget* field =
+            focus->part == NativeBeatBoardController::EditField::Part::title ? static_cast<QWidget*>(m_title) : m_note;
         if (!field->hasFocus())
             field->setFocus(Qt::OtherFocusReason);
     }
@@ -201,7 +204,8 @@ void NativeBeatBoardCanvas::paintEvent(QPaintEvent* event)
         hint.setAlphaF(0.34f);
         painter.setPen(hint);
         const QSizeF viewport = visibleArea().size();
-        painter.drawText(QRectF(QPointF(0, 0), viewport), Qt::AlignCenter, QString::fromLatin1(NativeBeatBoardController::emptyHint));
+        painter.drawText(QRectF(QPointF(0, 0), viewport), Qt::AlignCenter,
+                         QString::fromLatin1(NativeBeatBoardController::emptyHint));
     }
     const QColor highlight = accent();
     const std::optional<QString>& selected = m_controller.selectedBeatID();
@@ -261,8 +265,14 @@ void NativeBeatBoardCanvas::mousePressEvent(QMouseEvent* event)
         placement.scale = m_controller.scale();
         placement.draggingEnabled = m_controller.editingBeatID() != *key;
         const QString id = *key;
-        placement.onDragBegan = [this, id] { m_clickTimer.stop(); m_controller.dragBegan(id); };
-        placement.onDragMoved = [this, id](QPointF p) { m_controller.dragMoved(id, p); update(); };
+        placement.onDragBegan = [this, id] {
+            m_clickTimer.stop();
+            m_controller.dragBegan(id);
+        };
+        placement.onDragMoved = [this, id](QPointF p) {
+            m_controller.dragMoved(id, p);
+            update();
+        };
         placement.onMove = [this, id](QPointF p) { m_controller.dragEnded(id, p); };
         placement.press(event->globalPosition());
         m_placement = std::move(placement);
@@ -440,8 +450,8 @@ bool NativeBeatBoardCanvas::eventFilter(QObject* watched, QEvent* event)
     if ((watched == m_title || watched == m_note) && event->type() == QEvent::FocusIn) {
         if (const auto& editing = m_controller.editingBeatID()) {
             using Part = NativeBeatBoardController::EditField::Part;
-            m_controller.setFocusedField(NativeBeatBoardController::EditField{
-                watched == m_title ? Part::title : Part::note, *editing});
+            m_controller.setFocusedField(
+                NativeBeatBoardController::EditField{watched == m_title ? Part::title : Part::note, *editing});
         }
     }
     return QWidget::eventFilter(watched, event);

@@ -74,9 +74,15 @@ void NativeBeatBoardController::setZoom(double zoom)
     Q_EMIT changed();
 }
 
-double NativeBeatBoardController::scale() const { return NativeBeatBoardMetrics::scale(m_zoom); }
+double NativeBeatBoardController::scale() const
+{
+    return NativeBeatBoardMetrics::scale(m_zoom);
+}
 
-const QList<NativeBeatCard>& NativeBeatBoardController::cards() const { return m_cards; }
+const QList<NativeBeatCard>& NativeBeatBoardController::cards() const
+{
+    return m_cards;
+}
 
 const NativeBeatCard* NativeBeatBoardController::card(const QString& key) const
 {
@@ -87,7 +93,10 @@ const NativeBeatCard* NativeBeatBoardController::card(const QString& key) const
     return nullptr;
 }
 
-NativeBoardPlaces NativeBeatBoardController::places() const { return NativeBeatCards::places(m_cards); }
+NativeBoardPlaces NativeBeatBoardController::places() const
+{
+    return NativeBeatCards::places(m_cards);
+}
 
 QSet<QString> NativeBeatBoardController::restoredCards() const
 {
@@ -278,7 +287,10 @@ void NativeBeatBoardController::selectAdjacent(int step)
     clickCard(m_cards.at(index).id);
 }
 
-void NativeBeatBoardController::doubleClickCard(const QString& key) { beginEditing(key); }
+void NativeBeatBoardController::doubleClickCard(const QString& key)
+{
+    beginEditing(key);
+}
 
 void NativeBeatBoardController::dragBegan(const QString& key)
 {

@@ -29,7 +29,10 @@ public:
     static constexpr qsizetype presenceKeyLimit = 128;
 
     struct EditField {
-        enum class Part { title, note };
+        enum class Part {
+            title,
+            note
+        };
         Part part = Part::title;
         QString key;
         friend bool operator==(const EditField&, const EditField&) = default;

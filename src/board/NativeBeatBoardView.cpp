@@ -38,8 +38,10 @@ NativeBeatBoardView::NativeBeatBoardView(ScreenplayDocument& document, Screenpla
     setAccessibleName(u"Beat Board"_s);
     if (session) {
         m_controller->setZoom(session->beatBoardZoom());
-        connect(session, &ScreenplayEditorSession::beatBoardZoomChanged, m_controller,
-                [this] { if (m_session) m_controller->setZoom(m_session->beatBoardZoom()); });
+        connect(session, &ScreenplayEditorSession::beatBoardZoomChanged, m_controller, [this] {
+            if (m_session)
+                m_controller->setZoom(m_session->beatBoardZoom());
+        });
     }
     m_canvas = new NativeBeatBoardCanvas(*m_controller, clock ? std::move(clock) : systemClock());
     setWidget(m_canvas);

@@ -80,14 +80,21 @@ std::optional<NativeBeatCard> NativeBeatCard::read(const JSONValue& value, qsize
 QString NativeBeatCard::typeLabel() const
 {
     switch (type.value()) {
-    case BeatCardType::Scene: return u"Scene"_s;
-    case BeatCardType::Question: return u"Question"_s;
-    case BeatCardType::Note: return u"Note"_s;
-    case BeatCardType::Sequence: return u"Sequence"_s;
-    case BeatCardType::Act: return u"Act"_s;
-    case BeatCardType::Setpiece: return u"Setpiece"_s;
+    case BeatCardType::Scene:
+        return u"Scene"_s;
+    case BeatCardType::Question:
+        return u"Question"_s;
+    case BeatCardType::Note:
+        return u"Note"_s;
+    case BeatCardType::Sequence:
+        return u"Sequence"_s;
+    case BeatCardType::Act:
+        return u"Act"_s;
+    case BeatCardType::Setpiece:
+        return u"Setpiece"_s;
     case BeatCardType::Beat:
-    case BeatCardType::Other: break;
+    case BeatCardType::Other:
+        break;
     }
     return u"Beat"_s;
 }

@@ -30,7 +30,7 @@ Marks marks(const QList<NativePresenceEntry>& entries, const NativeBoardPlaces& 
                 selected = *found;
         }
         const bool inside = selected && selected->x <= b.x && b.x <= selected->x + cardWidth && selected->y <= b.y
-                            && b.y <= selected->y + cardHeight;
+            && b.y <= selected->y + cardHeight;
         result.pointers.append({entry.userId, entry.name, entry.color, b.x, b.y, !(dragged || inside)});
         if (dragged)
             result.ghosts.append({entry.userId, entry.name, entry.color, b.dragging->cardKey, b.dragging->x,
@@ -44,8 +44,9 @@ Marks marks(const QList<NativePresenceEntry>& entries, const NativeBoardPlaces& 
 QPolygonF pointerShape(const QRectF& r)
 {
     const double w = r.width(), h = r.height();
-    return QPolygonF({r.topLeft(), QPointF(r.right(), r.top() + 0.55 * h), QPointF(r.left() + 0.5 * w, r.top() + 0.62 * h),
-                      QPointF(r.left() + 0.25 * w, r.bottom()), r.topLeft()});
+    return QPolygonF({r.topLeft(), QPointF(r.right(), r.top() + 0.55 * h),
+                      QPointF(r.left() + 0.5 * w, r.top() + 0.62 * h), QPointF(r.left() + 0.25 * w, r.bottom()),
+                      r.topLeft()});
 }
 
 namespace {

@@ -15,7 +15,8 @@ bool sameForBoard(const QList<NativePresenceEntry>& a, const QList<NativePresenc
     if (a.size() != b.size())
         return false;
     for (qsizetype i = 0; i < a.size(); ++i) {
-        if (a[i].userId != b[i].userId || a[i].name != b[i].name || a[i].color != b[i].color || a[i].board != b[i].board)
+        if (a[i].userId != b[i].userId || a[i].name != b[i].name || a[i].color != b[i].color
+            || a[i].board != b[i].board)
             return false;
     }
     return true;
@@ -31,12 +32,15 @@ NativeBoardPresenceModel::NativeBoardPresenceModel(NativePresenceSession* sessio
 {
     if (m_session) {
         // State may be published off the main thread; the model reads it on its next main-thread turn.
-        connect(m_session.data(), &NativePresenceSession::stateChanged, this, [self = QPointer(this)] {
-            MainThread::post([self] {
-                if (self)
-                    self->show();
-            });
-        }, Qt::DirectConnection);
+        connect(
+            m_session.data(), &NativePresenceSession::stateChanged, this,
+            [self = QPointer(this)] {
+                MainThread::post([self] {
+                    if (self)
+                        self->show();
+                });
+            },
+            Qt::DirectConnection);
     }
     scheduleRefresh();
     show();

@@ -20,12 +20,16 @@ QList<Mark> marks(const QSet<QString>& restored, const NativeBoardPlaces& places
         const auto place = places.constFind(key);
         if (place == places.cend())
             continue;
-        result.append({key, QPointF((place->x + NativeBeatBoardMetrics::cardWidth - 10) * scale, (place->y - 8) * scale)});
+        result.append(
+            {key, QPointF((place->x + NativeBeatBoardMetrics::cardWidth - 10) * scale, (place->y - 8) * scale)});
     }
     return result;
 }
 
-QRectF rect(const Mark& mark) { return QRectF(mark.at, QSizeF(diameter, diameter)); }
+QRectF rect(const Mark& mark)
+{
+    return QRectF(mark.at, QSizeF(diameter, diameter));
+}
 
 std::optional<QString> hit(const QList<Mark>& marks, QPointF canvasPoint)
 {

@@ -15,8 +15,14 @@ namespace {
 
 using CipherContext = std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)>;
 
-unsigned char *bytes(QByteArray &data) { return reinterpret_cast<unsigned char *>(data.data()); }
-const unsigned char *bytes(QByteArrayView data) { return reinterpret_cast<const unsigned char *>(data.data()); }
+unsigned char* bytes(QByteArray& data)
+{
+    return reinterpret_cast<unsigned char*>(data.data());
+}
+const unsigned char* bytes(QByteArrayView data)
+{
+    return reinterpret_cast<const unsigned char*>(data.data());
+}
 
 CipherContext start(QByteArrayView key, QByteArrayView nonce, bool encrypting)
 {
@@ -24,14 +30,14 @@ CipherContext start(QByteArrayView key, QByteArrayView nonce, bool encrypting)
     CipherContext context(EVP_CIPHER_CTX_new(), EVP_CIPHER_CTX_free);
     // 12 bytes is GCM's default nonce length, so no length needs setting.
     if (!context
-        || EVP_CipherInit_ex(context.get(), EVP_aes_256_gcm(), nullptr, bytes(key), bytes(nonce),
-                             encrypting ? 1 : 0) != 1)
+        || EVP_CipherInit_ex(context.get(), EVP_aes_256_gcm(), nullptr, bytes(key), bytes(nonce), encrypting ? 1 : 0)
+            != 1)
         qFatal("AES-256-GCM could not start.");
     return context;
 }
 
 // Feeds data in slices an int can count, for bodies of any size.
-bool update(EVP_CIPHER_CTX *context, unsigned char *out, QByteArrayView in)
+bool update(EVP_CIPHER_CTX* context, unsigned char* out, QByteArrayView in)
 {
     qsizetype done = 0;
     while (done < in.size()) {
@@ -51,21 +57,20 @@ QByteArray seal(QByteArrayView key, QByteArrayView nonce, QByteArrayView plainte
     const CipherContext context = start(key, nonce, true);
     QByteArray output(plaintext.size() + TagLength, Qt::Uninitialized);
     int finalLength = 0;
-    const bool ok = update(context.get(), nullptr, additionalData)
-        && update(context.get(), bytes(output), plaintext)
+    const bool ok = update(context.get(), nullptr, additionalData) && update(context.get(), bytes(output), plaintext)
         && EVP_CipherFinal_ex(context.get(), bytes(output) + plaintext.size(), &finalLength) == 1
-        && EVP_CIPHER_CTX_ctrl(context.get(), EVP_CTRL_GCM_GET_TAG, int(TagLength),
-                               bytes(output) + plaintext.size()) == 1;
+        && EVP_CIPHER_CTX_ctrl(context.get(), EVP_CTRL_GCM_GET_TAG, int(TagLength), bytes(output) + plaintext.size())
+            == 1;
     if (!ok)
         qFatal("AES-256-GCM could not seal.");
     return output;
 }
 
-void sealInPlace(QByteArrayView key, QByteArrayView nonce, char *data, qsizetype length, QByteArrayView additionalData,
-                 char *tag)
+void sealInPlace(QByteArrayView key, QByteArrayView nonce, char* data, qsizetype length, QByteArrayView additionalData,
+                 char* tag)
 {
     const CipherContext context = start(key, nonce, true);
-    auto *out = reinterpret_cast<unsigned char *>(data);
+    auto* out = reinterpret_cast<unsigned char*>(data);
     int finalLength = 0;
     // GCM encrypts in place: the output may be the input itself.
     const bool ok = update(context.get(), nullptr, additionalData)

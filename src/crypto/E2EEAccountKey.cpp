@@ -13,7 +13,10 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-QByteArrayView view(std::string_view text) { return QByteArrayView(text.data(), qsizetype(text.size())); }
+QByteArrayView view(std::string_view text)
+{
+    return QByteArrayView(text.data(), qsizetype(text.size()));
+}
 
 } // namespace
 
@@ -29,7 +32,7 @@ std::expected<E2EEAccountKey, E2EEError> E2EEAccountKey::fromRawRepresentation(Q
 }
 
 std::expected<E2EEAccountKey, E2EEError> E2EEAccountKey::fromRawRepresentation(QByteArrayView raw,
-                                                                              QByteArrayView expectedCheck)
+                                                                               QByteArrayView expectedCheck)
 {
     auto key = fromRawRepresentation(raw);
     if (key && !E2EEBytes::equal(key->check(), expectedCheck))
@@ -61,11 +64,11 @@ E2EEKey E2EEAccountKey::derivedKey(std::string_view label) const
     return key;
 }
 
-QString E2EEAccountKey::documentLineageTag(const QString &userId, const QString &documentId) const
+QString E2EEAccountKey::documentLineageTag(const QString& userId, const QString& documentId) const
 {
     QByteArray key = derivedBytes(E2EELabels::lineage);
-    const QByteArray message = view(E2EELabels::lineagePrefix).toByteArray() + userId.toUtf8() + ':'
-        + documentId.toUtf8();
+    const QByteArray message =
+        view(E2EELabels::lineagePrefix).toByteArray() + userId.toUtf8() + ':' + documentId.toUtf8();
     const QByteArray tag = E2EEDigest::hmacSHA256(key, message);
     E2EEBytes::wipe(key);
     return E2EEBytes::base64URL(QByteArrayView(tag).first(16));

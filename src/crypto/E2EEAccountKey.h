@@ -25,14 +25,14 @@ public:
     static std::expected<E2EEAccountKey, E2EEError> fromRawRepresentation(QByteArrayView raw);
     // For keys that arrive from outside: reason check unless the computed check equals the expected one.
     static std::expected<E2EEAccountKey, E2EEError> fromRawRepresentation(QByteArrayView raw,
-                                                                         QByteArrayView expectedCheck);
+                                                                          QByteArrayView expectedCheck);
 
-    E2EEAccountKey(const E2EEAccountKey &other) = default;
-    E2EEAccountKey &operator=(const E2EEAccountKey &other) = default;
+    E2EEAccountKey(const E2EEAccountKey& other) = default;
+    E2EEAccountKey& operator=(const E2EEAccountKey& other) = default;
     ~E2EEAccountKey();
 
-    const QByteArray &id() const { return m_id; }
-    const QByteArray &check() const { return m_check; }
+    const QByteArray& id() const { return m_id; }
+    const QByteArray& check() const { return m_check; }
     QByteArrayView material() const { return QByteArrayView(m_material.data(), Length); }
     // A copy of the 32 raw bytes: the caller wipes it (E2EEBytes::wipe) once used.
     QByteArray rawRepresentation() const;
@@ -44,11 +44,11 @@ public:
     QByteArray derivedBytes(std::string_view label) const;
 
     // 22 characters of base64url recognising a document's lineage; never fails, ids are taken as given.
-    QString documentLineageTag(const QString &userId, const QString &documentId) const;
+    QString documentLineageTag(const QString& userId, const QString& documentId) const;
 
     // The recovery wrap, with the recovery key's text form (E2EERecoveryKey): this key sealed under a key
     // derived from the 16-byte recovery key and the user id. Reason key unless the recovery key is 16 bytes.
-    std::expected<QByteArray, E2EEError> sealForRecovery(QByteArrayView recoveryKey, const QString &userId) const;
+    std::expected<QByteArray, E2EEError> sealForRecovery(QByteArrayView recoveryKey, const QString& userId) const;
 
 private:
     E2EEAccountKey() = default;

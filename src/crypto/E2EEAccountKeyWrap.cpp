@@ -10,24 +10,24 @@ namespace E2EEAccountKeyWrap {
 
 namespace {
 
-E2EEKey wrappingKey(QByteArrayView secret, const QString &userId, std::string_view label, QByteArray keyId)
+E2EEKey wrappingKey(QByteArrayView secret, const QString& userId, std::string_view label, QByteArray keyId)
 {
-    QByteArray derived = E2EEDigest::hkdfSHA256(secret, userId.toUtf8(),
-                                                QByteArrayView(label.data(), qsizetype(label.size())));
+    QByteArray derived =
+        E2EEDigest::hkdfSHA256(secret, userId.toUtf8(), QByteArrayView(label.data(), qsizetype(label.size())));
     E2EEKey key = *E2EEKey::make(std::move(keyId), derived);
     E2EEBytes::wipe(derived);
     return key;
 }
 
-E2EEContext context(const QString &userId, const QString &objectId)
+E2EEContext context(const QString& userId, const QString& objectId)
 {
     return E2EEContext{E2EEEnvelopeKind::accountKey, userId, objectId, std::nullopt, std::nullopt, std::nullopt};
 }
 
 } // namespace
 
-std::expected<QByteArray, E2EEError> seal(const E2EEAccountKey &accountKey, QByteArrayView secret,
-                                          const QString &userId, std::string_view label, const QString &objectId)
+std::expected<QByteArray, E2EEError> seal(const E2EEAccountKey& accountKey, QByteArrayView secret,
+                                          const QString& userId, std::string_view label, const QString& objectId)
 {
     const E2EEKey key = wrappingKey(secret, userId, label, accountKey.id());
     QByteArray raw = accountKey.rawRepresentation();
@@ -36,12 +36,12 @@ std::expected<QByteArray, E2EEError> seal(const E2EEAccountKey &accountKey, QByt
     return sealed;
 }
 
-std::expected<E2EEAccountKey, E2EEError> open(QByteArrayView wrap, QByteArrayView secret, const QString &userId,
-                                              std::string_view label, const QString &objectId,
+std::expected<E2EEAccountKey, E2EEError> open(QByteArrayView wrap, QByteArrayView secret, const QString& userId,
+                                              std::string_view label, const QString& objectId,
                                               QByteArrayView accountCheck)
 {
-    const E2EEKey key = wrappingKey(secret, userId, label,
-                                    accountCheck.first(qMin(accountCheck.size(), E2EEAccountKey::IdLength)).toByteArray());
+    const E2EEKey key = wrappingKey(
+        secret, userId, label, accountCheck.first(qMin(accountCheck.size(), E2EEAccountKey::IdLength)).toByteArray());
     auto raw = E2EEEnvelope::open(wrap, key, context(userId, objectId));
     if (!raw)
         return std::unexpected(raw.error());

@@ -17,13 +17,13 @@
 // nor another method. Shared by the wraps of each method so that sealer and opener derive alike.
 namespace E2EEAccountKeyWrap {
 
-std::expected<QByteArray, E2EEError> seal(const E2EEAccountKey &accountKey, QByteArrayView secret,
-                                          const QString &userId, std::string_view label, const QString &objectId);
+std::expected<QByteArray, E2EEError> seal(const E2EEAccountKey& accountKey, QByteArrayView secret,
+                                          const QString& userId, std::string_view label, const QString& objectId);
 
 // The account key, only when its check equals the account's; the derived key's id is the check's first 16
 // bytes, as the account key's own id is.
-std::expected<E2EEAccountKey, E2EEError> open(QByteArrayView wrap, QByteArrayView secret, const QString &userId,
-                                              std::string_view label, const QString &objectId,
+std::expected<E2EEAccountKey, E2EEError> open(QByteArrayView wrap, QByteArrayView secret, const QString& userId,
+                                              std::string_view label, const QString& objectId,
                                               QByteArrayView accountCheck);
 
 } // namespace E2EEAccountKeyWrap

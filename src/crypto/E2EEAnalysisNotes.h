@@ -13,7 +13,7 @@ namespace E2EEAnalysisNotes {
 
 // 43 characters of base64url. Reason context for an empty document id or a line feed in either part; the
 // finding key may be empty.
-std::expected<QString, E2EEError> noteId(const E2EEAccountKey &account, const QString &documentId,
-                                         const QString &findingKey);
+std::expected<QString, E2EEError> noteId(const E2EEAccountKey& account, const QString& documentId,
+                                         const QString& findingKey);
 
 } // namespace E2EEAnalysisNotes

@@ -10,11 +10,11 @@ QString base64URL(QByteArrayView bytes)
 {
     // Straight into the text: envelopes run to megabytes, and each copy on the way costs its pages.
     static constexpr char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_";
-    const auto *in = reinterpret_cast<const unsigned char *>(bytes.data());
+    const auto* in = reinterpret_cast<const unsigned char*>(bytes.data());
     const qsizetype whole = bytes.size() / 3 * 3;
     const qsizetype rest = bytes.size() - whole;
     QString text(bytes.size() / 3 * 4 + (rest ? rest + 1 : 0), Qt::Uninitialized);
-    char16_t *out = reinterpret_cast<char16_t *>(text.data());
+    char16_t* out = reinterpret_cast<char16_t*>(text.data());
     for (qsizetype i = 0; i < whole; i += 3) {
         const quint32 group = quint32(in[i]) << 16 | quint32(in[i + 1]) << 8 | in[i + 2];
         *out++ = char16_t(alphabet[group >> 18]);
@@ -96,7 +96,7 @@ bool equal(QByteArrayView a, QByteArrayView b)
     return difference == 0;
 }
 
-void wipe(QByteArray &bytes)
+void wipe(QByteArray& bytes)
 {
     // A shared buffer is wiped by its last holder; data() here would only detach and wipe a fresh copy.
     if (!bytes.isEmpty() && bytes.isDetached())

@@ -19,6 +19,6 @@ std::optional<QByteArray> data(QStringView base64URL);
 bool equal(QByteArrayView a, QByteArrayView b);
 
 // Overwrites the bytes with zeros when this is their only holder, then empties them.
-void wipe(QByteArray &bytes);
+void wipe(QByteArray& bytes);
 
 } // namespace E2EEBytes

@@ -7,11 +7,20 @@ using namespace Qt::StringLiterals;
 namespace {
 
 // Fields are joined with ":", so one inside a field would let two contexts share a binding.
-bool isBindable(const QString &field) { return !field.isEmpty() && !field.contains(u':'); }
-bool isBindable(const std::optional<QString> &field) { return field && isBindable(*field); }
+bool isBindable(const QString& field)
+{
+    return !field.isEmpty() && !field.contains(u':');
+}
+bool isBindable(const std::optional<QString>& field)
+{
+    return field && isBindable(*field);
+}
 
 // Lone surrogates would all become the same replacement when written as UTF-8.
-bool isWellFormedWithoutNull(const QString &text) { return text.isValidUtf16() && !text.contains(QChar(u'\0')); }
+bool isWellFormedWithoutNull(const QString& text)
+{
+    return text.isValidUtf16() && !text.contains(QChar(u'\0'));
+}
 
 std::unexpected<E2EEError> refused(QString message)
 {
@@ -29,8 +38,8 @@ std::expected<QString, E2EEError> E2EEContext::binding() const
     if (revision && *revision < 0)
         return refused(u"An envelope's revision must be a whole number, zero or more."_s);
 
-    const QString start = QLatin1StringView(E2EELabels::bindingPrefix) % E2EEEnvelopeKinds::label(kind) % u':'
-        % userId % u':' % objectId;
+    const QString start =
+        QLatin1StringView(E2EELabels::bindingPrefix) % E2EEEnvelopeKinds::label(kind) % u':' % userId % u':' % objectId;
 
     if (kind == E2EEEnvelopeKind::analysisFindings) {
         if (revision || !isBindable(runId))

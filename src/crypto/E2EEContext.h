@@ -22,7 +22,7 @@ struct E2EEContext {
     // Only member key boxes.
     std::optional<QString> senderUserId;
 
-    friend bool operator==(const E2EEContext &, const E2EEContext &) = default;
+    friend bool operator==(const E2EEContext&, const E2EEContext&) = default;
 
     // The text authenticated with every envelope of this context, or reason context when a rule is broken.
     std::expected<QString, E2EEError> binding() const;

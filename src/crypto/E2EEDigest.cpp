@@ -12,19 +12,28 @@ namespace E2EEDigest {
 
 namespace {
 
-unsigned char *bytes(QByteArray &data) { return reinterpret_cast<unsigned char *>(data.data()); }
-const unsigned char *bytes(QByteArrayView data) { return reinterpret_cast<const unsigned char *>(data.data()); }
+unsigned char* bytes(QByteArray& data)
+{
+    return reinterpret_cast<unsigned char*>(data.data());
+}
+const unsigned char* bytes(QByteArrayView data)
+{
+    return reinterpret_cast<const unsigned char*>(data.data());
+}
 
 // A non-null pointer for empty views: OpenSSL refuses null even with a zero length in places.
-void *param(QByteArrayView data)
+void* param(QByteArrayView data)
 {
     static const char empty = 0;
-    return const_cast<char *>(data.isEmpty() ? &empty : data.data());
+    return const_cast<char*>(data.isEmpty() ? &empty : data.data());
 }
 
 } // namespace
 
-QByteArray sha256(QByteArrayView data) { return sha256({data}); }
+QByteArray sha256(QByteArrayView data)
+{
+    return sha256({data});
+}
 
 QByteArray sha256(std::initializer_list<QByteArrayView> parts)
 {
@@ -40,14 +49,16 @@ QByteArray sha256(std::initializer_list<QByteArrayView> parts)
     return digest;
 }
 
-QByteArray hmacSHA256(QByteArrayView key, QByteArrayView data) { return hmacSHA256(key, {data}); }
+QByteArray hmacSHA256(QByteArrayView key, QByteArrayView data)
+{
+    return hmacSHA256(key, {data});
+}
 
 QByteArray hmacSHA256(QByteArrayView key, std::initializer_list<QByteArrayView> parts)
 {
-    const std::unique_ptr<EVP_MAC, decltype(&EVP_MAC_free)> mac(EVP_MAC_fetch(nullptr, "HMAC", nullptr),
-                                                               EVP_MAC_free);
-    const std::unique_ptr<EVP_MAC_CTX, decltype(&EVP_MAC_CTX_free)> context(
-        mac ? EVP_MAC_CTX_new(mac.get()) : nullptr, EVP_MAC_CTX_free);
+    const std::unique_ptr<EVP_MAC, decltype(&EVP_MAC_free)> mac(EVP_MAC_fetch(nullptr, "HMAC", nullptr), EVP_MAC_free);
+    const std::unique_ptr<EVP_MAC_CTX, decltype(&EVP_MAC_CTX_free)> context(mac ? EVP_MAC_CTX_new(mac.get()) : nullptr,
+                                                                            EVP_MAC_CTX_free);
     char digestName[] = "SHA256";
     const OSSL_PARAM params[] = {
         OSSL_PARAM_construct_utf8_string(OSSL_MAC_PARAM_DIGEST, digestName, 0),
@@ -57,7 +68,7 @@ QByteArray hmacSHA256(QByteArrayView key, std::initializer_list<QByteArrayView> 
     size_t length = 0;
     // An empty key is still a key to HMAC; a null pointer would mean "keep the previous one".
     bool ok = context
-        && EVP_MAC_init(context.get(), static_cast<const unsigned char *>(param(key)), size_t(key.size()), params) == 1;
+        && EVP_MAC_init(context.get(), static_cast<const unsigned char*>(param(key)), size_t(key.size()), params) == 1;
     for (const QByteArrayView part : parts)
         ok = ok && EVP_MAC_update(context.get(), bytes(part), size_t(part.size())) == 1;
     ok = ok && EVP_MAC_final(context.get(), bytes(digest), &length, size_t(digest.size())) == 1;
@@ -69,10 +80,9 @@ QByteArray hmacSHA256(QByteArrayView key, std::initializer_list<QByteArrayView> 
 QByteArray hkdfSHA256(QByteArrayView inputKey, QByteArrayView salt, QByteArrayView info, qsizetype length)
 {
     Q_ASSERT(length > 0 && length <= 255 * Length);
-    const std::unique_ptr<EVP_KDF, decltype(&EVP_KDF_free)> kdf(EVP_KDF_fetch(nullptr, "HKDF", nullptr),
-                                                               EVP_KDF_free);
-    const std::unique_ptr<EVP_KDF_CTX, decltype(&EVP_KDF_CTX_free)> context(
-        kdf ? EVP_KDF_CTX_new(kdf.get()) : nullptr, EVP_KDF_CTX_free);
+    const std::unique_ptr<EVP_KDF, decltype(&EVP_KDF_free)> kdf(EVP_KDF_fetch(nullptr, "HKDF", nullptr), EVP_KDF_free);
+    const std::unique_ptr<EVP_KDF_CTX, decltype(&EVP_KDF_CTX_free)> context(kdf ? EVP_KDF_CTX_new(kdf.get()) : nullptr,
+                                                                            EVP_KDF_CTX_free);
     char digestName[] = "SHA256";
     OSSL_PARAM params[5];
     int count = 0;

@@ -20,7 +20,6 @@ QByteArray hmacSHA256(QByteArrayView key, std::initializer_list<QByteArrayView> 
 
 // Extract and expand; an empty salt stands for 32 zero bytes as RFC 5869 says. length is at most 8160.
 // The caller wipes the result once it holds key material.
-QByteArray hkdfSHA256(QByteArrayView inputKey, QByteArrayView salt, QByteArrayView info,
-                      qsizetype length = Length);
+QByteArray hkdfSHA256(QByteArrayView inputKey, QByteArrayView salt, QByteArrayView info, qsizetype length = Length);
 
 } // namespace E2EEDigest

@@ -30,7 +30,10 @@ std::unexpected<E2EEError> failure(Reason reason, QString message)
     return std::unexpected(E2EEError{reason, std::move(message)});
 }
 
-Bytef *zbytes(const char *data) { return reinterpret_cast<Bytef *>(const_cast<char *>(data)); }
+Bytef* zbytes(const char* data)
+{
+    return reinterpret_cast<Bytef*>(const_cast<char*>(data));
+}
 
 std::expected<QByteArray, E2EEError> deflateBody(QByteArrayView payload)
 {
@@ -100,7 +103,7 @@ std::expected<QByteArray, E2EEError> inflateBody(QByteArrayView body)
     return out;
 }
 
-QByteArray additionalData(QByteArrayView header, const QString &binding)
+QByteArray additionalData(QByteArrayView header, const QString& binding)
 {
     QByteArray data;
     const QByteArray text = binding.toUtf8();
@@ -125,8 +128,7 @@ std::expected<E2EEEnvelopeHeader, E2EEError> header(QByteArrayView envelope)
     if (!kind)
         return failure(Reason::kind, u"Envelope kind %1 is not one this build knows."_s.arg(byte(2)));
     if (byte(3) > (Compressed | Padded))
-        return failure(Reason::flags,
-                       u"Envelope flags %1 include one this build does not understand."_s.arg(byte(3)));
+        return failure(Reason::flags, u"Envelope flags %1 include one this build does not understand."_s.arg(byte(3)));
     return E2EEEnvelopeHeader{Version,
                               Suite,
                               *kind,
@@ -135,7 +137,7 @@ std::expected<E2EEEnvelopeHeader, E2EEError> header(QByteArrayView envelope)
                               envelope.sliced(20, E2EEAESGCM::NonceLength).toByteArray()};
 }
 
-std::expected<QByteArray, E2EEError> seal(QByteArrayView payload, const E2EEKey &key, const E2EEContext &context,
+std::expected<QByteArray, E2EEError> seal(QByteArrayView payload, const E2EEKey& key, const E2EEContext& context,
                                           bool compress, std::optional<bool> pad)
 {
     if (key.id().size() != E2EEKey::IdLength)
@@ -168,7 +170,7 @@ std::expected<QByteArray, E2EEError> seal(QByteArrayView payload, const E2EEKey 
 
     // One buffer, written once and sealed where it lies: a large body would otherwise be copied three times.
     QByteArray envelope(header.size() + bodyLength + E2EEAESGCM::TagLength, Qt::Uninitialized);
-    char *body = envelope.data() + header.size();
+    char* body = envelope.data() + header.size();
     std::memcpy(envelope.data(), header.constData(), size_t(header.size()));
     if (!plain.isEmpty())
         std::memcpy(body, plain.data(), size_t(plain.size()));
@@ -181,14 +183,15 @@ std::expected<QByteArray, E2EEError> seal(QByteArrayView payload, const E2EEKey 
     return envelope;
 }
 
-std::expected<QByteArray, E2EEError> open(QByteArrayView envelope, const E2EEKey &key, const E2EEContext &context)
+std::expected<QByteArray, E2EEError> open(QByteArrayView envelope, const E2EEKey& key, const E2EEContext& context)
 {
     const auto read = header(envelope);
     if (!read)
         return std::unexpected(read.error());
     if (read->kind != context.kind)
-        return failure(Reason::kind, u"Expected a %1 envelope, but this one holds %2."_s.arg(
-                                         E2EEEnvelopeKinds::label(context.kind), E2EEEnvelopeKinds::label(read->kind)));
+        return failure(Reason::kind,
+                       u"Expected a %1 envelope, but this one holds %2."_s.arg(E2EEEnvelopeKinds::label(context.kind),
+                                                                               E2EEEnvelopeKinds::label(read->kind)));
     if (!E2EEBytes::equal(read->keyId, key.id()))
         return failure(Reason::key, u"The envelope was sealed under a different key."_s);
     const auto binding = context.binding();

@@ -21,7 +21,7 @@ struct E2EEEnvelopeHeader {
     QByteArray keyId;
     QByteArray nonce;
 
-    friend bool operator==(const E2EEEnvelopeHeader &, const E2EEEnvelopeHeader &) = default;
+    friend bool operator==(const E2EEEnvelopeHeader&, const E2EEEnvelopeHeader&) = default;
 };
 
 // The one sealed format of everything the service stores or relays encrypted:
@@ -38,11 +38,11 @@ inline constexpr quint8 Padded = 0x02;
 inline constexpr qsizetype InflatedLimit = 64 * 1'048'576;
 
 // Compression comes before padding. pad absent: the kind's default.
-std::expected<QByteArray, E2EEError> seal(QByteArrayView payload, const E2EEKey &key, const E2EEContext &context,
+std::expected<QByteArray, E2EEError> seal(QByteArrayView payload, const E2EEKey& key, const E2EEContext& context,
                                           bool compress, std::optional<bool> pad = std::nullopt);
 
 // Follows the flags the envelope was sealed with, whatever the kind's defaults.
-std::expected<QByteArray, E2EEError> open(QByteArrayView envelope, const E2EEKey &key, const E2EEContext &context);
+std::expected<QByteArray, E2EEError> open(QByteArrayView envelope, const E2EEKey& key, const E2EEContext& context);
 
 // Without a key and unauthenticated: only for choosing a key or refusing early.
 std::expected<E2EEEnvelopeHeader, E2EEError> header(QByteArrayView envelope);

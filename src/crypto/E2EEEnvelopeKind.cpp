@@ -5,7 +5,7 @@ namespace E2EEEnvelopeKinds {
 namespace {
 
 struct Traits {
-    const char16_t *label;
+    const char16_t* label;
     bool padded;
     qsizetype floor;
 };
@@ -31,7 +31,10 @@ constexpr std::array<Traits, 17> traits{{
     {u"shared-rotation", true, 256},
 }};
 
-const Traits &traitsOf(E2EEEnvelopeKind kind) { return traits[wireByte(kind) - 1]; }
+const Traits& traitsOf(E2EEEnvelopeKind kind)
+{
+    return traits[wireByte(kind) - 1];
+}
 
 } // namespace
 
@@ -42,10 +45,19 @@ std::optional<E2EEEnvelopeKind> fromWireByte(quint8 byte)
     return static_cast<E2EEEnvelopeKind>(byte);
 }
 
-QString label(E2EEEnvelopeKind kind) { return QString::fromUtf16(traitsOf(kind).label); }
+QString label(E2EEEnvelopeKind kind)
+{
+    return QString::fromUtf16(traitsOf(kind).label);
+}
 
-bool paddedByDefault(E2EEEnvelopeKind kind) { return traitsOf(kind).padded; }
+bool paddedByDefault(E2EEEnvelopeKind kind)
+{
+    return traitsOf(kind).padded;
+}
 
-qsizetype paddingFloor(E2EEEnvelopeKind kind) { return traitsOf(kind).floor; }
+qsizetype paddingFloor(E2EEEnvelopeKind kind)
+{
+    return traitsOf(kind).floor;
+}
 
 } // namespace E2EEEnvelopeKinds

@@ -38,7 +38,10 @@ inline constexpr std::array<E2EEEnvelopeKind, 17> all{
     E2EEEnvelopeKind::presence,       E2EEEnvelopeKind::sharedRotation,
 };
 
-constexpr quint8 wireByte(E2EEEnvelopeKind kind) { return static_cast<quint8>(kind); }
+constexpr quint8 wireByte(E2EEEnvelopeKind kind)
+{
+    return static_cast<quint8>(kind);
+}
 // Nothing for 0 and for 18 to 255.
 std::optional<E2EEEnvelopeKind> fromWireByte(quint8 byte);
 

@@ -7,7 +7,7 @@ namespace {
 
 using Reason = E2EEError::Reason;
 
-constexpr std::array<std::pair<Reason, char16_t const *>, 10> names{{
+constexpr std::array<std::pair<Reason, char16_t const*>, 10> names{{
     {Reason::malformed, u"malformed"},
     {Reason::version, u"version"},
     {Reason::suite, u"suite"},
@@ -24,7 +24,7 @@ constexpr std::array<std::pair<Reason, char16_t const *>, 10> names{{
 
 QString E2EEError::rawValue(Reason reason)
 {
-    for (const auto &[value, name] : names) {
+    for (const auto& [value, name] : names) {
         if (value == reason)
             return QString::fromUtf16(name);
     }
@@ -33,7 +33,7 @@ QString E2EEError::rawValue(Reason reason)
 
 std::optional<E2EEError::Reason> E2EEError::reasonFromRawValue(QStringView rawValue)
 {
-    for (const auto &[value, name] : names) {
+    for (const auto& [value, name] : names) {
         if (rawValue == QStringView(name))
             return value;
     }

@@ -7,12 +7,23 @@
 
 // The failure of every encryption primitive: callers act on the reason, the writer sees the message.
 struct E2EEError {
-    enum class Reason { malformed, version, suite, kind, flags, key, context, authentication, compression, check };
+    enum class Reason {
+        malformed,
+        version,
+        suite,
+        kind,
+        flags,
+        key,
+        context,
+        authentication,
+        compression,
+        check
+    };
 
     Reason reason;
     QString message;
 
-    friend bool operator==(const E2EEError &, const E2EEError &) = default;
+    friend bool operator==(const E2EEError&, const E2EEError&) = default;
 
     // The raw value is the case's name.
     static QString rawValue(Reason reason);

@@ -10,9 +10,9 @@ class E2EEAccountKey;
 namespace E2EEFolderIndex {
 
 // 32 bytes; never fails. Spaces and punctuation count: nothing is trimmed.
-QByteArray index(const QString &folderName, const E2EEAccountKey &account);
+QByteArray index(const QString& folderName, const E2EEAccountKey& account);
 
 // NFKC, lower case, final sigma as sigma, NFKC again.
-QString normalizedName(const QString &folderName);
+QString normalizedName(const QString& folderName);
 
 } // namespace E2EEFolderIndex

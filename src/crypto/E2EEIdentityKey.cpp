@@ -17,12 +17,12 @@ namespace E2EEIdentityKey {
 namespace {
 
 // Every identity key of one account is sealed under this key; the context tells them apart.
-E2EEKey wrappingKey(const E2EEAccountKey &account)
+E2EEKey wrappingKey(const E2EEAccountKey& account)
 {
     return account.derivedKey(E2EELabels::identityKeyWrap);
 }
 
-E2EEContext context(const QString &userId, QByteArrayView publicKey)
+E2EEContext context(const QString& userId, QByteArrayView publicKey)
 {
     E2EEContext context;
     context.kind = E2EEEnvelopeKind::identityKey;
@@ -38,7 +38,7 @@ QByteArray keyId(QByteArrayView publicKey)
     return E2EEDigest::sha256(publicKey).first(KeyIdLength);
 }
 
-std::expected<Created, E2EEError> create(const E2EEAccountKey &account, const QString &userId)
+std::expected<Created, E2EEError> create(const E2EEAccountKey& account, const QString& userId)
 {
     QByteArray raw = E2EERandom::bytes(E2EEX25519::KeyLength);
     auto privateKey = E2EEX25519::privateKey(raw);
@@ -54,12 +54,12 @@ std::expected<Created, E2EEError> create(const E2EEAccountKey &account, const QS
     return Created{*privateKey, publicKey, keyId(publicKey), *sealed};
 }
 
-std::expected<E2EEX25519::PrivateKey, E2EEError> open(QByteArrayView sealed, const E2EEAccountKey &account,
-                                                       const QString &userId, QByteArrayView publicKey)
+std::expected<E2EEX25519::PrivateKey, E2EEError> open(QByteArrayView sealed, const E2EEAccountKey& account,
+                                                      const QString& userId, QByteArrayView publicKey)
 {
     if (publicKey.size() != E2EEX25519::KeyLength)
-        return std::unexpected(E2EEError{E2EEError::Reason::key,
-                                         u"An identity public key is %1 bytes."_s.arg(E2EEX25519::KeyLength)});
+        return std::unexpected(
+            E2EEError{E2EEError::Reason::key, u"An identity public key is %1 bytes."_s.arg(E2EEX25519::KeyLength)});
     auto opened = E2EEEnvelope::open(sealed, wrappingKey(account), context(userId, publicKey));
     if (!opened)
         return std::unexpected(opened.error());

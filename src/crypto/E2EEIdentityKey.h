@@ -27,11 +27,11 @@ struct Created {
 };
 
 // A new key pair with its private half sealed for the service.
-std::expected<Created, E2EEError> create(const E2EEAccountKey &account, const QString &userId);
+std::expected<Created, E2EEError> create(const E2EEAccountKey& account, const QString& userId);
 
 // The private half of the published public key, checked to belong to it.
-std::expected<E2EEX25519::PrivateKey, E2EEError> open(QByteArrayView sealed, const E2EEAccountKey &account,
-                                                       const QString &userId, QByteArrayView publicKey);
+std::expected<E2EEX25519::PrivateKey, E2EEError> open(QByteArrayView sealed, const E2EEAccountKey& account,
+                                                      const QString& userId, QByteArrayView publicKey);
 
 // The first 16 bytes of SHA-256 over the public key's bytes, nothing else hashed.
 QByteArray keyId(QByteArrayView publicKey);

@@ -20,11 +20,11 @@ public:
     // The raw form: the id followed by the key, 48 bytes; any other length gives nothing.
     static std::optional<E2EEKey> fromRaw(QByteArrayView raw);
 
-    E2EEKey(const E2EEKey &other) = default;
-    E2EEKey &operator=(const E2EEKey &other) = default;
+    E2EEKey(const E2EEKey& other) = default;
+    E2EEKey& operator=(const E2EEKey& other) = default;
     ~E2EEKey();
 
-    const QByteArray &id() const { return m_id; }
+    const QByteArray& id() const { return m_id; }
     QByteArrayView key() const { return QByteArrayView(m_key.data(), KeyLength); }
     // A copy of the key material: the caller wipes it (E2EEBytes::wipe) once used.
     QByteArray raw() const;

@@ -28,8 +28,8 @@ QByteArrayView info()
     return QByteArrayView(E2EELabels::memberKeyWrap.data(), qsizetype(E2EELabels::memberKeyWrap.size()));
 }
 
-E2EEContext context(const QString &recipientUserId, const QString &documentId, qint64 generation,
-                    const QString &senderUserId)
+E2EEContext context(const QString& recipientUserId, const QString& documentId, qint64 generation,
+                    const QString& senderUserId)
 {
     E2EEContext context;
     context.kind = E2EEEnvelopeKind::memberKey;
@@ -41,13 +41,13 @@ E2EEContext context(const QString &recipientUserId, const QString &documentId, q
 }
 
 // HKDF over the pairs' X25519 secrets joined in order; the gathered secrets are wiped whatever happens.
-std::expected<E2EEKey, E2EEError> wrappingKey(
-    const std::vector<std::pair<const E2EEX25519::PrivateKey *, QByteArrayView>> &pairs, QByteArrayView salt,
-    const QByteArray &keyId)
+std::expected<E2EEKey, E2EEError>
+wrappingKey(const std::vector<std::pair<const E2EEX25519::PrivateKey*, QByteArrayView>>& pairs, QByteArrayView salt,
+            const QByteArray& keyId)
 {
     QByteArray gathered;
     gathered.reserve(qsizetype(pairs.size()) * E2EEX25519::KeyLength);
-    for (const auto &[privateKey, peerPublicKey] : pairs) {
+    for (const auto& [privateKey, peerPublicKey] : pairs) {
         auto secret = E2EEX25519::sharedSecret(*privateKey, peerPublicKey);
         if (!secret) {
             E2EEBytes::wipe(gathered);
@@ -81,10 +81,9 @@ std::expected<Header, E2EEError> header(QByteArrayView box)
     return Header{box.sliced(32, 32).toByteArray(), *parsed, envelope.toByteArray()};
 }
 
-std::expected<QByteArray, E2EEError> seal(const E2EEKey &scriptKey, const E2EEX25519::PrivateKey &sender,
-                                          QByteArrayView recipientPublicKey, const QString &senderUserId,
-                                          const QString &recipientUserId, const QString &documentId,
-                                          qint64 generation)
+std::expected<QByteArray, E2EEError> seal(const E2EEKey& scriptKey, const E2EEX25519::PrivateKey& sender,
+                                          QByteArrayView recipientPublicKey, const QString& senderUserId,
+                                          const QString& recipientUserId, const QString& documentId, qint64 generation)
 {
     if (recipientPublicKey.size() != E2EEX25519::KeyLength)
         return failure(Reason::key, u"An identity public key is %1 bytes."_s.arg(E2EEX25519::KeyLength));
@@ -107,25 +106,26 @@ std::expected<QByteArray, E2EEError> seal(const E2EEKey &scriptKey, const E2EEX2
         E2EEBytes::wipe(payload);
         return std::unexpected(key.error());
     }
-    auto envelope = E2EEEnvelope::seal(payload, *key, context(recipientUserId, documentId, generation, senderUserId),
-                                       false, false);
+    auto envelope =
+        E2EEEnvelope::seal(payload, *key, context(recipientUserId, documentId, generation, senderUserId), false, false);
     E2EEBytes::wipe(payload);
     if (!envelope)
         return std::unexpected(envelope.error());
     return ephemeral->publicKey() + sender.publicKey() + *envelope;
 }
 
-std::expected<QByteArray, E2EEError> openRaw(QByteArrayView box, const E2EEX25519::PrivateKey &identity,
-                                             QByteArrayView senderPublicKey, const QString &senderUserId,
-                                             const QString &recipientUserId, const QString &documentId,
+std::expected<QByteArray, E2EEError> openRaw(QByteArrayView box, const E2EEX25519::PrivateKey& identity,
+                                             QByteArrayView senderPublicKey, const QString& senderUserId,
+                                             const QString& recipientUserId, const QString& documentId,
                                              qint64 generation)
 {
     const auto parsed = header(box);
     if (!parsed)
         return std::unexpected(parsed.error());
     if (parsed->envelope.kind != E2EEEnvelopeKind::memberKey)
-        return failure(Reason::kind, u"Expected a member-key envelope, but this one holds %1."_s
-                                         .arg(E2EEEnvelopeKinds::label(parsed->envelope.kind)));
+        return failure(Reason::kind,
+                       u"Expected a member-key envelope, but this one holds %1."_s.arg(
+                           E2EEEnvelopeKinds::label(parsed->envelope.kind)));
     const QByteArray ownKeyId = E2EEIdentityKey::keyId(identity.publicKey());
     if (!E2EEBytes::equal(parsed->envelope.keyId, ownKeyId))
         return failure(Reason::key, u"The member key was sealed to a different identity key."_s);
@@ -136,8 +136,8 @@ std::expected<QByteArray, E2EEError> openRaw(QByteArrayView box, const E2EEX2551
                                  salt(ephemeralPublicKey, identity.publicKey(), parsed->senderPublicKey), ownKeyId);
     if (!key)
         return std::unexpected(key.error());
-    auto payload = E2EEEnvelope::open(parsed->envelopeBytes, *key,
-                                      context(recipientUserId, documentId, generation, senderUserId));
+    auto payload =
+        E2EEEnvelope::open(parsed->envelopeBytes, *key, context(recipientUserId, documentId, generation, senderUserId));
     if (!payload)
         return std::unexpected(payload.error());
     if (payload->size() != E2EEKey::RawLength) {
@@ -147,10 +147,9 @@ std::expected<QByteArray, E2EEError> openRaw(QByteArrayView box, const E2EEX2551
     return payload;
 }
 
-std::expected<E2EEKey, E2EEError> open(QByteArrayView box, const E2EEX25519::PrivateKey &identity,
-                                       QByteArrayView senderPublicKey, const QString &senderUserId,
-                                       const QString &recipientUserId, const QString &documentId,
-                                       qint64 generation)
+std::expected<E2EEKey, E2EEError> open(QByteArrayView box, const E2EEX25519::PrivateKey& identity,
+                                       QByteArrayView senderPublicKey, const QString& senderUserId,
+                                       const QString& recipientUserId, const QString& documentId, qint64 generation)
 {
     auto payload = openRaw(box, identity, senderPublicKey, senderUserId, recipientUserId, documentId, generation);
     if (!payload)

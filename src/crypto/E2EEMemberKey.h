@@ -34,21 +34,19 @@ std::expected<Header, E2EEError> header(QByteArrayView box);
 
 // Seals the script key for one recipient and generation under a fresh ephemeral key; the box's text form
 // (E2EEBytes::base64URL) is 214 characters.
-std::expected<QByteArray, E2EEError> seal(const E2EEKey &scriptKey, const E2EEX25519::PrivateKey &sender,
-                                          QByteArrayView recipientPublicKey, const QString &senderUserId,
-                                          const QString &recipientUserId, const QString &documentId,
-                                          qint64 generation);
+std::expected<QByteArray, E2EEError> seal(const E2EEKey& scriptKey, const E2EEX25519::PrivateKey& sender,
+                                          QByteArrayView recipientPublicKey, const QString& senderUserId,
+                                          const QString& recipientUserId, const QString& documentId, qint64 generation);
 
 // The 48-byte raw key. The expected sender key comes from what the caller knows of the sender, never from
 // the box. The caller wipes the result once used.
-std::expected<QByteArray, E2EEError> openRaw(QByteArrayView box, const E2EEX25519::PrivateKey &identity,
-                                             QByteArrayView senderPublicKey, const QString &senderUserId,
-                                             const QString &recipientUserId, const QString &documentId,
+std::expected<QByteArray, E2EEError> openRaw(QByteArrayView box, const E2EEX25519::PrivateKey& identity,
+                                             QByteArrayView senderPublicKey, const QString& senderUserId,
+                                             const QString& recipientUserId, const QString& documentId,
                                              qint64 generation);
 
-std::expected<E2EEKey, E2EEError> open(QByteArrayView box, const E2EEX25519::PrivateKey &identity,
-                                       QByteArrayView senderPublicKey, const QString &senderUserId,
-                                       const QString &recipientUserId, const QString &documentId,
-                                       qint64 generation);
+std::expected<E2EEKey, E2EEError> open(QByteArrayView box, const E2EEX25519::PrivateKey& identity,
+                                       QByteArrayView senderPublicKey, const QString& senderUserId,
+                                       const QString& recipientUserId, const QString& documentId, qint64 generation);
 
 } // namespace E2EEMemberKey

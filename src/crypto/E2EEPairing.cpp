@@ -17,8 +17,8 @@ constexpr qsizetype PublicKeyLength = 65;
 std::expected<void, E2EEError> requirePublicKey(QByteArrayView publicKey)
 {
     if (publicKey.size() != PublicKeyLength || static_cast<unsigned char>(publicKey[0]) != 0x04)
-        return std::unexpected(E2EEError{E2EEError::Reason::key,
-                                         u"A pairing public key is a 65-byte uncompressed P-256 point."_s});
+        return std::unexpected(
+            E2EEError{E2EEError::Reason::key, u"A pairing public key is a 65-byte uncompressed P-256 point."_s});
     return {};
 }
 

@@ -21,9 +21,8 @@ namespace {
 
 constexpr char GroupName[] = "prime256v1";
 
-template <typename T, void (*Free)(T *)>
-struct Deleter {
-    void operator()(T *p) const { Free(p); }
+template<typename T, void (*Free)(T*)> struct Deleter {
+    void operator()(T* p) const { Free(p); }
 };
 using PKey = std::unique_ptr<EVP_PKEY, Deleter<EVP_PKEY, EVP_PKEY_free>>;
 using PKeyContext = std::unique_ptr<EVP_PKEY_CTX, Deleter<EVP_PKEY_CTX, EVP_PKEY_CTX_free>>;
@@ -39,11 +38,11 @@ std::shared_ptr<evp_pkey_st> shared(PKey key)
 }
 
 // Builds an EC key of the pairing curve from OpenSSL parameters; the selection says which halves are given.
-PKey fromData(OSSL_PARAM_BLD *builder, int selection)
+PKey fromData(OSSL_PARAM_BLD* builder, int selection)
 {
     const Params params(OSSL_PARAM_BLD_to_param(builder));
     const PKeyContext context(EVP_PKEY_CTX_new_from_name(nullptr, "EC", nullptr));
-    EVP_PKEY *key = nullptr;
+    EVP_PKEY* key = nullptr;
     if (!params || !context || EVP_PKEY_fromdata_init(context.get()) != 1
         || EVP_PKEY_fromdata(context.get(), &key, selection, params.get()) != 1)
         return {};
@@ -56,8 +55,8 @@ PKey peerKey(QByteArrayView point)
 {
     const ParamBuilder builder(OSSL_PARAM_BLD_new());
     if (!builder || OSSL_PARAM_BLD_push_utf8_string(builder.get(), OSSL_PKEY_PARAM_GROUP_NAME, GroupName, 0) != 1
-        || OSSL_PARAM_BLD_push_octet_string(builder.get(), OSSL_PKEY_PARAM_PUB_KEY, point.data(),
-                                            size_t(point.size())) != 1)
+        || OSSL_PARAM_BLD_push_octet_string(builder.get(), OSSL_PKEY_PARAM_PUB_KEY, point.data(), size_t(point.size()))
+            != 1)
         return {};
     PKey key = fromData(builder.get(), EVP_PKEY_PUBLIC_KEY);
     if (!key)
@@ -84,14 +83,14 @@ std::optional<E2EEPairingPrivateKey> E2EEPairingPrivateKey::fromPrivateScalar(QB
     if (scalar.size() != SharedSecretLength)
         return std::nullopt;
     const Group group(EC_GROUP_new_by_curve_name(NID_X9_62_prime256v1));
-    const Number d(BN_bin2bn(reinterpret_cast<const unsigned char *>(scalar.data()), int(scalar.size()), nullptr));
+    const Number d(BN_bin2bn(reinterpret_cast<const unsigned char*>(scalar.data()), int(scalar.size()), nullptr));
     if (!group || !d || BN_is_zero(d.get()) || BN_cmp(d.get(), EC_GROUP_get0_order(group.get())) >= 0)
         return std::nullopt;
     const Point q(EC_POINT_new(group.get()));
     unsigned char encoded[PublicKeyLength];
     if (!q || EC_POINT_mul(group.get(), q.get(), d.get(), nullptr, nullptr, nullptr) != 1
         || EC_POINT_point2oct(group.get(), q.get(), POINT_CONVERSION_UNCOMPRESSED, encoded, sizeof encoded, nullptr)
-               != sizeof encoded)
+            != sizeof encoded)
         return std::nullopt;
 
     const ParamBuilder builder(OSSL_PARAM_BLD_new());
@@ -110,8 +109,7 @@ QByteArray E2EEPairingPrivateKey::publicKey() const
     QByteArray point(PublicKeyLength, Qt::Uninitialized);
     size_t length = 0;
     if (EVP_PKEY_get_octet_string_param(m_key.get(), OSSL_PKEY_PARAM_ENCODED_PUBLIC_KEY,
-                                        reinterpret_cast<unsigned char *>(point.data()), size_t(point.size()),
-                                        &length)
+                                        reinterpret_cast<unsigned char*>(point.data()), size_t(point.size()), &length)
             != 1
         || length != size_t(PublicKeyLength))
         qFatal("Could not read a P-256 public key.");
@@ -124,25 +122,25 @@ std::expected<QByteArray, E2EEError> E2EEPairingPrivateKey::sharedSecret(QByteAr
         return std::unexpected(checked.error());
     const PKey peer = peerKey(otherPublicKey);
     if (!peer)
-        return std::unexpected(E2EEError{E2EEError::Reason::key,
-                                         u"The other device's public key is not a P-256 point."_s});
+        return std::unexpected(
+            E2EEError{E2EEError::Reason::key, u"The other device's public key is not a P-256 point."_s});
 
     const PKeyContext context(EVP_PKEY_CTX_new_from_pkey(nullptr, m_key.get(), nullptr));
     QByteArray secret(SharedSecretLength, Qt::Uninitialized);
     size_t length = size_t(secret.size());
     if (!context || EVP_PKEY_derive_init(context.get()) != 1
         || EVP_PKEY_derive_set_peer_ex(context.get(), peer.get(), 1) != 1
-        || EVP_PKEY_derive(context.get(), reinterpret_cast<unsigned char *>(secret.data()), &length) != 1
+        || EVP_PKEY_derive(context.get(), reinterpret_cast<unsigned char*>(secret.data()), &length) != 1
         || length != size_t(SharedSecretLength)) {
         OPENSSL_cleanse(secret.data(), size_t(secret.size()));
-        return std::unexpected(E2EEError{E2EEError::Reason::key,
-                                         u"The other device's public key is not a P-256 point."_s});
+        return std::unexpected(
+            E2EEError{E2EEError::Reason::key, u"The other device's public key is not a P-256 point."_s});
     }
     return secret;
 }
 
 std::expected<E2EEKey, E2EEError> E2EEPairingPrivateKey::wrapKey(QByteArrayView otherPublicKey,
-                                                                 const QByteArray &keyId) const
+                                                                 const QByteArray& keyId) const
 {
     auto secret = sharedSecret(otherPublicKey);
     if (!secret)

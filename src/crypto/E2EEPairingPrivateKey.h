@@ -33,10 +33,12 @@ public:
 
     // The key both devices seal and open the pairing envelope under: HKDF-SHA256 of the shared secret, empty
     // salt, the pairing label as info; keyId is what the envelope carries (the account key's id).
-    std::expected<E2EEKey, E2EEError> wrapKey(QByteArrayView otherPublicKey, const QByteArray &keyId) const;
+    std::expected<E2EEKey, E2EEError> wrapKey(QByteArrayView otherPublicKey, const QByteArray& keyId) const;
 
 private:
-    explicit E2EEPairingPrivateKey(std::shared_ptr<evp_pkey_st> key) : m_key(std::move(key)) {}
+    explicit E2EEPairingPrivateKey(std::shared_ptr<evp_pkey_st> key)
+        : m_key(std::move(key))
+    {}
 
     std::shared_ptr<evp_pkey_st> m_key;
 };

@@ -18,15 +18,15 @@ E2EEError wrongLength()
 
 } // namespace
 
-std::expected<QByteArray, E2EEError> seal(const E2EEAccountKey &accountKey, QByteArrayView prfOutput,
-                                          const QString &userId)
+std::expected<QByteArray, E2EEError> seal(const E2EEAccountKey& accountKey, QByteArrayView prfOutput,
+                                          const QString& userId)
 {
     if (prfOutput.size() != PrfOutputLength)
         return std::unexpected(wrongLength());
     return E2EEAccountKeyWrap::seal(accountKey, prfOutput, userId, E2EELabels::passkeyWrap, objectId);
 }
 
-std::expected<E2EEAccountKey, E2EEError> open(QByteArrayView wrap, QByteArrayView prfOutput, const QString &userId,
+std::expected<E2EEAccountKey, E2EEError> open(QByteArrayView wrap, QByteArrayView prfOutput, const QString& userId,
                                               QByteArrayView accountCheck)
 {
     if (prfOutput.size() != PrfOutputLength)

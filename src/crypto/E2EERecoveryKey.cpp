@@ -77,7 +77,7 @@ char16_t readLookAlike(char16_t c)
 }
 
 // Text copies of a recovery key go the way of its bytes.
-void wipe(QString &text)
+void wipe(QString& text)
 {
     if (!text.isEmpty() && text.isDetached())
         OPENSSL_cleanse(text.data(), size_t(text.size()) * sizeof(QChar));
@@ -134,7 +134,8 @@ std::expected<QByteArray, ParseFailure> parse(QStringView typed)
         if (character.size() == 1 && separators.contains(character.front()))
             continue;
         ++kept;
-        const qsizetype value = character.size() == 1 ? alphabet.indexOf(readLookAlike(character.front().unicode())) : -1;
+        const qsizetype value =
+            character.size() == 1 ? alphabet.indexOf(readLookAlike(character.front().unicode())) : -1;
         if (value < 0)
             continue;
         if (symbols < SymbolCount)
@@ -159,7 +160,7 @@ std::expected<QByteArray, ParseFailure> parse(QStringView typed)
 }
 
 std::expected<E2EEAccountKey, E2EEError> openWrap(QByteArrayView wrap, QByteArrayView recoveryKey,
-                                                  const QString &userId, QByteArrayView accountCheck)
+                                                  const QString& userId, QByteArrayView accountCheck)
 {
     if (recoveryKey.size() != Length)
         return std::unexpected(wrongKeyLength());
@@ -188,7 +189,7 @@ QString normalized(QStringView typed)
 } // namespace E2EERecoveryKey
 
 std::expected<QByteArray, E2EEError> E2EEAccountKey::sealForRecovery(QByteArrayView recoveryKey,
-                                                                      const QString &userId) const
+                                                                     const QString& userId) const
 {
     if (recoveryKey.size() != E2EERecoveryKey::Length)
         return std::unexpected(E2EERecoveryKey::wrongKeyLength());

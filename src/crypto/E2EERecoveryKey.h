@@ -17,7 +17,11 @@ namespace E2EERecoveryKey {
 constexpr qsizetype Length = 16;
 
 // Why a typed text is not a recovery key, in the order the checks run. The words belong to the screen.
-enum class ParseFailure { invalidCharacter, wrongLength, checksumMismatch };
+enum class ParseFailure {
+    invalidCharacter,
+    wrongLength,
+    checksumMismatch
+};
 
 // Fails with reason key unless given exactly 16 bytes.
 std::expected<QString, E2EEError> format(QByteArrayView recoveryKey);
@@ -29,7 +33,7 @@ std::expected<QByteArray, ParseFailure> parse(QStringView text);
 // Opens a recovery wrap (E2EEAccountKey::sealForRecovery) with the parsed recovery key: the account key only
 // when its check is the account's. A wrong key that passed the checksum fails to authenticate.
 std::expected<E2EEAccountKey, E2EEError> openWrap(QByteArrayView wrap, QByteArrayView recoveryKey,
-                                                  const QString &userId, QByteArrayView accountCheck);
+                                                  const QString& userId, QByteArrayView accountCheck);
 
 // Typed text reduced to its letters and numbers, upper case, with the same look-alike reading as parse();
 // for comparing a part of a recovery key the writer types back.

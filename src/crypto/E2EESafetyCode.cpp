@@ -26,14 +26,14 @@ struct CheckedParty {
     QByteArray publicKey;
 };
 
-std::expected<CheckedParty, E2EEError> checked(const Party &party)
+std::expected<CheckedParty, E2EEError> checked(const Party& party)
 {
     if (party.userId.contains(QChar(u'\0')) || !QStringView(party.userId).isValidUtf16())
         return std::unexpected(E2EEError{E2EEError::Reason::context,
                                          u"A safety code's userId must be well-formed text with no U+0000."_s});
     if (party.publicKey.size() != E2EEX25519::KeyLength)
-        return std::unexpected(E2EEError{E2EEError::Reason::key,
-                                         u"An identity public key is %1 bytes."_s.arg(E2EEX25519::KeyLength)});
+        return std::unexpected(
+            E2EEError{E2EEError::Reason::key, u"An identity public key is %1 bytes."_s.arg(E2EEX25519::KeyLength)});
     return CheckedParty{party.userId.toUtf8(), party.publicKey};
 }
 
@@ -48,13 +48,15 @@ QByteArray bigEndian32(qsizetype value)
 // than the hashing.
 class Hasher {
 public:
-    Hasher() : m_digest(EVP_MD_fetch(nullptr, "SHA256", nullptr), EVP_MD_free), m_context(EVP_MD_CTX_new(), EVP_MD_CTX_free)
+    Hasher()
+        : m_digest(EVP_MD_fetch(nullptr, "SHA256", nullptr), EVP_MD_free)
+        , m_context(EVP_MD_CTX_new(), EVP_MD_CTX_free)
     {
         if (!m_digest || !m_context)
             qFatal("SHA-256 is not available.");
     }
 
-    void hash(std::initializer_list<QByteArrayView> parts, std::array<unsigned char, 32> &out)
+    void hash(std::initializer_list<QByteArrayView> parts, std::array<unsigned char, 32>& out)
     {
         unsigned int length = 0;
         bool ok = EVP_DigestInit_ex2(m_context.get(), m_digest.get(), nullptr) == 1;
@@ -71,7 +73,7 @@ private:
     std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> m_context;
 };
 
-QStringList groups(const CheckedParty &party, Hasher &hasher)
+QStringList groups(const CheckedParty& party, Hasher& hasher)
 {
     std::array<unsigned char, 32> digest{};
     hasher.hash({QByteArrayView(&PartyPrefix, 1), bigEndian32(party.publicKey.size()), party.publicKey,
@@ -93,7 +95,7 @@ QStringList groups(const CheckedParty &party, Hasher &hasher)
 
 } // namespace
 
-std::expected<QString, E2EEError> code(const Party &first, const Party &second)
+std::expected<QString, E2EEError> code(const Party& first, const Party& second)
 {
     auto a = checked(first);
     if (!a)
@@ -102,7 +104,8 @@ std::expected<QString, E2EEError> code(const Party &first, const Party &second)
     if (!b)
         return std::unexpected(b.error());
     if (a->userId == b->userId)
-        return std::unexpected(E2EEError{E2EEError::Reason::context, u"A safety code compares two different writers."_s});
+        return std::unexpected(
+            E2EEError{E2EEError::Reason::context, u"A safety code compares two different writers."_s});
     // QByteArray compares as unsigned bytes, a proper prefix first: exactly the order both devices must agree on.
     if (b->userId < a->userId)
         std::swap(*a, *b);

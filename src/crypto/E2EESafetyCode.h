@@ -19,6 +19,6 @@ struct Party {
 // Twelve groups of five digits, single spaces between: first the six of the party whose user id sorts
 // first by UTF-8 bytes, then the other's. Symmetric in its arguments; 10,400 SHA-256 rounds, so callers
 // compute it off the main thread.
-std::expected<QString, E2EEError> code(const Party &first, const Party &second);
+std::expected<QString, E2EEError> code(const Party& first, const Party& second);
 
 } // namespace E2EESafetyCode

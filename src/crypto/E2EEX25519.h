@@ -20,13 +20,13 @@ inline constexpr qsizetype KeyLength = 32;
 class PrivateKey {
 public:
     // The 32 raw bytes of the public half.
-    const QByteArray &publicKey() const { return m_publicKey; }
+    const QByteArray& publicKey() const { return m_publicKey; }
     // A copy of the 32 private bytes: the caller wipes it (E2EEBytes::wipe) once used.
     QByteArray raw() const;
 
 private:
     friend std::expected<PrivateKey, E2EEError> privateKey(QByteArrayView raw);
-    friend std::expected<QByteArray, E2EEError> sharedSecret(const PrivateKey &, QByteArrayView);
+    friend std::expected<QByteArray, E2EEError> sharedSecret(const PrivateKey&, QByteArrayView);
 
     std::shared_ptr<EVP_PKEY> m_key;
     QByteArray m_publicKey;
@@ -35,6 +35,6 @@ private:
 std::expected<PrivateKey, E2EEError> privateKey(QByteArrayView raw);
 
 // The 32-byte shared secret with the peer's raw public key: the caller wipes it once used.
-std::expected<QByteArray, E2EEError> sharedSecret(const PrivateKey &privateKey, QByteArrayView peerPublicKey);
+std::expected<QByteArray, E2EEError> sharedSecret(const PrivateKey& privateKey, QByteArrayView peerPublicKey);
 
 } // namespace E2EEX25519

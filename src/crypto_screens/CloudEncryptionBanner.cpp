@@ -89,18 +89,20 @@ void CloudEncryptionBanner::refresh()
     // Each action asks the controller, which checks the status again: a stale press does nothing.
     switch (m_controller.status().kind) {
     case StatusKind::locked:
-        banner(QStringLiteral("lock"), bannerText("Your cloud scripts are locked on this computer"),
-               bannerText("Unlock them to see their titles and download copies. Scripts on this computer open as usual."),
-               bannerText("Unlock…"), [this] { m_controller.presentUnlock(); });
+        banner(
+            QStringLiteral("lock"), bannerText("Your cloud scripts are locked on this computer"),
+            bannerText("Unlock them to see their titles and download copies. Scripts on this computer open as usual."),
+            bannerText("Unlock…"), [this] { m_controller.presentUnlock(); });
         break;
     case StatusKind::needsSetup:
         banner(QStringLiteral("lock.shield"), bannerText("Keep your scripts private"),
-               bannerText("Encrypt your cloud scripts so only you can read them. It takes one step."), bannerText("Set Up…"),
-               [this] { m_controller.presentSetup(); });
+               bannerText("Encrypt your cloud scripts so only you can read them. It takes one step."),
+               bannerText("Set Up…"), [this] { m_controller.presentSetup(); });
         break;
     case StatusKind::updateRequired:
         banner(QStringLiteral("arrow.down.circle"), bannerText("Update Quirewell"),
-               bannerText("Update Quirewell to open your encrypted scripts."), bannerText("Check for Updates…"), [this] {
+               bannerText("Update Quirewell to open your encrypted scripts."), bannerText("Check for Updates…"),
+               [this] {
                    if (m_checkForUpdates)
                        m_checkForUpdates();
                });

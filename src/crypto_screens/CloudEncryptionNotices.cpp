@@ -39,9 +39,9 @@ CloudEncryptionNotices::CloudEncryptionNotices(NativeEncryptionController& contr
     m_card = new OlderScriptsCard(controller, 0, 0);
     m_cardArea = inset(m_card, 12, this);
     column->addWidget(m_cardArea);
-    for (auto signal : {&NativeEncryptionController::statusChanged, &NativeEncryptionController::accountChanged,
-                        &NativeEncryptionController::olderScriptsChanged,
-                        &NativeEncryptionController::olderScriptsCardHiddenChanged})
+    for (auto signal :
+         {&NativeEncryptionController::statusChanged, &NativeEncryptionController::accountChanged,
+          &NativeEncryptionController::olderScriptsChanged, &NativeEncryptionController::olderScriptsCardHiddenChanged})
         connect(&m_controller, signal, this, &CloudEncryptionNotices::refresh);
     refresh();
 }

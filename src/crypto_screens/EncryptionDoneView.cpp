@@ -25,13 +25,15 @@ EncryptionDoneView::EncryptionDoneView(NativeEncryptionController& controller, P
     , m_purpose(purpose)
 {
     QVBoxLayout* layout = makeEncryptionScreenFrame(*this, 20);
-    m_header = new EncryptionSheetHeader(QStringLiteral("checkmark.shield"), doneViewText("Your scripts are private"), {}, this);
+    m_header = new EncryptionSheetHeader(QStringLiteral("checkmark.shield"), doneViewText("Your scripts are private"),
+                                         {}, this);
     layout->addWidget(m_header);
     m_error = new EncryptionErrorText(this);
     layout->addWidget(m_error);
     m_offer = EncryptionScreenStyle::wrappingLabel(
-        doneViewText("A recovery key is a good second way back in, in case you ever sign in somewhere without your Apple "
-           "Account."),
+        doneViewText(
+            "A recovery key is a good second way back in, in case you ever sign in somewhere without your Apple "
+            "Account."),
         this);
     m_offer->setAlignment(Qt::AlignHCenter);
     m_offer->setMaximumWidth(440);
@@ -55,9 +57,9 @@ EncryptionDoneView::EncryptionDoneView(NativeEncryptionController& controller, P
 
     connect(m_saveRecoveryKey, &QPushButton::clicked, this, [this] { m_controller.prepareRecoveryKey(); });
     connect(m_done, &QPushButton::clicked, this, [this] { m_controller.dismissSheet(); });
-    for (auto signal : {&NativeEncryptionController::setupStageChanged, &NativeEncryptionController::accountChanged,
-                        &NativeEncryptionController::errorMessageChanged,
-                        &NativeEncryptionController::errorSupportCodeChanged})
+    for (auto signal :
+         {&NativeEncryptionController::setupStageChanged, &NativeEncryptionController::accountChanged,
+          &NativeEncryptionController::errorMessageChanged, &NativeEncryptionController::errorSupportCodeChanged})
         connect(&m_controller, signal, this, &EncryptionDoneView::refresh);
     refresh();
 }
@@ -83,12 +85,13 @@ void EncryptionDoneView::refresh()
 {
     const bool failed = showsFailure();
     m_header->setVisible(!failed);
-    m_header->setTexts(doneViewText("Your scripts are private"),
-                       isKeychainVariant()
-                           ? doneViewText("Your key is in iCloud Keychain, so every computer signed in to your Apple Account unlocks "
-                                "on its own.")
-                           : doneViewText("Keep your recovery key safe. You'll need it to unlock a new device if you can't "
-                                "approve it from this computer."));
+    m_header->setTexts(
+        doneViewText("Your scripts are private"),
+        isKeychainVariant()
+            ? doneViewText("Your key is in iCloud Keychain, so every computer signed in to your Apple Account unlocks "
+                           "on its own.")
+            : doneViewText("Keep your recovery key safe. You'll need it to unlock a new device if you can't "
+                           "approve it from this computer."));
     m_error->setError(failed ? m_controller.errorMessage() : std::nullopt, m_controller.errorSupportCode());
     const bool offer = offersRecoveryKey();
     m_offer->setVisible(offer);

@@ -47,8 +47,8 @@ void EncryptionSymbol::setSymbol(const QString& systemImage, const QColor& color
 
 // --- EncryptionSheetHeader ---
 
-EncryptionSheetHeader::EncryptionSheetHeader(const QString& systemImage, const QString& title,
-                                             const QString& message, QWidget* parent)
+EncryptionSheetHeader::EncryptionSheetHeader(const QString& systemImage, const QString& title, const QString& message,
+                                             QWidget* parent)
     : QWidget(parent)
 {
     auto* layout = new QVBoxLayout(this);
@@ -108,9 +108,8 @@ EncryptionChoiceRow::EncryptionChoiceRow(const QString& systemImage, const QStri
 
 // --- EncryptionOptionButton ---
 
-EncryptionOptionButton::EncryptionOptionButton(const QString& systemImage, const QString& title,
-                                               const QString& detail, std::function<void()> action,
-                                               QWidget* parent)
+EncryptionOptionButton::EncryptionOptionButton(const QString& systemImage, const QString& title, const QString& detail,
+                                               std::function<void()> action, QWidget* parent)
     : QAbstractButton(parent)
 {
     setText(title);
@@ -139,8 +138,8 @@ EncryptionOptionButton::EncryptionOptionButton(const QString& systemImage, const
     texts->addWidget(detailLabel);
     row->addLayout(texts, 1);
     row->addStretch();
-    auto* chevron = new EncryptionSymbol(QStringLiteral("chevron.right"), 10, EncryptionScreenStyle::tertiary(*this),
-                                         content);
+    auto* chevron =
+        new EncryptionSymbol(QStringLiteral("chevron.right"), 10, EncryptionScreenStyle::tertiary(*this), content);
     row->addWidget(chevron, 0, Qt::AlignVCenter);
 
     auto* layout = new QVBoxLayout(this);

@@ -11,7 +11,14 @@ class QWidget;
 // inspector's, so the screens look like the windows they sit over.
 namespace EncryptionScreenStyle {
 
-enum class TextStyle { title2, title3, headline, body, callout, caption };
+enum class TextStyle {
+    title2,
+    title3,
+    headline,
+    body,
+    callout,
+    caption
+};
 
 QFont font(TextStyle style, QFont::Weight weight = QFont::Normal);
 // The fixed-pitch face at `pointSize` against a body text of 13, like the other styles.

@@ -46,12 +46,11 @@ EncryptionSettingsSection::EncryptionSettingsSection(NativeEncryptionController&
 {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    for (auto signal : {&NativeEncryptionController::statusChanged, &NativeEncryptionController::accountChanged,
-                        &NativeEncryptionController::isWorkingChanged,
-                        &NativeEncryptionController::errorMessageChanged,
-                        &NativeEncryptionController::errorSupportCodeChanged,
-                        &NativeEncryptionController::unavailableSupportCodeChanged,
-                        &NativeEncryptionController::sheetChanged})
+    for (auto signal :
+         {&NativeEncryptionController::statusChanged, &NativeEncryptionController::accountChanged,
+          &NativeEncryptionController::isWorkingChanged, &NativeEncryptionController::errorMessageChanged,
+          &NativeEncryptionController::errorSupportCodeChanged,
+          &NativeEncryptionController::unavailableSupportCodeChanged, &NativeEncryptionController::sheetChanged})
         connect(&m_controller, signal, this, &EncryptionSettingsSection::rebuild);
     rebuild();
 }
@@ -62,9 +61,12 @@ QString EncryptionSettingsSection::name(const Method& method)
         return *method.label;
     if (const std::optional<Method::Kind> kind = method.kind()) {
         switch (*kind) {
-        case Method::Kind::passkey: return settingsSectionText("Passkey");
-        case Method::Kind::recoveryKey: return settingsSectionText("Recovery key");
-        case Method::Kind::iCloudKeychain: return settingsSectionText("iCloud Keychain");
+        case Method::Kind::passkey:
+            return settingsSectionText("Passkey");
+        case Method::Kind::recoveryKey:
+            return settingsSectionText("Recovery key");
+        case Method::Kind::iCloudKeychain:
+            return settingsSectionText("iCloud Keychain");
         }
     }
     return settingsSectionText("Another way back in");
@@ -89,9 +91,12 @@ QString EncryptionSettingsSection::symbol(const Method& method)
 {
     if (const std::optional<Method::Kind> kind = method.kind()) {
         switch (*kind) {
-        case Method::Kind::passkey: return QStringLiteral("person.badge.key");
-        case Method::Kind::recoveryKey: return QStringLiteral("key");
-        case Method::Kind::iCloudKeychain: return QStringLiteral("icloud");
+        case Method::Kind::passkey:
+            return QStringLiteral("person.badge.key");
+        case Method::Kind::recoveryKey:
+            return QStringLiteral("key");
+        case Method::Kind::iCloudKeychain:
+            return QStringLiteral("icloud");
         }
     }
     return QStringLiteral("lock");
@@ -168,7 +173,9 @@ void EncryptionSettingsSection::rebuild()
     }
 
     auto* note = EncryptionScreenStyle::wrappingLabel(
-        settingsSectionText("Encryption covers your cloud copies. Scripts saved on this computer are never changed by it."), m_content);
+        settingsSectionText(
+            "Encryption covers your cloud copies. Scripts saved on this computer are never changed by it."),
+        m_content);
     EncryptionScreenStyle::setTextColor(*note, EncryptionScreenStyle::secondary(*this));
     column->addWidget(note);
     m_content->show();
@@ -211,7 +218,8 @@ void EncryptionSettingsSection::addStatusLine(QVBoxLayout& rows)
         if (m_controller.account() && m_controller.account()->state == NativeEncryptionAccount::State::migrating) {
             m_statusSymbol = QStringLiteral("lock.shield");
             text = settingsSectionText("Everything you save is encrypted. Some older scripts aren’t yet.");
-            detail = settingsSectionText("Scripts saved before encryption stay as they were until you encrypt them from your library.");
+            detail = settingsSectionText(
+                "Scripts saved before encryption stay as they were until you encrypt them from your library.");
         } else {
             m_statusSymbol = QStringLiteral("checkmark.shield");
             text = settingsSectionText("Your scripts are encrypted. Only you can read them.");

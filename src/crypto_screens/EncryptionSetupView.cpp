@@ -43,8 +43,9 @@ EncryptionSetupChoice::EncryptionSetupChoice(NativeEncryptionController& control
     QVBoxLayout* layout = makeEncryptionScreenFrame(*this, 22);
     layout->addWidget(new EncryptionSheetHeader(
         QStringLiteral("lock.shield"), setupViewText("Keep your scripts private"),
-        setupViewText("Your scripts are encrypted so only you can read them. Not even Quirewell can. Choose how you'd get back "
-           "in if you lose this computer."),
+        setupViewText(
+            "Your scripts are encrypted so only you can read them. Not even Quirewell can. Choose how you'd get back "
+            "in if you lose this computer."),
         this));
 
     auto* box = new EncryptionBox(this);
@@ -53,7 +54,9 @@ EncryptionSetupChoice::EncryptionSetupChoice(NativeEncryptionController& control
     rows->setSpacing(14);
     m_iCloudRow = new EncryptionChoiceRow(
         QStringLiteral("icloud"), setupViewText("iCloud Keychain"),
-        setupViewText("Every computer signed in to your Apple Account unlocks on its own. Apple encrypts it end to end."), box);
+        setupViewText(
+            "Every computer signed in to your Apple Account unlocks on its own. Apple encrypts it end to end."),
+        box);
     rows->addWidget(m_iCloudRow);
     m_recoveryKeyRow = new EncryptionChoiceRow(
         QStringLiteral("key"), setupViewText("Recovery key"),
@@ -77,8 +80,9 @@ EncryptionSetupChoice::EncryptionSetupChoice(NativeEncryptionController& control
     layout->addWidget(m_actions);
 
     auto* footnote = EncryptionScreenStyle::wrappingLabel(
-        setupViewText("Scripts on this computer are never affected. If you lose every device and your recovery key, your cloud "
-           "copies can't be read."),
+        setupViewText(
+            "Scripts on this computer are never affected. If you lose every device and your recovery key, your cloud "
+            "copies can't be read."),
         this);
     footnote->setFont(EncryptionScreenStyle::font(TextStyle::caption));
     footnote->setAlignment(Qt::AlignHCenter);
@@ -88,9 +92,9 @@ EncryptionSetupChoice::EncryptionSetupChoice(NativeEncryptionController& control
     connect(m_saveRecoveryKey, &QPushButton::clicked, this, [this] { m_controller.prepareRecoveryKey(); });
     // Started and left to run: the controller publishes what happens.
     connect(m_keychain, &QPushButton::clicked, this, [this] { m_controller.keepInICloudKeychain(); });
-    for (auto signal : {&NativeEncryptionController::errorMessageChanged,
-                        &NativeEncryptionController::errorSupportCodeChanged,
-                        &NativeEncryptionController::isWorkingChanged})
+    for (auto signal :
+         {&NativeEncryptionController::errorMessageChanged, &NativeEncryptionController::errorSupportCodeChanged,
+          &NativeEncryptionController::isWorkingChanged})
         connect(&m_controller, signal, this, &EncryptionSetupChoice::refresh);
     refresh();
 }
@@ -146,7 +150,8 @@ void EncryptionSetupView::follow()
     QWidget* next = nullptr;
     switch (stage.kind) {
     case Kind::choose:
-        next = new EncryptionSetupChoice(m_controller, [this] { return m_canSynchronize && m_canSynchronize(); }, this);
+        next = new EncryptionSetupChoice(
+            m_controller, [this] { return m_canSynchronize && m_canSynchronize(); }, this);
         break;
     case Kind::recoveryKey:
         next = new RecoveryKeyView(m_controller, key, false, this);

@@ -43,8 +43,9 @@ EncryptionUnlockView::EncryptionUnlockView(NativeEncryptionController& controlle
     QVBoxLayout* layout = makeEncryptionScreenFrame(*this, 20);
     layout->addWidget(new EncryptionSheetHeader(
         QStringLiteral("lock"), unlockViewText("Unlock your scripts on this computer"),
-        unlockViewText("Your cloud scripts and notes are encrypted so only you can read them. Use one of these to unlock them "
-           "here."),
+        unlockViewText(
+            "Your cloud scripts and notes are encrypted so only you can read them. Use one of these to unlock them "
+            "here."),
         this));
 
     // One page of content per mode; only the current one is shown, so only it takes room.
@@ -60,16 +61,17 @@ EncryptionUnlockView::EncryptionUnlockView(NativeEncryptionController& controlle
                                            unlockViewText("One step, with Touch ID or your device's passcode."),
                                            [this] { m_controller.unlockWithPasskey(); });
     m_passkeyDivider = new InspectorDivider(52);
-    m_approve = new EncryptionOptionButton(QStringLiteral("laptopcomputer.and.iphone"),
-                                           unlockViewText("Approve from your other device"),
-                                           unlockViewText("On a computer or browser where your scripts are already unlocked."), [this] {
-                                               setMode(Mode::approve);
-                                               m_controller.requestApproval();
-                                           });
+    m_approve = new EncryptionOptionButton(
+        QStringLiteral("laptopcomputer.and.iphone"), unlockViewText("Approve from your other device"),
+        unlockViewText("On a computer or browser where your scripts are already unlocked."), [this] {
+            setMode(Mode::approve);
+            m_controller.requestApproval();
+        });
     m_recoveryKeyDivider = new InspectorDivider(52);
-    m_recoveryKeyOption = new EncryptionOptionButton(QStringLiteral("key"), unlockViewText("Enter your recovery key"),
-                                                     unlockViewText("The 28 letters and numbers you saved when you set this up."),
-                                                     [this] { setMode(Mode::recoveryKey); });
+    m_recoveryKeyOption =
+        new EncryptionOptionButton(QStringLiteral("key"), unlockViewText("Enter your recovery key"),
+                                   unlockViewText("The 28 letters and numbers you saved when you set this up."),
+                                   [this] { setMode(Mode::recoveryKey); });
     for (QWidget* item : {static_cast<QWidget*>(m_passkey), m_passkeyDivider, static_cast<QWidget*>(m_approve),
                           m_recoveryKeyDivider, static_cast<QWidget*>(m_recoveryKeyOption)})
         optionsLayout->addWidget(item);
@@ -152,7 +154,8 @@ EncryptionUnlockView::EncryptionUnlockView(NativeEncryptionController& controlle
     row->addWidget(m_unlock);
     layout->addLayout(row);
 
-    auto* footnote = secondaryLabel(unlockViewText("Scripts on this computer open as usual while your cloud scripts are locked."), this);
+    auto* footnote = secondaryLabel(
+        unlockViewText("Scripts on this computer open as usual while your cloud scripts are locked."), this);
     footnote->setFont(EncryptionScreenStyle::font(TextStyle::caption));
     layout->addWidget(footnote);
 
@@ -171,10 +174,10 @@ EncryptionUnlockView::EncryptionUnlockView(NativeEncryptionController& controlle
         setMode(Mode::options);
     });
     connect(m_field, &QLineEdit::textChanged, this, &EncryptionUnlockView::refresh);
-    for (auto signal : {&NativeEncryptionController::errorMessageChanged,
-                        &NativeEncryptionController::errorSupportCodeChanged,
-                        &NativeEncryptionController::isWorkingChanged, &NativeEncryptionController::pairingRequestChanged,
-                        &NativeEncryptionController::accountChanged, &NativeEncryptionController::statusChanged})
+    for (auto signal :
+         {&NativeEncryptionController::errorMessageChanged, &NativeEncryptionController::errorSupportCodeChanged,
+          &NativeEncryptionController::isWorkingChanged, &NativeEncryptionController::pairingRequestChanged,
+          &NativeEncryptionController::accountChanged, &NativeEncryptionController::statusChanged})
         connect(&m_controller, signal, this, &EncryptionUnlockView::refresh);
     refresh();
 }
@@ -248,13 +251,15 @@ void EncryptionUnlockView::refresh()
     m_failureText->setMaximumWidth(m_failureText->fontMetrics().horizontalAdvance(m_failureText->text()) + 4);
     m_startAgain->setVisible(failed);
     m_approveText->setVisible(!failed);
-    m_approveText->setText(coded ? unlockViewText("Your other device shows a code. Approve there if it matches this one.")
-                                 : unlockViewText("Open Quirewell on a computer or in a browser where your scripts are unlocked. It "
-                                      "will ask you to approve this computer."));
+    m_approveText->setText(
+        coded ? unlockViewText("Your other device shows a code. Approve there if it matches this one.")
+              : unlockViewText("Open Quirewell on a computer or in a browser where your scripts are unlocked. It "
+                               "will ask you to approve this computer."));
     m_code->setVisible(coded);
     m_code->setCode(coded ? *request->code : QString());
     m_waitingRow->setVisible(!failed);
-    m_waitingText->setText(coded ? unlockViewText("Waiting for approval") : unlockViewText("Waiting for your other device"));
+    m_waitingText->setText(coded ? unlockViewText("Waiting for approval")
+                                 : unlockViewText("Waiting for your other device"));
 
     m_error->setError(m_controller.errorMessage(), m_controller.errorSupportCode());
     m_otherWays->setVisible(m_mode != Mode::options);

@@ -18,7 +18,11 @@ class EncryptionUnlockView : public QWidget {
     Q_OBJECT
 
 public:
-    enum class Mode { options, approve, recoveryKey };
+    enum class Mode {
+        options,
+        approve,
+        recoveryKey
+    };
 
     EncryptionUnlockView(NativeEncryptionController& controller, Mode mode = Mode::options, QWidget* parent = nullptr);
 

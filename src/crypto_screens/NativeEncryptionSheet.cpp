@@ -34,8 +34,8 @@ NativeEncryptionSheet::NativeEncryptionSheet(NativeEncryptionController& control
         break;
     case NativeEncryptionController::Sheet::newRecoveryKey:
         followRecoveryKey();
-        for (auto signal : {&NativeEncryptionController::setupStageChanged,
-                            &NativeEncryptionController::errorMessageChanged})
+        for (auto signal :
+             {&NativeEncryptionController::setupStageChanged, &NativeEncryptionController::errorMessageChanged})
             connect(&m_controller, signal, this, &NativeEncryptionSheet::followRecoveryKey);
         break;
     }
@@ -64,9 +64,8 @@ void NativeEncryptionSheet::followRecoveryKey()
     if (m_screen && key == m_shownKey)
         return;
     m_shownKey = key;
-    QWidget* next = showsKey
-        ? static_cast<QWidget*>(new RecoveryKeyView(m_controller, key, true, this))
-        : new EncryptionDoneView(m_controller, EncryptionDoneView::Purpose::newRecoveryKey, this);
+    QWidget* next = showsKey ? static_cast<QWidget*>(new RecoveryKeyView(m_controller, key, true, this))
+                             : new EncryptionDoneView(m_controller, EncryptionDoneView::Purpose::newRecoveryKey, this);
     if (m_screen) {
         m_screen->hide();
         layout()->removeWidget(m_screen);
@@ -110,8 +109,8 @@ void NativeEncryptionSheet::finish()
 
 // --- NativeEncryptionSheetPresenter ---
 
-NativeEncryptionSheetPresenter::NativeEncryptionSheetPresenter(NativeEncryptionController& controller,
-                                                               QWidget* window, std::function<bool()> heldBack)
+NativeEncryptionSheetPresenter::NativeEncryptionSheetPresenter(NativeEncryptionController& controller, QWidget* window,
+                                                               std::function<bool()> heldBack)
     : QObject(window)
     , m_controller(controller)
     , m_window(window)

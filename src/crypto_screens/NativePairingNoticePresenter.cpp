@@ -60,8 +60,7 @@ private:
 
 NativePairingNoticePresenter::NativePairingNoticePresenter(QObject* parent)
     : QObject(parent)
-{
-}
+{}
 
 NativePairingNoticePresenter::~NativePairingNoticePresenter()
 {

@@ -28,8 +28,8 @@ QString tr(const char* text)
 
 QPageLayout letterPage()
 {
-    return QPageLayout(QPageSize(QSizeF(RecoveryKitPage::width, RecoveryKitPage::height), QPageSize::Point,
-                                 QString(), QPageSize::ExactMatch),
+    return QPageLayout(QPageSize(QSizeF(RecoveryKitPage::width, RecoveryKitPage::height), QPageSize::Point, QString(),
+                                 QPageSize::ExactMatch),
                        QPageLayout::Portrait, QMarginsF(0, 0, 0, 0), QPageLayout::Point);
 }
 
@@ -89,7 +89,7 @@ std::expected<void, QString> write(const QByteArray& pdf, const QString& path)
         return std::unexpected(notMadeMessage());
     if (auto replaced = replaceFileWhole(path, pdf); !replaced)
         return std::unexpected(replaced.error().refusal == DiskRefusal::Other ? replaced.error().reason
-                                                                               : replaced.error().message());
+                                                                              : replaced.error().message());
     return {};
 }
 

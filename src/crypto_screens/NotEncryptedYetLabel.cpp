@@ -18,7 +18,8 @@ NotEncryptedYetLabel::NotEncryptedYetLabel(QWidget* parent)
     m_text = new QLabel(QCoreApplication::translate("NotEncryptedYetLabel", "Not encrypted yet"), this);
     row->addWidget(m_text);
     setToolTip(QCoreApplication::translate(
-        "NotEncryptedYetLabel", "Saved before encryption. It’s encrypted the next time you save it, or from the card above."));
+        "NotEncryptedYetLabel",
+        "Saved before encryption. It’s encrypted the next time you save it, or from the card above."));
     setAccessibleName(m_text->text());
 }
 

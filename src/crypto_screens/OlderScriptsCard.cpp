@@ -40,8 +40,8 @@ QLabel* secondaryLine(QWidget* parent)
 
 } // namespace
 
-OlderScriptsCard::OlderScriptsCard(NativeEncryptionController& controller, int readable, int folders,
-                                   QWidget* parent, FolderChooser chooseFolder)
+OlderScriptsCard::OlderScriptsCard(NativeEncryptionController& controller, int readable, int folders, QWidget* parent,
+                                   FolderChooser chooseFolder)
     : QWidget(parent)
     , m_controller(controller)
     , m_readable(readable)
@@ -69,8 +69,9 @@ OlderScriptsCard::OlderScriptsCard(NativeEncryptionController& controller, int r
     auto* copyRow = new QHBoxLayout(m_copyRow);
     copyRow->setContentsMargins(0, 0, 0, 0);
     copyRow->setSpacing(4);
-    copyRow->addWidget(new EncryptionSymbol(QStringLiteral("checkmark"), 12, EncryptionScreenStyle::secondary(*this),
-                                            m_copyRow), 0, Qt::AlignTop);
+    copyRow->addWidget(
+        new EncryptionSymbol(QStringLiteral("checkmark"), 12, EncryptionScreenStyle::secondary(*this), m_copyRow), 0,
+        Qt::AlignTop);
     m_copyNote = secondaryLine(m_copyRow);
     copyRow->addWidget(m_copyNote, 1);
     texts->addWidget(m_copyRow);
@@ -121,9 +122,9 @@ OlderScriptsCard::OlderScriptsCard(NativeEncryptionController& controller, int r
             chooseCopyFolder();
     });
     connect(m_close, &QToolButton::clicked, this, [this] { m_controller.hideOlderScriptsCard(); });
-    for (auto signal : {&NativeEncryptionController::statusChanged, &NativeEncryptionController::accountChanged,
-                        &NativeEncryptionController::olderScriptsChanged,
-                        &NativeEncryptionController::olderScriptsCardHiddenChanged})
+    for (auto signal :
+         {&NativeEncryptionController::statusChanged, &NativeEncryptionController::accountChanged,
+          &NativeEncryptionController::olderScriptsChanged, &NativeEncryptionController::olderScriptsCardHiddenChanged})
         connect(&m_controller, signal, this, &OlderScriptsCard::refresh);
     refresh();
 }
@@ -149,7 +150,8 @@ QString OlderScriptsCard::offerLine(int readable)
 {
     if (readable == 0)
         return olderScriptsText("Some folder names from before encryption aren’t encrypted yet.");
-    return countText(readable) + olderScriptsText(" saved before encryption ") + (readable == 1 ? olderScriptsText("isn’t") : olderScriptsText("aren’t"))
+    return countText(readable) + olderScriptsText(" saved before encryption ")
+        + (readable == 1 ? olderScriptsText("isn’t") : olderScriptsText("aren’t"))
         + olderScriptsText(" encrypted yet.");
 }
 
@@ -208,7 +210,8 @@ void OlderScriptsCard::refresh()
     const auto& state = m_controller.olderScripts();
     const QString offer = offerLine(m_readable);
     const QString unchanged = olderScriptsText("Nothing in them changes when you do.");
-    const QString encrypt = m_readable == 0 ? olderScriptsText("Encrypt Them") : olderScriptsText("Encrypt ") + countText(m_readable);
+    const QString encrypt =
+        m_readable == 0 ? olderScriptsText("Encrypt Them") : olderScriptsText("Encrypt ") + countText(m_readable);
 
     m_tile->setSymbol(state.kind == Kind::done ? QStringLiteral("lock.fill") : QStringLiteral("lock.open"));
     QString title = olderScriptsText("Encrypt your older scripts");
@@ -236,11 +239,13 @@ void OlderScriptsCard::refresh()
         break;
     case Kind::copied:
         encryptShown = true;
-        note = olderScriptsText("A copy of ") + countText(state.count) + olderScriptsText(" is in “") + state.folder + olderScriptsText("”.");
+        note = olderScriptsText("A copy of ") + countText(state.count) + olderScriptsText(" is in “") + state.folder
+            + olderScriptsText("”.");
         break;
     case Kind::running:
         title = olderScriptsText("Encrypting your older scripts");
-        first = QString::number(state.done) + olderScriptsText(" of ") + QString::number(state.total) + olderScriptsText(" done.");
+        first = QString::number(state.done) + olderScriptsText(" of ") + QString::number(state.total)
+            + olderScriptsText(" done.");
         second = olderScriptsText("You can keep writing. If Quirewell quits, press Encrypt again to carry on.");
         progress = true;
         close = false;
@@ -251,7 +256,8 @@ void OlderScriptsCard::refresh()
         second.clear();
         break;
     case Kind::failed:
-        title = state.retry == Retry::encrypt ? olderScriptsText("Encrypting stopped") : olderScriptsText("Your copy wasn’t made");
+        title = state.retry == Retry::encrypt ? olderScriptsText("Encrypting stopped")
+                                              : olderScriptsText("Your copy wasn’t made");
         first = state.message;
         second.clear();
         supportCode = state.supportCode;

@@ -36,7 +36,8 @@ PairingApprovalView::PairingApprovalView(NativeEncryptionController& controller,
 
     layout->addWidget(new EncryptionSheetHeader(
         QStringLiteral("laptopcomputer.and.iphone"), pairingApprovalText("Unlock your scripts on a new device?"),
-        pairingApprovalText("A device signed in to your account is asking for your key. Approve only if it shows this same code."),
+        pairingApprovalText(
+            "A device signed in to your account is asking for your key. Approve only if it shows this same code."),
         this));
     m_code = new PairingCodeText(m_approval.code, this);
     layout->addWidget(m_code, 0, Qt::AlignHCenter);
@@ -75,8 +76,9 @@ PairingApprovalView::PairingApprovalView(NativeEncryptionController& controller,
     });
     connect(m_decline, &QPushButton::clicked, this, [this] { m_controller.declinePairing(); });
 
-    for (auto signal : {&NativeEncryptionController::isWorkingChanged, &NativeEncryptionController::approvalErrorChanged,
-                        &NativeEncryptionController::approvalSupportCodeChanged})
+    for (auto signal :
+         {&NativeEncryptionController::isWorkingChanged, &NativeEncryptionController::approvalErrorChanged,
+          &NativeEncryptionController::approvalSupportCodeChanged})
         connect(&m_controller, signal, this, &PairingApprovalView::refresh);
     refresh();
 }

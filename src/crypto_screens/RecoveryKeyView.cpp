@@ -113,8 +113,8 @@ RecoveryKeyView::RecoveryKeyView(NativeEncryptionController& controller, QString
     // Confirmation.
     auto* confirmation = new QVBoxLayout;
     confirmation->setSpacing(8);
-    auto* prompt = EncryptionScreenStyle::wrappingLabel(tr("Type the last four characters to confirm you've kept it."),
-                                                        this);
+    auto* prompt =
+        EncryptionScreenStyle::wrappingLabel(tr("Type the last four characters to confirm you've kept it."), this);
     prompt->setAlignment(Qt::AlignHCenter);
     EncryptionScreenStyle::setTextColor(*prompt, EncryptionScreenStyle::secondary(*this));
     confirmation->addWidget(prompt);
@@ -167,9 +167,9 @@ RecoveryKeyView::RecoveryKeyView(NativeEncryptionController& controller, QString
     });
     connect(m_continue, &QPushButton::clicked, this, &RecoveryKeyView::confirm);
     connect(m_lastFour, &QLineEdit::textChanged, this, &RecoveryKeyView::refresh);
-    for (auto signal : {&NativeEncryptionController::errorMessageChanged,
-                        &NativeEncryptionController::errorSupportCodeChanged,
-                        &NativeEncryptionController::isWorkingChanged, &NativeEncryptionController::statusChanged})
+    for (auto signal :
+         {&NativeEncryptionController::errorMessageChanged, &NativeEncryptionController::errorSupportCodeChanged,
+          &NativeEncryptionController::isWorkingChanged, &NativeEncryptionController::statusChanged})
         connect(&m_controller, signal, this, &RecoveryKeyView::refresh);
     refresh();
 }

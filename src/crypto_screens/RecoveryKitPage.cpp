@@ -81,8 +81,7 @@ const Paragraph paragraphs[] = {
     {"Keep it safe",
      "Print this page and keep it somewhere safe, or save the key in your password manager. Anyone with this key "
      "and your Quirewell sign-in could read your scripts."},
-    {"If you make a new one",
-     "Making a new recovery key in Settings replaces this one, and this key stops working."},
+    {"If you make a new one", "Making a new recovery key in Settings replaces this one, and this key stops working."},
     {"Your files", "Scripts saved on your own devices are never affected by encryption or by losing this key."},
 };
 
@@ -135,8 +134,7 @@ void RecoveryKitPage::paint(QPainter& painter) const
     painter.setFont(accountFont);
     painter.setPen(secondaryBlack);
     const double accountLine = lineHeight(painter, accountFont);
-    painter.drawText(QRectF(inset, y, column, accountLine), Qt::AlignLeft | Qt::AlignVCenter,
-                     tr("For %1").arg(email));
+    painter.drawText(QRectF(inset, y, column, accountLine), Qt::AlignLeft | Qt::AlignVCenter, tr("For %1").arg(email));
     y += accountLine + 4;
     painter.drawText(QRectF(inset, y, column, accountLine), Qt::AlignLeft | Qt::AlignVCenter, madeLine());
     y += accountLine + gap;
@@ -147,8 +145,7 @@ void RecoveryKitPage::paint(QPainter& painter) const
     painter.setFont(captionFont);
     painter.setPen(secondaryBlack);
     const double captionLine = lineHeight(painter, captionFont);
-    painter.drawText(QRectF(inset, y, column, captionLine), Qt::AlignLeft | Qt::AlignVCenter,
-                     tr("Your recovery key"));
+    painter.drawText(QRectF(inset, y, column, captionLine), Qt::AlignLeft | Qt::AlignVCenter, tr("Your recovery key"));
     y += captionLine + 8;
     QFont keyFont = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     keyFont.setPointSizeF(20);

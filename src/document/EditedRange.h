@@ -12,4 +12,8 @@ struct EditedRange {
 
 // How an edit of the element list joins the undo history: as a step of its own, as the first keystroke of
 // a run of typing, or as a later keystroke of the same run, which joins the run's one step ("Typing").
-enum class UndoJoin { Alone, StartsTyping, ContinuesTyping };
+enum class UndoJoin {
+    Alone,
+    StartsTyping,
+    ContinuesTyping
+};

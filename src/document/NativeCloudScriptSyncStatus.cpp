@@ -3,15 +3,24 @@
 QString NativeCloudScriptSyncStatus::label() const
 {
     switch (kind) {
-    case Kind::Failed: return QStringLiteral("Not saved to Quirewell Cloud");
-    case Kind::Saved: return QStringLiteral("Saved to Quirewell Cloud");
-    case Kind::Saving: return QStringLiteral("Saving\u2026");
-    case Kind::Offline: return QStringLiteral("Offline: changes will sync");
-    case Kind::Retrying: return QStringLiteral("Not saved yet: trying again");
-    case Kind::SignedOut: return QStringLiteral("Sign in to sync");
-    case Kind::Locked: return QStringLiteral("Unlock to sync");
-    case Kind::NeedsUpdate: return QStringLiteral("Update Quirewell to sync");
-    case Kind::Removed: return QStringLiteral("Not in Quirewell Cloud");
+    case Kind::Failed:
+        return QStringLiteral("Not saved to Quirewell Cloud");
+    case Kind::Saved:
+        return QStringLiteral("Saved to Quirewell Cloud");
+    case Kind::Saving:
+        return QStringLiteral("Saving\u2026");
+    case Kind::Offline:
+        return QStringLiteral("Offline: changes will sync");
+    case Kind::Retrying:
+        return QStringLiteral("Not saved yet: trying again");
+    case Kind::SignedOut:
+        return QStringLiteral("Sign in to sync");
+    case Kind::Locked:
+        return QStringLiteral("Unlock to sync");
+    case Kind::NeedsUpdate:
+        return QStringLiteral("Update Quirewell to sync");
+    case Kind::Removed:
+        return QStringLiteral("Not in Quirewell Cloud");
     }
     return {};
 }
@@ -19,10 +28,12 @@ QString NativeCloudScriptSyncStatus::label() const
 QString NativeCloudScriptSyncStatus::detail() const
 {
     switch (kind) {
-    case Kind::Failed: return message;
+    case Kind::Failed:
+        return message;
     case Kind::Saved:
         return QStringLiteral("Every change is in Quirewell Cloud, encrypted so only you can read it.");
-    case Kind::Saving: return QStringLiteral("Your latest changes are on their way to Quirewell Cloud.");
+    case Kind::Saving:
+        return QStringLiteral("Your latest changes are on their way to Quirewell Cloud.");
     case Kind::Offline:
         return QStringLiteral("Your changes are kept safe on this computer, encrypted, and go to Quirewell Cloud when "
                               "you're back online.");

@@ -5,7 +5,17 @@
 // The published status of a cloud script's sync object, with the short label and the longer explanation
 // that the window shows for it.
 struct NativeCloudScriptSyncStatus {
-    enum class Kind { Failed, Saved, Saving, Offline, Retrying, SignedOut, Locked, NeedsUpdate, Removed };
+    enum class Kind {
+        Failed,
+        Saved,
+        Saving,
+        Offline,
+        Retrying,
+        SignedOut,
+        Locked,
+        NeedsUpdate,
+        Removed
+    };
 
     Kind kind = Kind::Saved;
     QString message; // what failed, for `Failed`

@@ -12,8 +12,7 @@ NativeCloudSyncPreferences::NativeCloudSyncPreferences(Defaults& defaults, QObje
     : QObject(parent)
     , m_defaults(defaults)
     , m_newScriptsUseAutoSave(defaults.boolValue(QString::fromLatin1(newScriptsUseAutoSaveKey)).value_or(true))
-{
-}
+{}
 
 void NativeCloudSyncPreferences::setNewScriptsUseAutoSave(bool value)
 {

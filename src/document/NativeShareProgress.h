@@ -7,9 +7,14 @@
 // How far the first share of a script has come: the share is running, or it ended with a message for
 // the writer. The cloud coordinator sets it on the document; while it is `Sharing` the script is frozen.
 struct NativeShareProgress {
-    enum class Kind { Message, Sharing };
+    enum class Kind {
+        Message,
+        Sharing
+    };
     // What a message lets the writer do next: `encryption` offers to turn on encryption.
-    enum class Action { encryption };
+    enum class Action {
+        encryption
+    };
 
     Kind kind = Kind::Sharing;
     QString message;              // for `Message` only

@@ -220,7 +220,8 @@ void ScreenplayDocument::showVersionOnDisk(QuirewellDocumentModel model, std::op
 {
     // The writer's words stay within reach: the version they had is kept before the file's replaces it.
     if (isEdited())
-        m_copies.recordVersion(m_model, ScreenplayVersionKind::BeforeRestoring, versionTitle(), m_filePath, std::nullopt);
+        m_copies.recordVersion(m_model, ScreenplayVersionKind::BeforeRestoring, versionTitle(), m_filePath,
+                               std::nullopt);
     std::optional<ScriptChange> change;
     during(QLatin1StringView("document_open"), [&] {
         m_history.undoStack()->clear();
@@ -412,8 +413,8 @@ void ScreenplayDocument::publish(const ScriptChange& change)
         Q_EMIT contentChanged(change);
 }
 
-void ScreenplayDocument::replaceElements(const ScreenplayElementList& elements,
-                                         std::optional<EditedRange> editedRange, UndoJoin join)
+void ScreenplayDocument::replaceElements(const ScreenplayElementList& elements, std::optional<EditedRange> editedRange,
+                                         UndoJoin join)
 {
     const bool keepsUndo = m_scriptStorage->documentKeepsUndo(ScriptChange::Part::Elements);
     // Unit for unit: a composed letter replaced by its decomposed form is a change.
@@ -459,12 +460,12 @@ void ScreenplayDocument::restoreContent(const QuirewellDocumentModel& model, con
 
     const QuirewellDocumentModel previous = m_model;
     const quint64 stateBefore = m_history.state();
-    const ScriptChange change
-        = replaceModel(restored, m_history.originOfChange(ScriptChange::Origin::Restore));
+    const ScriptChange change = replaceModel(restored, m_history.originOfChange(ScriptChange::Origin::Restore));
     prepareModelForSave();
     updateChangeCount(ChangeKind::Done);
-    m_history.push(actionName, stateBefore, [this, previous, actionName] { restoreContent(previous, actionName); },
-                 [this, restored, actionName] { restoreContent(restored, actionName); });
+    m_history.push(
+        actionName, stateBefore, [this, previous, actionName] { restoreContent(previous, actionName); },
+        [this, restored, actionName] { restoreContent(restored, actionName); });
     publish(change);
 }
 
@@ -473,8 +474,9 @@ void ScreenplayDocument::replaceScriptNotes(const QList<ScreenplayScriptNote>& n
     if (notes == m_model.notes)
         return;
     const QList<ScreenplayScriptNote> previous = m_model.notes;
-    editField(ScriptChange::ofNotes(notes, editOrigin()), [this, previous] { replaceScriptNotes(previous); },
-              [this, notes] { replaceScriptNotes(notes); });
+    editField(
+        ScriptChange::ofNotes(notes, editOrigin()), [this, previous] { replaceScriptNotes(previous); },
+        [this, notes] { replaceScriptNotes(notes); });
 }
 
 void ScreenplayDocument::updateElementGeometry(qint64 id, double indentLeft, double elementWidth,
@@ -552,8 +554,8 @@ int ScreenplayDocument::pendingSaveCount() const
     return m_pendingSaves->count();
 }
 
-QCoro::Task<std::expected<void, ScreenplayDocumentError>>
-ScreenplayDocument::save(QString path, QString typeName, SaveOperation operation)
+QCoro::Task<std::expected<void, ScreenplayDocumentError>> ScreenplayDocument::save(QString path, QString typeName,
+                                                                                   SaveOperation operation)
 {
     // A shared script's text lives in its shared engine: only a copy may be saved, and only while the
     // session allows it.
@@ -615,8 +617,8 @@ ScreenplayDocument::save(QString path, QString typeName, SaveOperation operation
         Q_EMIT changed();
         const bool autosaved = operation == SaveOperation::AutosaveInPlace;
         m_copies.recordVersion(snapshot, autosaved ? ScreenplayVersionKind::Autosaved : ScreenplayVersionKind::Saved,
-                      QFileInfo(path).completeBaseName(), path,
-                      autosaved ? std::optional<double>(300) : std::nullopt);
+                               QFileInfo(path).completeBaseName(), path,
+                               autosaved ? std::optional<double>(300) : std::nullopt);
         if (ScreenplayRecoveryRecording* recorder = m_copies.recovery()) {
             // Edits made while the file was written are not in it: the recovery copy must still cover them.
             if (isEdited())
@@ -723,7 +725,7 @@ QCoro::Task<bool> ScreenplayDocument::canClose()
         if (!self || !prompts)
             co_return false;
         const bool closeAnyway = co_await prompts->askToCloseAnyway(*this);
-        co_return self && closeAnyway;
+        co_return self&& closeAnyway;
     });
     const bool mayGoOn = co_await preparing;
     if (!self || !mayGoOn)
@@ -756,7 +758,8 @@ void ScreenplayDocument::endSession()
     m_heldEdits.writeAll();
     m_scriptStorage->endSession();
     if (isEdited())
-        m_copies.recordVersion(m_model, ScreenplayVersionKind::ClosedWithoutSaving, versionTitle(), m_filePath, std::nullopt);
+        m_copies.recordVersion(m_model, ScreenplayVersionKind::ClosedWithoutSaving, versionTitle(), m_filePath,
+                               std::nullopt);
     if (ScreenplayRecoveryRecording* recorder = m_copies.recovery())
         recorder->discard();
 }

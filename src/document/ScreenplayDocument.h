@@ -173,7 +173,7 @@ public:
     // queue after the saves that began earlier, while edits go on. Refused for a shared script, except a
     // copy while it may be saved as one.
     QCoro::Task<std::expected<void, ScreenplayDocumentError>> save(QString path, QString typeName,
-                                                                  SaveOperation operation) override;
+                                                                   SaveOperation operation) override;
     // The Save, Save As and Save To commands, with the save panel and a failure told to the writer.
     ScriptSaveCommands& saveCommands() { return *m_saveCommands; }
     // The periodic autosave: a shared script writes nothing, a cloud script seals its changes, and a script

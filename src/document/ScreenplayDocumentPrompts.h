@@ -14,7 +14,11 @@ struct ScreenplayDocumentError;
 // document's window (or modal when it has none).
 class ScreenplayDocumentPrompts {
 public:
-    enum class SaveAnswer { Save, DontSave, Cancel };
+    enum class SaveAnswer {
+        Save,
+        DontSave,
+        Cancel
+    };
     // What to do about a script's file that another program changed while the script was edited here.
     enum class DiskAnswer {
         KeepMine, // write the window's version over the file

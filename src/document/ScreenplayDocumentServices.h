@@ -58,9 +58,9 @@ public:
 
     virtual ~ScriptImporting() = default;
     virtual std::expected<QuirewellDocumentModel, ScreenplayDocumentError> fdx(const QByteArray& data,
-                                                                             const QString& path) = 0;
+                                                                               const QString& path) = 0;
     virtual std::expected<QuirewellDocumentModel, ScreenplayDocumentError> fountain(const QByteArray& data,
-                                                                                  const QString& path) = 0;
+                                                                                    const QString& path) = 0;
     // A Word ("docx") or PDF file; `progress` may be empty.
     virtual std::expected<Imported, ScreenplayDocumentError> fileImport(const QString& path,
                                                                         const Progress& progress) = 0;

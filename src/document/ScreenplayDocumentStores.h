@@ -28,7 +28,11 @@ enum class ScreenplayVersionKind {
 
 // How a version recording ended.
 struct ScreenplayVersionOutcome {
-    enum class Kind { Recorded, Skipped, Failed };
+    enum class Kind {
+        Recorded,
+        Skipped,
+        Failed
+    };
 
     Kind kind = Kind::Recorded;
     QString failure; // what went wrong, for `Failed`
@@ -43,7 +47,7 @@ public:
         QString filePath; // empty for an untitled script
         QDateTime at;
         std::optional<double> unlessWithin; // seconds: skip when the latest version is younger
-        bool sealed = false; // kept only sealed (see ScreenplayRecoverySnapshot::sealed)
+        bool sealed = false;                // kept only sealed (see ScreenplayRecoverySnapshot::sealed)
     };
     using Completion = std::function<void(const ScreenplayVersionOutcome&)>;
 

@@ -82,8 +82,9 @@ void ScriptCards::replaceBeats(const JSONArray& beats)
         return;
     const JSONArray previous = m_host.scriptModel().beats;
     if (storage.documentKeepsUndo(ScriptChange::Part::Cards)) {
-        m_host.editField(ScriptChange::ofCards(beats, m_host.editOrigin()), [this, previous] { replaceBeats(previous); },
-                         [this, beats] { replaceBeats(beats); });
+        m_host.editField(
+            ScriptChange::ofCards(beats, m_host.editOrigin()), [this, previous] { replaceBeats(previous); },
+            [this, beats] { replaceBeats(beats); });
         return;
     }
     m_host.showEdit(ScriptChange::ofCards(beats, m_host.editOrigin()));

@@ -24,7 +24,9 @@ class ScriptPartHost;
 // Part of its document (ScreenplayDocument::cards()); main thread.
 class ScriptCards {
 public:
-    explicit ScriptCards(ScriptPartHost& host) : m_host(host) {}
+    explicit ScriptCards(ScriptPartHost& host)
+        : m_host(host)
+    {}
     ScriptCards(const ScriptCards&) = delete;
     ScriptCards& operator=(const ScriptCards&) = delete;
 

@@ -16,8 +16,8 @@ struct QuirewellDocumentModel;
 // One edit of an element list as the stretch it replaced: the elements before and after the edit between
 // the unchanged head and tail, which the lists on either side of the edit share.
 struct ElementSplice {
-    qsizetype prefix = 0;          // elements kept before the stretch
-    qsizetype suffix = 0;          // elements kept after it
+    qsizetype prefix = 0;         // elements kept before the stretch
+    qsizetype suffix = 0;         // elements kept after it
     ScreenplayElementList before; // the stretch as it was
     ScreenplayElementList after;  // the elements put in its place
 

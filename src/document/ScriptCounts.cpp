@@ -7,8 +7,7 @@
 ScriptCounts::ScriptCounts(ScriptMeasure measure, Document document)
     : m_measure(std::move(measure))
     , m_document(std::move(document))
-{
-}
+{}
 
 QuirewellStats ScriptCounts::count(const ScreenplayElementList& elements)
 {

@@ -17,8 +17,7 @@ public:
         , m_stateAfter(stateAfter)
         , m_undo(std::move(undo))
         , m_redo(std::move(redo))
-    {
-    }
+    {}
 
     void undo() override { run(m_undo, m_stateBefore); }
 
@@ -61,18 +60,14 @@ class ScriptEditHistory::TypingStep final : public ScriptEditHistory::Step {
 public:
     TypingStep(ScriptEditHistory& history, quint64 stateBefore, quint64 stateAfter,
                std::shared_ptr<ElementSplice> splice, bool continues)
-        : Step(history, QStringLiteral("Typing"), stateBefore, stateAfter,
-               [&history, splice] {
-                   history.m_elements.replace(splice->undone(history.m_elements.current()));
-               },
-               [&history, splice] {
-                   history.m_elements.replace(splice->redone(history.m_elements.current()));
-               })
+        : Step(
+            history, QStringLiteral("Typing"), stateBefore, stateAfter,
+            [&history, splice] { history.m_elements.replace(splice->undone(history.m_elements.current())); },
+            [&history, splice] { history.m_elements.replace(splice->redone(history.m_elements.current())); })
         , m_splice(std::move(splice))
         , m_continues(continues)
         , m_replays(history.m_replays)
-    {
-    }
+    {}
 
     int id() const override { return 1; }
 
@@ -103,8 +98,7 @@ ScriptEditHistory::ScriptEditHistory(QObject* owner, Elements elements, std::fun
     : m_undoStack(new QUndoStack(owner))
     , m_elements(std::move(elements))
     , m_returnedTo(std::move(returnedTo))
-{
-}
+{}
 
 void ScriptEditHistory::changed()
 {
@@ -126,13 +120,14 @@ void ScriptEditHistory::pushElements(const ElementSplice& edit, quint64 stateBef
 {
     auto splice = std::make_shared<ElementSplice>(edit);
     if (join == UndoJoin::Alone) {
-        push({}, stateBefore, [this, splice] { m_elements.replace(splice->undone(m_elements.current())); },
-             [this, splice] { m_elements.replace(splice->redone(m_elements.current())); });
+        push(
+            {}, stateBefore, [this, splice] { m_elements.replace(splice->undone(m_elements.current())); },
+            [this, splice] { m_elements.replace(splice->redone(m_elements.current())); });
         return;
     }
     if (m_replaying)
         return;
     // The stack joins a later keystroke to the run's step when that is the step on top.
-    m_undoStack->push(new TypingStep(*this, stateBefore, m_current, std::move(splice),
-                                     join == UndoJoin::ContinuesTyping));
+    m_undoStack->push(
+        new TypingStep(*this, stateBefore, m_current, std::move(splice), join == UndoJoin::ContinuesTyping));
 }

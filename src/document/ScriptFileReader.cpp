@@ -34,8 +34,8 @@ struct FileContents {
     QByteArray data;
     std::optional<QDateTime> modified;
     std::optional<ScriptFileStamp> stamp; // the file as read, for noticing a later change by another program
-    QString error;        // empty when read
-    bool refused = false; // too large, or no regular file: not a script, whatever it holds
+    QString error;                        // empty when read
+    bool refused = false;                 // too large, or no regular file: not a script, whatever it holds
 };
 
 FileContents readWholeFile(const QString& path)
@@ -117,7 +117,11 @@ readImport(QString path, QString extension, QString type, std::shared_ptr<Script
     if (!importers)
         co_return std::unexpected(ScreenplayDocumentError::unsupportedType(path));
 
-    enum class Reader { Fdx, FileImport, Fountain };
+    enum class Reader {
+        Fdx,
+        FileImport,
+        Fountain
+    };
     const Reader reader = extension == u"fdx" || (type.contains(u"final draft")) ? Reader::Fdx
         : extension == u"pdf" || extension == u"docx"                            ? Reader::FileImport
                                                                                  : Reader::Fountain;
@@ -141,8 +145,8 @@ readImport(QString path, QString extension, QString type, std::shared_ptr<Script
             const FileContents contents = readWholeFile(path);
             if (auto failure = readFailure(path, contents))
                 return std::unexpected(*failure);
-            auto model = reader == Reader::Fdx ? importers->fdx(contents.data, path)
-                                               : importers->fountain(contents.data, path);
+            auto model =
+                reader == Reader::Fdx ? importers->fdx(contents.data, path) : importers->fountain(contents.data, path);
             if (!model)
                 return std::unexpected(model.error());
             return ScriptImporting::Imported{std::move(*model), QString()};
@@ -184,7 +188,7 @@ std::expected<ScriptFileVersion, ScreenplayDocumentError> readVersion(const QStr
     }
     stamp->digest = ScriptFileStamp::digestOf(*bytes);
     ScriptFileVersion version{*stamp, std::nullopt,
-                          QDateTime::fromMSecsSinceEpoch(stamp->modifiedNs / 1'000'000, Qt::UTC)};
+                              QDateTime::fromMSecsSinceEpoch(stamp->modifiedNs / 1'000'000, Qt::UTC)};
     if (version.stamp.digest == noted)
         return version;
     try {
@@ -193,7 +197,8 @@ std::expected<ScriptFileVersion, ScreenplayDocumentError> readVersion(const QStr
             return std::unexpected(ScreenplayDocumentError::notAScript(decoded.error(), path));
         version.model = std::move(decoded->model);
     } catch (const std::bad_alloc&) {
-        return std::unexpected(ScreenplayDocumentError::unreadable(path, QStringLiteral("not enough memory to read it")));
+        return std::unexpected(
+            ScreenplayDocumentError::unreadable(path, QStringLiteral("not enough memory to read it")));
     }
     return version;
 }

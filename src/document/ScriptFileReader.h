@@ -51,5 +51,5 @@ public:
     // The native file at `path` as another program may have left it, off the main thread; `noted` is the
     // digest of the bytes the document holds (its script is read only when the bytes differ).
     static QCoro::Task<std::expected<ScriptFileVersion, ScreenplayDocumentError>> readVersionOnDisk(QString path,
-                                                                                                   QByteArray noted);
+                                                                                                    QByteArray noted);
 };

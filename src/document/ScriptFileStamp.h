@@ -22,8 +22,7 @@ struct ScriptFileStamp {
 
     bool sameStat(const ScriptFileStamp& other) const
     {
-        return device == other.device && inode == other.inode && size == other.size
-            && modifiedNs == other.modifiedNs;
+        return device == other.device && inode == other.inode && size == other.size && modifiedNs == other.modifiedNs;
     }
     // The same bytes: the digests agree, both known.
     bool sameBytes(const ScriptFileStamp& other) const { return !digest.isEmpty() && digest == other.digest; }

@@ -3,9 +3,9 @@
 #include "document/ScriptFileWatch.h"
 
 ScriptFileStorage::ScriptFileStorage(ScriptStorageHost& host)
-    : ScriptStorage(host), m_watch(std::make_unique<ScriptFileWatch>(host))
-{
-}
+    : ScriptStorage(host)
+    , m_watch(std::make_unique<ScriptFileWatch>(host))
+{}
 
 ScriptFileStorage::~ScriptFileStorage() = default;
 

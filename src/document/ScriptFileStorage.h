@@ -18,7 +18,7 @@ public:
     ScriptFileWatch* fileWatch() override { return m_watch.get(); }
     void watchFile() override;
     QCoro::Task<std::expected<void, ScreenplayDocumentError>> settleChangeOnDisk(QString path, bool autosave,
-                                                                                SaveAgain saveAgain) override;
+                                                                                 SaveAgain saveAgain) override;
 
 private:
     const std::unique_ptr<ScriptFileWatch> m_watch;

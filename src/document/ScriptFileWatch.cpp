@@ -12,7 +12,9 @@
 
 #include <utility>
 
-ScriptFileWatch::ScriptFileWatch(ScriptStorageHost& host) : m_host(host) {}
+ScriptFileWatch::ScriptFileWatch(ScriptStorageHost& host)
+    : m_host(host)
+{}
 
 ScriptFileWatch::~ScriptFileWatch() = default;
 
@@ -51,8 +53,7 @@ QCoro::Task<void> ScriptFileWatch::review()
         co_return;
     m_reviewing = false;
     // A save, a read or another look noted the file meanwhile: this reading may be older than the file.
-    if (m_host.documentClosed() || path != m_host.scriptFilePath() || m_host.saveRunning()
-        || onDisk->notes() != notes)
+    if (m_host.documentClosed() || path != m_host.scriptFilePath() || m_host.saveRunning() || onDisk->notes() != notes)
         co_return;
     if (!version) {
         // Perhaps half written by the other program: the next look reads it again.

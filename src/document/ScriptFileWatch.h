@@ -11,8 +11,7 @@
 #include <memory>
 
 class QFileSystemWatcher;
-template <typename T>
-class QPromise;
+template<typename T> class QPromise;
 struct ScriptFileVersion;
 
 // The look at a script's own file on this computer, for the file storage that owns it: it notices a change
@@ -41,8 +40,8 @@ public:
     void follow();
     // A save found the file changed on disk: asks the writer (an unedited script takes the file's version
     // without asking), then saves again over it, or takes the file's version, or leaves both.
-    QCoro::Task<std::expected<void, ScreenplayDocumentError>>
-    settleChangeOnDisk(QString path, bool autosave, ScriptStorage::SaveAgain saveAgain);
+    QCoro::Task<std::expected<void, ScreenplayDocumentError>> settleChangeOnDisk(QString path, bool autosave,
+                                                                                 ScriptStorage::SaveAgain saveAgain);
 
 private:
     QCoro::Task<void> review();

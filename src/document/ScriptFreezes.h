@@ -15,8 +15,7 @@ public:
     ScriptFreezes(std::function<void()> writeHeldEdits, std::function<void()> changed)
         : m_writeHeldEdits(std::move(writeHeldEdits))
         , m_changed(std::move(changed))
-    {
-    }
+    {}
 
     // Whether anything keeps the script from being edited now.
     bool isFrozen() const { return m_shareFreeze.isFrozen() || m_moving; }

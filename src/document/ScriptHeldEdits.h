@@ -18,7 +18,9 @@ class QObject;
 // Part of its document (ScreenplayDocument::heldEdits()); main thread.
 class ScriptHeldEdits {
 public:
-    explicit ScriptHeldEdits(std::function<void()> textChanged) : m_textChanged(std::move(textChanged)) {}
+    explicit ScriptHeldEdits(std::function<void()> textChanged)
+        : m_textChanged(std::move(textChanged))
+    {}
     ScriptHeldEdits(const ScriptHeldEdits&) = delete;
     ScriptHeldEdits& operator=(const ScriptHeldEdits&) = delete;
 

@@ -59,14 +59,17 @@ bool ScriptIdentity::adoptRandomIdentityIfNeeded(bool force)
     if (writeNow) {
         // On a later turn: the caller may be building the window, and the writer may edit before then.
         QObject* context = m_host.scriptContext();
-        QMetaObject::invokeMethod(context, [this, context] {
-            if (!canWriteIdentityNow())
-                return;
-            QCoro::connect(m_host.save(m_host.filePath(), m_host.fileType(), SaveOperation::Save), context,
-                           [](const auto&) {
-                               // A failed save leaves the new id in memory; the next successful save writes it.
-                           });
-        }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            context,
+            [this, context] {
+                if (!canWriteIdentityNow())
+                    return;
+                QCoro::connect(m_host.save(m_host.filePath(), m_host.fileType(), SaveOperation::Save), context,
+                               [](const auto&) {
+                                   // A failed save leaves the new id in memory; the next successful save writes it.
+                               });
+            },
+            Qt::QueuedConnection);
     }
     return true;
 }

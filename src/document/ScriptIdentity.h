@@ -9,7 +9,9 @@ class ScriptPartHost;
 // document (ScreenplayDocument::identity()), which it reaches through ScriptPartHost. Main thread only.
 class ScriptIdentity {
 public:
-    explicit ScriptIdentity(ScriptPartHost& host) : m_host(host) {}
+    explicit ScriptIdentity(ScriptPartHost& host)
+        : m_host(host)
+    {}
     ScriptIdentity(const ScriptIdentity&) = delete;
     ScriptIdentity& operator=(const ScriptIdentity&) = delete;
 

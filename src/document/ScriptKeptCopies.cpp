@@ -9,8 +9,7 @@
 ScriptKeptCopies::ScriptKeptCopies(const ScreenplayDocumentServices& services, Script script)
     : m_services(services)
     , m_script(std::move(script))
-{
-}
+{}
 
 ScriptKeptCopies::~ScriptKeptCopies() = default;
 
@@ -53,11 +52,21 @@ QString ScriptKeptCopies::unkeptNotice(DiskRefusal refused)
 {
     QString why;
     switch (refused) {
-    case DiskRefusal::NoSpace: why = QStringLiteral(": the disk is full."); break;
-    case DiskRefusal::NoPermission: why = QStringLiteral(": Quirewell’s data folder can’t be written."); break;
-    case DiskRefusal::FolderGone: why = QStringLiteral(": Quirewell’s data folder is gone."); break;
-    case DiskRefusal::ReadOnlyDisk: why = QStringLiteral(": the disk is read-only."); break;
-    case DiskRefusal::Other: why = QStringLiteral("."); break;
+    case DiskRefusal::NoSpace:
+        why = QStringLiteral(": the disk is full.");
+        break;
+    case DiskRefusal::NoPermission:
+        why = QStringLiteral(": Quirewell’s data folder can’t be written.");
+        break;
+    case DiskRefusal::FolderGone:
+        why = QStringLiteral(": Quirewell’s data folder is gone.");
+        break;
+    case DiskRefusal::ReadOnlyDisk:
+        why = QStringLiteral(": the disk is read-only.");
+        break;
+    case DiskRefusal::Other:
+        why = QStringLiteral(".");
+        break;
     }
     return unkeptNoticeStart() + why
         + QStringLiteral(" If Quirewell quits now, the changes not saved are lost. Quirewell keeps trying.");

@@ -18,20 +18,20 @@ class ScriptMeasure {
 public:
     ScriptMeasure() = default;
 
-    template <typename Measure>
+    template<typename Measure>
         requires(!std::same_as<std::remove_cvref_t<Measure>, ScriptMeasure>)
         && requires(Measure m, const ScreenplayElementList& e) {
-               { m.stats(e) } -> std::convertible_to<QuirewellStats>;
+               {
+                   m.stats(e)
+               } -> std::convertible_to<QuirewellStats>;
            }
     explicit ScriptMeasure(Measure measure)
         : m_measure(std::make_unique<Holder<Measure>>(std::move(measure)))
-    {
-    }
+    {}
 
     ScriptMeasure(const ScriptMeasure& other)
         : m_measure(other.m_measure ? other.m_measure->clone() : nullptr)
-    {
-    }
+    {}
     ScriptMeasure& operator=(const ScriptMeasure& other)
     {
         if (this != &other)
@@ -60,9 +60,10 @@ private:
         virtual QuirewellStats stats(const ScreenplayElementList& elements) = 0;
         virtual bool holdsElements() const = 0;
     };
-    template <typename Measure>
-    struct Holder final : Base {
-        explicit Holder(Measure m) : measure(std::move(m)) {}
+    template<typename Measure> struct Holder final : Base {
+        explicit Holder(Measure m)
+            : measure(std::move(m))
+        {}
         std::unique_ptr<Base> clone() const override { return std::make_unique<Holder>(measure); }
         QuirewellStats stats(const ScreenplayElementList& elements) override { return measure.stats(elements); }
         bool holdsElements() const override

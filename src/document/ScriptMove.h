@@ -41,8 +41,5 @@ struct ScriptMove {
         return {nullptr, false, std::move(path), recordingRecent, std::nullopt};
     }
     // Out of the cloud with nowhere else to be kept: it stays here as it is, edited, with `notice`.
-    static ScriptMove stranded(QString notice)
-    {
-        return {nullptr, false, std::nullopt, false, std::move(notice)};
-    }
+    static ScriptMove stranded(QString notice) { return {nullptr, false, std::nullopt, false, std::move(notice)}; }
 };

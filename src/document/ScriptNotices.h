@@ -13,7 +13,9 @@
 // dismisses its banner. Each change is told through `changed`.
 class ScriptNotices {
 public:
-    explicit ScriptNotices(std::function<void()> changed) : m_changed(std::move(changed)) {}
+    explicit ScriptNotices(std::function<void()> changed)
+        : m_changed(std::move(changed))
+    {}
 
     const std::optional<QString>& importNotice() const { return m_import; }
     void setImportNotice(std::optional<QString> notice);

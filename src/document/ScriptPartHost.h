@@ -55,7 +55,7 @@ public:
     virtual QString fileType() const = 0;
     virtual bool isEdited() const = 0;
     virtual QCoro::Task<std::expected<void, ScreenplayDocumentError>> save(QString path, QString typeName,
-                                                                          SaveOperation operation) = 0;
+                                                                           SaveOperation operation) = 0;
     // The document the writer's questions are about: the prompts show them on its window.
     virtual ScreenplayDocument& askedAbout() = 0;
 

@@ -40,8 +40,8 @@ ScriptPendingSaves::writeOldest(const QString& path, ScriptMeasure& measure, con
     // oldest snapshot is this job's own.
     std::optional<PendingSave> taken = takeOldest();
     const QuirewellDocumentModel& model = taken ? taken->model : fallback;
-    auto bytes = model.encoded([&measure](const QList<ScreenplayElement>& elements) { return measure.stats(elements); },
-                               stamp);
+    auto bytes =
+        model.encoded([&measure](const QList<ScreenplayElement>& elements) { return measure.stats(elements); }, stamp);
     if (!bytes)
         return std::unexpected(ScreenplayDocumentError::writeFailed(path, bytes.error().message()));
     if (onDisk && onDisk->changedElsewhere(path))

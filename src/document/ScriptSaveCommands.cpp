@@ -44,8 +44,8 @@ QCoro::Task<bool> ScriptSaveCommands::save(SaveOperation operation)
         // A change on disk was put to the writer already: their answer stands, with no message after it.
         if (saved.error().kind == ScreenplayDocumentError::Kind::ChangedOnDisk)
             co_return false;
-        auto answering = answerFailure(saved.error(), asked == SaveOperation::SaveTo ? SaveOperation::SaveTo
-                                                                                     : SaveOperation::SaveAs);
+        auto answering = answerFailure(saved.error(),
+                                       asked == SaveOperation::SaveTo ? SaveOperation::SaveTo : SaveOperation::SaveAs);
         co_return co_await answering;
     }
     co_return true;

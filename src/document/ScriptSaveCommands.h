@@ -17,7 +17,9 @@ struct ScreenplayDocumentError;
 // Owned by its document, which it reaches through ScriptPartHost. Main thread only.
 class ScriptSaveCommands {
 public:
-    explicit ScriptSaveCommands(ScriptPartHost& host) : m_host(host) {}
+    explicit ScriptSaveCommands(ScriptPartHost& host)
+        : m_host(host)
+    {}
 
     // Runs the command `operation` names (an autosave's is Save). True when the file was written; false also
     // when the writer cancelled the panel.

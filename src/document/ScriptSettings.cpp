@@ -24,9 +24,10 @@ void ScriptSettings::replaceDocumentSettings(const std::optional<JSONValue>& set
     if (m_host.scriptModel().documentSettings == settings)
         return;
     const std::optional<JSONValue> previous = m_host.scriptModel().documentSettings;
-    m_host.editField(ScriptChange::ofSettings(settings, m_host.editOrigin()),
-                         [this, previous] { replaceDocumentSettings(previous); },
-                         [this, settings] { replaceDocumentSettings(settings); });
+    m_host.editField(
+        ScriptChange::ofSettings(settings, m_host.editOrigin()),
+        [this, previous] { replaceDocumentSettings(previous); },
+        [this, settings] { replaceDocumentSettings(settings); });
 }
 
 void ScriptSettings::updateScriptAssist(const ScriptAssistSettings& settings)
@@ -41,7 +42,7 @@ void ScriptSettings::updateScriptAssist(const ScriptAssistSettings& settings)
 void ScriptSettings::replaceScriptAssist(const std::optional<ScriptAssistSettings>& settings)
 {
     const std::optional<ScriptAssistSettings> previous = m_host.scriptModel().scriptAssist;
-    m_host.editField(ScriptChange::ofScriptAssist(settings, m_host.editOrigin()),
-                         [this, previous] { replaceScriptAssist(previous); },
-                         [this, settings] { replaceScriptAssist(settings); });
+    m_host.editField(
+        ScriptChange::ofScriptAssist(settings, m_host.editOrigin()),
+        [this, previous] { replaceScriptAssist(previous); }, [this, settings] { replaceScriptAssist(settings); });
 }

@@ -16,7 +16,9 @@ class ScriptPartHost;
 // Part of its document (ScreenplayDocument::settings()); main thread.
 class ScriptSettings {
 public:
-    explicit ScriptSettings(ScriptPartHost& host) : m_host(host) {}
+    explicit ScriptSettings(ScriptPartHost& host)
+        : m_host(host)
+    {}
     ScriptSettings(const ScriptSettings&) = delete;
     ScriptSettings& operator=(const ScriptSettings&) = delete;
 

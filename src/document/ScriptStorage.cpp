@@ -15,8 +15,8 @@ QCoro::Task<void> ScriptStorage::flush()
     co_await draining;
 }
 
-QCoro::Task<std::expected<void, ScreenplayDocumentError>>
-ScriptStorage::settleChangeOnDisk(QString path, bool autosave, SaveAgain saveAgain)
+QCoro::Task<std::expected<void, ScreenplayDocumentError>> ScriptStorage::settleChangeOnDisk(QString path, bool autosave,
+                                                                                            SaveAgain saveAgain)
 {
     // Without a file of its own the script has nobody to settle with: the save stays refused.
     Q_UNUSED(autosave);

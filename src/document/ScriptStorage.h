@@ -98,7 +98,9 @@ public:
 // handed to the document.
 class ScriptStorage {
 public:
-    explicit ScriptStorage(ScriptStorageHost& host) : m_host(host) {}
+    explicit ScriptStorage(ScriptStorageHost& host)
+        : m_host(host)
+    {}
     virtual ~ScriptStorage() = default;
 
     // The place the script lives, as the location label and the stores name it.
@@ -213,7 +215,7 @@ public:
     // save is refused otherwise. An autosave asks once about a change, never beside an open question.
     using SaveAgain = std::function<QCoro::Task<std::expected<void, ScreenplayDocumentError>>()>;
     virtual QCoro::Task<std::expected<void, ScreenplayDocumentError>> settleChangeOnDisk(QString path, bool autosave,
-                                                                                        SaveAgain saveAgain);
+                                                                                         SaveAgain saveAgain);
 
     // --- Windows and closing ---
 

@@ -62,7 +62,8 @@ void ScriptTitlePage::replace(const JSONValue& titlePage, const QString& title)
 {
     // Undo puts back the title page alone; the script keeps the title it has then.
     const JSONValue previous = m_host.scriptModel().titlePage;
-    m_host.editField(ScriptChange::ofTitlePage(titlePage, title, m_host.editOrigin()),
-                         [this, previous] { replace(previous, m_host.scriptModel().meta.title); },
-                         [this, titlePage] { replace(titlePage, m_host.scriptModel().meta.title); });
+    m_host.editField(
+        ScriptChange::ofTitlePage(titlePage, title, m_host.editOrigin()),
+        [this, previous] { replace(previous, m_host.scriptModel().meta.title); },
+        [this, titlePage] { replace(titlePage, m_host.scriptModel().meta.title); });
 }

@@ -22,7 +22,9 @@ class ScriptTitlePage {
 public:
     static constexpr qsizetype imageSharedLimit = ScriptStorage::sharedTitlePageImageLimit;
 
-    explicit ScriptTitlePage(ScriptPartHost& host) : m_host(host) {}
+    explicit ScriptTitlePage(ScriptPartHost& host)
+        : m_host(host)
+    {}
     ScriptTitlePage(const ScriptTitlePage&) = delete;
     ScriptTitlePage& operator=(const ScriptTitlePage&) = delete;
 

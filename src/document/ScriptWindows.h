@@ -10,7 +10,11 @@ class QObject;
 // window left open would take edits that nothing saves.
 class ScriptWindows {
 public:
-    enum class Reading { TitlePage, Navigator, EarlierVersions };
+    enum class Reading {
+        TitlePage,
+        Navigator,
+        EarlierVersions
+    };
 
     ScriptWindows() = default;
     ScriptWindows(const ScriptWindows&) = delete;

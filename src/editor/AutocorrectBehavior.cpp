@@ -67,8 +67,10 @@ bool corrects(ElementType type)
     case ElementType::General:
     case ElementType::Note:
     case ElementType::Summary:
-    case ElementType::CastList: return true;
-    default: return false;
+    case ElementType::CastList:
+        return true;
+    default:
+        return false;
     }
 }
 
@@ -97,9 +99,10 @@ std::optional<QString> replacement(const QString& word, bool enabled, const QLis
     if (!enabled)
         return std::nullopt;
     const QString lowered = TextCase::lower(word);
-    const auto match = std::find_if(replacements.cbegin(), replacements.cend(), [&](const AutocorrectReplacement& pair) {
-        return !pair.replace.isEmpty() && TextCase::lower(pair.replace) == lowered;
-    });
+    const auto match =
+        std::find_if(replacements.cbegin(), replacements.cend(), [&](const AutocorrectReplacement& pair) {
+            return !pair.replace.isEmpty() && TextCase::lower(pair.replace) == lowered;
+        });
     if (match == replacements.cend() || match->with.isEmpty())
         return std::nullopt;
     if (word == TextCase::upper(word))

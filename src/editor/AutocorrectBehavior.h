@@ -33,6 +33,7 @@ std::optional<Range> tokenRange(qsizetype location, QStringView text, QStringVie
 // The first pair whose `replace` matches the word in any case decides; its `with` takes the word's
 // capitalisation (all capitals, or a capital first letter). None when switched off, when no pair
 // matches, or when the deciding pair replaces with nothing.
-std::optional<QString> replacement(const QString& word, bool enabled, const QList<AutocorrectReplacement>& replacements);
+std::optional<QString> replacement(const QString& word, bool enabled,
+                                   const QList<AutocorrectReplacement>& replacements);
 
 } // namespace AutocorrectBehavior

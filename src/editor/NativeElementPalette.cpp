@@ -127,9 +127,8 @@ NativeElementPalette::NativeElementPalette(ElementType selectedType, std::functi
 void NativeElementPalette::keyPressEvent(QKeyEvent* event)
 {
     const QString text = event->text();
-    const bool typesText = !text.isEmpty() && std::none_of(text.cbegin(), text.cend(), [](QChar c) {
-        return c.category() == QChar::Other_Control;
-    });
+    const bool typesText = !text.isEmpty()
+        && std::none_of(text.cbegin(), text.cend(), [](QChar c) { return c.category() == QChar::Other_Control; });
     if (typesText && !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) && m_onTyped) {
         m_onTyped(*event);
         return;

@@ -35,16 +35,19 @@ QString removingMatch(const IcuRegex& expression, const QString& text)
 }
 
 constexpr std::array<QStringView, 10> transitionOpeners = {
-    u"CUT TO:", u"FADE IN:", u"FADE OUT.", u"FADE TO:", u"DISSOLVE TO:",
-    u"SMASH CUT TO:", u"MATCH CUT TO:", u"BACK TO:", u"TIME CUT TO:", u"JUMP CUT TO:",
+    u"CUT TO:",       u"FADE IN:",      u"FADE OUT.", u"FADE TO:",     u"DISSOLVE TO:",
+    u"SMASH CUT TO:", u"MATCH CUT TO:", u"BACK TO:",  u"TIME CUT TO:", u"JUMP CUT TO:",
 };
 
 constexpr std::array<QStringView, 13> shotOpeners = {
-    u"ANGLE ON", u"CLOSE ON", u"CLOSE UP", u"INSERT", u"POV", u"PAN", u"TRACKING",
-    u"WIDE", u"AERIAL", u"BACK TO", u"REVEAL", u"SUPER:", u"TITLE:",
+    u"ANGLE ON", u"CLOSE ON", u"CLOSE UP", u"INSERT", u"POV",    u"PAN",    u"TRACKING",
+    u"WIDE",     u"AERIAL",   u"BACK TO",  u"REVEAL", u"SUPER:", u"TITLE:",
 };
 
-bool isWordCharacter(QChar c) { return c.isLetterOrNumber() || c.isMark(); }
+bool isWordCharacter(QChar c)
+{
+    return c.isLetterOrNumber() || c.isMark();
+}
 
 // An opener that ends in a letter counts only as a whole word: "PAN" opens "PAN LEFT." but not "PANCAKES".
 bool beginsWithWord(const QString& text, QStringView opener)
@@ -66,8 +69,10 @@ bool isSentenceType(ElementType type)
     case ElementType::Lyrics:
     case ElementType::Note:
     case ElementType::Parenthetical:
-    case ElementType::Summary: return true;
-    default: return false;
+    case ElementType::Summary:
+        return true;
+    default:
+        return false;
     }
 }
 
@@ -79,7 +84,10 @@ bool isLetterScalar(char32_t c)
 }
 
 // Space and tab, not line breaks: what is trimmed after a closing mark is stripped.
-bool isBlank(QChar c) { return c == u'\t' || c.category() == QChar::Separator_Space; }
+bool isBlank(QChar c)
+{
+    return c == u'\t' || c.category() == QChar::Separator_Space;
+}
 
 QString trimmedBlanks(const QString& text)
 {
@@ -94,8 +102,7 @@ QString trimmedBlanks(const QString& text)
 
 // The closed index range of the dialogue block at `index`: a character cue and the dialogue and
 // parentheticals under it.
-std::optional<std::pair<qsizetype, qsizetype>> dialogueBlock(const QList<ScreenplayElement>& elements,
-                                                             qsizetype index)
+std::optional<std::pair<qsizetype, qsizetype>> dialogueBlock(const QList<ScreenplayElement>& elements, qsizetype index)
 {
     if (index < 0 || index >= elements.size())
         return std::nullopt;
@@ -134,8 +141,10 @@ bool isUpperCaseType(ElementType type)
     case ElementType::Shot:
     case ElementType::NewAct:
     case ElementType::EndOfAct:
-    case ElementType::Sequence: return true;
-    default: return false;
+    case ElementType::Sequence:
+        return true;
+    default:
+        return false;
     }
 }
 
@@ -229,8 +238,7 @@ QList<ScreenplayElement> normalizeElementContent(const QList<ScreenplayElement>&
 
 namespace {
 
-template <typename List>
-List normalizedElementIDs(const List& elements, bool* changed)
+template<typename List> List normalizedElementIDs(const List& elements, bool* changed)
 {
     if (changed)
         *changed = false;
@@ -336,9 +344,12 @@ ElementType nextElementTypeAfterEnter(ElementType type)
 {
     switch (type) {
     case ElementType::Character:
-    case ElementType::Parenthetical: return ElementType::Dialogue;
-    case ElementType::Transition: return ElementType::Scene;
-    default: return ElementType::Action;
+    case ElementType::Parenthetical:
+        return ElementType::Dialogue;
+    case ElementType::Transition:
+        return ElementType::Scene;
+    default:
+        return ElementType::Action;
     }
 }
 

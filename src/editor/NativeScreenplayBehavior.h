@@ -105,13 +105,19 @@ private:
 
 // What the continuation rule reads of one element, worked out once for its type and text.
 struct ContinuationFacts {
-    enum class Kind : quint8 { Character, Dialogue, Parenthetical, Break, Other };
+    enum class Kind : quint8 {
+        Character,
+        Dialogue,
+        Parenthetical,
+        Break,
+        Other
+    };
 
     Kind kind = Kind::Other;
     bool omitted = false;
-    bool visible = false;   // the text holds more than white space
+    bool visible = false; // the text holds more than white space
     qint64 id = 0;
-    QString speaker;        // of a character cue
+    QString speaker; // of a character cue
     QString cue;
     bool textIsCue = false;       // the cue's text is the cue itself
     bool textIsContinued = false; // or the cue with its continuation mark
@@ -132,8 +138,7 @@ ScreenplayElementList applyAutomaticCharacterContinuations(const ScreenplayEleme
 // The rule over [first, end) alone, written into `result` (the elements or a copy of them): `first` starts
 // the list or a section (a scene heading or transition), `end` ends the list or starts a section. Whether
 // any cue changed.
-bool applyAutomaticCharacterContinuations(const ScreenplayElementList& elements,
-                                          const QList<ContinuationFacts>& facts,
+bool applyAutomaticCharacterContinuations(const ScreenplayElementList& elements, const QList<ContinuationFacts>& facts,
                                           const std::optional<TypingHold>& hold, qsizetype first, qsizetype end,
                                           ScreenplayElementList& result);
 

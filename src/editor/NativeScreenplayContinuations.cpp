@@ -37,11 +37,16 @@ Kind kindOf(ElementType type)
 {
     switch (type) {
     case ElementType::Scene:
-    case ElementType::Transition: return Kind::Break;
-    case ElementType::Dialogue: return Kind::Dialogue;
-    case ElementType::Character: return Kind::Character;
-    case ElementType::Parenthetical: return Kind::Parenthetical;
-    default: return Kind::Other;
+    case ElementType::Transition:
+        return Kind::Break;
+    case ElementType::Dialogue:
+        return Kind::Dialogue;
+    case ElementType::Character:
+        return Kind::Character;
+    case ElementType::Parenthetical:
+        return Kind::Parenthetical;
+    default:
+        return Kind::Other;
     }
 }
 
@@ -141,8 +146,7 @@ ScreenplayElementList applyAutomaticCharacterContinuations(const ScreenplayEleme
     return result;
 }
 
-bool applyAutomaticCharacterContinuations(const ScreenplayElementList& elements,
-                                          const QList<ContinuationFacts>& facts,
+bool applyAutomaticCharacterContinuations(const ScreenplayElementList& elements, const QList<ContinuationFacts>& facts,
                                           const std::optional<TypingHold>& hold, qsizetype first, qsizetype end,
                                           ScreenplayElementList& result)
 {

@@ -17,8 +17,7 @@
 #include <QTextDocument>
 
 NativeScreenplayEditorCoordinator::NativeScreenplayEditorCoordinator(ScreenplayEditorDocument& document,
-                                                                     ScreenplayEditorSession& session,
-                                                                     QObject* parent)
+                                                                     ScreenplayEditorSession& session, QObject* parent)
     : QObject(parent)
     , m_document(document)
     , m_session(session)
@@ -113,8 +112,8 @@ void NativeScreenplayEditorCoordinator::takeInTextChange()
     // The document's list is the last tidied one (ids unique) whenever it is the list last read.
     const bool tidiedModel = m_lastRead && model.sharesStorageWith(*m_lastRead);
     const ScreenplayTextRead read = ScreenplayTextReader::read(
-        *view.document(), model, reuse, reuse ? layout->untouched() : ScreenplayLayoutManager::Untouched{},
-        tidiedModel, reuse ? m_lastReadLength : std::nullopt);
+        *view.document(), model, reuse, reuse ? layout->untouched() : ScreenplayLayoutManager::Untouched{}, tidiedModel,
+        reuse ? m_lastReadLength : std::nullopt);
     const std::optional<NativeScreenplayBehavior::TypingHold> hold = view.typingHold();
     followShown();
     const ScreenplayElementList tidied = m_tidier.tidy(read.elements, hold);
@@ -155,8 +154,8 @@ void NativeScreenplayEditorCoordinator::takeInTextChange()
     }
     m_lastRead = read.reusable ? std::optional(tidied) : std::nullopt;
     // The tidied list is the list read when the tidier changed nothing: then its length is the read's.
-    m_lastReadLength = m_lastRead && tidied.sharesStorageWith(read.elements) ? std::optional(read.length)
-                                                                                     : std::nullopt;
+    m_lastReadLength =
+        m_lastRead && tidied.sharesStorageWith(read.elements) ? std::optional(read.length) : std::nullopt;
     layout->setUntouched(ScreenplayLayoutManager::Untouched::reset());
     refresh();
 }
@@ -238,9 +237,10 @@ void NativeScreenplayEditorCoordinator::screenplayTextViewDidChangeSelection(Scr
         for (const ScreenplayElement& element : view.documentElements()) {
             if (element.id() != held)
                 continue;
-            const bool tidyChanges = !NativeElementEdits::sameLine(NativeScreenplayBehavior::normalizeElement(element),
-                                                                   element)
-                || (element.type() == ElementType::Character && NativeScreenplayBehavior::trimmed(element.text()) != element.text());
+            const bool tidyChanges =
+                !NativeElementEdits::sameLine(NativeScreenplayBehavior::normalizeElement(element), element)
+                || (element.type() == ElementType::Character
+                    && NativeScreenplayBehavior::trimmed(element.text()) != element.text());
             if (tidyChanges)
                 takeInTextChange();
             break;
@@ -250,7 +250,7 @@ void NativeScreenplayEditorCoordinator::screenplayTextViewDidChangeSelection(Scr
 }
 
 void NativeScreenplayEditorCoordinator::screenplayTextViewDidReplaceElements(ScreenplayTextView&,
-                                                                            const ScreenplayElementList& elements)
+                                                                             const ScreenplayElementList& elements)
 {
     if (!m_document.canEdit())
         return;

@@ -94,8 +94,7 @@ public:
     void screenplayTextViewDidChangeElements(ScreenplayTextView& view) override;
     void screenplayTextViewDidChangeWidth(ScreenplayTextView& view) override;
     void screenplayTextViewDidChangeSelection(ScreenplayTextView& view) override;
-    void screenplayTextViewDidReplaceElements(ScreenplayTextView& view,
-                                             const ScreenplayElementList& elements) override;
+    void screenplayTextViewDidReplaceElements(ScreenplayTextView& view, const ScreenplayElementList& elements) override;
     void screenplayTextViewUndo(ScreenplayTextView& view, bool redo) override;
     void screenplayTextViewRequestsElementPalette(ScreenplayTextView& view) override;
     void screenplayTextViewDidChangeScriptNotes(ScreenplayTextView& view) override;

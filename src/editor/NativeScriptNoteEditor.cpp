@@ -62,9 +62,10 @@ QToolButton* symbolButton(const QString& symbol, const QColor& color, int size, 
 
 const QList<std::pair<QString, QString>>& NativeScriptNoteEditor::typeOptions()
 {
-    static const QList<std::pair<QString, QString>> options = {
-        {u"None"_s, QString()}, {u"Important"_s, u"Important"_s}, {u"Information"_s, u"Information"_s},
-        {u"Suggestion"_s, u"Suggestion"_s}};
+    static const QList<std::pair<QString, QString>> options = {{u"None"_s, QString()},
+                                                               {u"Important"_s, u"Important"_s},
+                                                               {u"Information"_s, u"Information"_s},
+                                                               {u"Suggestion"_s, u"Suggestion"_s}};
     return options;
 }
 

@@ -116,8 +116,9 @@ void ScreenplayCanvasView::layOutCanvas()
 void ScreenplayCanvasView::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    painter.fillRect(rect(), m_pageColour ? ScreenplayFormatting::pageBackgroundColor(palette())
-                                          : ScreenplayFormatting::canvasBackgroundColor(palette()));
+    painter.fillRect(rect(),
+                     m_pageColour ? ScreenplayFormatting::pageBackgroundColor(palette())
+                                  : ScreenplayFormatting::canvasBackgroundColor(palette()));
 }
 
 void ScreenplayCanvasView::mousePressEvent(QMouseEvent* event)

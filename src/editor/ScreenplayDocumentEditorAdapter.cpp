@@ -67,8 +67,8 @@ void ScreenplayDocumentEditorAdapter::replaceScriptNotes(const QList<ScreenplayS
 }
 
 void ScreenplayDocumentEditorAdapter::replaceElementsAndScriptNotes(const ScreenplayElementList& elements,
-                                                                   std::optional<EditedRange> editedRange,
-                                                                   const QList<ScreenplayScriptNote>& notes)
+                                                                    std::optional<EditedRange> editedRange,
+                                                                    const QList<ScreenplayScriptNote>& notes)
 {
     if (!m_document || !canEdit())
         return;

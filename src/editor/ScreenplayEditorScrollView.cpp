@@ -34,8 +34,8 @@ void ScreenplayEditorScrollView::setMagnification(qreal magnification, const QPo
     ScreenplayCanvasView* view = canvas();
     if (!view || !view->textView())
         return;
-    const QPointF inViewport = centre * this->magnification() - QPointF(horizontalScrollBar()->value(),
-                                                                        verticalScrollBar()->value());
+    const QPointF inViewport =
+        centre * this->magnification() - QPointF(horizontalScrollBar()->value(), verticalScrollBar()->value());
     view->textView()->setScale(magnification);
     view->updateLayout();
     horizontalScrollBar()->setValue(int(std::round(centre.x() * magnification - inViewport.x())));

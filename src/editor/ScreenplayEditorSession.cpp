@@ -13,7 +13,10 @@
 
 namespace {
 
-double quarter(double value) { return std::round(value * 4) / 4; }
+double quarter(double value)
+{
+    return std::round(value * 4) / 4;
+}
 
 double ownValue(std::optional<double> value, double fallback)
 {
@@ -22,7 +25,10 @@ double ownValue(std::optional<double> value, double fallback)
     return *value > 8.5 ? *value * 2.0 / 13.0 : *value;
 }
 
-double topInset(NativeEditorViewMode mode) { return mode == NativeEditorViewMode::Speed ? 36 : 72; }
+double topInset(NativeEditorViewMode mode)
+{
+    return mode == NativeEditorViewMode::Speed ? 36 : 72;
+}
 
 } // namespace
 
@@ -92,8 +98,7 @@ ScreenplayEditorSession::ScreenplayEditorSession(QObject* parent)
     , m_schedule([this](int milliseconds, std::function<void()> action) {
         QTimer::singleShot(milliseconds, this, std::move(action));
     })
-{
-}
+{}
 
 ScreenplayTextView* ScreenplayEditorSession::textView() const
 {
@@ -228,9 +233,8 @@ void ScreenplayEditorSession::updateRulerViewport()
 {
     if (m_textView && m_scrollView) {
         const double scale = std::max(m_scrollView->magnification(), 0.01);
-        const double x = m_textView->viewMode() == NativeEditorViewMode::Page
-            ? 0
-            : m_textView->textContainerOrigin().x() - 108;
+        const double x =
+            m_textView->viewMode() == NativeEditorViewMode::Page ? 0 : m_textView->textContainerOrigin().x() - 108;
         const double originX = m_textView->mapTo(m_scrollView, QPointF(x * scale, 0)).x();
         bool changed = false;
         if (!m_rulerPageOriginX || std::abs(*m_rulerPageOriginX - originX) > 0.25) {

@@ -53,13 +53,17 @@ class ScreenplayEditorSession : public QObject {
     Q_OBJECT
     Q_PROPERTY(int currentPage READ currentPage NOTIFY pageLocationChanged)
     Q_PROPERTY(int totalPages READ totalPages NOTIFY pageLocationChanged)
-    Q_PROPERTY(bool scriptAssistEnabled READ scriptAssistEnabled WRITE setScriptAssistEnabled NOTIFY displayOptionsChanged)
+    Q_PROPERTY(
+        bool scriptAssistEnabled READ scriptAssistEnabled WRITE setScriptAssistEnabled NOTIFY displayOptionsChanged)
     Q_PROPERTY(bool forwardOnlyActive READ forwardOnlyActive WRITE setForwardOnlyActive NOTIFY displayOptionsChanged)
     Q_PROPERTY(bool showsScriptNotes READ showsScriptNotes WRITE setShowsScriptNotes NOTIFY displayOptionsChanged)
     Q_PROPERTY(double zoom READ zoom WRITE setZoom NOTIFY zoomChanged)
 
 public:
-    enum class PageSource { Caret, Scroll };
+    enum class PageSource {
+        Caret,
+        Scroll
+    };
     // Runs an action a number of milliseconds from now, on the main thread.
     using Scheduler = std::function<void(int milliseconds, std::function<void()> action)>;
 

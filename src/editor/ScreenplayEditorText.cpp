@@ -125,9 +125,9 @@ void reapplyParagraphStyles(QTextDocument& document, const QList<ScreenplayEleme
         QTextBlockFormat format = element ? ScreenplayFormatting::paragraphStyle(*element, false).blockFormat()
                                           : ScreenplayFormatting::paragraphStyle(type, false).blockFormat();
         // The paragraph's own id, type and page break stay as they are.
-        for (const int property : {int(ScreenplayParagraph::ElementIdProperty),
-                                   int(ScreenplayParagraph::ElementTypeProperty),
-                                   int(ScreenplayParagraph::PageBreakBeforeProperty)}) {
+        for (const int property :
+             {int(ScreenplayParagraph::ElementIdProperty), int(ScreenplayParagraph::ElementTypeProperty),
+              int(ScreenplayParagraph::PageBreakBeforeProperty)}) {
             if (old.hasProperty(property))
                 format.setProperty(property, old.property(property));
         }

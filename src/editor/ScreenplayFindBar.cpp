@@ -144,13 +144,15 @@ void ScreenplayFindBar::close()
 void ScreenplayFindBar::findNext()
 {
     if (m_view && !m_find->text().isEmpty())
-        showStatus(ScreenplayTextFinder::findNext(*m_view, m_find->text(), false, options()) ? QString() : u"Not found"_s);
+        showStatus(ScreenplayTextFinder::findNext(*m_view, m_find->text(), false, options()) ? QString()
+                                                                                             : u"Not found"_s);
 }
 
 void ScreenplayFindBar::findPrevious()
 {
     if (m_view && !m_find->text().isEmpty())
-        showStatus(ScreenplayTextFinder::findNext(*m_view, m_find->text(), true, options()) ? QString() : u"Not found"_s);
+        showStatus(ScreenplayTextFinder::findNext(*m_view, m_find->text(), true, options()) ? QString()
+                                                                                            : u"Not found"_s);
 }
 
 void ScreenplayFindBar::replace()

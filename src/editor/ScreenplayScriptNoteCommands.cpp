@@ -15,8 +15,7 @@
 ScreenplayScriptNoteCommands::ScreenplayScriptNoteCommands(ScreenplayTextView& view)
     : QObject(&view)
     , m_view(view)
-{
-}
+{}
 
 void ScreenplayScriptNoteCommands::notesChanged(const QList<ScreenplayScriptNote>& notes)
 {
@@ -82,8 +81,8 @@ NativeScriptNoteEditor* ScreenplayScriptNoteCommands::scriptNoteEditor(const Scr
 void ScreenplayScriptNoteCommands::showScriptNote(const QString& id)
 {
     const QList<ScreenplayScriptNote>& notes = m_view.scriptNoteLayer().scriptNotes();
-    const auto found = std::find_if(notes.cbegin(), notes.cend(),
-                                    [&id](const ScreenplayScriptNote& note) { return note.id() == id; });
+    const auto found =
+        std::find_if(notes.cbegin(), notes.cend(), [&id](const ScreenplayScriptNote& note) { return note.id() == id; });
     if (found == notes.cend())
         return;
     const ScreenplayScriptNote note = *found;
@@ -126,10 +125,9 @@ void ScreenplayScriptNoteCommands::navigateScriptNotes(const QString& from, int 
     sorted.reserve(layer.scriptNotes().size());
     for (const ScreenplayScriptNote& note : layer.scriptNotes())
         sorted.append({layer.globalRange(note).location, note});
-    std::stable_sort(sorted.begin(), sorted.end(),
-                     [](const auto& a, const auto& b) { return a.first < b.first; });
-    const auto found = std::find_if(sorted.cbegin(), sorted.cend(),
-                                    [&from](const auto& entry) { return entry.second.id() == from; });
+    std::stable_sort(sorted.begin(), sorted.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    const auto found =
+        std::find_if(sorted.cbegin(), sorted.cend(), [&from](const auto& entry) { return entry.second.id() == from; });
     if (found == sorted.cend())
         return;
     const qsizetype n = sorted.size();

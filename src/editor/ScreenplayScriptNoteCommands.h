@@ -12,7 +12,6 @@ class NativeScriptNoteEditor;
 class QMenu;
 class ScreenplayTextView;
 
-
 // The writer's operations on script notes in the text view: insert a note at the selection, open one
 // by clicking its marker, edit it in a popover, delete it, step to the previous or next note in text
 // order, and the context menu's insert item. Every command that changes notes changes the view's list

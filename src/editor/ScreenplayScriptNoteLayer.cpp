@@ -35,8 +35,7 @@ QHash<QString, ScreenplayScriptNote> byID(const QList<ScreenplayScriptNote>& not
 
 ScreenplayScriptNoteLayer::ScreenplayScriptNoteLayer(ScreenplayTextView& view)
     : m_view(view)
-{
-}
+{}
 
 void ScreenplayScriptNoteLayer::setScriptNotes(const QList<ScreenplayScriptNote>& notes)
 {

@@ -18,8 +18,7 @@ public:
         : m_document(document)
         , m_preserving(preserving)
         , m_uniqueIDs(uniqueIDs)
-    {
-    }
+    {}
 
     // Reads every paragraph from the one holding `from` to the one holding `to`; the first goes to
     // index `at` of the result.
@@ -211,8 +210,8 @@ ScreenplayTextRead read(const QTextDocument& document, const ScreenplayElementLi
     qsizetype last = n - 1;
     qsizetype lastStart = lastElementStart;
     if (first + 1 < n - 1) {
-        const qint64 bound = untouched.suffix > oldLength ? std::numeric_limits<qint64>::min()
-                                                          : oldLength - untouched.suffix;
+        const qint64 bound =
+            untouched.suffix > oldLength ? std::numeric_limits<qint64>::min() : oldLength - untouched.suffix;
         // The first element that starts past the bound (with the paragraph end before it): it and all
         // after it are as they were, growth further on.
         std::optional<qsizetype> firstKept;

@@ -319,8 +319,8 @@ void ScreenplayTextView::keyPressEvent(QKeyEvent* event)
     const bool previousPage =
         event->matches(QKeySequence::MoveToPreviousPage) || event->matches(QKeySequence::SelectPreviousPage);
     if ((nextPage || previousPage)
-        && moveCaretByScreen(nextPage, event->matches(QKeySequence::SelectNextPage)
-                                           || event->matches(QKeySequence::SelectPreviousPage)))
+        && moveCaretByScreen(
+            nextPage, event->matches(QKeySequence::SelectNextPage) || event->matches(QKeySequence::SelectPreviousPage)))
         return;
     if (isReadOnly()) {
         QTextEdit::keyPressEvent(event);
@@ -362,15 +362,13 @@ void ScreenplayTextView::keyPressEvent(QKeyEvent* event)
     // Deleting keys pass the change gate; the text edit then deletes as usual.
     if (event->matches(QKeySequence::Delete) || event->matches(QKeySequence::DeleteEndOfWord)
         || event->matches(QKeySequence::DeleteStartOfWord) || event->matches(QKeySequence::DeleteEndOfLine)
-        || event->matches(QKeySequence::DeleteCompleteLine)
-        || (event->key() == Qt::Key_Backspace)) {
+        || event->matches(QKeySequence::DeleteCompleteLine) || (event->key() == Qt::Key_Backspace)) {
         deleteSelectionOrForward(event);
         return;
     }
     const QString text = event->text();
-    const bool printable = !text.isEmpty() && std::none_of(text.cbegin(), text.cend(), [](QChar c) {
-        return c.category() == QChar::Other_Control;
-    });
+    const bool printable = !text.isEmpty()
+        && std::none_of(text.cbegin(), text.cend(), [](QChar c) { return c.category() == QChar::Other_Control; });
     if (printable && !(modifiers & (Qt::ControlModifier | Qt::MetaModifier))) {
         insertText(AutomaticQuoteSubstitution::substituted(*this, text), std::nullopt, shift);
         return;
@@ -437,8 +435,8 @@ QPointF ScreenplayTextView::toContent(const QPointF& widgetPoint) const
 std::unique_ptr<QMouseEvent> ScreenplayTextView::contentEvent(QMouseEvent* event) const
 {
     return std::make_unique<QMouseEvent>(event->type(), toContent(event->position()), event->scenePosition(),
-                                         event->globalPosition(), event->button(), event->buttons(),
-                                         event->modifiers(), event->pointingDevice());
+                                         event->globalPosition(), event->button(), event->buttons(), event->modifiers(),
+                                         event->pointingDevice());
 }
 
 void ScreenplayTextView::mousePressEvent(QMouseEvent* event)

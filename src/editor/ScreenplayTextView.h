@@ -39,10 +39,10 @@ struct ScreenplayTextRange {
 // Where the selection stands, by element: restored after the text was rewritten.
 struct ScreenplaySelectionSnapshot {
     std::optional<qint64> elementID; // the caret paragraph's element
-    qsizetype offset = 0;             // selection start within its paragraph
+    qsizetype offset = 0;            // selection start within its paragraph
     qsizetype length = 0;
-    qsizetype location = 0;           // selection start in the whole text
-    std::optional<qint64> anchorID;   // the element of the character before the selection
+    qsizetype location = 0;         // selection start in the whole text
+    std::optional<qint64> anchorID; // the element of the character before the selection
     qsizetype anchorOffset = 0;
 };
 
@@ -62,7 +62,7 @@ public:
     virtual void screenplayTextViewDidChangeSelection(ScreenplayTextView& view) = 0;
     // The dual-dialogue command replaced the element list.
     virtual void screenplayTextViewDidReplaceElements(ScreenplayTextView& view,
-                                                     const ScreenplayElementList& elements) = 0;
+                                                      const ScreenplayElementList& elements) = 0;
     virtual void screenplayTextViewUndo(ScreenplayTextView& view, bool redo) = 0;
     // Return in an empty paragraph offers the element palette instead of a new paragraph.
     virtual void screenplayTextViewRequestsElementPalette(ScreenplayTextView& view) = 0;
@@ -388,6 +388,6 @@ private:
     ScreenplayTextViewSpelling* m_spelling = nullptr;
     QTimer* m_caretBlink = new QTimer(this);
     bool m_caretShown = true;
-    QRect m_paintedCaret; // where the caret was last drawn, in the viewport's pixels
+    QRect m_paintedCaret;          // where the caret was last drawn, in the viewport's pixels
     bool m_selectionShown = false; // whether the writer's selection was last asked to be drawn
 };

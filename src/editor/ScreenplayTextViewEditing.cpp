@@ -190,7 +190,8 @@ void ScreenplayTextView::insertText(const QString& typed, std::optional<Screenpl
         const ScreenplayTextRange selection = selectedRange();
         if (selection.length == 0 && selection.location == now.end()) {
             const QString paragraph = document()->findBlock(int(now.location)).text();
-            if (const std::optional<QString> transition = ScriptAssistEngine::canonicalTransition(paragraph, m_scriptAssistSettings)) {
+            if (const std::optional<QString> transition =
+                    ScriptAssistEngine::canonicalTransition(paragraph, m_scriptAssistSettings)) {
                 replaceCurrentParagraph(*transition, ElementType::Transition);
                 moveCaretToEndOfParagraph();
                 splitCurrentElement(ElementType::Scene, QString());

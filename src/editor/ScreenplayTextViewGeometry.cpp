@@ -37,7 +37,10 @@ qreal stride(NativeEditorViewMode mode)
     return pageStride;
 }
 
-qreal topInset(NativeEditorViewMode mode) { return mode == NativeEditorViewMode::Speed ? 36 : 72; }
+qreal topInset(NativeEditorViewMode mode)
+{
+    return mode == NativeEditorViewMode::Speed ? 36 : 72;
+}
 
 } // namespace
 
@@ -48,9 +51,9 @@ void ScreenplayTextView::setViewMode(NativeEditorViewMode mode)
     m_viewMode = mode;
     m_cachedBreakOffsets.reset();
     // The beat board keeps the text flowing as in speed view.
-    m_layout->setPageFlowMode(mode == NativeEditorViewMode::Normal ? ScreenplayPageFlowMode::Normal
-                              : mode == NativeEditorViewMode::Page ? ScreenplayPageFlowMode::Page
-                                                                   : ScreenplayPageFlowMode::Speed);
+    m_layout->setPageFlowMode(mode == NativeEditorViewMode::Normal     ? ScreenplayPageFlowMode::Normal
+                                  : mode == NativeEditorViewMode::Page ? ScreenplayPageFlowMode::Page
+                                                                       : ScreenplayPageFlowMode::Speed);
     if (auto* canvas = qobject_cast<ScreenplayCanvasView*>(parentWidget()))
         canvas->updateLayout();
     viewport()->update();
@@ -89,7 +92,8 @@ void ScreenplayTextView::setLogicalSize(const QSizeF& size)
 
 void ScreenplayTextView::applyPixelGeometry()
 {
-    const QSize pixels(int(std::ceil(m_logicalSize.width() * m_scale)), int(std::ceil(m_logicalSize.height() * m_scale)));
+    const QSize pixels(int(std::ceil(m_logicalSize.width() * m_scale)),
+                       int(std::ceil(m_logicalSize.height() * m_scale)));
     if (size() != pixels)
         resize(pixels);
     viewport()->update();
@@ -259,9 +263,8 @@ void ScreenplayTextView::paintContents(QPainter& painter, const QRectF& dirty) c
     painter.translate(m_inset);
     QAbstractTextDocumentLayout::PaintContext context;
     context.palette = palette();
-    context.palette.setColor(QPalette::Text, ScreenplayFormatting::textFormat(ElementType::Action, false, false)
-                                                 .foreground()
-                                                 .color());
+    context.palette.setColor(QPalette::Text,
+                             ScreenplayFormatting::textFormat(ElementType::Action, false, false).foreground().color());
     context.clip = dirty.translated(-m_inset);
     // Extra selections (the read-aloud highlight) lie under the writer's selection.
     for (const QTextEdit::ExtraSelection& extra : extraSelections())
@@ -270,10 +273,10 @@ void ScreenplayTextView::paintContents(QPainter& painter, const QRectF& dirty) c
     if (cursor.hasSelection()) {
         QAbstractTextDocumentLayout::Selection selection;
         selection.cursor = cursor;
-        selection.format.setBackground(palette().brush(hasFocus() ? QPalette::Active : QPalette::Inactive,
-                                                       QPalette::Highlight));
-        selection.format.setForeground(palette().brush(hasFocus() ? QPalette::Active : QPalette::Inactive,
-                                                       QPalette::HighlightedText));
+        selection.format.setBackground(
+            palette().brush(hasFocus() ? QPalette::Active : QPalette::Inactive, QPalette::Highlight));
+        selection.format.setForeground(
+            palette().brush(hasFocus() ? QPalette::Active : QPalette::Inactive, QPalette::HighlightedText));
         context.selections.append(selection);
     }
     if (hasFocus() && m_caretShown && !isReadOnly())

@@ -58,8 +58,8 @@ void ScreenplayTextView::insertTab()
         return;
     const ElementType type = currentElementType();
     const QString text = trimmed(contentText(*this));
-    if (m_scriptAssistSettings.tabKeyTransitionsToCharacterExtension && type == ElementType::Character && !text.isEmpty()
-        && !text.contains(u'(')) {
+    if (m_scriptAssistSettings.tabKeyTransitionsToCharacterExtension && type == ElementType::Character
+        && !text.isEmpty() && !text.contains(u'(')) {
         moveCaretToEndOfParagraph();
         insertText(u" ("_s);
         refreshScriptAssist();
@@ -106,8 +106,8 @@ void ScreenplayTextView::deleteBackward()
         // A selection or the character before the caret, as any text edit deletes them.
         if (selection.length == 0 && selection.location == 0)
             return;
-        const ScreenplayTextRange removed = selection.length > 0 ? selection
-                                                                  : ScreenplayTextRange{selection.location - 1, 1};
+        const ScreenplayTextRange removed =
+            selection.length > 0 ? selection : ScreenplayTextRange{selection.location - 1, 1};
         if (!shouldChangeText(removed, 0))
             return;
         ScreenplayTextViewEdit edit(*this);
@@ -125,7 +125,8 @@ void ScreenplayTextView::deleteBackward()
     const std::optional<qint64> current = currentElementID();
     const qint64 id = previousID ? *previousID : current ? *current : m_nextElementID;
     const QVariant typeValue = previous.blockFormat().property(ScreenplayParagraph::ElementTypeProperty);
-    const QString type = typeValue.typeId() == QMetaType::QString ? typeValue.toString() : elementTypeName(ElementType::Action);
+    const QString type =
+        typeValue.typeId() == QMetaType::QString ? typeValue.toString() : elementTypeName(ElementType::Action);
     const bool pageBreak = ScreenplayParagraph::pageBreakBefore(previous);
     if (!shouldChangeText({selection.location - 1, 1}, 0))
         return;

@@ -40,9 +40,8 @@ ScreenplayTextViewSpelling::ScreenplayTextViewSpelling(ScreenplayTextView& view,
         if (target && target->isEditable())
             target->insertText(word, ScreenplayTextRange{start, length});
     });
-    m_services->highlighter().setWordFilter([this](const QTextBlock& block, int position, int length) {
-        return flags(block, position, length);
-    });
+    m_services->highlighter().setWordFilter(
+        [this](const QTextBlock& block, int position, int length) { return flags(block, position, length); });
     connect(view.document(), &QTextDocument::contentsChanged, this, &ScreenplayTextViewSpelling::scheduleNameRefresh);
     m_nameWordsPause = new QTimer(this);
     m_nameWordsPause->setSingleShot(true);
@@ -167,7 +166,8 @@ void ScreenplayTextViewSpelling::recheckNameWords()
     if (changed.isEmpty())
         return;
     const QRegularExpression holding(u"(?<!\\w)(?:"_s + changed.join(u'|') + u")(?!\\w)"_s,
-                                     QRegularExpression::CaseInsensitiveOption | QRegularExpression::UseUnicodePropertiesOption);
+                                     QRegularExpression::CaseInsensitiveOption
+                                         | QRegularExpression::UseUnicodePropertiesOption);
     SpellCheckHighlighter& highlighter = m_services->highlighter();
     for (QTextBlock block = m_view.document()->begin(); block.isValid(); block = block.next()) {
         if (blockType(block) != ElementType::Character && block.text().contains(holding))

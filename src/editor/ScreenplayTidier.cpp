@@ -108,7 +108,7 @@ bool ScreenplayTidier::holds(const ScreenplayElementList& shown) const
 }
 
 ScreenplayElementList ScreenplayTidier::tidy(const ScreenplayElementList& elements,
-                                                const std::optional<TypingHold>& hold)
+                                             const std::optional<TypingHold>& hold)
 {
     if (m_settled && !m_onlyChanges) {
         if (std::optional<ScreenplayElementList> result = tidyWithin(elements, hold))
@@ -238,8 +238,7 @@ ScreenplayElementList ScreenplayTidier::tidy(const ScreenplayElementList& elemen
         QList<Stretch> own{{prefix, newEnd}};
         QList<Stretch> around;
         if (newEnd > prefix || newCount != oldCount)
-            around.append(sectionsAround(m_facts, std::max<qsizetype>(0, prefix - 1),
-                                         std::min(newCount - 1, newEnd)));
+            around.append(sectionsAround(m_facts, std::max<qsizetype>(0, prefix - 1), std::min(newCount - 1, newEnd)));
         // The cue the writer typed in last keeps its trailing blank while she is in it; once she leaves
         // it, its tidying is hers.
         const bool leftHold = m_holdID && (!hold || hold->elementID != *m_holdID);
@@ -313,7 +312,7 @@ qsizetype ScreenplayTidier::indexOf(const ScreenplayElementList& input, qint64 i
 }
 
 std::optional<ScreenplayElementList> ScreenplayTidier::tidyWithin(const ScreenplayElementList& input,
-                                                                     const std::optional<TypingHold>& hold)
+                                                                  const std::optional<TypingHold>& hold)
 {
     const qsizetype oldCount = m_untidied.size();
     const qsizetype newCount = input.size();

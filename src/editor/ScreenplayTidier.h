@@ -30,7 +30,7 @@
 class ScreenplayTidier {
 public:
     ScreenplayElementList tidy(const ScreenplayElementList& elements,
-                                  const std::optional<NativeScreenplayBehavior::TypingHold>& hold = {});
+                               const std::optional<NativeScreenplayBehavior::TypingHold>& hold = {});
 
     // Tidy only what the writer changed (a shared script); off by default.
     void setOnlyChanges(bool on) { m_onlyChanges = on; }
@@ -58,7 +58,7 @@ private:
     // paragraphs held for the caret and the sections around them are looked at. Nothing when the change
     // is one it does not take (new ids, a paragraph the tidier rewrites); the whole tidying then runs.
     std::optional<ScreenplayElementList> tidyWithin(const ScreenplayElementList& input,
-                                                       const std::optional<NativeScreenplayBehavior::TypingHold>& hold);
+                                                    const std::optional<NativeScreenplayBehavior::TypingHold>& hold);
     // Where the element of `id` stands in `input`: looked for in [from, to), then at `likely`, then everywhere.
     static qsizetype indexOf(const ScreenplayElementList& input, qint64 id, qsizetype from, qsizetype to,
                              qsizetype likely);
@@ -67,7 +67,7 @@ private:
     ScreenplayElementList m_tidied;
     QList<bool> m_rewritten;
     QList<NativeScreenplayBehavior::ContinuationFacts> m_facts; // of each tidied element
-    qsizetype m_heldIndex = -1; // the entry of m_tidied whose type was held, if any
+    qsizetype m_heldIndex = -1;                                 // the entry of m_tidied whose type was held, if any
     NativeScreenplayBehavior::CharacterCues m_cues;
     ScreenplayElementList m_result; // the list last returned or adopted
     std::optional<qint64> m_holdID; // the element the last call held for the writer's caret

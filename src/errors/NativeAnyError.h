@@ -28,18 +28,14 @@ struct NativeURLError {
 // call such as record("shared_editor.edit_failed") reaches the overload that takes an error name.
 class NativeAnyError {
 public:
-    template <typename E>
+    template<typename E>
         requires(!std::is_same_v<std::remove_cvref_t<E>, NativeAnyError> && !std::is_convertible_v<E, QString>)
-    NativeAnyError(E&& error) : m_value(std::forward<E>(error))
-    {
-    }
+    NativeAnyError(E&& error)
+        : m_value(std::forward<E>(error))
+    {}
 
     // The held error when it is of type E, else null.
-    template <typename E>
-    const E* as() const
-    {
-        return std::any_cast<E>(&m_value);
-    }
+    template<typename E> const E* as() const { return std::any_cast<E>(&m_value); }
     const std::type_info& type() const { return m_value.type(); }
 
     // A cancelled task or a cancelled request; false for every service error.

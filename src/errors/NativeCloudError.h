@@ -22,7 +22,10 @@ public:
     static NativeCloudError message(const QString& message) { return {Kind::message, message}; }
     static NativeCloudError conflict(const QString& message) { return {Kind::conflict, message}; }
     static NativeCloudError notFound(const QString& message) { return {Kind::notFound, message}; }
-    static NativeCloudError listenAndAnalysisOff(const QString& message) { return {Kind::listenAndAnalysisOff, message}; }
+    static NativeCloudError listenAndAnalysisOff(const QString& message)
+    {
+        return {Kind::listenAndAnalysisOff, message};
+    }
     static NativeCloudError listenAndAnalysisOffShared(const QString& message)
     {
         return {Kind::listenAndAnalysisOffShared, message};
@@ -42,7 +45,10 @@ public:
     friend bool operator==(const NativeCloudError&, const NativeCloudError&) = default;
 
 private:
-    NativeCloudError(Kind kind, QString message) : m_kind(kind), m_message(std::move(message)) {}
+    NativeCloudError(Kind kind, QString message)
+        : m_kind(kind)
+        , m_message(std::move(message))
+    {}
 
     Kind m_kind;
     QString m_message;

@@ -91,7 +91,7 @@ std::optional<QString> titleAsWritten(const std::optional<QString>& onPage, cons
 QString notice(const Outcome& outcome, bool fromPdf)
 {
     QString text = u"Imported "_s + PluralText::count("%n element(s)", outcome.result.elements.size()) + u" from "_s
-                   + (fromPdf ? u"PDF"_s : u"Word"_s) + u'.';
+        + (fromPdf ? u"PDF"_s : u"Word"_s) + u'.';
     const int uncertain = outcome.result.uncertain;
     if (uncertain >= 1)
         text += u" %1 %2 — Analysis will point at anything that looks wrong."_s.arg(uncertain).arg(

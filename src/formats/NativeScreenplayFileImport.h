@@ -19,10 +19,10 @@ namespace NativeScreenplayFileImport {
 
 struct ImportError {
     enum class Kind {
-        Unreadable,   // neither "pdf" nor "docx", or a PDF that does not open
-        NoText,       // a PDF with no text in its text layer nor on its page images
-        NotAWordFile, // not a ZIP archive, or no readable main document with a body
-        ReadFailed,   // the file could not be read from disk (the system's message is the detail)
+        Unreadable,        // neither "pdf" nor "docx", or a PDF that does not open
+        NoText,            // a PDF with no text in its text layer nor on its page images
+        NotAWordFile,      // not a ZIP archive, or no readable main document with a body
+        ReadFailed,        // the file could not be read from disk (the system's message is the detail)
         RecognitionFailed, // the text recogniser could not run on a page image
         ModuleMissing,     // the Word and PDF import module could not be loaded (the detail says why)
     };

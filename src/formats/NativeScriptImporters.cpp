@@ -20,7 +20,7 @@ ScreenplayDocumentError refused(const QString& path, const FormatError& error)
 } // namespace
 
 std::expected<QuirewellDocumentModel, ScreenplayDocumentError> NativeScriptImporters::fdx(const QByteArray& data,
-                                                                                        const QString& path)
+                                                                                          const QString& path)
 {
     auto model = NativeFDXParser::parse(data, path);
     if (!model)
@@ -28,8 +28,8 @@ std::expected<QuirewellDocumentModel, ScreenplayDocumentError> NativeScriptImpor
     return std::move(*model);
 }
 
-std::expected<QuirewellDocumentModel, ScreenplayDocumentError>
-NativeScriptImporters::fountain(const QByteArray& data, const QString& path)
+std::expected<QuirewellDocumentModel, ScreenplayDocumentError> NativeScriptImporters::fountain(const QByteArray& data,
+                                                                                               const QString& path)
 {
     auto model = NativeFountainParser::parse(data, path);
     if (!model)

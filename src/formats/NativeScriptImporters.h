@@ -8,9 +8,8 @@
 class NativeScriptImporters final : public ScriptImporting {
 public:
     std::expected<QuirewellDocumentModel, ScreenplayDocumentError> fdx(const QByteArray& data,
-                                                                     const QString& path) override;
+                                                                       const QString& path) override;
     std::expected<QuirewellDocumentModel, ScreenplayDocumentError> fountain(const QByteArray& data,
-                                                                          const QString& path) override;
-    std::expected<Imported, ScreenplayDocumentError> fileImport(const QString& path,
-                                                                const Progress& progress) override;
+                                                                            const QString& path) override;
+    std::expected<Imported, ScreenplayDocumentError> fileImport(const QString& path, const Progress& progress) override;
 };

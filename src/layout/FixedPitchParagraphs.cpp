@@ -50,8 +50,8 @@ struct FixedPitchParagraphs::Face {
     int advance = 0;
     int ascent = 0;
     int descent = 0;
-    int minimumRightBearing = 0;      // never positive, as the engine keeps it
-    double designAdvance = 0;         // of every glyph, as a run's decorations measure it
+    int minimumRightBearing = 0;                  // never positive, as the engine keeps it
+    double designAdvance = 0;                     // of every glyph, as a run's decorations measure it
     std::array<quint32, characterCount> glyphs{}; // 0: not drawn in this face
     std::array<int, characterCount> rightBearings{};
     // What every run in the face shares: its brush and decorations, and the places of its glyphs by
@@ -80,8 +80,7 @@ struct FixedPitchParagraphs::Face {
 
 FixedPitchParagraphs::FixedPitchParagraphs()
     : m_descent(QFontMetricsF(ScreenplayFormatting::font()).descent())
-{
-}
+{}
 
 FixedPitchParagraphs::~FixedPitchParagraphs() = default;
 

@@ -65,10 +65,10 @@ private:
     };
     struct Line {
         int start = 0;
-        int length = 0;   // the characters drawn
-        int trailing = 0; // spaces after them that the line holds, undrawn
-        int x = 0;        // the line's left edge, 1/64 point
-        int width = 0;    // the room it was given, 1/64 point
+        int length = 0;      // the characters drawn
+        int trailing = 0;    // spaces after them that the line holds, undrawn
+        int x = 0;           // the line's left edge, 1/64 point
+        int width = 0;       // the room it was given, 1/64 point
         int textAdvance = 0; // of its characters, 1/64 point
     };
 

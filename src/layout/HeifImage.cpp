@@ -38,8 +38,7 @@ struct Library {
     decltype(&heif_image_get_height) imageHeight = nullptr;
 };
 
-template <typename Function>
-bool resolve(void* handle, Function& function, const char* name)
+template<typename Function> bool resolve(void* handle, Function& function, const char* name)
 {
     function = reinterpret_cast<Function>(dlsym(handle, name));
     return function != nullptr;
@@ -141,8 +140,7 @@ QImage read(const QByteArray& bytes, int allocationLimitMB)
     if (!context)
         return {};
     // The bytes stay alive and unchanged for the whole read.
-    heif_error error = lib->readFromMemory(context.get(), bytes.constData(),
-                                                                  size_t(bytes.size()), nullptr);
+    heif_error error = lib->readFromMemory(context.get(), bytes.constData(), size_t(bytes.size()), nullptr);
     if (error.code != heif_error_Ok)
         return {};
     heif_image_handle* rawHandle = nullptr;
@@ -163,12 +161,10 @@ QImage read(const QByteArray& bytes, int allocationLimitMB)
     const qint64 codedSide = (std::max(width, height) + 63) / 64 * 64 + 64;
     lib->setMaximumImageSizeLimit(context.get(), int(std::min<qint64>(codedSide, 1 << 30)));
 
-    const bool premultiplied = lib->handleHasAlpha(handle.get())
-        && lib->handleIsPremultiplied(handle.get());
+    const bool premultiplied = lib->handleHasAlpha(handle.get()) && lib->handleIsPremultiplied(handle.get());
     std::unique_ptr<heif_decoding_options, OptionsFree> options(lib->decodingOptionsAlloc(), OptionsFree{lib});
     heif_image* rawImage = nullptr;
-    error = lib->decodeImage(handle.get(), &rawImage, heif_colorspace_RGB, heif_chroma_interleaved_RGBA,
-                              options.get());
+    error = lib->decodeImage(handle.get(), &rawImage, heif_colorspace_RGB, heif_chroma_interleaved_RGBA, options.get());
     std::unique_ptr<heif_image, ImageFree> image(rawImage, ImageFree{lib});
     if (error.code != heif_error_Ok || !image)
         return {};

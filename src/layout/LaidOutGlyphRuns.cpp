@@ -195,7 +195,9 @@ void LaidOutGlyphRuns::append(const LaidOutGlyphRuns& other)
 QStringList LaidOutGlyphRuns::description() const
 {
     QStringList text;
-    const auto point = [](const QPointF& p) { return QStringLiteral("(%1, %2)").arg(p.x(), 0, 'g', 17).arg(p.y(), 0, 'g', 17); };
+    const auto point = [](const QPointF& p) {
+        return QStringLiteral("(%1, %2)").arg(p.x(), 0, 'g', 17).arg(p.y(), 0, 'g', 17);
+    };
     for (const Block& block : m_blocks) {
         text.append(QStringLiteral("block at %1, bottom %2").arg(point(block.position)).arg(block.bottom, 0, 'g', 17));
         for (qsizetype l = block.firstLine; l < block.endLine; ++l) {
@@ -206,16 +208,19 @@ QStringList LaidOutGlyphRuns::description() const
                 QStringList glyphs;
                 for (qsizetype g = 0; g < run.glyphs.size(); ++g)
                     glyphs.append(QStringLiteral("%1@%2").arg(run.glyphs[g]).arg(point(run.positions[g])));
-                text.append(QStringLiteral("    run at %1 in %2, brush %3, width %4, decorations %5 %6 %7 %8, texts %9: %10")
-                                .arg(point(run.origin), m_fonts[run.font].description.toString(),
-                                     run.brush.style() == Qt::NoBrush ? QStringLiteral("none") : run.brush.color().name(QColor::HexArgb))
-                                .arg(run.width, 0, 'g', 17)
-                                .arg(int(run.underline))
-                                .arg(run.decorationColor.isValid() ? run.decorationColor.name(QColor::HexArgb) : QStringLiteral("-"))
-                                .arg(run.overline)
-                                .arg(run.strikeOut)
-                                .arg(run.texts.size())
-                                .arg(glyphs.join(u' ')));
+                text.append(
+                    QStringLiteral("    run at %1 in %2, brush %3, width %4, decorations %5 %6 %7 %8, texts %9: %10")
+                        .arg(point(run.origin), m_fonts[run.font].description.toString(),
+                             run.brush.style() == Qt::NoBrush ? QStringLiteral("none")
+                                                              : run.brush.color().name(QColor::HexArgb))
+                        .arg(run.width, 0, 'g', 17)
+                        .arg(int(run.underline))
+                        .arg(run.decorationColor.isValid() ? run.decorationColor.name(QColor::HexArgb)
+                                                           : QStringLiteral("-"))
+                        .arg(run.overline)
+                        .arg(run.strikeOut)
+                        .arg(run.texts.size())
+                        .arg(glyphs.join(u' ')));
             }
         }
     }
@@ -320,7 +325,8 @@ void LaidOutGlyphRuns::drawDecorations(QPainter& painter, const QPointF& origin,
             QPen underlinePen = decorationPen;
             if (run.decorationColor.isValid())
                 underlinePen.setColor(run.decorationColor);
-            if (run.underline != QTextCharFormat::WaveUnderline && run.underline != QTextCharFormat::SpellCheckUnderline)
+            if (run.underline != QTextCharFormat::WaveUnderline
+                && run.underline != QTextCharFormat::SpellCheckUnderline)
                 underlinePen.setStyle(Qt::PenStyle(run.underline));
             underlines.append({base.translated(0, adjusted), underlinePen});
         }

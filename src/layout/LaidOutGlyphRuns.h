@@ -52,8 +52,8 @@ private:
     friend class FixedPitchParagraphs; // adds the blocks it lays out itself
 
     struct Run {
-        int font = 0;  // in m_fonts
-        QBrush brush;  // Qt::NoBrush: the painter's pen
+        int font = 0; // in m_fonts
+        QBrush brush; // Qt::NoBrush: the painter's pen
         QList<quint32> glyphs;
         QList<QPointF> positions; // of the glyphs, from the run's first glyph
         QPointF origin;           // of the first glyph, relative to the block's layout

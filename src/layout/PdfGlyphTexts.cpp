@@ -64,7 +64,7 @@ QList<std::pair<QRawFont, quint32>> glyphsOf(const QList<QGlyphRun>& runs)
 // What the writer wrote of one font: the numbers of its text map and of its glyphs.
 struct FileFont {
     QByteArray name;
-    int map = 0;   // the text map's object
+    int map = 0;    // the text map's object
     int glyphs = 0; // the object that lists the glyphs' widths
 };
 
@@ -151,7 +151,8 @@ std::optional<qint64> embeddedGlyphCount(const QByteArray& pdf, const std::vecto
     qint64 size = 0;
     const size_t filter = entry(pdf, tokens, "/Filter");
     const bool deflated = filter > 0 && isName(pdf, tokens[filter], "/FlateDecode");
-    if ((filter > 0 && !deflated) || (deflated && (!integerEntry(pdf, tokens, "/Length1", size) || size <= 0 || size > 64 << 20)))
+    if ((filter > 0 && !deflated)
+        || (deflated && (!integerEntry(pdf, tokens, "/Length1", size) || size <= 0 || size > 64 << 20)))
         return std::nullopt;
     std::optional<QByteArray> program = streamData(pdf, values[file], values, tokens);
     if (!program)
@@ -182,7 +183,11 @@ std::optional<qint64> embeddedGlyphCount(const QByteArray& pdf, const std::vecto
 QList<std::pair<uint, uint>> mapped(const QByteArray& map)
 {
     QList<std::pair<uint, uint>> ranges;
-    enum { None, Chars, Ranges } section = None;
+    enum {
+        None,
+        Chars,
+        Ranges
+    } section = None;
     for (const QByteArray& raw : map.split('\n')) {
         const QByteArray line = raw.trimmed();
         if (line.endsWith("beginbfchar"))
@@ -217,8 +222,7 @@ bool PdfGlyphTexts::beyondBmp(QStringView text)
     return std::any_of(text.begin(), text.end(), [](QChar c) { return c.isHighSurrogate(); });
 }
 
-QList<PdfGlyphTexts::FontGlyphText> PdfGlyphTexts::ofLine(const QTextLine& line, const QString& text, int from,
-                                                         int to)
+QList<PdfGlyphTexts::FontGlyphText> PdfGlyphTexts::ofLine(const QTextLine& line, const QString& text, int from, int to)
 {
     QList<FontGlyphText> found;
     QTextBoundaryFinder clusters(QTextBoundaryFinder::Grapheme, text);
@@ -326,7 +330,8 @@ QByteArray PdfGlyphTexts::addedTo(const QByteArray& pdf) const
         if (drawn == m_faces.cend() || drawn->texts.isEmpty())
             continue;
         // Two fonts of one name in the file cannot be told apart.
-        if (std::count_if(fonts.cbegin(), fonts.cend(), [&](const FileFont& other) { return other.name == font.name; }) > 1)
+        if (std::count_if(fonts.cbegin(), fonts.cend(), [&](const FileFont& other) { return other.name == font.name; })
+            > 1)
             continue;
         std::optional<qint64> count;
         if (values.contains(font.glyphs) && valueAt(pdf, values[font.glyphs], tokens, last)) {
@@ -335,7 +340,8 @@ QByteArray PdfGlyphTexts::addedTo(const QByteArray& pdf) const
                 count = embeddedGlyphCount(pdf, tokens, values);
         }
         if (!values.contains(font.map) || count != qint64(drawn->glyphs.size())) {
-            qCWarning(lcLayout) << "the PDF's font" << font.name << "does not hold the glyphs drawn; its text map stays";
+            qCWarning(lcLayout) << "the PDF's font" << font.name
+                                << "does not hold the glyphs drawn; its text map stays";
             continue;
         }
         std::optional<QByteArray> written = streamData(pdf, values[font.map], values, tokens);
@@ -349,10 +355,9 @@ QByteArray PdfGlyphTexts::addedTo(const QByteArray& pdf) const
         QList<QByteArray> lines;
         for (auto it = drawn->texts.cbegin(); it != drawn->texts.cend(); ++it) {
             const uint number = uint(drawn->numbers.value(it.key()));
-            if (number > 0xFFFF
-                || std::any_of(given.cbegin(), given.cend(), [&](const auto& range) {
-                       return range.first <= number && number <= range.second;
-                   }))
+            if (number > 0xFFFF || std::any_of(given.cbegin(), given.cend(), [&](const auto& range) {
+                    return range.first <= number && number <= range.second;
+                }))
                 continue;
             QByteArray text;
             for (const QChar c : *it)
@@ -372,8 +377,8 @@ QByteArray PdfGlyphTexts::addedTo(const QByteArray& pdf) const
             added += "endbfchar\n";
         }
         map.insert(end, added);
-        part.replace(font.map, "\n<< /Length " + QByteArray::number(map.size()) + " >>\nstream\n" + map
-                                   + "\nendstream\nendobj");
+        part.replace(font.map,
+                     "\n<< /Length " + QByteArray::number(map.size()) + " >>\nstream\n" + map + "\nendstream\nendobj");
         changed = true;
     }
     if (!changed)

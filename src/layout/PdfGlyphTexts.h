@@ -45,9 +45,9 @@ public:
 
 private:
     struct Face {
-        QList<quint32> glyphs{0};             // in the order of first drawing; the writer's glyph 0 first
-        QHash<quint32, qsizetype> numbers;    // glyph: its place in `glyphs`, the number it has in the file
-        QHash<quint32, QString> texts;        // glyph: the text it draws
+        QList<quint32> glyphs{0};          // in the order of first drawing; the writer's glyph 0 first
+        QHash<quint32, qsizetype> numbers; // glyph: its place in `glyphs`, the number it has in the file
+        QHash<quint32, QString> texts;     // glyph: the text it draws
     };
 
     Face& face(const QRawFont& font);

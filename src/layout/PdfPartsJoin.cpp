@@ -74,7 +74,9 @@ void appendReference(QByteArray& out, int number)
 
 } // namespace
 
-PdfPartsJoin::PdfPartsJoin(int parts) : m_parts(std::max(parts, 1)) {}
+PdfPartsJoin::PdfPartsJoin(int parts)
+    : m_parts(std::max(parts, 1))
+{}
 
 PdfPartsJoin::Part PdfPartsJoin::read(const QByteArray& pdf)
 {
@@ -85,7 +87,8 @@ PdfPartsJoin::Part PdfPartsJoin::read(const QByteArray& pdf)
         qCWarning(lcLayout) << "could not read a part of a PDF: no cross-reference table";
         return part;
     }
-    std::sort(entries.begin(), entries.end(), [](const XrefEntry& a, const XrefEntry& b) { return a.offset < b.offset; });
+    std::sort(entries.begin(), entries.end(),
+              [](const XrefEntry& a, const XrefEntry& b) { return a.offset < b.offset; });
     const int highest = std::max_element(entries.begin(), entries.end(), [](const XrefEntry& a, const XrefEntry& b) {
                             return a.number < b.number;
                         })->number;
@@ -245,7 +248,8 @@ bool PdfPartsJoin::add(const Part& part)
     const char* bytes = part.m_pdf.constData();
     for (const Part::Object& object : part.m_objects) {
         // The page tree is written last, with every part's pages.
-        if (object.number == part.m_pages || (!first && (object.number == part.m_info || object.number == part.m_catalog)))
+        if (object.number == part.m_pages
+            || (!first && (object.number == part.m_info || object.number == part.m_catalog)))
             continue;
         const int number = numbers[size_t(object.number)];
         m_offsets[size_t(number)] = m_out.size();
@@ -259,7 +263,8 @@ bool PdfPartsJoin::add(const Part& part)
         qsizetype at = object.begin;
         for (qsizetype i = object.firstReference; i < object.endReference; ++i) {
             const Part::Reference& reference = part.m_references[size_t(i)];
-            const int to = reference.number > 0 && reference.number <= part.m_highest ? numbers[size_t(reference.number)] : 0;
+            const int to =
+                reference.number > 0 && reference.number <= part.m_highest ? numbers[size_t(reference.number)] : 0;
             if (to == 0 || (!first && (reference.number == part.m_info || reference.number == part.m_catalog))) {
                 qCWarning(lcLayout) << "could not join a part of a PDF: object" << object.number << "refers to"
                                     << reference.number;

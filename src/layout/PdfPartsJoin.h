@@ -45,7 +45,7 @@ public:
         };
         QByteArray m_pdf;
         qsizetype m_headerEnd = 0;
-        std::vector<Object> m_objects; // in the file's order
+        std::vector<Object> m_objects;       // in the file's order
         std::vector<Reference> m_references; // in the file's order
         int m_highest = 0;
         int m_info = 0;

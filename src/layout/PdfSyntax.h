@@ -9,7 +9,19 @@
 // few readings of a dictionary's tokens that joining PDFs makes: a key's value, a reference, an integer.
 namespace PdfSyntax {
 
-enum class Kind { End, Integer, Number, Name, String, DictBegin, DictEnd, ArrayBegin, ArrayEnd, Keyword, Bad };
+enum class Kind {
+    End,
+    Integer,
+    Number,
+    Name,
+    String,
+    DictBegin,
+    DictEnd,
+    ArrayBegin,
+    ArrayEnd,
+    Keyword,
+    Bad
+};
 
 struct Token {
     Kind kind = Kind::End;
@@ -21,7 +33,11 @@ struct Token {
 // The tokens of `data` from `at` on, one at a time; comments and white space skipped.
 class Scanner {
 public:
-    Scanner(const QByteArray& data, qsizetype at) : m_data(data.constData()), m_size(data.size()), m_at(at) {}
+    Scanner(const QByteArray& data, qsizetype at)
+        : m_data(data.constData())
+        , m_size(data.size())
+        , m_at(at)
+    {}
 
     qsizetype at() const { return m_at; }
     Token next();

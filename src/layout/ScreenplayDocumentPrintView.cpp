@@ -15,8 +15,7 @@ using namespace ScreenplayPageGeometry;
 ScreenplayDocumentPrintView::ScreenplayDocumentPrintView(const QuirewellDocumentModel& model)
     : m_titlePage(model)
     , m_screenplay(model.elements)
-{
-}
+{}
 
 QSizeF ScreenplayDocumentPrintView::size() const
 {

@@ -89,7 +89,8 @@ QByteArray relabeledNames(const QByteArray& table, const QString& style)
         const quint16 storage = read16(table, 4);
         for (quint16 i = 0; i < count && 6 + (qsizetype(i) + 1) * 12 <= table.size(); ++i) {
             const qsizetype at = 6 + qsizetype(i) * 12;
-            NameRecord record{read16(table, at), read16(table, at + 2), read16(table, at + 4), read16(table, at + 6), {}};
+            NameRecord record{
+                read16(table, at), read16(table, at + 2), read16(table, at + 4), read16(table, at + 6), {}};
             const qsizetype start = qsizetype(storage) + read16(table, at + 10);
             const qsizetype length = read16(table, at + 8);
             static const QList<quint16> replaced{1, 2, 3, 4, 6, 16, 17};
@@ -112,8 +113,8 @@ QByteArray relabeledNames(const QByteArray& table, const QString& style)
         records.append({3, 1, 0x409, id, utf16});
     }
     std::sort(records.begin(), records.end(), [](const NameRecord& a, const NameRecord& b) {
-        return std::tie(a.platform, a.encoding, a.language, a.nameID) <
-            std::tie(b.platform, b.encoding, b.language, b.nameID);
+        return std::tie(a.platform, a.encoding, a.language, a.nameID)
+            < std::tie(b.platform, b.encoding, b.language, b.nameID);
     });
 
     const qsizetype storageStart = 6 + records.size() * 12;
@@ -221,7 +222,8 @@ QByteArray relabeled(const QByteArray& font, bool bold, bool italic)
     QByteArray result = font;
     write16(result, os2->offset + 4, bold ? 700 : 400);
     const quint16 selection = read16(result, os2->offset + 62) & ~quint16(0x0061);
-    write16(result, os2->offset + 62, selection | (italic ? 0x01 : 0) | (bold ? 0x20 : 0) | (!bold && !italic ? 0x40 : 0));
+    write16(result, os2->offset + 62,
+            selection | (italic ? 0x01 : 0) | (bold ? 0x20 : 0) | (!bold && !italic ? 0x40 : 0));
     write16(result, head->offset + 44, (bold ? 0x1 : 0) | (italic ? 0x2 : 0));
 
     const QString style = bold && italic ? QStringLiteral("Bold Italic")

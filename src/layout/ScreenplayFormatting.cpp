@@ -19,26 +19,39 @@ namespace ScreenplayFormatting {
 ElementMetrics metrics(ElementType type)
 {
     switch (type) {
-    case ElementType::Dialogue: return {0, 0, 1.0, 3.5, Qt::AlignLeft};
-    case ElementType::Character: return {1, 0, 2.0, 3.75, Qt::AlignLeft};
-    case ElementType::Centered: return {1, 0, 1.0, 4.0, Qt::AlignHCenter};
-    case ElementType::Scene: return {2, 0, 0, 6.0, Qt::AlignLeft};
-    case ElementType::Sequence: return {2, 0, 0, 6.0, Qt::AlignHCenter};
-    case ElementType::Parenthetical: return {0, -0.1, 1.5, 2.5, Qt::AlignLeft};
-    case ElementType::Transition: return {1, 0, 4.0, 1.6, Qt::AlignRight};
-    case ElementType::General: return {0, 0, 0, 6.0, Qt::AlignLeft};
-    case ElementType::Lyrics: return {1, 0, 1.0, 3.5, Qt::AlignLeft};
+    case ElementType::Dialogue:
+        return {0, 0, 1.0, 3.5, Qt::AlignLeft};
+    case ElementType::Character:
+        return {1, 0, 2.0, 3.75, Qt::AlignLeft};
+    case ElementType::Centered:
+        return {1, 0, 1.0, 4.0, Qt::AlignHCenter};
+    case ElementType::Scene:
+        return {2, 0, 0, 6.0, Qt::AlignLeft};
+    case ElementType::Sequence:
+        return {2, 0, 0, 6.0, Qt::AlignHCenter};
+    case ElementType::Parenthetical:
+        return {0, -0.1, 1.5, 2.5, Qt::AlignLeft};
+    case ElementType::Transition:
+        return {1, 0, 4.0, 1.6, Qt::AlignRight};
+    case ElementType::General:
+        return {0, 0, 0, 6.0, Qt::AlignLeft};
+    case ElementType::Lyrics:
+        return {1, 0, 1.0, 3.5, Qt::AlignLeft};
     case ElementType::NewAct:
-    case ElementType::EndOfAct: return {3, 0, 0, 6.0, Qt::AlignHCenter};
-    case ElementType::Outline2: return {1, 0, 0.25, 5.75, Qt::AlignLeft};
-    case ElementType::Outline3: return {1, 0, 0.5, 5.5, Qt::AlignLeft};
+    case ElementType::EndOfAct:
+        return {3, 0, 0, 6.0, Qt::AlignHCenter};
+    case ElementType::Outline2:
+        return {1, 0, 0.25, 5.75, Qt::AlignLeft};
+    case ElementType::Outline3:
+        return {1, 0, 0.5, 5.5, Qt::AlignLeft};
     case ElementType::Action:
     case ElementType::Shot:
     case ElementType::CastList:
     case ElementType::Summary:
     case ElementType::Outline1:
     case ElementType::Note:
-    case ElementType::Other: break;
+    case ElementType::Other:
+        break;
     }
     return {1, 0, 0, 6.0, Qt::AlignLeft};
 }
@@ -119,8 +132,8 @@ ParagraphStyle paragraphStyle(const ScreenplayElement& element, bool compact)
     const double indent = override(element.indentLeft(), m.indentLeft);
     const double width = override(element.elementWidth(), m.width);
     const double first = override(element.firstLineIndent(), m.firstLineIndent);
-    const bool valid = indent >= 0 && width >= 0.75 && indent + width <= 6.0 && first >= -0.5 &&
-        first <= std::max(width - 0.75, 0.0);
+    const bool valid =
+        indent >= 0 && width >= 0.75 && indent + width <= 6.0 && first >= -0.5 && first <= std::max(width - 0.75, 0.0);
     if (!valid)
         return styleFrom(m, m.indentLeft, m.width, m.firstLineIndent, element.type(), compact);
     return styleFrom(m, indent, width, first, element.type(), compact);
@@ -144,7 +157,8 @@ const QFont& font()
 QTextCharFormat textFormat(ElementType type, bool omitted, bool printable)
 {
     using enum ElementType;
-    const bool bold = inList(type, {Transition, Shot, CastList, NewAct, EndOfAct, Sequence, Outline1, Outline2, Outline3});
+    const bool bold =
+        inList(type, {Transition, Shot, CastList, NewAct, EndOfAct, Sequence, Outline1, Outline2, Outline3});
     const bool italic = inList(type, {Lyrics, Summary, Note});
     const bool underlined = inList(type, {NewAct, EndOfAct, Sequence});
     const bool secondary = inList(type, {Summary, Note});

@@ -25,10 +25,10 @@ inline constexpr double lineHeight = 12;
 inline constexpr double columnWidth = 432;
 
 struct ElementMetrics {
-    int spaceBefore = 1;          // blank lines before the paragraph on a page
-    double firstLineIndent = 0;   // added to `indentLeft` for the first line only
-    double indentLeft = 0;        // left indent of every line from the column's left edge
-    double width = 6.0;           // width of the text
+    int spaceBefore = 1;        // blank lines before the paragraph on a page
+    double firstLineIndent = 0; // added to `indentLeft` for the first line only
+    double indentLeft = 0;      // left indent of every line from the column's left edge
+    double width = 6.0;         // width of the text
     Qt::AlignmentFlag alignment = Qt::AlignLeft;
 
     friend bool operator==(const ElementMetrics&, const ElementMetrics&) = default;
@@ -41,8 +41,8 @@ ElementMetrics metrics(ElementType type);
 // A paragraph's geometry in points, measured from the text column's left edge.
 struct ParagraphStyle {
     Qt::AlignmentFlag alignment = Qt::AlignLeft;
-    double headIndent = 0;          // left edge of every line but the first
-    double firstLineHeadIndent = 0; // left edge of the first line
+    double headIndent = 0;           // left edge of every line but the first
+    double firstLineHeadIndent = 0;  // left edge of the first line
     double tailIndent = columnWidth; // right edge of every line
     double spacingBefore = 0;
     double lineHeight = ScreenplayFormatting::lineHeight; // every line is exactly this tall

@@ -36,8 +36,7 @@ bool fixedHeight(const QTextBlockFormat& format)
 ScreenplayLayoutManager::ScreenplayLayoutManager(QTextDocument* document)
     : QAbstractTextDocumentLayout(document)
     , m_container(432)
-{
-}
+{}
 
 ScreenplayLayoutManager* ScreenplayLayoutManager::install(QTextDocument* document)
 {
@@ -309,8 +308,7 @@ void ScreenplayLayoutManager::placeFrom(int blockNumber, int lastChanged, int bl
                 break; // this block and every one after it start where they started: their lines stay put
             }
             oldAbove = m_blockBottoms[number];
-        } else if (number > lastChanged && oldNumber >= 1 && oldNumber < before.size()
-                   && before[oldNumber - 1] == y) {
+        } else if (number > lastChanged && oldNumber >= 1 && oldNumber < before.size() && before[oldNumber - 1] == y) {
             // This block and every one after it start where they started: their lines stay put.
             for (int k = number; k < m_blockBottoms.size(); ++k)
                 m_blockBottoms[k] = before[k - blockDelta];

@@ -105,7 +105,7 @@ private:
         QTextLayout* layout = nullptr; // identity only: its block may be gone
         int position = 0;              // of the block, kept up to date through edits
         int length = 0;
-        int start = 0;         // the first unit not yet on a line
+        int start = 0; // the first unit not yet on a line
         bool characterMode = false;
         UnbrokenRuns runs;
         int estimatedLines = 0; // lines the whole paragraph is taken to hold until it is done
@@ -136,7 +136,7 @@ private:
     Untouched m_untouched;
     QList<double> m_blockBottoms; // by block number: the bottom of the block's last line
     double m_top = 0;
-    double m_descent = 0;         // of the document's font: where fixed-height lines put their baseline
+    double m_descent = 0; // of the document's font: where fixed-height lines put their baseline
     bool m_installing = false;
     bool m_progressive = false;
     bool m_keepsShapedText = false;

@@ -51,8 +51,7 @@ QuirewellStats ScreenplayMeasure::stats(const ScreenplayElementList& elements)
 
     const qsizetype newEnd = newCount - s;
     const qsizetype oldEnd = oldCount - s;
-    const QHash<qint64, qsizetype> byID =
-        ScreenplayElementRun::indexByID(m_elements, p, oldEnd, newEnd - p > 1);
+    const QHash<qint64, qsizetype> byID = ScreenplayElementRun::indexByID(m_elements, p, oldEnd, newEnd - p > 1);
 
     // Only the changed stretch is measured; the counts around it stay where they are.
     QList<int> words;
@@ -117,7 +116,8 @@ int ScreenplayMeasure::repaginate(qsizetype first, qsizetype unchangedFrom)
         m_usedBefore[i] = used;
         m_pages -= m_pageSteps.at(i);
         const ScreenplayPagination::PageBlock& block = m_blocks.at(i);
-        const std::optional<int> nextLines = i + 1 < count ? std::optional<int>(m_blocks.at(i + 1).lines) : std::nullopt;
+        const std::optional<int> nextLines =
+            i + 1 < count ? std::optional<int>(m_blocks.at(i + 1).lines) : std::nullopt;
         const int steps = block.omitted ? 0 : ScreenplayPagination::pagesStartedBy(used, block, nextLines);
         m_pageSteps[i] = steps;
         m_pages += steps;

@@ -232,8 +232,8 @@ int pageCountOfBlocks(const QList<PageBlock>& blocks)
     for (qsizetype i = 0; i < blocks.size(); ++i) {
         if (blocks[i].omitted)
             continue;
-        const std::optional<int> nextLines = i + 1 < blocks.size() ? std::optional<int>(blocks[i + 1].lines)
-                                                                    : std::nullopt;
+        const std::optional<int> nextLines =
+            i + 1 < blocks.size() ? std::optional<int>(blocks[i + 1].lines) : std::nullopt;
         pages += pagesStartedBy(used, blocks[i], nextLines);
     }
     return std::max(pages, 1);
@@ -252,8 +252,7 @@ int pageCount(const QList<ScreenplayElement>& elements)
 
 namespace ScreenplayElementRun {
 
-QHash<qint64, qsizetype> indexByID(const ScreenplayElementList& elements, qsizetype begin, qsizetype end,
-                                   bool when)
+QHash<qint64, qsizetype> indexByID(const ScreenplayElementList& elements, qsizetype begin, qsizetype end, bool when)
 {
     QHash<qint64, qsizetype> map;
     if (!when || begin >= end)

@@ -60,7 +60,6 @@ namespace ScreenplayElementRun {
 
 // Element id to index over [begin, end) of the list, the first position of a repeated id winning; empty
 // when `when` is false or the range is empty.
-QHash<qint64, qsizetype> indexByID(const ScreenplayElementList& elements, qsizetype begin, qsizetype end,
-                                   bool when);
+QHash<qint64, qsizetype> indexByID(const ScreenplayElementList& elements, qsizetype begin, qsizetype end, bool when);
 
 } // namespace ScreenplayElementRun

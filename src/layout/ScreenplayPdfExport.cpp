@@ -49,7 +49,8 @@ bool hasTextBeyondBmp(const QuirewellDocumentModel& model)
     const QMap<QString, QString> fields = model.titlePageFields();
     return std::any_of(model.elements.cbegin(), model.elements.cend(),
                        [](const ScreenplayElement& element) { return PdfGlyphTexts::beyondBmp(element.text()); })
-        || std::any_of(fields.cbegin(), fields.cend(), [](const QString& field) { return PdfGlyphTexts::beyondBmp(field); });
+        || std::any_of(fields.cbegin(), fields.cend(),
+                       [](const QString& field) { return PdfGlyphTexts::beyondBmp(field); });
 }
 
 // Pages [first, end) of the view as a PDF of their own; nothing when they could not be drawn.
@@ -158,8 +159,8 @@ std::expected<void, ScreenplayExportError> write(const ScreenplayDocumentPrintVi
     }
     if (auto replaced = replaceFileWhole(path, *data); !replaced) {
         qCWarning(lcLayout) << "PDF export to" << path << "failed:" << replaced.error().reason;
-        return std::unexpected(ScreenplayExportError{ScreenplayExportError::Kind::Write, path,
-                                                     replaced.error().reason, replaced.error().refusal});
+        return std::unexpected(ScreenplayExportError{ScreenplayExportError::Kind::Write, path, replaced.error().reason,
+                                                     replaced.error().refusal});
     }
     return {};
 }

@@ -18,8 +18,8 @@ struct ScreenplayExportError {
     };
 
     Kind kind = Kind::Write;
-    QString path;   // the destination
-    QString reason; // the system's description of the failure, when there is one
+    QString path;                             // the destination
+    QString reason;                           // the system's description of the failure, when there is one
     DiskRefusal refusal = DiskRefusal::Other; // why the disk refused the write
 
     QString message() const;

@@ -70,9 +70,10 @@ bool ScreenplayPrintView::layOutFixedPitch(int parts)
 {
     if (m_elements.isEmpty())
         return false;
-    const qsizetype refused = std::count_if(m_elements.cbegin(), m_elements.cend(), [](const ScreenplayElement& element) {
-        return !FixedPitchParagraphs::knowsCharacters(element.text());
-    });
+    const qsizetype refused =
+        std::count_if(m_elements.cbegin(), m_elements.cend(), [](const ScreenplayElement& element) {
+            return !FixedPitchParagraphs::knowsCharacters(element.text());
+        });
     if (refused > mostRefusedParagraphs)
         return false;
     FixedPitchParagraphs paragraphs;

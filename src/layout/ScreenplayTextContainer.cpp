@@ -7,8 +7,7 @@
 
 ScreenplayTextContainer::ScreenplayTextContainer(double width)
     : m_width(width)
-{
-}
+{}
 
 QRectF ScreenplayTextContainer::lineFragmentRect(const QRectF& proposed, bool beginsForcedPage) const
 {
@@ -19,8 +18,8 @@ QRectF ScreenplayTextContainer::lineFragmentRect(const QRectF& proposed, bool be
     const double page = std::max(std::floor(proposed.top() / s), 0.0);
     const double offset = proposed.top() - page * s;
     const double height = std::clamp(proposed.height(), 12.0, textBandHeight);
-    const bool moves = (beginsForcedPage && offset > 0.001) || offset >= textBandHeight ||
-        offset + height > textBandHeight + 0.001;
+    const bool moves =
+        (beginsForcedPage && offset > 0.001) || offset >= textBandHeight || offset + height > textBandHeight + 0.001;
     const double y = moves ? (page + 1) * s : proposed.top();
     return QRectF(proposed.left(), y, proposed.width(), height);
 }

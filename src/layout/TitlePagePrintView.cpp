@@ -24,18 +24,16 @@ struct Field {
 
 // In the order they are drawn.
 const Field fields[] = {
-    {u"title", QRectF(126, 197, 360, 62)},  {u"credit", QRectF(141, 270, 330, 40)},
+    {u"title", QRectF(126, 197, 360, 62)},   {u"credit", QRectF(141, 270, 330, 40)},
     {u"authors", QRectF(111, 313, 390, 58)}, {u"source", QRectF(91, 403, 430, 126)},
     {u"contact", QRectF(54, 680, 260, 72)},  {u"draftDate", QRectF(358, 680, 200, 72)},
 };
-
 
 } // namespace
 
 TitlePagePrintView::TitlePagePrintView(QuirewellDocumentModel model)
     : m_model(std::move(model))
-{
-}
+{}
 
 QRectF TitlePagePrintView::fieldRect(const QString& key)
 {
@@ -158,11 +156,15 @@ void TitlePagePrintView::drawField(QPainter& painter, const QString& key, PdfGly
 Qt::Alignment TitlePagePrintView::fieldAlignment(const TitlePageAlignWord& align)
 {
     switch (align.value()) {
-    case TitlePageAlign::Left: return Qt::AlignLeft;
-    case TitlePageAlign::Right: return Qt::AlignRight;
-    case TitlePageAlign::Justify: return Qt::AlignJustify;
+    case TitlePageAlign::Left:
+        return Qt::AlignLeft;
+    case TitlePageAlign::Right:
+        return Qt::AlignRight;
+    case TitlePageAlign::Justify:
+        return Qt::AlignJustify;
     case TitlePageAlign::Center:
-    case TitlePageAlign::Other: break;
+    case TitlePageAlign::Other:
+        break;
     }
     return Qt::AlignHCenter;
 }

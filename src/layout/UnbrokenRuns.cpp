@@ -10,8 +10,7 @@ UnbrokenRuns::UnbrokenRuns(QStringView text, int minimumLength)
         return;
     QTextBoundaryFinder finder(QTextBoundaryFinder::Line, text.data(), int(text.size()));
     int previous = 0;
-    for (qsizetype next = finder.toNextBoundary(); previous < text.size();
-         next = finder.toNextBoundary()) {
+    for (qsizetype next = finder.toNextBoundary(); previous < text.size(); next = finder.toNextBoundary()) {
         const int boundary = next < 0 ? int(text.size()) : int(next);
         if (boundary - previous > minimumLength)
             m_runs.append({previous, boundary});

@@ -85,7 +85,8 @@ AutosaveOnboardingView::AutosaveOnboardingView(AutosavePreferences& preferences,
     settings->addWidget(m_toggle);
     m_interval = new AutosaveIntervalControl(QStringLiteral("Auto-save every"), initialInterval, box);
     settings->addWidget(m_interval);
-    auto* hint = new QLabel(QStringLiteral("You can change this anytime in Quirewell \u203A Settings \u203A Auto-Save."), box);
+    auto* hint =
+        new QLabel(QStringLiteral("You can change this anytime in Quirewell \u203A Settings \u203A Auto-Save."), box);
     hint->setFont(LibraryStyle::font(LibraryStyle::TextStyle::caption));
     LibraryStyle::setTextColor(*hint, LibraryStyle::secondary(*this));
     settings->addWidget(hint);

@@ -25,9 +25,9 @@ QMessageBox* deleting(const QString& name, QWidget* parent)
     alert->setDefaultButton(cancel);
     alert->setEscapeButton(cancel);
     alert->setProperty(firstButtonProperty, QVariant::fromValue<QObject*>(remove));
-    const QPixmap folder = SystemSymbol::pixmap(QStringLiteral("folder"), QSize(40, 40),
-                                                alert->palette().color(QPalette::Highlight),
-                                                alert->devicePixelRatioF());
+    const QPixmap folder =
+        SystemSymbol::pixmap(QStringLiteral("folder"), QSize(40, 40), alert->palette().color(QPalette::Highlight),
+                             alert->devicePixelRatioF());
     if (!folder.isNull())
         alert->setIconPixmap(folder);
     return alert;

@@ -32,8 +32,8 @@ QString firstCharacters(const QString& text, int count)
 
 } // namespace
 
-CloudFolderNameSheet::CloudFolderNameSheet(Mode mode, const QString& name, Submit submit,
-                                           std::function<void()> onClose, QWidget* parent)
+CloudFolderNameSheet::CloudFolderNameSheet(Mode mode, const QString& name, Submit submit, std::function<void()> onClose,
+                                           QWidget* parent)
     : QDialog(parent)
     , m_mode(mode)
     , m_submit(std::move(submit))
@@ -81,8 +81,8 @@ CloudFolderNameSheet::CloudFolderNameSheet(Mode mode, const QString& name, Submi
     messageLine->setSpacing(4);
     auto* warning = new QLabel(m_messageRow);
     const QColor red(Qt::red);
-    warning->setPixmap(SystemSymbol::pixmap(QStringLiteral("exclamationmark.circle"), QSize(13, 13), red,
-                                            devicePixelRatioF()));
+    warning->setPixmap(
+        SystemSymbol::pixmap(QStringLiteral("exclamationmark.circle"), QSize(13, 13), red, devicePixelRatioF()));
     messageLine->addWidget(warning, 0, Qt::AlignTop);
     m_messageText = new QLabel(m_messageRow);
     m_messageText->setTextFormat(Qt::PlainText);

@@ -22,7 +22,10 @@ class CloudFolderNameSheet : public QDialog {
     Q_OBJECT
 
 public:
-    enum class Mode { create, rename };
+    enum class Mode {
+        create,
+        rename
+    };
 
     using Submit = std::function<QCoro::Task<CloudFolderChange>(QString name)>;
 

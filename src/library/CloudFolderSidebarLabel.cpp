@@ -17,8 +17,8 @@ CloudFolderSidebarLabel::CloudFolderSidebarLabel(const QString& title, const QSt
     row->setContentsMargins(8, 0, 10, 0);
     row->setSpacing(8);
     auto* symbol = new QLabel(this);
-    symbol->setPixmap(SystemSymbol::pixmap(systemImage, QSize(16, 16), LibraryStyle::primary(*this),
-                                           devicePixelRatioF()));
+    symbol->setPixmap(
+        SystemSymbol::pixmap(systemImage, QSize(16, 16), LibraryStyle::primary(*this), devicePixelRatioF()));
     row->addWidget(symbol);
     m_titleLabel = new QLabel(this);
     m_titleLabel->setTextFormat(Qt::PlainText);

@@ -24,7 +24,9 @@ QMenu* menu(const CloudLibraryRow& row, const Context& context, QWidget* parent)
     const CloudLibraryCoordination coordination = context.coordination;
     const CloudLibraryRow kept = row;
     QObject::connect(menu->addAction(QStringLiteral("Open")), &QAction::triggered, menu,
-                     [library, encryption, coordination, kept] { open(kept, {*library, encryption, coordination}); });
+                     [library, encryption, coordination, kept] {
+                         open(kept, {*library, encryption, coordination});
+                     });
     menu->addSeparator();
     menu->addMenu(new CloudMoveToFolderMenu(row.document.id, context.library, menu));
     const QString documentId = row.document.id;

@@ -7,7 +7,8 @@ using Kind = CloudLibraryRow::Content::Kind;
 QString CloudLibraryRowTexts::symbol(Kind kind)
 {
     // A newer client's row is not locked: its copy here opens.
-    return kind == Kind::readable || kind == Kind::needsUpdate ? QStringLiteral("doc.text") : QStringLiteral("lock.doc");
+    return kind == Kind::readable || kind == Kind::needsUpdate ? QStringLiteral("doc.text")
+                                                               : QStringLiteral("lock.doc");
 }
 
 QString CloudLibraryRowTexts::firstLine(const CloudLibraryRow::Content& content)

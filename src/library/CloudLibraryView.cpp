@@ -32,8 +32,8 @@ const QString updateRequiredMessage = QStringLiteral("Update Quirewell to open y
 QLabel* symbolLabel(const QString& name, int side, QWidget* parent)
 {
     auto* label = new QLabel(parent);
-    label->setPixmap(SystemSymbol::pixmap(name, QSize(side, side), LibraryStyle::secondary(*parent),
-                                          parent->devicePixelRatioF()));
+    label->setPixmap(
+        SystemSymbol::pixmap(name, QSize(side, side), LibraryStyle::secondary(*parent), parent->devicePixelRatioF()));
     label->setAlignment(Qt::AlignCenter);
     return label;
 }
@@ -53,9 +53,9 @@ QLabel* centredText(const QString& text, QWidget* parent)
 } // namespace
 
 CloudLibraryView::CloudLibraryView(CloudDocumentLibrary& cloudLibrary, SharedWithYouSource& shared,
-                                   NativeAccessController* access,
-                                   NativeEncryptionController* encryption, CloudLibraryCoordination coordination,
-                                   CloudLibraryParts parts, std::shared_ptr<NativeSharedClock> clock, QWidget* parent)
+                                   NativeAccessController* access, NativeEncryptionController* encryption,
+                                   CloudLibraryCoordination coordination, CloudLibraryParts parts,
+                                   std::shared_ptr<NativeSharedClock> clock, QWidget* parent)
     : QWidget(parent)
     , m_cloudLibrary(cloudLibrary)
     , m_shared(shared)

@@ -50,7 +50,14 @@ public:
 
     // What the pane shows, first match wins: the access controller connecting or failed, then the
     // cloud library connecting, failed, disconnected, loading, loaded.
-    enum class Shows { signInProgress, accessFailure, libraryFailure, connect, loading, documents };
+    enum class Shows {
+        signInProgress,
+        accessFailure,
+        libraryFailure,
+        connect,
+        loading,
+        documents
+    };
 
     CloudLibraryView(CloudDocumentLibrary& cloudLibrary, SharedWithYouSource& shared, NativeAccessController* access,
                      NativeEncryptionController* encryption, CloudLibraryCoordination coordination,
@@ -68,20 +75,23 @@ public:
 
     // ---- Derived values, computed afresh on each read.
     static QList<CloudLibraryRow> visibleRows(const QList<CloudLibraryRow>& rows, const CloudLibraryFilter& filter);
-    static QList<SharedWithYouSource::Entry> visibleShared(bool enabled, const QList<SharedWithYouSource::Entry>& entries,
-                                                         const QList<SharedWithYouSource::Entry>& trashed,
-                                                         const CloudLibraryFilter& filter);
+    static QList<SharedWithYouSource::Entry> visibleShared(bool enabled,
+                                                           const QList<SharedWithYouSource::Entry>& entries,
+                                                           const QList<SharedWithYouSource::Entry>& trashed,
+                                                           const CloudLibraryFilter& filter);
     // A shared entry's `updatedAt`, with or without fractional seconds; the distant past when unreadable.
     static QDateTime sharedDate(const QString& updatedAt);
     // Earlier than any real date.
     static QDateTime distantPast();
     // Both inputs newest first; a cloud row comes before a shared entry of the same time.
-    static QList<Item> visibleItems(const QList<CloudLibraryRow>& rows, const QList<SharedWithYouSource::Entry>& shared);
+    static QList<Item> visibleItems(const QList<CloudLibraryRow>& rows,
+                                    const QList<SharedWithYouSource::Entry>& shared);
     static QString title(const CloudLibraryFilter& filter, const CloudDocumentLibrary& library);
     static QString description(const CloudLibraryFilter& filter);
     static int readableDocuments(const QList<CloudLibraryDocument>& documents);
     static int readableFolders(const QList<CloudLibraryFolder>& folders);
-    static bool marksNotEncrypted(const CloudLibraryDocument& document, const std::optional<NativeEncryptionAccount>& account);
+    static bool marksNotEncrypted(const CloudLibraryDocument& document,
+                                  const std::optional<NativeEncryptionAccount>& account);
 
     QList<Item> visibleItems() const;
     QString title() const { return title(m_filter, m_cloudLibrary); }

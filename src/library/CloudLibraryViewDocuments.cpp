@@ -98,8 +98,9 @@ QWidget* CloudLibraryView::makeDocumentsPage()
     footerColumn->addLayout(footerTexts);
     column->addWidget(m_footer);
 
-    LibraryRowList::wire(*m_list, *this, [this](int row) { activate(row); },
-                         [this](int row, QWidget* parent) { return makeContextMenu(row, parent); });
+    LibraryRowList::wire(
+        *m_list, *this, [this](int row) { activate(row); },
+        [this](int row, QWidget* parent) { return makeContextMenu(row, parent); });
     return page;
 }
 
@@ -123,7 +124,8 @@ QWidget* CloudLibraryView::makeDocumentsHeader(QWidget* parent)
     m_refreshing = LibraryStyle::makeProgressIndicator(header);
     m_refreshing->setToolTip(QStringLiteral("Refreshing Quirewell Cloud"));
     row->addWidget(m_refreshing, 0, Qt::AlignVCenter);
-    m_refresh = new QPushButton(SystemSymbol::icon(QStringLiteral("arrow.clockwise")), QStringLiteral("Refresh"), header);
+    m_refresh =
+        new QPushButton(SystemSymbol::icon(QStringLiteral("arrow.clockwise")), QStringLiteral("Refresh"), header);
     m_refresh->setAutoDefault(false);
     connect(m_refresh, &QPushButton::clicked, &m_cloudLibrary, &CloudDocumentLibrary::refresh);
     row->addWidget(m_refresh, 0, Qt::AlignVCenter);
@@ -132,9 +134,8 @@ QWidget* CloudLibraryView::makeDocumentsHeader(QWidget* parent)
     connect(m_signOut, &QPushButton::clicked, this, &CloudLibraryView::signOut);
     row->addWidget(m_signOut, 0, Qt::AlignVCenter);
     m_newScreenplay = new QPushButton(QStringLiteral("New Screenplay"), header);
-    m_newScreenplay->setIcon(QIcon(SystemSymbol::pixmap(QStringLiteral("plus"), QSize(16, 16),
-                                                        palette().color(QPalette::HighlightedText),
-                                                        devicePixelRatioF())));
+    m_newScreenplay->setIcon(QIcon(SystemSymbol::pixmap(
+        QStringLiteral("plus"), QSize(16, 16), palette().color(QPalette::HighlightedText), devicePixelRatioF())));
     LibraryStyle::makeProminent(*m_newScreenplay);
     connect(m_newScreenplay, &QPushButton::clicked, this, [this] {
         const std::optional<QString> folderId =
@@ -192,8 +193,8 @@ void CloudLibraryView::renderDocuments()
     placeSupportCode(m_footerCodeSlot, m_footerCode, m_cloudLibrary.inlineSupportCode(), Qt::AlignLeft);
 
     const EmptyState empty = emptyState(m_filter);
-    m_emptySymbol->setPixmap(SystemSymbol::pixmap(empty.symbol, QSize(22, 22), LibraryStyle::secondary(*this),
-                                                  devicePixelRatioF()));
+    m_emptySymbol->setPixmap(
+        SystemSymbol::pixmap(empty.symbol, QSize(22, 22), LibraryStyle::secondary(*this), devicePixelRatioF()));
     m_emptyTitle->setText(empty.title);
     m_emptyDescription->setText(empty.description);
     renderList();
@@ -238,8 +239,8 @@ void CloudLibraryView::placeSharedRows(int first, int last)
     for (int row = first; row <= last; ++row) {
         const QModelIndex index = m_rows->index(row);
         QWidget* made = index.data(LibraryRowModel::PlacedWidgetRole).toBool()
-                            ? m_madeSharedRows.take(index.data(LibraryRowModel::IdRole).toString())
-                            : nullptr;
+            ? m_madeSharedRows.take(index.data(LibraryRowModel::IdRole).toString())
+            : nullptr;
         QWidget* earlier = m_list->indexWidget(index);
         if (made == earlier)
             continue;
@@ -260,14 +261,17 @@ LibraryRowModel::Row CloudLibraryView::cloudRow(const CloudLibraryRow& cloud) co
     row.symbol = CloudLibraryRowTexts::symbol(content.kind);
     row.title = CloudLibraryRowTexts::firstLine(content);
     row.muted = !content.isReadable();
-    row.captions.append({CloudLibraryRowTexts::secondLineSymbol(content.kind), CloudLibraryRowTexts::secondLine(content)});
+    row.captions.append(
+        {CloudLibraryRowTexts::secondLineSymbol(content.kind), CloudLibraryRowTexts::secondLine(content)});
     if (content.isReadable()) {
         if (m_filter.kind == CloudLibraryFilter::Kind::all) {
             if (const std::optional<CloudLibraryFolderRow> folder = m_cloudLibrary.folderRow(cloud.document.folderId))
-                row.captions.append({QStringLiteral("folder"), folder->content.isReadable() ? folder->content.name
-                                                                                          : QStringLiteral("Locked folder")});
+                row.captions.append(
+                    {QStringLiteral("folder"),
+                     folder->content.isReadable() ? folder->content.name : QStringLiteral("Locked folder")});
         }
-        row.marksNotEncrypted = marksNotEncrypted(cloud.document, m_encryption ? m_encryption->account() : std::nullopt);
+        row.marksNotEncrypted =
+            marksNotEncrypted(cloud.document, m_encryption ? m_encryption->account() : std::nullopt);
     }
     row.modifiedAt = cloud.document.updatedAt;
     row.opening = m_cloudLibrary.openingDocumentID() == cloud.document.id;

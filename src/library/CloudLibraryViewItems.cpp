@@ -36,7 +36,8 @@ QString CloudLibraryView::Item::id() const
     return QStringLiteral("shared:") + shared()->id;
 }
 
-QList<CloudLibraryRow> CloudLibraryView::visibleRows(const QList<CloudLibraryRow>& rows, const CloudLibraryFilter& filter)
+QList<CloudLibraryRow> CloudLibraryView::visibleRows(const QList<CloudLibraryRow>& rows,
+                                                     const CloudLibraryFilter& filter)
 {
     QList<CloudLibraryRow> kept;
     for (const CloudLibraryRow& row : rows) {
@@ -46,9 +47,10 @@ QList<CloudLibraryRow> CloudLibraryView::visibleRows(const QList<CloudLibraryRow
     return kept;
 }
 
-QList<SharedWithYouSource::Entry> CloudLibraryView::visibleShared(bool enabled, const QList<SharedWithYouSource::Entry>& entries,
-                                                                const QList<SharedWithYouSource::Entry>& trashed,
-                                                                const CloudLibraryFilter& filter)
+QList<SharedWithYouSource::Entry> CloudLibraryView::visibleShared(bool enabled,
+                                                                  const QList<SharedWithYouSource::Entry>& entries,
+                                                                  const QList<SharedWithYouSource::Entry>& trashed,
+                                                                  const CloudLibraryFilter& filter)
 {
     QList<SharedWithYouSource::Entry> kept;
     if (!enabled)
@@ -144,8 +146,8 @@ int CloudLibraryView::readableDocuments(const QList<CloudLibraryDocument>& docum
 
 int CloudLibraryView::readableFolders(const QList<CloudLibraryFolder>& folders)
 {
-    return int(std::count_if(folders.begin(), folders.end(),
-                             [](const CloudLibraryFolder& folder) { return !folder.nameCt; }));
+    return int(
+        std::count_if(folders.begin(), folders.end(), [](const CloudLibraryFolder& folder) { return !folder.nameCt; }));
 }
 
 bool CloudLibraryView::marksNotEncrypted(const CloudLibraryDocument& document,

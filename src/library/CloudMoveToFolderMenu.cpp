@@ -7,7 +7,8 @@
 
 namespace {
 
-QCoro::Task<void> moveScript(QPointer<CloudDocumentLibrary> library, QString documentId, std::optional<QString> folderId)
+QCoro::Task<void> moveScript(QPointer<CloudDocumentLibrary> library, QString documentId,
+                             std::optional<QString> folderId)
 {
     if (library)
         co_await library->moveScript(std::move(documentId), std::move(folderId));

@@ -47,8 +47,8 @@ bool LibraryDoubleClickGuard::partOfTheDoubleClick(const QMouseEvent& press) con
     // Measured as the desktop measures a double click: within the interval, and within the distance on
     // each axis (so a hand that drifted a few pixels diagonally still makes one).
     const QStyleHints* hints = QGuiApplication::styleHints();
-    const bool inTime = press.timestamp() >= m_pressTime
-        && press.timestamp() - m_pressTime < ulong(hints->mouseDoubleClickInterval());
+    const bool inTime =
+        press.timestamp() >= m_pressTime && press.timestamp() - m_pressTime < ulong(hints->mouseDoubleClickInterval());
     const QPointF moved = press.globalPosition() - m_pressPosition;
     const qreal distance = hints->mouseDoubleClickDistance();
     return inTime && std::abs(moved.x()) <= distance && std::abs(moved.y()) <= distance;

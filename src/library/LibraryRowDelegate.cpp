@@ -65,7 +65,10 @@ QRect centredIn(const QRect& band, const QSize& size, int x)
 // Makes the busy animation's updates repaint the list while some row opens; unanswered, the style stops it.
 class BusyTarget final : public QObject {
 public:
-    explicit BusyTarget(QAbstractItemView& view) : QObject(&view), m_view(view) {}
+    explicit BusyTarget(QAbstractItemView& view)
+        : QObject(&view)
+        , m_view(view)
+    {}
 
     bool event(QEvent* event) override
     {
@@ -95,8 +98,7 @@ LibraryRowDelegate::LibraryRowDelegate(QAbstractItemView& view, std::function<QW
     , m_view(view)
     , m_makeNotEncrypted(std::move(notEncryptedYet))
     , m_busy(new BusyTarget(view))
-{
-}
+{}
 
 LibraryRowDelegate::~LibraryRowDelegate() = default;
 
@@ -107,7 +109,8 @@ void LibraryRowDelegate::initStyleOption(QStyleOptionViewItem* option, const QMo
     option->text.clear();
 }
 
-LibraryRowDelegate::Layout LibraryRowDelegate::layout(const QStyleOptionViewItem& option, const QModelIndex& index) const
+LibraryRowDelegate::Layout LibraryRowDelegate::layout(const QStyleOptionViewItem& option,
+                                                      const QModelIndex& index) const
 {
     Layout shown;
     const QPalette& palette = paletteOf(option);
@@ -176,7 +179,8 @@ LibraryRowDelegate::Layout LibraryRowDelegate::layout(const QStyleOptionViewItem
 
     const QSize title = textSize(shown.titleFont, index.data(Qt::DisplayRole).toString());
     const bool opening = index.data(LibraryRowModel::OpeningRole).toBool();
-    const QSize trailing = opening ? progressSize : textSize(shown.timeFont, index.data(LibraryRowModel::TimeTextRole).toString());
+    const QSize trailing =
+        opening ? progressSize : textSize(shown.timeFont, index.data(LibraryRowModel::TimeTextRole).toString());
     const int textsWidth = std::max(title.width(), lineWidth);
     const int textsHeight = title.height() + lineGap + lineHeight;
     const int contentHeight = std::max({symbolSquare, textsHeight, trailing.height()});

@@ -62,12 +62,13 @@ void LibraryRowList::wire(QListView& list, QWidget& pane, std::function<void(int
         if (index.flags() & Qt::ItemIsEnabled)
             open(index.row());
     });
-    QObject::connect(rows, &QWidget::customContextMenuRequested, &pane, [rows, paneWidget = &pane, menu](const QPoint& position) {
-        const QModelIndex index = rows->indexAt(position);
-        QMenu* shown = index.isValid() ? menu(index.row(), paneWidget) : nullptr;
-        if (!shown)
-            return;
-        shown->setAttribute(Qt::WA_DeleteOnClose);
-        shown->popup(rows->viewport()->mapToGlobal(position));
-    });
+    QObject::connect(rows, &QWidget::customContextMenuRequested, &pane,
+                     [rows, paneWidget = &pane, menu](const QPoint& position) {
+                         const QModelIndex index = rows->indexAt(position);
+                         QMenu* shown = index.isValid() ? menu(index.row(), paneWidget) : nullptr;
+                         if (!shown)
+                             return;
+                         shown->setAttribute(Qt::WA_DeleteOnClose);
+                         shown->popup(rows->viewport()->mapToGlobal(position));
+                     });
 }

@@ -8,8 +8,7 @@ LibraryRowModel::LibraryRowModel(std::shared_ptr<NativeSharedClock> clock, QObje
     : ListRowModel(parent)
     , m_wake(std::move(clock), [this] { wake(); })
     , m_referenceDate(m_wake.clock().now())
-{
-}
+{}
 
 LibraryRowModel::~LibraryRowModel() = default;
 

@@ -7,7 +7,13 @@
 // One row of the library window's sidebar, and the window's selection: the scripts on this computer,
 // the whole cloud library, its unfiled scripts, one cloud folder, or the scripts shared with the writer.
 struct LibrarySource {
-    enum class Kind { local, cloud, unfiled, folder, sharedWithYou };
+    enum class Kind {
+        local,
+        cloud,
+        unfiled,
+        folder,
+        sharedWithYou
+    };
 
     Kind kind = Kind::local;
     QString folderId; // folder only

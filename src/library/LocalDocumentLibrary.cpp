@@ -83,20 +83,20 @@ QCoro::Task<void> LocalDocumentLibrary::runCreate(QString title)
     };
     QPointer<LocalDocumentLibrary> self(this);
     auto create = [documentsFolder = m_documentsFolder, title]() -> std::expected<Created, LocalLibraryError> {
-            auto folder = ensureLibraryDirectory(documentsFolder);
-            if (!folder)
-                return std::unexpected(folder.error());
-            // The script keeps its title as typed; only the file name is cleaned.
-            QuirewellDocumentModel model = QuirewellDocumentModel::blank(title);
-            auto bytes = model.encoded(&ScreenplayMeasure::oneOffStats);
-            if (!bytes)
-                return std::unexpected(LocalLibraryError{LocalLibraryError::Kind::write,
-                                                         uniqueDocumentPath(title, *folder), bytes.error().message()});
-            auto path = writeNewScript(title, *folder, *bytes);
-            if (!path)
-                return std::unexpected(path.error());
-            return Created{*path, std::move(model)};
-        };
+        auto folder = ensureLibraryDirectory(documentsFolder);
+        if (!folder)
+            return std::unexpected(folder.error());
+        // The script keeps its title as typed; only the file name is cleaned.
+        QuirewellDocumentModel model = QuirewellDocumentModel::blank(title);
+        auto bytes = model.encoded(&ScreenplayMeasure::oneOffStats);
+        if (!bytes)
+            return std::unexpected(LocalLibraryError{LocalLibraryError::Kind::write, uniqueDocumentPath(title, *folder),
+                                                     bytes.error().message()});
+        auto path = writeNewScript(title, *folder, *bytes);
+        if (!path)
+            return std::unexpected(path.error());
+        return Created{*path, std::move(model)};
+    };
     auto creating = runInBackground(std::move(create));
     auto created = co_await std::move(creating);
     if (!self)

@@ -41,12 +41,12 @@ public:
     using CloudScriptMaker = std::function<bool(const QString& title, const std::optional<QString>& folderId)>;
 
     struct Services {
-        Defaults* defaults = nullptr;              // holds the recent list; the standard defaults when null
-        LocalDocumentOpening* opening = nullptr;   // the document controller; nothing opens while null
-        LocalLibraryDesktop* desktop = nullptr;    // alerts, open panel, file manager; the real desktop when null
-        QString documentsFolder;                   // the writer's Documents folder when empty
-        ScanRunner runScan;                        // a thread of the global pool when empty
-        CloudScriptMaker createCloudScript;        // new scripts are always files here when empty
+        Defaults* defaults = nullptr;            // holds the recent list; the standard defaults when null
+        LocalDocumentOpening* opening = nullptr; // the document controller; nothing opens while null
+        LocalLibraryDesktop* desktop = nullptr;  // alerts, open panel, file manager; the real desktop when null
+        QString documentsFolder;                 // the writer's Documents folder when empty
+        ScanRunner runScan;                      // a thread of the global pool when empty
+        CloudScriptMaker createCloudScript;      // new scripts are always files here when empty
     };
 
     explicit LocalDocumentLibrary(Services services, QObject* parent = nullptr);
@@ -63,7 +63,10 @@ public:
     // The cloud folder new scripts go into: the library window sets it to the folder selected in its
     // sidebar, and clears it for any other selection. Publishes nothing.
     const std::optional<QString>& cloudFolderForNewScripts() const { return m_cloudFolderForNewScripts; }
-    void setCloudFolderForNewScripts(std::optional<QString> folderId) { m_cloudFolderForNewScripts = std::move(folderId); }
+    void setCloudFolderForNewScripts(std::optional<QString> folderId)
+    {
+        m_cloudFolderForNewScripts = std::move(folderId);
+    }
 
     // Starts a rescan and returns at once; the result arrives through documentsChanged().
     void refresh();
@@ -86,8 +89,8 @@ public:
     static std::expected<QString, LocalLibraryError> ensureLibraryDirectory(const QString& documentsFolder = {});
     // A ".qwg" path in `directory` (the screenplay folder when none) that names no file, for a
     // script titled `title`; makes the folder when missing, creates no file.
-    static std::expected<QString, LocalLibraryError> newFilePath(const QString& title,
-                                                                 const std::optional<QString>& directory = std::nullopt);
+    static std::expected<QString, LocalLibraryError>
+    newFilePath(const QString& title, const std::optional<QString>& directory = std::nullopt);
     // The file name, without extension, made from a title: "/", ":" and control characters become
     // "-", surrounding white space and leading dots go, and an empty result is "Untitled Screenplay".
     static QString fileNameBase(const QString& title);

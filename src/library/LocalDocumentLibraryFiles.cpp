@@ -99,8 +99,9 @@ bool writeAll(int fd, const QByteArray& contents)
 
 std::expected<QString, LocalLibraryError> LocalDocumentLibrary::ensureLibraryDirectory(const QString& documentsFolder)
 {
-    const QString documents =
-        documentsFolder.isEmpty() ? QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation) : documentsFolder;
+    const QString documents = documentsFolder.isEmpty()
+        ? QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)
+        : documentsFolder;
     if (documents.isEmpty())
         return std::unexpected(LocalLibraryError{LocalLibraryError::Kind::folder, QStringLiteral("Quirewell"),
                                                  QStringLiteral("There is no Documents folder.")});
@@ -111,7 +112,7 @@ std::expected<QString, LocalLibraryError> LocalDocumentLibrary::ensureLibraryDir
 }
 
 std::expected<QString, LocalLibraryError> LocalDocumentLibrary::newFilePath(const QString& title,
-                                                                           const std::optional<QString>& directory)
+                                                                            const std::optional<QString>& directory)
 {
     QString folder;
     if (directory) {
@@ -149,16 +150,15 @@ QString LocalDocumentLibrary::uniqueDocumentPath(const QString& title, const QSt
     return candidate;
 }
 
-std::expected<QString, LocalLibraryError> LocalDocumentLibrary::writeNewScript(const QString& title,
-                                                                              const QString& directory,
-                                                                              const QByteArray& contents)
+std::expected<QString, LocalLibraryError>
+LocalDocumentLibrary::writeNewScript(const QString& title, const QString& directory, const QByteArray& contents)
 {
     const auto failure = [&](const QString& path) {
         return std::unexpected(LocalLibraryError{LocalLibraryError::Kind::write, path, qt_error_string(errno)});
     };
     // Written whole under a hidden name first (the library skips hidden files), then given its name.
-    const QByteArray temporary = QFile::encodeName(
-        QDir(directory).filePath(QStringLiteral(".quirewell-new-") + QUuid::createUuid().toString(QUuid::WithoutBraces)));
+    const QByteArray temporary = QFile::encodeName(QDir(directory).filePath(
+        QStringLiteral(".quirewell-new-") + QUuid::createUuid().toString(QUuid::WithoutBraces)));
     const int fd = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0)
         return failure(uniqueDocumentPath(title, directory));

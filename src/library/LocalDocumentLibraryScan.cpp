@@ -58,7 +58,7 @@ QList<LocalDocumentItem> LocalDocumentLibrary::scan(const std::optional<QString>
     }
 
     QHash<QString, LocalDocumentItem> items;
-    QStringList order; // first-stored order, so equal items come out the same way every time
+    QStringList order;             // first-stored order, so equal items come out the same way every time
     QHash<QString, QString> rowOf; // the file a row lists (as it leads) → the row's path
     const auto store = [&](LocalDocumentItem item, const QString& file) {
         rowOf.insert(file, item.path);

@@ -33,8 +33,8 @@ icu::Locale currentLocale()
 QString relativeText(double offset, URelativeDateTimeUnit unit)
 {
     UErrorCode status = U_ZERO_ERROR;
-    icu::RelativeDateTimeFormatter formatter(currentLocale(), nullptr, UDAT_STYLE_SHORT,
-                                             UDISPCTX_CAPITALIZATION_NONE, status);
+    icu::RelativeDateTimeFormatter formatter(currentLocale(), nullptr, UDAT_STYLE_SHORT, UDISPCTX_CAPITALIZATION_NONE,
+                                             status);
     icu::UnicodeString text;
     formatter.format(offset, unit, text, status);
     if (U_FAILURE(status)) {

@@ -10,7 +10,8 @@ struct LocalDocumentTimestampPresentation {
     std::optional<QDateTime> nextRefresh; // none when the text never changes by itself
     QString text;
 
-    friend bool operator==(const LocalDocumentTimestampPresentation&, const LocalDocumentTimestampPresentation&) = default;
+    friend bool operator==(const LocalDocumentTimestampPresentation&,
+                           const LocalDocumentTimestampPresentation&) = default;
 };
 
 // Describes a modification time relative to the present in the application's locale: "now" within

@@ -10,8 +10,7 @@ LocalDocumentTimestampWake::LocalDocumentTimestampWake(std::shared_ptr<NativeSha
                                                        std::function<void()> wake)
     : m_clock(std::move(clock))
     , m_wake(std::move(wake))
-{
-}
+{}
 
 LocalDocumentTimestampWake::~LocalDocumentTimestampWake()
 {

@@ -7,7 +7,8 @@ QString LocalLibraryError::message() const
     const QString name = QFileInfo(path).fileName();
     switch (kind) {
     case Kind::folder:
-        return QStringLiteral("The folder “%1” couldn’t be created.").arg(name.isEmpty() ? QStringLiteral("Quirewell") : name);
+        return QStringLiteral("The folder “%1” couldn’t be created.")
+            .arg(name.isEmpty() ? QStringLiteral("Quirewell") : name);
     case Kind::write:
         return QStringLiteral("The screenplay “%1” couldn’t be saved.").arg(name);
     case Kind::open:

@@ -22,7 +22,6 @@
 
 #include <algorithm>
 
-
 LocalLibraryPane::LocalLibraryPane(LocalDocumentLibrary& library, std::shared_ptr<NativeSharedClock> clock,
                                    QWidget* parent)
     : QWidget(parent)
@@ -45,8 +44,9 @@ LocalLibraryPane::LocalLibraryPane(LocalDocumentLibrary& library, std::shared_pt
     column->addWidget(LibraryStyle::makeDivider(this));
     column->addWidget(makeFooter());
 
-    LibraryRowList::wire(*m_list, *this, [this](int row) { activate(row); },
-                         [this](int row, QWidget* parent) { return makeContextMenu(row, parent); });
+    LibraryRowList::wire(
+        *m_list, *this, [this](int row) { activate(row); },
+        [this](int row, QWidget* parent) { return makeContextMenu(row, parent); });
     connect(&m_library, &LocalDocumentLibrary::documentsChanged, this, &LocalLibraryPane::rebuild);
     rebuild();
 }
@@ -76,9 +76,8 @@ QList<LocalLibraryPane::RecentEntry> LocalLibraryPane::recentEntries(const QList
         entries.append({item});
     for (const CloudLibraryRow& row : cloudRows)
         entries.append({row});
-    std::stable_sort(entries.begin(), entries.end(), [](const RecentEntry& a, const RecentEntry& b) {
-        return a.modifiedAt() > b.modifiedAt();
-    });
+    std::stable_sort(entries.begin(), entries.end(),
+                     [](const RecentEntry& a, const RecentEntry& b) { return a.modifiedAt() > b.modifiedAt(); });
     return entries;
 }
 
@@ -130,9 +129,9 @@ QMenu* LocalLibraryPane::makeContextMenu(int index, QWidget* parent)
     const RecentEntry& entry = m_entries.at(index);
     if (const LocalDocumentItem* item = entry.file())
         return makeContextMenu(*item, parent);
-    return m_cloudLibrary ? CloudLibraryActions::menu(*entry.cloud(), {*m_cloudLibrary, m_encryption, *m_coordination},
-                                                      parent)
-                          : nullptr;
+    return m_cloudLibrary
+        ? CloudLibraryActions::menu(*entry.cloud(), {*m_cloudLibrary, m_encryption, *m_coordination}, parent)
+        : nullptr;
 }
 
 bool LocalLibraryPane::showsEmptyState() const
@@ -244,8 +243,8 @@ QWidget* LocalLibraryPane::makeHeader()
     title->setFont(LibraryStyle::font(LibraryStyle::TextStyle::largeTitle, QFont::DemiBold));
     titles->addWidget(title);
     // Signed out, only this computer's files are listed.
-    m_subtitle = new QLabel(
-        QStringLiteral("Files on this computer open immediately, with or without a connection."), header);
+    m_subtitle =
+        new QLabel(QStringLiteral("Files on this computer open immediately, with or without a connection."), header);
     // It wraps, as the other headers' descriptions do, so that it reads whole at any width of the window.
     m_subtitle->setWordWrap(true);
     LibraryStyle::setTextColor(*m_subtitle, LibraryStyle::secondary(*this));

@@ -277,8 +277,8 @@ void LocalLibraryView::setShowsAutosaveSetup(bool shows)
     const bool changed = m_showsAutosaveSetup != shows;
     m_showsAutosaveSetup = shows;
     if (shows && !m_autosaveSheet) {
-        m_autosaveSheet = new AutosaveOnboardingView(m_autosavePreferences, [this] { setShowsAutosaveSetup(false); },
-                                                     window());
+        m_autosaveSheet = new AutosaveOnboardingView(
+            m_autosavePreferences, [this] { setShowsAutosaveSetup(false); }, window());
         m_autosaveSheet->setAttribute(Qt::WA_DeleteOnClose);
         m_autosaveSheet->setWindowFlag(Qt::Sheet);
         m_autosaveSheet->setWindowModality(Qt::WindowModal);

@@ -111,23 +111,26 @@ void LocalLibraryView::setCloud(Cloud cloud)
         });
     }
     NativeCloudNotifications& notices = NativeCloudNotifications::shared();
-    connect(&notices, &NativeCloudNotifications::cloudLibraryNeedsRefresh, this,
-            [this] { notified(QString::fromLatin1(LibraryNotifications::cloudLibraryNeedsRefresh)); },
-            Qt::QueuedConnection);
-    connect(&notices, &NativeCloudNotifications::cloudDocumentsReidentified, this,
-            [this] {
-                if (m_onScreen)
-                    m_cloud->library->refresh();
-            },
-            Qt::QueuedConnection);
-    connect(&notices, &NativeCloudNotifications::documentLineageNeeded, this,
-            [this] {
-                if (!m_onScreen)
-                    return;
-                refreshEncryption();
+    connect(
+        &notices, &NativeCloudNotifications::cloudLibraryNeedsRefresh, this,
+        [this] { notified(QString::fromLatin1(LibraryNotifications::cloudLibraryNeedsRefresh)); },
+        Qt::QueuedConnection);
+    connect(
+        &notices, &NativeCloudNotifications::cloudDocumentsReidentified, this,
+        [this] {
+            if (m_onScreen)
                 m_cloud->library->refresh();
-            },
-            Qt::QueuedConnection);
+        },
+        Qt::QueuedConnection);
+    connect(
+        &notices, &NativeCloudNotifications::documentLineageNeeded, this,
+        [this] {
+            if (!m_onScreen)
+                return;
+            refreshEncryption();
+            m_cloud->library->refresh();
+        },
+        Qt::QueuedConnection);
     rebuildSidebar();
     showDetail();
     if (m_onScreen)
@@ -214,8 +217,8 @@ void LocalLibraryView::rebuildSidebar()
     if (m_cloud) {
         addSource(LibrarySource::cloud(), QStringLiteral("cloud"), QStringLiteral("Quirewell Cloud"));
         if (showsSharedWithYou()) {
-            QListWidgetItem* item =
-                addSource(LibrarySource::sharedWithYou(), QStringLiteral("person.2"), QStringLiteral("Shared with you"));
+            QListWidgetItem* item = addSource(LibrarySource::sharedWithYou(), QStringLiteral("person.2"),
+                                              QStringLiteral("Shared with you"));
             // The library's own label, with its count of new shares, when it has one.
             if (QWidget* label = m_cloud->shared->makeSidebarLabel(nullptr)) {
                 item->setText(QString());
@@ -276,7 +279,8 @@ void LocalLibraryView::addFolderSection()
         return item;
     };
     addLabel(LibrarySource::unfiled(),
-             new CloudFolderSidebarLabel(QStringLiteral("Unfiled"), QStringLiteral("tray"), folderCount(std::nullopt), false));
+             new CloudFolderSidebarLabel(QStringLiteral("Unfiled"), QStringLiteral("tray"), folderCount(std::nullopt),
+                                         false));
     for (const CloudLibraryFolderRow& row : library.folderRows()) {
         const bool readable = row.content.isReadable();
         auto* label = new CloudFolderSidebarLabel(readable ? row.content.name : QStringLiteral("Locked folder"),
@@ -306,9 +310,8 @@ void LocalLibraryView::select(const std::optional<LibrarySource>& source)
         return;
     m_selection = source;
     // New scripts go into the folder the writer is looking at.
-    m_library.setCloudFolderForNewScripts(source && source->kind == LibrarySource::Kind::folder
-                                              ? std::optional(source->folderId)
-                                              : std::nullopt);
+    m_library.setCloudFolderForNewScripts(
+        source && source->kind == LibrarySource::Kind::folder ? std::optional(source->folderId) : std::nullopt);
     if (source && source->isCloud() && m_cloud)
         m_cloud->library->refreshIfConnected();
     syncSidebarSelection();
@@ -468,8 +471,9 @@ void LocalLibraryView::showFolderSheet(bool creates, const QString& id, const QS
             co_return co_await library->renameFolder(id, std::move(typed));
         };
     }
-    auto* sheet = new CloudFolderNameSheet(creates ? CloudFolderNameSheet::Mode::create : CloudFolderNameSheet::Mode::rename,
-                                           name, std::move(submit), [this] { closeFolderSheet(); }, window());
+    auto* sheet = new CloudFolderNameSheet(
+        creates ? CloudFolderNameSheet::Mode::create : CloudFolderNameSheet::Mode::rename, name, std::move(submit),
+        [this] { closeFolderSheet(); }, window());
     sheet->setProperty("folderId", id);
     sheet->setAttribute(Qt::WA_DeleteOnClose);
     sheet->setWindowFlag(Qt::Sheet);
@@ -511,8 +515,9 @@ void LocalLibraryView::confirmDelete(const CloudLibraryFolderRow& row)
             const CloudFolderChange change = co_await library->deleteFolder(id);
             const std::optional<QString> message = change.message();
             if (change.kind != CloudFolderChange::Kind::done && message) {
-                auto* failure = new QMessageBox(QMessageBox::Warning, QString(),
-                                                QStringLiteral("The folder couldn\u2019t be deleted."), QMessageBox::Ok);
+                auto* failure =
+                    new QMessageBox(QMessageBox::Warning, QString(),
+                                    QStringLiteral("The folder couldn\u2019t be deleted."), QMessageBox::Ok);
                 failure->setInformativeText(*message);
                 failure->setAttribute(Qt::WA_DeleteOnClose);
                 failure->setWindowModality(Qt::ApplicationModal);

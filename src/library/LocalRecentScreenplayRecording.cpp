@@ -5,8 +5,7 @@
 
 LocalRecentScreenplayRecording::LocalRecentScreenplayRecording(Defaults* defaults)
     : m_defaults(defaults ? *defaults : Defaults::standard())
-{
-}
+{}
 
 void LocalRecentScreenplayRecording::record(const QString& path)
 {

@@ -32,8 +32,7 @@ NativeCloudCopiesModel::NativeCloudCopiesModel(QString root, KeyProvider key, Ke
     , m_key(key ? std::move(key) : KeyProvider([] { return std::optional<CloudLibraryDecryptionKey>(); }))
     , m_keychainKey(keychainKey ? std::move(keychainKey) : KeychainKeyProvider(keyringKey))
     , m_documents(std::move(documents))
-{
-}
+{}
 
 NativeCloudCopiesModel::~NativeCloudCopiesModel() = default;
 

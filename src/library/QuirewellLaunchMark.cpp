@@ -7,8 +7,7 @@
 
 QuirewellLaunchMark::QuirewellLaunchMark(QWidget* parent)
     : QuirewellLaunchMark(QuirewellBrandAssets::launchMarkImage(), parent)
-{
-}
+{}
 
 QuirewellLaunchMark::QuirewellLaunchMark(std::optional<QuirewellBrandImage> image, QWidget* parent)
     : QWidget(parent)

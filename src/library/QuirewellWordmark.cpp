@@ -9,8 +9,7 @@
 
 QuirewellWordmark::QuirewellWordmark(QWidget* parent)
     : QuirewellWordmark(QuirewellBrandAssets::wordmarkImage(), parent)
-{
-}
+{}
 
 QuirewellWordmark::QuirewellWordmark(std::optional<QuirewellBrandImage> image, QWidget* parent)
     : QWidget(parent)

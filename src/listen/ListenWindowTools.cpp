@@ -61,8 +61,8 @@ void install(ScreenplayWindowServices& services, ListenAndAnalysisSwitch& optIn,
              NativeAnalytics* analytics)
 {
     services.listenAndAnalysis = &optIn;
-    services.makeListenModel = [analytics, preferences = &preferences](const QString& documentID)
-        -> std::unique_ptr<DocumentListenModel> {
+    services.makeListenModel =
+        [analytics, preferences = &preferences](const QString& documentID) -> std::unique_ptr<DocumentListenModel> {
         NativeListenModel::Dependencies dependencies;
         dependencies.documentID = documentID;
         dependencies.credentials = &credentials();
@@ -76,9 +76,10 @@ void install(ScreenplayWindowServices& services, ListenAndAnalysisSwitch& optIn,
         if (!model || !view.document())
             return nullptr;
         QPointer<ScreenplayEditorSession> session = &view.editorSession();
-        return new NativeListenPanel(*model, *view.document(), [session]() -> std::optional<qint64> {
-            return session ? session->selectedElementID() : std::nullopt;
-        }, following.data(), parent);
+        return new NativeListenPanel(
+            *model, *view.document(),
+            [session]() -> std::optional<qint64> { return session ? session->selectedElementID() : std::nullopt; },
+            following.data(), parent);
     };
 }
 

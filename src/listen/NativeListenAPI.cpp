@@ -17,8 +17,7 @@ void put(JSONObject& object, const QString& key, const std::optional<QString>& v
         object.insert(key, *value);
 }
 
-template <typename T>
-std::optional<QList<T>> list(const JSONObject& object, const QString& key)
+template<typename T> std::optional<QList<T>> list(const JSONObject& object, const QString& key)
 {
     const auto items = JsonFields::array(object, key);
     if (!items)
@@ -34,8 +33,7 @@ std::optional<QList<T>> list(const JSONObject& object, const QString& key)
     return values;
 }
 
-template <typename T>
-JSONArray jsonList(const QList<T>& values)
+template<typename T> JSONArray jsonList(const QList<T>& values)
 {
     JSONArray array;
     array.reserve(values.size());

@@ -33,9 +33,10 @@ NativeURLRequest listenChunkRequest(const NativeCloudAPIClient& client, const Na
     return request;
 }
 
-QCoro::Task<NativeCloudResult<NativeListenAPI::Performed>>
-performListenChunk(NativeCloudAPIClient client, NativeListenAPI::Chunk chunk,
-                   std::optional<QString> sharedDocumentId, QString token)
+QCoro::Task<NativeCloudResult<NativeListenAPI::Performed>> performListenChunk(NativeCloudAPIClient client,
+                                                                              NativeListenAPI::Chunk chunk,
+                                                                              std::optional<QString> sharedDocumentId,
+                                                                              QString token)
 {
     NativeURLRequest request = listenChunkRequest(client, chunk, sharedDocumentId);
     authorize(request, token);

@@ -20,8 +20,9 @@ QCoro::Task<NativeCloudResult<NativeListenAPI::Studio>> listenStudio(NativeCloud
 // POST "/api/listen/chunk" with {"chunk", "delivery": "inline", "documentId"?}, 90 s, no authorization.
 NativeURLRequest listenChunkRequest(const NativeCloudAPIClient& client, const NativeListenAPI::Chunk& chunk,
                                     const std::optional<QString>& sharedDocumentId);
-QCoro::Task<NativeCloudResult<NativeListenAPI::Performed>>
-performListenChunk(NativeCloudAPIClient client, NativeListenAPI::Chunk chunk,
-                   std::optional<QString> sharedDocumentId, QString token);
+QCoro::Task<NativeCloudResult<NativeListenAPI::Performed>> performListenChunk(NativeCloudAPIClient client,
+                                                                              NativeListenAPI::Chunk chunk,
+                                                                              std::optional<QString> sharedDocumentId,
+                                                                              QString token);
 
 } // namespace NativeListenCalls

@@ -123,11 +123,11 @@ QCoro::Task<> NativeListenAndAnalysisPreferences::followAccount(NativeListenAndA
         m_observers.append(connect(notifications, &NativeCloudNotifications::listenAndAnalysisTurnedOff, this,
                                    &NativeListenAndAnalysisPreferences::turnedOffByService, Qt::QueuedConnection));
     if (qGuiApp) {
-        m_observers.append(connect(qGuiApp, &QGuiApplication::applicationStateChanged, this,
-                                   [this](Qt::ApplicationState state) {
-                                       if (state == Qt::ApplicationActive)
-                                           refreshSoon(false);
-                                   }));
+        m_observers.append(
+            connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
+                if (state == Qt::ApplicationActive)
+                    refreshSoon(false);
+            }));
         m_observers.append(connect(qGuiApp, &QGuiApplication::focusWindowChanged, this, [this](QWindow* window) {
             if (window)
                 refreshSoon(false);

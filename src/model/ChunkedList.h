@@ -17,8 +17,7 @@
 // their storage). Reading is as a QList's: index access, and const iteration a pointer step at a time
 // within a chunk. The members not written here are in ChunkedListImpl.h, instantiated once for each
 // kind of item by the file that owns it.
-template <typename T>
-class ChunkedList {
+template<typename T> class ChunkedList {
     struct Chunk : QSharedData {
         std::vector<T> elements;
     };
@@ -47,8 +46,7 @@ public:
     using pointer = T*;
     using const_pointer = const T*;
 
-    template <bool Const>
-    class Iterator {
+    template<bool Const> class Iterator {
     public:
         using iterator_category = std::random_access_iterator_tag;
         using value_type = T;
@@ -148,12 +146,10 @@ public:
     ChunkedList() = default;
     ChunkedList(const ChunkedList& other)
         : m_spine(other.m_spine)
-    {
-    }
+    {}
     ChunkedList(ChunkedList&& other) noexcept
         : m_spine(std::move(other.m_spine))
-    {
-    }
+    {}
     ChunkedList& operator=(const ChunkedList& other)
     {
         m_spine = other.m_spine;
@@ -169,8 +165,7 @@ public:
     ChunkedList(std::initializer_list<T> elements);
     // From and to a plain list: each element is a handle, so both cost one handle per element.
     ChunkedList(const QList<T>& elements);
-    template <typename InputIterator>
-    ChunkedList(InputIterator first, InputIterator last)
+    template<typename InputIterator> ChunkedList(InputIterator first, InputIterator last)
     {
         for (; first != last; ++first)
             append(*first);
@@ -197,10 +192,7 @@ public:
     const T& operator[](qsizetype i) const { return at(i); }
     // Writable access copies the element's chunk first when it is shared.
     T& operator[](qsizetype i);
-    T value(qsizetype i, const T& fallback = {}) const
-    {
-        return i >= 0 && i < size() ? at(i) : fallback;
-    }
+    T value(qsizetype i, const T& fallback = {}) const { return i >= 0 && i < size() ? at(i) : fallback; }
     const T& first() const { return at(0); }
     const T& last() const { return at(size() - 1); }
     const T& constFirst() const { return first(); }
@@ -236,17 +228,12 @@ public:
     void push_back(const T& element) { append(element); }
     void prepend(const T& element) { insert(0, element); }
     void push_front(const T& element) { prepend(element); }
-    template <typename... Args>
-    T& emplaceBack(Args&&... args)
+    template<typename... Args> T& emplaceBack(Args&&... args)
     {
         append(T(std::forward<Args>(args)...));
         return last();
     }
-    template <typename... Args>
-    T& emplace_back(Args&&... args)
-    {
-        return emplaceBack(std::forward<Args>(args)...);
-    }
+    template<typename... Args> T& emplace_back(Args&&... args) { return emplaceBack(std::forward<Args>(args)...); }
     void remove(qsizetype i, qsizetype n = 1);
     void removeAt(qsizetype i) { remove(i, 1); }
     void removeFirst() { remove(0, 1); }
@@ -258,8 +245,7 @@ public:
     T takeLast() { return takeAt(size() - 1); }
     iterator erase(const_iterator first, const_iterator last);
     iterator erase(const_iterator at) { return erase(at, at + 1); }
-    template <typename Predicate>
-    qsizetype removeIf(Predicate predicate)
+    template<typename Predicate> qsizetype removeIf(Predicate predicate)
     {
         ChunkedList kept;
         for (const T& element : std::as_const(*this))
@@ -345,7 +331,7 @@ private:
     std::vector<T>& chunkElements(qsizetype c);
     void detachSpine();
     void recountEnds(qsizetype fromChunk);
-    template <typename Range>
+    template<typename Range>
     void replaceStretch(qsizetype position, qsizetype count, const Range& with, qsizetype withCount);
 
     QExplicitlySharedDataPointer<Spine> m_spine; // none for an empty list

@@ -6,21 +6,18 @@
 
 #include <algorithm>
 
-template <typename T>
-ChunkedList<T>::ChunkedList(std::initializer_list<T> elements)
+template<typename T> ChunkedList<T>::ChunkedList(std::initializer_list<T> elements)
 {
     for (const T& element : elements)
         append(element);
 }
 
-template <typename T>
-ChunkedList<T>::ChunkedList(const QList<T>& elements)
+template<typename T> ChunkedList<T>::ChunkedList(const QList<T>& elements)
 {
     append(elements);
 }
 
-template <typename T>
-QList<T> ChunkedList<T>::toList() const
+template<typename T> QList<T> ChunkedList<T>::toList() const
 {
     QList<T> list;
     list.reserve(size());
@@ -31,8 +28,7 @@ QList<T> ChunkedList<T>::toList() const
     return list;
 }
 
-template <typename T>
-qsizetype ChunkedList<T>::chunkOf(qsizetype index) const
+template<typename T> qsizetype ChunkedList<T>::chunkOf(qsizetype index) const
 {
     const std::vector<Slot>& slots = m_spine->slots;
     const qsizetype count = qsizetype(slots.size());
@@ -44,23 +40,21 @@ qsizetype ChunkedList<T>::chunkOf(qsizetype index) const
             return c;
         }
     }
-    const qsizetype found = std::upper_bound(slots.begin(), slots.end(), index,
-                                             [](qsizetype i, const Slot& slot) { return i < slot.end; })
+    const qsizetype found =
+        std::upper_bound(slots.begin(), slots.end(), index, [](qsizetype i, const Slot& slot) { return i < slot.end; })
         - slots.begin();
     m_hint.store(found, std::memory_order_relaxed);
     return found;
 }
 
-template <typename T>
-T& ChunkedList<T>::operator[](qsizetype i)
+template<typename T> T& ChunkedList<T>::operator[](qsizetype i)
 {
     Q_ASSERT_X(i >= 0 && i < size(), "ChunkedList::operator[]", "index out of range");
     const qsizetype c = chunkOf(i);
     return chunkElements(c)[std::size_t(i - chunkStart(c))];
 }
 
-template <typename T>
-void ChunkedList<T>::detachSpine()
+template<typename T> void ChunkedList<T>::detachSpine()
 {
     if (!m_spine)
         m_spine = new Spine;
@@ -68,8 +62,7 @@ void ChunkedList<T>::detachSpine()
         m_spine.detach();
 }
 
-template <typename T>
-std::vector<T>& ChunkedList<T>::chunkElements(qsizetype c)
+template<typename T> std::vector<T>& ChunkedList<T>::chunkElements(qsizetype c)
 {
     detachSpine();
     ChunkPointer& chunk = m_spine->chunks[c];
@@ -80,14 +73,12 @@ std::vector<T>& ChunkedList<T>::chunkElements(qsizetype c)
     return chunk->elements;
 }
 
-template <typename T>
-typename ChunkedList<T>::iterator ChunkedList<T>::begin()
+template<typename T> typename ChunkedList<T>::iterator ChunkedList<T>::begin()
 {
     return iterator(this, 0);
 }
 
-template <typename T>
-void ChunkedList<T>::recountEnds(qsizetype fromChunk)
+template<typename T> void ChunkedList<T>::recountEnds(qsizetype fromChunk)
 {
     Spine& spine = *m_spine;
     spine.slots.resize(spine.chunks.size());
@@ -102,10 +93,9 @@ void ChunkedList<T>::recountEnds(qsizetype fromChunk)
         m_spine.reset();
 }
 
-template <typename T>
-template <typename Range>
-void ChunkedList<T>::replaceStretch(qsizetype position, qsizetype count, const Range& with,
-                                           qsizetype withCount)
+template<typename T>
+template<typename Range>
+void ChunkedList<T>::replaceStretch(qsizetype position, qsizetype count, const Range& with, qsizetype withCount)
 {
     Q_ASSERT(position >= 0 && count >= 0 && position + count <= size());
     if (count == 0 && withCount == 0)
@@ -192,8 +182,7 @@ void ChunkedList<T>::replaceStretch(qsizetype position, qsizetype count, const R
     recountEnds(first);
 }
 
-template <typename T>
-void ChunkedList<T>::replace(qsizetype position, qsizetype count, const ChunkedList& with)
+template<typename T> void ChunkedList<T>::replace(qsizetype position, qsizetype count, const ChunkedList& with)
 {
     if (&with == this) {
         const ChunkedList copy = with;
@@ -203,28 +192,24 @@ void ChunkedList<T>::replace(qsizetype position, qsizetype count, const ChunkedL
     replaceStretch(position, count, with, with.size());
 }
 
-template <typename T>
-void ChunkedList<T>::replace(qsizetype position, qsizetype count, const QList<T>& with)
+template<typename T> void ChunkedList<T>::replace(qsizetype position, qsizetype count, const QList<T>& with)
 {
     replaceStretch(position, count, with, with.size());
 }
 
-template <typename T>
-void ChunkedList<T>::replace(qsizetype i, const T& element)
+template<typename T> void ChunkedList<T>::replace(qsizetype i, const T& element)
 {
     Q_ASSERT(i >= 0 && i < size());
     const T copy = element; // it may be an element of this list
     (*this)[i] = copy;
 }
 
-template <typename T>
-void ChunkedList<T>::insert(qsizetype i, const T& element)
+template<typename T> void ChunkedList<T>::insert(qsizetype i, const T& element)
 {
     insert(i, 1, element);
 }
 
-template <typename T>
-void ChunkedList<T>::insert(qsizetype i, qsizetype n, const T& element)
+template<typename T> void ChunkedList<T>::insert(qsizetype i, qsizetype n, const T& element)
 {
     if (n <= 0)
         return;
@@ -232,16 +217,14 @@ void ChunkedList<T>::insert(qsizetype i, qsizetype n, const T& element)
     replaceStretch(i, 0, added, n);
 }
 
-template <typename T>
-typename ChunkedList<T>::iterator ChunkedList<T>::insert(const_iterator before, const T& element)
+template<typename T> typename ChunkedList<T>::iterator ChunkedList<T>::insert(const_iterator before, const T& element)
 {
     const qsizetype i = before.index();
     insert(i, element);
     return iterator(this, i);
 }
 
-template <typename T>
-void ChunkedList<T>::append(const T& element)
+template<typename T> void ChunkedList<T>::append(const T& element)
 {
     const qsizetype n = chunkCount();
     if (n > 0 && qsizetype(m_spine->chunks[n - 1]->elements.size()) < chunkCapacity) {
@@ -260,8 +243,7 @@ void ChunkedList<T>::append(const T& element)
     recountEnds(n);
 }
 
-template <typename T>
-void ChunkedList<T>::append(const ChunkedList& elements)
+template<typename T> void ChunkedList<T>::append(const ChunkedList& elements)
 {
     if (elements.isEmpty())
         return;
@@ -274,39 +256,34 @@ void ChunkedList<T>::append(const ChunkedList& elements)
         append(element);
 }
 
-template <typename T>
-void ChunkedList<T>::append(const QList<T>& elements)
+template<typename T> void ChunkedList<T>::append(const QList<T>& elements)
 {
     for (const T& element : elements)
         append(element);
 }
 
-template <typename T>
-void ChunkedList<T>::remove(qsizetype i, qsizetype n)
+template<typename T> void ChunkedList<T>::remove(qsizetype i, qsizetype n)
 {
     if (n <= 0)
         return;
     replaceStretch(i, n, QList<T>(), 0);
 }
 
-template <typename T>
-T ChunkedList<T>::takeAt(qsizetype i)
+template<typename T> T ChunkedList<T>::takeAt(qsizetype i)
 {
     T taken = at(i);
     removeAt(i);
     return taken;
 }
 
-template <typename T>
-typename ChunkedList<T>::iterator ChunkedList<T>::erase(const_iterator first, const_iterator last)
+template<typename T> typename ChunkedList<T>::iterator ChunkedList<T>::erase(const_iterator first, const_iterator last)
 {
     const qsizetype from = first.index();
     remove(from, last.index() - from);
     return iterator(this, from);
 }
 
-template <typename T>
-void ChunkedList<T>::resize(qsizetype n)
+template<typename T> void ChunkedList<T>::resize(qsizetype n)
 {
     if (n < size())
         remove(n, size() - n);
@@ -314,8 +291,7 @@ void ChunkedList<T>::resize(qsizetype n)
         append(T());
 }
 
-template <typename T>
-ChunkedList<T> ChunkedList<T>::mid(qsizetype position, qsizetype length) const
+template<typename T> ChunkedList<T> ChunkedList<T>::mid(qsizetype position, qsizetype length) const
 {
     const qsizetype total = size();
     position = std::clamp<qsizetype>(position, 0, total);
@@ -328,8 +304,7 @@ ChunkedList<T> ChunkedList<T>::mid(qsizetype position, qsizetype length) const
     return part;
 }
 
-template <typename T>
-qsizetype ChunkedList<T>::indexOf(const T& element, qsizetype from) const
+template<typename T> qsizetype ChunkedList<T>::indexOf(const T& element, qsizetype from) const
 {
     if (from < 0)
         from = std::max<qsizetype>(0, from + size());
@@ -339,8 +314,7 @@ qsizetype ChunkedList<T>::indexOf(const T& element, qsizetype from) const
     return -1;
 }
 
-template <typename T>
-qsizetype ChunkedList<T>::sharedPrefixFrom(const ChunkedList& other, qsizetype from) const
+template<typename T> qsizetype ChunkedList<T>::sharedPrefixFrom(const ChunkedList& other, qsizetype from) const
 {
     const qsizetype common = std::min(size(), other.size());
     if (common == 0 || m_spine == other.m_spine)
@@ -378,9 +352,8 @@ qsizetype ChunkedList<T>::sharedPrefixFrom(const ChunkedList& other, qsizetype f
     return common;
 }
 
-template <typename T>
-qsizetype ChunkedList<T>::sharedSuffixFrom(const ChunkedList& other, qsizetype from,
-                                                  qsizetype limit) const
+template<typename T>
+qsizetype ChunkedList<T>::sharedSuffixFrom(const ChunkedList& other, qsizetype from, qsizetype limit) const
 {
     const qsizetype sizeA = size();
     const qsizetype sizeB = other.size();
@@ -424,8 +397,7 @@ qsizetype ChunkedList<T>::sharedSuffixFrom(const ChunkedList& other, qsizetype f
     return limit;
 }
 
-template <typename T>
-bool ChunkedList<T>::equals(const ChunkedList& b) const
+template<typename T> bool ChunkedList<T>::equals(const ChunkedList& b) const
 {
     const qsizetype n = size();
     if (n != b.size())

@@ -27,7 +27,7 @@ JSONObject decode(const JSONObject& object, const KnownKeys& known);
 
 // Calls `write(key, value)` for every entry of `fields` whose key is not known, in map order. The record's
 // own field always wins over an entry of the same name, which is therefore never written.
-template <typename Write> void encode(const JSONObject& fields, const KnownKeys& known, Write&& write)
+template<typename Write> void encode(const JSONObject& fields, const KnownKeys& known, Write&& write)
 {
     for (auto it = fields.cbegin(); it != fields.cend(); ++it) {
         if (!known.contains(it.key()))

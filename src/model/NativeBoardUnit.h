@@ -8,7 +8,10 @@
 
 // The unit of beat-card positions: points ("px") or rem (16 points). Readers convert every script's cards
 // to points, so the rest of the program only ever sees points.
-enum class NativeBoardUnit { Rem, Px };
+enum class NativeBoardUnit {
+    Rem,
+    Px
+};
 
 namespace NativeBoardUnits {
 

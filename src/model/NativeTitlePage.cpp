@@ -23,11 +23,10 @@ const QString months = QStringLiteral(
 
 const IcuRegex& datePattern()
 {
-    static const IcuRegex pattern = compile(
-        u"\\b"_s + months + u"\\.?\\s+(?:\\d{1,2}(?:st|nd|rd|th)?,?\\s+)?\\d{4}\\b"_s
-        + u"|\\b\\d{1,2}(?:st|nd|rd|th)?\\s+"_s + months + u"\\.?,?\\s+\\d{4}\\b"_s
-        + u"|\\b\\d{1,2}[/.-]\\d{1,2}[/.-](?:\\d{4}|\\d{2})\\b"_s
-        + u"|\\b\\d{4}-\\d{2}-\\d{2}\\b"_s);
+    static const IcuRegex pattern =
+        compile(u"\\b"_s + months + u"\\.?\\s+(?:\\d{1,2}(?:st|nd|rd|th)?,?\\s+)?\\d{4}\\b"_s
+                + u"|\\b\\d{1,2}(?:st|nd|rd|th)?\\s+"_s + months + u"\\.?,?\\s+\\d{4}\\b"_s
+                + u"|\\b\\d{1,2}[/.-]\\d{1,2}[/.-](?:\\d{4}|\\d{2})\\b"_s + u"|\\b\\d{4}-\\d{2}-\\d{2}\\b"_s);
     return pattern;
 }
 
@@ -78,9 +77,8 @@ QString trimmedSpacesAndTabs(const QString& text)
 
 const QStringList& textFields()
 {
-    static const QStringList fields{QStringLiteral("title"),  QStringLiteral("credit"),
-                                    QStringLiteral("authors"), QStringLiteral("source"),
-                                    QStringLiteral("draftDate"), QStringLiteral("contact")};
+    static const QStringList fields{QStringLiteral("title"),  QStringLiteral("credit"),    QStringLiteral("authors"),
+                                    QStringLiteral("source"), QStringLiteral("draftDate"), QStringLiteral("contact")};
     return fields;
 }
 

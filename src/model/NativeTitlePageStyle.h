@@ -6,10 +6,15 @@
 
 // How a title-page field's lines sit in their frame, as the title page stores it ("left", "center", ...).
 // A stored text outside the set is kept (as Other), drawn centred and written back unchanged.
-enum class TitlePageAlign : quint8 { Other, Left, Center, Right, Justify };
+enum class TitlePageAlign : quint8 {
+    Other,
+    Left,
+    Center,
+    Right,
+    Justify
+};
 
-template <>
-struct VocabularyTexts<TitlePageAlign> {
+template<> struct VocabularyTexts<TitlePageAlign> {
     static constexpr std::array<QStringView, 5> texts{u"", u"left", u"center", u"right", u"justify"};
 };
 

@@ -177,10 +177,11 @@ void QuirewellDocumentModel::updateTitlePageImageLayout(const NativeTitlePageIma
     // Clamping replaces a non-finite value by its default, so the stored frame can always be written.
     const NativeTitlePageImageLayout clamped = layout.clampedToPage();
     JSONObject working = workingTitlePage(titlePage);
-    working.insert(imageLayoutKey, JSONObject{{QStringLiteral("x"), clamped.x},
-                                              {QStringLiteral("y"), clamped.y},
-                                              {QStringLiteral("width"), clamped.width},
-                                              {QStringLiteral("height"), clamped.height}});
+    working.insert(imageLayoutKey,
+                   JSONObject{{QStringLiteral("x"), clamped.x},
+                              {QStringLiteral("y"), clamped.y},
+                              {QStringLiteral("width"), clamped.width},
+                              {QStringLiteral("height"), clamped.height}});
     titlePage = std::move(working);
 }
 
@@ -190,12 +191,13 @@ void QuirewellDocumentModel::updateTitlePageStyle(const QString& field, const Na
     JSONObject styles;
     if (const JSONObject* stored = objectMember(working, stylesKey))
         styles = *stored;
-    styles.insert(field, JSONObject{{QStringLiteral("align"), style.align.text()},
-                                    {QStringLiteral("bold"), style.bold},
-                                    {QStringLiteral("color"), style.color},
-                                    {QStringLiteral("italic"), style.italic},
-                                    {QStringLiteral("strike"), style.strike},
-                                    {QStringLiteral("underline"), style.underline}});
+    styles.insert(field,
+                  JSONObject{{QStringLiteral("align"), style.align.text()},
+                             {QStringLiteral("bold"), style.bold},
+                             {QStringLiteral("color"), style.color},
+                             {QStringLiteral("italic"), style.italic},
+                             {QStringLiteral("strike"), style.strike},
+                             {QStringLiteral("underline"), style.underline}});
     working.insert(stylesKey, std::move(styles));
     titlePage = std::move(working);
 }

@@ -6,7 +6,7 @@
 #include <QSet>
 
 std::expected<QuirewellLineageEntry, ScriptFileError> QuirewellLineageEntry::read(const JSONValue& value,
-                                                                                 const QString& path)
+                                                                                  const QString& path)
 {
     auto opened = ScriptFileFields::open(value, path);
     if (!opened)

@@ -21,8 +21,7 @@ bool sameOptionalText(const std::optional<QString>& a, const std::optional<QStri
 
 } // namespace
 
-std::expected<QuirewellMetadata, ScriptFileError> QuirewellMetadata::read(const JSONValue& value,
-                                                                         const QString& path)
+std::expected<QuirewellMetadata, ScriptFileError> QuirewellMetadata::read(const JSONValue& value, const QString& path)
 {
     auto opened = ScriptFileFields::open(value, path);
     if (!opened)
@@ -59,8 +58,8 @@ QuirewellMetadata QuirewellMetadata::readLenient(const JSONObject& object)
 
 bool operator==(const QuirewellMetadata& a, const QuirewellMetadata& b)
 {
-    return sameText(a.title, b.title) && sameOptionalText(a.author, b.author)
-        && sameOptionalText(a.company, b.company) && a.unknownFields == b.unknownFields;
+    return sameText(a.title, b.title) && sameOptionalText(a.author, b.author) && sameOptionalText(a.company, b.company)
+        && a.unknownFields == b.unknownFields;
 }
 
 void QuirewellMetadata::write(JsonWriter& w) const

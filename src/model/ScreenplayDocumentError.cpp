@@ -23,9 +23,10 @@ ScreenplayDocumentError ScreenplayDocumentError::notAScript(const ScriptFileErro
 {
     if (path.isEmpty())
         return {Kind::NotAScript, error.message(), error.describe()};
-    return {Kind::NotAScript,
-            QStringLiteral("The file “%1” couldn’t be opened because it isn’t in the correct format.").arg(nameOf(path)),
-            error.describe()};
+    return {
+        Kind::NotAScript,
+        QStringLiteral("The file “%1” couldn’t be opened because it isn’t in the correct format.").arg(nameOf(path)),
+        error.describe()};
 }
 
 ScreenplayDocumentError ScreenplayDocumentError::unsupportedType(const QString& path)

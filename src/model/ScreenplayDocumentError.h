@@ -21,8 +21,8 @@ struct ScreenplayDocumentError {
     };
 
     Kind kind = Kind::Unreadable;
-    QString message; // for the writer
-    QString detail;  // what went wrong, for logs and tests
+    QString message;                          // for the writer
+    QString detail;                           // what went wrong, for logs and tests
     DiskRefusal refusal = DiskRefusal::Other; // for a failed write: why the disk refused it
 
     static ScreenplayDocumentError unreadable(const QString& path, const QString& reason);

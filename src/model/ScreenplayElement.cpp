@@ -14,9 +14,9 @@ namespace {
 
 const JSONUnknownFields::KnownKeys& elementKnownKeys()
 {
-    static const JSONUnknownFields::KnownKeys keys{u"dualDialogue", u"elementWidth", u"firstLineIndent",
-                                                   u"id", u"indentLeft", u"omitted", u"pageBreakBefore",
-                                                   u"revised", u"sceneNumber", u"type", u"text"};
+    static const JSONUnknownFields::KnownKeys keys{
+        u"dualDialogue",    u"elementWidth", u"firstLineIndent", u"id",   u"indentLeft", u"omitted",
+        u"pageBreakBefore", u"revised",      u"sceneNumber",     u"type", u"text"};
     return keys;
 }
 
@@ -31,11 +31,21 @@ bool storeFinite(std::optional<double>& field, std::optional<double> value, cons
 }
 
 enum class ElementKey {
-    Unknown, DualDialogue, ElementWidth, FirstLineIndent, Id, IndentLeft, Omitted, PageBreakBefore, Revised,
-    SceneNumber, Type, Text
+    Unknown,
+    DualDialogue,
+    ElementWidth,
+    FirstLineIndent,
+    Id,
+    IndentLeft,
+    Omitted,
+    PageBreakBefore,
+    Revised,
+    SceneNumber,
+    Type,
+    Text
 };
 
-template <size_t N> bool is(const QString& key, const char16_t (&name)[N])
+template<size_t N> bool is(const QString& key, const char16_t (&name)[N])
 {
     return QStringView(key) == QStringView(name, N - 1);
 }
@@ -44,21 +54,28 @@ template <size_t N> bool is(const QString& key, const char16_t (&name)[N])
 ElementKey elementKey(const QString& key)
 {
     switch (key.size()) {
-    case 2: return is(key, u"id") ? ElementKey::Id : ElementKey::Unknown;
-    case 4: return is(key, u"type") ? ElementKey::Type : is(key, u"text") ? ElementKey::Text : ElementKey::Unknown;
+    case 2:
+        return is(key, u"id") ? ElementKey::Id : ElementKey::Unknown;
+    case 4:
+        return is(key, u"type") ? ElementKey::Type : is(key, u"text") ? ElementKey::Text : ElementKey::Unknown;
     case 7:
-        return is(key, u"omitted") ? ElementKey::Omitted : is(key, u"revised") ? ElementKey::Revised : ElementKey::Unknown;
-    case 10: return is(key, u"indentLeft") ? ElementKey::IndentLeft : ElementKey::Unknown;
-    case 11: return is(key, u"sceneNumber") ? ElementKey::SceneNumber : ElementKey::Unknown;
+        return is(key, u"omitted") ? ElementKey::Omitted
+            : is(key, u"revised")  ? ElementKey::Revised
+                                   : ElementKey::Unknown;
+    case 10:
+        return is(key, u"indentLeft") ? ElementKey::IndentLeft : ElementKey::Unknown;
+    case 11:
+        return is(key, u"sceneNumber") ? ElementKey::SceneNumber : ElementKey::Unknown;
     case 12:
-        return is(key, u"dualDialogue")   ? ElementKey::DualDialogue
-            : is(key, u"elementWidth") ? ElementKey::ElementWidth
-                                       : ElementKey::Unknown;
+        return is(key, u"dualDialogue") ? ElementKey::DualDialogue
+            : is(key, u"elementWidth")  ? ElementKey::ElementWidth
+                                        : ElementKey::Unknown;
     case 15:
-        return is(key, u"firstLineIndent")   ? ElementKey::FirstLineIndent
-            : is(key, u"pageBreakBefore") ? ElementKey::PageBreakBefore
-                                          : ElementKey::Unknown;
-    default: return ElementKey::Unknown;
+        return is(key, u"firstLineIndent") ? ElementKey::FirstLineIndent
+            : is(key, u"pageBreakBefore")  ? ElementKey::PageBreakBefore
+                                           : ElementKey::Unknown;
+    default:
+        return ElementKey::Unknown;
     }
 }
 
@@ -100,8 +117,7 @@ void ScreenplayElement::setTypeName(const QString& name)
 
 ScreenplayElement::ScreenplayElement()
     : d(new Data)
-{
-}
+{}
 
 bool ScreenplayElement::setElementWidth(std::optional<double> value)
 {
@@ -118,8 +134,7 @@ bool ScreenplayElement::setIndentLeft(std::optional<double> value)
     return storeFinite(d->indentLeft, value, "indentLeft");
 }
 
-std::expected<ScreenplayElement, ScriptFileError> ScreenplayElement::read(const JSONValue& value,
-                                                                         const QString& path)
+std::expected<ScreenplayElement, ScriptFileError> ScreenplayElement::read(const JSONValue& value, const QString& path)
 {
     const JSONObject* object = value.as<JSONObject>();
     if (!object)
@@ -178,9 +193,9 @@ std::expected<ScreenplayElement, ScriptFileError> ScreenplayElement::read(const 
         case ElementKey::FirstLineIndent:
         case ElementKey::IndentLeft:
             if (const double* d = v.as<double>(); d && std::isfinite(*d)) {
-                (known == ElementKey::ElementWidth      ? e.d->elementWidth
+                (known == ElementKey::ElementWidth     ? e.d->elementWidth
                      : known == ElementKey::IndentLeft ? e.d->indentLeft
-                                                        : e.d->firstLineIndent) = *d;
+                                                       : e.d->firstLineIndent) = *d;
                 break;
             }
             return wrongType(key, "a number");
@@ -188,7 +203,7 @@ std::expected<ScreenplayElement, ScriptFileError> ScreenplayElement::read(const 
         case ElementKey::PageBreakBefore:
         case ElementKey::Revised:
             if (const bool* b = v.as<bool>()) {
-                (known == ElementKey::Omitted      ? e.d->omitted
+                (known == ElementKey::Omitted       ? e.d->omitted
                      : known == ElementKey::Revised ? e.d->revised
                                                     : e.d->pageBreakBefore) = *b;
                 break;
@@ -281,8 +296,8 @@ bool operator==(const ScreenplayElement& a, const ScreenplayElement& b)
         return true;
     return a.d->id == b.d->id && a.d->elementWidth == b.d->elementWidth && a.d->firstLineIndent == b.d->firstLineIndent
         && a.d->indentLeft == b.d->indentLeft && a.d->omitted == b.d->omitted
-        && a.d->pageBreakBefore == b.d->pageBreakBefore && a.d->revised == b.d->revised
-        && a.d->type == b.d->type && sameText(a.d->otherTypeName, b.d->otherTypeName) && sameText(a.d->text, b.d->text)
+        && a.d->pageBreakBefore == b.d->pageBreakBefore && a.d->revised == b.d->revised && a.d->type == b.d->type
+        && sameText(a.d->otherTypeName, b.d->otherTypeName) && sameText(a.d->text, b.d->text)
         && sameOptionalElementText(Vocabulary::optionalText(a.d->dualDialogue),
                                    Vocabulary::optionalText(b.d->dualDialogue))
         && sameOptionalElementText(a.d->sceneNumber, b.d->sceneNumber) && a.d->unknownFields == b.d->unknownFields;

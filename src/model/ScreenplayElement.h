@@ -39,7 +39,8 @@ public:
     // The same type, the text of an Other included (compared code unit by code unit).
     bool hasSameType(const ScreenplayElement& other) const
     {
-        return d->type == other.d->type && (d->type != ElementType::Other || d->otherTypeName == other.d->otherTypeName);
+        return d->type == other.d->type
+            && (d->type != ElementType::Other || d->otherTypeName == other.d->otherTypeName);
     }
     const QString& text() const { return d->text; }
     void setText(QString text) { d->text = std::move(text); }

@@ -14,8 +14,7 @@ bool sameOptionalUnits(const std::optional<QString>& a, const std::optional<QStr
 }
 
 // Whether every pair that does not share its storage passes `same`; shared chunks are passed over.
-template <typename Same>
-bool samePairs(const ScreenplayElementList& a, const ScreenplayElementList& b, Same same)
+template<typename Same> bool samePairs(const ScreenplayElementList& a, const ScreenplayElementList& b, Same same)
 {
     const qsizetype n = a.size();
     if (n != b.size())
@@ -28,8 +27,7 @@ bool samePairs(const ScreenplayElementList& a, const ScreenplayElementList& b, S
 }
 
 // The same for lists of two kinds, pair by pair.
-template <typename A, typename B, typename Same>
-bool samePairsOf(const A& a, const B& b, Same same)
+template<typename A, typename B, typename Same> bool samePairsOf(const A& a, const B& b, Same same)
 {
     if (a.size() != b.size())
         return false;
@@ -57,8 +55,7 @@ bool sameLine(const ScreenplayElement& x, const ScreenplayElement& y)
 {
     if (x.sharesStorageWith(y))
         return true;
-    return sameUnits(x.text(), y.text()) && x.hasSameType(y)
-        && sameOptionalUnits(x.sceneNumber(), y.sceneNumber())
+    return sameUnits(x.text(), y.text()) && x.hasSameType(y) && sameOptionalUnits(x.sceneNumber(), y.sceneNumber())
         && x.dualDialogue() == y.dualDialogue() && x == y;
 }
 

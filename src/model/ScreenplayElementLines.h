@@ -5,8 +5,7 @@
 #include <utility>
 
 class ScreenplayElement;
-template <typename T>
-class ChunkedList;
+template<typename T> class ChunkedList;
 using ScreenplayElementList = ChunkedList<ScreenplayElement>;
 
 // Whether two element lists hold the same lines: the same count, every pair of elements equal, and the

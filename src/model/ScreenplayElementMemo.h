@@ -12,8 +12,7 @@
 // the pasted ones. `same(before, after)` tells whether an element reads the same as before (storage
 // shared, or whatever the reading depends on unchanged); `read(element)` reads one. A plain value: one
 // caller at a time.
-template <typename Reading>
-class ScreenplayElementMemo {
+template<typename Reading> class ScreenplayElementMemo {
 public:
     // Where the last update found the lists apart: [begin, oldEnd) of the list before became
     // [begin, newEnd) of the list after; the readings after it moved by newEnd - oldEnd.
@@ -26,7 +25,7 @@ public:
         qsizetype shift() const { return newEnd - oldEnd; }
     };
 
-    template <typename Same, typename Read>
+    template<typename Same, typename Read>
     const QList<Reading>& update(const ScreenplayElementList& elements, Same same, Read read)
     {
         return update(elements, same, read, [](const Reading&) {});
@@ -34,7 +33,7 @@ public:
 
     // The same, handing `forget` each reading of the changed stretch before it goes, so that a measure
     // keeping totals can take them out.
-    template <typename Same, typename Read, typename Forget>
+    template<typename Same, typename Read, typename Forget>
     const QList<Reading>& update(const ScreenplayElementList& elements, Same same, Read read, Forget forget)
     {
         const qsizetype oldCount = m_elements.size();

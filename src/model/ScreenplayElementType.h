@@ -38,13 +38,12 @@ enum class ElementType : quint8 {
 
 inline constexpr int elementTypeCount = int(ElementType::Sequence) + 1;
 
-template <>
-struct VocabularyTexts<ElementType> {
+template<> struct VocabularyTexts<ElementType> {
     // The stored texts, indexed by the enum; Other's is empty.
     static constexpr std::array<QStringView, elementTypeCount> texts{
-        u"",          u"general",  u"scene",    u"action",    u"character", u"parenthetical", u"dialogue",
-        u"transition", u"shot",    u"cast-list", u"centered", u"lyrics",    u"new-act",       u"end-of-act",
-        u"summary",   u"outline-1", u"outline-2", u"outline-3", u"note",    u"sequence",
+        u"",           u"general",   u"scene",     u"action",    u"character", u"parenthetical", u"dialogue",
+        u"transition", u"shot",      u"cast-list", u"centered",  u"lyrics",    u"new-act",       u"end-of-act",
+        u"summary",    u"outline-1", u"outline-2", u"outline-3", u"note",      u"sequence",
     };
 };
 

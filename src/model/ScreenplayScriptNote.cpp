@@ -18,13 +18,13 @@ namespace {
 using Key = ScreenplayScriptNote::Key;
 
 constexpr const char16_t* keyNames[ScreenplayScriptNote::keyCount] = {
-    u"id", u"elementId", u"offset", u"length", u"title", u"body", u"color", u"type",
-    u"createdAt", u"updatedAt", u"writerName", u"resolved"};
+    u"id",    u"elementId", u"offset",    u"length",    u"title",      u"body",
+    u"color", u"type",      u"createdAt", u"updatedAt", u"writerName", u"resolved"};
 
 const JSONUnknownFields::KnownKeys& noteKnownKeys()
 {
-    static const JSONUnknownFields::KnownKeys keys{u"id",   u"elementId", u"offset",    u"length",
-                                                   u"title", u"body",      u"color",     u"type",
+    static const JSONUnknownFields::KnownKeys keys{u"id",        u"elementId", u"offset",     u"length",
+                                                   u"title",     u"body",      u"color",      u"type",
                                                    u"createdAt", u"updatedAt", u"writerName", u"resolved"};
     return keys;
 }
@@ -61,18 +61,30 @@ QString ScreenplayScriptNote::keyName(Key key)
 JSONValue ScreenplayScriptNote::currentValue(Key key) const
 {
     switch (key) {
-    case Key::Id: return m_id;
-    case Key::ElementId: return double(m_elementId);
-    case Key::Offset: return double(m_offset);
-    case Key::Length: return double(m_length);
-    case Key::Title: return m_title;
-    case Key::Body: return m_body;
-    case Key::Color: return m_color;
-    case Key::Type: return m_type;
-    case Key::CreatedAt: return m_createdAt;
-    case Key::UpdatedAt: return m_updatedAt;
-    case Key::WriterName: return m_writerName;
-    case Key::Resolved: return m_resolved;
+    case Key::Id:
+        return m_id;
+    case Key::ElementId:
+        return double(m_elementId);
+    case Key::Offset:
+        return double(m_offset);
+    case Key::Length:
+        return double(m_length);
+    case Key::Title:
+        return m_title;
+    case Key::Body:
+        return m_body;
+    case Key::Color:
+        return m_color;
+    case Key::Type:
+        return m_type;
+    case Key::CreatedAt:
+        return m_createdAt;
+    case Key::UpdatedAt:
+        return m_updatedAt;
+    case Key::WriterName:
+        return m_writerName;
+    case Key::Resolved:
+        return m_resolved;
     }
     return {};
 }
@@ -213,8 +225,9 @@ QList<std::pair<QString, JSONValue>> ScreenplayScriptNote::members() const
         }
         out.append({keyName(Key(k)), std::move(current)});
     }
-    JSONUnknownFields::encode(m_unknownFields, noteKnownKeys(),
-                              [&](const QString& key, const JSONValue& value) { out.append({key, value}); });
+    JSONUnknownFields::encode(m_unknownFields, noteKnownKeys(), [&](const QString& key, const JSONValue& value) {
+        out.append({key, value});
+    });
     return out;
 }
 

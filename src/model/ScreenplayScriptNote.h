@@ -28,7 +28,20 @@ struct ScreenplayScriptNoteColorChoice {
 class ScreenplayScriptNote {
 public:
     // The note's JSON keys, in writing order.
-    enum class Key { Id, ElementId, Offset, Length, Title, Body, Color, Type, CreatedAt, UpdatedAt, WriterName, Resolved };
+    enum class Key {
+        Id,
+        ElementId,
+        Offset,
+        Length,
+        Title,
+        Body,
+        Color,
+        Type,
+        CreatedAt,
+        UpdatedAt,
+        WriterName,
+        Resolved
+    };
     static constexpr int keyCount = 12;
     static QString keyName(Key key);
 

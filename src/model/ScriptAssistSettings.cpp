@@ -15,7 +15,7 @@
 
 namespace {
 
-template <typename Enum, size_t N> struct RawValues {
+template<typename Enum, size_t N> struct RawValues {
     std::array<std::pair<Enum, const char16_t*>, N> entries;
 
     QString raw(Enum value) const
@@ -54,7 +54,7 @@ constexpr RawValues<ScriptAssistListOrder, 3> listOrders{{{
     {ScriptAssistListOrder::DocumentFrequency, u"document-frequency"},
 }}};
 
-template <typename Enum, size_t N>
+template<typename Enum, size_t N>
 std::expected<Enum, ScriptFileError> requiredEnum(const ScriptFileFields& in, const QString& key,
                                                   const RawValues<Enum, N>& values)
 {
@@ -103,15 +103,30 @@ QStringList splitOnceAtHyphen(const QString& text)
 
 } // namespace
 
-QString rawValue(ScriptAssistListKind kind) { return listKinds.raw(kind); }
-QString rawValue(ScriptAssistMatchingMode mode) { return matchingModes.raw(mode); }
-QString rawValue(ScriptAssistListOrder order) { return listOrders.raw(order); }
-std::optional<ScriptAssistListKind> scriptAssistListKind(const QString& raw) { return listKinds.from(raw); }
+QString rawValue(ScriptAssistListKind kind)
+{
+    return listKinds.raw(kind);
+}
+QString rawValue(ScriptAssistMatchingMode mode)
+{
+    return matchingModes.raw(mode);
+}
+QString rawValue(ScriptAssistListOrder order)
+{
+    return listOrders.raw(order);
+}
+std::optional<ScriptAssistListKind> scriptAssistListKind(const QString& raw)
+{
+    return listKinds.from(raw);
+}
 std::optional<ScriptAssistMatchingMode> scriptAssistMatchingMode(const QString& raw)
 {
     return matchingModes.from(raw);
 }
-std::optional<ScriptAssistListOrder> scriptAssistListOrder(const QString& raw) { return listOrders.from(raw); }
+std::optional<ScriptAssistListOrder> scriptAssistListOrder(const QString& raw)
+{
+    return listOrders.from(raw);
+}
 
 const ScriptAssistSettings& ScriptAssistSettings::defaults()
 {
@@ -120,7 +135,8 @@ const ScriptAssistSettings& ScriptAssistSettings::defaults()
         s.lists = {
             {QStringLiteral("characters"), {QStringLiteral("ILKA"), QStringLiteral("BRENNO"), QStringLiteral("VESK")}},
             {QStringLiteral("extensions"),
-             {QStringLiteral("(V.O.)"), QStringLiteral("(O.S.)"), QStringLiteral("(O.C.)"), QStringLiteral("(SUBTITLE)")}},
+             {QStringLiteral("(V.O.)"), QStringLiteral("(O.S.)"), QStringLiteral("(O.C.)"),
+              QStringLiteral("(SUBTITLE)")}},
             {QStringLiteral("sceneIntros"), {QStringLiteral("INT"), QStringLiteral("EXT"), QStringLiteral("I/E")}},
             {QStringLiteral("locations"),
              {QStringLiteral("OLD HOUSE"), QStringLiteral("KITCHEN"), QStringLiteral("LIVING ROOM"),
@@ -232,7 +248,7 @@ QStringList ScriptAssistSettings::learnedItems(ScriptAssistListKind kind, const 
 }
 
 std::expected<ScriptAssistSettings, ScriptFileError> ScriptAssistSettings::read(const JSONValue& value,
-                                                                               const QString& path)
+                                                                                const QString& path)
 {
     auto opened = ScriptFileFields::open(value, path);
     if (!opened)
@@ -265,8 +281,7 @@ std::expected<ScriptAssistSettings, ScriptFileError> ScriptAssistSettings::read(
     QW_READ_OR_RETURN(s.sceneHeadingMatching, in.boolean(QStringLiteral("sceneHeadingMatching")));
     QW_READ_OR_RETURN(s.sceneIntroSeparator, in.string(QStringLiteral("sceneIntroSeparator")));
     QW_READ_OR_RETURN(s.showWindow, in.boolean(QStringLiteral("showWindow")));
-    QW_READ_OR_RETURN(s.sortCharactersByDialogueCount,
-                      in.boolean(QStringLiteral("sortCharactersByDialogueCount")));
+    QW_READ_OR_RETURN(s.sortCharactersByDialogueCount, in.boolean(QStringLiteral("sortCharactersByDialogueCount")));
     QW_READ_OR_RETURN(s.tabKeyTransitionsToCharacterExtension,
                       in.boolean(QStringLiteral("tabKeyTransitionsToCharacterExtension")));
     QW_READ_OR_RETURN(s.timeSeparator, in.string(QStringLiteral("timeSeparator")));

@@ -10,9 +10,23 @@
 #include <expected>
 #include <optional>
 
-enum class ScriptAssistListKind { Characters, Extensions, SceneIntros, Locations, Times, Transitions };
-enum class ScriptAssistMatchingMode { Prefix, Contains };
-enum class ScriptAssistListOrder { Custom, Alphabetical, DocumentFrequency };
+enum class ScriptAssistListKind {
+    Characters,
+    Extensions,
+    SceneIntros,
+    Locations,
+    Times,
+    Transitions
+};
+enum class ScriptAssistMatchingMode {
+    Prefix,
+    Contains
+};
+enum class ScriptAssistListOrder {
+    Custom,
+    Alphabetical,
+    DocumentFrequency
+};
 
 // Each enumeration is stored as its text raw value; any other text converts to nothing.
 QString rawValue(ScriptAssistListKind kind);

@@ -34,8 +34,8 @@ QString ScriptFileError::message() const
 
 QString ScriptFileError::describe() const
 {
-    static const char* const names[] = {"invalid JSON", "missing key", "wrong type", "corrupt file",
-                                        "unwritable number", "write failed"};
+    static const char* const names[] = {"invalid JSON", "missing key",       "wrong type",
+                                        "corrupt file", "unwritable number", "write failed"};
     QString text = QString::fromLatin1(names[int(kind)]);
     if (!path.isEmpty())
         text += QStringLiteral(" at ") + path;

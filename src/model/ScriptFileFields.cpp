@@ -8,15 +8,24 @@ namespace {
 QString expectedText(JsonFieldError::Expected expected)
 {
     switch (expected) {
-    case JsonFieldError::Expected::String: return QStringLiteral("a string");
-    case JsonFieldError::Expected::Integer: return QStringLiteral("a 64-bit integer");
-    case JsonFieldError::Expected::Number: return QStringLiteral("a number");
-    case JsonFieldError::Expected::Boolean: return QStringLiteral("a boolean");
-    case JsonFieldError::Expected::Array: return QStringLiteral("an array");
-    case JsonFieldError::Expected::Object: return QStringLiteral("an object");
-    case JsonFieldError::Expected::Strings: return QStringLiteral("an array of strings");
-    case JsonFieldError::Expected::Integers: return QStringLiteral("an array of 64-bit integers");
-    case JsonFieldError::Expected::Record: return QStringLiteral("a readable record");
+    case JsonFieldError::Expected::String:
+        return QStringLiteral("a string");
+    case JsonFieldError::Expected::Integer:
+        return QStringLiteral("a 64-bit integer");
+    case JsonFieldError::Expected::Number:
+        return QStringLiteral("a number");
+    case JsonFieldError::Expected::Boolean:
+        return QStringLiteral("a boolean");
+    case JsonFieldError::Expected::Array:
+        return QStringLiteral("an array");
+    case JsonFieldError::Expected::Object:
+        return QStringLiteral("an object");
+    case JsonFieldError::Expected::Strings:
+        return QStringLiteral("an array of strings");
+    case JsonFieldError::Expected::Integers:
+        return QStringLiteral("an array of 64-bit integers");
+    case JsonFieldError::Expected::Record:
+        return QStringLiteral("a readable record");
     }
     return {};
 }
@@ -24,9 +33,9 @@ QString expectedText(JsonFieldError::Expected expected)
 } // namespace
 
 ScriptFileFields::ScriptFileFields(const JSONObject& object, QString path)
-    : m_object(&object), m_path(std::move(path))
-{
-}
+    : m_object(&object)
+    , m_path(std::move(path))
+{}
 
 ScriptFileFields::Result<ScriptFileFields> ScriptFileFields::open(const JSONValue& value, const QString& path)
 {
@@ -48,8 +57,7 @@ ScriptFileError ScriptFileFields::error(const JsonFieldError& error) const
     return ScriptFileError::wrongType(pathOf(error.key), expectedText(error.expected));
 }
 
-template <typename T>
-ScriptFileFields::Result<T> ScriptFileFields::mapped(std::expected<T, JsonFieldError> read) const
+template<typename T> ScriptFileFields::Result<T> ScriptFileFields::mapped(std::expected<T, JsonFieldError> read) const
 {
     if (!read)
         return std::unexpected(error(read.error()));

@@ -13,8 +13,7 @@
 // "meta.title" or "stats.pages".
 class ScriptFileFields {
 public:
-    template <typename T>
-    using Result = std::expected<T, ScriptFileError>;
+    template<typename T> using Result = std::expected<T, ScriptFileError>;
 
     ScriptFileFields(const JSONObject& object, QString path);
 
@@ -42,16 +41,15 @@ public:
     Result<const JSONObject*> object(const QString& key) const;
 
 private:
-    template <typename T>
-    Result<T> mapped(std::expected<T, JsonFieldError> read) const;
+    template<typename T> Result<T> mapped(std::expected<T, JsonFieldError> read) const;
 
     const JSONObject* m_object;
     QString m_path;
 };
 
 // Stores the value of a reader's result in `target`, or returns its error from the calling function.
-#define QW_READ_OR_RETURN(target, expr)                                                                       \
-    if (auto qwReadResult = (expr); qwReadResult)                                                              \
-        target = std::move(*qwReadResult);                                                                     \
-    else                                                                                                       \
+#define QW_READ_OR_RETURN(target, expr)                                                                                \
+    if (auto qwReadResult = (expr); qwReadResult)                                                                      \
+        target = std::move(*qwReadResult);                                                                             \
+    else                                                                                                               \
         return std::unexpected(qwReadResult.error())

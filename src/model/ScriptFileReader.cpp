@@ -14,9 +14,10 @@ namespace {
 
 const JSONUnknownFields::KnownKeys& fileReaderKnownKeys()
 {
-    static const JSONUnknownFields::KnownKeys keys{
-        u"app",   u"beats", u"createdAt", u"documentSettings", u"elements",  u"id",        u"lineage", u"meta",
-        u"notes", u"revisions", u"scriptAssist", u"stats",   u"titlePage", u"updatedAt", u"version", u"beatBoardUnit"};
+    static const JSONUnknownFields::KnownKeys keys{u"app",       u"beats",     u"createdAt",    u"documentSettings",
+                                                   u"elements",  u"id",        u"lineage",      u"meta",
+                                                   u"notes",     u"revisions", u"scriptAssist", u"stats",
+                                                   u"titlePage", u"updatedAt", u"version",      u"beatBoardUnit"};
     return keys;
 }
 
@@ -53,8 +54,7 @@ std::expected<QuirewellDocumentModel, ScriptFileError> readModel(const JSONObjec
     std::optional<QString> recordedUnit;
     if (const JSONValue* unit = in.find(QStringLiteral("beatBoardUnit")); unit && unit->is<QString>())
         recordedUnit = *unit->as<QString>();
-    model.beats = NativeBoardUnits::inPoints(
-        *beats, NativeBoardUnits::unit(*beats, recordedUnit, NativeBoardUnit::Px));
+    model.beats = NativeBoardUnits::inPoints(*beats, NativeBoardUnits::unit(*beats, recordedUnit, NativeBoardUnit::Px));
 
     QW_READ_OR_RETURN(model.createdAt, in.string(QStringLiteral("createdAt")));
     if (const JSONValue* settings = in.find(QStringLiteral("documentSettings")); settings && !settings->isNull())
@@ -133,8 +133,7 @@ QuirewellDocumentModel::decodeReportingRepairs(const QByteArray& bytes)
     // The reader limits nesting, so a crafted deeply nested file is refused, not a crash.
     auto parsed = JsonReader::read(bytes);
     if (!parsed) {
-        return std::unexpected(ScriptFileError{ScriptFileError::Kind::InvalidJSON, QString(),
-                                               parsed.error().text()});
+        return std::unexpected(ScriptFileError{ScriptFileError::Kind::InvalidJSON, QString(), parsed.error().text()});
     }
     const JSONObject* top = parsed->as<JSONObject>();
     if (!top) {

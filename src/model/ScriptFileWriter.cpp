@@ -9,9 +9,10 @@ namespace {
 
 const JSONUnknownFields::KnownKeys& fileWriterKnownKeys()
 {
-    static const JSONUnknownFields::KnownKeys keys{
-        u"app",   u"beats", u"createdAt", u"documentSettings", u"elements",  u"id",        u"lineage", u"meta",
-        u"notes", u"revisions", u"scriptAssist", u"stats",   u"titlePage", u"updatedAt", u"version", u"beatBoardUnit"};
+    static const JSONUnknownFields::KnownKeys keys{u"app",       u"beats",     u"createdAt",    u"documentSettings",
+                                                   u"elements",  u"id",        u"lineage",      u"meta",
+                                                   u"notes",     u"revisions", u"scriptAssist", u"stats",
+                                                   u"titlePage", u"updatedAt", u"version",      u"beatBoardUnit"};
     return keys;
 }
 

@@ -7,7 +7,10 @@
 // units, so any difference in the stored units counts as a change.
 
 // True when the two texts are identical unit for unit, with no Unicode normalisation.
-inline bool sameUnits(const QString& a, const QString& b) { return a == b; }
+inline bool sameUnits(const QString& a, const QString& b)
+{
+    return a == b;
+}
 
 // True when the two texts are canonically equivalent.
 bool sameText(const QString& a, const QString& b);

@@ -13,8 +13,7 @@ class TabElement final : public QAccessibleWidget {
 public:
     explicit TabElement(QAbstractButton* tab)
         : QAccessibleWidget(tab, QAccessible::PageTab)
-    {
-    }
+    {}
 
     QString text(QAccessible::Text t) const override
     {

@@ -58,8 +58,8 @@ public:
         setChecked(selected); // the selected trait for accessibility
         const QColor color = selected ? InspectorStyle::primary(*this) : InspectorStyle::secondary(*this);
         m_icon->setPixmap(SystemSymbol::pixmap(m_symbol, QSize(12, 12), color, devicePixelRatioF()));
-        m_title->setFont(InspectorStyle::font(InspectorStyle::TextStyle::callout,
-                                              selected ? QFont::DemiBold : QFont::Normal));
+        m_title->setFont(
+            InspectorStyle::font(InspectorStyle::TextStyle::callout, selected ? QFont::DemiBold : QFont::Normal));
         QPalette palette = m_title->palette();
         palette.setColor(QPalette::WindowText, color);
         m_title->setPalette(palette);

@@ -16,8 +16,7 @@ class QToolButton;
 class SidePanelTab;
 
 // A value the window owns and the panel reads and writes.
-template <typename T>
-struct SidePanelBinding {
+template<typename T> struct SidePanelBinding {
     std::function<T()> get;
     std::function<void(T)> set;
 };

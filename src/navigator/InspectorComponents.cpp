@@ -213,8 +213,7 @@ QWidget* messageBody(const QString& systemImage, const QString& title, const QSt
 InspectorMessage::InspectorMessage(const QString& systemImage, const QString& title, const QString& message,
                                    QWidget* actions, QWidget* parent)
     : InspectorCard(messageBody(systemImage, title, message, actions), parent)
-{
-}
+{}
 
 // --- SkeletonBar ---
 

@@ -9,7 +9,12 @@ class QWidget;
 // taken from the palette's text colour, the system text styles by name, and the panel colours.
 namespace InspectorStyle {
 
-enum class TextStyle { body, callout, subheadline, caption };
+enum class TextStyle {
+    body,
+    callout,
+    subheadline,
+    caption
+};
 
 QFont font(TextStyle style, QFont::Weight weight = QFont::Normal);
 

@@ -6,12 +6,16 @@
 
 NativeIntelligenceInsightSource::NativeIntelligenceInsightSource(NativeIntelligencePreferences& preferences,
                                                                  QObject* parent)
-    : NavigatorInsightSource(parent), m_preferences(preferences)
+    : NavigatorInsightSource(parent)
+    , m_preferences(preferences)
 {
     connect(&m_preferences, &NativeIntelligencePreferences::enabledChanged, this, &NavigatorInsightSource::changed);
 }
 
-bool NativeIntelligenceInsightSource::isEnabled() const { return m_preferences.isEnabled(); }
+bool NativeIntelligenceInsightSource::isEnabled() const
+{
+    return m_preferences.isEnabled();
+}
 
 QList<NavigatorInsight> NativeIntelligenceInsightSource::insights(const QList<ScreenplayElement>& elements) const
 {

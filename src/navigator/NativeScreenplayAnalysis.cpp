@@ -22,8 +22,8 @@ int wrappedLinesAs(const QString& text, const ScreenplayFormatting::ElementMetri
 
 const IcuRegex& sceneIntro()
 {
-    static const IcuRegex regex
-        = IcuRegex::builtIn(QStringLiteral("^(?:INT\\.?/EXT\\.?|INT/EXT\\.?|I/E\\.?|INT\\.|EXT\\.)\\s*"));
+    static const IcuRegex regex =
+        IcuRegex::builtIn(QStringLiteral("^(?:INT\\.?/EXT\\.?|INT/EXT\\.?|I/E\\.?|INT\\.|EXT\\.)\\s*"));
     return regex;
 }
 

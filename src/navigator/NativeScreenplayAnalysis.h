@@ -9,14 +9,14 @@
 
 // One scene of a script, from its heading to the next.
 struct NativeParsedScene {
-    qint64 id = 0;      // the heading element's id
+    qint64 id = 0;       // the heading element's id
     qsizetype index = 0; // the heading's position in the element list, from 0
-    int number = 0;     // the scene's position among the headings, from 1
-    QString heading;    // the heading's text, trimmed, as typed
-    QString preview;    // the first action's text (else the first text of any kind), trimmed
-    QString location;   // upper case
-    QString time;       // upper case; empty when the heading names no time of day
-    int words = 0;      // words of the heading and of every element up to the next heading
+    int number = 0;      // the scene's position among the headings, from 1
+    QString heading;     // the heading's text, trimmed, as typed
+    QString preview;     // the first action's text (else the first text of any kind), trimmed
+    QString location;    // upper case
+    QString time;        // upper case; empty when the heading names no time of day
+    int words = 0;       // words of the heading and of every element up to the next heading
 
     friend bool operator==(const NativeParsedScene&, const NativeParsedScene&) = default;
 };
@@ -36,8 +36,8 @@ struct NativeCharacterSummary {
     int dialogueBlocks = 0; // cues followed by at least one non-empty dialogue
     int dialogueLines = 0;  // wrapped print lines of that dialogue
     int dialogueWords = 0;
-    int scenes = 0;         // distinct scenes with a cue of this name
-    int speakingScenes = 0; // distinct scenes where such a cue is followed by dialogue
+    int scenes = 0;            // distinct scenes with a cue of this name
+    int speakingScenes = 0;    // distinct scenes where such a cue is followed by dialogue
     QList<QString> extensions; // distinct, with their parentheses, in code-point order
 
     friend bool operator==(const NativeCharacterSummary&, const NativeCharacterSummary&) = default;
@@ -45,7 +45,7 @@ struct NativeCharacterSummary {
 
 // A location or a time of day that scene headings name, with the number of scenes naming it.
 struct NativeNavigatorTag {
-    QString id;   // kind, ":" and tag: "Location:KITCHEN"
+    QString id; // kind, ":" and tag: "Location:KITCHEN"
     QString tag;
     QString kind; // "Location" or "Time"
     int count = 0;
@@ -57,10 +57,10 @@ struct NativeNavigatorTag {
 // times of day of its headings, and its note elements. A plain value computed from the elements alone;
 // every function here is pure and may run on any thread.
 struct NativeScreenplayAnalysis {
-    NativeParsedSceneList scenes;              // script order
-    QList<NativeCharacterSummary> characters;  // by name, as people sort ("MAN 2" before "MAN 10")
-    QList<NativeNavigatorTag> tags;            // by tag text, as people sort
-    QList<ScreenplayElement> notes;            // the "note" elements, script order
+    NativeParsedSceneList scenes;             // script order
+    QList<NativeCharacterSummary> characters; // by name, as people sort ("MAN 2" before "MAN 10")
+    QList<NativeNavigatorTag> tags;           // by tag text, as people sort
+    QList<ScreenplayElement> notes;           // the "note" elements, script order
 
     friend bool operator==(const NativeScreenplayAnalysis&, const NativeScreenplayAnalysis&) = default;
 

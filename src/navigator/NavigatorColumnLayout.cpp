@@ -19,9 +19,12 @@ NavigatorColumnDefinition trailing(const QString& label, double width)
 const QList<NavigatorColumnDefinition>& scenes()
 {
     static const QList<NavigatorColumnDefinition> columns = {
-        leading(QStringLiteral("#"), 44),         leading(QStringLiteral("Page"), 50),
-        leading(QStringLiteral("Scene heading"), 310), leading(QStringLiteral("Location"), 220),
-        leading(QStringLiteral("Time"), 120),     trailing(QStringLiteral("Words"), 64),
+        leading(QStringLiteral("#"), 44),
+        leading(QStringLiteral("Page"), 50),
+        leading(QStringLiteral("Scene heading"), 310),
+        leading(QStringLiteral("Location"), 220),
+        leading(QStringLiteral("Time"), 120),
+        trailing(QStringLiteral("Words"), 64),
     };
     return columns;
 }
@@ -29,9 +32,9 @@ const QList<NavigatorColumnDefinition>& scenes()
 const QList<NavigatorColumnDefinition>& characters()
 {
     static const QList<NavigatorColumnDefinition> columns = {
-        leading(QStringLiteral("Character"), 240), trailing(QStringLiteral("Cues"), 60),
-        trailing(QStringLiteral("Dialogue"), 72),  trailing(QStringLiteral("Lines"), 60),
-        trailing(QStringLiteral("Words"), 70),     trailing(QStringLiteral("Scenes"), 72),
+        leading(QStringLiteral("Character"), 240),  trailing(QStringLiteral("Cues"), 60),
+        trailing(QStringLiteral("Dialogue"), 72),   trailing(QStringLiteral("Lines"), 60),
+        trailing(QStringLiteral("Words"), 70),      trailing(QStringLiteral("Scenes"), 72),
         leading(QStringLiteral("Extensions"), 180),
     };
     return columns;

@@ -1,7 +1,6 @@
 #include "navigator/NavigatorInsightContent.h"
 
-NavigatorInsightContent NavigatorInsightContent::make(const QList<NavigatorInsight>& insights,
-                                                      bool intelligenceEnabled)
+NavigatorInsightContent NavigatorInsightContent::make(const QList<NavigatorInsight>& insights, bool intelligenceEnabled)
 {
     NavigatorInsightContent content;
     if (!intelligenceEnabled) {

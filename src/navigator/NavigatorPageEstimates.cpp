@@ -23,8 +23,7 @@ bool NavigatorPageEstimates::update(const ScreenplayElementList& elements)
     // The stretch that changed lies between the elements that still share their storage at both ends.
     // Told a chunk at a time, where the two lists share their chunks.
     const qsizetype prefix = m_elements.sharedPrefix(elements);
-    const qsizetype suffix =
-        m_elements.sharedSuffix(elements, std::min(m_elements.size(), elements.size()) - prefix);
+    const qsizetype suffix = m_elements.sharedSuffix(elements, std::min(m_elements.size(), elements.size()) - prefix);
     return update(elements, prefix, suffix);
 }
 

@@ -4,7 +4,13 @@
 #include <QString>
 
 // The five tables of the navigator window, in the order of its tab bar.
-enum class NavigatorTab { scenes, characters, locations, notes, worthALook };
+enum class NavigatorTab {
+    scenes,
+    characters,
+    locations,
+    notes,
+    worthALook
+};
 
 namespace NavigatorTabs {
 

@@ -41,18 +41,15 @@ bool NavigatorTableModel::setContent(NavigatorTab tab, const QList<NavigatorColu
     }
 
     // Table rows are one below their body row: the first row names the columns.
-    const bool moved = changeRowsTo(m_rows, rows,
-                                    {[this, lastColumn](qsizetype first, qsizetype last) {
-                                         Q_EMIT dataChanged(index(int(first) + 1, 0), index(int(last) + 1, lastColumn));
-                                     },
-                                     [this](qsizetype first, qsizetype last) {
-                                         beginInsertRows({}, int(first) + 1, int(last) + 1);
-                                     },
-                                     [this] { endInsertRows(); },
-                                     [this](qsizetype first, qsizetype last) {
-                                         beginRemoveRows({}, int(first) + 1, int(last) + 1);
-                                     },
-                                     [this] { endRemoveRows(); }});
+    const bool moved =
+        changeRowsTo(m_rows, rows,
+                     {[this, lastColumn](qsizetype first, qsizetype last) {
+                          Q_EMIT dataChanged(index(int(first) + 1, 0), index(int(last) + 1, lastColumn));
+                      },
+                      [this](qsizetype first, qsizetype last) { beginInsertRows({}, int(first) + 1, int(last) + 1); },
+                      [this] { endInsertRows(); },
+                      [this](qsizetype first, qsizetype last) { beginRemoveRows({}, int(first) + 1, int(last) + 1); },
+                      [this] { endRemoveRows(); }});
     // The same values; kept as the caller's list, whose unchanged rows the next content shares.
     m_rows = std::move(rows);
     return changed || moved;

@@ -6,8 +6,7 @@
 
 #include <QKeyEvent>
 
-NavigatorWindow::NavigatorWindow(ScreenplayDocument& document, NavigatorWindowModel::Services services,
-                                 QWidget* parent)
+NavigatorWindow::NavigatorWindow(ScreenplayDocument& document, NavigatorWindowModel::Services services, QWidget* parent)
     : QMainWindow(parent)
 {
     m_model = new NavigatorWindowModel(document, std::move(services), this);

@@ -14,8 +14,7 @@ class NavigatorWindow : public QMainWindow {
     Q_OBJECT
 
 public:
-    NavigatorWindow(ScreenplayDocument& document, NavigatorWindowModel::Services services,
-                    QWidget* parent = nullptr);
+    NavigatorWindow(ScreenplayDocument& document, NavigatorWindowModel::Services services, QWidget* parent = nullptr);
     ~NavigatorWindow() override;
 
     NavigatorWindowModel* model() const { return m_model; }

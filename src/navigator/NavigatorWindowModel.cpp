@@ -144,13 +144,13 @@ QList<NavigatorWindowModel::Row> NavigatorWindowModel::characterRows() const
     for (const NativeCharacterSummary& character : analysis().characters) {
         if (!matches(m_query, {character.name}))
             continue;
-        rows.append(Row{{character.name, QString::number(character.cues), QString::number(character.dialogueBlocks),
-                         QString::number(character.dialogueLines), QString::number(character.dialogueWords),
-                         QString::number(character.speakingScenes) + QLatin1Char('/')
-                             + QString::number(character.scenes),
-                         character.extensions.join(QStringLiteral(", "))},
-                        character.firstElementID,
-                        std::nullopt});
+        rows.append(
+            Row{{character.name, QString::number(character.cues), QString::number(character.dialogueBlocks),
+                 QString::number(character.dialogueLines), QString::number(character.dialogueWords),
+                 QString::number(character.speakingScenes) + QLatin1Char('/') + QString::number(character.scenes),
+                 character.extensions.join(QStringLiteral(", "))},
+                character.firstElementID,
+                std::nullopt});
     }
     return rows;
 }
@@ -173,8 +173,8 @@ QList<NavigatorWindowModel::Row> NavigatorWindowModel::noteRows() const
             if (!matches(m_query, {note.title(), note.body()}))
                 continue;
             const QString text = !note.title().isEmpty() ? note.title()
-                : !note.body().isEmpty()                  ? note.body()
-                                                          : QStringLiteral("Untitled ScriptNote");
+                : !note.body().isEmpty()                 ? note.body()
+                                                         : QStringLiteral("Untitled ScriptNote");
             rows.append(Row{{text, QString::number(note.elementId())}, note.elementId(), noteColor(note.color())});
         }
     }

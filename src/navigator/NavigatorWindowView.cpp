@@ -125,11 +125,10 @@ NavigatorWindowView::NavigatorWindowView(NavigatorWindowModel& model, QWidget* p
         m_table->clearSelection();
     });
     // The column header row is no place for the keyboard.
-    connect(m_table->selectionModel(), &QItemSelectionModel::currentChanged, this,
-            [this](const QModelIndex& current) {
-                if (current.row() == 0 && m_rows->rowCount() > 1)
-                    m_table->setCurrentIndex(m_rows->index(1, std::max(current.column(), 0)));
-            });
+    connect(m_table->selectionModel(), &QItemSelectionModel::currentChanged, this, [this](const QModelIndex& current) {
+        if (current.row() == 0 && m_rows->rowCount() > 1)
+            m_table->setCurrentIndex(m_rows->index(1, std::max(current.column(), 0)));
+    });
     // Rows coming or going put the keyboard's row back where it was, by position, while the table has the
     // keyboard, and off the table otherwise: the next time the keyboard comes in it starts at the first row.
     const auto keepKeyboardRow = [this] { m_keyboardRow = m_table->hasFocus() ? m_table->currentIndex().row() : -1; };

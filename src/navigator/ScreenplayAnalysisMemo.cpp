@@ -17,8 +17,7 @@ struct ScreenplayAnalysisMemo::State {
 
 ScreenplayAnalysisMemo::ScreenplayAnalysisMemo()
     : m_state(std::make_unique<State>())
-{
-}
+{}
 
 ScreenplayAnalysisMemo::~ScreenplayAnalysisMemo() = default;
 
@@ -33,9 +32,9 @@ ScreenplayAnalysisMemo::analyzeShared(const ScreenplayElementList& elements)
     State& state = *m_state;
     state.gone.clear();
     state.patched = false;
-    const QList<ScreenplayAnalysisReading>& readings = state.readings.update(
-        elements, &ScreenplayAnalysisReading::readsSame, &ScreenplayAnalysisReading::read,
-        [&state](const ScreenplayAnalysisReading& gone) { state.gone.append(gone); });
+    const QList<ScreenplayAnalysisReading>& readings =
+        state.readings.update(elements, &ScreenplayAnalysisReading::readsSame, &ScreenplayAnalysisReading::read,
+                              [&state](const ScreenplayAnalysisReading& gone) { state.gone.append(gone); });
     const auto stretch = state.readings.lastStretch();
     if (state.last && stretch.empty())
         return state.last;
@@ -49,7 +48,8 @@ ScreenplayAnalysisMemo::analyzeShared(const ScreenplayElementList& elements)
         }
     }
     state.cues.clear();
-    state.last = std::make_shared<const NativeScreenplayAnalysis>(ScreenplayAnalysisReading::gather(elements, readings));
+    state.last =
+        std::make_shared<const NativeScreenplayAnalysis>(ScreenplayAnalysisReading::gather(elements, readings));
     return state.last;
 }
 
@@ -86,8 +86,7 @@ public:
     explicit Holder(QObject& document)
         : QObject(&document)
         , analyzer(ScreenplayAnalysisMemo::sharedAnalyzer())
-    {
-    }
+    {}
 
     const ScreenplayAnalysisMemo::Analyzer analyzer;
 };

@@ -21,19 +21,26 @@ using Kind = ScreenplayAnalysisReading::Kind;
 Kind kindOf(ElementType type)
 {
     switch (type) {
-    case ElementType::Scene: return Kind::scene;
-    case ElementType::Action: return Kind::action;
-    case ElementType::Character: return Kind::character;
-    case ElementType::Parenthetical: return Kind::parenthetical;
-    case ElementType::Dialogue: return Kind::dialogue;
-    case ElementType::Note: return Kind::note;
-    default: return Kind::other;
+    case ElementType::Scene:
+        return Kind::scene;
+    case ElementType::Action:
+        return Kind::action;
+    case ElementType::Character:
+        return Kind::character;
+    case ElementType::Parenthetical:
+        return Kind::parenthetical;
+    case ElementType::Dialogue:
+        return Kind::dialogue;
+    case ElementType::Note:
+        return Kind::note;
+    default:
+        return Kind::other;
     }
 }
 
 // One pass: each heading opens a scene that gathers the words and the preview of what follows it.
 NativeParsedSceneList parseScenes(const ScreenplayElementList& elements,
-                                     const QList<ScreenplayAnalysisReading>& readings)
+                                  const QList<ScreenplayAnalysisReading>& readings)
 {
     NativeParsedSceneList scenes;
     // The preview is the first action's text, else the first text of any kind.
@@ -223,8 +230,7 @@ QList<NativeNavigatorTag> parseTags(const NativeParsedSceneList& scenes, const C
 
 ScreenplayAnalysisReading ScreenplayAnalysisReading::read(const ScreenplayElement& element)
 {
-    static const ScreenplayFormatting::ElementMetrics dialogue
-        = ScreenplayFormatting::metrics(ElementType::Dialogue);
+    static const ScreenplayFormatting::ElementMetrics dialogue = ScreenplayFormatting::metrics(ElementType::Dialogue);
     ScreenplayAnalysisReading reading;
     const QString& text = element.text();
     reading.id = element.id();
@@ -267,7 +273,7 @@ bool ScreenplayAnalysisReading::readsSame(const ScreenplayElement& before, const
 }
 
 NativeScreenplayAnalysis ScreenplayAnalysisReading::gather(const ScreenplayElementList& elements,
-                                                          const QList<ScreenplayAnalysisReading>& readings)
+                                                           const QList<ScreenplayAnalysisReading>& readings)
 {
     static const Collator collator;
     NativeScreenplayAnalysis analysis;
@@ -309,17 +315,15 @@ bool countTag(QList<NativeNavigatorTag>& tags, const QString& value, const QStri
     const auto alike = [&](const NativeNavigatorTag& a, const NativeNavigatorTag& b) {
         return !collator.lessThan(a.tag, b.tag) && !collator.lessThan(b.tag, a.tag);
     };
-    const auto found = std::find_if(tags.begin(), tags.end(), [&](const NativeNavigatorTag& tag) {
-        return tag.tag == value && tag.kind == kind;
-    });
+    const auto found = std::find_if(
+        tags.begin(), tags.end(), [&](const NativeNavigatorTag& tag) { return tag.tag == value && tag.kind == kind; });
     if (found == tags.end()) {
         if (by < 0)
             return false;
         NativeNavigatorTag tag{kind + QLatin1Char(':') + value, value, kind, by};
-        const auto at = std::lower_bound(tags.begin(), tags.end(), tag,
-                                         [&](const NativeNavigatorTag& a, const NativeNavigatorTag& b) {
-                                             return collator.lessThan(a.tag, b.tag);
-                                         });
+        const auto at = std::lower_bound(
+            tags.begin(), tags.end(), tag,
+            [&](const NativeNavigatorTag& a, const NativeNavigatorTag& b) { return collator.lessThan(a.tag, b.tag); });
         if (at != tags.end() && alike(*at, tag))
             return false;
         tags.insert(at, std::move(tag));
@@ -432,9 +436,10 @@ ScreenplayAnalysisReading::patch(const NativeScreenplayAnalysis& before, const S
     // after it move with the elements the edit added or took away.
     const NativeParsedSceneList& scenes = before.scenes;
     const auto headingBefore = [&](qsizetype at) {
-        return std::lower_bound(scenes.cbegin(), scenes.cend(), at,
-                                [](const NativeParsedScene& scene, qsizetype position) { return scene.index < position; })
-             - scenes.cbegin() - 1;
+        return std::lower_bound(
+                   scenes.cbegin(), scenes.cend(), at,
+                   [](const NativeParsedScene& scene, qsizetype position) { return scene.index < position; })
+            - scenes.cbegin() - 1;
     };
     const qsizetype firstScene = std::max<qsizetype>(headingBefore(begin), 0);
     const qsizetype lastScene = headingBefore(oldEnd);
@@ -461,9 +466,9 @@ ScreenplayAnalysisReading::patch(const NativeScreenplayAnalysis& before, const S
             }
             const NativeParsedScene& was = scenes[k];
             tagsCounted = tagsCounted && countTag(after.tags, was.location, locationKind, -1, collator)
-                       && countTag(after.tags, was.time, timeKind, -1, collator)
-                       && countTag(after.tags, scene.location, locationKind, 1, collator)
-                       && countTag(after.tags, scene.time, timeKind, 1, collator);
+                && countTag(after.tags, was.time, timeKind, -1, collator)
+                && countTag(after.tags, scene.location, locationKind, 1, collator)
+                && countTag(after.tags, scene.time, timeKind, 1, collator);
         }
         scene.words = 0;
         for (qsizetype i = heading; i < end; ++i)

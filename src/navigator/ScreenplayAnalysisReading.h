@@ -15,15 +15,23 @@ class ScreenplayCueIndex;
 // analysis (words, wrapped lines, heading and cue parsing). The analysis of a list gathers these in
 // script order; a memo keeps them between versions of a script so that only changed elements are read.
 struct ScreenplayAnalysisReading {
-    enum class Kind : quint8 { other, scene, action, character, parenthetical, dialogue, note };
+    enum class Kind : quint8 {
+        other,
+        scene,
+        action,
+        character,
+        parenthetical,
+        dialogue,
+        note
+    };
 
     // What only headings and cues have, apart: the gathering walks every element's reading, and small
     // readings keep that walk quick in a long script.
     struct Detail {
-        QString text;                                   // a heading's text as stored
-        QString heading;                                // and trimmed
-        NativeScreenplayAnalysis::HeadingParts parts;   // its location and time
-        ScreenplayCharacterCue cue;                     // a character cue read apart
+        QString text;                                 // a heading's text as stored
+        QString heading;                              // and trimmed
+        NativeScreenplayAnalysis::HeadingParts parts; // its location and time
+        ScreenplayCharacterCue cue;                   // a character cue read apart
     };
 
     qint64 id = 0; // kept here, so that the gathering need not reach into each element
@@ -47,8 +55,7 @@ struct ScreenplayAnalysisReading {
 
         friend bool operator==(const Spoken&, const Spoken&) = default;
     };
-    template <typename ReadingAt>
-    static Spoken spokenAfter(qsizetype cue, qsizetype count, ReadingAt at)
+    template<typename ReadingAt> static Spoken spokenAfter(qsizetype cue, qsizetype count, ReadingAt at)
     {
         Spoken spoken;
         for (qsizetype j = cue + 1; j < count; ++j) {
@@ -83,12 +90,10 @@ struct ScreenplayAnalysisReading {
     // `cues`, kept with `before` between calls, is what `before`'s characters were counted from: the cues
     // the edit changed adjust it and the characters it touched are summed up from it (it is built on the
     // first edit to a cue or a heading). Where this gives nothing, the caller clears it.
-    static std::optional<NativeScreenplayAnalysis> patch(const NativeScreenplayAnalysis& before,
-                                                         const ScreenplayElementList& elements,
-                                                         const QList<ScreenplayAnalysisReading>& readings,
-                                                         qsizetype begin, qsizetype newEnd,
-                                                         const QList<ScreenplayAnalysisReading>& gone,
-                                                         ScreenplayCueIndex& cues);
+    static std::optional<NativeScreenplayAnalysis>
+    patch(const NativeScreenplayAnalysis& before, const ScreenplayElementList& elements,
+          const QList<ScreenplayAnalysisReading>& readings, qsizetype begin, qsizetype newEnd,
+          const QList<ScreenplayAnalysisReading>& gone, ScreenplayCueIndex& cues);
 };
 // Its pointer moves as a pointer does, so the memo's readings shift without copies.
 Q_DECLARE_TYPEINFO(ScreenplayAnalysisReading, Q_RELOCATABLE_TYPE);

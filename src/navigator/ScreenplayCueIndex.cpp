@@ -26,8 +26,7 @@ void ScreenplayCueIndex::clear()
     m_valid = false;
 }
 
-void ScreenplayCueIndex::build(const QList<ScreenplayAnalysisReading>& readings,
-                               const NativeParsedSceneList& scenes)
+void ScreenplayCueIndex::build(const QList<ScreenplayAnalysisReading>& readings, const NativeParsedSceneList& scenes)
 {
     clear();
     for (qsizetype i = 0; i < readings.size(); ++i)
@@ -36,8 +35,8 @@ void ScreenplayCueIndex::build(const QList<ScreenplayAnalysisReading>& readings,
 }
 
 std::optional<ScreenplayCueIndex::Cue> ScreenplayCueIndex::cueAt(qsizetype at,
-                                                                const QList<ScreenplayAnalysisReading>& readings,
-                                                                const NativeParsedSceneList& scenes)
+                                                                 const QList<ScreenplayAnalysisReading>& readings,
+                                                                 const NativeParsedSceneList& scenes)
 {
     using ScreenplayCueIndexing::Kind;
     const ScreenplayAnalysisReading& reading = readings[at];
@@ -46,8 +45,9 @@ std::optional<ScreenplayCueIndex::Cue> ScreenplayCueIndex::cueAt(qsizetype at,
     Cue cue;
     cue.extensions = reading.detail->cue.extensions;
     // The elements before the first heading go by a name of their own.
-    const auto scene = std::lower_bound(scenes.cbegin(), scenes.cend(), at,
-                                        [](const NativeParsedScene& s, qsizetype position) { return s.index < position; });
+    const auto scene =
+        std::lower_bound(scenes.cbegin(), scenes.cend(), at,
+                         [](const NativeParsedScene& s, qsizetype position) { return s.index < position; });
     cue.scene = scene == scenes.cbegin() ? QStringLiteral("Before first scene")
                                          : readings[std::prev(scene)->index].detail->text;
     const ScreenplayAnalysisReading::Spoken spoken = ScreenplayAnalysisReading::spokenAfter(
@@ -74,7 +74,8 @@ void ScreenplayCueIndex::count(Character& character, const Cue& cue, int by)
 
 qsizetype ScreenplayCueIndex::placeOf(const Character& character, qsizetype at)
 {
-    return std::lower_bound(character.positions.cbegin(), character.positions.cend(), at) - character.positions.cbegin();
+    return std::lower_bound(character.positions.cbegin(), character.positions.cend(), at)
+        - character.positions.cbegin();
 }
 
 void ScreenplayCueIndex::add(qsizetype at, const QList<ScreenplayAnalysisReading>& readings,
@@ -113,8 +114,7 @@ void ScreenplayCueIndex::remove(qsizetype at, const ScreenplayAnalysisReading& r
 }
 
 void ScreenplayCueIndex::replace(qsizetype at, const ScreenplayAnalysisReading& was,
-                                 const QList<ScreenplayAnalysisReading>& readings,
-                                 const NativeParsedSceneList& scenes)
+                                 const QList<ScreenplayAnalysisReading>& readings, const NativeParsedSceneList& scenes)
 {
     using ScreenplayCueIndexing::Kind;
     const ScreenplayAnalysisReading& now = readings[at];

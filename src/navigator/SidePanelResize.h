@@ -10,8 +10,7 @@ public:
     SidePanelResize(double minimum, double maximum)
         : m_minimum(minimum)
         , m_maximum(maximum)
-    {
-    }
+    {}
 
     // A change of the drag: the width to write, given the width now and the travel since the drag began.
     double dragChanged(double currentWidth, double translation);

@@ -23,8 +23,7 @@
 //     const QByteArray bytes = co_await task;
 
 // Runs `job` on `executor`, after the jobs already queued there.
-template <typename F, typename R = std::invoke_result_t<F&>>
-QCoro::Task<R> runOn(SerialExecutor& executor, F job)
+template<typename F, typename R = std::invoke_result_t<F&>> QCoro::Task<R> runOn(SerialExecutor& executor, F job)
 {
     co_return co_await executor.submit(std::move(job));
 }
@@ -32,8 +31,7 @@ QCoro::Task<R> runOn(SerialExecutor& executor, F job)
 // A job's exception is rethrown at the co_await, on the awaiting thread.
 
 // Runs `job` on a thread of the global pool, for heavy work that needs no ordering.
-template <typename F, typename R = std::invoke_result_t<F&>>
-QCoro::Task<R> runInBackground(F job)
+template<typename F, typename R = std::invoke_result_t<F&>> QCoro::Task<R> runInBackground(F job)
 {
     // The pool takes copyable functions; the promise is move-only, so it is shared.
     auto promise = std::make_shared<QPromise<R>>();

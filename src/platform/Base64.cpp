@@ -4,7 +4,10 @@
 
 namespace {
 
-enum class Alphabet { Standard, Url };
+enum class Alphabet {
+    Standard,
+    Url
+};
 
 int sextet(QChar character, Alphabet alphabet)
 {
@@ -74,8 +77,9 @@ std::expected<QByteArray, Base64Error> decodeStrict(QStringView text, Alphabet a
     if (tail != 0)
         canonical.append(4 - tail, '=');
     auto decoded = QByteArray::fromBase64Encoding(
-        canonical, (alphabet == Alphabet::Url ? QByteArray::Base64UrlEncoding : QByteArray::Base64Encoding)
-                       | QByteArray::AbortOnBase64DecodingErrors);
+        canonical,
+        (alphabet == Alphabet::Url ? QByteArray::Base64UrlEncoding : QByteArray::Base64Encoding)
+            | QByteArray::AbortOnBase64DecodingErrors);
     if (!decoded) {
         qCWarning(lcPlatform) << "Base64 text passed the checks but did not decode";
         return refuse(Base64Error::Reason::InvalidCharacter, -1);
@@ -104,9 +108,9 @@ std::expected<QByteArray, Base64Error> decode(QStringView text)
 
 QString encodeUrl(QByteArrayView bytes, Padding padding)
 {
-    return encodeWith(bytes, padding == Padding::Omit
-                                 ? QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals
-                                 : QByteArray::Base64Options(QByteArray::Base64UrlEncoding));
+    return encodeWith(bytes,
+                      padding == Padding::Omit ? QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals
+                                               : QByteArray::Base64Options(QByteArray::Base64UrlEncoding));
 }
 
 std::expected<QByteArray, Base64Error> decodeUrl(QStringView text, PaddingRule padding)

@@ -19,13 +19,15 @@ std::expected<QByteArray, BoundedReadError> readBoundedFile(const QString& path,
 {
     const QFileInfo info(path);
     if (info.exists() && !info.isFile())
-        return std::unexpected(BoundedReadError{BoundedReadError::Kind::NotAFile, QStringLiteral("not a regular file")});
+        return std::unexpected(
+            BoundedReadError{BoundedReadError::Kind::NotAFile, QStringLiteral("not a regular file")});
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
         return std::unexpected(BoundedReadError{BoundedReadError::Kind::Unreadable, file.errorString()});
     // The type is checked again on the open file: the path may have changed hands in between.
     if (file.isSequential())
-        return std::unexpected(BoundedReadError{BoundedReadError::Kind::NotAFile, QStringLiteral("not a regular file")});
+        return std::unexpected(
+            BoundedReadError{BoundedReadError::Kind::NotAFile, QStringLiteral("not a regular file")});
     const qint64 reported = file.size();
     if (reported > limit)
         return std::unexpected(tooLarge(limit));

@@ -9,7 +9,8 @@
 
 #include <cstdint>
 
-Collator::Collator(Qt::CaseSensitivity caseSensitivity, const QByteArray& locale) : m_caseSensitivity(caseSensitivity)
+Collator::Collator(Qt::CaseSensitivity caseSensitivity, const QByteArray& locale)
+    : m_caseSensitivity(caseSensitivity)
 {
     // Not ICU's own default: under LANG=C that is en_US_POSIX, whose ordering puts every capital
     // before every small letter even at secondary strength. Qt's "C" reaches ICU as the root locale.

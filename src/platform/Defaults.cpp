@@ -122,9 +122,10 @@ bool isValueFileName(const QString& name)
 Defaults& Defaults::standard()
 {
     static Defaults* const instance = [] {
-        auto* defaults = new Defaults(std::make_unique<QSettings>(
-            DefaultsIniFormat::format(), QSettings::UserScope, QCoreApplication::organizationName(),
-            QCoreApplication::applicationName()), nullptr);
+        auto* defaults = new Defaults(std::make_unique<QSettings>(DefaultsIniFormat::format(), QSettings::UserScope,
+                                                                  QCoreApplication::organizationName(),
+                                                                  QCoreApplication::applicationName()),
+                                      nullptr);
         // Its pending writes go out through the main thread's event loop, wherever it was first used.
         if (QCoreApplication* app = QCoreApplication::instance(); app && defaults->thread() != app->thread()) {
             defaults->m_settings->moveToThread(app->thread());
@@ -139,8 +140,7 @@ Defaults& Defaults::standard()
 
 Defaults::Defaults(const QString& iniPath, QObject* parent)
     : Defaults(std::make_unique<QSettings>(iniPath, DefaultsIniFormat::format()), parent)
-{
-}
+{}
 
 Defaults::Defaults(std::unique_ptr<QSettings> settings, QObject* parent)
     : QObject(parent)
@@ -512,8 +512,8 @@ FileWriteFailure Defaults::failureWithoutWrite() const
         QSettings::SettingsMap map;
         for (const QString& key : m_settings->allKeys())
             map.insert(key, m_settings->value(key));
-        QByteArray probe = QFile::encodeName(QFileInfo(path).absolutePath()) + "/." + QFile::encodeName(QFileInfo(path).fileName())
-            + ".probe-XXXXXX";
+        QByteArray probe = QFile::encodeName(QFileInfo(path).absolutePath()) + "/."
+            + QFile::encodeName(QFileInfo(path).fileName()) + ".probe-XXXXXX";
         const int fd = ::mkstemp(probe.data());
         if (fd < 0) {
             error = errno;

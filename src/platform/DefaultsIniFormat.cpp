@@ -145,11 +145,11 @@ bool unescapedValue(QByteArrayView escaped, QString& text, QStringList& items)
             if (++i >= size)
                 break;
             const char e = escaped[i++];
-            static constexpr char simple[][2] = {{'a', '\a'}, {'b', '\b'}, {'f', '\f'}, {'n', '\n'},
-                                                 {'r', '\r'}, {'t', '\t'}, {'v', '\v'}, {'"', '"'},
-                                                 {'?', '?'}, {'\'', '\''}, {'\\', '\\'}};
-            const auto* named = std::find_if(std::begin(simple), std::end(simple),
-                                             [e](const auto& pair) { return pair[0] == e; });
+            static constexpr char simple[][2] = {{'a', '\a'}, {'b', '\b'},  {'f', '\f'}, {'n', '\n'},
+                                                 {'r', '\r'}, {'t', '\t'},  {'v', '\v'}, {'"', '"'},
+                                                 {'?', '?'},  {'\'', '\''}, {'\\', '\\'}};
+            const auto* named =
+                std::find_if(std::begin(simple), std::end(simple), [e](const auto& pair) { return pair[0] == e; });
             if (named != std::end(simple)) {
                 text += QLatin1Char((*named)[1]);
             } else if (e == 'x' && i < size && hexValue(QLatin1Char(escaped[i])) >= 0) {
@@ -308,7 +308,8 @@ bool isHexDigit(char16_t c)
 void appendText(const QString& text, QByteArray& out)
 {
     // Bytes of a @ByteArray or @Variant value stay one character each; other text is UTF-8.
-    const bool bytes = text.startsWith(u"@ByteArray(") || text.startsWith(u"@Variant(") || text.startsWith(u"@DateTime(");
+    const bool bytes =
+        text.startsWith(u"@ByteArray(") || text.startsWith(u"@Variant(") || text.startsWith(u"@DateTime(");
     const qsizetype start = out.size();
     QStringEncoder utf8(QStringEncoder::Utf8); // keeps the first half of a surrogate pair for the second
     bool quote = false;
@@ -323,14 +324,31 @@ void appendText(const QString& text, QByteArray& out)
         }
         hexFollows = false;
         switch (c) {
-        case u'\0': out += "\\0"; hexFollows = true; break;
-        case u'\a': out += "\\a"; break;
-        case u'\b': out += "\\b"; break;
-        case u'\f': out += "\\f"; break;
-        case u'\n': out += "\\n"; break;
-        case u'\r': out += "\\r"; break;
-        case u'\t': out += "\\t"; break;
-        case u'\v': out += "\\v"; break;
+        case u'\0':
+            out += "\\0";
+            hexFollows = true;
+            break;
+        case u'\a':
+            out += "\\a";
+            break;
+        case u'\b':
+            out += "\\b";
+            break;
+        case u'\f':
+            out += "\\f";
+            break;
+        case u'\n':
+            out += "\\n";
+            break;
+        case u'\r':
+            out += "\\r";
+            break;
+        case u'\t':
+            out += "\\t";
+            break;
+        case u'\v':
+            out += "\\v";
+            break;
         case u'"':
         case u'\\':
             out += '\\';

@@ -24,7 +24,7 @@ bool verify(QByteArrayView publicKey, QByteArrayView message, QByteArrayView sig
     const auto* bytes = message.isEmpty() ? &empty : reinterpret_cast<const unsigned char*>(message.data());
     return EVP_DigestVerify(context.get(), reinterpret_cast<const unsigned char*>(signature.data()),
                             size_t(signature.size()), bytes, size_t(message.size()))
-           == 1;
+        == 1;
 }
 
 } // namespace Ed25519

@@ -98,9 +98,10 @@ IcuRegexMatch currentMatch(URegularExpression* matcher, const QString& text, int
 
 } // namespace
 
-IcuRegexMatch::IcuRegexMatch(const QString& text, QList<qsizetype> bounds) : m_text(text), m_bounds(std::move(bounds))
-{
-}
+IcuRegexMatch::IcuRegexMatch(const QString& text, QList<qsizetype> bounds)
+    : m_text(text)
+    , m_bounds(std::move(bounds))
+{}
 
 qsizetype IcuRegexMatch::start(int group) const
 {
@@ -118,24 +119,25 @@ QString IcuRegexMatch::captured(int group) const
     return from < 0 ? QString() : m_text.sliced(from, end(group) - from);
 }
 
-IcuRegex::IcuRegex(std::shared_ptr<const Compiled> compiled) : m_compiled(std::move(compiled)) {}
+IcuRegex::IcuRegex(std::shared_ptr<const Compiled> compiled)
+    : m_compiled(std::move(compiled))
+{}
 
 std::expected<IcuRegex, IcuRegexError> IcuRegex::compile(const QString& pattern, Options options)
 {
     if (pattern.size() > INT32_MAX)
-        return std::unexpected(IcuRegexError{IcuRegexError::Kind::InvalidPattern,
-                                             QStringLiteral("The pattern is too long."), -1});
+        return std::unexpected(
+            IcuRegexError{IcuRegexError::Kind::InvalidPattern, QStringLiteral("The pattern is too long."), -1});
     UErrorCode status = U_ZERO_ERROR;
     UParseError where{};
-    URegularExpression* prototype
-        = uregex_open(icuChars(pattern), int32_t(pattern.size()), icuFlags(options), &where, &status);
+    URegularExpression* prototype =
+        uregex_open(icuChars(pattern), int32_t(pattern.size()), icuFlags(options), &where, &status);
     if (U_FAILURE(status)) {
         uregex_close(prototype);
-        return std::unexpected(IcuRegexError{
-            IcuRegexError::Kind::InvalidPattern,
-            QStringLiteral("\u201C%1\u201D is not a valid regular expression (%2).")
-                .arg(pattern, QLatin1StringView(u_errorName(status))),
-            offsetInPattern(pattern, where)});
+        return std::unexpected(IcuRegexError{IcuRegexError::Kind::InvalidPattern,
+                                             QStringLiteral("\u201C%1\u201D is not a valid regular expression (%2).")
+                                                 .arg(pattern, QLatin1StringView(u_errorName(status))),
+                                             offsetInPattern(pattern, where)});
     }
     auto compiled = std::make_shared<Compiled>();
     compiled->pattern = pattern;
@@ -241,11 +243,10 @@ std::expected<QString, IcuRegexError> IcuRegex::replaceAll(const QString& text, 
     if (U_FAILURE(status)) {
         if (status == U_INDEX_OUTOFBOUNDS_ERROR || status == U_REGEX_INVALID_CAPTURE_GROUP_NAME
             || status == U_REGEX_BAD_ESCAPE_SEQUENCE || status == U_REGEX_PROPERTY_SYNTAX)
-            return std::unexpected(IcuRegexError{
-                IcuRegexError::Kind::InvalidReplacement,
-                QStringLiteral("\u201C%1\u201D is not a valid replacement (%2).")
-                    .arg(replacement, QLatin1StringView(u_errorName(status))),
-                -1});
+            return std::unexpected(IcuRegexError{IcuRegexError::Kind::InvalidReplacement,
+                                                 QStringLiteral("\u201C%1\u201D is not a valid replacement (%2).")
+                                                     .arg(replacement, QLatin1StringView(u_errorName(status))),
+                                                 -1});
         return std::unexpected(searchError(status));
     }
     out.resize(needed);

@@ -42,7 +42,7 @@ public:
     int captureCount() const { return int(m_bounds.size() / 2) - 1; }
 
 private:
-    QString m_text; // implicitly shared with the searched text
+    QString m_text;            // implicitly shared with the searched text
     QList<qsizetype> m_bounds; // start, end of each group in turn
 };
 
@@ -85,7 +85,7 @@ public:
     // The first match within the UTF-16 range [from, to) of the text (to = -1: the end). "^" and "$"
     // stand for the ends of the range, and the search does not look outside it.
     std::expected<std::optional<IcuRegexMatch>, IcuRegexError> firstMatch(const QString& text, qsizetype from = 0,
-                                                                           qsizetype to = -1) const;
+                                                                          qsizetype to = -1) const;
     // Every match, left to right, none overlapping.
     std::expected<QList<IcuRegexMatch>, IcuRegexError> allMatches(const QString& text) const;
     // Every match replaced by the template, in which "$1" stands for group 1, "${name}" for a named

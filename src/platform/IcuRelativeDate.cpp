@@ -40,7 +40,10 @@ QByteArray localeName(const QLocale& locale)
     return locale.name().toLatin1();
 }
 
-QByteArray localeName() { return localeName(QLocale()); }
+QByteArray localeName()
+{
+    return localeName(QLocale());
+}
 
 QString describe(const QDateTime& date, const QDateTime& now, const QByteArray& locale)
 {
@@ -63,8 +66,8 @@ QString describe(const QDateTime& date, const QDateTime& now, const QByteArray& 
         }
     }
     UErrorCode status = U_ZERO_ERROR;
-    icu::RelativeDateTimeFormatter formatter(localeOf(locale), nullptr, UDAT_STYLE_LONG,
-                                             UDISPCTX_CAPITALIZATION_NONE, status);
+    icu::RelativeDateTimeFormatter formatter(localeOf(locale), nullptr, UDAT_STYLE_LONG, UDISPCTX_CAPITALIZATION_NONE,
+                                             status);
     if (U_FAILURE(status))
         return {};
     icu::UnicodeString out;

@@ -8,7 +8,8 @@ QString idFileName(const QString& id)
 {
     const bool plain = !id.isEmpty() && id.size() <= 96 && std::all_of(id.cbegin(), id.cend(), [](QChar c) {
         const char16_t u = c.unicode();
-        return (u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z') || (u >= u'0' && u <= u'9') || u == u'-' || u == u'_';
+        return (u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z') || (u >= u'0' && u <= u'9') || u == u'-'
+            || u == u'_';
     });
     if (plain)
         return id;

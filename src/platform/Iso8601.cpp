@@ -53,9 +53,8 @@ bool hasInternetShape(QStringView text, Iso8601::Fraction fraction)
     const QStringView zone = text.sliced(at);
     if (zone == u"Z")
         return true;
-    return zone.size() == 6 && (zone[0] == u'+' || zone[0] == u'-') && zone[3] == u':'
-           && twoDigits(zone, 1) >= 0 && twoDigits(zone, 1) <= 23 && twoDigits(zone, 4) >= 0
-           && twoDigits(zone, 4) <= 59;
+    return zone.size() == 6 && (zone[0] == u'+' || zone[0] == u'-') && zone[3] == u':' && twoDigits(zone, 1) >= 0
+        && twoDigits(zone, 1) <= 23 && twoDigits(zone, 4) >= 0 && twoDigits(zone, 4) <= 59;
 }
 
 } // namespace

@@ -22,21 +22,41 @@ struct JSONValue {
 
     JSONValue() = default;
     JSONValue(std::nullptr_t) {}
-    JSONValue(bool b) : value(b) {}
-    JSONValue(double d) : value(d) {}
-    JSONValue(int i) : value(double(i)) {}
-    JSONValue(qint64 i) : value(double(i)) {}
-    JSONValue(const QString& s) : value(s) {}
-    JSONValue(QString&& s) : value(std::move(s)) {}
+    JSONValue(bool b)
+        : value(b)
+    {}
+    JSONValue(double d)
+        : value(d)
+    {}
+    JSONValue(int i)
+        : value(double(i))
+    {}
+    JSONValue(qint64 i)
+        : value(double(i))
+    {}
+    JSONValue(const QString& s)
+        : value(s)
+    {}
+    JSONValue(QString&& s)
+        : value(std::move(s))
+    {}
     JSONValue(const char*) = delete; // say QStringLiteral, so a literal never becomes a bool
-    JSONValue(const JSONArray& a) : value(a) {}
-    JSONValue(JSONArray&& a) : value(std::move(a)) {}
-    JSONValue(const JSONObject& o) : value(o) {}
-    JSONValue(JSONObject&& o) : value(std::move(o)) {}
+    JSONValue(const JSONArray& a)
+        : value(a)
+    {}
+    JSONValue(JSONArray&& a)
+        : value(std::move(a))
+    {}
+    JSONValue(const JSONObject& o)
+        : value(o)
+    {}
+    JSONValue(JSONObject&& o)
+        : value(std::move(o))
+    {}
 
-    template <typename T> bool is() const { return std::holds_alternative<T>(value); }
-    template <typename T> const T* as() const { return std::get_if<T>(&value); }
-    template <typename T> T* as() { return std::get_if<T>(&value); }
+    template<typename T> bool is() const { return std::holds_alternative<T>(value); }
+    template<typename T> const T* as() const { return std::get_if<T>(&value); }
+    template<typename T> T* as() { return std::get_if<T>(&value); }
     bool isNull() const { return is<std::nullptr_t>(); }
 
     // Structural equality: numbers as doubles (0 equals -0, NaN equals nothing), arrays in order,

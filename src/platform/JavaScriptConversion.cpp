@@ -32,8 +32,7 @@ QString memberSegment(const QString& key)
 
 JavaScriptString::JavaScriptString(const QString& text)
     : m_string(JSStringCreateWithCharacters(reinterpret_cast<const JSChar*>(text.utf16()), size_t(text.size())))
-{
-}
+{}
 
 JavaScriptString::~JavaScriptString()
 {
@@ -72,11 +71,12 @@ JavaScriptConversion::JavaScriptConversion(JSGlobalContextRef context)
     : m_context(context)
     , m_objectPrototype(evaluate(context, "Object.prototype"))
     , m_errorConstructor(JSValueToObject(context, evaluate(context, "Error"), nullptr))
-    , m_defineDataProperty(JSValueToObject(
-          context,
-          evaluate(context, "(function (o, k, v) { Object.defineProperty(o, k, "
-                            "{ value: v, writable: true, enumerable: true, configurable: true }); })"),
-          nullptr))
+    , m_defineDataProperty(
+          JSValueToObject(context,
+                          evaluate(context,
+                                   "(function (o, k, v) { Object.defineProperty(o, k, "
+                                   "{ value: v, writable: true, enumerable: true, configurable: true }); })"),
+                          nullptr))
 {
     JSValueProtect(m_context, m_objectPrototype);
     JSValueProtect(m_context, m_errorConstructor);
@@ -213,8 +213,8 @@ std::expected<JSONValue, JavaScriptError> JavaScriptConversion::toJSON(JSValueRe
 
     JSValueRef prototype = JSObjectGetPrototype(m_context, object);
     if (!JSValueIsNull(m_context, prototype) && !JSValueIsStrictEqual(m_context, prototype, m_objectPrototype))
-        return std::unexpected(walk.error(
-            QStringLiteral("is an object that is not plain data (a date, a map, a class instance, ...)")));
+        return std::unexpected(
+            walk.error(QStringLiteral("is an object that is not plain data (a date, a map, a class instance, ...)")));
 
     JSONObject result;
     std::optional<JavaScriptError> failure;

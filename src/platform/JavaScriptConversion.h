@@ -18,7 +18,9 @@
 class JavaScriptString {
 public:
     explicit JavaScriptString(const QString& text);
-    explicit JavaScriptString(JSStringRef adopted) : m_string(adopted) {}
+    explicit JavaScriptString(JSStringRef adopted)
+        : m_string(adopted)
+    {}
     JavaScriptString(const JavaScriptString&) = delete;
     JavaScriptString& operator=(const JavaScriptString&) = delete;
     ~JavaScriptString();

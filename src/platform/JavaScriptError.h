@@ -14,7 +14,10 @@ struct JavaScriptError {
     };
 
     JavaScriptError() = default;
-    JavaScriptError(Kind kind, const QString& message) : kind(kind), message(message) {}
+    JavaScriptError(Kind kind, const QString& message)
+        : kind(kind)
+        , message(message)
+    {}
 
     Kind kind = Kind::Exception;
     QString message;

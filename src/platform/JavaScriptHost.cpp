@@ -117,9 +117,8 @@ std::expected<const OpaqueJSValue*, JavaScriptError> JavaScriptHost::evaluateScr
     return value;
 }
 
-std::expected<const OpaqueJSValue*, JavaScriptError> JavaScriptHost::callFunction(const JavaScriptValue* target,
-                                                                                  const QString& path,
-                                                                                  const JavaScriptArguments& arguments)
+std::expected<const OpaqueJSValue*, JavaScriptError>
+JavaScriptHost::callFunction(const JavaScriptValue* target, const QString& path, const JavaScriptArguments& arguments)
 {
     if (auto usable = checkUse(target); !usable)
         return std::unexpected(usable.error());
@@ -145,7 +144,8 @@ std::expected<const OpaqueJSValue*, JavaScriptError> JavaScriptHost::callFunctio
                 return std::unexpected(m_conversion->errorFromException(exception));
         }
     }
-    if (!JSValueIsObject(m_context, function) || !JSObjectIsFunction(m_context, JSValueToObject(m_context, function, nullptr)))
+    if (!JSValueIsObject(m_context, function)
+        || !JSObjectIsFunction(m_context, JSValueToObject(m_context, function, nullptr)))
         return std::unexpected(notCallable(what));
 
     // Arguments made here stay protected until the call returns: the collector does not scan lists.
@@ -161,8 +161,8 @@ std::expected<const OpaqueJSValue*, JavaScriptError> JavaScriptHost::callFunctio
             continue;
         }
         const auto* json = std::get_if<JSONValue>(&argument);
-        made.append(JavaScriptValue(m_context, json ? m_conversion->fromJSON(*json)
-                                                    : m_conversion->fromBytes(std::get<QByteArray>(argument))));
+        made.append(JavaScriptValue(
+            m_context, json ? m_conversion->fromJSON(*json) : m_conversion->fromBytes(std::get<QByteArray>(argument))));
         values.append(made.last().value());
     }
 
@@ -174,7 +174,7 @@ std::expected<const OpaqueJSValue*, JavaScriptError> JavaScriptHost::callFunctio
     return result;
 }
 
-template <JavaScriptResult Result>
+template<JavaScriptResult Result>
 std::expected<Result, JavaScriptError> JavaScriptHost::read(std::expected<const OpaqueJSValue*, JavaScriptError> value)
 {
     if (!value)
@@ -187,26 +187,26 @@ std::expected<Result, JavaScriptError> JavaScriptHost::read(std::expected<const 
         return m_conversion->toBytes(*value);
 }
 
-template <JavaScriptResult Result>
+template<JavaScriptResult Result>
 std::expected<Result, JavaScriptError> JavaScriptHost::evaluate(const QString& source, const QString& sourceName)
 {
     return read<Result>(evaluateScript(source, sourceName));
 }
 
-template <JavaScriptResult Result>
+template<JavaScriptResult Result>
 std::expected<Result, JavaScriptError> JavaScriptHost::call(const QString& path, const JavaScriptArguments& arguments)
 {
     return read<Result>(callFunction(nullptr, path, arguments));
 }
 
-template <JavaScriptResult Result>
+template<JavaScriptResult Result>
 std::expected<Result, JavaScriptError> JavaScriptHost::call(const JavaScriptValue& target, const QString& path,
                                                             const JavaScriptArguments& arguments)
 {
     return read<Result>(callFunction(&target, path, arguments));
 }
 
-template <JavaScriptResult Result>
+template<JavaScriptResult Result>
 std::expected<Result, JavaScriptError> JavaScriptHost::convert(const JavaScriptValue& value)
 {
     if (auto usable = checkUse(&value); !usable)
@@ -214,12 +214,12 @@ std::expected<Result, JavaScriptError> JavaScriptHost::convert(const JavaScriptV
     return read<Result>(value.isEmpty() ? JSValueMakeUndefined(m_context) : value.value());
 }
 
-#define QW_JAVASCRIPT_RESULT(Result)                                                                                  \
-    template std::expected<Result, JavaScriptError> JavaScriptHost::evaluate<Result>(const QString&, const QString&); \
-    template std::expected<Result, JavaScriptError> JavaScriptHost::call<Result>(const QString&,                      \
-                                                                                 const JavaScriptArguments&);         \
-    template std::expected<Result, JavaScriptError> JavaScriptHost::call<Result>(                                     \
-        const JavaScriptValue&, const QString&, const JavaScriptArguments&);                                          \
+#define QW_JAVASCRIPT_RESULT(Result)                                                                                   \
+    template std::expected<Result, JavaScriptError> JavaScriptHost::evaluate<Result>(const QString&, const QString&);  \
+    template std::expected<Result, JavaScriptError> JavaScriptHost::call<Result>(const QString&,                       \
+                                                                                 const JavaScriptArguments&);          \
+    template std::expected<Result, JavaScriptError> JavaScriptHost::call<Result>(                                      \
+        const JavaScriptValue&, const QString&, const JavaScriptArguments&);                                           \
     template std::expected<Result, JavaScriptError> JavaScriptHost::convert<Result>(const JavaScriptValue&);
 
 QW_JAVASCRIPT_RESULT(JSONValue)

@@ -23,7 +23,7 @@ using JavaScriptArguments = QList<JavaScriptArgument>;
 
 // What a script's answer is read as: JSON data (undefined reads as null, see JavaScriptConversion),
 // bytes (a typed array or ArrayBuffer), or the value itself, kept alive for later calls.
-template <typename T>
+template<typename T>
 concept JavaScriptResult =
     std::same_as<T, JSONValue> || std::same_as<T, QByteArray> || std::same_as<T, JavaScriptValue>;
 
@@ -48,33 +48,31 @@ public:
     bool isOwnerThread() const { return std::this_thread::get_id() == m_owner; }
 
     // Runs a script; `sourceName` names it in stacks and errors. Gives the value of its last statement.
-    template <JavaScriptResult Result = JSONValue>
+    template<JavaScriptResult Result = JSONValue>
     std::expected<Result, JavaScriptError> evaluate(const QString& source, const QString& sourceName = {});
 
     // Calls the function at a dotted path from the global object ("Automerge.save"), with `this` the
     // object that holds it.
-    template <JavaScriptResult Result = JSONValue>
+    template<JavaScriptResult Result = JSONValue>
     std::expected<Result, JavaScriptError> call(const QString& path, const JavaScriptArguments& arguments = {});
 
     // Calls the function at a dotted path from `target` ("save" calls target.save()), or `target`
     // itself when the path is empty.
-    template <JavaScriptResult Result = JSONValue>
+    template<JavaScriptResult Result = JSONValue>
     std::expected<Result, JavaScriptError> call(const JavaScriptValue& target, const QString& path,
                                                 const JavaScriptArguments& arguments = {});
 
     // Reads a kept value as JSON data or bytes.
-    template <JavaScriptResult Result>
-    std::expected<Result, JavaScriptError> convert(const JavaScriptValue& value);
+    template<JavaScriptResult Result> std::expected<Result, JavaScriptError> convert(const JavaScriptValue& value);
 
 private:
     JavaScriptHost(OpaqueJSContext* context, const QString& name);
 
     std::expected<const OpaqueJSValue*, JavaScriptError> evaluateScript(const QString& source,
                                                                         const QString& sourceName);
-    std::expected<const OpaqueJSValue*, JavaScriptError> callFunction(const JavaScriptValue* target,
-                                                                      const QString& path,
-                                                                      const JavaScriptArguments& arguments);
-    template <JavaScriptResult Result>
+    std::expected<const OpaqueJSValue*, JavaScriptError>
+    callFunction(const JavaScriptValue* target, const QString& path, const JavaScriptArguments& arguments);
+    template<JavaScriptResult Result>
     std::expected<Result, JavaScriptError> read(std::expected<const OpaqueJSValue*, JavaScriptError> value);
     std::expected<void, JavaScriptError> checkUse(const JavaScriptValue* value = nullptr) const;
 

@@ -22,8 +22,8 @@ QString javaScriptNumberText(double value)
     // equally short candidates by closeness to the value, as the language's rule does.
     std::array<char, 64> buffer{};
     // 64 characters always hold a double, so the conversion cannot fail.
-    const auto converted = std::to_chars(buffer.data(), buffer.data() + buffer.size(), std::abs(value),
-                                         std::chars_format::scientific);
+    const auto converted =
+        std::to_chars(buffer.data(), buffer.data() + buffer.size(), std::abs(value), std::chars_format::scientific);
     const std::string_view text(buffer.data(), converted.ptr);
     const std::size_t ePosition = text.find('e');
     std::string digits;

@@ -14,12 +14,14 @@ JavaScriptValue::JavaScriptValue(OpaqueJSContext* context, const OpaqueJSValue* 
     JSValueProtect(m_context, m_value);
 }
 
-JavaScriptValue::JavaScriptValue(const JavaScriptValue& other) : JavaScriptValue(other.m_context, other.m_value) {}
+JavaScriptValue::JavaScriptValue(const JavaScriptValue& other)
+    : JavaScriptValue(other.m_context, other.m_value)
+{}
 
 JavaScriptValue::JavaScriptValue(JavaScriptValue&& other) noexcept
-    : m_context(std::exchange(other.m_context, nullptr)), m_value(std::exchange(other.m_value, nullptr))
-{
-}
+    : m_context(std::exchange(other.m_context, nullptr))
+    , m_value(std::exchange(other.m_value, nullptr))
+{}
 
 JavaScriptValue& JavaScriptValue::operator=(const JavaScriptValue& other)
 {

@@ -161,8 +161,8 @@ JSValueRef utf8Encode(JSContextRef context, JSObjectRef, JSObjectRef, size_t cou
     QByteArray bytes(qsizetype(length(text)) * 3, Qt::Uninitialized);
     int32_t written = 0;
     UErrorCode status = U_ZERO_ERROR;
-    u_strToUTF8WithSub(bytes.data(), int32_t(bytes.size()), &written, characters(text), length(text), 0xFFFD,
-                       nullptr, &status);
+    u_strToUTF8WithSub(bytes.data(), int32_t(bytes.size()), &written, characters(text), length(text), 0xFFFD, nullptr,
+                       &status);
     return makeJavaScriptBytes(context, bytes.constData(), size_t(written));
 }
 
@@ -218,8 +218,8 @@ JSValueRef utf8Decode(JSContextRef context, JSObjectRef, JSObjectRef, size_t cou
     if (fatal)
         u_strFromUTF8(text.data(), int32_t(text.size()), &written, bytes.data(), int32_t(bytes.size()), &status);
     else
-        u_strFromUTF8WithSub(text.data(), int32_t(text.size()), &written, bytes.data(), int32_t(bytes.size()),
-                             0xFFFD, nullptr, &status);
+        u_strFromUTF8WithSub(text.data(), int32_t(text.size()), &written, bytes.data(), int32_t(bytes.size()), 0xFFFD,
+                             nullptr, &status);
     if (U_FAILURE(status))
         return fatal ? JSValueMakeNull(context) : throwError(context, u_errorName(status), exception);
     return makeString(context, text.data(), size_t(written));
@@ -274,8 +274,8 @@ JSValueRef randomFill(JSContextRef context, JSObjectRef, JSObjectRef, size_t cou
         const JavaScriptString text(JSStringCreateWithUTF8CString(status));
         return JSValueMakeString(context, text.get());
     };
-    const JSTypedArrayType type = count > 0 ? JSValueGetTypedArrayType(context, arguments[0], nullptr)
-                                            : kJSTypedArrayTypeNone;
+    const JSTypedArrayType type =
+        count > 0 ? JSValueGetTypedArrayType(context, arguments[0], nullptr) : kJSTypedArrayTypeNone;
     if (type == kJSTypedArrayTypeNone || type == kJSTypedArrayTypeArrayBuffer)
         return answer("not a view");
     if (type == kJSTypedArrayTypeFloat32Array || type == kJSTypedArrayTypeFloat64Array)
@@ -317,16 +317,24 @@ QString consoleText(JSContextRef context, size_t count, const JSValueRef argumen
     return prefix + parts.join(u' ');
 }
 
-template <QtMsgType type>
+template<QtMsgType type>
 JSValueRef consoleWrite(JSContextRef context, JSObjectRef, JSObjectRef, size_t count, const JSValueRef arguments[],
                         JSValueRef*)
 {
     const QString text = consoleText(context, count, arguments);
     switch (type) {
-    case QtDebugMsg: qCDebug(lcPlatform).noquote() << text; break;
-    case QtInfoMsg: qCInfo(lcPlatform).noquote() << text; break;
-    case QtWarningMsg: qCWarning(lcPlatform).noquote() << text; break;
-    default: qCCritical(lcPlatform).noquote() << text; break;
+    case QtDebugMsg:
+        qCDebug(lcPlatform).noquote() << text;
+        break;
+    case QtInfoMsg:
+        qCInfo(lcPlatform).noquote() << text;
+        break;
+    case QtWarningMsg:
+        qCWarning(lcPlatform).noquote() << text;
+        break;
+    default:
+        qCCritical(lcPlatform).noquote() << text;
+        break;
     }
     return JSValueMakeUndefined(context);
 }
@@ -367,9 +375,9 @@ std::expected<void, JavaScriptError> installJavaScriptWebGlobals(OpaqueJSContext
         JSObjectCallAsFunction(context, JSValueToObject(context, install, nullptr), nullptr, 1, &argument, &exception);
     if (exception) {
         const JavaScriptString text(JSValueToStringCopy(context, exception, nullptr));
-        return std::unexpected(JavaScriptError{JavaScriptError::Kind::NoContext,
-                                               QStringLiteral("The web globals could not be installed: %1")
-                                                   .arg(text.toQString())});
+        return std::unexpected(
+            JavaScriptError{JavaScriptError::Kind::NoContext,
+                            QStringLiteral("The web globals could not be installed: %1").arg(text.toQString())});
     }
     return {};
 }

@@ -12,26 +12,38 @@ QString tr(const char* text)
 QString readingProblem(JsonError::Code code)
 {
     switch (code) {
-    case JsonError::Code::UnexpectedEnd: return tr("the data ends too early");
-    case JsonError::Code::UnexpectedCharacter: return tr("unexpected character");
-    case JsonError::Code::InvalidUtf8: return tr("text that is not valid UTF-8");
-    case JsonError::Code::InvalidEscape: return tr("invalid escape sequence");
-    case JsonError::Code::LoneSurrogate: return tr("unpaired surrogate escape");
-    case JsonError::Code::ControlCharacter: return tr("control character inside a string");
-    case JsonError::Code::InvalidNumber: return tr("malformed number");
-    case JsonError::Code::NumberOutOfRange: return tr("number too large to hold");
-    case JsonError::Code::TooDeep: return tr("nesting too deep");
-    case JsonError::Code::TrailingData: return tr("unexpected data after the end");
-    default: return tr("unreadable data");
+    case JsonError::Code::UnexpectedEnd:
+        return tr("the data ends too early");
+    case JsonError::Code::UnexpectedCharacter:
+        return tr("unexpected character");
+    case JsonError::Code::InvalidUtf8:
+        return tr("text that is not valid UTF-8");
+    case JsonError::Code::InvalidEscape:
+        return tr("invalid escape sequence");
+    case JsonError::Code::LoneSurrogate:
+        return tr("unpaired surrogate escape");
+    case JsonError::Code::ControlCharacter:
+        return tr("control character inside a string");
+    case JsonError::Code::InvalidNumber:
+        return tr("malformed number");
+    case JsonError::Code::NumberOutOfRange:
+        return tr("number too large to hold");
+    case JsonError::Code::TooDeep:
+        return tr("nesting too deep");
+    case JsonError::Code::TrailingData:
+        return tr("unexpected data after the end");
+    default:
+        return tr("unreadable data");
     }
 }
 
 } // namespace
 
 JsonError::JsonError(Code code, qsizetype offset, QString text)
-    : m_code(code), m_offset(offset), m_text(std::move(text))
-{
-}
+    : m_code(code)
+    , m_offset(offset)
+    , m_text(std::move(text))
+{}
 
 JsonError JsonError::reading(Code code, qsizetype offset)
 {

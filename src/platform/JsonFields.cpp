@@ -46,17 +46,15 @@ std::optional<qint64> asInteger(const JSONValue& value, IntegerRange range)
     return d ? whole(*d, range) : std::nullopt;
 }
 
-template <typename T>
-std::optional<const T*> asPointer(const JSONValue& value)
+template<typename T> std::optional<const T*> asPointer(const JSONValue& value)
 {
     const T* p = value.as<T>();
     return p ? std::optional<const T*>(p) : std::nullopt;
 }
 
-template <typename Read>
-using ReadType = typename std::invoke_result_t<Read, const JSONValue&>::value_type;
+template<typename Read> using ReadType = typename std::invoke_result_t<Read, const JSONValue&>::value_type;
 
-template <typename Read>
+template<typename Read>
 Result<ReadType<Read>> requiredField(const JSONObject& object, const QString& key, Expected expected, Read read)
 {
     const JSONValue* value = present(object, key);
@@ -68,9 +66,9 @@ Result<ReadType<Read>> requiredField(const JSONObject& object, const QString& ke
     return std::move(*read_);
 }
 
-template <typename Read>
+template<typename Read>
 Result<std::optional<ReadType<Read>>> optionalField(const JSONObject& object, const QString& key, Expected expected,
-                                               Read read)
+                                                    Read read)
 {
     const JSONValue* value = present(object, key);
     if (!value)

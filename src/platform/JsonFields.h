@@ -22,8 +22,7 @@
 // a result as they would a std::optional, and an optional field's result holds an optional of its own.
 namespace JsonFields {
 
-template <typename T>
-using Result = std::expected<T, JsonFieldError>;
+template<typename T> using Result = std::expected<T, JsonFieldError>;
 
 // The whole numbers an integer field takes, both ends included, as doubles.
 struct IntegerRange {
@@ -70,7 +69,7 @@ Result<QList<qint64>> integers(const JSONObject& object, const QString& key,
 
 // A record under `key`, read by `read`: a function from the value to a std::optional of the record, which
 // is empty when the value is not that record. A refused record is a wrong-type error.
-template <typename Read>
+template<typename Read>
 auto record(const JSONObject& object, const QString& key, Read&& read)
     -> Result<typename std::invoke_result_t<Read, const JSONValue&>::value_type>
 {
@@ -84,7 +83,7 @@ auto record(const JSONObject& object, const QString& key, Read&& read)
 }
 
 // The same for an optional record: nothing when absent or null.
-template <typename Read>
+template<typename Read>
 auto optionalRecord(const JSONObject& object, const QString& key, Read&& read)
     -> Result<std::invoke_result_t<Read, const JSONValue&>>
 {

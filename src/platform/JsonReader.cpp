@@ -100,7 +100,9 @@ private:
 class Parser {
 public:
     Parser(QByteArrayView bytes, int maxDepth)
-        : m_data(reinterpret_cast<const uchar*>(bytes.data())), m_size(bytes.size()), m_maxDepth(maxDepth)
+        : m_data(reinterpret_cast<const uchar*>(bytes.data()))
+        , m_size(bytes.size())
+        , m_maxDepth(maxDepth)
     {
         if (m_size >= 4096)
             m_shortStrings = std::make_unique<ShortStrings>();
@@ -120,7 +122,11 @@ private:
         JSONValue value;
     };
 
-    enum class Step { Opened, Completed, Failed };
+    enum class Step {
+        Opened,
+        Completed,
+        Failed
+    };
 
     Step readValueStart(JSONValue& value);
     bool readMemberKey();
@@ -163,10 +169,7 @@ private:
         return false;
     }
 
-    bool failHere()
-    {
-        return fail(m_pos < m_size ? Code::UnexpectedCharacter : Code::UnexpectedEnd, m_pos);
-    }
+    bool failHere() { return fail(m_pos < m_size ? Code::UnexpectedCharacter : Code::UnexpectedEnd, m_pos); }
 
     const uchar* m_data;
     qsizetype m_size;
@@ -285,10 +288,10 @@ void Parser::skipWhitespaceRun()
     // Indentation comes in runs; take it sixteen bytes at a time while whole blocks remain.
     while (m_pos + 16 <= m_size) {
         const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(m_data + m_pos));
-        const __m128i space = _mm_or_si128(_mm_cmpeq_epi8(block, _mm_set1_epi8(' ')),
-                                           _mm_cmpeq_epi8(block, _mm_set1_epi8('\n')));
-        const __m128i other = _mm_or_si128(_mm_cmpeq_epi8(block, _mm_set1_epi8('\t')),
-                                           _mm_cmpeq_epi8(block, _mm_set1_epi8('\r')));
+        const __m128i space =
+            _mm_or_si128(_mm_cmpeq_epi8(block, _mm_set1_epi8(' ')), _mm_cmpeq_epi8(block, _mm_set1_epi8('\n')));
+        const __m128i other =
+            _mm_or_si128(_mm_cmpeq_epi8(block, _mm_set1_epi8('\t')), _mm_cmpeq_epi8(block, _mm_set1_epi8('\r')));
         const unsigned rest = ~unsigned(_mm_movemask_epi8(_mm_or_si128(space, other))) & 0xFFFFu;
         if (rest != 0) {
             m_pos += std::countr_zero(rest);
@@ -533,7 +536,7 @@ bool Parser::decodeString(qsizetype begin, qsizetype end, QString& out)
             _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), _mm_unpacklo_epi8(block, zero));
             _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + 8), _mm_unpackhi_epi8(block, zero));
             const unsigned special = unsigned(_mm_movemask_epi8(block))
-                                     | unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(block, _mm_set1_epi8('\\'))));
+                | unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(block, _mm_set1_epi8('\\'))));
             const int run = std::countr_zero(special | 0x10000u);
             dst += run;
             j += run;
@@ -548,14 +551,30 @@ bool Parser::decodeString(qsizetype begin, qsizetype end, QString& out)
         } else if (c == '\\') {
             char16_t unit = 0;
             switch (m_data[j + 1]) {
-            case '"': unit = u'"'; break;
-            case '\\': unit = u'\\'; break;
-            case '/': unit = u'/'; break;
-            case 'b': unit = u'\b'; break;
-            case 'f': unit = u'\f'; break;
-            case 'n': unit = u'\n'; break;
-            case 'r': unit = u'\r'; break;
-            case 't': unit = u'\t'; break;
+            case '"':
+                unit = u'"';
+                break;
+            case '\\':
+                unit = u'\\';
+                break;
+            case '/':
+                unit = u'/';
+                break;
+            case 'b':
+                unit = u'\b';
+                break;
+            case 'f':
+                unit = u'\f';
+                break;
+            case 'n':
+                unit = u'\n';
+                break;
+            case 'r':
+                unit = u'\r';
+                break;
+            case 't':
+                unit = u'\t';
+                break;
             case 'u': {
                 const int first = hex4(j + 2);
                 if (first < 0)
@@ -601,7 +620,7 @@ bool Parser::decodeString(qsizetype begin, qsizetype end, QString& out)
             if (!continuation(j + 1, low, high) || !continuation(j + 2) || !continuation(j + 3))
                 return fail(Code::InvalidUtf8, j);
             const char32_t scalar = char32_t(c & 0x07) << 18 | char32_t(m_data[j + 1] & 0x3F) << 12
-                                    | char32_t(m_data[j + 2] & 0x3F) << 6 | char32_t(m_data[j + 3] & 0x3F);
+                | char32_t(m_data[j + 2] & 0x3F) << 6 | char32_t(m_data[j + 3] & 0x3F);
             *dst++ = char16_t(0xD800 + ((scalar - 0x10000) >> 10));
             *dst++ = char16_t(0xDC00 + ((scalar - 0x10000) & 0x3FF));
             j += 4;

@@ -47,7 +47,10 @@ struct JsonWriter::Level {
     std::vector<qsizetype> starts; // sorted objects: where each member's text begins
 };
 
-JsonWriter::JsonWriter(JsonFormat format, int maxDepth) : m_format(format), m_maxDepth(maxDepth) {}
+JsonWriter::JsonWriter(JsonFormat format, int maxDepth)
+    : m_format(format)
+    , m_maxDepth(maxDepth)
+{}
 
 JsonWriter::~JsonWriter() = default;
 
@@ -390,14 +393,30 @@ void JsonWriter::writeString(QStringView text)
             }
             *out++ = '\\';
             switch (unit) {
-            case '"': *out++ = '"'; break;
-            case '\\': *out++ = '\\'; break;
-            case '/': *out++ = '/'; break;
-            case '\b': *out++ = 'b'; break;
-            case '\f': *out++ = 'f'; break;
-            case '\n': *out++ = 'n'; break;
-            case '\r': *out++ = 'r'; break;
-            case '\t': *out++ = 't'; break;
+            case '"':
+                *out++ = '"';
+                break;
+            case '\\':
+                *out++ = '\\';
+                break;
+            case '/':
+                *out++ = '/';
+                break;
+            case '\b':
+                *out++ = 'b';
+                break;
+            case '\f':
+                *out++ = 'f';
+                break;
+            case '\n':
+                *out++ = 'n';
+                break;
+            case '\r':
+                *out++ = 'r';
+                break;
+            case '\t':
+                *out++ = 't';
+                break;
             default:
                 *out++ = 'u';
                 *out++ = '0';

@@ -83,7 +83,7 @@ public:
     JsonWriter& value(const char*) = delete; // say u"…"_s, so a literal never becomes a bool
 
     // Integers are written as plain decimal integers.
-    template <std::integral T>
+    template<std::integral T>
         requires(!std::same_as<T, bool> && !std::same_as<T, char> && !std::same_as<T, char16_t>)
     JsonWriter& value(T number)
     {
@@ -93,13 +93,13 @@ public:
             return unsignedInteger(quint64(number));
     }
 
-    template <typename T> JsonWriter& member(const QString& name, const T& v)
+    template<typename T> JsonWriter& member(const QString& name, const T& v)
     {
         key(name);
         return value(v);
     }
 
-    template <typename T> JsonWriter& member(const QString& name, const std::optional<T>& v)
+    template<typename T> JsonWriter& member(const QString& name, const std::optional<T>& v)
     {
         if (v)
             member(name, *v);

@@ -20,8 +20,7 @@ struct ListRowSteps {
     std::function<void()> endRemove;
 };
 
-template <typename Row>
-bool changeRowsTo(QList<Row>& rows, const QList<Row>& next, const ListRowSteps& steps)
+template<typename Row> bool changeRowsTo(QList<Row>& rows, const QList<Row>& next, const ListRowSteps& steps)
 {
     const qsizetype oldCount = rows.size();
     const qsizetype newCount = next.size();

@@ -33,8 +33,7 @@ inline constexpr qsizetype DefaultMaxDecodedSize = qsizetype(1) << 30;
 // before the start) is an error; output beyond maxDecodedSize is refused before it is produced,
 // and memory grows with the output actually produced, never with sizes the headers claim.
 // Bytes after the end-of-stream marker are ignored, as the standard decoder does.
-std::expected<QByteArray, LzfseError> decode(QByteArrayView data,
-                                             qsizetype maxDecodedSize = DefaultMaxDecodedSize);
+std::expected<QByteArray, LzfseError> decode(QByteArrayView data, qsizetype maxDecodedSize = DefaultMaxDecodedSize);
 
 // Compresses into "bvx2" blocks, with a stored block wherever compression does not pay
 // (very small inputs, incompressible stretches). Always ends with "bvx$".

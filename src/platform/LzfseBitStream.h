@@ -78,7 +78,9 @@ private:
 
 class BitWriter {
 public:
-    explicit BitWriter(std::vector<uint8_t>& out) : m_out(out) {}
+    explicit BitWriter(std::vector<uint8_t>& out)
+        : m_out(out)
+    {}
 
     // n is at most 32.
     void push(uint32_t bits, int n)

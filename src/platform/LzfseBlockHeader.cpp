@@ -209,16 +209,15 @@ void append32(std::vector<uint8_t>& out, uint32_t v)
 
 } // namespace
 
-HeaderStatus readBlockHeader(const uint8_t* data, size_t available, BlockHeader& header,
-                             size_t& headerSize)
+HeaderStatus readBlockHeader(const uint8_t* data, size_t available, BlockHeader& header, size_t& headerSize)
 {
     header = BlockHeader{};
     if (available < 4)
         return HeaderStatus::Truncated;
     const uint32_t magic = load32(data);
-    const HeaderStatus status = magic == V2Magic   ? readV2(data, available, header, headerSize)
-                                : magic == V1Magic ? readV1(data, available, header, headerSize)
-                                                   : HeaderStatus::Corrupt;
+    const HeaderStatus status = magic == V2Magic ? readV2(data, available, header, headerSize)
+        : magic == V1Magic                       ? readV1(data, available, header, headerSize)
+                                                 : HeaderStatus::Corrupt;
     if (status != HeaderStatus::Ok)
         return status;
     return isValid(header) ? HeaderStatus::Ok : HeaderStatus::Corrupt;

@@ -12,8 +12,7 @@ namespace Lzfse::detail {
 
 namespace {
 
-template <size_t N>
-int symbolFor(const std::array<int32_t, N>& baseValue, uint32_t value)
+template<size_t N> int symbolFor(const std::array<int32_t, N>& baseValue, uint32_t value)
 {
     return int(std::upper_bound(baseValue.begin(), baseValue.end(), int32_t(value)) - baseValue.begin()) - 1;
 }
@@ -31,7 +30,7 @@ struct CodedValue {
     int extraBits;
 };
 
-template <size_t N>
+template<size_t N>
 CodedValue code(const std::array<int32_t, N>& baseValue, const std::array<uint8_t, N>& extraBits, uint32_t value)
 {
     const int symbol = symbolFor(baseValue, value);
@@ -41,9 +40,9 @@ CodedValue code(const std::array<int32_t, N>& baseValue, const std::array<uint8_
 } // namespace
 
 LzfseBlockWriter::LzfseBlockWriter(const uint8_t* input, std::vector<uint8_t>& out)
-    : m_input(input), m_out(out)
-{
-}
+    : m_input(input)
+    , m_out(out)
+{}
 
 void LzfseBlockWriter::add(size_t literalLength, size_t matchLength, uint32_t distance)
 {

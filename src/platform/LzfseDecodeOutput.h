@@ -17,7 +17,9 @@ public:
     // Bytes kept spare past the end, so short copies can move whole 16-byte chunks.
     static constexpr size_t Slack = 32;
 
-    explicit DecodeOutput(qsizetype limit) : m_limit(size_t(std::max<qsizetype>(limit, 0))) {}
+    explicit DecodeOutput(qsizetype limit)
+        : m_limit(size_t(std::max<qsizetype>(limit, 0)))
+    {}
 
     size_t size() const { return m_size; }
 

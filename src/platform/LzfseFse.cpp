@@ -15,8 +15,7 @@ int shiftFor(int frequency, int stateCount)
 }
 
 // Calls f(symbol, k, j, bits, delta) for each of the states a symbol owns, in state order.
-template <typename F>
-void forEachState(std::span<const uint16_t> freq, int stateCount, F&& f)
+template<typename F> void forEachState(std::span<const uint16_t> freq, int stateCount, F&& f)
 {
     int state = 0;
     for (size_t symbol = 0; symbol < freq.size(); ++symbol) {
@@ -49,8 +48,7 @@ void buildValueDecoderTable(std::span<const uint16_t> freq, std::span<const uint
 {
     std::fill(table.begin(), table.end(), FseValueDecoderEntry{});
     forEachState(freq, int(table.size()), [&](int state, int symbol, int bits, int delta) {
-        table[state] = {uint8_t(bits + extraBits[symbol]), extraBits[symbol], int16_t(delta),
-                        baseValue[symbol]};
+        table[state] = {uint8_t(bits + extraBits[symbol]), extraBits[symbol], int16_t(delta), baseValue[symbol]};
     });
 }
 

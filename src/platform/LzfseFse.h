@@ -52,7 +52,8 @@ void normalizeFrequencies(std::span<const uint32_t> counts, int stateCount, std:
     return e.symbol;
 }
 
-[[gnu::always_inline]] inline int32_t fseDecodeValue(uint16_t& state, const FseValueDecoderEntry* table, BackwardBitReader& in)
+[[gnu::always_inline]] inline int32_t fseDecodeValue(uint16_t& state, const FseValueDecoderEntry* table,
+                                                     BackwardBitReader& in)
 {
     const FseValueDecoderEntry e = table[state];
     const uint32_t bits = in.pull(e.totalBits);

@@ -19,7 +19,9 @@ static_assert(MaxWindow > MaxDValue);
 
 } // namespace
 
-LzfseMatchFinder::LzfseMatchFinder(const uint8_t* data, size_t size) : m_data(data), m_size(size)
+LzfseMatchFinder::LzfseMatchFinder(const uint8_t* data, size_t size)
+    : m_data(data)
+    , m_size(size)
 {
     // Tables scale with small inputs, so compressing a short text stays cheap.
     const size_t window = std::min(MaxWindow, std::bit_ceil(std::max<size_t>(size, 1)));

@@ -20,7 +20,7 @@ enum class Op : uint8_t {
     SmallLiteral,     // 1110LLLL
     LargeLiteral,     // 11100000 LLLLLLLL (L - 16)
     Nop,
-    EndOfStream,      // 00000110 and seven more bytes
+    EndOfStream, // 00000110 and seven more bytes
     Invalid,
 };
 
@@ -34,7 +34,10 @@ constexpr std::array<Op, 256> OpTable = [] {
         else if (i >= 0xa0 && i < 0xc0)
             op = Op::MediumDistance;
         else if (i >= 0xe0)
-            op = i == 0xe0 ? Op::LargeLiteral : i < 0xf0 ? Op::SmallLiteral : i == 0xf0 ? Op::LargeMatch : Op::SmallMatch;
+            op = i == 0xe0  ? Op::LargeLiteral
+                : i < 0xf0  ? Op::SmallLiteral
+                : i == 0xf0 ? Op::LargeMatch
+                            : Op::SmallMatch;
         else if (i < 0x40 && low == 6) // a previous-distance match without a literal is never written
             op = i == 0x06 ? Op::EndOfStream : (i == 0x0e || i == 0x16) ? Op::Nop : Op::Invalid;
         table[i] = op;

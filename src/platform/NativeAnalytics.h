@@ -9,7 +9,12 @@
 
 // A property value of a usage event, as the analytics schema types it.
 struct NativeAnalyticsValue {
-    enum class Kind { member, count, duration, version };
+    enum class Kind {
+        member,
+        count,
+        duration,
+        version
+    };
 
     Kind kind = Kind::member;
     QString text;      // member and version
@@ -35,11 +40,7 @@ struct NativeAnalyticsValue {
         return duration(qint64(std::clamp(milliseconds, 0.0, 86'400'000.0)));
     }
     // A member of one of the vocabularies, by its analytics string (found through analyticsRawValue).
-    template <typename E>
-    static NativeAnalyticsValue of(E value)
-    {
-        return member(analyticsRawValue(value));
-    }
+    template<typename E> static NativeAnalyticsValue of(E value) { return member(analyticsRawValue(value)); }
 
     friend bool operator==(const NativeAnalyticsValue&, const NativeAnalyticsValue&) = default;
 };

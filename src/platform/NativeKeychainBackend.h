@@ -24,6 +24,7 @@ public:
     virtual bool canSynchronize() const = 0;
     virtual std::pair<Status, std::optional<QByteArray>> copy(const QString& service, const QString& account) = 0;
     // Replaces the item's data, adding the item when it does not exist.
-    virtual Status write(const QByteArray& data, const QString& service, const QString& account, bool synchronizable) = 0;
+    virtual Status write(const QByteArray& data, const QString& service, const QString& account,
+                         bool synchronizable) = 0;
     virtual Status remove(const QString& service, const QString& account) = 0;
 };

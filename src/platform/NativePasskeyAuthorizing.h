@@ -21,9 +21,16 @@ struct NativePasskeyResult {
 // Why a passkey ceremony gave nothing. A dismissed dialog is `canceled`, which callers never show.
 class NativePasskeyError {
 public:
-    enum class Case { unavailable, prfUnsupported, canceled, failed };
+    enum class Case {
+        unavailable,
+        prfUnsupported,
+        canceled,
+        failed
+    };
 
-    constexpr NativePasskeyError(Case value) : m_case(value) {}
+    constexpr NativePasskeyError(Case value)
+        : m_case(value)
+    {}
 
     Case value() const { return m_case; }
     QString errorDescription() const;
@@ -37,8 +44,7 @@ private:
 // The way the encryption controller reaches passkeys, so tests can stand in an authenticator.
 class NativePasskeyAuthorizing {
 public:
-    template <typename T>
-    using Result = std::expected<T, NativePasskeyError>;
+    template<typename T> using Result = std::expected<T, NativePasskeyError>;
 
     virtual ~NativePasskeyAuthorizing() = default;
 

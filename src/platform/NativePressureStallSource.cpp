@@ -53,9 +53,9 @@ bool onProcFileSystem(const QString& path)
 } // namespace
 
 NativePressureStallSource::NativePressureStallSource(QString path, QObject* parent)
-    : NativeMemoryPressureSource(parent), m_path(std::move(path))
-{
-}
+    : NativeMemoryPressureSource(parent)
+    , m_path(std::move(path))
+{}
 
 NativePressureStallSource::~NativePressureStallSource()
 {

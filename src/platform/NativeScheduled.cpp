@@ -2,8 +2,7 @@
 
 NativeScheduled::NativeScheduled(std::function<void()> onCancel)
     : m_onCancel(std::move(onCancel))
-{
-}
+{}
 
 void NativeScheduled::cancel()
 {

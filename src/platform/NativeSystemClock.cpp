@@ -19,7 +19,12 @@ namespace {
 // (Pending -> Cancelled), or the clock going away first (Pending -> Dropped). The winner owns the
 // action from then on.
 struct ScheduledAction {
-    enum State { Pending, Started, Cancelled, Dropped };
+    enum State {
+        Pending,
+        Started,
+        Cancelled,
+        Dropped
+    };
     std::atomic<int> state = Pending;
     NativeSharedClock::Action action;
 
@@ -114,19 +119,22 @@ std::shared_ptr<NativeScheduled> NativeSystemClock::after(double seconds, Action
     QObject* host = m_timerHost;
     auto armed = std::make_shared<ArmedAction>();
     armed->scheduled = scheduled;
-    QMetaObject::invokeMethod(host, [host, armed, deadline] {
-        auto* timer = new QTimer(host);
-        timer->setSingleShot(true);
-        timer->setTimerType(Qt::PreciseTimer);
-        QObject::connect(timer, &QTimer::timeout, host, [timer, armed] {
-            timer->deleteLater();
-            if (!armed->scheduled->claim(ScheduledAction::Started))
-                return;
-            NativeSharedClock::Action run = std::move(armed->scheduled->action);
-            run();
-        });
-        timer->start(int(std::clamp<qint64>(deadline.remainingTime(), 0, INT_MAX)));
-    }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        host,
+        [host, armed, deadline] {
+            auto* timer = new QTimer(host);
+            timer->setSingleShot(true);
+            timer->setTimerType(Qt::PreciseTimer);
+            QObject::connect(timer, &QTimer::timeout, host, [timer, armed] {
+                timer->deleteLater();
+                if (!armed->scheduled->claim(ScheduledAction::Started))
+                    return;
+                NativeSharedClock::Action run = std::move(armed->scheduled->action);
+                run();
+            });
+            timer->start(int(std::clamp<qint64>(deadline.remainingTime(), 0, INT_MAX)));
+        },
+        Qt::QueuedConnection);
 
     return std::make_shared<NativeScheduled>([scheduled] {
         // The timer stays armed and fires into nothing; what the action held is released now.

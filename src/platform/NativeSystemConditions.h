@@ -11,7 +11,11 @@
 // The application's sources are the system's (the kernel's pressure stall information and logind's
 // sleep signal); a test puts fakes in their place before the application is made.
 
-enum class NativeMemoryPressureLevel { normal, warning, critical };
+enum class NativeMemoryPressureLevel {
+    normal,
+    warning,
+    critical
+};
 
 class NativeMemoryPressureSource : public QObject {
     Q_OBJECT

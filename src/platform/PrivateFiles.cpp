@@ -13,9 +13,8 @@ namespace {
 
 constexpr QFileDevice::Permissions privateFolderPermissions =
     QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
-constexpr QFileDevice::Permissions sharedPermissions =
-    QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup
-    | QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
+constexpr QFileDevice::Permissions sharedPermissions = QFileDevice::ReadGroup | QFileDevice::WriteGroup
+    | QFileDevice::ExeGroup | QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
 constexpr QFileDevice::Permissions privateFilePermissions = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
 
 PrivateFileError failure(PrivateFileError::Kind kind, const QString& path, const QString& reason)
@@ -72,8 +71,8 @@ std::expected<void, PrivateFileError> ensurePrivateFolder(const QString& folder)
                                        QStringLiteral("A file is in the way: %1").arg(QDir::toNativeSeparators(path))));
     for (const QString& folderPath : std::as_const(missing)) {
         if (::mkdir(QFile::encodeName(folderPath).constData(), 0700) != 0 && errno != EEXIST) {
-            PrivateFileError error = failure(PrivateFileError::Kind::CreateFolder, target,
-                                             QStringLiteral("The disk refused to create it."));
+            PrivateFileError error =
+                failure(PrivateFileError::Kind::CreateFolder, target, QStringLiteral("The disk refused to create it."));
             error.refusal = FileWriteFailure::refusalOf(errno);
             return std::unexpected(error);
         }
@@ -99,8 +98,8 @@ std::expected<void, PrivateFileError> ensurePrivateFile(const QString& path)
     }
     const QFileInfo existing(path);
     if ((existing.permissions() & sharedPermissions) && !QFile::setPermissions(path, privateFilePermissions))
-        return std::unexpected(failure(PrivateFileError::Kind::Open, path,
-                                       QStringLiteral("Its permissions could not be restricted.")));
+        return std::unexpected(
+            failure(PrivateFileError::Kind::Open, path, QStringLiteral("Its permissions could not be restricted.")));
     return {};
 }
 

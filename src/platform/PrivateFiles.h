@@ -19,8 +19,8 @@ struct PrivateFileError {
     };
 
     Kind kind = Kind::Write;
-    QString path;   // the file or folder concerned
-    QString reason; // the system's description of the failure
+    QString path;                             // the file or folder concerned
+    QString reason;                           // the system's description of the failure
     DiskRefusal refusal = DiskRefusal::Other; // why, in the writer's terms
 
     QString message() const;

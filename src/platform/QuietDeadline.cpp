@@ -15,8 +15,7 @@ QuietDeadline::QuietDeadline(double quiet, double longest, std::shared_ptr<Nativ
     , m_clock(std::move(clock))
     , m_due(std::move(due))
     , m_self(std::make_shared<QuietDeadline*>(this))
-{
-}
+{}
 
 QuietDeadline::~QuietDeadline()
 {
@@ -36,7 +35,8 @@ void QuietDeadline::changed(const QDateTime& at, const QDateTime& now)
         if (!m_timer) {
             // The action may let go of the deadline from inside the timer's own timeout: the timer is
             // deleted on a later turn.
-            m_timer = std::unique_ptr<QTimer, void (*)(QTimer*)>(new QTimer, [](QTimer* timer) { timer->deleteLater(); });
+            m_timer =
+                std::unique_ptr<QTimer, void (*)(QTimer*)>(new QTimer, [](QTimer* timer) { timer->deleteLater(); });
             m_timer->setSingleShot(true);
             // A stopped timer never times out, so the one it times out for is the current one.
             QObject::connect(m_timer.get(), &QTimer::timeout, [this] { fired(m_generation); });

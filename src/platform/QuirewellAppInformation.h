@@ -21,8 +21,7 @@ public:
     QuirewellAppInformation() = default;
     explicit QuirewellAppInformation(JSONObject entries)
         : m_entries(std::move(entries))
-    {
-    }
+    {}
 
     // The program's own; empty when the resource is missing or unreadable.
     static const QuirewellAppInformation& main();

@@ -29,8 +29,7 @@ Status statusOf(QKeychain::Error error)
     }
 }
 
-template <typename JobType>
-JobType* makeJob(const QString& service, const QString& account)
+template<typename JobType> JobType* makeJob(const QString& service, const QString& account)
 {
     auto* job = new JobType(service);
     job->setAutoDelete(true);
@@ -68,8 +67,7 @@ struct SecurityKeychain::Worker {
     }
 
     // Runs `start` on the keyring thread; it must hand its result to the promise exactly once.
-    template <typename Result, typename Start>
-    std::optional<Result> run(Start start, std::chrono::milliseconds timeout)
+    template<typename Result, typename Start> std::optional<Result> run(Start start, std::chrono::milliseconds timeout)
     {
         auto promise = std::make_shared<std::promise<Result>>();
         std::future<Result> future = promise->get_future();
@@ -85,8 +83,7 @@ struct SecurityKeychain::Worker {
 SecurityKeychain::SecurityKeychain(std::chrono::milliseconds timeout)
     : m_worker(&Worker::shared())
     , m_timeout(timeout)
-{
-}
+{}
 
 SecurityKeychain::~SecurityKeychain() = default;
 
@@ -115,7 +112,8 @@ Status SecurityKeychain::write(const QByteArray& data, const QString& service, c
         [data, service, account](std::shared_ptr<std::promise<Status>> promise) {
             auto* job = makeJob<QKeychain::WritePasswordJob>(service, account);
             job->setBinaryData(data);
-            QObject::connect(job, &QKeychain::Job::finished, [promise, job] { promise->set_value(statusOf(job->error())); });
+            QObject::connect(job, &QKeychain::Job::finished,
+                             [promise, job] { promise->set_value(statusOf(job->error())); });
             job->start();
         },
         m_timeout);
@@ -127,7 +125,8 @@ Status SecurityKeychain::remove(const QString& service, const QString& account)
     auto result = m_worker->run<Status>(
         [service, account](std::shared_ptr<std::promise<Status>> promise) {
             auto* job = makeJob<QKeychain::DeletePasswordJob>(service, account);
-            QObject::connect(job, &QKeychain::Job::finished, [promise, job] { promise->set_value(statusOf(job->error())); });
+            QObject::connect(job, &QKeychain::Job::finished,
+                             [promise, job] { promise->set_value(statusOf(job->error())); });
             job->start();
         },
         m_timeout);

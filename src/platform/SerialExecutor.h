@@ -51,13 +51,11 @@ public:
     void post(Job job);
 
     // Queues `job` and answers with a future of its result, finished once the job has run.
-    template <typename F, typename R = std::invoke_result_t<F&>>
-    QFuture<R> submit(F job);
+    template<typename F, typename R = std::invoke_result_t<F&>> QFuture<R> submit(F job);
 
     // Queues `job`; then calls `done` with its result on the thread of `context`, through the event
     // loop. Nothing is called when `context` is destroyed first, or when the job threw (that is logged).
-    template <typename F, typename Done>
-    void post(F job, QObject* context, Done done);
+    template<typename F, typename Done> void post(F job, QObject* context, Done done);
 
     // Blocks until every job posted before this call has run. Meant for quitting; called from one of
     // this executor's own jobs it cannot wait (the calling job is still running), so it logs and
@@ -89,8 +87,7 @@ private:
     std::unique_ptr<EndsWithApplication> m_end;
 };
 
-template <typename F, typename R>
-QFuture<R> SerialExecutor::submit(F job)
+template<typename F, typename R> QFuture<R> SerialExecutor::submit(F job)
 {
     QPromise<R> promise;
     QFuture<R> future = promise.future();
@@ -110,8 +107,7 @@ QFuture<R> SerialExecutor::submit(F job)
     return future;
 }
 
-template <typename F, typename Done>
-void SerialExecutor::post(F job, QObject* context, Done done)
+template<typename F, typename Done> void SerialExecutor::post(F job, QObject* context, Done done)
 {
     using R = std::invoke_result_t<F&>;
     // The watcher lives on the context's thread, so its finished signal arrives there; it goes

@@ -56,8 +56,8 @@ QString normalized(const QString& text, Form form)
 
     const auto normalize = [&](QString& out) {
         status = U_ZERO_ERROR;
-        return unorm2_normalize(norm, icuChars(text), length, reinterpret_cast<UChar*>(out.data()),
-                                int32_t(out.size()), &status);
+        return unorm2_normalize(norm, icuChars(text), length, reinterpret_cast<UChar*>(out.data()), int32_t(out.size()),
+                                &status);
     };
     QString out(qMin<qsizetype>(text.size() + 8, INT32_MAX), Qt::Uninitialized);
     int32_t outLength = normalize(out);

@@ -5,7 +5,12 @@
 // Unicode normalisation through ICU.
 namespace TextNormalization {
 
-enum class Form { NFC, NFD, NFKC, NFKD };
+enum class Form {
+    NFC,
+    NFD,
+    NFKC,
+    NFKD
+};
 
 // The text in the form; a text already in it comes back unchanged (the same shared string).
 QString normalized(const QString& text, Form form);

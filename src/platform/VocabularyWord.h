@@ -21,14 +21,12 @@
 //
 // `VocabularyWord<Side>` then holds a value as read: the enum, and for Other the text itself, so that a
 // text this program does not know is written back unchanged.
-template <typename Enum>
-struct VocabularyTexts;
+template<typename Enum> struct VocabularyTexts;
 
 namespace Vocabulary {
 
 // The value a text names, compared exactly (case and all); Other for a text not listed.
-template <typename Enum>
-Enum value(QStringView text)
+template<typename Enum> Enum value(QStringView text)
 {
     constexpr auto& texts = VocabularyTexts<Enum>::texts;
     for (std::size_t i = 1; i < texts.size(); ++i) {
@@ -39,16 +37,14 @@ Enum value(QStringView text)
 }
 
 // The text a known value is written as; empty for Other.
-template <typename Enum>
-QString text(Enum value)
+template<typename Enum> QString text(Enum value)
 {
     const QStringView text = VocabularyTexts<Enum>::texts[std::size_t(value)];
     return QString::fromRawData(text.data(), text.size());
 }
 
 // Every known value, Other left out, in the enum's order.
-template <typename Enum>
-constexpr auto knownValues()
+template<typename Enum> constexpr auto knownValues()
 {
     constexpr std::size_t count = VocabularyTexts<Enum>::texts.size();
     std::array<Enum, count - 1> all{};
@@ -61,15 +57,13 @@ constexpr auto knownValues()
 
 // One word of a vocabulary as a file or the wire gave it: a known value, or Other with the text it came
 // as. Two words are equal when their values are, and for Other their texts too (code unit by code unit).
-template <typename Enum>
-class VocabularyWord {
+template<typename Enum> class VocabularyWord {
 public:
     VocabularyWord() = default;
     // A known value (Other gives Other with no text).
     VocabularyWord(Enum value)
         : m_value(value)
-    {
-    }
+    {}
 
     // The word a text names; a text outside the vocabulary is kept, as Other.
     static VocabularyWord fromText(const QString& text)
@@ -95,14 +89,12 @@ private:
 namespace Vocabulary {
 
 // An optional field as read and as written: absent stays absent.
-template <typename Enum>
-std::optional<VocabularyWord<Enum>> optionalWord(const std::optional<QString>& text)
+template<typename Enum> std::optional<VocabularyWord<Enum>> optionalWord(const std::optional<QString>& text)
 {
     return text ? std::optional(VocabularyWord<Enum>::fromText(*text)) : std::nullopt;
 }
 
-template <typename Enum>
-std::optional<QString> optionalText(const std::optional<VocabularyWord<Enum>>& word)
+template<typename Enum> std::optional<QString> optionalText(const std::optional<VocabularyWord<Enum>>& word)
 {
     return word ? std::optional(word->text()) : std::nullopt;
 }

@@ -79,7 +79,8 @@ QPoint openingPosition(QSize size, std::optional<QPoint> placed, std::optional<Q
 QPoint centredOver(QSize size, QRect over, const QScreen* screen)
 {
     const QSize frame = size + (screen ? frameAround(screen) : QSize());
-    const QPoint centred(over.x() + (over.width() - frame.width()) / 2, over.y() + (over.height() - frame.height()) / 2);
+    const QPoint centred(over.x() + (over.width() - frame.width()) / 2,
+                         over.y() + (over.height() - frame.height()) / 2);
     return openingPosition(size, centred, std::nullopt, screen);
 }
 

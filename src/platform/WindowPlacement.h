@@ -40,8 +40,7 @@ QPoint contentOffset(const QScreen* screen);
 // others and activated. Showing, raising and activating alone leave a minimized window where it is, an
 // icon, and the writer who asked for it an empty screen. Every command that brings a window forward does
 // it through this. `Window` is a QWidget (a template, so that this floor needs no widgets of its own).
-template <typename Window>
-void bringForward(Window& window)
+template<typename Window> void bringForward(Window& window)
 {
     window.show();
     if (const Qt::WindowStates states = window.windowState(); states.testFlag(Qt::WindowMinimized))

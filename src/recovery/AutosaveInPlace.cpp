@@ -25,8 +25,8 @@ bool isEnabled(Defaults& defaults)
 {
     QMutexLocker lock(&stateLock);
     if (!state) {
-        const bool onboarded = defaults.boolValue(QString::fromLatin1(AutosavePreferences::onboardingCompletedKey))
-                                   .value_or(false);
+        const bool onboarded =
+            defaults.boolValue(QString::fromLatin1(AutosavePreferences::onboardingCompletedKey)).value_or(false);
         state = onboarded && defaults.boolValue(QString::fromLatin1(AutosavePreferences::enabledKey)).value_or(false);
     }
     return *state;

@@ -16,7 +16,8 @@ AutosavePreferences::AutosavePreferences(Defaults& defaults, bool appliesToDocum
     const QString intervalKey = QString::fromLatin1(intervalMinutesKey);
     m_onboardingCompleted = m_defaults.boolValue(QString::fromLatin1(onboardingCompletedKey)).value_or(false);
     // A stored value that does not read as a whole number counts as 0, and so as the shortest interval.
-    const qint64 stored = m_defaults.contains(intervalKey) ? m_defaults.intValue(intervalKey).value_or(0) : defaultInterval;
+    const qint64 stored =
+        m_defaults.contains(intervalKey) ? m_defaults.intValue(intervalKey).value_or(0) : defaultInterval;
     m_intervalMinutes = int(std::clamp<qint64>(stored, minimumInterval, maximumInterval));
     m_enabled = m_onboardingCompleted && m_defaults.boolValue(QString::fromLatin1(enabledKey)).value_or(false);
     // Applied but not stored: reading the defaults never rewrites them.

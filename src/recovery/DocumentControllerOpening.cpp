@@ -28,8 +28,7 @@ QCoro::Task<void> openAndReport(QPointer<ScreenplayDocumentController> controlle
 
 DocumentControllerOpening::DocumentControllerOpening(ScreenplayDocumentController* controller)
     : m_controller(controller)
-{
-}
+{}
 
 void DocumentControllerOpening::openFile(const QString& path, Opened done)
 {

@@ -1,6 +1,5 @@
 #include "recovery/EarlierVersionsList.h"
 
-
 void EarlierVersionsList::setRows(QList<Row> rows)
 {
     changeRowsTo(m_rows, rows, rowSteps());

@@ -156,8 +156,7 @@ void EarlierVersionsModel::openSelectedAsCopy()
     copy.lineage.reset();
     const ScreenplayCalendar calendar = m_calendar ? m_calendar() : ScreenplayCalendar::current();
     const QString name = document->versionTitle() + QStringLiteral(" (")
-                         + calendar.format(version->createdAt, ScreenplayCalendar::Style::Medium,
-                                           ScreenplayCalendar::Style::Short)
-                         + u')';
+        + calendar.format(version->createdAt, ScreenplayCalendar::Style::Medium, ScreenplayCalendar::Style::Short)
+        + u')';
     m_opening->openUntitled(copy, name);
 }

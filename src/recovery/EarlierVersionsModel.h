@@ -35,7 +35,8 @@ public:
         QList<ScreenplayVersion> versions; // newest first
     };
 
-    EarlierVersionsModel(const std::shared_ptr<RecoveryDocument>& document, std::shared_ptr<ScreenplayVersionStore> store,
+    EarlierVersionsModel(const std::shared_ptr<RecoveryDocument>& document,
+                         std::shared_ptr<ScreenplayVersionStore> store,
                          std::shared_ptr<RecoveryDocumentOpening> opening, QObject* parent = nullptr);
     ~EarlierVersionsModel() override;
 

@@ -50,7 +50,8 @@ void EarlierVersionsRowDelegate::initStyleOption(QStyleOptionViewItem* option, c
     if (index.data(EarlierVersionsList::HeadingRole).toBool()) {
         option->font = headingFont();
         option->fontMetrics = QFontMetrics(option->font);
-        option->palette.setColor(QPalette::Text, RecoveryStyle::color(paletteOf(*option), RecoveryStyle::Tone::Secondary));
+        option->palette.setColor(QPalette::Text,
+                                 RecoveryStyle::color(paletteOf(*option), RecoveryStyle::Tone::Secondary));
         option->displayAlignment = Qt::AlignLeft | Qt::AlignBottom;
     } else {
         // The row's background and selection come from the list; its lines are drawn over them.

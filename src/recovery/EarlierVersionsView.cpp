@@ -237,8 +237,8 @@ void EarlierVersionsView::showDetail()
         return;
     }
     m_kind->setText(kindLabel(version->kind));
-    m_date->setText(m_calendar().format(version->createdAt, ScreenplayCalendar::Style::Full,
-                                        ScreenplayCalendar::Style::Short));
+    m_date->setText(
+        m_calendar().format(version->createdAt, ScreenplayCalendar::Style::Full, ScreenplayCalendar::Style::Short));
     m_detailStack->setCurrentIndex(1);
     showPreview();
 }

@@ -29,9 +29,9 @@ EarlierVersionsWindow::EarlierVersionsWindow(const std::shared_ptr<RecoveryDocum
 EarlierVersionsWindow::~EarlierVersionsWindow() = default;
 
 EarlierVersionsWindow* EarlierVersionsWindow::showFor(ScreenplayDocument* document,
-                                                     std::shared_ptr<ScreenplayVersionStore> store,
-                                                     std::shared_ptr<RecoveryDocumentOpening> opening,
-                                                     ScreenplayPageDrawingMaker makeDrawing)
+                                                      std::shared_ptr<ScreenplayVersionStore> store,
+                                                      std::shared_ptr<RecoveryDocumentOpening> opening,
+                                                      ScreenplayPageDrawingMaker makeDrawing)
 {
     if (!document || document->sharedWindow())
         return nullptr;
@@ -40,17 +40,17 @@ EarlierVersionsWindow* EarlierVersionsWindow::showFor(ScreenplayDocument* docume
         existing->showAgain();
         return existing;
     }
-    auto* window = new EarlierVersionsWindow(ScreenplayDocumentLink::of(document), std::move(store),
-                                             std::move(opening), std::move(makeDrawing));
+    auto* window = new EarlierVersionsWindow(ScreenplayDocumentLink::of(document), std::move(store), std::move(opening),
+                                             std::move(makeDrawing));
     document->windows().setReading(ScriptWindows::Reading::EarlierVersions, window);
     WindowPlacement::bringForward(*window);
     return window;
 }
 
 EarlierVersionsWindow* EarlierVersionsWindow::showForFile(const QString& path, const QString& documentID,
-                                                         std::shared_ptr<ScreenplayVersionStore> store,
-                                                         std::shared_ptr<RecoveryDocumentOpening> opening,
-                                                         ScreenplayPageDrawingMaker makeDrawing)
+                                                          std::shared_ptr<ScreenplayVersionStore> store,
+                                                          std::shared_ptr<RecoveryDocumentOpening> opening,
+                                                          ScreenplayPageDrawingMaker makeDrawing)
 {
     const auto file = std::make_shared<UnopenedScriptFile>(path, documentID);
     auto* window = new EarlierVersionsWindow(file, std::move(store), std::move(opening), std::move(makeDrawing));

@@ -23,8 +23,9 @@ class EarlierVersionsWindow : public QMainWindow {
 
 public:
     EarlierVersionsWindow(const std::shared_ptr<RecoveryDocument>& document,
-                          std::shared_ptr<ScreenplayVersionStore> store, std::shared_ptr<RecoveryDocumentOpening> opening,
-                          ScreenplayPageDrawingMaker makeDrawing = {}, QWidget* parent = nullptr);
+                          std::shared_ptr<ScreenplayVersionStore> store,
+                          std::shared_ptr<RecoveryDocumentOpening> opening, ScreenplayPageDrawingMaker makeDrawing = {},
+                          QWidget* parent = nullptr);
     ~EarlierVersionsWindow() override;
 
     // Shows the Earlier Versions window of `document`: the one it holds, reloaded and brought to the front,

@@ -18,8 +18,7 @@ PeriodicAutosaveScheduler& PeriodicAutosaveScheduler::shared()
 PeriodicAutosaveScheduler::PeriodicAutosaveScheduler(std::shared_ptr<NativeSharedClock> clock, QObject* parent)
     : QObject(parent)
     , m_clock(std::move(clock))
-{
-}
+{}
 
 PeriodicAutosaveScheduler::~PeriodicAutosaveScheduler()
 {
@@ -91,16 +90,17 @@ void PeriodicAutosaveScheduler::runAutosaveCycle(std::function<void()> done)
     for (const QPointer<QObject>& document : std::as_const(due)) {
         QObject* identity = document.data();
         m_documentsBeingSaved.insert(identity);
-        documents->autosave(identity, [self = QPointer(this), document, identity, documents, remaining,
-                                       finished](const std::optional<AutosaveDocuments::Failure>& failure) {
-            // The identity goes even when the document is gone, so a new document at the same address is
-            // never skipped.
-            if (self)
-                self->m_documentsBeingSaved.remove(identity);
-            if (failure && !failure->cancelled && document)
-                documents->presentError(document.data(), *failure);
-            if (--*remaining == 0 && *finished)
-                (*finished)();
-        });
+        documents->autosave(identity,
+                            [self = QPointer(this), document, identity, documents, remaining,
+                             finished](const std::optional<AutosaveDocuments::Failure>& failure) {
+                                // The identity goes even when the document is gone, so a new document at the same address is
+                                // never skipped.
+                                if (self)
+                                    self->m_documentsBeingSaved.remove(identity);
+                                if (failure && !failure->cancelled && document)
+                                    documents->presentError(document.data(), *failure);
+                                if (--*remaining == 0 && *finished)
+                                    (*finished)();
+                            });
     }
 }

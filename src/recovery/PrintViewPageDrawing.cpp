@@ -4,8 +4,7 @@
 
 PrintViewPageDrawing::PrintViewPageDrawing(const QList<ScreenplayElement>& elements)
     : m_view(std::make_unique<ScreenplayPrintView>(elements))
-{
-}
+{}
 
 PrintViewPageDrawing::~PrintViewPageDrawing() = default;
 

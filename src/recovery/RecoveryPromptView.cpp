@@ -269,8 +269,8 @@ QString RecoveryPromptView::lastChange(const QDateTime& changedAt, const QDateTi
         return QStringLiteral("Last change today at ") + time;
     if (calendar.isSameDay(changedAt, calendar.addingDays(now, -1)))
         return QStringLiteral("Last change yesterday at ") + time;
-    return QStringLiteral("Last change on ") + calendar.format(changedAt, QStringLiteral("MMMd")) + QStringLiteral(" at ")
-           + time;
+    return QStringLiteral("Last change on ") + calendar.format(changedAt, QStringLiteral("MMMd"))
+        + QStringLiteral(" at ") + time;
 }
 
 QString RecoveryPromptView::location(const QString& filePath)

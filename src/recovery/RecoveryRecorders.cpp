@@ -10,8 +10,7 @@ class Recording final : public ScreenplayRecoveryRecording {
 public:
     explicit Recording(std::unique_ptr<ScreenplayRecoveryRecorder> recorder)
         : m_recorder(std::move(recorder))
-    {
-    }
+    {}
 
     void documentChanged(const QDateTime& at) override { m_recorder->documentChanged(at); }
     void recordNow() override { m_recorder->recordNow(); }
@@ -26,8 +25,7 @@ private:
 RecoveryRecorders::RecoveryRecorders(ScreenplayStores stores, std::shared_ptr<NativeSharedClock> clock)
     : m_stores(std::move(stores))
     , m_clock(std::move(clock))
-{
-}
+{}
 
 ScreenplayDocumentStores RecoveryRecorders::documentStores(const ScreenplayStores& stores,
                                                            std::shared_ptr<NativeSharedClock> clock)
@@ -36,10 +34,9 @@ ScreenplayDocumentStores RecoveryRecorders::documentStores(const ScreenplayStore
             std::make_shared<VersionStoreRecording>(stores.versions)};
 }
 
-std::unique_ptr<ScreenplayRecoveryRecording> RecoveryRecorders::makeRecorder(const QUuid& id, double quietDelay,
-                                                                             double longestDelay,
-                                                                             ScreenplayRecoverySnapshotProvider snapshot,
-                                                                             ScreenplayRecoveryOutcome outcome)
+std::unique_ptr<ScreenplayRecoveryRecording>
+RecoveryRecorders::makeRecorder(const QUuid& id, double quietDelay, double longestDelay,
+                                ScreenplayRecoverySnapshotProvider snapshot, ScreenplayRecoveryOutcome outcome)
 {
     auto provider = [snapshot = std::move(snapshot)]() -> std::optional<ScreenplayRecoveryRecorder::Snapshot> {
         const std::optional<ScreenplayRecoverySnapshot> taken = snapshot ? snapshot() : std::nullopt;

@@ -10,8 +10,20 @@ class QPalette;
 // the label colours a step and two steps quieter than the text.
 namespace RecoveryStyle {
 
-enum class TextStyle { Title2, Title3, Headline, Body, Callout, Caption };
-enum class Tone { Primary, Secondary, Tertiary, Quaternary };
+enum class TextStyle {
+    Title2,
+    Title3,
+    Headline,
+    Body,
+    Callout,
+    Caption
+};
+enum class Tone {
+    Primary,
+    Secondary,
+    Tertiary,
+    Quaternary
+};
 
 QFont font(TextStyle style, QFont::Weight weight = QFont::Normal);
 QColor color(const QPalette& palette, Tone tone);

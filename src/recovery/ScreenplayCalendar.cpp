@@ -34,7 +34,8 @@ const UChar* utf16(const QString& text)
 CalendarHandle openAt(const QString& zoneID, const QByteArray& locale, const QDateTime& moment)
 {
     UErrorCode status = U_ZERO_ERROR;
-    CalendarHandle calendar(ucal_open(utf16(zoneID), int32_t(zoneID.size()), locale.constData(), UCAL_DEFAULT, &status));
+    CalendarHandle calendar(
+        ucal_open(utf16(zoneID), int32_t(zoneID.size()), locale.constData(), UCAL_DEFAULT, &status));
     if (U_FAILURE(status) || !calendar) {
         qCWarning(lcRecovery) << "no calendar for" << zoneID << locale << u_errorName(status);
         return {};
@@ -52,8 +53,8 @@ QString formatWith(UDateFormat* format, const QDateTime& moment)
 {
     std::array<UChar, 256> buffer{};
     UErrorCode status = U_ZERO_ERROR;
-    const int32_t length = udat_format(format, UDate(moment.toMSecsSinceEpoch()), buffer.data(),
-                                       int32_t(buffer.size()), nullptr, &status);
+    const int32_t length =
+        udat_format(format, UDate(moment.toMSecsSinceEpoch()), buffer.data(), int32_t(buffer.size()), nullptr, &status);
     if (U_FAILURE(status))
         return {};
     return QString::fromUtf16(reinterpret_cast<const char16_t*>(buffer.data()), length);
@@ -71,8 +72,7 @@ ScreenplayCalendar::ScreenplayCalendar(const QTimeZone& timeZone, const QLocale&
     , m_locale(locale)
     , m_icuLocale(locale.language() == QLocale::C ? QByteArray("en_US_POSIX") : locale.name().toUtf8())
     , m_zoneID(QString::fromUtf8(m_timeZone.id()))
-{
-}
+{}
 
 QDateTime ScreenplayCalendar::startOfDay(const QDateTime& moment) const
 {

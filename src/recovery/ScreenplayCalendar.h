@@ -36,7 +36,13 @@ public:
     // `moment` written by the locale's best pattern for an ICU skeleton ("MMMd", "EEEEMMMMd", ...).
     QString format(const QDateTime& moment, const QString& skeleton) const;
     // The locale's date and time styles; `None` leaves that part out.
-    enum class Style { None, Short, Medium, Long, Full };
+    enum class Style {
+        None,
+        Short,
+        Medium,
+        Long,
+        Full
+    };
     QString format(const QDateTime& moment, Style date, Style time) const;
     // The time of day in the locale's short style ("3:05 PM").
     QString shortTime(const QDateTime& moment) const { return format(moment, Style::None, Style::Short); }

@@ -41,8 +41,7 @@ std::shared_ptr<RecoveryDocument> ScreenplayDocumentLink::of(ScreenplayDocument*
 
 ScreenplayDocumentLink::ScreenplayDocumentLink(ScreenplayDocument* document)
     : m_document(document)
-{
-}
+{}
 
 QuirewellDocumentModel ScreenplayDocumentLink::model() const
 {

@@ -45,7 +45,8 @@ ScreenplayRecoveryStore::Interrupted offerable(const ScreenplayStores& stores,
             continue;
         }
         const auto onDisk = QuirewellDocumentModel::decodeReportingRepairs(*bytes);
-        if (!onDisk || ScreenplayVersionStore::contentHash(onDisk->model) != ScreenplayVersionStore::contentHash(work.model)) {
+        if (!onDisk
+            || ScreenplayVersionStore::contentHash(onDisk->model) != ScreenplayVersionStore::contentHash(work.model)) {
             offered.append(std::move(work));
             continue;
         }
@@ -149,9 +150,8 @@ QCoro::Task<void> ScreenplayRecoveryCoordinator::loadInterruptedWork()
 {
     QPointer<ScreenplayRecoveryCoordinator> self(this);
     // Named, never written inside a co_await: GCC 12 destroys a closure temporary there twice.
-    auto scanning = runInBackground([stores = m_services.stores, running = m_services.isStillRunning] {
-        return offerable(stores, running);
-    });
+    auto scanning = runInBackground(
+        [stores = m_services.stores, running = m_services.isStillRunning] { return offerable(stores, running); });
     ScreenplayRecoveryStore::Interrupted offered = co_await std::move(scanning);
     if (!self)
         co_return;
@@ -184,8 +184,8 @@ void ScreenplayRecoveryCoordinator::showWindow()
 
     if (!m_window) {
         // A dialog, so that screen readers hear a prompt window; Escape puts it away as its close button does.
-        m_window = new QDialog(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint
-                                            | Qt::WindowCloseButtonHint);
+        m_window = new QDialog(nullptr,
+                               Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
         m_window->setWindowTitle(QStringLiteral("Restore Unsaved Changes"));
         m_window->setAttribute(Qt::WA_DeleteOnClose, false);
         auto* layout = new QVBoxLayout(m_window);
@@ -274,7 +274,8 @@ void ScreenplayRecoveryCoordinator::setAside(const RecoveredScreenplay& work)
     const QUuid id = work.entry.id;
     m_services.stores.versions->record(
         work.model, ScreenplayVersion::Kind::NotRestored, work.entry.title, work.entry.filePath, work.entry.changedAt,
-        std::nullopt, [recovery, id](const ScreenplayVersionStore::RecordOutcome& outcome) {
+        std::nullopt,
+        [recovery, id](const ScreenplayVersionStore::RecordOutcome& outcome) {
             if (outcome.keepsContent())
                 recovery->remove(id);
             else

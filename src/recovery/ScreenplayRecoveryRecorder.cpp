@@ -17,8 +17,7 @@ ScreenplayRecoveryRecorder::ScreenplayRecoveryRecorder(ScreenplayStores stores, 
     , m_clock(std::move(clock))
     , m_self(std::make_shared<ScreenplayRecoveryRecorder*>(this))
     , m_deadline(quiet, longest, m_clock, [this] { recordNow(); })
-{
-}
+{}
 
 ScreenplayRecoveryRecorder::~ScreenplayRecoveryRecorder()
 {

@@ -33,8 +33,8 @@ class ScreenplayRecoveryRecorder {
 public:
     struct Snapshot {
         QuirewellDocumentModel model;
-        QString title;    // the document's version title
-        QString filePath; // the document's file; empty for an untitled script
+        QString title;       // the document's version title
+        QString filePath;    // the document's file; empty for an untitled script
         bool sealed = false; // a script kept sealed elsewhere: its copy and versions are kept sealed too
     };
     // Nothing when the document is gone or has no unsaved changes.

@@ -58,8 +58,7 @@ ScreenplayRecoveryStore::Queue::saveOnQueue(const QuirewellDocumentModel& model,
     if (sealed) {
         std::optional<QByteArray> sealedBytes = sealing ? sealing->seal(model.id, *bytes) : std::nullopt;
         if (!sealedBytes) // an earlier sealed copy stays, as any copy does that could not be replaced
-            return std::unexpected(
-                SaveFailure{QStringLiteral("There is no key to seal the copy with."), std::nullopt});
+            return std::unexpected(SaveFailure{QStringLiteral("There is no key to seal the copy with."), std::nullopt});
         bytes = std::move(*sealedBytes);
     }
     const QuirewellStats stats = countStats(model.elements);
@@ -146,7 +145,8 @@ ScreenplayRecoveryStore::ScreenplayRecoveryStore(const QString& directory, const
 {
     m_queue->directory = directory;
     m_queue->launchID = launchID;
-    m_queue->countStats = options.countStats ? std::move(options.countStats) : ScriptStatsCounter(&ScreenplayMeasure::oneOffStats);
+    m_queue->countStats =
+        options.countStats ? std::move(options.countStats) : ScriptStatsCounter(&ScreenplayMeasure::oneOffStats);
     m_queue->now = std::move(options.now);
     m_queue->process = options.process ? *options.process : RecoveryProcess::current();
 }
@@ -185,7 +185,8 @@ QList<RecoveredScreenplay> ScreenplayRecoveryStore::interruptedWork(RunningTest 
     return interruptedWorkAndWaiting(std::move(isStillRunning)).work;
 }
 
-ScreenplayRecoveryStore::Interrupted ScreenplayRecoveryStore::interruptedWorkAndWaiting(RunningTest isStillRunning) const
+ScreenplayRecoveryStore::Interrupted
+ScreenplayRecoveryStore::interruptedWorkAndWaiting(RunningTest isStillRunning) const
 {
     auto job = [queue = m_queue.get(), isStillRunning = std::move(isStillRunning)] {
         return queue->interruptedOnQueue(isStillRunning);
@@ -197,9 +198,8 @@ ScreenplayRecoveryStore::Interrupted ScreenplayRecoveryStore::interruptedWorkAnd
 
 void ScreenplayRecoveryStore::setSealing(std::shared_ptr<const ScreenplayCopySealing> sealing)
 {
-    m_queue->executor.post([queue = m_queue.get(), sealing = std::move(sealing)]() mutable {
-        queue->sealing = std::move(sealing);
-    });
+    m_queue->executor.post(
+        [queue = m_queue.get(), sealing = std::move(sealing)]() mutable { queue->sealing = std::move(sealing); });
 }
 
 void ScreenplayRecoveryStore::flush()

@@ -121,8 +121,8 @@ std::optional<ScreenplayVersion> ScreenplayVersion::fromRecordJSON(QByteArrayVie
         return std::nullopt;
 
     ScreenplayVersion version;
-    if (const auto fileName = object->constFind(QStringLiteral("fileName")); fileName != object->cend()
-                                                                              && !fileName->isNull()) {
+    if (const auto fileName = object->constFind(QStringLiteral("fileName"));
+        fileName != object->cend() && !fileName->isNull()) {
         const QString* name = fileName->as<QString>();
         if (!name)
             return std::nullopt;

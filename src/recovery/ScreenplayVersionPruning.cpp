@@ -19,7 +19,8 @@ QString bucketKey(const ScreenplayVersion& version, const QDateTime& now, const 
     if (ageMillis < hourlySeconds * 1000)
         return QStringLiteral("hour-") + QString::number(version.createdAt.toMSecsSinceEpoch() / 1000 / 3600);
     if (ageMillis < dailySeconds * 1000)
-        return QStringLiteral("day-") + QString::number(calendar.startOfDay(version.createdAt).toMSecsSinceEpoch() / 1000);
+        return QStringLiteral("day-")
+            + QString::number(calendar.startOfDay(version.createdAt).toMSecsSinceEpoch() / 1000);
     const ScreenplayCalendar::Week week = calendar.week(version.createdAt);
     return QStringLiteral("week-%1-%2").arg(week.year).arg(week.week);
 }

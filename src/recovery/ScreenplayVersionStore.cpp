@@ -37,7 +37,7 @@ QString sha256Hex(const QByteArray& bytes)
 QString versionID(const QDateTime& at)
 {
     return QString::number(at.toMSecsSinceEpoch()) + u'-'
-           + QUuid::createUuid().toString(QUuid::WithoutBraces).left(8).toLower();
+        + QUuid::createUuid().toString(QUuid::WithoutBraces).left(8).toLower();
 }
 
 QString readFailure(const QFile& file)
@@ -74,15 +74,15 @@ struct ScreenplayVersionStore::Queue {
 
     QString folder(const QString& documentID) const;
     QList<ScreenplayVersion> versionsOnQueue(const QString& documentID) const;
-    RecordOutcome recordOnQueue(const QuirewellDocumentModel& model, ScreenplayVersion::Kind kind,
-                                const QString& title, const QString& filePath, const QDateTime& at,
-                                std::optional<double> unlessWithin, bool sealed);
+    RecordOutcome recordOnQueue(const QuirewellDocumentModel& model, ScreenplayVersion::Kind kind, const QString& title,
+                                const QString& filePath, const QDateTime& at, std::optional<double> unlessWithin,
+                                bool sealed);
     void prune(const QString& documentID, const QDateTime& now);
     std::expected<QuirewellDocumentModel, ScreenplayVersionReadError> sealedModel(const QString& path) const;
     void moveOnQueue(const QString& from, const QString& to);
 
     // Runs `job` on the queue and waits for it; called on the queue itself, it runs at once.
-    template <typename F> auto runBlocking(F job) -> decltype(job())
+    template<typename F> auto runBlocking(F job) -> decltype(job())
     {
         if (executor.isCurrent())
             return job();
@@ -116,8 +116,7 @@ QList<ScreenplayVersion> ScreenplayVersionStore::Queue::versionsOnQueue(const QS
             continue;
         auto version = ScreenplayVersion::fromRecordJSON(file.readAll());
         // A record names its own files: one whose id is not its file's name is not ours to follow.
-        if (!version || version->documentID != documentID
-            || version->id + recordSuffix != name
+        if (!version || version->documentID != documentID || version->id + recordSuffix != name
             || (!QFileInfo::exists(dir.filePath(version->id + modelSuffix))
                 && !QFileInfo::exists(dir.filePath(version->id + sealedSuffix))))
             continue;
@@ -127,9 +126,10 @@ QList<ScreenplayVersion> ScreenplayVersionStore::Queue::versionsOnQueue(const QS
     return found;
 }
 
-ScreenplayVersionStore::RecordOutcome ScreenplayVersionStore::Queue::recordOnQueue(
-    const QuirewellDocumentModel& model, ScreenplayVersion::Kind kind, const QString& title,
-    const QString& filePath, const QDateTime& at, std::optional<double> unlessWithin, bool sealed)
+ScreenplayVersionStore::RecordOutcome
+ScreenplayVersionStore::Queue::recordOnQueue(const QuirewellDocumentModel& model, ScreenplayVersion::Kind kind,
+                                             const QString& title, const QString& filePath, const QDateTime& at,
+                                             std::optional<double> unlessWithin, bool sealed)
 {
     std::optional<ScreenplayVersion> previous;
     if (const auto it = latest.constFind(model.id); it != latest.cend())
@@ -215,9 +215,10 @@ ScreenplayVersionStore::Queue::sealedModel(const QString& path) const
         return std::unexpected(Error{Error::Kind::Locked, QStringLiteral("nothing opens sealed versions")});
     const auto bytes = sealing->open(sealedBytes);
     if (!bytes)
-        return std::unexpected(bytes.error() == ScreenplayCopySealing::OpenFailure::Locked
-                                   ? Error{Error::Kind::Locked, QStringLiteral("the key is locked")}
-                                   : Error{Error::Kind::Decompress, QStringLiteral("the sealed version does not open")});
+        return std::unexpected(
+            bytes.error() == ScreenplayCopySealing::OpenFailure::Locked
+                ? Error{Error::Kind::Locked, QStringLiteral("the key is locked")}
+                : Error{Error::Kind::Decompress, QStringLiteral("the sealed version does not open")});
     auto decoded = QuirewellDocumentModel::decodeReportingRepairs(*bytes);
     if (!decoded)
         return std::unexpected(Error{Error::Kind::Decode, decoded.error().describe()});
@@ -249,7 +250,8 @@ void ScreenplayVersionStore::Queue::moveOnQueue(const QString& from, const QStri
         if (!ensurePrivateFolder(newFolder))
             break;
         // A sealed version moves sealed: it stays bound to the script it was sealed for, which it names itself.
-        const QString suffix = QFileInfo::exists(oldFolder + u'/' + version.id + modelSuffix) ? modelSuffix : sealedSuffix;
+        const QString suffix =
+            QFileInfo::exists(oldFolder + u'/' + version.id + modelSuffix) ? modelSuffix : sealedSuffix;
         const QString oldModel = oldFolder + u'/' + version.id + suffix;
         const QString newModel = newFolder + u'/' + version.id + suffix;
         if (!QFile::rename(oldModel, newModel))
@@ -289,14 +291,14 @@ void ScreenplayVersionStore::record(const QuirewellDocumentModel& model, Screenp
                                     const QString& title, const QString& filePath, const QDateTime& at,
                                     std::optional<double> unlessWithin, RecordCompletion done, bool sealed)
 {
-    m_queue->executor.post([queue = m_queue.get(), model, kind, title, filePath, at, unlessWithin,
-                            done = std::move(done), sealed] {
-        const RecordOutcome outcome = queue->recordOnQueue(model, kind, title, filePath, at, unlessWithin, sealed);
-        if (outcome.kind == RecordOutcome::Kind::Failed)
-            qCDebug(lcRecovery) << "a version was not kept:" << outcome.failure;
-        if (done)
-            done(outcome);
-    });
+    m_queue->executor.post(
+        [queue = m_queue.get(), model, kind, title, filePath, at, unlessWithin, done = std::move(done), sealed] {
+            const RecordOutcome outcome = queue->recordOnQueue(model, kind, title, filePath, at, unlessWithin, sealed);
+            if (outcome.kind == RecordOutcome::Kind::Failed)
+                qCDebug(lcRecovery) << "a version was not kept:" << outcome.failure;
+            if (done)
+                done(outcome);
+        });
 }
 
 QList<ScreenplayVersion> ScreenplayVersionStore::versions(const QString& documentID) const
@@ -338,25 +340,27 @@ ScreenplayVersionStore::model(const ScreenplayVersion& version) const
     return m_queue->runBlocking([queue = m_queue.get(), version]() -> Result {
         const QString path = queue->folder(version.documentID);
         if (path.isEmpty() || !isSafeFileName(version.id + sealedSuffix))
-            return std::unexpected(ScreenplayVersionReadError{ScreenplayVersionReadError::Kind::Read,
-                                                              QStringLiteral("unsafe file name")});
+            return std::unexpected(
+                ScreenplayVersionReadError{ScreenplayVersionReadError::Kind::Read, QStringLiteral("unsafe file name")});
         const QString sealedPath = path + u'/' + version.id + sealedSuffix;
         if (QFileInfo::exists(sealedPath))
             return queue->sealedModel(sealedPath);
         QFile file(path + u'/' + version.id + modelSuffix);
         if (!file.open(QIODevice::ReadOnly))
-            return std::unexpected(ScreenplayVersionReadError{ScreenplayVersionReadError::Kind::Read, readFailure(file)});
+            return std::unexpected(
+                ScreenplayVersionReadError{ScreenplayVersionReadError::Kind::Read, readFailure(file)});
         const QByteArray compressed = file.readAll();
         if (file.error() != QFileDevice::NoError)
-            return std::unexpected(ScreenplayVersionReadError{ScreenplayVersionReadError::Kind::Read, readFailure(file)});
+            return std::unexpected(
+                ScreenplayVersionReadError{ScreenplayVersionReadError::Kind::Read, readFailure(file)});
         const auto bytes = Lzfse::decode(compressed);
         if (!bytes)
-            return std::unexpected(ScreenplayVersionReadError{ScreenplayVersionReadError::Kind::Decompress,
-                                                              bytes.error().message()});
+            return std::unexpected(
+                ScreenplayVersionReadError{ScreenplayVersionReadError::Kind::Decompress, bytes.error().message()});
         auto decoded = QuirewellDocumentModel::decodeReportingRepairs(*bytes);
         if (!decoded)
-            return std::unexpected(ScreenplayVersionReadError{ScreenplayVersionReadError::Kind::Decode,
-                                                              decoded.error().describe()});
+            return std::unexpected(
+                ScreenplayVersionReadError{ScreenplayVersionReadError::Kind::Decode, decoded.error().describe()});
         return std::move(decoded->model);
     });
 }
@@ -373,9 +377,8 @@ void ScreenplayVersionStore::moveVersions(const QString& from, const QString& to
 
 void ScreenplayVersionStore::setSealing(std::shared_ptr<const ScreenplayCopySealing> sealing)
 {
-    m_queue->executor.post([queue = m_queue.get(), sealing = std::move(sealing)]() mutable {
-        queue->sealing = std::move(sealing);
-    });
+    m_queue->executor.post(
+        [queue = m_queue.get(), sealing = std::move(sealing)]() mutable { queue->sealing = std::move(sealing); });
 }
 
 void ScreenplayVersionStore::flush()
@@ -391,7 +394,7 @@ QString ScreenplayVersionStore::folderName(const QString& documentID)
 bool ScreenplayVersionStore::isSafeFileName(const QString& name)
 {
     return !name.isEmpty() && name != u"." && name != u".." && !name.contains(u'/') && !name.contains(QChar(0))
-           && name.toUtf8().size() <= 255;
+        && name.toUtf8().size() <= 255;
 }
 
 QString ScreenplayVersionStore::contentHash(const QuirewellDocumentModel& model)

@@ -7,8 +7,7 @@
 UnopenedScriptFile::UnopenedScriptFile(const QString& path, const QString& documentID)
     : m_path(path)
     , m_documentID(documentID)
-{
-}
+{}
 
 QuirewellDocumentModel UnopenedScriptFile::model() const
 {

@@ -44,8 +44,7 @@ ScreenplayVersionOutcome outcomeOf(const ScreenplayVersionStore::RecordOutcome& 
 
 VersionStoreRecording::VersionStoreRecording(std::shared_ptr<ScreenplayVersionStore> store)
     : m_store(std::move(store))
-{
-}
+{}
 
 void VersionStoreRecording::record(Request request, Completion done)
 {

@@ -14,7 +14,7 @@ namespace {
 constexpr qint64 anyInteger = std::numeric_limits<qint64>::min();
 
 // Outer nothing: another kind. Inner nothing: missing or null.
-template <typename Read>
+template<typename Read>
 auto optionalMember(const JSONObject& object, const QString& key, Read read)
     -> std::optional<std::optional<typename decltype(read(nullptr))::value_type>>
 {
@@ -28,8 +28,14 @@ auto optionalMember(const JSONObject& object, const QString& key, Read read)
     return std::optional<Value>(std::move(*result));
 }
 
-std::optional<QString> text(const JSONValue* value) { return wire::string(value); }
-std::optional<qint64> integer(const JSONValue* value) { return wire::whole(value, anyInteger); }
+std::optional<QString> text(const JSONValue* value)
+{
+    return wire::string(value);
+}
+std::optional<qint64> integer(const JSONValue* value)
+{
+    return wire::whole(value, anyInteger);
+}
 
 } // namespace
 
@@ -72,6 +78,7 @@ std::optional<CloudLibraryDocument> CloudLibraryDocument::read(const JSONValue* 
     if (!archivedAt || !createdAt || !folderId || !id || !pages || !revision || !title || !updatedAt || !words
         || !encVersion || !wrappedDek || !metaCt)
         return std::nullopt;
-    return CloudLibraryDocument{*archivedAt, *createdAt, *folderId,   *id,         *pages,  *revision,
-                                *title,      updatedAtFrom(*updatedAt), *words, *encVersion, *wrappedDek, *metaCt};
+    return CloudLibraryDocument{*archivedAt, *createdAt,  *folderId,   *id,
+                                *pages,      *revision,   *title,      updatedAtFrom(*updatedAt),
+                                *words,      *encVersion, *wrappedDek, *metaCt};
 }

@@ -13,8 +13,7 @@
 // service client answers them (NativeCloudAccessAPI); all run on the main thread.
 class NativeAccessAPI {
 public:
-    template <typename T>
-    using Result = std::expected<T, NativeAnyError>;
+    template<typename T> using Result = std::expected<T, NativeAnyError>;
 
     virtual ~NativeAccessAPI() = default;
     // A validated device code.

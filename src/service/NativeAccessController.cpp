@@ -124,7 +124,7 @@ QCoro::Task<std::optional<QString>> NativeAccessController::sessionToken()
 // ---- Adopting a session
 
 std::expected<void, NativeAnyError> NativeAccessController::adoptIdentity(const NativeSignedInAccount& identity,
-                                                                         qint64 generation)
+                                                                          qint64 generation)
 {
     if (m_signOutGeneration != generation)
         return std::unexpected(NativeAnyError(NativeAccessSignedOutMeanwhile{}));
@@ -336,14 +336,14 @@ void NativeAccessController::finishSignOut()
         m_services.hooks.forgetSafetyCodes();
     // The keyring item goes first, on the credential queue; the service is told last, once the local
     // copy of the token is gone.
-    m_credentialQueue->post([credentials = m_services.credentials, identity = m_services.identity,
-                             api = m_services.api] {
-        const auto token = credentials->loadSessionToken();
-        (void)credentials->deleteSessionToken();
-        identity->forget();
-        // The token read before the deletion is the one ended; the library's disconnect may end it too.
-        if (token && *token && NativeSessionEnding::first(**token)) {
-            MainThread::post([api, token = **token] { revokeSession(api, token); });
-        }
-    });
+    m_credentialQueue->post(
+        [credentials = m_services.credentials, identity = m_services.identity, api = m_services.api] {
+            const auto token = credentials->loadSessionToken();
+            (void)credentials->deleteSessionToken();
+            identity->forget();
+            // The token read before the deletion is the one ended; the library's disconnect may end it too.
+            if (token && *token && NativeSessionEnding::first(**token)) {
+                MainThread::post([api, token = **token] { revokeSession(api, token); });
+            }
+        });
 }

@@ -119,8 +119,8 @@ QCoro::Task<bool> NativeAccessController::wait(std::shared_ptr<Operation> operat
     co_return elapsed && !operation->cancelled;
 }
 
-QCoro::Task<std::expected<void, NativeAnyError>>
-NativeAccessController::signIn(std::shared_ptr<Operation> operation, qint64 generation)
+QCoro::Task<std::expected<void, NativeAnyError>> NativeAccessController::signIn(std::shared_ptr<Operation> operation,
+                                                                                qint64 generation)
 {
     using Failure = std::unexpected<NativeAnyError>;
     const QPointer self(this);

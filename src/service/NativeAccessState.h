@@ -7,7 +7,12 @@
 // What the account views show: the account controller's published state. Values compare equal when
 // their cases and carried values are equal.
 struct NativeAccessState {
-    enum class Kind { connecting, account, failed, signedOut };
+    enum class Kind {
+        connecting,
+        account,
+        failed,
+        signedOut
+    };
 
     Kind kind = Kind::signedOut;
     std::optional<QString> userCode; // connecting: absent until the service has issued it
@@ -15,10 +20,10 @@ struct NativeAccessState {
     // any device where the browser could not be opened here; and whether it was.
     QString verificationURL;
     bool browserOpened = false;
-    QString name;                    // account
-    QString email;                   // account
-    bool needsRefresh = false;       // account: the held account is due for a refresh with the service
-    QString message;                 // failed
+    QString name;              // account
+    QString email;             // account
+    bool needsRefresh = false; // account: the held account is due for a refresh with the service
+    QString message;           // failed
 
     static NativeAccessState connecting(std::optional<QString> userCode = std::nullopt, QString verificationURL = {},
                                         bool browserOpened = false)

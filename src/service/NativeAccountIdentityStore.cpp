@@ -27,8 +27,7 @@ NativeAccountIdentityStore::NativeAccountIdentityStore(QString path, std::shared
     : m_path(std::move(path))
     , m_api(std::move(api))
     , m_now(std::move(now))
-{
-}
+{}
 
 QCoro::Task<std::expected<NativeSignedInAccount, NativeAnyError>> NativeAccountIdentityStore::identity(QString token)
 {

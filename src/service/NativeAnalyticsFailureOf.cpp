@@ -15,9 +15,12 @@ NativeAnalyticsFailure NativeAnalyticsFailureOf::from(const NativeAnyError& erro
     if (const NativePasskeyError* passkey = error.as<NativePasskeyError>()) {
         switch (passkey->value()) {
         case NativePasskeyError::Case::unavailable:
-        case NativePasskeyError::Case::prfUnsupported: return F::unsupported;
-        case NativePasskeyError::Case::canceled: return F::canceled;
-        case NativePasskeyError::Case::failed: return F::unknown;
+        case NativePasskeyError::Case::prfUnsupported:
+            return F::unsupported;
+        case NativePasskeyError::Case::canceled:
+            return F::canceled;
+        case NativePasskeyError::Case::failed:
+            return F::unknown;
         }
     }
     if (error.as<E2EEError>())
@@ -31,11 +34,15 @@ NativeAnalyticsFailure NativeAnalyticsFailureOf::from(const NativeAnyError& erro
         switch (*status) {
         case 400:
         case 413:
-        case 422: return F::validation;
-        case 429: return F::limit;
+        case 422:
+            return F::validation;
+        case 429:
+            return F::limit;
         case 408:
-        case 504: return F::timeout;
-        case 410: return F::expired;
+        case 504:
+            return F::timeout;
+        case 410:
+            return F::expired;
         default:
             if (*status >= 500 && *status <= 599)
                 return F::server;
@@ -44,15 +51,22 @@ NativeAnalyticsFailure NativeAnalyticsFailureOf::from(const NativeAnyError& erro
     if (const std::optional<NativeCloudError> cloud = error.cloudError()) {
         using Kind = NativeCloudError::Kind;
         switch (cloud->kind()) {
-        case Kind::credential: return F::storage;
-        case Kind::conflict: return F::conflict;
-        case Kind::notFound: return F::expired;
+        case Kind::credential:
+            return F::storage;
+        case Kind::conflict:
+            return F::conflict;
+        case Kind::notFound:
+            return F::expired;
         case Kind::listenAndAnalysisOff:
         case Kind::listenAndAnalysisOffShared:
-        case Kind::unauthorized: return F::configuration;
-        case Kind::invalidResponse: return F::server;
-        case Kind::updateRequired: return F::updateRequired;
-        case Kind::message: break;
+        case Kind::unauthorized:
+            return F::configuration;
+        case Kind::invalidResponse:
+            return F::server;
+        case Kind::updateRequired:
+            return F::updateRequired;
+        case Kind::message:
+            break;
         }
     }
     return F::unknown;

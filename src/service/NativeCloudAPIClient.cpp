@@ -45,8 +45,10 @@ bool failsBeforeConnecting(QNetworkReply::NetworkError error)
     case QNetworkReply::ProxyConnectionRefusedError:
     case QNetworkReply::ProxyNotFoundError:
     case QNetworkReply::NetworkSessionFailedError:
-    case QNetworkReply::BackgroundRequestNotAllowedError: return true;
-    default: return false;
+    case QNetworkReply::BackgroundRequestNotAllowedError:
+        return true;
+    default:
+        return false;
     }
 }
 
@@ -91,15 +93,13 @@ QByteArray jsonBody(const JSONObject& members)
 
 NativeCloudAPIClient::NativeCloudAPIClient()
     : NativeCloudAPIClient(defaultBaseURL(), sharedSession(), &NativeSupportLog::shared())
-{
-}
+{}
 
 NativeCloudAPIClient::NativeCloudAPIClient(QUrl baseURL, QNetworkAccessManager* session, NativeSupportLog* supportLog)
     : baseURL(std::move(baseURL))
     , session(session)
     , supportLog(supportLog)
-{
-}
+{}
 
 QUrl NativeCloudAPIClient::productionBaseURL()
 {
@@ -245,7 +245,8 @@ QCoro::Task<NativeCloudResult<NativeHTTPResponse>> NativeCloudAPIClient::checked
     } else if (status == 404) {
         error = NativeCloudError::notFound(text);
     }
-    const NativeAnyError failure(NativeAPIFailure{error, NativeSupportCode::from(answer->headers, answer->body), status});
+    const NativeAnyError failure(
+        NativeAPIFailure{error, NativeSupportCode::from(answer->headers, answer->body), status});
     record(failure);
     co_return std::unexpected(failure);
 }
@@ -272,12 +273,14 @@ QCoro::Task<NativeCloudResult<DeviceCodeResponse>> NativeCloudAPIClient::startDe
     co_return answer;
 }
 
-QCoro::Task<NativeCloudResult<DeviceTokenResponse>> NativeCloudAPIClient::pollDeviceAuthorization(QString deviceCode) const
+QCoro::Task<NativeCloudResult<DeviceTokenResponse>>
+NativeCloudAPIClient::pollDeviceAuthorization(QString deviceCode) const
 {
     NativeURLRequest made = request(QStringLiteral("/api/auth/device/token"), "POST");
-    made.body = jsonBody({{QStringLiteral("client_id"), QString::fromLatin1(clientId)},
-                          {QStringLiteral("device_code"), deviceCode},
-                          {QStringLiteral("grant_type"), QStringLiteral("urn:ietf:params:oauth:grant-type:device_code")}});
+    made.body =
+        jsonBody({{QStringLiteral("client_id"), QString::fromLatin1(clientId)},
+                  {QStringLiteral("device_code"), deviceCode},
+                  {QStringLiteral("grant_type"), QStringLiteral("urn:ietf:params:oauth:grant-type:device_code")}});
     auto sending = send(std::move(made));
     auto answer = co_await sending;
     if (!answer)
@@ -302,7 +305,8 @@ QCoro::Task<NativeCloudResult<void>> NativeCloudAPIClient::signOut(QString token
         co_return std::unexpected(std::move(answer.error()));
     if (answer->isSuccess() || answer->status == 401)
         co_return {};
-    co_return std::unexpected(NativeAnyError(NativeCloudError::message(QStringLiteral("Quirewell could not revoke the server session."))));
+    co_return std::unexpected(
+        NativeAnyError(NativeCloudError::message(QStringLiteral("Quirewell could not revoke the server session."))));
 }
 
 QList<CloudLibraryDocument> NativeCloudAPIClient::active(const QList<CloudLibraryDocument>& documents)

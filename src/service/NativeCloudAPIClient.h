@@ -20,8 +20,7 @@ struct DeviceTokenResponse;
 
 // What a service call gives: its result, or any error (a NativeCloudError, a NativeAPIFailure, a
 // transport NativeURLError or a cancellation).
-template <typename T>
-using NativeCloudResult = std::expected<T, NativeAnyError>;
+template<typename T> using NativeCloudResult = std::expected<T, NativeAnyError>;
 
 // The client of the Quirewell Cloud service: a value of three fields, copied freely. Every call builds
 // its request with request(), adds what is its own (the bearer token, a body) and sends it through
@@ -66,8 +65,7 @@ struct NativeCloudAPIClient final : NativeCollaborationAPI, NativeEncryptionAPI 
                                                                        QSet<int> allowing = {}) const;
     // checkedResponse() with nothing allowed, then T::decoded(body); an unreadable body is a logged
     // invalidResponse failure with the answer's support code and status.
-    template <typename T>
-    QCoro::Task<NativeCloudResult<T>> decodedResponse(NativeURLRequest request) const
+    template<typename T> QCoro::Task<NativeCloudResult<T>> decodedResponse(NativeURLRequest request) const
     {
         auto checked = checkedResponse(std::move(request));
         auto answer = co_await checked;

@@ -26,8 +26,8 @@ auto NativeCloudAPIClient::putWraps(QString documentId, qint64 generation, QList
     for (const NativeWrapUpload& wrap : wraps)
         list.append(wrap.wireObject());
     const JSONObject body{{u"generation"_s, generation}, {u"wraps"_s, list}};
-    auto made = call::request(*this, path::document(documentId, u"/wraps"_s), "PUT", token, call::standardTimeoutMs,
-                              body);
+    auto made =
+        call::request(*this, path::document(documentId, u"/wraps"_s), "PUT", token, call::standardTimeoutMs, body);
     auto task = call::confirm(*this, std::move(made));
     co_return co_await task;
 }
@@ -61,8 +61,8 @@ auto NativeCloudAPIClient::changes(QString documentId, qint64 after, QString tok
 auto NativeCloudAPIClient::postChange(QString documentId, NativeSharedChangeUpload upload, QString token) const
     -> Task<NativePostedChange>
 {
-    auto made = call::request(*this, path::document(documentId, u"/changes"_s), "POST", token,
-                              call::standardTimeoutMs, upload.json());
+    auto made = call::request(*this, path::document(documentId, u"/changes"_s), "POST", token, call::standardTimeoutMs,
+                              upload.json());
     auto task = call::readAnswer(*this, std::move(made), answers::postedChange);
     co_return co_await task;
 }
@@ -80,8 +80,8 @@ auto NativeCloudAPIClient::putMeta(QString documentId, qint64 generation, QStrin
     -> Task<void>
 {
     const JSONObject body{{u"generation"_s, generation}, {u"metaCt"_s, metaCt}};
-    auto made = call::request(*this, path::document(documentId, u"/meta"_s), "PUT", token, call::standardTimeoutMs,
-                              body);
+    auto made =
+        call::request(*this, path::document(documentId, u"/meta"_s), "PUT", token, call::standardTimeoutMs, body);
     auto task = call::confirm(*this, std::move(made));
     co_return co_await task;
 }

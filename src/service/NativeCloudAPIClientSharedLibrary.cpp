@@ -48,8 +48,8 @@ auto NativeCloudAPIClient::resolveAccessRequest(QString documentId, QString requ
     const std::optional<QString> request = path::segment(requestId);
     const std::optional<QString> target =
         request ? path::document(documentId, u"/access-requests/"_s + *request) : std::nullopt;
-    auto made = call::request(*this, target, "POST", token, call::standardTimeoutMs,
-                              JSONObject{{u"approve"_s, approve}});
+    auto made =
+        call::request(*this, target, "POST", token, call::standardTimeoutMs, JSONObject{{u"approve"_s, approve}});
     auto task = call::confirm(*this, std::move(made));
     co_return co_await task;
 }

@@ -57,8 +57,8 @@ auto NativeCloudAPIClient::identityKey(QString token) const -> Task<std::optiona
 auto NativeCloudAPIClient::writeIdentityKey(NativeIdentityKeyUpload upload, QByteArray method, QString token) const
     -> Task<NativeIdentityKeyRecord>
 {
-    auto made = call::request(*this, u"/api/encryption/identity-key"_s, method, token, call::standardTimeoutMs,
-                              upload.json());
+    auto made =
+        call::request(*this, u"/api/encryption/identity-key"_s, method, token, call::standardTimeoutMs, upload.json());
     auto task = call::readAnswer(*this, std::move(made), answers::writtenIdentityKey);
     co_return co_await task;
 }
@@ -74,8 +74,8 @@ auto NativeCloudAPIClient::invite(QString documentId, QStringList emails, Native
     -> Task<std::optional<QList<NativeSharedMember>>>
 {
     const JSONObject body{{u"emails"_s, strings(emails)}, {u"role"_s, rawValue(role)}};
-    auto made = call::request(*this, path::document(documentId, u"/members"_s), "POST", token,
-                              call::standardTimeoutMs, body);
+    auto made =
+        call::request(*this, path::document(documentId, u"/members"_s), "POST", token, call::standardTimeoutMs, body);
     auto read = [](const JSONObject& answer) {
         return answers::Read<std::optional<QList<NativeSharedMember>>>(answers::invitedMembers(answer));
     };

@@ -33,7 +33,8 @@ QCoro::Task<NativeAccessAPI::Result<DeviceCodeResponse>> NativeCloudAccessAPI::s
     co_return co_await call;
 }
 
-QCoro::Task<NativeAccessAPI::Result<DeviceTokenResponse>> NativeCloudAccessAPI::pollDeviceAuthorization(QString deviceCode)
+QCoro::Task<NativeAccessAPI::Result<DeviceTokenResponse>>
+NativeCloudAccessAPI::pollDeviceAuthorization(QString deviceCode)
 {
     auto call = m_client.pollDeviceAuthorization(std::move(deviceCode));
     co_return co_await call;

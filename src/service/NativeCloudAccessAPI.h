@@ -6,7 +6,9 @@
 // The account controller's service calls through the service client.
 class NativeCloudAccessAPI final : public NativeAccessAPI {
 public:
-    explicit NativeCloudAccessAPI(NativeCloudAPIClient client) : m_client(std::move(client)) {}
+    explicit NativeCloudAccessAPI(NativeCloudAPIClient client)
+        : m_client(std::move(client))
+    {}
 
     const NativeCloudAPIClient& client() const { return m_client; }
 

@@ -36,8 +36,9 @@ QString NativeCloudCredentialStore::serviceFor(bool underTests, const std::optio
 
 QString NativeCloudCredentialStore::service()
 {
-    return serviceFor(QStandardPaths::isTestModeEnabled(),
-                      QuirewellAppInformation::main().text(QString::fromLatin1(QuirewellAppInformation::environmentKey)));
+    return serviceFor(
+        QStandardPaths::isTestModeEnabled(),
+        QuirewellAppInformation::main().text(QString::fromLatin1(QuirewellAppInformation::environmentKey)));
 }
 
 std::expected<std::optional<QString>, NativeCloudError> NativeCloudCredentialStore::loadSessionToken()

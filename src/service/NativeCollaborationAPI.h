@@ -15,15 +15,13 @@
 // What a collaboration call gives: its result, or the error its caller sees. Service failures are
 // NativeSharedSyncError values; a cancellation, a body that can't be written, or a failed token provider
 // arrive unchanged.
-template <typename T>
-using NativeCollaborationResult = std::expected<T, NativeAnyError>;
+template<typename T> using NativeCollaborationResult = std::expected<T, NativeAnyError>;
 
 // The collaboration calls, as the shared-script features hold them: the service client implements them,
 // tests substitute their own. Each call is sent with the writer's session token, its last argument.
 class NativeCollaborationAPI {
 public:
-    template <typename T>
-    using Task = QCoro::Task<NativeCollaborationResult<T>>;
+    template<typename T> using Task = QCoro::Task<NativeCollaborationResult<T>>;
 
     virtual ~NativeCollaborationAPI() = default;
 

@@ -14,8 +14,7 @@ std::unexpected<NativeSharedSyncError> invalid()
     return std::unexpected(NativeSharedSyncError::invalidResponse());
 }
 
-template <typename T>
-Read<T> orInvalid(std::optional<T> value)
+template<typename T> Read<T> orInvalid(std::optional<T> value)
 {
     if (!value)
         return invalid();
@@ -23,8 +22,7 @@ Read<T> orInvalid(std::optional<T> value)
 }
 
 // Every element of the array under `key`; the whole answer fails when one is refused.
-template <typename T>
-Read<QList<T>> everyOne(const JSONObject& answer, const QString& key)
+template<typename T> Read<QList<T>> everyOne(const JSONObject& answer, const QString& key)
 {
     const JSONArray* entries = wire::array(wire::field(answer, key));
     if (!entries)
@@ -41,8 +39,7 @@ Read<QList<T>> everyOne(const JSONObject& answer, const QString& key)
 }
 
 // The elements of an array that read; the others are left out.
-template <typename T>
-QList<T> readable(const JSONArray& entries)
+template<typename T> QList<T> readable(const JSONArray& entries)
 {
     QList<T> list;
     for (const JSONValue& entry : entries) {

@@ -38,8 +38,7 @@ struct NativeSharedLibraryListing {
 // removals leave single unreadable entries out.
 namespace NativeCollaborationAnswers {
 
-template <typename T>
-using Read = std::expected<T, NativeSharedSyncError>;
+template<typename T> using Read = std::expected<T, NativeSharedSyncError>;
 
 // {"ok": true}, the JSON boolean only.
 Read<void> confirmation(const JSONObject& answer);

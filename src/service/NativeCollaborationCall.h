@@ -39,8 +39,7 @@ NativeAnyError sharedError(NativeAnyError error);
 
 // A made request sent with sharedCall() and its answer read by `read` (an answer reader of
 // NativeCollaborationAnswers).
-template <typename Read,
-          typename T = typename std::invoke_result_t<Read, const JSONObject&>::value_type>
+template<typename Read, typename T = typename std::invoke_result_t<Read, const JSONObject&>::value_type>
 QCoro::Task<NativeCollaborationResult<T>> readAnswer(const NativeCloudAPIClient& client,
                                                      NativeCollaborationResult<NativeURLRequest> made, Read read)
 {

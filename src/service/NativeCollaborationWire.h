@@ -23,16 +23,17 @@ std::optional<QString> nonEmptyUserId(const JSONValue* value);
 
 // A key that must be present, holding a string or null.
 struct Nullable {
-    enum class State { invalid, null, text };
+    enum class State {
+        invalid,
+        null,
+        text
+    };
     State state = State::invalid;
     QString text;
 
     bool isValid() const { return state != State::invalid; }
     // The string, or nothing for null.
-    std::optional<QString> value() const
-    {
-        return state == State::text ? std::optional<QString>(text) : std::nullopt;
-    }
+    std::optional<QString> value() const { return state == State::text ? std::optional<QString>(text) : std::nullopt; }
 };
 Nullable nullableString(const JSONObject& object, const QString& key);
 

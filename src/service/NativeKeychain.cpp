@@ -41,8 +41,7 @@ std::shared_ptr<NativeKeychainBackend> currentBackend(State& s)
 }
 
 // Runs `work` tagged as a keyring call when on the main thread.
-template <typename F>
-void tagged(F&& work)
+template<typename F> void tagged(F&& work)
 {
     MainOperationWatch* watch = state().watch.load();
     if (watch && MainThread::isCurrent())
@@ -119,8 +118,8 @@ std::expected<void, NativeCloudError> NativeKeychain::write(const QByteArray& da
     });
     if (status == NativeKeychainBackend::success)
         return {};
-    return std::unexpected(NativeCloudError::credential(
-        QStringLiteral("Could not save Quirewell's sign-in in the system keyring.")));
+    return std::unexpected(
+        NativeCloudError::credential(QStringLiteral("Could not save Quirewell's sign-in in the system keyring.")));
 }
 
 std::expected<void, NativeCloudError> NativeKeychain::remove(const QString& service, const QString& account)
@@ -137,8 +136,8 @@ std::expected<void, NativeCloudError> NativeKeychain::remove(const QString& serv
     });
     if (status == NativeKeychainBackend::success || status == NativeKeychainBackend::itemNotFound)
         return {};
-    return std::unexpected(NativeCloudError::credential(
-        QStringLiteral("Could not remove Quirewell's sign-in from the system keyring.")));
+    return std::unexpected(
+        NativeCloudError::credential(QStringLiteral("Could not remove Quirewell's sign-in from the system keyring.")));
 }
 
 void NativeKeychain::prefetch(const QString& service, const QStringList& accounts, std::function<void()> then)

@@ -25,7 +25,11 @@ class NativeKeychainBackend;
 // for the watchdog set with setOperationWatch().
 class NativeKeychain {
 public:
-    enum class EntryKind { present, refused, absent };
+    enum class EntryKind {
+        present,
+        refused,
+        absent
+    };
     struct Entry {
         EntryKind kind = EntryKind::absent;
         QByteArray data;   // present
@@ -36,7 +40,8 @@ public:
 
     // The item's data; nothing when absent; credential "Could not read Quirewell's saved sign-in from
     // the system keyring." when the keyring refused it (now or earlier in this run).
-    static std::expected<std::optional<QByteArray>, NativeCloudError> read(const QString& service, const QString& account);
+    static std::expected<std::optional<QByteArray>, NativeCloudError> read(const QString& service,
+                                                                           const QString& account);
     // Writes the item and caches it as present; on failure the cache keeps its entry.
     static std::expected<void, NativeCloudError> write(const QByteArray& data, const QString& service,
                                                        const QString& account, bool synchronizable);

@@ -8,8 +8,7 @@ namespace wire = NativeCollaborationWire;
 namespace {
 
 // Every element read by `read`; nothing when one of them is refused.
-template <typename T, typename Read>
-std::optional<QList<T>> allOf(const JSONValue* value, Read read)
+template<typename T, typename Read> std::optional<QList<T>> allOf(const JSONValue* value, Read read)
 {
     const JSONArray* entries = wire::array(value);
     if (!entries)
@@ -79,8 +78,8 @@ std::optional<NativePendingWrap> NativePendingWrap::read(const JSONValue* value)
     const auto version = wire::whole(wire::field(*o, u"identityKeyVersion"_s), 1);
     if (!userId || !publicKey || !identityKeyId || !reason || !email || !version)
         return std::nullopt;
-    return NativePendingWrap{std::move(*userId), std::move(*publicKey), std::move(*identityKeyId),
-                             *version,           *reason,               std::move(*email)};
+    return NativePendingWrap{std::move(*userId), std::move(*publicKey), std::move(*identityKeyId), *version, *reason,
+                             std::move(*email)};
 }
 
 std::optional<NativePendingWraps> NativePendingWraps::read(const JSONValue* value)

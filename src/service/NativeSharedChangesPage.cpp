@@ -19,7 +19,7 @@ std::optional<NativeSharedSnapshotRow> NativeSharedSnapshotRow::read(const JSONV
     auto ct = wire::string(wire::field(*o, u"ct"_s));
     if (!generation || !throughSeq || !snapshotRevision || !holdsUnlogged || !unloggedRevision || !authorId || !ct)
         return std::nullopt;
-    return NativeSharedSnapshotRow{*generation,       *throughSeq,           *snapshotRevision, *holdsUnlogged,
+    return NativeSharedSnapshotRow{*generation,       *throughSeq,          *snapshotRevision, *holdsUnlogged,
                                    *unloggedRevision, std::move(*authorId), std::move(*ct)};
 }
 

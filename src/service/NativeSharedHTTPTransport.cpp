@@ -3,7 +3,7 @@
 namespace {
 
 // Asks for the token, then runs the call with it; both hold copies, so the transport may go meanwhile.
-template <typename T, typename Call>
+template<typename T, typename Call>
 QCoro::Task<NativeCollaborationResult<T>> withToken(NativeSharedHTTPTransport::TokenProvider provider,
                                                     std::shared_ptr<const NativeCollaborationAPI> api, Call call)
 {
@@ -21,8 +21,7 @@ NativeSharedHTTPTransport::NativeSharedHTTPTransport(std::shared_ptr<const Nativ
                                                      TokenProvider token)
     : m_api(std::move(api))
     , m_token(std::move(token))
-{
-}
+{}
 
 auto NativeSharedHTTPTransport::snapshot(QString documentId) const -> Task<std::optional<NativeSharedSnapshotRow>>
 {

@@ -41,8 +41,7 @@ constexpr std::array<CodeEntry, 18> codeTable{{
     {NativeCollaborationCode::batchTooLarge, "batch_too_large", 413},
 }};
 
-template <std::size_t... I>
-constexpr auto codesOf(std::index_sequence<I...>)
+template<std::size_t... I> constexpr auto codesOf(std::index_sequence<I...>)
 {
     return std::array<NativeCollaborationCode, sizeof...(I)>{NativeCollaborationCode(codeTable[I].value)...};
 }

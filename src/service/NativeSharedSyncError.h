@@ -30,7 +30,9 @@ public:
         batchTooLarge,
     };
 
-    constexpr NativeCollaborationCode(Value value) : m_value(value) {}
+    constexpr NativeCollaborationCode(Value value)
+        : m_value(value)
+    {}
 
     static std::optional<NativeCollaborationCode> fromRaw(const QString& raw);
     // Every code, in declaration order.
@@ -100,7 +102,9 @@ public:
     friend bool operator==(const NativeSharedSyncError&, const NativeSharedSyncError&) = default;
 
 private:
-    explicit NativeSharedSyncError(Kind kind) : m_kind(kind) {}
+    explicit NativeSharedSyncError(Kind kind)
+        : m_kind(kind)
+    {}
 
     Kind m_kind;
     std::optional<NativeCollaborationCode> m_code;

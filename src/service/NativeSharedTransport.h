@@ -6,8 +6,7 @@
 // posting a change batch, storing a compacted snapshot and rotating the key.
 class NativeSharedTransport {
 public:
-    template <typename T>
-    using Task = QCoro::Task<NativeCollaborationResult<T>>;
+    template<typename T> using Task = QCoro::Task<NativeCollaborationResult<T>>;
 
     virtual ~NativeSharedTransport() = default;
 

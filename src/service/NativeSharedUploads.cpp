@@ -4,8 +4,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-template <typename T, typename Write>
-JSONArray arrayOf(const QList<T>& items, Write write)
+template<typename T, typename Write> JSONArray arrayOf(const QList<T>& items, Write write)
 {
     JSONArray array;
     array.reserve(items.size());

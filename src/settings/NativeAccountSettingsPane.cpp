@@ -61,8 +61,8 @@ QWidget* headline(const QString& text, const QString& symbol, QWidget* parent)
     const QFont font = LibraryStyle::font(TextStyle::title2, QFont::DemiBold);
     const int side = QFontMetrics(font).height();
     auto* image = new QLabel(row);
-    image->setPixmap(SystemSymbol::pixmap(symbol, QSize(side, side), LibraryStyle::primary(*parent),
-                                          parent->devicePixelRatioF()));
+    image->setPixmap(
+        SystemSymbol::pixmap(symbol, QSize(side, side), LibraryStyle::primary(*parent), parent->devicePixelRatioF()));
     layout->addWidget(image);
     auto* title = plainLabel(text, row);
     title->setWordWrap(false);
@@ -181,10 +181,10 @@ QWidget* NativeAccountSettingsPane::stateBlock()
     case NativeAccessState::Kind::account: {
         const std::optional<NativeAccessNotice>& notice = access->notice();
         const bool signInAgain = notice && notice->kind == NativeAccessNotice::Kind::signInAgain;
-        column->addWidget(signInAgain ? headline(QStringLiteral("Sign in again"),
-                                                 QStringLiteral("person.crop.circle.badge.exclamationmark"), block)
-                                      : headline(QStringLiteral("Signed in"), QStringLiteral("person.crop.circle.fill"),
-                                                 block));
+        column->addWidget(
+            signInAgain ? headline(QStringLiteral("Sign in again"),
+                                   QStringLiteral("person.crop.circle.badge.exclamationmark"), block)
+                        : headline(QStringLiteral("Signed in"), QStringLiteral("person.crop.circle.fill"), block));
         auto* identity = new QVBoxLayout;
         identity->setSpacing(4);
         QLabel* name = plainLabel(state.name, block);
@@ -214,8 +214,8 @@ QWidget* NativeAccountSettingsPane::stateBlock()
         break;
     }
     case NativeAccessState::Kind::failed: {
-        column->addWidget(headline(QStringLiteral("Account unavailable"), QStringLiteral("exclamationmark.triangle"),
-                                   block));
+        column->addWidget(
+            headline(QStringLiteral("Account unavailable"), QStringLiteral("exclamationmark.triangle"), block));
         column->addWidget(secondaryLabel(state.message, block, true));
         QPushButton* retry = button(QStringLiteral("Try Again"), true, block);
         connect(retry, &QPushButton::clicked, access, &NativeAccessController::connect);

@@ -26,8 +26,7 @@ QString NativeAutoSaveSettingsSection::explanation(bool newScriptsUseAutoSave)
                           "switch in its toolbar.");
 }
 
-NativeAutoSaveSettingsSection::NativeAutoSaveSettingsSection(NativeCloudSyncPreferences& preferences,
-                                                             QWidget* parent)
+NativeAutoSaveSettingsSection::NativeAutoSaveSettingsSection(NativeCloudSyncPreferences& preferences, QWidget* parent)
     : QWidget(parent)
     , m_preferences(&preferences)
 {

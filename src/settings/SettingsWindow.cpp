@@ -10,8 +10,7 @@
 
 SettingsWindow::SettingsWindow(QWidget* parent)
     : SettingsWindow(NativeCloudSyncPreferences::shared(), NativeAutoSaveCoordinating::shared(), parent)
-{
-}
+{}
 
 SettingsWindow::SettingsWindow(NativeCloudSyncPreferences& cloudPreferences, NativeAutoSaveCoordinating& coordinator,
                                QWidget* parent)
@@ -25,8 +24,7 @@ SettingsWindow::SettingsWindow(NativeCloudSyncPreferences& cloudPreferences, Nat
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(24, 20, 24, 20);
     column->addStretch();
-    connect(&coordinator, &NativeAutoSaveCoordinating::availabilityChanged, this,
-            &SettingsWindow::refreshCloudSection);
+    connect(&coordinator, &NativeAutoSaveCoordinating::availabilityChanged, this, &SettingsWindow::refreshCloudSection);
     refreshCloudSection();
 }
 
@@ -70,7 +68,7 @@ void SettingsWindow::refreshCloudSection()
     // Signed out, the coordinator hides AutoSave; the section goes with it.
     const bool signedIn = m_coordinator
         && m_coordinator->autoSaveAvailability(NativeScriptStorage::ThisComputer).kind
-               != NativeAutoSaveAvailability::Kind::Hidden;
+            != NativeAutoSaveAvailability::Kind::Hidden;
     if (signedIn && !m_cloudSection) {
         m_cloudSection = new NativeAutoSaveSettingsSection(m_cloudPreferences, this);
         // Below the Account pane, when there is one.

@@ -5,18 +5,20 @@
 #include "shared_authorship/NativeAttributionSource.h"
 #include "shared_session/NativeSharedSession.h"
 
-
 #include <QTimer>
 
 NativeAttributionModel::NativeAttributionModel(const std::shared_ptr<NativeSharedSession>& session, QObject* parent)
     : NativeAttributionModel(*session, NativeAttributionSource::of(session->engine()), parent)
-{
-}
+{}
 
 NativeAttributionModel::NativeAttributionModel(NativePresenceSession& session,
                                                std::shared_ptr<NativeAttributionSource> source, QObject* parent)
-    : QObject(parent), m_sessionKey(&session), m_presence(&session), m_source(std::move(source)),
-      m_members(session.members()), m_userId(session.userId())
+    : QObject(parent)
+    , m_sessionKey(&session)
+    , m_presence(&session)
+    , m_source(std::move(source))
+    , m_members(session.members())
+    , m_userId(session.userId())
 {
     connect(&session, &NativePresenceSession::stateChanged, this, [this] {
         if (m_presence)
@@ -52,25 +54,27 @@ void NativeAttributionModel::membersPublished(const QList<NativeSharedMember>& m
     name();
 }
 
-void NativeAttributionModel::refresh(std::optional<qint64> selectedElementId, QList<ScreenplayElement> elements, bool dark)
+void NativeAttributionModel::refresh(std::optional<qint64> selectedElementId, QList<ScreenplayElement> elements,
+                                     bool dark)
 {
     if (!m_panelOpen)
         return;
     const quint64 generation = ++m_generation;
-    const QList<qint64> sceneIds = selectedElementId ? NativeAttributionNames::sceneLines(elements, *selectedElementId)
-                                                     : QList<qint64>();
+    const QList<qint64> sceneIds =
+        selectedElementId ? NativeAttributionNames::sceneLines(elements, *selectedElementId) : QList<qint64>();
     QHash<qint64, ScreenplayElement> headings;
     for (const ScreenplayElement& element : elements) {
         if (!headings.contains(element.id()))
             headings.insert(element.id(), element);
     }
-    auto running = run(generation, selectedElementId, sceneIds, std::move(headings), !m_changesRead, std::move(elements), dark);
+    auto running =
+        run(generation, selectedElementId, sceneIds, std::move(headings), !m_changesRead, std::move(elements), dark);
     Q_UNUSED(running); // it runs on by itself and checks on its model when each answer arrives
 }
 
-QCoro::Task<void> NativeAttributionModel::run(quint64 generation, std::optional<qint64> selected, QList<qint64> sceneIds,
-                                              QHash<qint64, ScreenplayElement> headings, bool askChanges,
-                                              QList<ScreenplayElement> elements, bool dark)
+QCoro::Task<void> NativeAttributionModel::run(quint64 generation, std::optional<qint64> selected,
+                                              QList<qint64> sceneIds, QHash<qint64, ScreenplayElement> headings,
+                                              bool askChanges, QList<ScreenplayElement> elements, bool dark)
 {
     const QPointer<NativeAttributionModel> self(this);
     const std::shared_ptr<NativeAttributionSource> source = m_source;
@@ -142,7 +146,8 @@ void NativeAttributionModel::name()
             NativeChangedScene scene;
             scene.sceneElementId = change.sceneElementId;
             if (change.sceneElementId) {
-                if (const auto heading = m_read.headings.constFind(*change.sceneElementId); heading != m_read.headings.cend())
+                if (const auto heading = m_read.headings.constFind(*change.sceneElementId);
+                    heading != m_read.headings.cend())
                     scene.heading = heading->text();
             }
             QList<NativeAuthorView> authors;

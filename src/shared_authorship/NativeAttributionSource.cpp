@@ -6,7 +6,9 @@ namespace {
 
 class EngineSource final : public NativeAttributionSource {
 public:
-    explicit EngineSource(std::shared_ptr<NativeSharedDocumentEngine> engine) : m_engine(std::move(engine)) {}
+    explicit EngineSource(std::shared_ptr<NativeSharedDocumentEngine> engine)
+        : m_engine(std::move(engine))
+    {}
 
     QCoro::Task<QList<std::optional<QString>>> lastAuthors(qint64 elementId) override
     {

@@ -10,7 +10,8 @@ std::optional<NativeSpring>& innermost()
 
 } // namespace
 
-NativeAnimationScope::NativeAnimationScope(std::optional<NativeSpring> spring) : m_outer(innermost())
+NativeAnimationScope::NativeAnimationScope(std::optional<NativeSpring> spring)
+    : m_outer(innermost())
 {
     innermost() = spring;
 }

@@ -31,7 +31,9 @@ QAbstractScrollArea* enclosingScrollArea(QWidget* view)
 
 NativeAuthorColorsDriver::NativeAuthorColorsDriver(ScreenplayTextView& textView, ScreenplayDocument& document,
                                                    NativeAttributionModel& model)
-    : m_textView(&textView), m_document(&document), m_model(&model)
+    : m_textView(&textView)
+    , m_document(&document)
+    , m_model(&model)
 {
     m_overlay = new NativeAuthorColorsOverlay(textView);
     m_overlay->hide();
@@ -117,7 +119,8 @@ void NativeAuthorColorsDriver::turn(bool on)
     m_overlay->raise();
     if (!m_scrolled) {
         if (QAbstractScrollArea* area = enclosingScrollArea(m_textView))
-            m_scrolled = connect(area->verticalScrollBar(), &QScrollBar::valueChanged, this, &NativeAuthorColorsDriver::changed);
+            m_scrolled =
+                connect(area->verticalScrollBar(), &QScrollBar::valueChanged, this, &NativeAuthorColorsDriver::changed);
     }
     changed();
 }

@@ -11,7 +11,6 @@
 #include <QObject>
 #include <QPointer>
 
-
 // Ties one text view's author-colour overlay to the document and the shared script's attribution
 // model: shows the overlay while the model's switch is on, reads the authorship of the lines near the
 // visible text from the engine, names and colours each run and hands them to the overlay. Edits,

@@ -13,7 +13,8 @@
 #include <cmath>
 
 NativeAuthorColorsOverlay::NativeAuthorColorsOverlay(ScreenplayTextView& textView)
-    : QWidget(textView.viewport()), m_textView(&textView)
+    : QWidget(textView.viewport())
+    , m_textView(&textView)
 {
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setAttribute(Qt::WA_NoSystemBackground);
@@ -217,7 +218,8 @@ void NativeAuthorColorsOverlay::paintEvent(QPaintEvent* event)
             continue;
         QRectF fragment;
         if (start < length) {
-            if (const auto first = NativeTextGeometry::fragments(*m_textView, start, start + 1); first && !first->isEmpty())
+            if (const auto first = NativeTextGeometry::fragments(*m_textView, start, start + 1);
+                first && !first->isEmpty())
                 fragment = first->first();
         }
         QList<QList<QRectF>> rects;

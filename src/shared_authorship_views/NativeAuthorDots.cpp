@@ -2,7 +2,9 @@
 
 #include <QPainter>
 
-NativeAuthorDots::NativeAuthorDots(QList<QColor> colors, QWidget* parent) : QWidget(parent), m_colors(std::move(colors))
+NativeAuthorDots::NativeAuthorDots(QList<QColor> colors, QWidget* parent)
+    : QWidget(parent)
+    , m_colors(std::move(colors))
 {
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     setAccessibleName(QString());

@@ -60,7 +60,9 @@ QLabel* groupTitle(const QString& text, QWidget* parent)
 class ChangedSceneRow : public QPushButton {
 public:
     ChangedSceneRow(const QString& heading, const QList<QColor>& colors, const QString& byline, QWidget* parent)
-        : QPushButton(parent), m_heading(heading), m_byline(byline)
+        : QPushButton(parent)
+        , m_heading(heading)
+        , m_byline(byline)
     {
         setFlat(true);
         setCursor(Qt::PointingHandCursor);
@@ -99,7 +101,9 @@ private:
 } // namespace
 
 NativeChangesPanel::NativeChangesPanel(NativeAttributionModel& model, ScreenplayDocument& document, QWidget* parent)
-    : QWidget(parent), m_model(model), m_document(&document)
+    : QWidget(parent)
+    , m_model(model)
+    , m_document(&document)
 {
     setFixedWidth(panelWidth);
     setAutoFillBackground(true);
@@ -296,7 +300,8 @@ void NativeChangesPanel::clear(QVBoxLayout* layout)
 void NativeChangesPanel::showLine()
 {
     const auto& line = m_model.line();
-    m_line->setText(line.isEmpty() ? QString::fromLatin1(nothingWritten) : sentence(QStringLiteral("Written by "), line));
+    m_line->setText(line.isEmpty() ? QString::fromLatin1(nothingWritten)
+                                   : sentence(QStringLiteral("Written by "), line));
 }
 
 void NativeChangesPanel::showScene()
@@ -364,8 +369,8 @@ void NativeChangesPanel::showChanges()
         QList<QColor> colors;
         for (const NativeAuthorView& author : scene.authors)
             colors.append(author.color);
-        const QString heading = scene.heading && !scene.heading->isEmpty() ? *scene.heading
-                                                                           : QStringLiteral("Before the first scene");
+        const QString heading =
+            scene.heading && !scene.heading->isEmpty() ? *scene.heading : QStringLiteral("Before the first scene");
         auto* row = new ChangedSceneRow(heading, colors, sentence(QStringLiteral("Changed by "), scene.authors), box);
         const qint64 target = scene.firstElementId;
         connect(row, &QPushButton::clicked, this, [this, target] {

@@ -12,7 +12,9 @@
 
 NativeChangesPanelHost::NativeChangesPanelHost(NativeAttributionModel& model, ScreenplayDocument& document,
                                                QWidget* parent)
-    : QWidget(parent), m_model(&model), m_document(&document)
+    : QWidget(parent)
+    , m_model(&model)
+    , m_document(&document)
 {
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
     m_motion.setStartValue(0.0);

@@ -5,8 +5,9 @@
 
 NativeChangesToolbarButton::NativeChangesToolbarButton(NativeAttributionModel& model, std::function<void()> onOpen,
                                                        QWidget* parent)
-    : NativeToolbarActionLabel(QStringLiteral("Changes"), QStringLiteral("clock.arrow.circlepath"), parent),
-      m_model(&model), m_onOpen(std::move(onOpen))
+    : NativeToolbarActionLabel(QStringLiteral("Changes"), QStringLiteral("clock.arrow.circlepath"), parent)
+    , m_model(&model)
+    , m_onOpen(std::move(onOpen))
 {
     setToolTip(QStringLiteral("Changes"));
     setActive(model.panelOpen());

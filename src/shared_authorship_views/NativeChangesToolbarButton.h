@@ -8,7 +8,6 @@
 
 #include <functional>
 
-
 // The toolbar's Changes button: opens the Changes panel (running `onOpen` first, which closes the
 // window's other side pane) or closes it; active while the panel is open.
 class NativeChangesToolbarButton : public NativeToolbarActionLabel {

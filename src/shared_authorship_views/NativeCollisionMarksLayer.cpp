@@ -32,7 +32,8 @@ QLabel* smallBold(const QString& text, QWidget* parent)
 
 } // namespace
 
-NativeCollisionMarksLayer::NativeCollisionMarksLayer(ScreenplayTextView& view) : ScreenplayCollisionMarksLayer(view.viewport())
+NativeCollisionMarksLayer::NativeCollisionMarksLayer(ScreenplayTextView& view)
+    : ScreenplayCollisionMarksLayer(view.viewport())
 {
     // Only the mark views take the mouse: the layer hides while it shows none, and masks itself to them.
     setAttribute(Qt::WA_TransparentForMouseEvents, false);
@@ -42,7 +43,8 @@ NativeCollisionMarksLayer::NativeCollisionMarksLayer(ScreenplayTextView& view) :
     if (QTextDocument* document = view.document()) {
         connect(document, &QTextDocument::contentsChanged, this, &NativeCollisionMarksLayer::scheduleLayout);
         if (QAbstractTextDocumentLayout* layout = document->documentLayout())
-            connect(layout, &QAbstractTextDocumentLayout::documentSizeChanged, this, &NativeCollisionMarksLayer::scheduleLayout);
+            connect(layout, &QAbstractTextDocumentLayout::documentSizeChanged, this,
+                    &NativeCollisionMarksLayer::scheduleLayout);
     }
     connect(&view, &ScreenplayTextView::logicalSizeChanged, this, &NativeCollisionMarksLayer::scheduleLayout);
     setGeometry(view.viewport()->rect());

@@ -6,7 +6,8 @@
 #include <QPainterPath>
 #include <QVBoxLayout>
 
-NativeCollisionPanel::NativeCollisionPanel(QWidget* content, QWidget* parent) : QWidget(parent)
+NativeCollisionPanel::NativeCollisionPanel(QWidget* content, QWidget* parent)
+    : QWidget(parent)
 {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

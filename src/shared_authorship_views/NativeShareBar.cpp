@@ -3,7 +3,9 @@
 #include <QPainter>
 #include <QPainterPath>
 
-NativeShareBar::NativeShareBar(QList<Segment> segments, QWidget* parent) : QWidget(parent), m_segments(std::move(segments))
+NativeShareBar::NativeShareBar(QList<Segment> segments, QWidget* parent)
+    : QWidget(parent)
+    , m_segments(std::move(segments))
 {
     for (const Segment& s : m_segments)
         m_total += s.units;

@@ -29,7 +29,8 @@ std::optional<QList<QRectF>> fragments(const ScreenplayTextView& view, qsizetype
     const QPointF inset = view.textContainerOrigin();
     const qreal scale = view.scale();
     QList<QRectF> found;
-    for (QTextBlock block = document->findBlock(int(from)); block.isValid() && block.position() < to; block = block.next()) {
+    for (QTextBlock block = document->findBlock(int(from)); block.isValid() && block.position() < to;
+         block = block.next()) {
         const QTextLayout* layout = block.layout();
         if (!layout || layout->lineCount() == 0)
             return std::nullopt;
@@ -47,7 +48,8 @@ std::optional<QList<QRectF>> fragments(const ScreenplayTextView& view, qsizetype
             const qreal left = line.cursorToX(int(a));
             const qreal right = b > a ? line.cursorToX(int(b)) : left;
             const QRectF band = manager->lineRect(block, i);
-            const QRectF content(inset.x() + left, inset.y() + band.top(), std::max<qreal>(right - left, 0), band.height());
+            const QRectF content(inset.x() + left, inset.y() + band.top(), std::max<qreal>(right - left, 0),
+                                 band.height());
             found.append(QRectF(content.topLeft() * scale, content.size() * scale));
         }
     }

@@ -89,8 +89,8 @@ std::expected<QByteArray, E2EEError> sealShared(QByteArrayView payload, const E2
                                                 const QString& userId, const QString& documentId)
 {
     if (!SharedEnvelopes::isSharedKind(kind))
-        return failure(E2EEError::Reason::kind, u"A %1 envelope isn't one of a shared script's."_s
-                                                    .arg(E2EEEnvelopeKinds::label(kind)));
+        return failure(E2EEError::Reason::kind,
+                       u"A %1 envelope isn't one of a shared script's."_s.arg(E2EEEnvelopeKinds::label(kind)));
     return E2EEEnvelope::seal(payload, key, sharedContext(kind, userId, documentId), false, true);
 }
 
@@ -104,11 +104,13 @@ std::expected<void, E2EEError> checkSnapshot(const QByteArray& envelope, const Q
     if (!header)
         return std::unexpected(header.error());
     if (header->kind != E2EEEnvelopeKind::sharedSnapshot)
-        return failure(E2EEError::Reason::kind, u"Expected a shared-snapshot envelope, but this one holds %1."_s
-                                                    .arg(E2EEEnvelopeKinds::label(header->kind)));
+        return failure(E2EEError::Reason::kind,
+                       u"Expected a shared-snapshot envelope, but this one holds %1."_s.arg(
+                           E2EEEnvelopeKinds::label(header->kind)));
     if (header->flags != SharedEnvelopes::EnvelopeFlags)
         return failure(E2EEError::Reason::flags, u"The sealed snapshot's flags aren't a shared script's."_s);
-    auto opened = E2EEEnvelope::open(envelope, key, sharedContext(E2EEEnvelopeKind::sharedSnapshot, userId, documentId));
+    auto opened =
+        E2EEEnvelope::open(envelope, key, sharedContext(E2EEEnvelopeKind::sharedSnapshot, userId, documentId));
     if (!opened)
         return std::unexpected(opened.error());
     const bool same = *opened == saved;
@@ -134,7 +136,8 @@ std::expected<Sealed, E2EEError> seal(const NativeFirstShare::Prepared& prepared
     const std::optional<E2EEKey> key =
         material.size() == E2EEKey::RawLength ? E2EEKey::fromRaw(material) : std::nullopt;
     if (!key)
-        return failure(E2EEError::Reason::key, u"A shared script's key is %1 bytes, id and key."_s.arg(E2EEKey::RawLength));
+        return failure(E2EEError::Reason::key,
+                       u"A shared script's key is %1 bytes, id and key."_s.arg(E2EEKey::RawLength));
 
     // Sealed by the writer to the writer: their own identity is both ends of the box.
     auto box = NativeWrapFulfiller::box(material, identity->publicKey(), userId, *identity, userId, documentId,
@@ -221,8 +224,8 @@ qsizetype NativeFirstShare::base64Length(qsizetype length)
 
 qsizetype NativeFirstShare::estimatedBody(qsizetype emptyBody, qsizetype saved, qsizetype metaPlaintext)
 {
-    return emptyBody + base64Length(sealedLength(saved, SnapshotFloor)) + base64Length(sealedLength(metaPlaintext, MetaFloor))
-           + BoxTextLength;
+    return emptyBody + base64Length(sealedLength(saved, SnapshotFloor))
+        + base64Length(sealedLength(metaPlaintext, MetaFloor)) + BoxTextLength;
 }
 
 std::optional<NativeFirstShareLocalCode> NativeFirstShare::sizeRefusal(qsizetype saved, qsizetype metaPlaintext,
@@ -237,8 +240,8 @@ NativeFirstShare::Preparation NativeFirstShare::prepared(const QuirewellDocument
                                                          const QString& email, qint64 revision,
                                                          const std::optional<QString>& folderId)
 {
-    auto document = NativeSharedScriptModel::create(model, userId, email, std::nullopt,
-                                                    QDateTime::currentDateTimeUtc(), true);
+    auto document =
+        NativeSharedScriptModel::create(model, userId, email, std::nullopt, QDateTime::currentDateTimeUtc(), true);
     if (!document)
         return std::unexpected(Local::documentUnreadable);
     auto saved = document->save();
@@ -340,8 +343,8 @@ QCoro::Task<NativeFirstShareResult> NativeFirstShare::run(Request request)
     if (!sealed)
         co_return refused(Local::sealCheckFailed, moved);
 
-    const NativeFirstShareUpload upload{model.id,           revision,           sealed->wrappedKey,
-                                        sealed->snapshotCt, sealed->metaCt,     request.folderId};
+    const NativeFirstShareUpload upload{model.id,           revision,       sealed->wrappedKey,
+                                        sealed->snapshotCt, sealed->metaCt, request.folderId};
     if (const std::optional<QByteArray> bytes = body(upload); bytes && bytes->size() >= BodyLimit)
         co_return refused(Local::tooLarge, moved);
 

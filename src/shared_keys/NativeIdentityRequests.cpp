@@ -53,15 +53,16 @@ void NativeIdentityRequests::setDefaultRecheck(AccountRecheck recheck)
     m_defaultRecheck = std::move(recheck);
 }
 
-NativeIdentityRequests::AccountRecheck NativeIdentityRequests::encryptionRecheck(
-    QPointer<NativeEncryptionController> controller)
+NativeIdentityRequests::AccountRecheck
+NativeIdentityRequests::encryptionRecheck(QPointer<NativeEncryptionController> controller)
 {
     return [controller] { return recheckOn(controller); };
 }
 
-QCoro::Task<NativeIdentityRequests::Result> NativeIdentityRequests::identity(
-    QString userId, AccountKey account, std::shared_ptr<const NativeCollaborationAPI> api, TokenProvider token,
-    std::shared_ptr<NativeSharedLocalStore> store, AccountRecheck recheckAccount)
+QCoro::Task<NativeIdentityRequests::Result>
+NativeIdentityRequests::identity(QString userId, AccountKey account, std::shared_ptr<const NativeCollaborationAPI> api,
+                                 TokenProvider token, std::shared_ptr<NativeSharedLocalStore> store,
+                                 AccountRecheck recheckAccount)
 {
     std::shared_ptr<QPromise<Result>> starting;
     Flight taken;
@@ -101,9 +102,9 @@ void NativeIdentityRequests::land(const QString& userId, qint64 id)
         m_flights.erase(found);
 }
 
-QCoro::Task<NativeIdentityRequests::Result> NativeIdentityRequests::attempt(
-    QString userId, AccountKey account, std::shared_ptr<const NativeCollaborationAPI> api, TokenProvider token,
-    std::shared_ptr<NativeSharedLocalStore> store)
+QCoro::Task<NativeIdentityRequests::Result>
+NativeIdentityRequests::attempt(QString userId, AccountKey account, std::shared_ptr<const NativeCollaborationAPI> api,
+                                TokenProvider token, std::shared_ptr<NativeSharedLocalStore> store)
 {
     Result result = std::unexpected(NativeAnyError(NativeIdentitySessionError::unavailable));
     if (!token)

@@ -64,8 +64,8 @@ QCoro::Task<std::expected<Opened, NativeIdentitySessionError>> openAway(NativeId
     co_return opened;
 }
 
-QCoro::Task<std::expected<E2EEIdentityKey::Created, E2EEError>> createAway(
-    std::shared_ptr<const E2EEAccountKey> account, QString userId)
+QCoro::Task<std::expected<E2EEIdentityKey::Created, E2EEError>>
+createAway(std::shared_ptr<const E2EEAccountKey> account, QString userId)
 {
     auto job = [account = std::move(account), userId = std::move(userId)] {
         return E2EEIdentityKey::create(*account, userId);
@@ -97,8 +97,7 @@ std::expected<Opened, NativeIdentitySessionError> open(const NativeIdentityKeyRe
     auto privateKey = E2EEIdentityKey::open(*sealed, account, userId, *publicKey);
     if (!privateKey)
         return unreadable;
-    return NativeIdentityKeyPair(userId, *publicKey, *keyId, std::move(*privateKey),
-                                                         record.version);
+    return NativeIdentityKeyPair(userId, *publicKey, *keyId, std::move(*privateKey), record.version);
 }
 
 NativeAnyError mapped(const NativeAnyError& error, bool writing)
@@ -120,9 +119,8 @@ NativeAnyError mapped(const NativeAnyError& error, bool writing)
     }
 }
 
-QCoro::Task<std::expected<Pair, NativeIdentitySessionError>> openCached(QString userId,
-                                                                        std::shared_ptr<const E2EEAccountKey> account,
-                                                                        std::shared_ptr<NativeSharedLocalStore> store)
+QCoro::Task<std::expected<Pair, NativeIdentitySessionError>>
+openCached(QString userId, std::shared_ptr<const E2EEAccountKey> account, std::shared_ptr<NativeSharedLocalStore> store)
 {
     using Out = std::expected<Pair, NativeIdentitySessionError>;
     const Out offline = std::unexpected(NativeIdentitySessionError::offline);
@@ -198,12 +196,12 @@ QCoro::Task<std::expected<Pair, NativeAnyError>> identity(QString userId, std::s
                 co_return failing(NativeIdentitySessionError::unreadable);
             continue;
         }
-        if (written->keyId == upload.keyId && written->publicKey == upload.publicKey &&
-            written->sealedPrivateKey == upload.sealedPrivateKey) {
+        if (written->keyId == upload.keyId && written->publicKey == upload.publicKey
+            && written->sealedPrivateKey == upload.sealedPrivateKey) {
             auto keeping = keepCopy(store, localCopy(userId, *written));
             co_await keeping;
-            co_return Out(NativeIdentityKeyPair(userId, created->publicKey, created->keyId,
-                                                                        created->privateKey, written->version));
+            co_return Out(NativeIdentityKeyPair(userId, created->publicKey, created->keyId, created->privateKey,
+                                                written->version));
         }
         // The service kept another key: fetch what it holds now.
         if (++tries >= PublishTries)

@@ -71,9 +71,9 @@ Registry& registry()
 } // namespace
 
 NativeKeyDirectory::NativeKeyDirectory(std::shared_ptr<NativeKnownKeyStore> store, Now now)
-    : m_store(std::move(store)), m_now(now ? std::move(now) : Now([] { return QDateTime::currentDateTimeUtc(); }))
-{
-}
+    : m_store(std::move(store))
+    , m_now(now ? std::move(now) : Now([] { return QDateTime::currentDateTimeUtc(); }))
+{}
 
 std::shared_ptr<NativeKeyDirectory> NativeKeyDirectory::shared(const QString& userId,
                                                                std::shared_ptr<NativeKnownKeyStore> store)
@@ -275,7 +275,7 @@ auto NativeKeyDirectory::sealingStanding(QString userId, NativeListedKey key) ->
         if (!newest || newest->keyId != checkedKey->keyId)
             co_return NativeSealingStanding::older;
         co_return standing(*checkedKey, *records) == NativeKeyStanding::verified ? NativeSealingStanding::verified
-                                                                               : NativeSealingStanding::trusted;
+                                                                                 : NativeSealingStanding::trusted;
     }
     }
     co_return NativeSealingStanding::invalid;
@@ -433,7 +433,8 @@ auto NativeKeyDirectory::markVerified(QString userId, QString keyId) -> Task<voi
     if (!seen || !checkedBytes(*seen, *canonical))
         co_return {};
 
-    auto edit = [userId, k = *canonical, publicKey = seen->publicKey](Records& all) -> std::expected<void, NativeAnyError> {
+    auto edit = [userId, k = *canonical,
+                 publicKey = seen->publicKey](Records& all) -> std::expected<void, NativeAnyError> {
         const Records mine = recordsOf(all, userId);
         const NativeKnownKey* entry = nullptr;
         for (const NativeKnownKey& record : mine)

@@ -34,8 +34,7 @@ class NativeKnownKeyStore;
 // from any thread that runs an event loop.
 class NativeKeyDirectory final : public NativeTrustedKeyLookup {
 public:
-    template <typename T>
-    using Task = QCoro::Task<std::expected<T, NativeAnyError>>;
+    template<typename T> using Task = QCoro::Task<std::expected<T, NativeAnyError>>;
     using Now = std::function<QDateTime()>;
 
     // A listed key that passed the checks.
@@ -50,7 +49,8 @@ public:
 
     // The directory of a signed-in user, made over `store` on first use and kept for the process; the
     // store is ignored once one is registered.
-    static std::shared_ptr<NativeKeyDirectory> shared(const QString& userId, std::shared_ptr<NativeKnownKeyStore> store);
+    static std::shared_ptr<NativeKeyDirectory> shared(const QString& userId,
+                                                      std::shared_ptr<NativeKnownKeyStore> store);
     // Drops the user's directory from the registry (a sign-out); the next sign-in builds a fresh one.
     static void forget(const QString& userId);
     static bool isRegistered(const QString& userId);

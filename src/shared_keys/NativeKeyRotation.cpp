@@ -115,8 +115,8 @@ QCoro::Task<Preparation> prepare(Script script, QString documentId, QString user
         co_return failure(E2EEError::Reason::key, u"A shared script's key is 48 bytes, id and key."_s);
 
     QList<NativeWrapUpload> wraps;
-    const auto own = NativeWrapFulfiller::box(material, identity->publicKey(), userId, *identity, userId, documentId,
-                                              generation);
+    const auto own =
+        NativeWrapFulfiller::box(material, identity->publicKey(), userId, *identity, userId, documentId, generation);
     if (!own)
         co_return std::unexpected(NativeAnyError(own.error()));
     wraps.append({userId, ownKeyId, E2EEBytes::base64URL(*own)});
@@ -134,8 +134,8 @@ QCoro::Task<Preparation> prepare(Script script, QString documentId, QString user
         co_return std::unexpected(NativeAnyError(note.error()));
     if (!wholeGeneration(current.generation))
         co_return failure(E2EEError::Reason::context, generationMessage);
-    const E2EEContext noteContext{E2EEEnvelopeKind::sharedRotation, userId, documentId, current.generation,
-                                  std::nullopt, std::nullopt};
+    const E2EEContext noteContext{
+        E2EEEnvelopeKind::sharedRotation, userId, documentId, current.generation, std::nullopt, std::nullopt};
     const auto noteSealed = E2EEEnvelope::seal(*note, current.key, noteContext, false, true);
     if (!noteSealed)
         co_return std::unexpected(NativeAnyError(noteSealed.error()));
@@ -162,7 +162,9 @@ QCoro::Task<Preparation> prepare(Script script, QString documentId, QString user
         std::move(wraps),
         std::move(waiting),
         E2EEBytes::base64URL(*noteSealed),
-        [script, key = *key, userId, documentId, generation] { return sealMeta(script, key, userId, documentId, generation); },
+        [script, key = *key, userId, documentId, generation] {
+            return sealMeta(script, key, userId, documentId, generation);
+        },
     };
     co_return std::optional<NativePreparedRotation>(std::move(prepared));
 }
@@ -179,8 +181,8 @@ Script scriptOf(std::shared_ptr<NativeSharedDocumentEngine> engine, Counting cou
     Script script;
     script.membership = [engine]() -> QCoro::Task<Result<std::optional<NativeSharedMembership>>> {
         auto read = std::make_shared<SharedResult<std::optional<NativeSharedMembership>>>();
-        auto reading = engine->reading(
-            [read](AutomergeDocument& doc) { *read = NativeSharedScriptModel::membership(doc); });
+        auto reading =
+            engine->reading([read](AutomergeDocument& doc) { *read = NativeSharedScriptModel::membership(doc); });
         // An engine that can't read its document now has nothing to rotate.
         if (!co_await reading)
             co_return std::optional<NativeSharedMembership>();

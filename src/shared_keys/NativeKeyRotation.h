@@ -33,8 +33,7 @@ class ScreenplayElement;
 // state.
 namespace NativeKeyRotation {
 
-template <typename T>
-using Result = std::expected<T, NativeAnyError>;
+template<typename T> using Result = std::expected<T, NativeAnyError>;
 
 using MembersFetch = std::function<QCoro::Task<Result<QList<NativeSharedMember>>>()>;
 // The new key's 48 bytes: 16 of id, then 32 of key.

@@ -36,7 +36,7 @@ struct FirstRow {
 };
 
 NativeMemberKeyring::Task<NativeSharedKeySummary> nextSummary(std::shared_ptr<FirstRow> first, QString documentId,
-                                                               NativeMemberKeyring::FetchRow fetch)
+                                                              NativeMemberKeyring::FetchRow fetch)
 {
     std::optional<NativeSharedLibraryRow> row;
     {
@@ -63,13 +63,17 @@ std::shared_ptr<NativeMemberKeyring> NativeMemberKeyring::make(Parts parts)
 }
 
 NativeMemberKeyring::NativeMemberKeyring(Parts parts)
-    : m_documentId(std::move(parts.documentId)), m_userId(std::move(parts.userId)),
-      m_ownPublicKey(parts.identity ? parts.identity->publicKey() : QByteArray()),
-      m_ownKeyId(parts.identity ? E2EEBytes::base64URL(parts.identity->keyId()) : QString()),
-      m_store(std::move(parts.store)), m_directory(std::move(parts.directory)),
-      m_sealerRole(std::move(parts.sealerRole)), m_membership(std::move(parts.membership)),
-      m_summary(std::move(parts.summary)), m_reportUnopenableWrap(std::move(parts.reportUnopenableWrap)),
-      m_rotations(std::move(parts.rotations))
+    : m_documentId(std::move(parts.documentId))
+    , m_userId(std::move(parts.userId))
+    , m_ownPublicKey(parts.identity ? parts.identity->publicKey() : QByteArray())
+    , m_ownKeyId(parts.identity ? E2EEBytes::base64URL(parts.identity->keyId()) : QString())
+    , m_store(std::move(parts.store))
+    , m_directory(std::move(parts.directory))
+    , m_sealerRole(std::move(parts.sealerRole))
+    , m_membership(std::move(parts.membership))
+    , m_summary(std::move(parts.summary))
+    , m_reportUnopenableWrap(std::move(parts.reportUnopenableWrap))
+    , m_rotations(std::move(parts.rotations))
 {
     m_state.identity = std::move(parts.identity);
 }
@@ -189,14 +193,15 @@ auto NativeMemberKeyring::refresh() -> Task<std::optional<NativeSharedDocumentKe
         // The refresh holds the key ring until it ends; nobody awaits its task, only its future.
         auto self = shared_from_this();
         std::weak_ptr<NativeMemberKeyring> weak = self;
-        runRefresh(self, id, promise, [self] { return self->fetchAndOpen(); },
-                   [weak](qint64 finishedId) {
-                       if (auto keyring = weak.lock()) {
-                           std::lock_guard guard(keyring->m_lock);
-                           if (keyring->m_state.refreshing && keyring->m_state.refreshing->first == finishedId)
-                               keyring->m_state.refreshing.reset();
-                       }
-                   });
+        runRefresh(
+            self, id, promise, [self] { return self->fetchAndOpen(); },
+            [weak](qint64 finishedId) {
+                if (auto keyring = weak.lock()) {
+                    std::lock_guard guard(keyring->m_lock);
+                    if (keyring->m_state.refreshing && keyring->m_state.refreshing->first == finishedId)
+                        keyring->m_state.refreshing.reset();
+                }
+            });
     }
     const QFuture<Refreshed> waited = future;
     Refreshed result = co_await waited;
@@ -334,8 +339,8 @@ auto NativeMemberKeyring::open(NativeSharedKeySummary summary, bool current, boo
         co_return std::nullopt;
     }
 
-    std::expected<E2EEKey, E2EEError> key = std::unexpected(
-        E2EEError{E2EEError::Reason::malformed, QStringLiteral("A member key box is base64url.")});
+    std::expected<E2EEKey, E2EEError> key =
+        std::unexpected(E2EEError{E2EEError::Reason::malformed, QStringLiteral("A member key box is base64url.")});
     if (const auto box = E2EEBytes::data(wrappedKey))
         key = E2EEMemberKey::open(*box, identity->privateKey(), senderKey, *summary.wrappedBy, m_userId, m_documentId,
                                   generation);

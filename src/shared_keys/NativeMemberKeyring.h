@@ -106,16 +106,14 @@ public:
     // Lends the current key's 48 raw bytes (id, then key) and its generation to `body` and wipes them when
     // it ends; none without calling body when no current key is open or the identity is gone. R is not a
     // bare byte array (see NativeMemberPublicKey).
-    template <typename R, typename Body>
-    Task<std::optional<R>> withCurrentKeyBytes(Body body);
+    template<typename R, typename Body> Task<std::optional<R>> withCurrentKeyBytes(Body body);
 
     // The owner letting go of key material, under the lock. Without the identity nothing opens any more;
     // at sign-out the opened keys and the current generation go too.
     void letGoOfIdentity();
     void signOut();
     // The state under the lock, for the owner's short reads; never wait inside `read`.
-    template <typename F>
-    auto withState(F read) const
+    template<typename F> auto withState(F read) const
     {
         std::lock_guard guard(m_lock);
         return read(m_state);
@@ -170,8 +168,7 @@ private:
     State m_state;
 };
 
-template <typename R, typename Body>
-auto NativeMemberKeyring::withCurrentKeyBytes(Body body) -> Task<std::optional<R>>
+template<typename R, typename Body> auto NativeMemberKeyring::withCurrentKeyBytes(Body body) -> Task<std::optional<R>>
 {
     std::optional<Payload> payload = currentPayload();
     if (!payload)

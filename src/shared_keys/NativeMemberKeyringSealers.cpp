@@ -65,8 +65,9 @@ auto NativeMemberKeyring::expectedSender(NativeSharedKeySummary summary, bool ke
     auto reading = m_membership();
     auto membership = co_await std::move(reading);
     // A record that cannot be read counts as none.
-    const std::optional<std::optional<NativeSharedMembership>> outcome =
-        membership ? *membership : std::optional<std::optional<NativeSharedMembership>>(std::optional<NativeSharedMembership>());
+    const std::optional<std::optional<NativeSharedMembership>> outcome = membership
+        ? *membership
+        : std::optional<std::optional<NativeSharedMembership>>(std::optional<NativeSharedMembership>());
     if (outcome && *outcome) {
         if (namesMember(**outcome, sealer))
             co_return *key;
@@ -131,8 +132,8 @@ QCoro::Task<bool> NativeMemberKeyring::namedByRotations(NativeSharedKeySummary s
         const auto sealed = E2EEBytes::data(note->ct);
         if (!sealed)
             co_return false;
-        const auto opened = SharedEnvelopes::openRotationNote(*sealed, current->key, note->authorId, m_documentId,
-                                                              current->generation);
+        const auto opened =
+            SharedEnvelopes::openRotationNote(*sealed, current->key, note->authorId, m_documentId, current->generation);
         if (!opened || opened->generation != next)
             co_return false;
         if (next == generation)

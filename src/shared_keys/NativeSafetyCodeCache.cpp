@@ -9,11 +9,11 @@
 #include <QThreadPool>
 
 NativeSafetyCodeCache::NativeSafetyCodeCache(Compute compute)
-    : m_compute(compute ? std::move(compute) : Compute([](const E2EESafetyCode::Party& a, const E2EESafetyCode::Party& b) {
-          return E2EESafetyCode::code(a, b);
-      }))
-{
-}
+    : m_compute(compute ? std::move(compute)
+                        : Compute([](const E2EESafetyCode::Party& a, const E2EESafetyCode::Party& b) {
+                              return E2EESafetyCode::code(a, b);
+                          }))
+{}
 
 NativeSafetyCodeCache& NativeSafetyCodeCache::shared()
 {
@@ -54,12 +54,12 @@ QCoro::Task<NativeSafetyCodeCache::Code> NativeSafetyCodeCache::code(Party first
             number = ++m_started;
             started = true;
             m_codes.insert(key, Running{number, future});
-            QThreadPool::globalInstance()->start(
-                [promise, compute = m_compute, a = E2EESafetyCode::Party{first.userId, first.publicKey},
-                 b = E2EESafetyCode::Party{second.userId, second.publicKey}] {
-                    promise->addResult(compute(a, b));
-                    promise->finish();
-                });
+            QThreadPool::globalInstance()->start([promise, compute = m_compute,
+                                                  a = E2EESafetyCode::Party{first.userId, first.publicKey},
+                                                  b = E2EESafetyCode::Party{second.userId, second.publicKey}] {
+                promise->addResult(compute(a, b));
+                promise->finish();
+            });
         }
     }
     const QFuture<Code> waited = future;
@@ -82,8 +82,7 @@ void NativeSafetyCodeCache::clear()
 
 QStringList NativeSafetyCodeCache::rows(const QString& code)
 {
-    static const QRegularExpression whitespace(QStringLiteral("\\s+"),
-                                                QRegularExpression::UseUnicodePropertiesOption);
+    static const QRegularExpression whitespace(QStringLiteral("\\s+"), QRegularExpression::UseUnicodePropertiesOption);
     const QStringList groups = code.split(whitespace, Qt::SkipEmptyParts);
     QStringList rows;
     for (qsizetype i = 0; i < groups.size(); i += 4)

@@ -16,6 +16,6 @@ public:
 
     // The public key, or none when that user's key id was never trusted here. Safe from any thread that
     // runs an event loop.
-    virtual QCoro::Task<std::expected<std::optional<NativeMemberPublicKey>, NativeAnyError>> trustedKey(QString userId,
-                                                                                                          QString keyId) = 0;
+    virtual QCoro::Task<std::expected<std::optional<NativeMemberPublicKey>, NativeAnyError>>
+    trustedKey(QString userId, QString keyId) = 0;
 };

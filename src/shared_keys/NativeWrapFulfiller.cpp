@@ -107,7 +107,8 @@ std::expected<QByteArray, E2EEError> box(QByteArrayView keyBytes, QByteArrayView
 {
     if (recipient.size() != E2EEX25519::KeyLength)
         return std::unexpected(E2EEError{E2EEError::Reason::key, u"An identity public key is 32 bytes."_s});
-    const std::optional<E2EEKey> key = keyBytes.size() == E2EEKey::RawLength ? E2EEKey::fromRaw(keyBytes) : std::nullopt;
+    const std::optional<E2EEKey> key =
+        keyBytes.size() == E2EEKey::RawLength ? E2EEKey::fromRaw(keyBytes) : std::nullopt;
     if (!key)
         return std::unexpected(E2EEError{E2EEError::Reason::key, u"A shared script's key is 48 bytes, id and key."_s});
     return E2EEMemberKey::seal(*key, sender.privateKey(), recipient, senderUserId, recipientUserId, documentId,
@@ -263,8 +264,8 @@ QCoro::Task<NativeWrapRun> run(QString userId, std::shared_ptr<const NativeIdent
 
         auto askingAgain = token();
         const auto again = co_await askingAgain;
-        NativeCollaborationResult<void> put = again ? NativeCollaborationResult<void>()
-                                                    : std::unexpected(again.error());
+        NativeCollaborationResult<void> put =
+            again ? NativeCollaborationResult<void>() : std::unexpected(again.error());
         if (again) {
             auto putting = api->putWraps(documentId, generation, uploads, *again);
             put = co_await putting;

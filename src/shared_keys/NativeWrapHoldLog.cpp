@@ -12,7 +12,9 @@ NativeWrapHoldLog& NativeWrapHoldLog::shared()
     return log;
 }
 
-NativeWrapHoldLog::NativeWrapHoldLog(NativeSupportLog& supportLog) : m_supportLog(supportLog) {}
+NativeWrapHoldLog::NativeWrapHoldLog(NativeSupportLog& supportLog)
+    : m_supportLog(supportLog)
+{}
 
 void NativeWrapHoldLog::report(const QList<NativeHeldWrap>& held)
 {

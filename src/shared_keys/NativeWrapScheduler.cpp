@@ -14,8 +14,9 @@ std::shared_ptr<NativeWrapScheduler> NativeWrapScheduler::make(QString userId, s
                                                                double interval, Body run,
                                                                std::shared_ptr<NativeWrapRunQueue> queue)
 {
-    return std::shared_ptr<NativeWrapScheduler>(new NativeWrapScheduler(
-        std::move(userId), std::move(clock), interval, std::move(run), queue ? std::move(queue) : NativeWrapRunQueue::shared()));
+    return std::shared_ptr<NativeWrapScheduler>(
+        new NativeWrapScheduler(std::move(userId), std::move(clock), interval, std::move(run),
+                                queue ? std::move(queue) : NativeWrapRunQueue::shared()));
 }
 
 NativeWrapScheduler::NativeWrapScheduler(QString userId, std::shared_ptr<NativeSharedClock> clock, double interval,
@@ -26,8 +27,7 @@ NativeWrapScheduler::NativeWrapScheduler(QString userId, std::shared_ptr<NativeS
     , m_body(std::move(run))
     , m_queue(std::move(queue))
     , m_home(new QObject)
-{
-}
+{}
 
 NativeWrapScheduler::~NativeWrapScheduler()
 {

@@ -29,6 +29,6 @@ struct NativeAccessRequestLine {
                 return false;
         }
         return same(a.id, b.id) && same(a.documentId, b.documentId) && same(a.requestId, b.requestId)
-               && same(a.text, b.text) && same(a.title, b.title);
+            && same(a.text, b.text) && same(a.title, b.title);
     }
 };

@@ -2,7 +2,8 @@
 
 #include "shared_keys/NativeMemberKeyring.h"
 
-QCoro::Task<std::expected<NativeLibraryKeyrings::Found, NativeAnyError>> NativeLibraryKeyrings::keyring(QString documentId)
+QCoro::Task<std::expected<NativeLibraryKeyrings::Found, NativeAnyError>>
+NativeLibraryKeyrings::keyring(QString documentId)
 {
     {
         std::lock_guard guard(m_lock);

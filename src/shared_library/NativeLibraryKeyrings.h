@@ -21,7 +21,10 @@ public:
     using Make = std::function<std::shared_ptr<NativeMemberKeyring>(const NativeSharedLibraryRow& row)>;
     using Fetch = std::function<QCoro::Task<std::expected<NativeSharedLibraryRow, NativeAnyError>>(QString documentId)>;
 
-    NativeLibraryKeyrings(Make make, Fetch fetch) : m_make(std::move(make)), m_fetch(std::move(fetch)) {}
+    NativeLibraryKeyrings(Make make, Fetch fetch)
+        : m_make(std::move(make))
+        , m_fetch(std::move(fetch))
+    {}
 
     // A ring as a task yields it (a struct: this compiler cannot await a bare pointer inside std::expected).
     struct Found {

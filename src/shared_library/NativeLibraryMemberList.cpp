@@ -2,11 +2,11 @@
 
 NativeLibraryMemberList::NativeLibraryMemberList(QString documentId, QString userId,
                                                  std::shared_ptr<const NativeCollaborationAPI> api,
-                                                 NativeLibraryToken token, std::shared_ptr<NativeKeyDirectory> directory)
+                                                 NativeLibraryToken token,
+                                                 std::shared_ptr<NativeKeyDirectory> directory)
     : m_list(std::move(documentId), std::move(userId), std::move(api), std::move(token), std::move(directory),
              KeptMemberList::Resume::onOwnThread)
-{
-}
+{}
 
 QCoro::Task<NativeLibraryMemberList::Members> NativeLibraryMemberList::refresh()
 {
@@ -15,7 +15,8 @@ QCoro::Task<NativeLibraryMemberList::Members> NativeLibraryMemberList::refresh()
     co_return co_await refreshing;
 }
 
-QCoro::Task<std::expected<std::optional<NativeSharedRole>, NativeAnyError>> NativeLibraryMemberList::role(QString userId)
+QCoro::Task<std::expected<std::optional<NativeSharedRole>, NativeAnyError>>
+NativeLibraryMemberList::role(QString userId)
 {
     const std::shared_ptr<NativeLibraryMemberList> self = shared_from_this();
     auto asking = m_list.role(std::move(userId), [this] { return refresh(); });

@@ -2,10 +2,10 @@
 
 #include "shared_library/NativeLibraryMemberList.h"
 
-std::shared_ptr<NativeLibraryMemberList> NativeLibraryMemberLists::list(const QString& documentId, const QString& userId,
-                                                                        std::shared_ptr<const NativeCollaborationAPI> api,
-                                                                        NativeLibraryToken token,
-                                                                        std::shared_ptr<NativeKeyDirectory> directory)
+std::shared_ptr<NativeLibraryMemberList>
+NativeLibraryMemberLists::list(const QString& documentId, const QString& userId,
+                               std::shared_ptr<const NativeCollaborationAPI> api, NativeLibraryToken token,
+                               std::shared_ptr<NativeKeyDirectory> directory)
 {
     std::lock_guard guard(m_lock);
     std::shared_ptr<NativeLibraryMemberList>& held = m_lists[documentId];

@@ -19,7 +19,8 @@ public:
     // The script's list; made with these parts when there is none (a later caller's parts are not used).
     std::shared_ptr<NativeLibraryMemberList> list(const QString& documentId, const QString& userId,
                                                   std::shared_ptr<const NativeCollaborationAPI> api,
-                                                  NativeLibraryToken token, std::shared_ptr<NativeKeyDirectory> directory);
+                                                  NativeLibraryToken token,
+                                                  std::shared_ptr<NativeKeyDirectory> directory);
     int size() const;
 
 private:

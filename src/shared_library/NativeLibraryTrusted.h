@@ -8,10 +8,12 @@
 // The trusted keys a library key ring checks sealers against: the account's key directory, passed through.
 class NativeLibraryTrusted final : public NativeTrustedKeyLookup {
 public:
-    explicit NativeLibraryTrusted(std::shared_ptr<NativeKeyDirectory> directory) : m_directory(std::move(directory)) {}
+    explicit NativeLibraryTrusted(std::shared_ptr<NativeKeyDirectory> directory)
+        : m_directory(std::move(directory))
+    {}
 
     QCoro::Task<std::expected<std::optional<NativeMemberPublicKey>, NativeAnyError>> trustedKey(QString userId,
-                                                                                                  QString keyId) override
+                                                                                                QString keyId) override
     {
         const std::shared_ptr<NativeKeyDirectory> directory = m_directory;
         auto asking = directory->trustedKey(std::move(userId), std::move(keyId));

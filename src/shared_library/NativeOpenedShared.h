@@ -8,7 +8,11 @@
 // How far one row's sealed meta could be opened on this computer.
 struct NativeOpenedShared {
     // The case without its payload, for entries.
-    enum class Kind { opened, waiting, locked };
+    enum class Kind {
+        opened,
+        waiting,
+        locked
+    };
 
     Kind kind = Kind::waiting;
     SharedMeta meta; // opened only
@@ -26,8 +30,8 @@ struct NativeOpenedShared {
         if (a.kind != b.kind)
             return false;
         return a.kind != Kind::opened
-               || (NativeSharedText::same(a.meta.title, b.meta.title) && a.meta.pages == b.meta.pages
-                   && a.meta.words == b.meta.words);
+            || (NativeSharedText::same(a.meta.title, b.meta.title) && a.meta.pages == b.meta.pages
+                && a.meta.words == b.meta.words);
     }
 };
 

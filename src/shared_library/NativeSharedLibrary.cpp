@@ -55,7 +55,7 @@ bool NativeSharedLibrary::runsFor(const QString& userId) const
 {
     // The signed-in user is asked again too: a pass that outlived its user applies nothing.
     return !m_stopped && m_account && *m_account == userId
-           && (!m_dependencies.userId || m_dependencies.userId() == userId);
+        && (!m_dependencies.userId || m_dependencies.userId() == userId);
 }
 
 void NativeSharedLibrary::publish()
@@ -236,7 +236,8 @@ void NativeSharedLibrary::recompute()
     if (!m_accessNoticesRead.isEmpty()) {
         QList<NativeAccessRequestLine> lines =
             NativeSharedLibraryModel::accessRequestLines(m_accessNoticesRead, m_accessRequestsRead, settled);
-        lines.removeIf([this](const NativeAccessRequestLine& line) { return m_answeredRequests.contains(line.requestId); });
+        lines.removeIf(
+            [this](const NativeAccessRequestLine& line) { return m_answeredRequests.contains(line.requestId); });
         m_accessLines = lines;
     }
     QSet<QString> unread;
@@ -294,7 +295,8 @@ QCoro::Task<void> NativeSharedLibrary::markSharedWithYouRead(std::shared_ptr<boo
     const QPointer self(this);
     const std::shared_ptr<const NativeCollaborationAPI> api = m_dependencies.api;
     auto marking = SessionWithToken::withToken<qint64>(
-        m_dependencies.token, [api, ids, cancelled](const QString& token) -> QCoro::Task<NativeCollaborationResult<qint64>> {
+        m_dependencies.token,
+        [api, ids, cancelled](const QString& token) -> QCoro::Task<NativeCollaborationResult<qint64>> {
             if (cancelled && *cancelled)
                 co_return std::unexpected(NativeAnyError(NativeCancellationError{}));
             auto calling = api->markNoticesRead(ids, token);

@@ -61,7 +61,8 @@ public:
         std::function<std::optional<QString>()> userId;
         std::function<std::shared_ptr<const E2EEAccountKey>()> account;
         std::function<NativeLibraryStore(const QString& userId)> store;
-        std::function<std::shared_ptr<NativeKeyDirectory>(const QString& userId, const NativeLibraryStore& store)> directory;
+        std::function<std::shared_ptr<NativeKeyDirectory>(const QString& userId, const NativeLibraryStore& store)>
+            directory;
         std::shared_ptr<NativeSharedClock> clock;
         NativeIdentityRequests* identities = nullptr; // none: the application's
         NativeWrapHoldLog* holdLog = nullptr;         // none: the application's
@@ -76,20 +77,22 @@ public:
     };
 
     // Answers a request to join a script, in that script's open session.
-    using Answerer = std::function<QCoro::Task<std::expected<void, NativeAnyError>>(NativeAccessRequest request,
-                                                                                    bool approve)>;
+    using Answerer =
+        std::function<QCoro::Task<std::expected<void, NativeAnyError>>(NativeAccessRequest request, bool approve)>;
     // The session of a script's window, as an approval sees it; an empty answerer: no such window.
     struct OpenedSession {
         Answerer answer;
     };
     // Opens the row's script in its window and answers its session.
-    using SessionOpener = std::function<QCoro::Task<std::expected<OpenedSession, NativeAnyError>>(NativeSharedLibraryRow row)>;
+    using SessionOpener =
+        std::function<QCoro::Task<std::expected<OpenedSession, NativeAnyError>>(NativeSharedLibraryRow row)>;
 
     explicit NativeSharedLibrary(Dependencies dependencies, QObject* parent = nullptr);
     ~NativeSharedLibrary() override;
 
     // The application's library over its production parts, its status told to the coordinator.
-    static std::unique_ptr<NativeSharedLibrary> inApp(NativeEncryptionController* encryption, NativeAnalytics* analytics);
+    static std::unique_ptr<NativeSharedLibrary> inApp(NativeEncryptionController* encryption,
+                                                      NativeAnalytics* analytics);
     // The session token, handed out only while one user stays signed in from before the keyring read
     // until after it; any thread that runs an event loop may call it.
     static NativeLibraryToken sessionToken(std::function<std::optional<QString>()> signedInUser,
@@ -142,7 +145,10 @@ public:
     static QString openFailure(const NativeAnyError& error);
 
     // Told every status the library takes on.
-    void setOnStatus(std::function<void(const NativeCollaborationStatus&)> onStatus) { m_onStatus = std::move(onStatus); }
+    void setOnStatus(std::function<void(const NativeCollaborationStatus&)> onStatus)
+    {
+        m_onStatus = std::move(onStatus);
+    }
     // The observers' reactions.
     void cameBack();
     bool wasLive = false;
@@ -182,14 +188,15 @@ private:
     static QCoro::Task<void> showHeld(QPointer<NativeSharedLibrary> self, QString userId, NativeAnyError why);
     static QCoro::Task<void> readAccessRequests(QPointer<NativeSharedLibrary> self, QList<NativeSharedNotice> notices);
     static QCoro::Task<std::shared_ptr<const NativeIdentityKeyPair>> identityKey(QPointer<NativeSharedLibrary> self,
-                                                                               QString userId);
+                                                                                 QString userId);
     static QCoro::Task<QStringList> purgeTask(QList<QString> ids, std::shared_ptr<NativeLockedIds> stillRemoved,
                                               std::function<QCoro::Task<bool>(QString, QString)> isOpen, QString userId,
                                               NativeLibraryStore store);
     static QCoro::Task<QStringList> sweepTask(NativeLibraryStore store, QSet<QString> known,
-                                              std::shared_ptr<const NativeCollaborationAPI> api, NativeLibraryToken token,
-                                              std::shared_ptr<NativeLockedIds> knownNow,
-                                              std::function<QCoro::Task<bool>(QString, QString)> isOpen, QString userId);
+                                              std::shared_ptr<const NativeCollaborationAPI> api,
+                                              NativeLibraryToken token, std::shared_ptr<NativeLockedIds> knownNow,
+                                              std::function<QCoro::Task<bool>(QString, QString)> isOpen,
+                                              QString userId);
     static QCoro::Task<void> purgeFollowUp(QPointer<NativeSharedLibrary> self, quint64 id, QList<QString> handed,
                                            QCoro::Task<QStringList> task, bool isPurge);
 

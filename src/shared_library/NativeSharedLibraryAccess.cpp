@@ -72,7 +72,8 @@ QCoro::Task<void> NativeSharedLibrary::approveRequest(NativeAccessRequestLine li
         co_return;
     }
     self->m_answeredRequests.insert(line.requestId);
-    self->m_accessLines.removeIf([&](const NativeAccessRequestLine& shown) { return shown.requestId == line.requestId; });
+    self->m_accessLines.removeIf(
+        [&](const NativeAccessRequestLine& shown) { return shown.requestId == line.requestId; });
     self->setOpening(std::nullopt);
 }
 
@@ -90,6 +91,7 @@ QCoro::Task<void> NativeSharedLibrary::declineRequest(NativeAccessRequestLine li
     if (!self || !resolved)
         co_return;
     self->m_answeredRequests.insert(line.requestId);
-    self->m_accessLines.removeIf([&](const NativeAccessRequestLine& shown) { return shown.requestId == line.requestId; });
+    self->m_accessLines.removeIf(
+        [&](const NativeAccessRequestLine& shown) { return shown.requestId == line.requestId; });
     self->publish();
 }

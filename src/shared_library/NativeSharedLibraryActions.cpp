@@ -6,7 +6,8 @@
 
 namespace NativeSharedLibraryActions {
 
-void open(const NativeSharedLibraryEntry& entry, NativeSharedLibrary& shared, std::shared_ptr<NativeSharedOpener> opener)
+void open(const NativeSharedLibraryEntry& entry, NativeSharedLibrary& shared,
+          std::shared_ptr<NativeSharedOpener> opener)
 {
     openDocument(entry.id, QPointer(&shared), std::move(opener));
 }

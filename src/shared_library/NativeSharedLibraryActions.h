@@ -16,7 +16,8 @@ class NativeSharedOpener;
 namespace NativeSharedLibraryActions {
 
 // Starts the opening and returns at once; the outcome shows in openingId and openMessage.
-void open(const NativeSharedLibraryEntry& entry, NativeSharedLibrary& shared, std::shared_ptr<NativeSharedOpener> opener);
+void open(const NativeSharedLibraryEntry& entry, NativeSharedLibrary& shared,
+          std::shared_ptr<NativeSharedOpener> opener);
 // The same steps for a document id, as a task (the lines' "Open").
 QCoro::Task<void> openDocument(QString documentId, QPointer<NativeSharedLibrary> shared,
                                std::shared_ptr<NativeSharedOpener> opener);

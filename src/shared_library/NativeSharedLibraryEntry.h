@@ -29,8 +29,8 @@ struct NativeSharedLibraryEntry {
     {
         using NativeSharedText::same;
         return same(a.id, b.id) && same(a.title, b.title) && same(a.byline, b.byline) && same(a.status, b.status)
-               && a.pages == b.pages && a.words == b.words && same(a.updatedAt, b.updatedAt)
-               && same(a.joinedAt, b.joinedAt) && a.role == b.role && a.unread == b.unread
-               && same(a.folderId, b.folderId) && a.state == b.state && a.trashed == b.trashed;
+            && a.pages == b.pages && a.words == b.words && same(a.updatedAt, b.updatedAt)
+            && same(a.joinedAt, b.joinedAt) && a.role == b.role && a.unread == b.unread && same(a.folderId, b.folderId)
+            && a.state == b.state && a.trashed == b.trashed;
     }
 };

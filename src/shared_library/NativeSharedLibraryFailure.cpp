@@ -5,7 +5,8 @@
 
 QString NativeSharedLibrary::openFailure(const NativeAnyError& error)
 {
-    const QString unreachable = QStringLiteral("Quirewell can't be reached right now. Try again when you're back online.");
+    const QString unreachable =
+        QStringLiteral("Quirewell can't be reached right now. Try again when you're back online.");
     using Kind = NativeSharedSyncError::Kind;
     if (const auto* sync = error.as<NativeSharedSyncError>(); sync && sync->kind() == Kind::offline)
         return unreachable;

@@ -92,7 +92,8 @@ QList<NativeSharedLibraryEntry> trashedEntries(const QList<NativeSharedLibraryRo
     return made;
 }
 
-NativeSharedLibraryEntry heldEntry(const QString& id, std::optional<qint64> savedAt, bool recordReads, const QString& why)
+NativeSharedLibraryEntry heldEntry(const QString& id, std::optional<qint64> savedAt, bool recordReads,
+                                   const QString& why)
 {
     NativeSharedLibraryEntry made;
     made.id = id;

@@ -44,7 +44,8 @@ QList<NativeSharedNoticeLine> noticeLines(const QList<NativeSharedNotice>& notic
 // A script this computer holds while the service cannot list it, from what the store knows of it: titled
 // "A shared script", dated by its record's save (undated without one), locked, with why it does not open
 // now (`why`), after a sentence saying so when its record is there but does not read.
-NativeSharedLibraryEntry heldEntry(const QString& id, std::optional<qint64> savedAt, bool recordReads, const QString& why);
+NativeSharedLibraryEntry heldEntry(const QString& id, std::optional<qint64> savedAt, bool recordReads,
+                                   const QString& why);
 
 // The moment of a service time stamp: with fractional seconds, else without; any other text (an empty one
 // too) is the distant past, before every readable time.

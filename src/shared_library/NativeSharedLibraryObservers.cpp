@@ -47,8 +47,8 @@ NativeSharedLibraryEnvironment NativeSharedLibraryEnvironment::observing(QObject
                                                 }));
         }
         if (source) {
-            connections.append(QObject::connect(source, SIGNAL(sharedLibraryChanged()), &library,
-                                                SLOT(libraryChangedHeard())));
+            connections.append(
+                QObject::connect(source, SIGNAL(sharedLibraryChanged()), &library, SLOT(libraryChangedHeard())));
         }
         if (connection) {
             // The state now, then each change; a repeated state is dropped.

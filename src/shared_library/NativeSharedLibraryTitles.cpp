@@ -9,12 +9,16 @@
 
 QList<std::optional<QString>> NativeSharedLibrary::signature(const NativeSharedLibraryRow& row)
 {
-    return {QString::number(row.generation), row.wrappedKey, row.wrappedBy, row.wrappedByKeyId, row.metaCt,
+    return {QString::number(row.generation),
+            row.wrappedKey,
+            row.wrappedBy,
+            row.wrappedByKeyId,
+            row.metaCt,
             row.metaAuthorId};
 }
 
-QCoro::Task<void> NativeSharedLibrary::openTitles(QPointer<NativeSharedLibrary> self, QList<NativeSharedLibraryRow> rows,
-                                                  QString userId)
+QCoro::Task<void> NativeSharedLibrary::openTitles(QPointer<NativeSharedLibrary> self,
+                                                  QList<NativeSharedLibraryRow> rows, QString userId)
 {
     Opened result;
     QList<NativeSharedLibraryRow> pending;
@@ -58,9 +62,8 @@ QCoro::Task<void> NativeSharedLibrary::openTitles(QPointer<NativeSharedLibrary> 
             for (const NativeSharedLibraryRow& row : std::as_const(pending)) {
                 const auto found = batch.constFind(row.id);
                 const NativeOpenedShared value = found != batch.constEnd()
-                                                     ? *found
-                                                     : (row.wrappedKey ? NativeOpenedShared::locked()
-                                                                       : NativeOpenedShared::waiting());
+                    ? *found
+                    : (row.wrappedKey ? NativeOpenedShared::locked() : NativeOpenedShared::waiting());
                 result.insert(row.id, value);
                 if (value.isOpened())
                     self->m_kept.insert(row.id, {signature(row), value.meta});
@@ -76,8 +79,8 @@ QCoro::Task<void> NativeSharedLibrary::openTitles(QPointer<NativeSharedLibrary> 
     self->recompute();
 }
 
-QCoro::Task<std::shared_ptr<const NativeIdentityKeyPair>> NativeSharedLibrary::identityKey(QPointer<NativeSharedLibrary> self,
-                                                                                         QString userId)
+QCoro::Task<std::shared_ptr<const NativeIdentityKeyPair>>
+NativeSharedLibrary::identityKey(QPointer<NativeSharedLibrary> self, QString userId)
 {
     using Pair = std::shared_ptr<const NativeIdentityKeyPair>;
     if (self->m_identity) {

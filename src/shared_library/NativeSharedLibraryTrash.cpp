@@ -16,7 +16,7 @@ bool isNotAMember(const NativeAnyError& error)
 {
     const auto* refusal = error.as<NativeSharedSyncError>();
     return refusal && refusal->kind() == NativeSharedSyncError::Kind::refused && refusal->code()
-           && *refusal->code() == NativeCollaborationCode::notAMember;
+        && *refusal->code() == NativeCollaborationCode::notAMember;
 }
 
 } // namespace
@@ -69,14 +69,16 @@ void NativeSharedLibrary::sweepUnlisted(const QStringList& listed, const QString
     const NativeLibraryStore store = m_dependencies.store(userId);
     const quint64 number = ++m_purgeCount;
     m_purges.insert(number);
-    auto task = sweepTask(store, known, m_dependencies.api, m_dependencies.token, m_knownNow, m_dependencies.isOpen, userId);
+    auto task =
+        sweepTask(store, known, m_dependencies.api, m_dependencies.token, m_knownNow, m_dependencies.isOpen, userId);
     purgeFollowUp(QPointer(this), number, {}, std::move(task), false);
 }
 
 // The background work reads the newest listing only through the locked id sets. It runs as a task of its
 // own; the store's and the service's work never runs on the calling thread.
-QCoro::Task<QStringList> NativeSharedLibrary::purgeTask(QList<QString> ids, std::shared_ptr<NativeLockedIds> stillRemoved,
-                                                        IsOpen isOpen, QString userId, NativeLibraryStore store)
+QCoro::Task<QStringList> NativeSharedLibrary::purgeTask(QList<QString> ids,
+                                                        std::shared_ptr<NativeLockedIds> stillRemoved, IsOpen isOpen,
+                                                        QString userId, NativeLibraryStore store)
 {
     QStringList finished;
     for (const QString& id : std::as_const(ids)) {
@@ -97,8 +99,9 @@ QCoro::Task<QStringList> NativeSharedLibrary::purgeTask(QList<QString> ids, std:
 
 QCoro::Task<QStringList> NativeSharedLibrary::sweepTask(NativeLibraryStore store, QSet<QString> known,
                                                         std::shared_ptr<const NativeCollaborationAPI> api,
-                                                        NativeLibraryToken token, std::shared_ptr<NativeLockedIds> knownNow,
-                                                        IsOpen isOpen, QString userId)
+                                                        NativeLibraryToken token,
+                                                        std::shared_ptr<NativeLockedIds> knownNow, IsOpen isOpen,
+                                                        QString userId)
 {
     QStringList deleted;
     auto listing = store.local->heldDocumentIds();
@@ -134,8 +137,8 @@ QCoro::Task<QStringList> NativeSharedLibrary::sweepTask(NativeLibraryStore store
     co_return deleted;
 }
 
-QCoro::Task<void> NativeSharedLibrary::purgeFollowUp(QPointer<NativeSharedLibrary> self, quint64 id, QList<QString> handed,
-                                                     QCoro::Task<QStringList> task, bool isPurge)
+QCoro::Task<void> NativeSharedLibrary::purgeFollowUp(QPointer<NativeSharedLibrary> self, quint64 id,
+                                                     QList<QString> handed, QCoro::Task<QStringList> task, bool isPurge)
 {
     const QStringList finished = co_await task;
     if (!self)

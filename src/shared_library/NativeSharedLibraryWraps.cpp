@@ -18,8 +18,8 @@ namespace {
 constexpr double wrapInterval = 120;
 constexpr qint64 countCap = 1'000'000;
 
-QCoro::Task<std::expected<NativeSharedLibraryRow, NativeAnyError>> fetchRow(std::shared_ptr<const NativeCollaborationAPI> api,
-                                                                          NativeLibraryToken token, QString documentId)
+QCoro::Task<std::expected<NativeSharedLibraryRow, NativeAnyError>>
+fetchRow(std::shared_ptr<const NativeCollaborationAPI> api, NativeLibraryToken token, QString documentId)
 {
     auto asking = token();
     const auto answer = co_await asking;
@@ -56,7 +56,8 @@ void NativeSharedLibrary::startWraps(std::shared_ptr<const NativeIdentityKeyPair
         },
         [api, token](QString documentId) { return fetchRow(api, token, std::move(documentId)); });
 
-    NativeWrapFulfiller::KeyringFor keyringFor = [keyrings](QString documentId) -> QCoro::Task<std::shared_ptr<NativeMemberKeyring>> {
+    NativeWrapFulfiller::KeyringFor keyringFor =
+        [keyrings](QString documentId) -> QCoro::Task<std::shared_ptr<NativeMemberKeyring>> {
         auto asking = keyrings->keyring(std::move(documentId));
         const auto ring = co_await asking;
         co_return ring ? ring->keyring : std::shared_ptr<NativeMemberKeyring>();
@@ -65,7 +66,8 @@ void NativeSharedLibrary::startWraps(std::shared_ptr<const NativeIdentityKeyPair
         [keyrings, store, userId](QString documentId) -> QCoro::Task<NativeCollaborationResult<NativeWrapMembership>> {
         auto asking = keyrings->keyring(documentId);
         const auto ring = co_await asking;
-        auto reading = NativeSharedRows::wrapMembership(store.local, documentId, userId, ring ? ring->keyring : nullptr);
+        auto reading =
+            NativeSharedRows::wrapMembership(store.local, documentId, userId, ring ? ring->keyring : nullptr);
         co_return co_await reading;
     };
     NativeWrapHoldLog* holdLog = m_dependencies.holdLog ? m_dependencies.holdLog : &NativeWrapHoldLog::shared();

@@ -13,6 +13,6 @@ struct NativeSharedNoticeLine {
     friend bool operator==(const NativeSharedNoticeLine& a, const NativeSharedNoticeLine& b)
     {
         return NativeSharedText::same(a.id, b.id) && NativeSharedText::same(a.documentId, b.documentId)
-               && NativeSharedText::same(a.text, b.text);
+            && NativeSharedText::same(a.text, b.text);
     }
 };

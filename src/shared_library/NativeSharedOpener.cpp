@@ -11,7 +11,9 @@ namespace {
 
 class CoordinatorOpener final : public NativeSharedOpener {
 public:
-    explicit CoordinatorOpener(NativeCloudSyncCoordinator* coordinator) : m_coordinator(coordinator) {}
+    explicit CoordinatorOpener(NativeCloudSyncCoordinator* coordinator)
+        : m_coordinator(coordinator)
+    {}
 
     QCoro::Task<std::expected<void, NativeAnyError>> openShared(NativeSharedLibraryRow row) override
     {
@@ -47,7 +49,10 @@ public:
         co_return Answer{std::move(answer)};
     }
 
-    void requestShareSheet(const QString& documentId) override { NativeShareSheetRequests::shared().request(documentId); }
+    void requestShareSheet(const QString& documentId) override
+    {
+        NativeShareSheetRequests::shared().request(documentId);
+    }
 
 private:
     QPointer<NativeCloudSyncCoordinator> m_coordinator;

@@ -34,12 +34,11 @@ sealerRole(std::shared_ptr<NativeLibraryMemberList> list, std::shared_ptr<Native
 
 } // namespace
 
-std::shared_ptr<NativeMemberKeyring> keyring(const NativeSharedLibraryRow& row, const QString& userId,
-                                             std::shared_ptr<const NativeIdentityKeyPair> identity,
-                                             std::shared_ptr<NativeSharedLocalStore> store,
-                                             std::shared_ptr<NativeKeyDirectory> directory,
-                                             std::shared_ptr<NativeLibraryMemberList> list,
-                                             std::shared_ptr<const NativeCollaborationAPI> api, NativeLibraryToken token)
+std::shared_ptr<NativeMemberKeyring>
+keyring(const NativeSharedLibraryRow& row, const QString& userId, std::shared_ptr<const NativeIdentityKeyPair> identity,
+        std::shared_ptr<NativeSharedLocalStore> store, std::shared_ptr<NativeKeyDirectory> directory,
+        std::shared_ptr<NativeLibraryMemberList> list, std::shared_ptr<const NativeCollaborationAPI> api,
+        NativeLibraryToken token)
 {
     const auto holder = std::make_shared<NativeKeyringHolder>();
     const auto once = std::make_shared<NativeLibraryOnce>();
@@ -54,9 +53,8 @@ std::shared_ptr<NativeMemberKeyring> keyring(const NativeSharedLibraryRow& row, 
     parts.sealerRole = [list, once](QString sealer) { return sealerRole(list, once, std::move(sealer)); };
     parts.membership = recordMembership(store, documentId, userId, [holder] { return holder->get(); });
     parts.summary = NativeMemberKeyring::summaries(row, documentId, [api, token, documentId] {
-        return withToken<NativeSharedLibraryRow>(token, [api, documentId](const QString& answer) {
-            return api->sharedRow(documentId, answer);
-        });
+        return withToken<NativeSharedLibraryRow>(
+            token, [api, documentId](const QString& answer) { return api->sharedRow(documentId, answer); });
     });
     parts.reportUnopenableWrap = [api, token, documentId](QString wrappedKey) {
         return withToken<void>(token, [api, documentId, wrappedKey = std::move(wrappedKey)](const QString& answer) {
@@ -64,9 +62,8 @@ std::shared_ptr<NativeMemberKeyring> keyring(const NativeSharedLibraryRow& row, 
         });
     };
     parts.rotations = [api, token, documentId] {
-        return withToken<NativeRotationHistory>(token, [api, documentId](const QString& answer) {
-            return api->rotationHistory(documentId, answer);
-        });
+        return withToken<NativeRotationHistory>(
+            token, [api, documentId](const QString& answer) { return api->rotationHistory(documentId, answer); });
     };
     std::shared_ptr<NativeMemberKeyring> made = NativeMemberKeyring::make(std::move(parts));
     holder->set(made);

@@ -60,12 +60,11 @@ struct OpenParts {
 QCoro::Task<QHash<QString, NativeOpenedShared>> openRows(QList<NativeSharedLibraryRow> rows, OpenParts parts);
 
 // A new member key ring for the row, holding the identity key pair.
-std::shared_ptr<NativeMemberKeyring> keyring(const NativeSharedLibraryRow& row, const QString& userId,
-                                             std::shared_ptr<const NativeIdentityKeyPair> identity,
-                                             std::shared_ptr<NativeSharedLocalStore> store,
-                                             std::shared_ptr<NativeKeyDirectory> directory,
-                                             std::shared_ptr<NativeLibraryMemberList> list,
-                                             std::shared_ptr<const NativeCollaborationAPI> api, NativeLibraryToken token);
+std::shared_ptr<NativeMemberKeyring>
+keyring(const NativeSharedLibraryRow& row, const QString& userId, std::shared_ptr<const NativeIdentityKeyPair> identity,
+        std::shared_ptr<NativeSharedLocalStore> store, std::shared_ptr<NativeKeyDirectory> directory,
+        std::shared_ptr<NativeLibraryMemberList> list, std::shared_ptr<const NativeCollaborationAPI> api,
+        NativeLibraryToken token);
 
 // The key ring's membership question over the script's kept snapshot; never fails.
 MembershipQuestion recordMembership(std::shared_ptr<NativeSharedLocalStore> store, QString documentId, QString userId,

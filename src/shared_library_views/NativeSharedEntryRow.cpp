@@ -33,7 +33,8 @@ QString symbolOf(NativeOpenedShared::Kind state)
 // The 7-point unread dot in the accent colour.
 class UnreadDot final : public QWidget {
 public:
-    explicit UnreadDot(QWidget* parent) : QWidget(parent)
+    explicit UnreadDot(QWidget* parent)
+        : QWidget(parent)
     {
         setFixedSize(7, 7);
         setAccessibleName(QStringLiteral("1 new"));
@@ -53,7 +54,11 @@ protected:
 // A text on one line that, given less than its width, ends in an ellipsis instead of widening the row.
 class OneLineLabel final : public QLabel {
 public:
-    OneLineLabel(const QString& text, QWidget* parent) : QLabel(text, parent) { setTextFormat(Qt::PlainText); }
+    OneLineLabel(const QString& text, QWidget* parent)
+        : QLabel(text, parent)
+    {
+        setTextFormat(Qt::PlainText);
+    }
 
     QSize minimumSizeHint() const override
     {
@@ -88,7 +93,8 @@ QLabel* symbolLabel(const QString& name, int size, const QColor& color, QWidget*
 NativeSharedEntryRow::NativeSharedEntryRow(const NativeSharedLibraryEntry& entry, bool opening,
                                            const std::optional<QString>& folderLabel, std::function<void()> onRestore,
                                            std::shared_ptr<NativeSharedClock> clock, QWidget* parent)
-    : QWidget(parent), m_symbol(symbolOf(entry.state))
+    : QWidget(parent)
+    , m_symbol(symbolOf(entry.state))
 {
     // A row is often the content of a button, whose roles its children would inherit: their text would be
     // drawn in the button's text colour, not in the colours set on them below.
@@ -139,7 +145,8 @@ NativeSharedEntryRow::NativeSharedEntryRow(const NativeSharedLibraryEntry& entry
     if (entry.status)
         addDetail(*entry.status, std::nullopt);
     else if (entry.state == NativeOpenedShared::Kind::opened)
-        addDetail(PluralText::count("%n page(s)", entry.pages) + u", " + PluralText::count("%n word(s)", entry.words), QStringLiteral("person.2"));
+        addDetail(PluralText::count("%n page(s)", entry.pages) + u", " + PluralText::count("%n word(s)", entry.words),
+                  QStringLiteral("person.2"));
     if (entry.byline)
         addDetail(*entry.byline, std::nullopt);
     if (folderLabel)

@@ -38,9 +38,11 @@ QCoro::Task<void> decline(QPointer<NativeSharedLibrary> shared, NativeAccessRequ
 
 } // namespace
 
-NativeSharedNoticeLines::NativeSharedNoticeLines(NativeSharedLibrary& shared, std::shared_ptr<NativeSharedOpener> opener,
-                                                 QWidget* parent)
-    : QWidget(parent), m_shared(shared), m_opener(std::move(opener))
+NativeSharedNoticeLines::NativeSharedNoticeLines(NativeSharedLibrary& shared,
+                                                 std::shared_ptr<NativeSharedOpener> opener, QWidget* parent)
+    : QWidget(parent)
+    , m_shared(shared)
+    , m_opener(std::move(opener))
 {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -81,7 +83,8 @@ void NativeSharedNoticeLines::redraw()
     }
     m_texts.clear();
     const QList<NativeAccessRequestLine>& requests = m_shared.accessLines();
-    const QList<NativeSharedNoticeLine> notices = NativeSharedLibraryModel::noticeLines(m_shared.notices(), m_shared.rows());
+    const QList<NativeSharedNoticeLine> notices =
+        NativeSharedLibraryModel::noticeLines(m_shared.notices(), m_shared.rows());
     setVisible(!requests.isEmpty() || !notices.isEmpty());
     const bool opening = m_shared.openingId().has_value();
     const QColor accent = palette().color(QPalette::Highlight);
@@ -125,7 +128,8 @@ void NativeSharedNoticeLines::redraw()
         if (request.title) {
             auto* letIn = new QPushButton(QStringLiteral("Let them in"), widget);
             letIn->setEnabled(!opening);
-            connect(letIn, &QPushButton::clicked, this, [shared, request, opener = m_opener] { approve(shared, request, opener); });
+            connect(letIn, &QPushButton::clicked, this,
+                    [shared, request, opener = m_opener] { approve(shared, request, opener); });
             row->addWidget(letIn);
         } else {
             auto* open = new QPushButton(QStringLiteral("Open"), widget);

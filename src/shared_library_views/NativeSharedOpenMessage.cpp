@@ -8,7 +8,8 @@
 #include <QVBoxLayout>
 
 NativeSharedOpenMessage::NativeSharedOpenMessage(NativeSharedLibrary& shared, QWidget* parent)
-    : QWidget(parent), m_shared(shared)
+    : QWidget(parent)
+    , m_shared(shared)
 {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

@@ -8,14 +8,15 @@
 #include <QLabel>
 
 NativeSharedWithYouSidebarLabel::NativeSharedWithYouSidebarLabel(NativeSharedLibrary& shared, QWidget* parent)
-    : QWidget(parent), m_shared(shared)
+    : QWidget(parent)
+    , m_shared(shared)
 {
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(8, 0, 8, 0);
     row->setSpacing(6);
     auto* icon = new QLabel(this);
-    icon->setPixmap(SystemSymbol::pixmap(QStringLiteral("person.2"), QSize(16, 16), palette().color(QPalette::WindowText),
-                                         devicePixelRatioF()));
+    icon->setPixmap(SystemSymbol::pixmap(QStringLiteral("person.2"), QSize(16, 16),
+                                         palette().color(QPalette::WindowText), devicePixelRatioF()));
     row->addWidget(icon);
     auto* title = new QLabel(QStringLiteral("Shared with you"), this);
     row->addWidget(title, 1);
@@ -24,7 +25,8 @@ NativeSharedWithYouSidebarLabel::NativeSharedWithYouSidebarLabel(NativeSharedLib
     m_badge->setAlignment(Qt::AlignCenter);
     m_badge->setMinimumWidth(18);
     m_badge->setFont(LibraryStyle::font(LibraryStyle::TextStyle::caption, QFont::DemiBold));
-    m_badge->setStyleSheet(QStringLiteral("QLabel#badge { border-radius: 8px; padding: 0 5px; background: palette(mid); }"));
+    m_badge->setStyleSheet(
+        QStringLiteral("QLabel#badge { border-radius: 8px; padding: 0 5px; background: palette(mid); }"));
     row->addWidget(m_badge);
     connect(&shared, &NativeSharedLibrary::changed, this, &NativeSharedWithYouSidebarLabel::redraw);
     redraw();

@@ -35,7 +35,8 @@ QWidget* emptyState(QWidget* parent)
     column->addStretch();
     const QColor secondary = LibraryStyle::secondary(*panel);
     auto* icon = new QLabel(panel);
-    icon->setPixmap(SystemSymbol::pixmap(QStringLiteral("person.2"), QSize(40, 40), secondary, panel->devicePixelRatioF()));
+    icon->setPixmap(
+        SystemSymbol::pixmap(QStringLiteral("person.2"), QSize(40, 40), secondary, panel->devicePixelRatioF()));
     icon->setAlignment(Qt::AlignCenter);
     column->addWidget(icon);
     auto* title = new QLabel(QStringLiteral("Shared with you"), panel);
@@ -56,7 +57,11 @@ QWidget* emptyState(QWidget* parent)
 NativeSharedWithYouView::NativeSharedWithYouView(NativeSharedLibrary& shared, bool marksRead,
                                                  std::shared_ptr<NativeSharedOpener> opener,
                                                  std::shared_ptr<NativeSharedClock> clock, QWidget* parent)
-    : QWidget(parent), m_shared(shared), m_marksRead(marksRead), m_opener(std::move(opener)), m_clock(std::move(clock))
+    : QWidget(parent)
+    , m_shared(shared)
+    , m_marksRead(marksRead)
+    , m_opener(std::move(opener))
+    , m_clock(std::move(clock))
 {
     auto* stack = new QVBoxLayout(this);
     stack->setContentsMargins(0, 0, 0, 0);

@@ -6,7 +6,9 @@ namespace {
 
 class SharedEngine final : public NativeRelayEngine {
 public:
-    explicit SharedEngine(std::shared_ptr<NativeSharedDocumentEngine> engine) : m_engine(std::move(engine)) {}
+    explicit SharedEngine(std::shared_ptr<NativeSharedDocumentEngine> engine)
+        : m_engine(std::move(engine))
+    {}
 
     QCoro::Task<void> receive(NativeSharedChangeRow row) override
     {

@@ -70,10 +70,12 @@ public:
         friend bool operator==(const Revoked&, const Revoked&) = default;
     };
 
-    using Value = std::variant<ClientPresence, Hello, Joined, Presence, Left, Change, Snapshot, Rotated, Bye,
-                               Members, Revoked>;
+    using Value =
+        std::variant<ClientPresence, Hello, Joined, Presence, Left, Change, Snapshot, Rotated, Bye, Members, Revoked>;
 
-    enum class EncodeError { notAClientFrame };
+    enum class EncodeError {
+        notAClientFrame
+    };
 
     // Longest texts read, in UTF-16 code units; longer ones are dropped before any parsing.
     static constexpr qsizetype serverTextLimit = 262'144 + 1'024;
@@ -83,11 +85,11 @@ public:
     static constexpr qsizetype peersLimit = 100;
 
     NativeRelayFrame() = default;
-    template <typename T>
+    template<typename T>
         requires std::is_constructible_v<Value, T>
-    NativeRelayFrame(T&& value) : m_value(std::forward<T>(value))
-    {
-    }
+    NativeRelayFrame(T&& value)
+        : m_value(std::forward<T>(value))
+    {}
 
     // The text of a client frame (ClientPresence or Bye); notAClientFrame for any other case and for a
     // presence that would not read back as itself (generation below 1 or past 2^53 - 1, a sealed text
@@ -97,8 +99,8 @@ public:
     static std::optional<NativeRelayFrame> decodeServer(const QString& text);
 
     const Value& value() const { return m_value; }
-    template <typename T> bool is() const { return std::holds_alternative<T>(m_value); }
-    template <typename T> const T* as() const { return std::get_if<T>(&m_value); }
+    template<typename T> bool is() const { return std::holds_alternative<T>(m_value); }
+    template<typename T> const T* as() const { return std::get_if<T>(&m_value); }
 
     friend bool operator==(const NativeRelayFrame&, const NativeRelayFrame&) = default;
 

@@ -3,12 +3,23 @@
 #include <optional>
 
 // Why a relay stopped for good.
-enum class NativeRelayStop { signedOut, notAMember, collaborationOff, noAddress };
+enum class NativeRelayStop {
+    signedOut,
+    notAMember,
+    collaborationOff,
+    noAddress
+};
 
 // What a relay reports of its connection.
 class NativeRelayState {
 public:
-    enum class Kind { stopped, connecting, live, offline, revoked };
+    enum class Kind {
+        stopped,
+        connecting,
+        live,
+        offline,
+        revoked
+    };
 
     static NativeRelayState stopped(NativeRelayStop reason) { return NativeRelayState(Kind::stopped, reason); }
     static NativeRelayState connecting() { return NativeRelayState(Kind::connecting); }
@@ -25,9 +36,9 @@ public:
 
 private:
     explicit NativeRelayState(Kind kind, std::optional<NativeRelayStop> reason = std::nullopt)
-        : m_kind(kind), m_reason(reason)
-    {
-    }
+        : m_kind(kind)
+        , m_reason(reason)
+    {}
 
     Kind m_kind;
     std::optional<NativeRelayStop> m_reason;

@@ -12,14 +12,14 @@ std::shared_ptr<NativeRelayToEngine> NativeRelayToEngine::make(std::shared_ptr<N
         new NativeRelayToEngine(std::move(engine), std::move(relay), std::move(onMembers), std::move(onRevoked)));
 }
 
-NativeRelayToEngine::NativeRelayToEngine(std::shared_ptr<NativeRelayEngine> engine, std::weak_ptr<NativeSharedRelay> relay,
-                                         std::function<void()> onMembers, std::function<void()> onRevoked)
+NativeRelayToEngine::NativeRelayToEngine(std::shared_ptr<NativeRelayEngine> engine,
+                                         std::weak_ptr<NativeSharedRelay> relay, std::function<void()> onMembers,
+                                         std::function<void()> onRevoked)
     : m_engine(std::move(engine))
     , m_relay(std::move(relay))
     , m_onMembers(std::move(onMembers))
     , m_onRevoked(std::move(onRevoked))
-{
-}
+{}
 
 void NativeRelayToEngine::frame(const NativeRelayFrame& frame)
 {
@@ -83,7 +83,8 @@ void NativeRelayToEngine::enqueue(Call call)
     }
 }
 
-QCoro::Task<> NativeRelayToEngine::drain(std::shared_ptr<NativeRelayToEngine> self, std::shared_ptr<NativeRelayEngine> engine)
+QCoro::Task<> NativeRelayToEngine::drain(std::shared_ptr<NativeRelayToEngine> self,
+                                         std::shared_ptr<NativeRelayEngine> engine)
 {
     while (!self->m_queue.isEmpty()) {
         const Call call = self->m_queue.takeFirst();

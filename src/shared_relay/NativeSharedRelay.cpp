@@ -30,7 +30,9 @@ void cancel(std::shared_ptr<NativeScheduled>& timer)
 // goodbye goes out before the close.
 class NativeSharedRelay::Link final : public std::enable_shared_from_this<Link> {
 public:
-    explicit Link(std::shared_ptr<NativeRelaySocket> socket) : m_socket(std::move(socket)) {}
+    explicit Link(std::shared_ptr<NativeRelaySocket> socket)
+        : m_socket(std::move(socket))
+    {}
 
     void send(const QString& text, bool presence)
     {
@@ -117,8 +119,7 @@ NativeSharedRelay::NativeSharedRelay(QString documentId, Connector connector, Na
     , m_onState(std::move(onState))
     , m_onDropped(std::move(onDropped))
     , m_lastHeard(QDateTime::fromMSecsSinceEpoch(0, Qt::UTC))
-{
-}
+{}
 
 NativeSharedRelay::~NativeSharedRelay()
 {
@@ -175,7 +176,8 @@ void NativeSharedRelay::stillAMember()
     m_stoppedFor.reset();
     m_awaitingMembership = false;
     m_running = true;
-    m_memberRetryDelay = m_memberRetryDelay == 0 ? firstMemberRetryDelay : std::min(m_memberRetryDelay * 2, maxRetryDelay);
+    m_memberRetryDelay =
+        m_memberRetryDelay == 0 ? firstMemberRetryDelay : std::min(m_memberRetryDelay * 2, maxRetryDelay);
     setState(NativeRelayState::offline());
     cancel(m_retryTimer);
     m_retryTimer = later(m_memberRetryDelay, [](NativeSharedRelay& relay) {
@@ -426,7 +428,8 @@ void NativeSharedRelay::connectorFailed(int number, const NativeAnyError& error)
     if (m_current != number)
         return;
     m_current.reset();
-    if (const auto* sync = error.as<NativeSharedSyncError>(); sync && sync->kind() == NativeSharedSyncError::Kind::signedOut) {
+    if (const auto* sync = error.as<NativeSharedSyncError>();
+        sync && sync->kind() == NativeSharedSyncError::Kind::signedOut) {
         stopFor(NativeRelayStop::signedOut);
         return;
     }
@@ -500,17 +503,19 @@ void NativeSharedRelay::setState(const NativeRelayState& state)
         m_onState(state);
 }
 
-std::shared_ptr<NativeScheduled> NativeSharedRelay::later(double seconds, std::function<void(NativeSharedRelay&)> action)
+std::shared_ptr<NativeScheduled> NativeSharedRelay::later(double seconds,
+                                                          std::function<void(NativeSharedRelay&)> action)
 {
     // A tick already on its way when its timer is cancelled or replaced does nothing.
     auto handle = std::make_shared<std::weak_ptr<NativeScheduled>>();
-    auto scheduled = m_clock.after(seconds, MainThread::onMain([weak = weak_from_this(), handle, action = std::move(action)] {
-        const auto timer = handle->lock();
-        const auto self = weak.lock();
-        if (!timer || timer->isCancelled() || !self)
-            return;
-        action(*self);
-    }));
+    auto scheduled =
+        m_clock.after(seconds, MainThread::onMain([weak = weak_from_this(), handle, action = std::move(action)] {
+                          const auto timer = handle->lock();
+                          const auto self = weak.lock();
+                          if (!timer || timer->isCancelled() || !self)
+                              return;
+                          action(*self);
+                      }));
     *handle = scheduled;
     return scheduled;
 }

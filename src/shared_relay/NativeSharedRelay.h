@@ -60,8 +60,7 @@ public:
     static constexpr double firstMemberRetryDelay = 5;
 
     static std::shared_ptr<NativeSharedRelay> make(QString documentId, Connector connector, NativeSharedClock& clock,
-                                                   FrameHandler onFrame, StateHandler onState,
-                                                   DropHandler onDropped);
+                                                   FrameHandler onFrame, StateHandler onState, DropHandler onDropped);
     ~NativeSharedRelay();
 
     NativeSharedRelay(const NativeSharedRelay&) = delete;
@@ -81,7 +80,6 @@ public:
     // waiting; dropped silently when not live or when the frame cannot be written.
     void sendPresence(const NativeRelayFrame& frame);
     void setQuietHandler(QuietHandler onQuiet) { m_onQuiet = std::move(onQuiet); }
-
 
     const QString& documentId() const { return m_documentId; }
     NativeRelayState state() const { return m_state; }

@@ -43,7 +43,8 @@ QNetworkRequest NativeURLSessionRelaySocket::request(const QUrl& url, const QStr
     return request;
 }
 
-NativeSharedRelay::Connector NativeURLSessionRelaySocket::connector(QUrl baseURL, QString documentId, TokenProvider token)
+NativeSharedRelay::Connector NativeURLSessionRelaySocket::connector(QUrl baseURL, QString documentId,
+                                                                    TokenProvider token)
 {
     return [baseURL = std::move(baseURL), documentId = std::move(documentId),
             token = std::move(token)]() -> QCoro::Task<std::expected<NativeRelaySocketHandle, NativeAnyError>> {

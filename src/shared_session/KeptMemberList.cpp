@@ -24,8 +24,7 @@ KeptMemberList::KeptMemberList(QString documentId, QString userId, std::shared_p
     , m_token(std::move(token))
     , m_directory(std::move(directory))
     , m_resume(resume)
-{
-}
+{}
 
 QCoro::Task<KeptMemberList::Members> KeptMemberList::refresh()
 {

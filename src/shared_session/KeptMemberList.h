@@ -26,7 +26,10 @@ public:
     using Members = std::expected<QList<NativeSharedMember>, NativeAnyError>;
     using TokenSource = std::function<QCoro::Task<std::expected<QString, NativeAnyError>>()>;
     // Where a caller that waited for another's fetch goes on: on the thread that ended it, or its own.
-    enum class Resume { whereFetchEnds, onOwnThread };
+    enum class Resume {
+        whereFetchEnds,
+        onOwnThread
+    };
 
     KeptMemberList(QString documentId, QString userId, std::shared_ptr<const NativeCollaborationAPI> api,
                    TokenSource token, std::shared_ptr<NativeKeyDirectory> directory, Resume resume);

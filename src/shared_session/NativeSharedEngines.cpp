@@ -67,9 +67,9 @@ std::shared_ptr<NativeSharedEngines> NativeSharedEngines::make(Opener opener,
 }
 
 NativeSharedEngines::NativeSharedEngines(Opener opener, std::function<std::optional<QString>()> signedInUser)
-    : m_opener(std::move(opener)), m_signedInUser(std::move(signedInUser))
-{
-}
+    : m_opener(std::move(opener))
+    , m_signedInUser(std::move(signedInUser))
+{}
 
 std::shared_ptr<NativeSharedEngines> NativeSharedEngines::shared()
 {
@@ -84,7 +84,8 @@ void NativeSharedEngines::installShared(std::shared_ptr<NativeSharedEngines> reg
 std::shared_ptr<NativeSharedEngines> NativeSharedEngines::inApp(App app)
 {
     auto signedIn = app.signedInUser;
-    return make([app = std::move(app)](NativeSharedLibraryRow row, QString userId) { return openInApp(app, std::move(row), std::move(userId)); },
+    return make([app = std::move(app)](NativeSharedLibraryRow row,
+                                       QString userId) { return openInApp(app, std::move(row), std::move(userId)); },
                 std::move(signedIn));
 }
 
@@ -148,8 +149,8 @@ QCoro::Task<NativeSharedEngines::Result> NativeSharedEngines::openSession(Native
     co_return result;
 }
 
-QCoro::Task<void> NativeSharedEngines::run(std::weak_ptr<NativeSharedEngines> weak, std::shared_ptr<Opening> opening, Key key,
-                                           NativeSharedLibraryRow row, QString userId, Opener opener)
+QCoro::Task<void> NativeSharedEngines::run(std::weak_ptr<NativeSharedEngines> weak, std::shared_ptr<Opening> opening,
+                                           Key key, NativeSharedLibraryRow row, QString userId, Opener opener)
 {
     if (const std::shared_ptr<NativeSharedEngines> self = weak.lock()) {
         const auto closing = self->m_closing.find(key);
@@ -174,8 +175,8 @@ QCoro::Task<void> NativeSharedEngines::run(std::weak_ptr<NativeSharedEngines> we
     opening->finish(std::move(result));
 }
 
-QCoro::Task<std::expected<CloudSharedSessionRef, NativeAnyError>> NativeSharedEngines::open(const NativeSharedLibraryRow& row,
-                                                                                          const QString& userId)
+QCoro::Task<std::expected<CloudSharedSessionRef, NativeAnyError>>
+NativeSharedEngines::open(const NativeSharedLibraryRow& row, const QString& userId)
 {
     auto opening = openSession(row, userId);
     const Result result = co_await opening;
@@ -216,9 +217,9 @@ QString NativeSharedEngines::storeDirectory(const QString& userId, const QString
     return QDir(root).filePath(QStringLiteral("Shared/") + NativeSharedFileStore::folderName(userId));
 }
 
-NativeSharedEngines::TokenSource NativeSharedEngines::tokenSource(QString userId,
-                                                                  std::function<std::optional<QString>()> signedInUser,
-                                                                  std::shared_ptr<NativeCloudCredentialStoring> credentials)
+NativeSharedEngines::TokenSource
+NativeSharedEngines::tokenSource(QString userId, std::function<std::optional<QString>()> signedInUser,
+                                 std::shared_ptr<NativeCloudCredentialStoring> credentials)
 {
     return [userId = std::move(userId), signedInUser = std::move(signedInUser),
             credentials = std::move(credentials)]() -> QCoro::Task<std::expected<QString, NativeAnyError>> {
@@ -253,7 +254,8 @@ NativeSharedEngines::TokenSource NativeSharedEngines::tokenSource(QString userId
     };
 }
 
-QCoro::Task<NativeSharedEngines::Result> NativeSharedEngines::openInApp(App app, NativeSharedLibraryRow row, QString userId)
+QCoro::Task<NativeSharedEngines::Result> NativeSharedEngines::openInApp(App app, NativeSharedLibraryRow row,
+                                                                        QString userId)
 {
     const std::shared_ptr<const E2EEAccountKey> account = app.accountKey ? app.accountKey() : nullptr;
     if (!account)
@@ -264,8 +266,8 @@ QCoro::Task<NativeSharedEngines::Result> NativeSharedEngines::openInApp(App app,
 
     const QUrl baseURL = app.baseURL.isEmpty() ? NativeCloudAPIClient::defaultBaseURL() : app.baseURL;
     // No session of its own: each thread that calls gets its own, so the engine's thread may use it.
-    auto api = std::make_shared<const NativeCloudAPIClient>(baseURL, nullptr,
-                                                            app.supportLog ? app.supportLog : &NativeSupportLog::shared());
+    auto api = std::make_shared<const NativeCloudAPIClient>(
+        baseURL, nullptr, app.supportLog ? app.supportLog : &NativeSupportLog::shared());
     const TokenSource token = tokenSource(userId, app.signedInUser, app.credentials);
     auto store = std::make_shared<NativeSharedFileStore>(storeDirectory(userId, app.storeRoot));
 
@@ -288,7 +290,8 @@ QCoro::Task<NativeSharedEngines::Result> NativeSharedEngines::openInApp(App app,
     arguments.parts = std::move(parts);
     NativeIdentityRequests* identities = app.identities ? app.identities : &NativeIdentityRequests::shared();
     arguments.identity = [identities, userId, account, api, token, store,
-                          recheck = app.recheckAccount]() -> QCoro::Task<NativeSharedSession::Result<NativeIdentityKeyPair>> {
+                          recheck =
+                              app.recheckAccount]() -> QCoro::Task<NativeSharedSession::Result<NativeIdentityKeyPair>> {
         auto asking = identities->identity(userId, account, api, token, store, recheck);
         co_return co_await asking;
     };

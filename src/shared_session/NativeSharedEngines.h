@@ -74,7 +74,7 @@ public:
     QCoro::Task<Result> openSession(NativeSharedLibraryRow row, QString userId);
     // The same, for the coordinator.
     QCoro::Task<std::expected<CloudSharedSessionRef, NativeAnyError>> open(const NativeSharedLibraryRow& row,
-                                                                         const QString& userId) override;
+                                                                           const QString& userId) override;
     // Closes the session and drops it; returns after its close(), not after it finished closing.
     QCoro::Task<void> close(std::shared_ptr<NativeSharedSession> session);
     std::optional<QString> signedInUser() const override;
@@ -101,8 +101,9 @@ public:
     static QString storeDirectory(const QString& userId, const QString& root = {});
 
     // ---- windows: the shared window area installs how a document becomes a session's window
-    using Binder = std::function<bool(ScreenplayDocument& document, std::shared_ptr<NativeSharedSession> session,
-                                      const NativeSharedLibraryRow& row, const std::optional<NativeSharedOpened>& opened)>;
+    using Binder =
+        std::function<bool(ScreenplayDocument& document, std::shared_ptr<NativeSharedSession> session,
+                           const NativeSharedLibraryRow& row, const std::optional<NativeSharedOpened>& opened)>;
     using SessionOf = std::function<std::shared_ptr<NativeSharedSession>(const ScreenplayDocument& document)>;
     void setWindows(Binder bind, SessionOf sessionOf);
     std::shared_ptr<CloudSharedSessionControl> session(const ScreenplayDocument& document) const override;

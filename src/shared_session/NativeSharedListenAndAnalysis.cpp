@@ -3,7 +3,9 @@
 #include "document/ScreenplayDocument.h"
 #include "document/DocumentSharedWindow.h"
 
-NativeSharedListenAndAnalysis::NativeSharedListenAndAnalysis(QObject* parent) : QObject(parent) {}
+NativeSharedListenAndAnalysis::NativeSharedListenAndAnalysis(QObject* parent)
+    : QObject(parent)
+{}
 
 NativeSharedListenAndAnalysis::~NativeSharedListenAndAnalysis()
 {

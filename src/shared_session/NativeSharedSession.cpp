@@ -29,9 +29,9 @@
 namespace {
 
 // A sealer the member list gives no role may be one it does not know yet: the list is refreshed once.
-QCoro::Task<std::optional<NativeSharedRole>> roleOrRefresh(
-    std::function<QCoro::Task<std::optional<NativeSharedRole>>(QString)> role, std::shared_ptr<SessionLookups> lookups,
-    QString sealer)
+QCoro::Task<std::optional<NativeSharedRole>>
+roleOrRefresh(std::function<QCoro::Task<std::optional<NativeSharedRole>>(QString)> role,
+              std::shared_ptr<SessionLookups> lookups, QString sealer)
 {
     auto asking = role(sealer);
     const std::optional<NativeSharedRole> found = co_await asking;
@@ -127,13 +127,15 @@ void NativeSharedSession::wire(Parts& parts)
         std::function<QCoro::Task<void>()> restore = co_await recording;
         co_return restore;
     };
-    m_keyHooks.forgetUnrecordedInvites = [](const QString& userId) { NativeUnrecordedInvites::shared().forget(userId); };
+    m_keyHooks.forgetUnrecordedInvites = [](const QString& userId) {
+        NativeUnrecordedInvites::shared().forget(userId);
+    };
     m_members = std::make_shared<SessionMemberList>(m_documentId, m_userId, m_api, m_token, m_directory);
 
     // The key ring asks the lookups, which refresh the member list once when a key is missing.
     m_lookups = std::make_shared<SessionLookups>(m_directory, m_members, m_shared);
-    KeyringWiring wiring = SessionHooks::keyringWiring(row, m_userId, m_identity, m_store, m_lookups, m_api, m_token,
-                                                      m_members, m_shared);
+    KeyringWiring wiring =
+        SessionHooks::keyringWiring(row, m_userId, m_identity, m_store, m_lookups, m_api, m_token, m_members, m_shared);
     wiring.sealerRole = [role = wiring.sealerRole, lookups = m_lookups](QString sealer) {
         return roleOrRefresh(role, lookups, std::move(sealer));
     };
@@ -165,7 +167,8 @@ void NativeSharedSession::wire(Parts& parts)
     options.compaction = NativeCompactionPolicy{500, 4 * 1'048'576};
     options.log = [log = m_supportLog, clock = m_clock, shared](const NativeSharedProblem& problem) {
         if (log)
-            log->record(logName(problem), std::nullopt, std::nullopt, clock ? clock->now() : QDateTime::currentDateTimeUtc());
+            log->record(logName(problem), std::nullopt, std::nullopt,
+                        clock ? clock->now() : QDateTime::currentDateTimeUtc());
         // The writer is told, in the script's window, that this computer's copy was set aside.
         if (problem.kind == NativeSharedProblem::Kind::recordSetAside) {
             MainThread::post([shared] {
@@ -233,7 +236,8 @@ std::shared_ptr<NativeSharedKeyring> NativeSharedSession::memberKeyring(const Ke
     parts.identity = wiring.identity;
     parts.store = wiring.store;
     parts.directory = wiring.directory;
-    parts.sealerRole = [role = wiring.sealerRole](QString userId) -> NativeMemberKeyring::Task<std::optional<NativeSharedRole>> {
+    parts.sealerRole =
+        [role = wiring.sealerRole](QString userId) -> NativeMemberKeyring::Task<std::optional<NativeSharedRole>> {
         auto asking = role(std::move(userId));
         co_return co_await asking;
     };
@@ -258,31 +262,68 @@ QString NativeSharedSession::logName(const NativeSharedProblem& problem)
     using Kind = NativeSharedProblem::Kind;
     const char* word = "upload_failed";
     switch (problem.kind) {
-    case Kind::batchSkipped: word = "batch_skipped"; break;
-    case Kind::settleFailed: word = "settle_failed"; break;
-    case Kind::collisionSearchFailed: word = "collision_search_failed"; break;
-    case Kind::batchConflict: word = "batch_conflict"; break;
-    case Kind::changeTooLarge: word = "change_too_large"; break;
-    case Kind::snapshotTooLarge: word = "snapshot_too_large"; break;
-    case Kind::snapshotSelfCheckFailed: word = "snapshot_self_check_failed"; break;
-    case Kind::snapshotRepaired: word = "snapshot_repaired"; break;
-    case Kind::outboxEntryUnopenable: word = "outbox_entry_unopenable"; break;
-    case Kind::uploadFailed: word = "upload_failed"; break;
-    case Kind::tooLargeChangeStuck: word = "too_large_change_stuck"; break;
-    case Kind::compactionFailed: word = "compaction_failed"; break;
-    case Kind::batchRefused: word = "batch_refused"; break;
-    case Kind::editFailed: word = "edit_failed"; break;
-    case Kind::rotationFailed: word = "rotation_failed"; break;
-    case Kind::libraryRecovered: word = "library_recovered"; break;
-    case Kind::libraryFailed: word = "library_failed"; break;
-    case Kind::recordSetAside: word = "record_set_aside"; break;
+    case Kind::batchSkipped:
+        word = "batch_skipped";
+        break;
+    case Kind::settleFailed:
+        word = "settle_failed";
+        break;
+    case Kind::collisionSearchFailed:
+        word = "collision_search_failed";
+        break;
+    case Kind::batchConflict:
+        word = "batch_conflict";
+        break;
+    case Kind::changeTooLarge:
+        word = "change_too_large";
+        break;
+    case Kind::snapshotTooLarge:
+        word = "snapshot_too_large";
+        break;
+    case Kind::snapshotSelfCheckFailed:
+        word = "snapshot_self_check_failed";
+        break;
+    case Kind::snapshotRepaired:
+        word = "snapshot_repaired";
+        break;
+    case Kind::outboxEntryUnopenable:
+        word = "outbox_entry_unopenable";
+        break;
+    case Kind::uploadFailed:
+        word = "upload_failed";
+        break;
+    case Kind::tooLargeChangeStuck:
+        word = "too_large_change_stuck";
+        break;
+    case Kind::compactionFailed:
+        word = "compaction_failed";
+        break;
+    case Kind::batchRefused:
+        word = "batch_refused";
+        break;
+    case Kind::editFailed:
+        word = "edit_failed";
+        break;
+    case Kind::rotationFailed:
+        word = "rotation_failed";
+        break;
+    case Kind::libraryRecovered:
+        word = "library_recovered";
+        break;
+    case Kind::libraryFailed:
+        word = "library_failed";
+        break;
+    case Kind::recordSetAside:
+        word = "record_set_aside";
+        break;
     }
     return QStringLiteral("shared_engine.") + QLatin1String(word);
 }
 
 bool NativeSharedSession::isRelayCapable(const QString& documentId)
 {
-    static const QRegularExpression uuid(QStringLiteral("^[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}$"));
+    static const QRegularExpression uuid(
+        QStringLiteral("^[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}$"));
     static const QString prefix = QStringLiteral("quirewell-");
     const QString rest = documentId.startsWith(prefix) ? documentId.mid(prefix.size()) : documentId;
     return uuid.match(rest).hasMatch();
@@ -297,9 +338,15 @@ QString NativeSharedSession::rotationRowSignature(const NativeSharedLibraryRow& 
 {
     QString role;
     switch (row.role) {
-    case NativeSharedRole::root: role = QStringLiteral("root"); break;
-    case NativeSharedRole::owner: role = QStringLiteral("owner"); break;
-    case NativeSharedRole::editor: role = QStringLiteral("editor"); break;
+    case NativeSharedRole::root:
+        role = QStringLiteral("root");
+        break;
+    case NativeSharedRole::owner:
+        role = QStringLiteral("owner");
+        break;
+    case NativeSharedRole::editor:
+        role = QStringLiteral("editor");
+        break;
     }
     const QString access = row.access == NativeSharedAccess::Edit ? QStringLiteral("edit") : QStringLiteral("read");
     return QStringList{QString::number(row.generation), role, access, row.deletedAt.value_or(QString()),

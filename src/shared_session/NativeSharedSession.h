@@ -85,8 +85,7 @@ class NativeSharedSession final : public NativePresenceSession,
 
 public:
     using TokenSource = std::function<QCoro::Task<std::expected<QString, NativeAnyError>>()>;
-    template <typename T>
-    using Result = std::expected<T, NativeAnyError>;
+    template<typename T> using Result = std::expected<T, NativeAnyError>;
 
     // What the constructor hands the key ring: its values and the hooks through which it reaches the
     // service, the member list and the script's membership record without holding the session.
@@ -232,7 +231,11 @@ public:
     // ---- pulls, probe, revocation, resuming; the network's timers and wrap schedulers
 
     // What a probe found out about the writer's membership.
-    enum class ProbeAnswer { stillMember, sessionStopped, undecided };
+    enum class ProbeAnswer {
+        stillMember,
+        sessionStopped,
+        undecided
+    };
     static constexpr double safetyPullInterval = 180;
     static constexpr double quietPullInterval = 5;
     static constexpr int dropsBeforeProbe = 3;
@@ -358,9 +361,11 @@ private:
     void countCollisions(const QList<NativeRewriteCollision>& collisions);
     void showRelay();
     std::shared_ptr<NativeWrapScheduler> makeScheduler();
-    static QCoro::Task<void> rotation(std::weak_ptr<NativeSharedSession> weak, std::shared_ptr<NativeSharedDocumentEngine> engine,
-                                      QString documentId, QString userId, std::shared_ptr<const NativeIdentityKeyPair> identity,
-                                      std::shared_ptr<NativeKeyDirectory> directory, std::shared_ptr<SessionMemberList> members,
+    static QCoro::Task<void> rotation(std::weak_ptr<NativeSharedSession> weak,
+                                      std::shared_ptr<NativeSharedDocumentEngine> engine, QString documentId,
+                                      QString userId, std::shared_ptr<const NativeIdentityKeyPair> identity,
+                                      std::shared_ptr<NativeKeyDirectory> directory,
+                                      std::shared_ptr<SessionMemberList> members,
                                       std::shared_ptr<NativeSharedLocalStore> store, QString signature);
     static QCoro::Task<void> closeInBackground(std::shared_ptr<NativeSharedDocumentEngine> engine, bool flush,
                                                bool closeEngine, std::optional<QCoro::Task<void>> rotation,

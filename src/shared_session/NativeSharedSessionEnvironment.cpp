@@ -15,7 +15,9 @@ namespace {
 // ticks of a coarse timer.
 class WakeWatch final : public QObject {
 public:
-    WakeWatch(QObject* parent, std::function<void()> woke) : QObject(parent), m_woke(std::move(woke))
+    WakeWatch(QObject* parent, std::function<void()> woke)
+        : QObject(parent)
+        , m_woke(std::move(woke))
     {
         m_monotonic.start();
         m_wall = QDateTime::currentMSecsSinceEpoch();
@@ -59,12 +61,13 @@ NativeSharedSessionEnvironment NativeSharedSessionEnvironment::system()
         const std::weak_ptr<NativeSharedSession> weak = session.weak_from_this();
         auto* watchers = new QObject();
         if (qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
-            QObject::connect(qGuiApp, &QGuiApplication::applicationStateChanged, watchers, [weak](Qt::ApplicationState state) {
-                if (state != Qt::ApplicationActive)
-                    return;
-                if (const auto held = weak.lock())
-                    held->cameBack(false);
-            });
+            QObject::connect(qGuiApp, &QGuiApplication::applicationStateChanged, watchers,
+                             [weak](Qt::ApplicationState state) {
+                                 if (state != Qt::ApplicationActive)
+                                     return;
+                                 if (const auto held = weak.lock())
+                                     held->cameBack(false);
+                             });
         }
         // The network path came back.
         if (QNetworkInformation::loadDefaultBackend()) {

@@ -39,7 +39,8 @@ struct NativeSharedSession::EventQueue {
         if (queue->wakeAsked)
             return;
         queue->wakeAsked = true;
-        QMetaObject::invokeMethod(context, [queue] { queue->wake(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            context, [queue] { queue->wake(); }, Qt::QueuedConnection);
     }
 };
 
@@ -87,7 +88,8 @@ void NativeSharedSession::stopReadingEvents()
     m_events->wake();
 }
 
-QCoro::Task<void> NativeSharedSession::readEvents(std::weak_ptr<NativeSharedSession> weak, std::shared_ptr<EventQueue> queue)
+QCoro::Task<void> NativeSharedSession::readEvents(std::weak_ptr<NativeSharedSession> weak,
+                                                  std::shared_ptr<EventQueue> queue)
 {
     while (true) {
         co_await queue->next();
@@ -142,8 +144,9 @@ void NativeSharedSession::countCollisions(const QList<NativeRewriteCollision>& c
     // The first report of a session sets the baseline; a collision that goes and comes back counts again.
     const qint64 fresh = m_collisionsShown.record(ids);
     if (fresh > 0)
-        m_analytics->capture(QStringLiteral("shared_collision_shown"),
-                             {{QStringLiteral("count"), NativeAnalyticsValue::count(std::min<qint64>(fresh, 1'000'000))}});
+        m_analytics->capture(
+            QStringLiteral("shared_collision_shown"),
+            {{QStringLiteral("count"), NativeAnalyticsValue::count(std::min<qint64>(fresh, 1'000'000))}});
 }
 
 void NativeSharedSession::updatePresence(const NativePresence& presence)

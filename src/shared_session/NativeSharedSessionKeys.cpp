@@ -80,5 +80,6 @@ void NativeSharedSession::afterLookupRefresh()
 
 QMetaObject::Connection NativeSharedSession::whenStateChanges(QObject* context, std::function<void()> changed)
 {
-    return QObject::connect(this, &NativeSharedSession::stateChanged, context, [changed = std::move(changed)] { changed(); });
+    return QObject::connect(this, &NativeSharedSession::stateChanged, context,
+                            [changed = std::move(changed)] { changed(); });
 }

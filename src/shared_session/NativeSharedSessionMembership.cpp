@@ -46,8 +46,10 @@ QCoro::Task<bool> NativeSharedSession::canRecord()
     case NativeSharedSyncStatus::saving:
     case NativeSharedSyncStatus::offline:
     case NativeSharedSyncStatus::inTrash:
-    case NativeSharedSyncStatus::snapshotUnreadable: co_return true;
-    default: co_return false;
+    case NativeSharedSyncStatus::snapshotUnreadable:
+        co_return true;
+    default:
+        co_return false;
     }
 }
 
@@ -111,9 +113,8 @@ QCoro::Task<NativeSharedSession::Result<void>> NativeSharedSession::invite(QStri
     // sent while the call ran may have been answered before the invite took effect, though: then a list
     // fetched after the answer is taken, so neither the invited nor someone who joined meanwhile is hidden.
     const quint64 stamp = m_members->mark();
-    auto calling = withToken<std::optional<QList<NativeSharedMember>>>(m_token, [&](const QString& token) {
-        return m_api->invite(m_documentId, emails, role, token);
-    });
+    auto calling = withToken<std::optional<QList<NativeSharedMember>>>(
+        m_token, [&](const QString& token) { return m_api->invite(m_documentId, emails, role, token); });
     const auto answered = co_await calling;
     if (!answered)
         co_return std::unexpected(answered.error());
@@ -123,7 +124,8 @@ QCoro::Task<NativeSharedSession::Result<void>> NativeSharedSession::invite(QStri
         bool recorded = false;
         auto checking = canRecord();
         if (co_await checking) {
-            auto recording = record(NativeMembershipEdit{NativeMembershipEdit::RecordInvites{addresses, role, m_userId}});
+            auto recording =
+                record(NativeMembershipEdit{NativeMembershipEdit::RecordInvites{addresses, role, m_userId}});
             recorded = co_await recording;
         }
         if (recorded) {
@@ -136,7 +138,8 @@ QCoro::Task<NativeSharedSession::Result<void>> NativeSharedSession::invite(QStri
         }
         if (m_analytics)
             m_analytics->capture(QStringLiteral("share_invited"),
-                                 {{QStringLiteral("count"), NativeAnalyticsValue::count(std::min<qint64>(addresses.size(), 1'000'000))}});
+                                 {{QStringLiteral("count"),
+                                   NativeAnalyticsValue::count(std::min<qint64>(addresses.size(), 1'000'000))}});
     }
 
     // Without a list in the answer, or with one that may be older than another fetch's, one is fetched now.
@@ -153,7 +156,8 @@ QCoro::Task<NativeSharedSession::Result<void>> NativeSharedSession::invite(QStri
 QCoro::Task<NativeSharedSession::Result<void>> NativeSharedSession::changeRole(QString userId, NativeInviteRole role)
 {
     const std::shared_ptr<NativeSharedSession> self = shared_from_this();
-    auto calling = withToken<void>(m_token, [&](const QString& token) { return m_api->changeRole(m_documentId, userId, role, token); });
+    auto calling = withToken<void>(
+        m_token, [&](const QString& token) { return m_api->changeRole(m_documentId, userId, role, token); });
     if (const auto called = co_await calling; !called)
         co_return std::unexpected(called.error());
     auto recording = recordIfAllowed(NativeMembershipEdit{NativeMembershipEdit::RecordRole{userId, role}});
@@ -167,7 +171,8 @@ QCoro::Task<NativeSharedSession::Result<void>> NativeSharedSession::remove(QStri
 {
     const std::shared_ptr<NativeSharedSession> self = shared_from_this();
     const std::optional<QString> email = listedEmail(userId);
-    auto calling = withToken<void>(m_token, [&](const QString& token) { return m_api->removeMember(m_documentId, userId, token); });
+    auto calling = withToken<void>(
+        m_token, [&](const QString& token) { return m_api->removeMember(m_documentId, userId, token); });
     if (const auto called = co_await calling; !called)
         co_return std::unexpected(called.error());
     if (email)
@@ -182,7 +187,8 @@ QCoro::Task<NativeSharedSession::Result<void>> NativeSharedSession::remove(QStri
 QCoro::Task<NativeSharedSession::Result<void>> NativeSharedSession::cancelInvite(QString email)
 {
     const std::shared_ptr<NativeSharedSession> self = shared_from_this();
-    auto calling = withToken<void>(m_token, [&](const QString& token) { return m_api->cancelInvite(m_documentId, email, token); });
+    auto calling =
+        withToken<void>(m_token, [&](const QString& token) { return m_api->cancelInvite(m_documentId, email, token); });
     if (const auto called = co_await calling; !called)
         co_return std::unexpected(called.error());
     NativeUnrecordedInvites::shared().drop(std::nullopt, m_documentId, {email});
@@ -196,7 +202,8 @@ QCoro::Task<NativeSharedSession::Result<void>> NativeSharedSession::cancelInvite
 QCoro::Task<NativeSharedSession::Result<void>> NativeSharedSession::transferRoot(QString userId)
 {
     const std::shared_ptr<NativeSharedSession> self = shared_from_this();
-    auto calling = withToken<void>(m_token, [&](const QString& token) { return m_api->transferRoot(m_documentId, userId, token); });
+    auto calling = withToken<void>(
+        m_token, [&](const QString& token) { return m_api->transferRoot(m_documentId, userId, token); });
     if (const auto called = co_await calling; !called)
         co_return std::unexpected(called.error());
     auto recording = recordIfAllowed(NativeMembershipEdit{NativeMembershipEdit::RootTransfer{m_userId, userId}});
@@ -211,7 +218,8 @@ QCoro::Task<NativeSharedSession::Result<void>> NativeSharedSession::transferRoot
 QCoro::Task<NativeSharedSession::Result<void>> NativeSharedSession::trashForEveryone()
 {
     const std::shared_ptr<NativeSharedSession> self = shared_from_this();
-    auto calling = withToken<void>(m_token, [&](const QString& token) { return m_api->setTrashed(m_documentId, true, token); });
+    auto calling =
+        withToken<void>(m_token, [&](const QString& token) { return m_api->setTrashed(m_documentId, true, token); });
     if (const auto called = co_await calling; !called)
         co_return std::unexpected(called.error());
     auto fetching = fetchRow();
@@ -222,9 +230,8 @@ QCoro::Task<NativeSharedSession::Result<void>> NativeSharedSession::trashForEver
 QCoro::Task<NativeSharedSession::Result<QList<NativeAccessRequest>>> NativeSharedSession::accessRequests()
 {
     const std::shared_ptr<NativeSharedSession> self = shared_from_this();
-    auto calling = withToken<QList<NativeAccessRequest>>(m_token, [&](const QString& token) {
-        return m_api->accessRequests(m_documentId, token);
-    });
+    auto calling = withToken<QList<NativeAccessRequest>>(
+        m_token, [&](const QString& token) { return m_api->accessRequests(m_documentId, token); });
     co_return co_await calling;
 }
 
@@ -238,8 +245,8 @@ QCoro::Task<NativeSharedSession::Result<void>> NativeSharedSession::answer(Nativ
         if (!email.isEmpty()) {
             auto checking = canRecord();
             if (co_await checking) {
-                auto recording = recordKept(
-                    NativeMembershipEdit{NativeMembershipEdit::RecordInvites{{email}, NativeInviteRole::editor, m_userId}});
+                auto recording = recordKept(NativeMembershipEdit{
+                    NativeMembershipEdit::RecordInvites{{email}, NativeInviteRole::editor, m_userId}});
                 kept = co_await recording;
             }
         }

@@ -48,7 +48,7 @@ struct Moment {
 
 struct NativeSharedSession::Closing {
     bool started = false;
-    Moment stepsDone;  // close() returns
+    Moment stepsDone;      // close() returns
     Moment backgroundDone; // finishedClosing() returns
 };
 
@@ -112,10 +112,16 @@ void NativeSharedSession::showRelay()
     NativeRelayState shown = NativeRelayState::offline();
     if (m_state.stopped) {
         switch (*m_state.stopped) {
-        case NativeSharedStop::removed: shown = NativeRelayState::stopped(NativeRelayStop::notAMember); break;
-        case NativeSharedStop::collaborationOff: shown = NativeRelayState::stopped(NativeRelayStop::collaborationOff); break;
+        case NativeSharedStop::removed:
+            shown = NativeRelayState::stopped(NativeRelayStop::notAMember);
+            break;
+        case NativeSharedStop::collaborationOff:
+            shown = NativeRelayState::stopped(NativeRelayStop::collaborationOff);
+            break;
         case NativeSharedStop::signedOut:
-        case NativeSharedStop::sessionEnded: shown = NativeRelayState::stopped(NativeRelayStop::signedOut); break;
+        case NativeSharedStop::sessionEnded:
+            shown = NativeRelayState::stopped(NativeRelayStop::signedOut);
+            break;
         }
     } else if (m_relay && m_relay->state() != NativeRelayState::stopped(NativeRelayStop::notAMember)) {
         shown = m_relay->state();
@@ -238,8 +244,8 @@ QCoro::Task<void> NativeSharedSession::close()
     std::optional<QCoro::Task<void>> rotation;
     if (m_hooks.rotationEnded)
         rotation.emplace(m_hooks.rotationEnded());
-    auto background = closeInBackground(m_engine, flush, closeEngine, std::move(rotation), m_schedulers, m_keyring,
-                                        m_shared, work);
+    auto background =
+        closeInBackground(m_engine, flush, closeEngine, std::move(rotation), m_schedulers, m_keyring, m_shared, work);
 
     // The caller waits for the background at most 3 s; it goes on to its end regardless.
     auto waiting = bounded(std::move(background), closeWaitLimit);
@@ -273,7 +279,8 @@ QCoro::Task<void> NativeSharedSession::closeInBackground(std::shared_ptr<NativeS
                                                          bool closeEngine, std::optional<QCoro::Task<void>> rotation,
                                                          QList<std::shared_ptr<NativeWrapScheduler>> schedulers,
                                                          std::shared_ptr<NativeSharedKeyring> keyring,
-                                                         std::shared_ptr<SessionShared> shared, std::shared_ptr<Closing> work)
+                                                         std::shared_ptr<SessionShared> shared,
+                                                         std::shared_ptr<Closing> work)
 {
     if (flush) {
         auto flushing = engine->flush();

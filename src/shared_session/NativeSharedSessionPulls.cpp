@@ -27,9 +27,9 @@ bool atLeastAgo(const std::optional<QDateTime>& then, const QDateTime& now, doub
 
 } // namespace
 
-std::shared_ptr<NativeScheduled> NativeSharedSession::later(double seconds,
-                                                             std::shared_ptr<NativeScheduled> NativeSharedSession::*timer,
-                                                             std::function<void(NativeSharedSession&)> action)
+std::shared_ptr<NativeScheduled>
+NativeSharedSession::later(double seconds, std::shared_ptr<NativeScheduled> NativeSharedSession::*timer,
+                           std::function<void(NativeSharedSession&)> action)
 {
     // The action may reach the main thread after a cancel made there: it checks that it is still the
     // session's timer. The handle is held weakly, so that the clock's action does not keep it.
@@ -37,13 +37,13 @@ std::shared_ptr<NativeScheduled> NativeSharedSession::later(double seconds,
     const std::weak_ptr<NativeSharedSession> weak = weak_from_this();
     std::shared_ptr<NativeScheduled> scheduled =
         m_clock->after(seconds, MainThread::onMain([weak, handle, timer, action = std::move(action)] {
-            const std::shared_ptr<NativeSharedSession> session = weak.lock();
-            const std::shared_ptr<NativeScheduled> mine = handle->lock();
-            if (!session || !mine || session.get()->*timer != mine || mine->isCancelled())
-                return;
-            (session.get()->*timer).reset();
-            action(*session);
-        }));
+                           const std::shared_ptr<NativeSharedSession> session = weak.lock();
+                           const std::shared_ptr<NativeScheduled> mine = handle->lock();
+                           if (!session || !mine || session.get()->*timer != mine || mine->isCancelled())
+                               return;
+                           (session.get()->*timer).reset();
+                           action(*session);
+                       }));
     *handle = scheduled;
     return scheduled;
 }
@@ -59,7 +59,8 @@ void NativeSharedSession::pull()
 
 void NativeSharedSession::refreshKeyThenPull()
 {
-    auto run = [](std::shared_ptr<NativeSharedKeyring> keyring, std::shared_ptr<NativeSharedDocumentEngine> engine) -> QCoro::Task<void> {
+    auto run = [](std::shared_ptr<NativeSharedKeyring> keyring,
+                  std::shared_ptr<NativeSharedDocumentEngine> engine) -> QCoro::Task<void> {
         if (keyring) {
             auto refreshing = keyring->refresh();
             co_await refreshing; // whatever it answers, the pull follows
@@ -194,9 +195,14 @@ QCoro::Task<NativeSharedSession::ProbeAnswer> NativeSharedSession::probe()
                     stop(NativeSharedStop::removed);
             }
             break;
-        case NativeSharedSyncError::Kind::collaborationOff: stop(NativeSharedStop::collaborationOff); break;
-        case NativeSharedSyncError::Kind::signedOut: stop(NativeSharedStop::sessionEnded); break;
-        default: break;
+        case NativeSharedSyncError::Kind::collaborationOff:
+            stop(NativeSharedStop::collaborationOff);
+            break;
+        case NativeSharedSyncError::Kind::signedOut:
+            stop(NativeSharedStop::sessionEnded);
+            break;
+        default:
+            break;
         }
     }
     m_probing = false;

@@ -55,7 +55,8 @@ QCoro::Task<void> NativeSharedSession::rotation(std::weak_ptr<NativeSharedSessio
                                                 std::shared_ptr<SessionMemberList> members,
                                                 std::shared_ptr<NativeSharedLocalStore> store, QString signature)
 {
-    NativeKeyRotation::MembersFetch fetch = [members]() -> QCoro::Task<NativeKeyRotation::Result<QList<NativeSharedMember>>> {
+    NativeKeyRotation::MembersFetch fetch =
+        [members]() -> QCoro::Task<NativeKeyRotation::Result<QList<NativeSharedMember>>> {
         auto refreshing = members->refresh();
         co_return co_await refreshing;
     };
@@ -138,8 +139,8 @@ std::shared_ptr<NativeSharedMetaUploader> NativeSharedSession::metaUploader()
     parts.documentId = m_documentId;
     parts.userId = m_userId;
     parts.keyring = m_keyring;
-    parts.put = [api = m_api, token = m_token, documentId = m_documentId](qint64 generation, QString metaCt)
-        -> QCoro::Task<std::expected<void, NativeAnyError>> {
+    parts.put = [api = m_api, token = m_token, documentId = m_documentId](
+                    qint64 generation, QString metaCt) -> QCoro::Task<std::expected<void, NativeAnyError>> {
         auto asking = token();
         const auto answer = co_await asking;
         if (!answer)

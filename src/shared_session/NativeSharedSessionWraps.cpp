@@ -25,22 +25,18 @@ constexpr qint64 LargestCount = 1'000'000;
 
 std::shared_ptr<NativeWrapScheduler> NativeSharedSession::makeScheduler()
 {
-    const SessionWrapRun body{m_userId,
-                              m_documentId,
-                              m_directory,
-                              std::dynamic_pointer_cast<NativeMemberKeyring>(m_keyring),
-                              m_shared,
-                              m_store,
-                              m_api,
-                              m_token,
-                              m_holdLog};
+    const SessionWrapRun body{
+        m_userId, m_documentId, m_directory, std::dynamic_pointer_cast<NativeMemberKeyring>(m_keyring),
+        m_shared, m_store,      m_api,       m_token,
+        m_holdLog};
     std::shared_ptr<NativeWrapScheduler> scheduler =
         NativeWrapScheduler::make(m_userId, m_clock, WrapInterval, [body]() { return body.run(); });
 
     scheduler->addListener([analytics = m_analytics](const NativeWrapRun& run) {
         if (run.wrapped >= 1 && analytics)
-            analytics->capture(QStringLiteral("shared_wraps_sealed"),
-                               {{QStringLiteral("count"), NativeAnalyticsValue::count(std::min(run.wrapped, LargestCount))}});
+            analytics->capture(
+                QStringLiteral("shared_wraps_sealed"),
+                {{QStringLiteral("count"), NativeAnalyticsValue::count(std::min(run.wrapped, LargestCount))}});
     });
     scheduler->addListener([weak = weak_from_this()](const NativeWrapRun& run) {
         MainThread::post([weak, run] {
@@ -68,7 +64,8 @@ NativeSharedSession::wrapMembership(std::shared_ptr<SessionShared> shared, QStri
         co_return NativeWrapMembership::unreadable();
 
     auto read = std::make_shared<std::optional<SharedResult<std::optional<NativeSharedMembership>>>>();
-    auto opening = engine->reading([read](AutomergeDocument& doc) { *read = NativeSharedScriptModel::membership(doc); });
+    auto opening =
+        engine->reading([read](AutomergeDocument& doc) { *read = NativeSharedScriptModel::membership(doc); });
     // Not readable any more since the first look.
     if (!co_await opening || !*read)
         co_return NativeWrapMembership::unreadable();

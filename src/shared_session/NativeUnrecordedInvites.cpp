@@ -21,7 +21,8 @@ void NativeUnrecordedInvites::keep(const QString& account, const QString& docume
     }
 }
 
-void NativeUnrecordedInvites::drop(const std::optional<QString>& account, const QString& documentId, const QStringList& emails)
+void NativeUnrecordedInvites::drop(const std::optional<QString>& account, const QString& documentId,
+                                   const QStringList& emails)
 {
     QSet<QString> addresses;
     for (const QString& email : emails)

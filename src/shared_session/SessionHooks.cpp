@@ -20,14 +20,12 @@ using SessionWithToken::withToken;
 
 } // namespace
 
-NativeSharedSession::KeyringWiring SessionHooks::keyringWiring(const NativeSharedLibraryRow& row, const QString& userId,
-                                                               const std::shared_ptr<const NativeIdentityKeyPair>& identity,
-                                                               const std::shared_ptr<NativeSharedLocalStore>& store,
-                                                               const std::shared_ptr<NativeTrustedKeyLookup>& directory,
-                                                               const std::shared_ptr<const NativeCollaborationAPI>& api,
-                                                               const NativeSharedSession::TokenSource& token,
-                                                               const std::shared_ptr<SessionMemberList>& members,
-                                                               const std::shared_ptr<SessionShared>& shared)
+NativeSharedSession::KeyringWiring SessionHooks::keyringWiring(
+    const NativeSharedLibraryRow& row, const QString& userId,
+    const std::shared_ptr<const NativeIdentityKeyPair>& identity, const std::shared_ptr<NativeSharedLocalStore>& store,
+    const std::shared_ptr<NativeTrustedKeyLookup>& directory, const std::shared_ptr<const NativeCollaborationAPI>& api,
+    const NativeSharedSession::TokenSource& token, const std::shared_ptr<SessionMemberList>& members,
+    const std::shared_ptr<SessionShared>& shared)
 {
     Session::KeyringWiring wiring;
     wiring.documentId = row.id;
@@ -53,9 +51,8 @@ NativeSharedSession::KeyringWiring SessionHooks::keyringWiring(const NativeShare
         return scriptMembership(shared, store, documentId, userId);
     };
     wiring.fetchRow = [api, token, documentId = row.id]() {
-        return withToken<NativeSharedLibraryRow>(token, [api, documentId](const QString& answer) {
-            return api->sharedRow(documentId, answer);
-        });
+        return withToken<NativeSharedLibraryRow>(
+            token, [api, documentId](const QString& answer) { return api->sharedRow(documentId, answer); });
     };
     wiring.reportUnopenableWrap = [api, token, documentId = row.id](QString wrappedKey) {
         return withToken<void>(token, [api, documentId, wrappedKey = std::move(wrappedKey)](const QString& answer) {
@@ -63,9 +60,8 @@ NativeSharedSession::KeyringWiring SessionHooks::keyringWiring(const NativeShare
         });
     };
     wiring.rotations = [api, token, documentId = row.id]() {
-        return withToken<NativeRotationHistory>(token, [api, documentId](const QString& answer) {
-            return api->rotationHistory(documentId, answer);
-        });
+        return withToken<NativeRotationHistory>(
+            token, [api, documentId](const QString& answer) { return api->rotationHistory(documentId, answer); });
     };
     return wiring;
 }
@@ -86,7 +82,8 @@ SessionHooks::scriptMembership(std::shared_ptr<SessionShared> shared, std::share
         }
         if (served) {
             std::optional<SharedResult<std::optional<NativeSharedMembership>>> read;
-            auto reading = engine->reading([&read](AutomergeDocument& doc) { read = NativeSharedScriptModel::membership(doc); });
+            auto reading =
+                engine->reading([&read](AutomergeDocument& doc) { read = NativeSharedScriptModel::membership(doc); });
             // Readable no more: no record.
             if (!co_await reading || !read)
                 co_return noRecord;

@@ -8,9 +8,10 @@
 
 SessionLookups::SessionLookups(std::shared_ptr<NativeKeyDirectory> directory, std::shared_ptr<SessionMemberList> list,
                                std::shared_ptr<SessionShared> shared)
-    : m_directory(std::move(directory)), m_list(std::move(list)), m_shared(std::move(shared))
-{
-}
+    : m_directory(std::move(directory))
+    , m_list(std::move(list))
+    , m_shared(std::move(shared))
+{}
 
 QCoro::Task<std::expected<std::optional<NativeMemberPublicKey>, NativeAnyError>>
 SessionLookups::trustedKey(QString userId, QString keyId)

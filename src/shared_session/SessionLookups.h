@@ -24,7 +24,7 @@ public:
     // The directory's trusted key; on a miss, the member list is refreshed once for the pair. Never fails:
     // a directory that cannot answer gives none, without a refresh.
     QCoro::Task<std::expected<std::optional<NativeMemberPublicKey>, NativeAnyError>> trustedKey(QString userId,
-                                                                                                  QString keyId) override;
+                                                                                                QString keyId) override;
     // Starts at most one member-list refresh per user and key id (which may be empty); a refresh that
     // fails is forgotten, so the next miss tries again.
     void unexpected(const QString& userId, const QString& keyId);

@@ -1,11 +1,11 @@
 #include "shared_session/SessionMemberList.h"
 
-SessionMemberList::SessionMemberList(QString documentId, QString userId, std::shared_ptr<const NativeCollaborationAPI> api,
-                                     TokenSource token, std::shared_ptr<NativeKeyDirectory> directory)
+SessionMemberList::SessionMemberList(QString documentId, QString userId,
+                                     std::shared_ptr<const NativeCollaborationAPI> api, TokenSource token,
+                                     std::shared_ptr<NativeKeyDirectory> directory)
     : m_list(std::move(documentId), std::move(userId), std::move(api), std::move(token), std::move(directory),
              KeptMemberList::Resume::whereFetchEnds)
-{
-}
+{}
 
 QCoro::Task<std::expected<QList<NativeSharedMember>, NativeAnyError>> SessionMemberList::refresh()
 {

@@ -13,7 +13,9 @@ class NativeSharedSession;
 // transport): each read takes the lock. Hooks hold this, never the session.
 class SessionShared {
 public:
-    explicit SessionShared(NativeSharedAccess access) : m_currentAccess(access) {}
+    explicit SessionShared(NativeSharedAccess access)
+        : m_currentAccess(access)
+    {}
 
     NativeSharedAccess currentAccess() const;
     void setCurrentAccess(NativeSharedAccess access);

@@ -2,18 +2,18 @@
 
 SessionTransport::SessionTransport(std::shared_ptr<NativeSharedTransport> base,
                                    std::function<void(const NativeSharedSyncError&)> heard)
-    : m_base(std::move(base)), m_heard(std::move(heard))
-{
-}
+    : m_base(std::move(base))
+    , m_heard(std::move(heard))
+{}
 
-template <typename T>
-NativeCollaborationResult<T> SessionTransport::told(NativeCollaborationResult<T> result) const
+template<typename T> NativeCollaborationResult<T> SessionTransport::told(NativeCollaborationResult<T> result) const
 {
     // Only the answers that end the session's right to collaborate are told; the engine gets every error.
     if (!result) {
         if (const auto* error = result.error().template as<NativeSharedSyncError>()) {
             const auto kind = error->kind();
-            if ((kind == NativeSharedSyncError::Kind::collaborationOff || kind == NativeSharedSyncError::Kind::signedOut)
+            if ((kind == NativeSharedSyncError::Kind::collaborationOff
+                 || kind == NativeSharedSyncError::Kind::signedOut)
                 && m_heard)
                 m_heard(*error);
         }

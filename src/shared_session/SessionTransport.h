@@ -10,7 +10,8 @@
 // error it meets is also told to the session (`heard`, any thread).
 class SessionTransport final : public NativeSharedTransport {
 public:
-    SessionTransport(std::shared_ptr<NativeSharedTransport> base, std::function<void(const NativeSharedSyncError&)> heard);
+    SessionTransport(std::shared_ptr<NativeSharedTransport> base,
+                     std::function<void(const NativeSharedSyncError&)> heard);
 
     Task<std::optional<NativeSharedSnapshotRow>> snapshot(QString documentId) const override;
     Task<NativeSharedChangesPage> changes(QString documentId, qint64 after) const override;
@@ -21,8 +22,7 @@ public:
     const std::shared_ptr<NativeSharedTransport>& base() const { return m_base; }
 
 private:
-    template <typename T>
-    NativeCollaborationResult<T> told(NativeCollaborationResult<T> result) const;
+    template<typename T> NativeCollaborationResult<T> told(NativeCollaborationResult<T> result) const;
 
     std::shared_ptr<NativeSharedTransport> m_base;
     std::function<void(const NativeSharedSyncError&)> m_heard;

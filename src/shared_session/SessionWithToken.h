@@ -12,7 +12,7 @@ namespace SessionWithToken {
 
 // A token first, then the call with it. A free coroutine, so what it uses lives in its own frame and not in
 // whatever started it (a hook, a session operation, a library key ring's call).
-template <typename T, typename Call>
+template<typename T, typename Call>
 QCoro::Task<std::expected<T, NativeAnyError>>
 withToken(std::function<QCoro::Task<std::expected<QString, NativeAnyError>>()> token, Call call)
 {

@@ -18,14 +18,14 @@ QCoro::Task<NativeWrapRun> SessionWrapRun::run() const
     if (!identity)
         co_return NativeWrapRun{};
 
-    NativeWrapFulfiller::KeyringFor keyringFor = [keyring = self.keyring, documentId = self.documentId](
-                                                     QString asked) -> QCoro::Task<std::shared_ptr<NativeMemberKeyring>> {
-        co_return asked == documentId ? keyring : nullptr;
-    };
-    NativeWrapFulfiller::MembershipFor membershipFor = [shared = self.shared, documentId = self.documentId](QString asked) {
+    NativeWrapFulfiller::KeyringFor keyringFor = [keyring = self.keyring, documentId = self.documentId](QString asked)
+        -> QCoro::Task<std::shared_ptr<NativeMemberKeyring>> { co_return asked == documentId ? keyring : nullptr; };
+    NativeWrapFulfiller::MembershipFor membershipFor = [shared = self.shared,
+                                                        documentId = self.documentId](QString asked) {
         return NativeSharedSession::wrapMembership(shared, documentId, std::move(asked));
     };
-    NativeWrapFulfiller::TokenProvider token = [source = self.token]() -> QCoro::Task<NativeCollaborationResult<QString>> {
+    NativeWrapFulfiller::TokenProvider token = [source =
+                                                    self.token]() -> QCoro::Task<NativeCollaborationResult<QString>> {
         auto asking = source();
         co_return co_await asking;
     };

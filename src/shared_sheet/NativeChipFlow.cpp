@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <limits>
 
-NativeChipFlow::NativeChipFlow(int spacing, QWidget* parent) : QLayout(parent), m_spacing(spacing)
+NativeChipFlow::NativeChipFlow(int spacing, QWidget* parent)
+    : QLayout(parent)
+    , m_spacing(spacing)
 {
     setContentsMargins(0, 0, 0, 0);
 }

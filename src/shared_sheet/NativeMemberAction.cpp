@@ -4,8 +4,8 @@ namespace NativeMemberActions {
 
 const QList<NativeMemberAction>& allCases()
 {
-    static const QList<NativeMemberAction> all{NativeMemberAction::makeOwner, NativeMemberAction::makeEditor,
-                                               NativeMemberAction::transfer,  NativeMemberAction::remove,
+    static const QList<NativeMemberAction> all{NativeMemberAction::makeOwner,    NativeMemberAction::makeEditor,
+                                               NativeMemberAction::transfer,     NativeMemberAction::remove,
                                                NativeMemberAction::cancelInvite, NativeMemberAction::leave,
                                                NativeMemberAction::verify};
     return all;
@@ -14,13 +14,20 @@ const QList<NativeMemberAction>& allCases()
 QString rawValue(NativeMemberAction action)
 {
     switch (action) {
-    case NativeMemberAction::makeOwner: return QStringLiteral("makeOwner");
-    case NativeMemberAction::makeEditor: return QStringLiteral("makeEditor");
-    case NativeMemberAction::transfer: return QStringLiteral("transfer");
-    case NativeMemberAction::remove: return QStringLiteral("remove");
-    case NativeMemberAction::cancelInvite: return QStringLiteral("cancelInvite");
-    case NativeMemberAction::leave: return QStringLiteral("leave");
-    case NativeMemberAction::verify: return QStringLiteral("verify");
+    case NativeMemberAction::makeOwner:
+        return QStringLiteral("makeOwner");
+    case NativeMemberAction::makeEditor:
+        return QStringLiteral("makeEditor");
+    case NativeMemberAction::transfer:
+        return QStringLiteral("transfer");
+    case NativeMemberAction::remove:
+        return QStringLiteral("remove");
+    case NativeMemberAction::cancelInvite:
+        return QStringLiteral("cancelInvite");
+    case NativeMemberAction::leave:
+        return QStringLiteral("leave");
+    case NativeMemberAction::verify:
+        return QStringLiteral("verify");
     }
     return {};
 }
@@ -36,13 +43,20 @@ std::optional<NativeMemberAction> fromRaw(const QString& raw)
 QString label(NativeMemberAction action)
 {
     switch (action) {
-    case NativeMemberAction::makeOwner: return QStringLiteral("Make owner");
-    case NativeMemberAction::makeEditor: return QStringLiteral("Make editor");
-    case NativeMemberAction::transfer: return QStringLiteral("Transfer ownership");
-    case NativeMemberAction::remove: return QStringLiteral("Remove");
-    case NativeMemberAction::cancelInvite: return QStringLiteral("Cancel invite");
-    case NativeMemberAction::leave: return QStringLiteral("Leave this script");
-    case NativeMemberAction::verify: return QStringLiteral("Verify");
+    case NativeMemberAction::makeOwner:
+        return QStringLiteral("Make owner");
+    case NativeMemberAction::makeEditor:
+        return QStringLiteral("Make editor");
+    case NativeMemberAction::transfer:
+        return QStringLiteral("Transfer ownership");
+    case NativeMemberAction::remove:
+        return QStringLiteral("Remove");
+    case NativeMemberAction::cancelInvite:
+        return QStringLiteral("Cancel invite");
+    case NativeMemberAction::leave:
+        return QStringLiteral("Leave this script");
+    case NativeMemberAction::verify:
+        return QStringLiteral("Verify");
     }
     return {};
 }

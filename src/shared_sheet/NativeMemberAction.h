@@ -7,7 +7,15 @@
 #include <optional>
 
 // What one can do to a member row of the share sheet, in menu order.
-enum class NativeMemberAction { makeOwner, makeEditor, transfer, remove, cancelInvite, leave, verify };
+enum class NativeMemberAction {
+    makeOwner,
+    makeEditor,
+    transfer,
+    remove,
+    cancelInvite,
+    leave,
+    verify
+};
 
 namespace NativeMemberActions {
 
@@ -21,4 +29,7 @@ QString label(NativeMemberAction action);
 
 } // namespace NativeMemberActions
 
-inline size_t qHash(NativeMemberAction action, size_t seed = 0) { return ::qHash(int(action), seed); }
+inline size_t qHash(NativeMemberAction action, size_t seed = 0)
+{
+    return ::qHash(int(action), seed);
+}

@@ -40,9 +40,12 @@ QString controllerFoldedCase(const QString& text)
 QString roleName(NativeSharedRole role)
 {
     switch (role) {
-    case NativeSharedRole::root: return QStringLiteral("root");
-    case NativeSharedRole::owner: return QStringLiteral("owner");
-    case NativeSharedRole::editor: return QStringLiteral("editor");
+    case NativeSharedRole::root:
+        return QStringLiteral("root");
+    case NativeSharedRole::owner:
+        return QStringLiteral("owner");
+    case NativeSharedRole::editor:
+        return QStringLiteral("editor");
     }
     return {};
 }
@@ -52,32 +55,35 @@ QString roleName(NativeSharedRole role)
 QString NativeShareSheetController::Question::text() const
 {
     if (const auto* remove = std::get_if<Remove>(&value))
-        return QStringLiteral("Remove ") + NativeSharedNames::questionName(remove->row.name, remove->row.email) +
-               QStringLiteral(" from this script? They lose access right away.");
+        return QStringLiteral("Remove ") + NativeSharedNames::questionName(remove->row.name, remove->row.email)
+            + QStringLiteral(" from this script? They lose access right away.");
     if (const auto* transfer = std::get_if<Transfer>(&value))
-        return QStringLiteral("Make ") + NativeSharedNames::questionName(transfer->row.name, transfer->row.email) +
-               QStringLiteral(" the owner? You'll become an owner too, and only they can remove owners.");
+        return QStringLiteral("Make ") + NativeSharedNames::questionName(transfer->row.name, transfer->row.email)
+            + QStringLiteral(" the owner? You'll become an owner too, and only they can remove owners.");
     if (std::holds_alternative<Leave>(value))
         return QStringLiteral("Some of your changes haven't gone up yet. If you leave now, they're lost.");
     return QStringLiteral("Move this script to the trash for everyone? You can restore it from the trash.");
 }
 
-NativeShareSheetController::NativeShareSheetController(std::shared_ptr<NativeShareSheetSession> session, Actions actions,
-                                                       NativeSafetyCodeCache& cache)
-    : m_session(std::move(session)), m_cache(cache), m_actions(std::move(actions)), m_members(m_session->state().members)
-{
-}
+NativeShareSheetController::NativeShareSheetController(std::shared_ptr<NativeShareSheetSession> session,
+                                                       Actions actions, NativeSafetyCodeCache& cache)
+    : m_session(std::move(session))
+    , m_cache(cache)
+    , m_actions(std::move(actions))
+    , m_members(m_session->state().members)
+{}
 
 NativeShareSheetController::~NativeShareSheetController()
 {
     QObject::disconnect(m_watch);
 }
 
-std::shared_ptr<NativeShareSheetController> NativeShareSheetController::make(std::shared_ptr<NativeShareSheetSession> session,
-                                                                             Actions actions, NativeSafetyCodeCache* cache)
+std::shared_ptr<NativeShareSheetController>
+NativeShareSheetController::make(std::shared_ptr<NativeShareSheetSession> session, Actions actions,
+                                 NativeSafetyCodeCache* cache)
 {
-    std::shared_ptr<NativeShareSheetController> controller(
-        new NativeShareSheetController(std::move(session), std::move(actions), cache ? *cache : NativeSafetyCodeCache::shared()));
+    std::shared_ptr<NativeShareSheetController> controller(new NativeShareSheetController(
+        std::move(session), std::move(actions), cache ? *cache : NativeSafetyCodeCache::shared()));
     std::weak_ptr<NativeShareSheetController> weak = controller;
     // Each published state is taken at a later turn, so after the code that published it has returned.
     controller->m_watch = controller->m_session->whenStateChanges(controller.get(), [weak] {
@@ -128,8 +134,8 @@ void NativeShareSheetController::setError(std::optional<QString> error)
 
 NativeShareSheetModel NativeShareSheetController::model(bool dark) const
 {
-    return NativeShareSheetModel::model(m_members, {m_session->userId(), m_session->state().role}, m_keys, dark, m_inviters,
-                                        m_recordedMembers);
+    return NativeShareSheetModel::model(m_members, {m_session->userId(), m_session->state().role}, m_keys, dark,
+                                        m_inviters, m_recordedMembers);
 }
 
 NativeInviteRole NativeShareSheetController::inviteRole() const
@@ -191,7 +197,8 @@ QString NativeShareSheetController::keySignature(const NativeSharedSessionState&
             lines.append(QString());
     }
     for (const NativeKeyChange& change : state.keyChanges)
-        lines.append(change.userId + u':' + change.keyId + u':' + (change.dismissed ? QStringLiteral("true") : QStringLiteral("false")));
+        lines.append(change.userId + u':' + change.keyId + u':'
+                     + (change.dismissed ? QStringLiteral("true") : QStringLiteral("false")));
     return lines.join(u'\n');
 }
 
@@ -199,7 +206,8 @@ QString NativeShareSheetController::recordSignature(const NativeSharedSessionSta
 {
     QStringList lines;
     for (const NativeSharedMember& member : state.members)
-        lines.append(member.joined() ? member.joined()->userId + u'\t' + member.joined()->email : member.invited()->email);
+        lines.append(member.joined() ? member.joined()->userId + u'\t' + member.joined()->email
+                                     : member.invited()->email);
     return lines.join(u'\n');
 }
 
@@ -374,7 +382,8 @@ QCoro::Task<Result> NativeShareSheetController::inviteBatches()
     QSet<QString> invited;
     const auto dropInvited = [&] {
         const qsizetype before = m_chips.size();
-        m_chips.removeIf([&](const QString& chip) { return invited.contains(NativeSharedMembership::normalizedEmail(chip)); });
+        m_chips.removeIf(
+            [&](const QString& chip) { return invited.contains(NativeSharedMembership::normalizedEmail(chip)); });
         if (m_chips.size() != before)
             Q_EMIT changed();
     };
@@ -401,7 +410,8 @@ QCoro::Task<void> NativeShareSheetController::perform(NativeMemberAction action,
     switch (action) {
     case NativeMemberAction::makeOwner:
     case NativeMemberAction::makeEditor: {
-        const NativeInviteRole role = action == NativeMemberAction::makeOwner ? NativeInviteRole::owner : NativeInviteRole::editor;
+        const NativeInviteRole role =
+            action == NativeMemberAction::makeOwner ? NativeInviteRole::owner : NativeInviteRole::editor;
         work = [session, key = row.key, role]() { return session->changeRole(key, role); };
         break;
     }
@@ -414,7 +424,8 @@ QCoro::Task<void> NativeShareSheetController::perform(NativeMemberAction action,
     case NativeMemberAction::transfer:
     case NativeMemberAction::remove:
         m_error.reset();
-        m_question = action == NativeMemberAction::transfer ? Question{Question::Transfer{row}} : Question{Question::Remove{row}};
+        m_question = action == NativeMemberAction::transfer ? Question{Question::Transfer{row}}
+                                                            : Question{Question::Remove{row}};
         Q_EMIT changed();
         co_return;
     case NativeMemberAction::verify: {

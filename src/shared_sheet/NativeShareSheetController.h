@@ -33,7 +33,8 @@ class NativeVerifyController;
 // a mirror of the session's member list, and what it fetches again when the list changes (access
 // requests, key marks, what the record says of each member). Main thread; `changed` after every change of
 // a published value. Held through std::shared_ptr: its tasks hold it until they end.
-class NativeShareSheetController final : public QObject, public std::enable_shared_from_this<NativeShareSheetController> {
+class NativeShareSheetController final : public QObject,
+                                         public std::enable_shared_from_this<NativeShareSheetController> {
     Q_OBJECT
 
 public:
@@ -76,8 +77,8 @@ public:
     };
 
     // Subscribes to the session's state and takes the current one before returning.
-    static std::shared_ptr<NativeShareSheetController> make(std::shared_ptr<NativeShareSheetSession> session, Actions actions,
-                                                            NativeSafetyCodeCache* cache = nullptr);
+    static std::shared_ptr<NativeShareSheetController> make(std::shared_ptr<NativeShareSheetSession> session,
+                                                            Actions actions, NativeSafetyCodeCache* cache = nullptr);
     ~NativeShareSheetController() override;
 
     const QUuid& id() const { return m_id; }
@@ -137,7 +138,8 @@ Q_SIGNALS:
     void changed();
 
 private:
-    NativeShareSheetController(std::shared_ptr<NativeShareSheetSession> session, Actions actions, NativeSafetyCodeCache& cache);
+    NativeShareSheetController(std::shared_ptr<NativeShareSheetSession> session, Actions actions,
+                               NativeSafetyCodeCache& cache);
 
     using Work = std::function<QCoro::Task<std::expected<void, NativeAnyError>>()>;
     // One operation at a time: dropped while busy; clears the error, shows a failure, ends not busy.

@@ -40,7 +40,8 @@ std::shared_ptr<NativeShareSheetController> forWindow(ScreenplayDocument& docume
         if (const auto& show = ScreenplayWindowServices::installed().showLibrary)
             show();
     };
-    return NativeShareSheetController::make(std::make_shared<NativeSharedSheetSession>(window->currentSession()), std::move(actions));
+    return NativeShareSheetController::make(std::make_shared<NativeSharedSheetSession>(window->currentSession()),
+                                            std::move(actions));
 }
 
 } // namespace NativeShareSheetFactory

@@ -62,7 +62,8 @@ bool separates(char32_t c)
     if (c == u',' || c == u';' || (c >= 0x09 && c <= 0x0D) || c == 0x85)
         return true;
     const QChar::Category category = QChar::category(c);
-    return category == QChar::Separator_Space || category == QChar::Separator_Line || category == QChar::Separator_Paragraph;
+    return category == QChar::Separator_Space || category == QChar::Separator_Line
+        || category == QChar::Separator_Paragraph;
 }
 
 QString modelFoldedCase(const QString& text)
@@ -88,7 +89,8 @@ QHash<QString, QString> NativeShareSheetModel::colorHexes(const QList<NativeShar
     return colors;
 }
 
-NativeShareSheetModel NativeShareSheetModel::model(const QList<NativeSharedMember>& members, const NativeShareSheetViewer& viewer,
+NativeShareSheetModel NativeShareSheetModel::model(const QList<NativeSharedMember>& members,
+                                                   const NativeShareSheetViewer& viewer,
                                                    const NativeMemberKeyStates& keys, bool dark,
                                                    const QHash<QString, QString>& inviters,
                                                    const std::optional<QSet<QString>>& recordedMembers)
@@ -132,8 +134,8 @@ NativeShareSheetModel NativeShareSheetModel::model(const QList<NativeSharedMembe
             row.badges.append(NativeShareSheetRow::Badge::you);
         row.keyReset = keys.reset.contains(joined.userId);
         row.verified = keys.verified.contains(joined.userId);
-        row.inviterGone = recordedMembers && !recordedMembers->contains(joined.userId) &&
-                          inviterGone(joined.email, inviters, joinedIds);
+        row.inviterGone = recordedMembers && !recordedMembers->contains(joined.userId)
+            && inviterGone(joined.email, inviters, joinedIds);
         row.actions = memberActions(joined, own, viewer.role);
         result.rows.append(row);
     }
@@ -177,7 +179,8 @@ NativeShareSheetModel::Split NativeShareSheetModel::splitEmails(const QString& t
 
 QString NativeShareSheetModel::message(const NativeAnyError& error)
 {
-    if (const auto* sync = error.as<NativeSharedSyncError>(); sync && sync->kind() == NativeSharedSyncError::Kind::refused) {
+    if (const auto* sync = error.as<NativeSharedSyncError>();
+        sync && sync->kind() == NativeSharedSyncError::Kind::refused) {
         if (sync->code() == NativeCollaborationCode::roleNotAllowed)
             return QStringLiteral("Your role can't do that.");
         if (sync->code() == NativeCollaborationCode::memberLimit)

@@ -25,7 +25,8 @@ struct NativeShareSheetModel {
     // The rows of a member list (kept in its order) for a viewer. `inviters` maps a normalised address to
     // the member who recorded its invite; `recordedMembers` is none when no record is at hand.
     static NativeShareSheetModel model(const QList<NativeSharedMember>& members, const NativeShareSheetViewer& viewer,
-                                       const NativeMemberKeyStates& keys, bool dark, const QHash<QString, QString>& inviters,
+                                       const NativeMemberKeyStates& keys, bool dark,
+                                       const QHash<QString, QString>& inviters,
                                        const std::optional<QSet<QString>>& recordedMembers);
 
     struct Split {

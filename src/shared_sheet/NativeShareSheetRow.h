@@ -9,7 +9,10 @@
 
 // One line of the share sheet: a joined member or a pending invite, as the model decided to show it.
 struct NativeShareSheetRow {
-    enum class Badge { owner, you };
+    enum class Badge {
+        owner,
+        you
+    };
 
     QString key; // the user id, or "invite:" and the invited address as listed
     QString name;

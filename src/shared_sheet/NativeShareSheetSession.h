@@ -29,8 +29,7 @@ class QObject;
 // NativeSharedSheetSession over a NativeSharedSession; tests give their own.
 class NativeShareSheetSession {
 public:
-    template <typename T>
-    using Result = std::expected<T, NativeAnyError>;
+    template<typename T> using Result = std::expected<T, NativeAnyError>;
 
     virtual ~NativeShareSheetSession() = default;
 

@@ -25,7 +25,9 @@ namespace {
 class SharePopover final : public QWidget {
 public:
     SharePopover(std::function<void()> dismissed, QWidget* anchor, QWidget* parent)
-        : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint), m_dismissed(std::move(dismissed)), m_anchor(anchor)
+        : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint)
+        , m_dismissed(std::move(dismissed))
+        , m_anchor(anchor)
     {
         setAttribute(Qt::WA_DeleteOnClose);
         setWindowTitle(QStringLiteral("Share"));
@@ -76,13 +78,16 @@ private:
 
 } // namespace
 
-NativeShareToolbarButton::NativeShareToolbarButton(ScreenplayDocument& document, NativeShareButtonCoordination coordination,
-                                                   QWidget* parent)
-    : QWidget(parent), m_document(&document), m_coordination(std::move(coordination))
+NativeShareToolbarButton::NativeShareToolbarButton(ScreenplayDocument& document,
+                                                   NativeShareButtonCoordination coordination, QWidget* parent)
+    : QWidget(parent)
+    , m_document(&document)
+    , m_coordination(std::move(coordination))
 {
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    m_button = new NativeToolbarActionLabel(QStringLiteral("Share"), QStringLiteral("person.crop.circle.badge.plus"), this);
+    m_button =
+        new NativeToolbarActionLabel(QStringLiteral("Share"), QStringLiteral("person.crop.circle.badge.plus"), this);
     m_button->setToolTip(QStringLiteral("Share"));
     layout->addWidget(m_button);
     connect(m_button, &QAbstractButton::clicked, this, &NativeShareToolbarButton::press);
@@ -95,7 +100,8 @@ NativeShareToolbarButton::NativeShareToolbarButton(ScreenplayDocument& document,
             takeRequest();
         }
     });
-    connect(&NativeShareSheetRequests::shared(), &NativeShareSheetRequests::shareSheetRequested, this, [this] { takeRequest(); });
+    connect(&NativeShareSheetRequests::shared(), &NativeShareSheetRequests::shareSheetRequested, this,
+            [this] { takeRequest(); });
     if (m_coordination.watch)
         m_coordination.watch(this, [this] {
             refresh();
@@ -123,8 +129,8 @@ void NativeShareToolbarButton::refresh()
 {
     const Plan now = plan();
     setVisible(now != Plan::hidden);
-    const bool sharing = m_document && m_document->freezes().shareProgress() &&
-                         m_document->freezes().shareProgress()->kind == NativeShareProgress::Kind::Sharing;
+    const bool sharing = m_document && m_document->freezes().shareProgress()
+        && m_document->freezes().shareProgress()->kind == NativeShareProgress::Kind::Sharing;
     m_button->setEnabled(!sharing);
     m_button->setActive(m_sheet != nullptr);
     if (now != Plan::manage && m_sheet)
@@ -177,14 +183,17 @@ void NativeShareToolbarButton::setSheet(std::shared_ptr<NativeShareSheetControll
     m_button->setActive(m_sheet != nullptr);
     if (!m_sheet)
         return;
-    auto* popover = new SharePopover([this] {
-        // Dismissed by a click outside it, or closed.
-        m_popover = nullptr;
-        m_view = nullptr;
-        m_sheet.reset();
-        m_button->setActive(false);
-    }, m_button, this);
-    m_view = new ShareSheetView(m_sheet, [this] { setSheet(nullptr); }, popover);
+    auto* popover = new SharePopover(
+        [this] {
+            // Dismissed by a click outside it, or closed.
+            m_popover = nullptr;
+            m_view = nullptr;
+            m_sheet.reset();
+            m_button->setActive(false);
+        },
+        m_button, this);
+    m_view = new ShareSheetView(
+        m_sheet, [this] { setSheet(nullptr); }, popover);
     popover->layout()->addWidget(m_view);
     m_popover = popover;
     popover->resize(popover->sizeHint());

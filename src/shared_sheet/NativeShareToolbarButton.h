@@ -30,9 +30,14 @@ class NativeShareToolbarButton final : public QWidget {
     Q_OBJECT
 
 public:
-    enum class Plan { hidden, manage, share };
+    enum class Plan {
+        hidden,
+        manage,
+        share
+    };
 
-    NativeShareToolbarButton(ScreenplayDocument& document, NativeShareButtonCoordination coordination, QWidget* parent = nullptr);
+    NativeShareToolbarButton(ScreenplayDocument& document, NativeShareButtonCoordination coordination,
+                             QWidget* parent = nullptr);
     ~NativeShareToolbarButton() override;
 
     Plan plan() const;

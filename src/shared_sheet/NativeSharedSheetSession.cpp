@@ -5,11 +5,19 @@
 #include "shared/engine/NativeSharedDocumentEngine.h"
 #include "shared_session/NativeSharedSession.h"
 
-NativeSharedSheetSession::NativeSharedSheetSession(std::shared_ptr<NativeSharedSession> session) : m_session(std::move(session)) {}
+NativeSharedSheetSession::NativeSharedSheetSession(std::shared_ptr<NativeSharedSession> session)
+    : m_session(std::move(session))
+{}
 
-QString NativeSharedSheetSession::userId() const { return m_session->userId(); }
+QString NativeSharedSheetSession::userId() const
+{
+    return m_session->userId();
+}
 
-NativeSharedSessionState NativeSharedSheetSession::state() const { return m_session->state(); }
+NativeSharedSessionState NativeSharedSheetSession::state() const
+{
+    return m_session->state();
+}
 
 QMetaObject::Connection NativeSharedSheetSession::whenStateChanges(QObject* context, std::function<void()> changed)
 {
@@ -39,14 +47,16 @@ QCoro::Task<std::optional<NativeSharedMembership>> NativeSharedSheetSession::mem
     co_return co_await task;
 }
 
-QCoro::Task<NativeShareSheetSession::Result<void>> NativeSharedSheetSession::invite(QStringList emails, NativeInviteRole role)
+QCoro::Task<NativeShareSheetSession::Result<void>> NativeSharedSheetSession::invite(QStringList emails,
+                                                                                    NativeInviteRole role)
 {
     auto session = m_session;
     auto task = session->invite(std::move(emails), role);
     co_return co_await task;
 }
 
-QCoro::Task<NativeShareSheetSession::Result<void>> NativeSharedSheetSession::changeRole(QString userId, NativeInviteRole role)
+QCoro::Task<NativeShareSheetSession::Result<void>> NativeSharedSheetSession::changeRole(QString userId,
+                                                                                        NativeInviteRole role)
 {
     auto session = m_session;
     auto task = session->changeRole(std::move(userId), role);
@@ -81,7 +91,8 @@ QCoro::Task<NativeShareSheetSession::Result<void>> NativeSharedSheetSession::tra
     co_return co_await task;
 }
 
-QCoro::Task<NativeShareSheetSession::Result<void>> NativeSharedSheetSession::answer(NativeAccessRequest request, bool approve)
+QCoro::Task<NativeShareSheetSession::Result<void>> NativeSharedSheetSession::answer(NativeAccessRequest request,
+                                                                                    bool approve)
 {
     auto session = m_session;
     auto task = session->answer(std::move(request), approve);
@@ -109,7 +120,8 @@ std::optional<NativeIdentityKeyPair> NativeSharedSheetSession::identity() const
     return std::nullopt;
 }
 
-QCoro::Task<NativeShareSheetSession::Result<NativeKeyStanding>> NativeSharedSheetSession::lookup(QString userId, NativeListedKey key)
+QCoro::Task<NativeShareSheetSession::Result<NativeKeyStanding>> NativeSharedSheetSession::lookup(QString userId,
+                                                                                                 NativeListedKey key)
 {
     auto directory = m_session->directory();
     if (!directory)
@@ -118,8 +130,8 @@ QCoro::Task<NativeShareSheetSession::Result<NativeKeyStanding>> NativeSharedShee
     co_return co_await task;
 }
 
-QCoro::Task<NativeShareSheetSession::Result<NativeOlderJudgement>> NativeSharedSheetSession::isOlder(QString userId, QString keyId,
-                                                                                                    qint64 version)
+QCoro::Task<NativeShareSheetSession::Result<NativeOlderJudgement>>
+NativeSharedSheetSession::isOlder(QString userId, QString keyId, qint64 version)
 {
     auto directory = m_session->directory();
     if (!directory)

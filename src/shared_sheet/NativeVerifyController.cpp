@@ -4,16 +4,19 @@
 #include "shared_keys/NativeSafetyCodeCache.h"
 #include "shared_sheet/NativeShareSheetSession.h"
 
-NativeVerifyController::NativeVerifyController(NativeVerifyTarget target, std::shared_ptr<NativeShareSheetSession> session,
+NativeVerifyController::NativeVerifyController(NativeVerifyTarget target,
+                                               std::shared_ptr<NativeShareSheetSession> session,
                                                NativeSafetyCodeCache& cache)
-    : m_target(std::move(target)), m_session(std::move(session)), m_cache(cache)
-{
-}
+    : m_target(std::move(target))
+    , m_session(std::move(session))
+    , m_cache(cache)
+{}
 
 bool NativeVerifyController::showsCode() const
 {
-    return m_offer && (std::holds_alternative<NativeVerifyOffer::Mark>(m_offer->value) ||
-                       std::holds_alternative<NativeVerifyOffer::Verified>(m_offer->value));
+    return m_offer
+        && (std::holds_alternative<NativeVerifyOffer::Mark>(m_offer->value)
+            || std::holds_alternative<NativeVerifyOffer::Verified>(m_offer->value));
 }
 
 QString NativeVerifyController::intro() const
@@ -21,13 +24,14 @@ QString NativeVerifyController::intro() const
     const QString& name = m_target.name;
     if (m_offer) {
         if (const auto* older = std::get_if<NativeVerifyOffer::Older>(&m_offer->value)) {
-            const QString start = older->judgement == NativeOlderJudgement::older ? QStringLiteral("This is an older key for ")
-                                                                                   : QStringLiteral("This may be an older key for ");
+            const QString start = older->judgement == NativeOlderJudgement::older
+                ? QStringLiteral("This is an older key for ")
+                : QStringLiteral("This may be an older key for ");
             return start + name + QStringLiteral(". Their newest key is the one to compare.");
         }
     }
-    return QStringLiteral("Compare these numbers with ") + name + QStringLiteral(". If they match, your connection to ") + name +
-           QStringLiteral(" is private.");
+    return QStringLiteral("Compare these numbers with ") + name + QStringLiteral(". If they match, your connection to ")
+        + name + QStringLiteral(" is private.");
 }
 
 namespace {
@@ -59,7 +63,8 @@ QCoro::Task<void> NativeVerifyController::computeCode(std::shared_ptr<bool> canc
         Q_EMIT changed();
         co_return;
     }
-    NativeSafetyCodeCache::Party viewer{identity->userId(), E2EEBytes::base64URL(identity->keyId()), identity->publicKey()};
+    NativeSafetyCodeCache::Party viewer{identity->userId(), E2EEBytes::base64URL(identity->keyId()),
+                                        identity->publicKey()};
     NativeSafetyCodeCache::Party member{m_target.userId, m_target.key.keyId, *listed};
     auto computing = m_cache.code(std::move(viewer), std::move(member));
     const NativeSafetyCodeCache::Code code = co_await computing;

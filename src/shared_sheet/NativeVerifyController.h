@@ -19,7 +19,8 @@ class NativeVerifyController final : public QObject, public std::enable_shared_f
     Q_OBJECT
 
 public:
-    NativeVerifyController(NativeVerifyTarget target, std::shared_ptr<NativeShareSheetSession> session, NativeSafetyCodeCache& cache);
+    NativeVerifyController(NativeVerifyTarget target, std::shared_ptr<NativeShareSheetSession> session,
+                           NativeSafetyCodeCache& cache);
 
     const NativeVerifyTarget& target() const { return m_target; }
     const std::optional<QString>& code() const { return m_code; }

@@ -22,7 +22,8 @@ constexpr int PanelWidth = 400;
 // The small indeterminate spinner.
 class Spinner final : public QWidget {
 public:
-    explicit Spinner(QWidget* parent) : QWidget(parent)
+    explicit Spinner(QWidget* parent)
+        : QWidget(parent)
     {
         setFixedSize(16, 16);
         m_timer.setInterval(80);
@@ -57,7 +58,9 @@ private:
 } // namespace
 
 ShareProgressView::ShareProgressView(ScreenplayDocument& document, Encryption encryption, QWidget* parent)
-    : QWidget(parent), m_document(&document), m_encryption(std::move(encryption))
+    : QWidget(parent)
+    , m_document(&document)
+    , m_encryption(std::move(encryption))
 {
     setFocusPolicy(Qt::StrongFocus);
     auto* panel = new ShareSheetPanel(this);
@@ -86,7 +89,8 @@ ShareProgressView::ShareProgressView(ScreenplayDocument& document, Encryption en
     m_spinner = new Spinner(icon);
     iconLayout->addWidget(m_spinner, 0, Qt::AlignCenter);
     m_symbol = new QLabel(icon);
-    m_symbol->setPixmap(SystemSymbol::pixmap(QStringLiteral("person.2"), QSize(13, 13), secondary(*this), devicePixelRatioF()));
+    m_symbol->setPixmap(
+        SystemSymbol::pixmap(QStringLiteral("person.2"), QSize(13, 13), secondary(*this), devicePixelRatioF()));
     iconLayout->addWidget(m_symbol, 0, Qt::AlignCenter);
     head->addWidget(icon, 0, Qt::AlignTop);
     m_text = new QLabel(panel);
@@ -124,7 +128,8 @@ ShareProgressView::ShareProgressView(ScreenplayDocument& document, Encryption en
 
 void ShareProgressView::refresh()
 {
-    const std::optional<NativeShareProgress> progress = m_document ? m_document->freezes().shareProgress() : std::nullopt;
+    const std::optional<NativeShareProgress> progress =
+        m_document ? m_document->freezes().shareProgress() : std::nullopt;
     setVisible(progress.has_value());
     if (!progress)
         return;
@@ -133,13 +138,14 @@ void ShareProgressView::refresh()
     m_spinner->setVisible(sharing);
     m_symbol->setVisible(!sharing);
     m_text->setWordWrap(!sharing);
-    m_text->setFont(sharing ? ShareSheetStyle::font(*this, 14, QFont::DemiBold) : ShareSheetStyle::font(*this, 12.5, QFont::Medium));
+    m_text->setFont(sharing ? ShareSheetStyle::font(*this, 14, QFont::DemiBold)
+                            : ShareSheetStyle::font(*this, 12.5, QFont::Medium));
     m_text->setText(sharing ? QStringLiteral("Sharing this script") : progress->message);
     m_divider->setVisible(!sharing);
     m_buttons->setVisible(!sharing);
     // Read when drawn, not watched: the button comes and goes with the next redraw.
-    m_unlock->setVisible(!sharing && progress->action == NativeShareProgress::Action::encryption && m_encryption.locked &&
-                         m_encryption.locked());
+    m_unlock->setVisible(!sharing && progress->action == NativeShareProgress::Action::encryption && m_encryption.locked
+                         && m_encryption.locked());
     if (!sharing)
         m_close->setFocus();
     m_panel->adjustSize();
@@ -149,7 +155,9 @@ void ShareProgressView::refresh()
 void ShareProgressView::placePanel()
 {
     QLayout* layout = m_panel->layout();
-    const QSize size(PanelWidth, layout->hasHeightForWidth() ? layout->totalHeightForWidth(PanelWidth) : m_panel->sizeHint().height());
+    const QSize size(PanelWidth,
+                     layout->hasHeightForWidth() ? layout->totalHeightForWidth(PanelWidth)
+                                                 : m_panel->sizeHint().height());
     m_panel->setGeometry(QRect(QPoint((width() - size.width()) / 2, (height() - size.height()) / 2), size));
 }
 

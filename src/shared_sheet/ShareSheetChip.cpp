@@ -15,7 +15,9 @@ constexpr int LongestChip = 220;
 }
 
 ShareSheetChip::ShareSheetChip(const QString& text, bool busy, std::function<void()> remove, QWidget* parent)
-    : ShareSheetPanel(parent), m_text(text), m_valid(!NativeSharedMembership::normalizedEmail(text).isEmpty())
+    : ShareSheetPanel(parent)
+    , m_text(text)
+    , m_valid(!NativeSharedMembership::normalizedEmail(text).isEmpty())
 {
     setFixedHeight(20);
     setLook(m_valid ? secondary(*this, 0.15 / 0.55) : red(0.10), m_valid ? QColor(Qt::transparent) : red(), 1, 4);

@@ -16,7 +16,8 @@
 using namespace ShareSheetStyle;
 
 ShareSheetInviteEdit::ShareSheetInviteEdit(std::shared_ptr<NativeShareSheetController> controller, QWidget* parent)
-    : QLineEdit(parent), m_controller(std::move(controller))
+    : QLineEdit(parent)
+    , m_controller(std::move(controller))
 {
     setFrame(false);
     setFont(ShareSheetStyle::font(*this, 12.5));
@@ -55,7 +56,8 @@ void ShareSheetInviteEdit::focusOutEvent(QFocusEvent* event)
 }
 
 ShareSheetInviteArea::ShareSheetInviteArea(std::shared_ptr<NativeShareSheetController> controller, QWidget* parent)
-    : QWidget(parent), m_controller(std::move(controller))
+    : QWidget(parent)
+    , m_controller(std::move(controller))
 {
     auto* stack = new QVBoxLayout(this);
     stack->setContentsMargins(16, 0, 16, 12);
@@ -89,7 +91,8 @@ ShareSheetInviteArea::ShareSheetInviteArea(std::shared_ptr<NativeShareSheetContr
     stack->addWidget(m_message);
 
     auto* self = this;
-    connect(m_field, &QLineEdit::textEdited, this, [self](const QString& text) { self->m_controller->take(text, false); });
+    connect(m_field, &QLineEdit::textEdited, this,
+            [self](const QString& text) { self->m_controller->take(text, false); });
     connect(m_field, &QLineEdit::returnPressed, this, [self] { self->m_controller->submit(); });
     connect(m_field, &ShareSheetInviteEdit::focusChanged, this, [self] { self->updateOutline(); });
     connect(m_invite, &QPushButton::clicked, this, [self] { self->m_controller->invite(); });
@@ -99,7 +102,10 @@ ShareSheetInviteArea::ShareSheetInviteArea(std::shared_ptr<NativeShareSheetContr
     updateOutline();
 }
 
-QWidget* ShareSheetInviteArea::chipBox() const { return m_box; }
+QWidget* ShareSheetInviteArea::chipBox() const
+{
+    return m_box;
+}
 
 void ShareSheetInviteArea::updateOutline()
 {
@@ -121,13 +127,16 @@ void ShareSheetInviteArea::refresh(const NativeShareSheetModel& model)
         m_chips.clear();
         for (const QString& text : m_controller->chips()) {
             std::weak_ptr<NativeShareSheetController> weak = m_controller;
-            auto* chip = new ShareSheetChip(text, busy, [weak, text] {
-                if (auto controller = weak.lock()) {
-                    QStringList chips = controller->chips();
-                    chips.removeAll(text);
-                    controller->setChips(chips);
-                }
-            }, m_box);
+            auto* chip = new ShareSheetChip(
+                text, busy,
+                [weak, text] {
+                    if (auto controller = weak.lock()) {
+                        QStringList chips = controller->chips();
+                        chips.removeAll(text);
+                        controller->setChips(chips);
+                    }
+                },
+                m_box);
             m_flow->addWidget(chip);
             m_chips.append(chip);
         }
@@ -143,7 +152,8 @@ void ShareSheetInviteArea::refresh(const NativeShareSheetModel& model)
     if (model.inviteRoles != m_shownRoles) {
         m_role->clear();
         for (const NativeInviteRole role : model.inviteRoles)
-            m_role->addItem(role == NativeInviteRole::owner ? QStringLiteral("Owner") : QStringLiteral("Editor"), int(role));
+            m_role->addItem(role == NativeInviteRole::owner ? QStringLiteral("Owner") : QStringLiteral("Editor"),
+                            int(role));
         m_shownRoles = model.inviteRoles;
     }
     m_role->setVisible(model.inviteRoles.size() >= 2);

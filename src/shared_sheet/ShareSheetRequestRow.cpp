@@ -34,8 +34,8 @@ QString twoLines(const QLabel& label, const QString& text, int width)
 
 } // namespace
 
-ShareSheetRequestRow::ShareSheetRequestRow(NativeAccessRequest request, std::shared_ptr<NativeShareSheetController> controller,
-                                           QWidget* parent)
+ShareSheetRequestRow::ShareSheetRequestRow(NativeAccessRequest request,
+                                           std::shared_ptr<NativeShareSheetController> controller, QWidget* parent)
     : QWidget(parent)
 {
     auto* row = new QHBoxLayout(this);
@@ -43,7 +43,8 @@ ShareSheetRequestRow::ShareSheetRequestRow(NativeAccessRequest request, std::sha
     row->setSpacing(10);
     auto* column = new QVBoxLayout;
     column->setSpacing(2);
-    m_title = NativeSharedNames::questionName(request.name, request.email) + QStringLiteral(" asked to join this script.");
+    m_title =
+        NativeSharedNames::questionName(request.name, request.email) + QStringLiteral(" asked to join this script.");
     auto* title = label(QString(), 12.5, QFont::Medium, this);
     title->setText(twoLines(*title, m_title, 220));
     title->setToolTip(m_title);

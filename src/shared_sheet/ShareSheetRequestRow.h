@@ -14,7 +14,8 @@ class ShareSheetRequestRow final : public QWidget {
     Q_OBJECT
 
 public:
-    ShareSheetRequestRow(NativeAccessRequest request, std::shared_ptr<NativeShareSheetController> controller, QWidget* parent = nullptr);
+    ShareSheetRequestRow(NativeAccessRequest request, std::shared_ptr<NativeShareSheetController> controller,
+                         QWidget* parent = nullptr);
 
     QString title() const { return m_title; }
     QPushButton* declineButton() const { return m_decline; }

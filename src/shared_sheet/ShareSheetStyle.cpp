@@ -18,7 +18,10 @@ QFont font(const QWidget& widget, qreal size, QFont::Weight weight)
     return font;
 }
 
-QColor primary(const QWidget& widget) { return widget.palette().color(QPalette::WindowText); }
+QColor primary(const QWidget& widget)
+{
+    return widget.palette().color(QPalette::WindowText);
+}
 
 QColor secondary(const QWidget& widget, qreal alpha)
 {
@@ -41,11 +44,20 @@ QColor red(qreal alpha)
     return color;
 }
 
-QColor accent(const QWidget& widget) { return widget.palette().color(QPalette::Highlight); }
+QColor accent(const QWidget& widget)
+{
+    return widget.palette().color(QPalette::Highlight);
+}
 
-QColor textBackground(const QWidget& widget) { return widget.palette().color(QPalette::Base); }
+QColor textBackground(const QWidget& widget)
+{
+    return widget.palette().color(QPalette::Base);
+}
 
-bool isDark(const QWidget& widget) { return NativeCollaboratorColors::isDark(widget.palette()); }
+bool isDark(const QWidget& widget)
+{
+    return NativeCollaboratorColors::isDark(widget.palette());
+}
 
 QFrame* divider(QWidget* parent)
 {

@@ -37,7 +37,9 @@ void makeProminent(QPushButton* button);
 // A rounded rectangle behind its children, filled and outlined.
 class ShareSheetPanel : public QFrame {
 public:
-    explicit ShareSheetPanel(QWidget* parent = nullptr) : QFrame(parent) {}
+    explicit ShareSheetPanel(QWidget* parent = nullptr)
+        : QFrame(parent)
+    {}
     void setLook(QColor fill, QColor outline, qreal outlineWidth, qreal radius);
 
 protected:

@@ -38,8 +38,11 @@ QWidget* inset(QWidget* content, QMargins margins, QWidget* parent)
 
 } // namespace
 
-ShareSheetView::ShareSheetView(std::shared_ptr<NativeShareSheetController> controller, std::function<void()> close, QWidget* parent)
-    : QWidget(parent), m_controller(std::move(controller)), m_closeAction(std::move(close))
+ShareSheetView::ShareSheetView(std::shared_ptr<NativeShareSheetController> controller, std::function<void()> close,
+                               QWidget* parent)
+    : QWidget(parent)
+    , m_controller(std::move(controller))
+    , m_closeAction(std::move(close))
 {
     setFixedWidth(SheetWidth);
     // A click on its background may take the keyboard (Escape answers there); Tab goes only to its controls.
@@ -60,7 +63,10 @@ ShareSheetView::ShareSheetView(std::shared_ptr<NativeShareSheetController> contr
 
 ShareSheetView::~ShareSheetView() = default;
 
-bool ShareSheetView::showsMembersPage() const { return m_current == m_members; }
+bool ShareSheetView::showsMembersPage() const
+{
+    return m_current == m_members;
+}
 
 void ShareSheetView::showPage(QWidget* page)
 {
@@ -137,13 +143,16 @@ QWidget* ShareSheetView::makeMembersPage()
 
     stack->addWidget(divider(page));
     std::weak_ptr<NativeShareSheetController> weak = m_controller;
-    m_list = new SharedMemberList(SheetWidth, TallestList, [weak](const NativeShareSheetRow& row, NativeMemberAction action) {
-        // Started at the next turn: the menu that chose it has closed by then.
-        QTimer::singleShot(0, [weak, row, action] {
-            if (auto controller = weak.lock())
-                controller->perform(action, row);
-        });
-    }, page);
+    m_list = new SharedMemberList(
+        SheetWidth, TallestList,
+        [weak](const NativeShareSheetRow& row, NativeMemberAction action) {
+            // Started at the next turn: the menu that chose it has closed by then.
+            QTimer::singleShot(0, [weak, row, action] {
+                if (auto controller = weak.lock())
+                    controller->perform(action, row);
+            });
+        },
+        page);
     stack->addWidget(m_list);
 
     // Trash footer.
@@ -188,12 +197,15 @@ void ShareSheetView::refresh()
             m_refreshAfterMenu = true;
             for (const SharedMemberRow* row : m_list->madeRows())
                 if (row->menu() && row->menu()->isVisible())
-                    connect(row->menu(), &QMenu::aboutToHide, this, [this] {
-                        QTimer::singleShot(0, this, [this] {
-                            m_refreshAfterMenu = false;
-                            refresh();
-                        });
-                    }, Qt::SingleShotConnection);
+                    connect(
+                        row->menu(), &QMenu::aboutToHide, this,
+                        [this] {
+                            QTimer::singleShot(0, this, [this] {
+                                m_refreshAfterMenu = false;
+                                refresh();
+                            });
+                        },
+                        Qt::SingleShotConnection);
         }
         return;
     }
@@ -209,10 +221,13 @@ void ShareSheetView::refresh()
             if (m_verify)
                 m_verify->deleteLater();
             std::weak_ptr<NativeShareSheetController> weak = m_controller;
-            m_verify = new SharedVerifyView(verify, [weak] {
-                if (auto controller = weak.lock())
-                    controller->closeVerify();
-            }, this);
+            m_verify = new SharedVerifyView(
+                verify,
+                [weak] {
+                    if (auto controller = weak.lock())
+                        controller->closeVerify();
+                },
+                this);
             m_verifyFor = verify.get();
             m_verify->setFixedWidth(SheetWidth);
             m_pages->addWidget(m_verify);

@@ -24,7 +24,8 @@ class ShareSheetView final : public QWidget {
     Q_OBJECT
 
 public:
-    ShareSheetView(std::shared_ptr<NativeShareSheetController> controller, std::function<void()> close, QWidget* parent = nullptr);
+    ShareSheetView(std::shared_ptr<NativeShareSheetController> controller, std::function<void()> close,
+                   QWidget* parent = nullptr);
     ~ShareSheetView() override;
 
     const std::shared_ptr<NativeShareSheetController>& controller() const { return m_controller; }

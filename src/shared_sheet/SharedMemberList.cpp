@@ -25,7 +25,10 @@ QString look(const NativeShareSheetRow& row)
 } // namespace
 
 SharedMemberList::SharedMemberList(int rowWidth, int tallest, Act act, QWidget* parent)
-    : QAbstractScrollArea(parent), m_rowWidth(rowWidth), m_tallest(tallest), m_act(std::move(act))
+    : QAbstractScrollArea(parent)
+    , m_rowWidth(rowWidth)
+    , m_tallest(tallest)
+    , m_act(std::move(act))
 {
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -55,7 +58,8 @@ QList<SharedMemberRow*> SharedMemberList::madeRows() const
 
 bool SharedMemberList::menuOpen() const
 {
-    return std::ranges::any_of(m_made, [](const SharedMemberRow* row) { return row->menu() && row->menu()->isVisible(); });
+    return std::ranges::any_of(m_made,
+                               [](const SharedMemberRow* row) { return row->menu() && row->menu()->isVisible(); });
 }
 
 int SharedMemberList::measure(const NativeShareSheetRow& row)
@@ -65,8 +69,9 @@ int SharedMemberList::measure(const NativeShareSheetRow& row)
         return *known;
     // A row of this look, laid out at the rows' width and let go.
     SharedMemberRow sample(row, false, {});
-    const int height = std::max(sample.minimumHeight(), sample.hasHeightForWidth() ? sample.heightForWidth(m_rowWidth)
-                                                                                   : sample.sizeHint().height());
+    const int height =
+        std::max(sample.minimumHeight(),
+                 sample.hasHeightForWidth() ? sample.heightForWidth(m_rowWidth) : sample.sizeHint().height());
     m_heights.insert(key, height);
     return height;
 }
@@ -74,10 +79,13 @@ int SharedMemberList::measure(const NativeShareSheetRow& row)
 SharedMemberRow* SharedMemberList::make(const NativeShareSheetRow& row)
 {
     const Act act = m_act;
-    return new SharedMemberRow(row, m_busy, [act, row](NativeMemberAction action) {
-        if (act)
-            act(row, action);
-    }, viewport());
+    return new SharedMemberRow(
+        row, m_busy,
+        [act, row](NativeMemberAction action) {
+            if (act)
+                act(row, action);
+        },
+        viewport());
 }
 
 void SharedMemberList::setRows(QList<NativeShareSheetRow> rows, bool busy)

@@ -20,7 +20,9 @@ using namespace ShareSheetStyle;
 class Avatar final : public QWidget {
 public:
     Avatar(QString initials, std::optional<QString> color, QWidget* parent)
-        : QWidget(parent), m_initials(std::move(initials)), m_color(std::move(color))
+        : QWidget(parent)
+        , m_initials(std::move(initials))
+        , m_color(std::move(color))
     {
         setFixedSize(30, 30);
         setFont(ShareSheetStyle::font(*this, 11, QFont::DemiBold));
@@ -90,15 +92,18 @@ SharedMemberRow::Groups SharedMemberRow::menuGroups(const QList<NativeMemberActi
 {
     Groups groups;
     for (const NativeMemberAction action : actions) {
-        const bool leaving = action == NativeMemberAction::remove || action == NativeMemberAction::cancelInvite ||
-                             action == NativeMemberAction::leave;
+        const bool leaving = action == NativeMemberAction::remove || action == NativeMemberAction::cancelInvite
+            || action == NativeMemberAction::leave;
         (leaving ? groups.leaving : groups.ordinary).append(action);
     }
     return groups;
 }
 
-SharedMemberRow::SharedMemberRow(NativeShareSheetRow row, bool busy, std::function<void(NativeMemberAction)> act, QWidget* parent)
-    : QWidget(parent), m_row(std::move(row)), m_act(std::move(act))
+SharedMemberRow::SharedMemberRow(NativeShareSheetRow row, bool busy, std::function<void(NativeMemberAction)> act,
+                                 QWidget* parent)
+    : QWidget(parent)
+    , m_row(std::move(row))
+    , m_act(std::move(act))
 {
     auto* line = new QHBoxLayout(this);
     line->setContentsMargins(16, 6, 16, 6);
@@ -140,7 +145,8 @@ SharedMemberRow::SharedMemberRow(NativeShareSheetRow row, bool busy, std::functi
         auto* notice = new QHBoxLayout;
         notice->setSpacing(4);
         auto* icon = new QLabel(this);
-        icon->setPixmap(SystemSymbol::pixmap(QStringLiteral("key"), QSize(12, 12), primary(*this), devicePixelRatioF()));
+        icon->setPixmap(
+            SystemSymbol::pixmap(QStringLiteral("key"), QSize(12, 12), primary(*this), devicePixelRatioF()));
         notice->addWidget(icon, 0, Qt::AlignTop);
         auto* title = label(m_row.name + QStringLiteral("'s encryption was reset."), 11.5, QFont::Normal, this, true);
         m_notices.append(title->text());
@@ -184,8 +190,17 @@ SharedMemberRow::SharedMemberRow(NativeShareSheetRow row, bool busy, std::functi
     line->addWidget(m_roleButton, 0, Qt::AlignVCenter);
 }
 
-QStringList SharedMemberRow::badgeTexts() const { return m_badges; }
+QStringList SharedMemberRow::badgeTexts() const
+{
+    return m_badges;
+}
 
-QString SharedMemberRow::secondLine() const { return m_second->text(); }
+QString SharedMemberRow::secondLine() const
+{
+    return m_second->text();
+}
 
-QStringList SharedMemberRow::notices() const { return m_notices; }
+QStringList SharedMemberRow::notices() const
+{
+    return m_notices;
+}

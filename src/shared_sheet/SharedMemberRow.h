@@ -25,7 +25,8 @@ public:
     // Removing, cancelling and leaving apart from the rest, each in input order.
     static Groups menuGroups(const QList<NativeMemberAction>& actions);
 
-    SharedMemberRow(NativeShareSheetRow row, bool busy, std::function<void(NativeMemberAction)> act, QWidget* parent = nullptr);
+    SharedMemberRow(NativeShareSheetRow row, bool busy, std::function<void(NativeMemberAction)> act,
+                    QWidget* parent = nullptr);
 
     const NativeShareSheetRow& row() const { return m_row; }
     // The badge texts as shown, in order.

@@ -14,8 +14,11 @@
 
 using namespace ShareSheetStyle;
 
-SharedVerifyView::SharedVerifyView(std::shared_ptr<NativeVerifyController> controller, std::function<void()> close, QWidget* parent)
-    : QWidget(parent), m_controller(std::move(controller)), m_closeAction(std::move(close))
+SharedVerifyView::SharedVerifyView(std::shared_ptr<NativeVerifyController> controller, std::function<void()> close,
+                                   QWidget* parent)
+    : QWidget(parent)
+    , m_controller(std::move(controller))
+    , m_closeAction(std::move(close))
 {
     setFocusPolicy(Qt::StrongFocus);
     auto* page = new QVBoxLayout(this);
@@ -32,7 +35,8 @@ SharedVerifyView::SharedVerifyView(std::shared_ptr<NativeVerifyController> contr
     auto* iconLayout = new QHBoxLayout(icon);
     iconLayout->setContentsMargins(0, 0, 0, 0);
     auto* symbol = new QLabel(icon);
-    symbol->setPixmap(SystemSymbol::pixmap(QStringLiteral("checkmark.shield"), QSize(14, 14), secondary(*this), devicePixelRatioF()));
+    symbol->setPixmap(
+        SystemSymbol::pixmap(QStringLiteral("checkmark.shield"), QSize(14, 14), secondary(*this), devicePixelRatioF()));
     iconLayout->addWidget(symbol, 0, Qt::AlignCenter);
     header->addWidget(icon, 0, Qt::AlignTop);
     auto* texts = new QVBoxLayout;
@@ -60,7 +64,8 @@ SharedVerifyView::SharedVerifyView(std::shared_ptr<NativeVerifyController> contr
     m_codeSection = new QWidget(this);
     auto* section = new QVBoxLayout(m_codeSection);
     section->setContentsMargins(16, 0, 16, 12);
-    m_codeFailed = label(QStringLiteral("The safety code couldn't be shown. Try again."), 12, QFont::Medium, m_codeSection, true);
+    m_codeFailed =
+        label(QStringLiteral("The safety code couldn't be shown. Try again."), 12, QFont::Medium, m_codeSection, true);
     setColor(m_codeFailed, red());
     section->addWidget(m_codeFailed);
     auto* box = new ShareSheetPanel(m_codeSection);

@@ -16,7 +16,8 @@ class SharedVerifyView final : public QWidget {
     Q_OBJECT
 
 public:
-    SharedVerifyView(std::shared_ptr<NativeVerifyController> controller, std::function<void()> close, QWidget* parent = nullptr);
+    SharedVerifyView(std::shared_ptr<NativeVerifyController> controller, std::function<void()> close,
+                     QWidget* parent = nullptr);
     ~SharedVerifyView() override;
 
     QLabel* title() const { return m_title; }

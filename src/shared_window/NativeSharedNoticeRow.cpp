@@ -9,7 +9,8 @@
 #include <QPushButton>
 #include <QTextLayout>
 
-NativeSharedNoticeRow::NativeSharedNoticeRow(QWidget* parent) : QWidget(parent)
+NativeSharedNoticeRow::NativeSharedNoticeRow(QWidget* parent)
+    : QWidget(parent)
 {
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(14, 8, 14, 8);

@@ -44,7 +44,9 @@ std::optional<QFuture<void>>& running()
 // stops for sign-out.
 class SessionParticipant final : public NativeSignOutParticipant {
 public:
-    explicit SessionParticipant(std::shared_ptr<NativeSharedSession> session) : m_session(std::move(session)) {}
+    explicit SessionParticipant(std::shared_ptr<NativeSharedSession> session)
+        : m_session(std::move(session))
+    {}
     QString signOutUserId() const override { return m_session->userId(); }
     QCoro::Task<void> flushHeld() override { co_return; }
     QCoro::Task<void> signOut() override
@@ -77,9 +79,10 @@ QCoro::Task<void> takePart(std::shared_ptr<NativeSignOutParticipant> participant
         done->reach();
 }
 
-QCoro::Task<void> runFlush(std::shared_ptr<NativeSharedLocalStore> store, std::shared_ptr<const NativeCollaborationAPI> api,
-                           NativeSharedSignOut::Token token, std::shared_ptr<bool> cancelled,
-                           std::shared_ptr<qint64> count, std::shared_ptr<NativeSharedMoment> done)
+QCoro::Task<void> runFlush(std::shared_ptr<NativeSharedLocalStore> store,
+                           std::shared_ptr<const NativeCollaborationAPI> api, NativeSharedSignOut::Token token,
+                           std::shared_ptr<bool> cancelled, std::shared_ptr<qint64> count,
+                           std::shared_ptr<NativeSharedMoment> done)
 {
     auto flushing = NativeSharedSignOut::flushOutbox(std::move(store), std::move(api), std::move(token), cancelled);
     *count = co_await flushing;
@@ -104,12 +107,13 @@ QCoro::Task<void> run(QString userId, std::shared_ptr<QPromise<void>> promise)
                 participants.append(std::make_shared<SessionParticipant>(session));
         }
     }
-    const auto store = std::make_shared<NativeSharedFileStore>(NativeSharedEngines::storeDirectory(userId, app.storeRoot));
+    const auto store =
+        std::make_shared<NativeSharedFileStore>(NativeSharedEngines::storeDirectory(userId, app.storeRoot));
     // No account known: no token, so nothing is posted.
     const auto signedIn = app.signedInUser ? app.signedInUser : [] { return std::optional<QString>(); };
     const NativeSharedSignOut::Token token = NativeSharedEngines::tokenSource(userId, signedIn, app.credentials);
     auto preparing = NativeSharedSignOut::prepare(userId, participants, store, app.api, token, app.clock,
-                                                 app.librarySignedOut, app.forgetUnrecordedInvites, app.supportLog);
+                                                  app.librarySignedOut, app.forgetUnrecordedInvites, app.supportLog);
     co_await preparing;
     running().reset();
     promise->finish();
@@ -186,8 +190,8 @@ QCoro::Task<qint64> NativeSharedSignOut::flushOutbox(std::shared_ptr<NativeShare
             const std::expected<QString, NativeAnyError> given = co_await asking;
             if (!given)
                 break;
-            auto posting = api->postChange(entry.documentId, NativeSharedChangeUpload{entry.batchId, entry.generation, entry.ct},
-                                           *given);
+            auto posting = api->postChange(entry.documentId,
+                                           NativeSharedChangeUpload{entry.batchId, entry.generation, entry.ct}, *given);
             const auto posted = co_await posting;
             if (!posted)
                 break;
@@ -201,11 +205,12 @@ QCoro::Task<qint64> NativeSharedSignOut::flushOutbox(std::shared_ptr<NativeShare
     co_return count;
 }
 
-QCoro::Task<NativeSignOutCheck> NativeSharedSignOut::prepare(
-    QString userId, QList<std::shared_ptr<NativeSignOutParticipant>> participants,
-    std::shared_ptr<NativeSharedLocalStore> store, std::shared_ptr<const NativeCollaborationAPI> api, Token token,
-    std::shared_ptr<NativeSharedClock> clock, std::function<QCoro::Task<void>()> library,
-    std::function<void(const QString&)> forgetUnrecordedInvites, NativeSupportLog* supportLog)
+QCoro::Task<NativeSignOutCheck>
+NativeSharedSignOut::prepare(QString userId, QList<std::shared_ptr<NativeSignOutParticipant>> participants,
+                             std::shared_ptr<NativeSharedLocalStore> store,
+                             std::shared_ptr<const NativeCollaborationAPI> api, Token token,
+                             std::shared_ptr<NativeSharedClock> clock, std::function<QCoro::Task<void>()> library,
+                             std::function<void(const QString&)> forgetUnrecordedInvites, NativeSupportLog* supportLog)
 {
     // Participants of other accounts are left alone; ids compare unit for unit.
     QList<std::shared_ptr<NativeSignOutParticipant>> selected;
@@ -258,6 +263,7 @@ QCoro::Task<NativeSignOutCheck> NativeSharedSignOut::prepare(
         forgetUnrecordedInvites(userId);
     NativeSharedSignOutNotice::shared().post(QString::fromLatin1(signedOutNotice));
     if (check.leftQueued > 0 && supportLog)
-        supportLog->record(QString::fromLatin1(leftQueuedName), std::nullopt, std::nullopt, QDateTime::currentDateTimeUtc());
+        supportLog->record(QString::fromLatin1(leftQueuedName), std::nullopt, std::nullopt,
+                           QDateTime::currentDateTimeUtc());
     co_return check;
 }

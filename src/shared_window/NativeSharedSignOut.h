@@ -68,19 +68,18 @@ std::optional<QFuture<void>> current();
 QFuture<void> begin(const QString& userId);
 
 // Both phases and the clean-up, for the participants of `userId` among `participants`.
-QCoro::Task<NativeSignOutCheck> prepare(QString userId, QList<std::shared_ptr<NativeSignOutParticipant>> participants,
-                                        std::shared_ptr<NativeSharedLocalStore> store,
-                                        std::shared_ptr<const NativeCollaborationAPI> api, Token token,
-                                        std::shared_ptr<NativeSharedClock> clock,
-                                        std::function<QCoro::Task<void>()> library,
-                                        std::function<void(const QString&)> forgetUnrecordedInvites,
-                                        NativeSupportLog* supportLog);
+QCoro::Task<NativeSignOutCheck>
+prepare(QString userId, QList<std::shared_ptr<NativeSignOutParticipant>> participants,
+        std::shared_ptr<NativeSharedLocalStore> store, std::shared_ptr<const NativeCollaborationAPI> api, Token token,
+        std::shared_ptr<NativeSharedClock> clock, std::function<QCoro::Task<void>()> library,
+        std::function<void(const QString&)> forgetUnrecordedInvites, NativeSupportLog* supportLog);
 // Posts the outbox document by document, each in order; a failure holds back the rest of its document
 // only. Stops between entries once `cancelled` is set. Returns the entries posted and removed.
 QCoro::Task<qint64> flushOutbox(std::shared_ptr<NativeSharedLocalStore> store,
                                 std::shared_ptr<const NativeCollaborationAPI> api, Token token,
                                 std::shared_ptr<bool> cancelled = {});
 // Waits until `done` is reached or `limit` seconds pass on `clock`; true when `done` came first.
-QCoro::Task<bool> bounded(std::shared_ptr<NativeSharedMoment> done, double limit, std::shared_ptr<NativeSharedClock> clock);
+QCoro::Task<bool> bounded(std::shared_ptr<NativeSharedMoment> done, double limit,
+                          std::shared_ptr<NativeSharedClock> clock);
 
 } // namespace NativeSharedSignOut

@@ -22,13 +22,17 @@ NativeSharedStatusView make(const char* label, const char* detail, Tone tone, st
 NativeSharedStatusView words(NativeSharedSyncStatus status)
 {
     switch (status) {
-    case NativeSharedSyncStatus::opening: return make("Opening", nullptr, Tone::quiet, std::nullopt);
-    case NativeSharedSyncStatus::saved: return make("Saved", nullptr, Tone::quiet, std::nullopt);
-    case NativeSharedSyncStatus::saving: return make("Saving", nullptr, Tone::quiet, std::nullopt);
+    case NativeSharedSyncStatus::opening:
+        return make("Opening", nullptr, Tone::quiet, std::nullopt);
+    case NativeSharedSyncStatus::saved:
+        return make("Saved", nullptr, Tone::quiet, std::nullopt);
+    case NativeSharedSyncStatus::saving:
+        return make("Saving", nullptr, Tone::quiet, std::nullopt);
     // No status of the engine's own rule: its hold order leaves it out, and without a hold pending work
     // reads as saving. So it has the words of saving, and editing as saving (the read-only access keeps
     // the document from taking edits).
-    case NativeSharedSyncStatus::readOnlyPending: return words(NativeSharedSyncStatus::saving);
+    case NativeSharedSyncStatus::readOnlyPending:
+        return words(NativeSharedSyncStatus::saving);
     case NativeSharedSyncStatus::offline:
         return make("Offline", "Your changes are saved on this device and go up when you're back online.", Tone::notice,
                     std::nullopt);
@@ -36,8 +40,8 @@ NativeSharedStatusView words(NativeSharedSyncStatus status)
         return make("Waiting for access", "Opens once someone else on this script has Quirewell open.", Tone::notice,
                     std::nullopt);
     case NativeSharedSyncStatus::inTrash:
-        return make("In the trash", "This script is in the trash. Your changes are saved on this device.", Tone::warning,
-                    Action::library);
+        return make("In the trash", "This script is in the trash. Your changes are saved on this device.",
+                    Tone::warning, Action::library);
     case NativeSharedSyncStatus::tooLarge:
         return make("Change too large",
                     "One change is too large to send yet. It's kept on this device, and the changes after it wait "
@@ -76,8 +80,9 @@ NativeSharedStatusView NativeSharedStatusModel::view(NativeSharedSyncStatus stat
     if (stopped) {
         switch (*stopped) {
         case NativeSharedStop::removed:
-            return durable ? make("No access", "You no longer have access to this script.", Tone::blocking, Action::library)
-                           : make("No access", cannotKeep, Tone::warning, std::nullopt);
+            return durable
+                ? make("No access", "You no longer have access to this script.", Tone::blocking, Action::library)
+                : make("No access", cannotKeep, Tone::warning, std::nullopt);
         case NativeSharedStop::collaborationOff:
             return durable ? make("Sharing is off",
                                   "Shared scripts are turned off right now. Your changes are saved on this device.",
@@ -87,10 +92,10 @@ NativeSharedStatusView NativeSharedStatusModel::view(NativeSharedSyncStatus stat
                                   "before you leave.",
                                   Tone::warning, std::nullopt);
         case NativeSharedStop::signedOut:
-            return durable ? make("Signed out",
-                                  "You signed out on this computer. Sign in again to keep working on this script.",
-                                  Tone::blocking, Action::signIn)
-                           : make("Signed out", cannotKeep, Tone::warning, std::nullopt);
+            return durable
+                ? make("Signed out", "You signed out on this computer. Sign in again to keep working on this script.",
+                       Tone::blocking, Action::signIn)
+                : make("Signed out", cannotKeep, Tone::warning, std::nullopt);
         case NativeSharedStop::sessionEnded:
             return durable ? make("Signed out",
                                   "Your sign-in has ended. Editing stays available on this computer, and your changes "
@@ -102,13 +107,15 @@ NativeSharedStatusView NativeSharedStatusModel::view(NativeSharedSyncStatus stat
     const NativeSharedStatusView plain = words(status);
     if (durable) {
         if (status == NativeSharedSyncStatus::waitingForKey && holdsUnsent)
-            return warning(plain.label, "Your latest changes are only in this window while it waits for access. Keep it "
-                                        "open until they're saved.");
+            return warning(plain.label,
+                           "Your latest changes are only in this window while it waits for access. Keep it "
+                           "open until they're saved.");
         return plain;
     }
     if (status == NativeSharedSyncStatus::tooLarge)
-        return warning(plain.label, "One change is too large to send, and this computer can't keep it or the changes "
-                                    "after it. Copy anything you need before you leave.");
+        return warning(plain.label,
+                       "One change is too large to send, and this computer can't keep it or the changes "
+                       "after it. Copy anything you need before you leave.");
     if (plain.tone == Tone::blocking)
         return warning(plain.label, cannotKeep);
     return warning(plain.label, cannotKeepForLater);

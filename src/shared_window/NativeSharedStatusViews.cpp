@@ -40,7 +40,8 @@ QColor withAlpha(QColor color, double alpha)
 // ---- label
 
 NativeSharedStatusLabel::NativeSharedStatusLabel(NativeSharedWindow& window, QWidget* parent)
-    : QWidget(parent), m_window(&window)
+    : QWidget(parent)
+    , m_window(&window)
 {
     QFont font = this->font();
     font.setPixelSize(12);
@@ -100,14 +101,15 @@ void NativeSharedStatusLabel::paintEvent(QPaintEvent*)
     const int y = (height() - 16) / 2;
     painter.drawPixmap(6, y, SystemSymbol::pixmap(shownSymbol(), QSize(16, 16), color, devicePixelRatioF()));
     painter.setPen(color);
-    painter.drawText(QRect(6 + 16 + 5, 0, width() - 33, height()), Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine,
-                     shownLabel());
+    painter.drawText(QRect(6 + 16 + 5, 0, width() - 33, height()),
+                     Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine, shownLabel());
 }
 
 // ---- banner
 
 NativeSharedStatusBanner::NativeSharedStatusBanner(NativeSharedWindow& window, QWidget* parent)
-    : QWidget(parent), m_window(&window)
+    : QWidget(parent)
+    , m_window(&window)
 {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -153,7 +155,8 @@ void NativeSharedStatusBanner::redraw()
 // ---- card
 
 NativeSharedStatusBlock::NativeSharedStatusBlock(NativeSharedWindow& window, QWidget* parent)
-    : QWidget(parent), m_window(&window)
+    : QWidget(parent)
+    , m_window(&window)
 {
     m_card = new QWidget(this);
     m_card->setMaximumWidth(500);
@@ -248,8 +251,8 @@ void NativeSharedStatusBlock::paintEvent(QPaintEvent*)
     // A soft shadow 6 points down: rings of black fading out to 16 points.
     for (int ring = 16; ring > 0; ring -= 2) {
         QPainterPath shade;
-        shade.addRoundedRect(card.translated(0, 6).adjusted(-ring / 2.0, -ring / 2.0, ring / 2.0, ring / 2.0), 10 + ring / 2.0,
-                             10 + ring / 2.0);
+        shade.addRoundedRect(card.translated(0, 6).adjusted(-ring / 2.0, -ring / 2.0, ring / 2.0, ring / 2.0),
+                             10 + ring / 2.0, 10 + ring / 2.0);
         painter.fillPath(shade, QColor(0, 0, 0, int(255 * 0.18 / 8)));
     }
     QPainterPath path;
@@ -266,7 +269,9 @@ void NativeSharedStatusBlock::paintEvent(QPaintEvent*)
 // ---- notices
 
 NativeSharedNoticeView::NativeSharedNoticeView(Kind kind, NativeSharedWindow& window, QWidget* parent)
-    : QWidget(parent), m_kind(kind), m_window(&window)
+    : QWidget(parent)
+    , m_kind(kind)
+    , m_window(&window)
 {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -281,7 +286,8 @@ NativeSharedNoticeView::NativeSharedNoticeView(Kind kind, NativeSharedWindow& wi
         else
             m_window->setBoardNotice(std::nullopt);
     });
-    connect(&window, kind == Kind::editor ? &NativeSharedWindow::editorNoticeChanged : &NativeSharedWindow::boardNoticeChanged,
+    connect(&window,
+            kind == Kind::editor ? &NativeSharedWindow::editorNoticeChanged : &NativeSharedWindow::boardNoticeChanged,
             this, &NativeSharedNoticeView::redraw);
     redraw();
 }

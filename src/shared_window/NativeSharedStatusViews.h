@@ -98,7 +98,10 @@ class NativeSharedNoticeView : public QWidget {
     Q_OBJECT
 
 public:
-    enum class Kind { editor, board };
+    enum class Kind {
+        editor,
+        board
+    };
     NativeSharedNoticeView(Kind kind, NativeSharedWindow& window, QWidget* parent = nullptr);
     bool shows() const;
     NativeSharedNoticeRow* row() const { return m_row; }
@@ -114,14 +117,12 @@ class NativeSharedEditorNotice final : public NativeSharedNoticeView {
 public:
     explicit NativeSharedEditorNotice(NativeSharedWindow& window, QWidget* parent = nullptr)
         : NativeSharedNoticeView(Kind::editor, window, parent)
-    {
-    }
+    {}
 };
 
 class NativeSharedBoardNotice final : public NativeSharedNoticeView {
 public:
     explicit NativeSharedBoardNotice(NativeSharedWindow& window, QWidget* parent = nullptr)
         : NativeSharedNoticeView(Kind::board, window, parent)
-    {
-    }
+    {}
 };

@@ -19,9 +19,12 @@ QString NativeSharedStatusWords::symbol(const NativeSharedStatusView& view)
 QString NativeSharedStatusWords::actionTitle(NativeSharedStatusView::Action action)
 {
     switch (action) {
-    case NativeSharedStatusView::Action::checkForUpdates: return QStringLiteral("Check for Updates");
-    case NativeSharedStatusView::Action::library: return QStringLiteral("Go to library");
-    case NativeSharedStatusView::Action::signIn: return QStringLiteral("Sign In");
+    case NativeSharedStatusView::Action::checkForUpdates:
+        return QStringLiteral("Check for Updates");
+    case NativeSharedStatusView::Action::library:
+        return QStringLiteral("Go to library");
+    case NativeSharedStatusView::Action::signIn:
+        return QStringLiteral("Sign In");
     }
     return {};
 }

@@ -29,8 +29,7 @@ namespace {
 constexpr auto sharedTitle = "A shared script";
 
 // Lets a task run on its own; its result, if any, is not wanted.
-template <typename T>
-void detach(QCoro::Task<T>&& task)
+template<typename T> void detach(QCoro::Task<T>&& task)
 {
     Q_UNUSED(task);
 }
@@ -50,16 +49,17 @@ NativeSharedWindow::Hooks& NativeSharedWindow::hooks()
 
 NativeSharedWindow::NativeSharedWindow(ScreenplayDocument& document, std::shared_ptr<NativeSharedSession> session,
                                        NativeSharedLibraryRow row, std::shared_ptr<NativeSharedEngines> engines)
-    : m_session(std::move(session)),
-      m_row(std::move(row)),
-      m_boardWindow(std::make_unique<NativeSharedBoardWindow>()),
-      m_boardSide(std::make_unique<NativeSharedBoardSide>(m_boardWindow.get())),
-      m_document(&document),
-      m_engines(std::move(engines))
+    : m_session(std::move(session))
+    , m_row(std::move(row))
+    , m_boardWindow(std::make_unique<NativeSharedBoardWindow>())
+    , m_boardSide(std::make_unique<NativeSharedBoardSide>(m_boardWindow.get()))
+    , m_document(&document)
+    , m_engines(std::move(engines))
 {
     m_lastState = m_session->state();
     m_view = NativeSharedStatusModel::view(m_lastState);
-    connect(m_boardWindow.get(), &NativeSharedBoardWindow::boardNoticeChanged, this, &NativeSharedWindow::boardNoticeChanged);
+    connect(m_boardWindow.get(), &NativeSharedBoardWindow::boardNoticeChanged, this,
+            &NativeSharedWindow::boardNoticeChanged);
     connect(m_boardWindow.get(), &NativeSharedBoardWindow::restoredCardsChanged, this,
             &NativeSharedWindow::restoredCardsChanged);
 }
@@ -87,7 +87,8 @@ std::shared_ptr<NativeSharedWindow> NativeSharedWindow::becomeShared(ScreenplayD
     if (opened) {
         document.showShared(opened->model);
     } else {
-        QuirewellDocumentModel blank = QuirewellDocumentModel::blank(QString::fromUtf8(sharedTitle), QDateTime::currentDateTimeUtc());
+        QuirewellDocumentModel blank =
+            QuirewellDocumentModel::blank(QString::fromUtf8(sharedTitle), QDateTime::currentDateTimeUtc());
         blank.id = row.id;
         blank.elements.clear();
         document.showShared(std::move(blank));
@@ -171,10 +172,11 @@ std::function<void()> NativeSharedWindow::watchSession(std::function<void()> cha
             *following = connect(self->m_session.get(), &NativePresenceSession::stateChanged, self, changed);
     };
     (*follow)();
-    const QMetaObject::Connection replaced = connect(this, &NativeSharedWindow::sessionChanged, this, [follow, changed] {
-        (*follow)();
-        changed();
-    });
+    const QMetaObject::Connection replaced =
+        connect(this, &NativeSharedWindow::sessionChanged, this, [follow, changed] {
+            (*follow)();
+            changed();
+        });
     return [following, replaced] {
         disconnect(*following);
         disconnect(replaced);
@@ -270,7 +272,8 @@ void NativeSharedWindow::readDocument()
     readTask(weak_from_this(), m_session);
 }
 
-QCoro::Task<void> NativeSharedWindow::readTask(std::weak_ptr<NativeSharedWindow> weak, std::shared_ptr<NativeSharedSession> session)
+QCoro::Task<void> NativeSharedWindow::readTask(std::weak_ptr<NativeSharedWindow> weak,
+                                               std::shared_ptr<NativeSharedSession> session)
 {
     const std::shared_ptr<NativeSharedDocumentEngine> engine = session->engine();
     auto reading = engine->opened();
@@ -305,7 +308,8 @@ void NativeSharedWindow::attachBindings()
     storage->setFieldBinding(m_fields);
 }
 
-void NativeSharedWindow::makeBinding(const AutomergeHeads& heads, std::optional<NativeSharedEditorBinding::Carried> carried,
+void NativeSharedWindow::makeBinding(const AutomergeHeads& heads,
+                                     std::optional<NativeSharedEditorBinding::Carried> carried,
                                      std::optional<NativeDocumentFields> fieldsBase)
 {
     ScreenplayDocument* document = m_document;
@@ -323,7 +327,8 @@ void NativeSharedWindow::makeBinding(const AutomergeHeads& heads, std::optional<
         if (self)
             self->setEditorNotice(text);
     });
-    [](std::shared_ptr<NativeSharedSession> session, std::weak_ptr<NativeSharedEditorBinding> weak) -> QCoro::Task<void> {
+    [](std::shared_ptr<NativeSharedSession> session,
+       std::weak_ptr<NativeSharedEditorBinding> weak) -> QCoro::Task<void> {
         auto asking = session->shown();
         const NativeSharedEditing::Shown shown = co_await asking;
         if (const auto binding = weak.lock())
@@ -354,12 +359,14 @@ void NativeSharedWindow::makeBinding(const AutomergeHeads& heads, std::optional<
             const SharedResult<QMap<QString, std::optional<JSONObject>>> cards = co_await asking;
             if (!cards || !document)
                 co_return;
-            const bool restored = std::any_of(cards->cbegin(), cards->cend(), [](const std::optional<JSONObject>& card) {
-                return card && card->contains(QStringLiteral("restored"));
-            });
+            const bool restored =
+                std::any_of(cards->cbegin(), cards->cend(), [](const std::optional<JSONObject>& card) {
+                    return card && card->contains(QStringLiteral("restored"));
+                });
             if (restored)
                 NativeSharedDocumentWrites::patchSharedBoard(*document, board, *cards);
-        }(m_session, std::move(keys), QPointer<ScreenplayDocument>(document), QPointer<NativeSharedBoardWindow>(boardWindow));
+        }(m_session, std::move(keys), QPointer<ScreenplayDocument>(document),
+                                                    QPointer<NativeSharedBoardWindow>(boardWindow));
     }
 
     // The sealed summary follows the model.
@@ -379,12 +386,12 @@ void NativeSharedWindow::makeBinding(const AutomergeHeads& heads, std::optional<
             meta->update(now);
         };
         m_metaWatch = connect(document, &ScreenplayDocument::changed, document, feed);
-        m_metaContentWatch = connect(document, &ScreenplayDocument::contentChanged, document,
-                                     [feed](const ScriptChange& change) {
-                                         using Part = ScriptChange::Part;
-                                         if (change.parts & (Part::Elements | Part::TitlePage | Part::Other))
-                                             feed();
-                                     });
+        m_metaContentWatch =
+            connect(document, &ScreenplayDocument::contentChanged, document, [feed](const ScriptChange& change) {
+                using Part = ScriptChange::Part;
+                if (change.parts & (Part::Elements | Part::TitlePage | Part::Other))
+                    feed();
+            });
         feed();
     }
 }
@@ -407,7 +414,7 @@ QSet<QString> NativeSharedWindow::beatKeys(const JSONArray& beats)
 bool NativeSharedWindow::holdsUnsentWork(const NativeSharedSessionState& state) const
 {
     return !state.durable || state.holdsUnsent || !m_lastState.durable || m_lastState.holdsUnsent || m_lastQueued
-           || (m_binding && !m_binding->isDisposed() && m_binding->hasUnsent());
+        || (m_binding && !m_binding->isDisposed() && m_binding->hasUnsent());
 }
 
 void NativeSharedWindow::refresh(std::optional<NativeSharedSessionState> given)
@@ -429,7 +436,8 @@ void NativeSharedWindow::refresh(std::optional<NativeSharedSessionState> given)
 
     const bool freezing = m_closing || m_reopening;
     // A script let go of takes no edits again, whatever later states say.
-    const bool editable = !freezing && !m_cleared && !removal && NativeSharedStatusModel::editable(bool(m_binding), state, false);
+    const bool editable =
+        !freezing && !m_cleared && !removal && NativeSharedStatusModel::editable(bool(m_binding), state, false);
     const bool blocking = m_view.tone == NativeSharedStatusView::Tone::blocking;
     const bool wasEditable = m_policy.isEditable();
     const bool wasBlocking = m_policy.isBlocking();

@@ -66,11 +66,9 @@ public:
 
     // Makes `document` a shared script window bound to `session`: its model, name and file type, a new
     // window installed as its shared window, the binding built at once when `opened` is given.
-    static std::shared_ptr<NativeSharedWindow> becomeShared(ScreenplayDocument& document,
-                                                            std::shared_ptr<NativeSharedSession> session,
-                                                            NativeSharedLibraryRow row,
-                                                            std::shared_ptr<NativeSharedEngines> engines,
-                                                            std::optional<Opened> opened);
+    static std::shared_ptr<NativeSharedWindow>
+    becomeShared(ScreenplayDocument& document, std::shared_ptr<NativeSharedSession> session, NativeSharedLibraryRow row,
+                 std::shared_ptr<NativeSharedEngines> engines, std::optional<Opened> opened);
     // The document's shared window, or none.
     static NativeSharedWindow* of(const ScreenplayDocument& document);
     // The session of the document's shared window, or none when the document is not shared.
@@ -180,13 +178,16 @@ private:
     void start();
     void waitForDocument();
     void readDocument();
-    static QCoro::Task<void> readTask(std::weak_ptr<NativeSharedWindow> weak, std::shared_ptr<NativeSharedSession> session);
+    static QCoro::Task<void> readTask(std::weak_ptr<NativeSharedWindow> weak,
+                                      std::shared_ptr<NativeSharedSession> session);
     void letGo(bool keepText);
     void stopWaiting();
     QCoro::Task<void> stopFields();
-    static QCoro::Task<void> reopenTask(std::weak_ptr<NativeSharedWindow> weak, std::shared_ptr<NativeSharedMoment> done);
+    static QCoro::Task<void> reopenTask(std::weak_ptr<NativeSharedWindow> weak,
+                                        std::shared_ptr<NativeSharedMoment> done);
     QCoro::Task<void> reopenNow();
-    static QCoro::Task<void> closeTask(std::shared_ptr<NativeSharedWindow> self, std::shared_ptr<NativeSharedMoment> done);
+    static QCoro::Task<void> closeTask(std::shared_ptr<NativeSharedWindow> self,
+                                       std::shared_ptr<NativeSharedMoment> done);
     // Whether the window holds work the service never got: the last state not durable or with unsent
     // changes, or the binding's unsent edits.
     bool holdsUnsentWork(const NativeSharedSessionState& state) const;

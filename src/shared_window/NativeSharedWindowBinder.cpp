@@ -26,8 +26,8 @@ void NativeSharedWindowBinder::install(const std::shared_ptr<NativeSharedEngines
 {
     const std::weak_ptr<NativeSharedEngines> weak = engines;
     engines->setWindows(
-        [weak](ScreenplayDocument& document, std::shared_ptr<NativeSharedSession> session, const NativeSharedLibraryRow& row,
-               const std::optional<NativeSharedOpened>& opened) {
+        [weak](ScreenplayDocument& document, std::shared_ptr<NativeSharedSession> session,
+               const NativeSharedLibraryRow& row, const std::optional<NativeSharedOpened>& opened) {
             const std::shared_ptr<NativeSharedEngines> registry = weak.lock();
             if (!registry)
                 return false;
@@ -44,7 +44,8 @@ void NativeSharedWindowBinder::install(const std::shared_ptr<NativeSharedEngines
 }
 
 void NativeSharedWindowBinder::becomeShared(ScreenplayDocument& document, std::shared_ptr<NativeSharedSession> session,
-                                            const NativeSharedLibraryRow& row, std::shared_ptr<NativeSharedEngines> engines,
+                                            const NativeSharedLibraryRow& row,
+                                            std::shared_ptr<NativeSharedEngines> engines,
                                             const std::optional<NativeSharedOpened>& opened)
 {
     NativeSharedWindow::becomeShared(document, std::move(session), row, std::move(engines), openedOf(opened));

@@ -22,7 +22,9 @@ namespace {
 // Tells the window's session, each time the watched window becomes active, to catch up.
 class KeyWatch final : public QObject {
 public:
-    KeyWatch(QObject* window, std::function<void()> becameKey) : QObject(window), m_becameKey(std::move(becameKey))
+    KeyWatch(QObject* window, std::function<void()> becameKey)
+        : QObject(window)
+        , m_becameKey(std::move(becameKey))
     {
         window->installEventFilter(this);
     }
@@ -90,7 +92,8 @@ QCoro::Task<void> NativeSharedWindow::reopened()
         co_await running->wait();
 }
 
-QCoro::Task<void> NativeSharedWindow::reopenTask(std::weak_ptr<NativeSharedWindow> weak, std::shared_ptr<NativeSharedMoment> done)
+QCoro::Task<void> NativeSharedWindow::reopenTask(std::weak_ptr<NativeSharedWindow> weak,
+                                                 std::shared_ptr<NativeSharedMoment> done)
 {
     if (const std::shared_ptr<NativeSharedWindow> window = weak.lock()) {
         auto reopening = window->reopenNow();
@@ -190,7 +193,8 @@ QCoro::Task<void> NativeSharedWindow::close()
     co_await waiting;
 }
 
-QCoro::Task<void> NativeSharedWindow::closeTask(std::shared_ptr<NativeSharedWindow> self, std::shared_ptr<NativeSharedMoment> done)
+QCoro::Task<void> NativeSharedWindow::closeTask(std::shared_ptr<NativeSharedWindow> self,
+                                                std::shared_ptr<NativeSharedMoment> done)
 {
     if (const std::shared_ptr<NativeSharedMoment> reopening = self->m_reopening)
         co_await reopening->wait();

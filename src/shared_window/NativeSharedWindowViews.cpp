@@ -83,7 +83,8 @@ QWidget* changesHost(NativeSharedWindow& window, ScreenplayDocument& document, Q
 
 } // namespace
 
-QWidget* NativeSharedWindowViews::changesButton(ScreenplayDocument& document, std::function<void()> onOpen, QWidget* parent)
+QWidget* NativeSharedWindowViews::changesButton(ScreenplayDocument& document, std::function<void()> onOpen,
+                                                QWidget* parent)
 {
     NativeSharedWindow* window = NativeSharedWindow::of(document);
     NativeAttributionModel* model = window ? window->attributionModel() : nullptr;
@@ -106,14 +107,22 @@ QWidget* NativeSharedWindowViews::make(ScreenplayWindowServices::SharedView kind
         return nullptr;
     using Kind = ScreenplayWindowServices::SharedView;
     switch (kind) {
-    case Kind::StatusBanner: return new NativeSharedStatusBanner(*window, parent);
-    case Kind::KeyChangeNotice: return keyChangeNotice(*window, parent);
-    case Kind::EditorNotice: return new NativeSharedEditorNotice(*window, parent);
-    case Kind::BoardNotice: return new NativeSharedBoardNotice(*window, parent);
-    case Kind::StatusBlock: return new NativeSharedStatusBlock(*window, parent);
-    case Kind::StatusLabel: return new NativeSharedStatusLabel(*window, parent);
-    case Kind::PresenceAvatars: return presenceAvatars(*window, parent);
-    case Kind::ChangesPanel: return changesHost(*window, document, parent);
+    case Kind::StatusBanner:
+        return new NativeSharedStatusBanner(*window, parent);
+    case Kind::KeyChangeNotice:
+        return keyChangeNotice(*window, parent);
+    case Kind::EditorNotice:
+        return new NativeSharedEditorNotice(*window, parent);
+    case Kind::BoardNotice:
+        return new NativeSharedBoardNotice(*window, parent);
+    case Kind::StatusBlock:
+        return new NativeSharedStatusBlock(*window, parent);
+    case Kind::StatusLabel:
+        return new NativeSharedStatusLabel(*window, parent);
+    case Kind::PresenceAvatars:
+        return presenceAvatars(*window, parent);
+    case Kind::ChangesPanel:
+        return changesHost(*window, document, parent);
     }
     return nullptr;
 }

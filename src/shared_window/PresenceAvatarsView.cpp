@@ -21,7 +21,9 @@ constexpr int spacing = -4; // neighbours overlap
 
 PresenceAvatarsView::PresenceAvatarsView(std::shared_ptr<NativePresenceSession> session,
                                          std::shared_ptr<NativeSharedClock> clock, QWidget* parent)
-    : QWidget(parent), m_session(std::move(session)), m_clock(std::move(clock))
+    : QWidget(parent)
+    , m_session(std::move(session))
+    , m_clock(std::move(clock))
 {
     m_tick = m_clock ? m_clock->now() : QDateTime::currentDateTimeUtc();
     m_refresh = new QTimer(this);
@@ -59,7 +61,8 @@ bool PresenceAvatarsView::dark() const
 
 QList<NativePresenceEntry> PresenceAvatarsView::entries() const
 {
-    return NativePresenceEntries::entries(m_session->peers(), m_session->members(), m_session->userId(), dark(), m_tick);
+    return NativePresenceEntries::entries(m_session->peers(), m_session->members(), m_session->userId(), dark(),
+                                          m_tick);
 }
 
 void PresenceAvatarsView::refresh()

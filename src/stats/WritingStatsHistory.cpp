@@ -14,9 +14,12 @@ using namespace Qt::StringLiterals;
 QString rawValue(WritingStatsMetric metric)
 {
     switch (metric) {
-    case WritingStatsMetric::words: return u"words"_s;
-    case WritingStatsMetric::pages: return u"pages"_s;
-    case WritingStatsMetric::time: return u"time"_s;
+    case WritingStatsMetric::words:
+        return u"words"_s;
+    case WritingStatsMetric::pages:
+        return u"pages"_s;
+    case WritingStatsMetric::time:
+        return u"time"_s;
     }
     return {};
 }
@@ -24,10 +27,14 @@ QString rawValue(WritingStatsMetric metric)
 QString rawValue(WritingStatsRange range)
 {
     switch (range) {
-    case WritingStatsRange::day: return u"day"_s;
-    case WritingStatsRange::week: return u"week"_s;
-    case WritingStatsRange::month: return u"month"_s;
-    case WritingStatsRange::year: return u"year"_s;
+    case WritingStatsRange::day:
+        return u"day"_s;
+    case WritingStatsRange::week:
+        return u"week"_s;
+    case WritingStatsRange::month:
+        return u"month"_s;
+    case WritingStatsRange::year:
+        return u"year"_s;
     }
     return {};
 }
@@ -267,11 +274,14 @@ QByteArray encode(const WritingHistories& histories)
     items.reserve(histories.size());
     for (auto it = histories.cbegin(); it != histories.cend(); ++it)
         items.append({it.key(), &it.value()});
-    const QList<QByteArray> values = QtConcurrent::blockingMapped(
-        items, [](const std::pair<QString, const WritingDocumentHistory*>& item) { return encodeHistory(*item.second); });
+    const QList<QByteArray> values =
+        QtConcurrent::blockingMapped(items, [](const std::pair<QString, const WritingDocumentHistory*>& item) {
+            return encodeHistory(*item.second);
+        });
     QByteArray out = "{";
     for (qsizetype i = 0; i < items.size(); ++i) {
-        const auto key = JsonWriter::write(JSONValue(items[i].first), JsonFormat{JsonFormat::Layout::Compact, false, false});
+        const auto key =
+            JsonWriter::write(JSONValue(items[i].first), JsonFormat{JsonFormat::Layout::Compact, false, false});
         if (!key || values[i].isEmpty())
             return {};
         if (i > 0)

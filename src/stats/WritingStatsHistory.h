@@ -10,7 +10,10 @@
 // Dates of the stored histories are seconds, with a fraction, since 2001-01-01 00:00:00 UTC.
 namespace WritingStatsDate {
 inline constexpr qint64 unixOffsetSeconds = 978'307'200;
-inline double fromDateTime(const QDateTime& date) { return double(date.toMSecsSinceEpoch()) / 1000.0 - unixOffsetSeconds; }
+inline double fromDateTime(const QDateTime& date)
+{
+    return double(date.toMSecsSinceEpoch()) / 1000.0 - unixOffsetSeconds;
+}
 inline QDateTime toDateTime(double seconds)
 {
     return QDateTime::fromMSecsSinceEpoch(qint64((seconds + unixOffsetSeconds) * 1000.0), Qt::UTC);
@@ -50,8 +53,17 @@ struct WritingDocumentHistory {
 
 using WritingHistories = QHash<QString, WritingDocumentHistory>;
 
-enum class WritingStatsMetric { words, pages, time };
-enum class WritingStatsRange { day, week, month, year };
+enum class WritingStatsMetric {
+    words,
+    pages,
+    time
+};
+enum class WritingStatsRange {
+    day,
+    week,
+    month,
+    year
+};
 QString rawValue(WritingStatsMetric metric);
 QString rawValue(WritingStatsRange range);
 std::optional<WritingStatsMetric> writingStatsMetric(const QString& raw);

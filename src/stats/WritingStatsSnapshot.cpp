@@ -25,8 +25,7 @@ bool isActive(const WritingActivitySample& sample)
     return sample.words >= 1 || sample.pages >= 1;
 }
 
-template <typename Key>
-QStringList topTwo(const QMap<Key, qint64>& totals, const std::function<QString(Key)>& name)
+template<typename Key> QStringList topTwo(const QMap<Key, qint64>& totals, const std::function<QString(Key)>& name)
 {
     QList<std::pair<Key, qint64>> pairs;
     for (auto it = totals.cbegin(); it != totals.cend(); ++it)
@@ -170,9 +169,15 @@ QList<WritingChartPoint> WritingStatsSnapshot::chartPoints(WritingStatsMetric me
             if (sample.date < start || sample.date > end)
                 continue;
             switch (metric) {
-            case WritingStatsMetric::words: value += double(sample.words); break;
-            case WritingStatsMetric::pages: value += double(sample.pages); break;
-            case WritingStatsMetric::time: value += sample.activeSeconds / 60.0; break;
+            case WritingStatsMetric::words:
+                value += double(sample.words);
+                break;
+            case WritingStatsMetric::pages:
+                value += double(sample.pages);
+                break;
+            case WritingStatsMetric::time:
+                value += sample.activeSeconds / 60.0;
+                break;
             }
         }
         points.append({bucket.label, value});

@@ -26,8 +26,11 @@ WritingStatsStore& WritingStatsStore::shared()
 
 WritingStatsStore::WritingStatsStore(Defaults& defaults, QString key, std::shared_ptr<NativeSharedClock> clock,
                                      std::shared_ptr<SerialExecutor> persistQueue, QObject* parent)
-    : QObject(parent), m_defaults(defaults), m_key(std::move(key)), m_clock(std::move(clock)),
-      m_queue(std::move(persistQueue))
+    : QObject(parent)
+    , m_defaults(defaults)
+    , m_key(std::move(key))
+    , m_clock(std::move(clock))
+    , m_queue(std::move(persistQueue))
 {
     m_queue->flush();
     const std::optional<QByteArray> stored = m_defaults.dataValue(m_key);
@@ -127,9 +130,7 @@ void WritingStatsStore::schedulePersist()
         if (self && self->m_pendingSave)
             self->persistInBackground();
     };
-    m_pendingSave = m_clock->after(debounceSeconds, [fire] {
-        MainThread::run(fire);
-    });
+    m_pendingSave = m_clock->after(debounceSeconds, [fire] { MainThread::run(fire); });
 }
 
 void WritingStatsStore::persistInBackground()

@@ -79,9 +79,12 @@ QString unitWord(WritingStatsMetric metric, double total)
     const double shown = metric == WritingStatsMetric::time ? std::round(total * 10) / 10 : std::round(total);
     const qint64 n = shown == 1 ? 1 : 2;
     switch (metric) {
-    case WritingStatsMetric::words: return PluralText::count("word(s)", n);
-    case WritingStatsMetric::pages: return PluralText::count("page(s)", n);
-    case WritingStatsMetric::time: return PluralText::count("minute(s)", n);
+    case WritingStatsMetric::words:
+        return PluralText::count("word(s)", n);
+    case WritingStatsMetric::pages:
+        return PluralText::count("page(s)", n);
+    case WritingStatsMetric::time:
+        return PluralText::count("minute(s)", n);
     }
     return {};
 }
@@ -89,9 +92,12 @@ QString unitWord(WritingStatsMetric metric, double total)
 std::optional<qint64> goalOf(const WritingGoals& goals, WritingStatsMetric metric)
 {
     switch (metric) {
-    case WritingStatsMetric::words: return goals.wordsPerDay;
-    case WritingStatsMetric::pages: return goals.pagesPerDay;
-    case WritingStatsMetric::time: return goals.minutesPerDay;
+    case WritingStatsMetric::words:
+        return goals.wordsPerDay;
+    case WritingStatsMetric::pages:
+        return goals.pagesPerDay;
+    case WritingStatsMetric::time:
+        return goals.minutesPerDay;
     }
     return std::nullopt;
 }
@@ -99,8 +105,8 @@ std::optional<qint64> goalOf(const WritingGoals& goals, WritingStatsMetric metri
 QString goalBadge(qint64 goal, WritingStatsMetric metric)
 {
     const char* text = metric == WritingStatsMetric::words ? "%n word(s)"
-                       : metric == WritingStatsMetric::pages ? "%n page(s)"
-                                                             : "%n minute(s)";
+        : metric == WritingStatsMetric::pages              ? "%n page(s)"
+                                                           : "%n minute(s)";
     return u"Goal: "_s + PluralText::count(text, goal) + u" / day"_s;
 }
 

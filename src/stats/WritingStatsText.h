@@ -19,7 +19,8 @@ namespace WritingStatsText {
 std::optional<qint64> positiveInteger(const QString& text);
 
 // Minutes with at most one fraction digit; words and pages rounded, grouped as the locale groups them.
-QString currentTotal(const QList<WritingChartPoint>& points, WritingStatsMetric metric, const QLocale& locale = QLocale());
+QString currentTotal(const QList<WritingChartPoint>& points, WritingStatsMetric metric,
+                     const QLocale& locale = QLocale());
 
 QString metricTitle(WritingStatsMetric metric); // Words, Pages, Time
 QString rangeTitle(WritingStatsRange range);    // Day, Week, Month, Year

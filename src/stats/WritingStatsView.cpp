@@ -39,7 +39,8 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-QLabel* text(const QString& value, QWidget* parent, double points = 0, int weight = QFont::Normal, bool secondary = false)
+QLabel* text(const QString& value, QWidget* parent, double points = 0, int weight = QFont::Normal,
+             bool secondary = false)
 {
     auto* label = new QLabel(value, parent);
     label->setTextFormat(Qt::PlainText);
@@ -57,7 +58,11 @@ QLabel* text(const QString& value, QWidget* parent, double points = 0, int weigh
 // A rounded card: the quaternary fill at `fill` opacity and a hairline separator outline.
 class Card : public QWidget {
 public:
-    Card(double radius, double fill, QWidget* parent) : QWidget(parent), m_radius(radius), m_fill(fill) {}
+    Card(double radius, double fill, QWidget* parent)
+        : QWidget(parent)
+        , m_radius(radius)
+        , m_fill(fill)
+    {}
 
 protected:
     void paintEvent(QPaintEvent*) override
@@ -124,7 +129,11 @@ double spring(double progress)
 // a picture taken as it went. Clicks on it do nothing; while it fades out they go through to the content.
 class WritingStatsView::Scrim : public QWidget {
 public:
-    explicit Scrim(QWidget* parent) : QWidget(parent) { setObjectName(u"statsScrim"_s); }
+    explicit Scrim(QWidget* parent)
+        : QWidget(parent)
+    {
+        setObjectName(u"statsScrim"_s);
+    }
 
     double cover() const { return m_cover; }
     void setCover(double cover)
@@ -181,7 +190,9 @@ private:
 // Draws the panel it is set on scaled about its centre and faded, as far in as the motion has got.
 class WritingStatsView::PanelEffect : public QGraphicsEffect {
 public:
-    explicit PanelEffect(QObject* parent) : QGraphicsEffect(parent) {}
+    explicit PanelEffect(QObject* parent)
+        : QGraphicsEffect(parent)
+    {}
 
     void setAmount(double amount)
     {
@@ -212,8 +223,12 @@ private:
 
 WritingStatsView::WritingStatsView(WritingStatsScript script, WritingStatsStore& store, Defaults& defaults,
                                    std::function<QDateTime()> now, std::function<void()> done, QWidget* parent)
-    : QWidget(parent), m_script(std::move(script)), m_store(store), m_defaults(defaults), m_now(std::move(now)),
-      m_done(std::move(done))
+    : QWidget(parent)
+    , m_script(std::move(script))
+    , m_store(store)
+    , m_defaults(defaults)
+    , m_now(std::move(now))
+    , m_done(std::move(done))
 {
     setFixedSize(900, 720);
     setWindowTitle(u"Writing Stats"_s);
@@ -230,7 +245,8 @@ WritingStatsView::WritingStatsView(WritingStatsScript script, WritingStatsStore&
     QEasingCurve curve;
     curve.setCustomType(spring);
     m_panelMotion->setEasingCurve(curve);
-    connect(m_panelMotion, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) { showMotion(v.toDouble()); });
+    connect(m_panelMotion, &QVariantAnimation::valueChanged, this,
+            [this](const QVariant& v) { showMotion(v.toDouble()); });
     connect(m_panelMotion, &QVariantAnimation::finished, this, [this] { settleMotion(); });
     connect(&m_store, &WritingStatsStore::revisionChanged, this, [this] { rebuild(); });
     rebuild();
@@ -299,7 +315,8 @@ void WritingStatsView::saveGoals()
     for (int i = 0; i < 3; ++i)
         if (m_fields[i])
             m_goalTexts[i] = m_fields[i]->text();
-    m_store.setGoals({WritingStatsText::positiveInteger(m_goalTexts[0]), WritingStatsText::positiveInteger(m_goalTexts[1]),
+    m_store.setGoals({WritingStatsText::positiveInteger(m_goalTexts[0]),
+                      WritingStatsText::positiveInteger(m_goalTexts[1]),
                       WritingStatsText::positiveInteger(m_goalTexts[2])},
                      m_script.documentID());
     setPanels(false, false);
@@ -360,7 +377,8 @@ void WritingStatsView::setPanels(bool welcome, bool goalEditor)
     panel->setParent(m_scrim);
     panel->setAttribute(Qt::WA_StyledBackground);
     panel->setObjectName(u"statsPanel"_s);
-    panel->setStyleSheet(u"QWidget#statsPanel { background: palette(window); border: 1px solid palette(mid); border-radius: 16px; }"_s);
+    panel->setStyleSheet(
+        u"QWidget#statsPanel { background: palette(window); border: 1px solid palette(mid); border-radius: 16px; }"_s);
     auto* column = new QVBoxLayout(panel);
     auto* buttons = new QHBoxLayout;
     if (welcome) {
@@ -381,15 +399,17 @@ void WritingStatsView::setPanels(bool welcome, bool goalEditor)
             const char16_t* icon;
             const char16_t* title;
             const char16_t* description;
-        } rows[] = {{u"trophy", u"Set Goals", u"Define daily targets for pages, words, and focused writing time."},
-                    {u"chart.bar.xaxis", u"See Progress", u"Review activity by day, week, month, or year."},
-                    {u"lightbulb", u"Gain Insights", u"See streaks and discover your strongest writing days and times."}};
+        } rows[] = {
+            {u"trophy", u"Set Goals", u"Define daily targets for pages, words, and focused writing time."},
+            {u"chart.bar.xaxis", u"See Progress", u"Review activity by day, week, month, or year."},
+            {u"lightbulb", u"Gain Insights", u"See streaks and discover your strongest writing days and times."}};
         for (const auto& row : rows) {
             auto* line = new QHBoxLayout;
             line->setSpacing(18);
             auto* icon = new QLabel(panel);
             icon->setFixedWidth(42);
-            icon->setPixmap(SystemSymbol::pixmap(QString::fromUtf16(row.icon), {27, 27}, palette().color(QPalette::Highlight)));
+            icon->setPixmap(
+                SystemSymbol::pixmap(QString::fromUtf16(row.icon), {27, 27}, palette().color(QPalette::Highlight)));
             line->addWidget(icon);
             auto* texts = new QVBoxLayout;
             texts->setSpacing(3);
@@ -506,7 +526,8 @@ QWidget* WritingStatsView::statCard(const QString& title, const QString& value, 
     column->addWidget(text(title, card, 11, QFont::Bold, true));
     auto* row = new QHBoxLayout;
     row->setSpacing(5);
-    row->addWidget(text(value, card, WritingStatsText::cardValuePointSize(value), QFont::DemiBold), 0, Qt::AlignBaseline);
+    row->addWidget(text(value, card, WritingStatsText::cardValuePointSize(value), QFont::DemiBold), 0,
+                   Qt::AlignBaseline);
     if (suffix)
         row->addWidget(text(*suffix, card, 0, QFont::DemiBold, true), 0, Qt::AlignBaseline);
     row->addStretch(1);
@@ -542,18 +563,22 @@ QWidget* WritingStatsView::chartCard(QWidget* parent)
     double total = 0;
     for (const WritingChartPoint& point : points)
         total += point.value;
-    totalRow->addWidget(text(WritingStatsText::currentTotal(points, m_metric), card, 34, QFont::Medium), 0, Qt::AlignBaseline);
-    totalRow->addWidget(text(WritingStatsText::unitWord(m_metric, total), card, 0, QFont::Normal, true), 0, Qt::AlignBaseline);
+    totalRow->addWidget(text(WritingStatsText::currentTotal(points, m_metric), card, 34, QFont::Medium), 0,
+                        Qt::AlignBaseline);
+    totalRow->addWidget(text(WritingStatsText::unitWord(m_metric, total), card, 0, QFont::Normal, true), 0,
+                        Qt::AlignBaseline);
     totalRow->addStretch(1);
     left->addLayout(totalRow);
-    left->addWidget(text(QLocale().toString(now.toTimeZone(zone).date(), QLocale::LongFormat), card, 0, QFont::DemiBold, true));
+    left->addWidget(
+        text(QLocale().toString(now.toTimeZone(zone).date(), QLocale::LongFormat), card, 0, QFont::DemiBold, true));
     summary->addLayout(left);
     summary->addStretch(1);
     if (goal) {
         QLabel* badge = text(WritingStatsText::goalBadge(*goal, m_metric), card, 0, QFont::DemiBold);
         badge->setObjectName(u"goalBadge"_s);
-        badge->setStyleSheet(u"QLabel#goalBadge { color: black; background: rgba(255, 204, 0, 217); border-radius: 14px;"
-                             " padding: 7px 14px; }"_s);
+        badge->setStyleSheet(
+            u"QLabel#goalBadge { color: black; background: rgba(255, 204, 0, 217); border-radius: 14px;"
+            " padding: 7px 14px; }"_s);
         summary->addWidget(badge, 0, Qt::AlignBottom);
     }
     column->addLayout(summary);
@@ -681,9 +706,11 @@ void WritingStatsView::rebuild()
     auto* cards = new QHBoxLayout;
     cards->setSpacing(12);
     cards->addWidget(statCard(u"CURRENT STREAK"_s, QString::number(snapshot.currentStreak),
-                              WritingStatsText::streakSuffix(snapshot.currentStreak), m_content), 1);
+                              WritingStatsText::streakSuffix(snapshot.currentStreak), m_content),
+                     1);
     cards->addWidget(statCard(u"LONGEST STREAK"_s, QString::number(snapshot.longestStreak),
-                              WritingStatsText::streakSuffix(snapshot.longestStreak), m_content), 1);
+                              WritingStatsText::streakSuffix(snapshot.longestStreak), m_content),
+                     1);
     cards->addWidget(statCard(u"PEAK DAYS"_s, snapshot.peakDays, std::nullopt, m_content), 1);
     cards->addWidget(statCard(u"PEAK TIMES"_s, snapshot.peakTimes, std::nullopt, m_content), 1);
     column->addLayout(cards);
@@ -691,8 +718,9 @@ void WritingStatsView::rebuild()
     QStringList metrics;
     for (auto m : {WritingStatsMetric::words, WritingStatsMetric::pages, WritingStatsMetric::time})
         metrics.append(WritingStatsText::metricTitle(m));
-    column->addWidget(segmented(metrics, int(m_metric), 360, m_content, [this](int i) { setMetric(WritingStatsMetric(i)); }),
-                      0, Qt::AlignHCenter);
+    column->addWidget(
+        segmented(metrics, int(m_metric), 360, m_content, [this](int i) { setMetric(WritingStatsMetric(i)); }), 0,
+        Qt::AlignHCenter);
     column->addWidget(chartCard(m_content), 1);
 
     auto* footer = new QHBoxLayout;

@@ -64,7 +64,8 @@ private:
     void setPanels(bool welcome, bool goalEditor);
     void showMotion(double progress);
     void settleMotion();
-    QWidget* statCard(const QString& title, const QString& value, const std::optional<QString>& suffix, QWidget* parent);
+    QWidget* statCard(const QString& title, const QString& value, const std::optional<QString>& suffix,
+                      QWidget* parent);
     QWidget* chartCard(QWidget* parent);
     void leaveWelcome();
     qint64 timeoutMinutes() const;

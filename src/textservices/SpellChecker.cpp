@@ -48,8 +48,8 @@ QList<std::pair<qsizetype, qsizetype>> addresses(QStringView text)
         const QStringView run = text.mid(at, end - at);
         const qsizetype mark = run.indexOf(u'@');
         const bool mail = mark > 0 && run.indexOf(u'.', mark) > mark + 1;
-        const bool web = run.startsWith(u"http://", Qt::CaseInsensitive) || run.startsWith(u"https://", Qt::CaseInsensitive)
-                         || run.startsWith(u"www.", Qt::CaseInsensitive);
+        const bool web = run.startsWith(u"http://", Qt::CaseInsensitive)
+            || run.startsWith(u"https://", Qt::CaseInsensitive) || run.startsWith(u"www.", Qt::CaseInsensitive);
         if (mail || web)
             found.append({at, end});
         at = end;
@@ -68,7 +68,8 @@ SpellChecker::SpellChecker(const QString& language, const QStringList& dictionar
         const QString aff = QDir(folder).filePath(language + QStringLiteral(".aff"));
         const QString dic = QDir(folder).filePath(language + QStringLiteral(".dic"));
         if (QFile::exists(aff) && QFile::exists(dic)) {
-            m_hunspell = std::make_unique<Hunspell>(QFile::encodeName(aff).constData(), QFile::encodeName(dic).constData());
+            m_hunspell =
+                std::make_unique<Hunspell>(QFile::encodeName(aff).constData(), QFile::encodeName(dic).constData());
             break;
         }
     }
@@ -106,8 +107,7 @@ std::shared_ptr<SpellChecker> SpellChecker::shared()
 {
     // Kept for the whole run: the dictionary loads once, and ignored words last until the program quits.
     static const std::shared_ptr<SpellChecker> checker = [] {
-        const QString learned =
-            QDir(applicationDataFolder()).filePath(QStringLiteral("Spelling/LearnedWords.txt"));
+        const QString learned = QDir(applicationDataFolder()).filePath(QStringLiteral("Spelling/LearnedWords.txt"));
         auto made = std::make_shared<SpellChecker>(QLocale::system().name(), systemDictionaryFolders(), learned);
         if (!made->isAvailable())
             made = std::make_shared<SpellChecker>(QStringLiteral("en_US"), systemDictionaryFolders(), learned);
@@ -136,9 +136,8 @@ QList<MisspelledWord> SpellChecker::misspelledWords(QStringView text) const
         // Letters only: numbers, kana and ideographs are not checked against an alphabetic dictionary.
         if (segment.ruleStatus < 200 || segment.ruleStatus >= 300)
             continue;
-        if (std::any_of(skipped.cbegin(), skipped.cend(), [&](const auto& span) {
-                return segment.start >= span.first && segment.start < span.second;
-            }))
+        if (std::any_of(skipped.cbegin(), skipped.cend(),
+                        [&](const auto& span) { return segment.start >= span.first && segment.start < span.second; }))
             continue;
         // Nor words with digits in them ("30s", "B52"): no dictionary spells them.
         const QStringView word = text.mid(segment.start, segment.length());

@@ -11,8 +11,7 @@ public:
     explicit ReturnClicks(QAbstractButton& button)
         : QObject(&button)
         , m_button(button)
-    {
-    }
+    {}
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override

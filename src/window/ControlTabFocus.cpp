@@ -12,8 +12,7 @@ ControlTabFocus* installedFocus = nullptr;
 
 ControlTabFocus::ControlTabFocus(QObject* parent)
     : QObject(parent)
-{
-}
+{}
 
 void ControlTabFocus::install()
 {

@@ -17,7 +17,11 @@ class DocumentSaveStatus : public QWidget {
     Q_OBJECT
 
 public:
-    enum class Kind { Nothing, SyncStatus, SaveStatus };
+    enum class Kind {
+        Nothing,
+        SyncStatus,
+        SaveStatus
+    };
 
     struct Content {
         Kind kind = Kind::Nothing;

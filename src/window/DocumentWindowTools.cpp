@@ -67,9 +67,18 @@ public:
 
 namespace AbsentWindowTools {
 
-std::unique_ptr<DocumentListenModel> listenModel() { return std::make_unique<AbsentListenModel>(); }
-std::unique_ptr<DocumentAnalysisModel> analysisModel() { return std::make_unique<AbsentAnalysisModel>(); }
-std::unique_ptr<DocumentSharedTools> sharedTools() { return std::make_unique<AbsentSharedTools>(); }
+std::unique_ptr<DocumentListenModel> listenModel()
+{
+    return std::make_unique<AbsentListenModel>();
+}
+std::unique_ptr<DocumentAnalysisModel> analysisModel()
+{
+    return std::make_unique<AbsentAnalysisModel>();
+}
+std::unique_ptr<DocumentSharedTools> sharedTools()
+{
+    return std::make_unique<AbsentSharedTools>();
+}
 
 ListenAndAnalysisSwitch& listenAndAnalysis()
 {

@@ -21,7 +21,14 @@ class DocumentListenPlayer : public QObject {
     Q_OBJECT
 
 public:
-    enum class Status { Idle, Loading, Playing, Buffering, Paused, Ended };
+    enum class Status {
+        Idle,
+        Loading,
+        Playing,
+        Buffering,
+        Paused,
+        Ended
+    };
 
     using QObject::QObject;
 

@@ -28,8 +28,8 @@ bool filledLikeRing(const QWidget& control, const QColor& ring)
         return false;
     const QColor fill = control.palette().color(QPalette::Active, QPalette::Button);
     return std::abs(fill.red() - ring.red()) + std::abs(fill.green() - ring.green())
-               + std::abs(fill.blue() - ring.blue())
-           < 96;
+        + std::abs(fill.blue() - ring.blue())
+        < 96;
 }
 
 void drawRing(QPainter& painter, const QWidget& control, const QRectF& frame)
@@ -77,8 +77,7 @@ private:
 
 KeyboardFocusRing::KeyboardFocusRing(QObject* parent)
     : QObject(parent)
-{
-}
+{}
 
 void KeyboardFocusRing::install()
 {
@@ -104,8 +103,8 @@ bool KeyboardFocusRing::wantsRing(const QWidget& widget)
     if (const auto* text = qobject_cast<const QPlainTextEdit*>(&widget))
         return text->isReadOnly();
     return !qobject_cast<const QLineEdit*>(&widget) && !qobject_cast<const QAbstractSpinBox*>(&widget)
-           && !qobject_cast<const QMenu*>(&widget) && !qobject_cast<const QMenuBar*>(&widget)
-           && !(qobject_cast<const QComboBox*>(&widget) && static_cast<const QComboBox&>(widget).isEditable());
+        && !qobject_cast<const QMenu*>(&widget) && !qobject_cast<const QMenuBar*>(&widget)
+        && !(qobject_cast<const QComboBox*>(&widget) && static_cast<const QComboBox&>(widget).isEditable());
 }
 
 void KeyboardFocusRing::follow(QWidget* widget)
@@ -132,8 +131,8 @@ bool KeyboardFocusRing::eventFilter(QObject* watched, QEvent* event)
             break;
         auto* widget = static_cast<QWidget*>(watched);
         const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
-        const bool byKeyboard = reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason
-                                || reason == Qt::ShortcutFocusReason;
+        const bool byKeyboard =
+            reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason || reason == Qt::ShortcutFocusReason;
         // Coming back to its window, the control keeps the ring it had.
         if (reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason)
             break;

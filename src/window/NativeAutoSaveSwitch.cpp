@@ -48,8 +48,8 @@ void NativeAutoSaveSwitch::refresh()
     if (!m_document || !m_coordinator)
         return;
     const NativeScriptStorage storage = m_document->storage();
-    const NativeAutoSaveSwitchState state = NativeAutoSaveSwitchState::of(
-        m_coordinator->autoSaveAvailability(storage), storage, m_document->accessPolicy().canSave);
+    const NativeAutoSaveSwitchState state = NativeAutoSaveSwitchState::of(m_coordinator->autoSaveAvailability(storage),
+                                                                          storage, m_document->accessPolicy().canSave);
     // The document's state moves often (every save, every edited mark); the toolbar is laid out again
     // only when the switch shows something else.
     if (m_applied && state == m_state)

@@ -9,7 +9,7 @@
 // where the script lives and whether it may be saved. The switch reads "on" exactly when the script lives
 // in the cloud; turning it only asks the coordinator, so a cancelled or refused move leaves it as it was.
 struct NativeAutoSaveSwitchState {
-    bool shown = false;        // nothing at all while AutoSave is hidden
+    bool shown = false; // nothing at all while AutoSave is hidden
     bool on = false;
     bool enabled = false;
     bool labelTertiary = false; // the label steps back while AutoSave is unavailable

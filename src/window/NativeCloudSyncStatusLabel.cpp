@@ -16,15 +16,22 @@ namespace {
 QString symbolFor(Kind kind)
 {
     switch (kind) {
-    case Kind::Saved: return QStringLiteral("checkmark.icloud");
-    case Kind::Saving: return QStringLiteral("arrow.triangle.2.circlepath.icloud");
-    case Kind::Offline: return QStringLiteral("icloud.slash");
-    case Kind::Retrying: return QStringLiteral("exclamationmark.icloud");
+    case Kind::Saved:
+        return QStringLiteral("checkmark.icloud");
+    case Kind::Saving:
+        return QStringLiteral("arrow.triangle.2.circlepath.icloud");
+    case Kind::Offline:
+        return QStringLiteral("icloud.slash");
+    case Kind::Retrying:
+        return QStringLiteral("exclamationmark.icloud");
     case Kind::SignedOut:
-    case Kind::Locked: return QStringLiteral("lock.icloud");
-    case Kind::NeedsUpdate: return QStringLiteral("arrow.down.circle");
+    case Kind::Locked:
+        return QStringLiteral("lock.icloud");
+    case Kind::NeedsUpdate:
+        return QStringLiteral("arrow.down.circle");
     case Kind::Failed:
-    case Kind::Removed: return QStringLiteral("exclamationmark.icloud");
+    case Kind::Removed:
+        return QStringLiteral("exclamationmark.icloud");
     }
     return {};
 }
@@ -36,11 +43,9 @@ bool isCalm(Kind kind)
 
 } // namespace
 
-NativeCloudSyncStatusLabel::Content NativeCloudSyncStatusLabel::content(const NativeCloudScriptSyncStatus& status,
-                                                                        const std::optional<QDateTime>& lastSyncedAt,
-                                                                        const std::optional<QDateTime>& updatedFromElsewhereAt,
-                                                                        const QLocale& locale,
-                                                                        bool changesWaiting)
+NativeCloudSyncStatusLabel::Content NativeCloudSyncStatusLabel::content(
+    const NativeCloudScriptSyncStatus& status, const std::optional<QDateTime>& lastSyncedAt,
+    const std::optional<QDateTime>& updatedFromElsewhereAt, const QLocale& locale, bool changesWaiting)
 {
     if (changesWaiting && status.kind == Kind::Saved)
         return content(NativeCloudScriptSyncStatus{Kind::Saving, {}}, lastSyncedAt, updatedFromElsewhereAt, locale);
@@ -50,7 +55,8 @@ NativeCloudSyncStatusLabel::Content NativeCloudSyncStatusLabel::content(const Na
     if (shown.showsUpdate) {
         shown.symbol = QStringLiteral("icloud.and.arrow.down");
         shown.title = QStringLiteral("Updated from another device");
-        shown.toolTip = QStringLiteral("Changes saved on another device just came in. Your place in the script is kept.");
+        shown.toolTip =
+            QStringLiteral("Changes saved on another device just came in. Your place in the script is kept.");
         return shown;
     }
     shown.symbol = symbolFor(status.kind);

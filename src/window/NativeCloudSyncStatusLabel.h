@@ -22,7 +22,10 @@ class NativeCloudSyncStatusLabel : public QWidget {
     Q_OBJECT
 
 public:
-    enum class Tone { Secondary, Orange };
+    enum class Tone {
+        Secondary,
+        Orange
+    };
 
     struct Content {
         QString symbol; // the system symbol's name

@@ -24,10 +24,14 @@ using Presentation = NativePopUpMenuButton::Presentation;
 QString modeTitle(NativeEditorViewMode mode)
 {
     switch (mode) {
-    case NativeEditorViewMode::Normal: return u"Script – Normal View"_s;
-    case NativeEditorViewMode::Page: return u"Script – Page View"_s;
-    case NativeEditorViewMode::Speed: return u"Script – Speed View"_s;
-    case NativeEditorViewMode::BeatBoard: return u"Beat Board"_s;
+    case NativeEditorViewMode::Normal:
+        return u"Script – Normal View"_s;
+    case NativeEditorViewMode::Page:
+        return u"Script – Page View"_s;
+    case NativeEditorViewMode::Speed:
+        return u"Script – Speed View"_s;
+    case NativeEditorViewMode::BeatBoard:
+        return u"Beat Board"_s;
     }
     return {};
 }
@@ -35,10 +39,14 @@ QString modeTitle(NativeEditorViewMode mode)
 QString modeSymbol(NativeEditorViewMode mode)
 {
     switch (mode) {
-    case NativeEditorViewMode::Normal: return u"text.alignleft"_s;
-    case NativeEditorViewMode::Page: return u"doc.text"_s;
-    case NativeEditorViewMode::Speed: return u"text.justify.left"_s;
-    case NativeEditorViewMode::BeatBoard: return u"rectangle.grid.2x2"_s;
+    case NativeEditorViewMode::Normal:
+        return u"text.alignleft"_s;
+    case NativeEditorViewMode::Page:
+        return u"doc.text"_s;
+    case NativeEditorViewMode::Speed:
+        return u"text.justify.left"_s;
+    case NativeEditorViewMode::BeatBoard:
+        return u"rectangle.grid.2x2"_s;
     }
     return {};
 }
@@ -167,7 +175,8 @@ NativePopUpMenuButton NativeElementPicker::body(const ElementTypeWord& selected,
     NativePopUpMenuButton button;
     // The menu names its entries by text: each is the type's stored name, mapped back on a choice.
     for (const ScreenplayElementOption& option : NativeEditorConfiguration::elementOptions())
-        button.entries.append({elementTypeName(option.type), option.label, std::nullopt, selected == option.type, true});
+        button.entries.append(
+            {elementTypeName(option.type), option.label, std::nullopt, selected == option.type, true});
     button.title = selectedLabel(selected);
     button.accessibilityLabel = u"Elements"_s;
     button.accessibilityValue = button.title;
@@ -305,8 +314,8 @@ void NativeZoomSlider::mousePressEvent(QMouseEvent* event)
         return;
     }
     // A click on the track takes the knob there, and the drag goes on from it.
-    m_grabOffset = onKnob ? pressed - (across ? handle.x() : handle.y())
-                          : (across ? handle.width() : handle.height()) / 2;
+    m_grabOffset =
+        onKnob ? pressed - (across ? handle.x() : handle.y()) : (across ? handle.width() : handle.height()) / 2;
     if (!onKnob)
         setValue(unitsAtKnobEdge(pressed - m_grabOffset));
     m_dragStart = value();

@@ -23,8 +23,8 @@ NativeImportBanner::NativeImportBanner(const QString& notice, const QString& sys
     row->setSpacing(10);
 
     auto* symbol = new QLabel(this);
-    symbol->setPixmap(SystemSymbol::pixmap(systemImage, QSize(16, 16), palette().color(QPalette::WindowText),
-                                           devicePixelRatioF()));
+    symbol->setPixmap(
+        SystemSymbol::pixmap(systemImage, QSize(16, 16), palette().color(QPalette::WindowText), devicePixelRatioF()));
     m_text = new QLabel(notice, this);
     m_text->setTextFormat(Qt::PlainText);
     m_text->setWordWrap(true);
@@ -47,7 +47,10 @@ NativeImportBanner::NativeImportBanner(const QString& notice, const QString& sys
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
 }
 
-QString NativeImportBanner::shownText() const { return m_text->text(); }
+QString NativeImportBanner::shownText() const
+{
+    return m_text->text();
+}
 
 bool NativeImportBanner::eventFilter(QObject* watched, QEvent* event)
 {

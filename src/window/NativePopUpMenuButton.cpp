@@ -37,8 +37,7 @@ const QString idProperty = QStringLiteral("qwEntryID");
 
 NativePopUpMenuCoordinator::NativePopUpMenuCoordinator(QObject* parent)
     : QObject(parent)
-{
-}
+{}
 
 void NativePopUpMenuCoordinator::menuItemSelected(QAction* item)
 {
@@ -174,9 +173,9 @@ void NativePopUpButtonArtwork::paintEvent(QPaintEvent*)
         painter.setFont(titleFont(m_presentation));
         painter.setPen(secondaryLabelColor(colors));
         painter.drawText(layout.title, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, m_displayTitle);
-        const QPixmap chevron = SystemSymbol::pixmap(QStringLiteral("chevron.up.chevron.down"),
-                                                     layout.image->size().toSize(), secondaryLabelColor(colors),
-                                                     devicePixelRatioF());
+        const QPixmap chevron =
+            SystemSymbol::pixmap(QStringLiteral("chevron.up.chevron.down"), layout.image->size().toSize(),
+                                 secondaryLabelColor(colors), devicePixelRatioF());
         painter.drawPixmap(layout.image->topLeft(), chevron);
         return;
     }
@@ -185,8 +184,8 @@ void NativePopUpButtonArtwork::paintEvent(QPaintEvent*)
     painter.setPen(ink);
     painter.drawText(layout.title, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, m_displayTitle);
     if (layout.image) {
-        const QPixmap symbol = SystemSymbol::pixmap(*m_displaySystemImage, layout.image->size().toSize(), ink,
-                                                    devicePixelRatioF());
+        const QPixmap symbol =
+            SystemSymbol::pixmap(*m_displaySystemImage, layout.image->size().toSize(), ink, devicePixelRatioF());
         painter.drawPixmap(layout.image->topLeft(), symbol);
     }
 }
@@ -205,9 +204,10 @@ NativePopUpContainer::NativePopUpContainer(Presentation presentation, QWidget* p
     // Tab reaches it; Space or Return opens its menu. The face shows the focus as a ring.
     ButtonKeys::takeKeyboard(*m_button);
     m_button->setPopupMode(QToolButton::InstantPopup);
-    m_button->setStyleSheet(QStringLiteral("QToolButton { background: transparent; border: none; }"
-                                           "QToolButton:focus { border: 2px solid palette(highlight); border-radius: 5px; }"
-                                           "QToolButton::menu-indicator { image: none; width: 0; }"));
+    m_button->setStyleSheet(
+        QStringLiteral("QToolButton { background: transparent; border: none; }"
+                       "QToolButton:focus { border: 2px solid palette(highlight); border-radius: 5px; }"
+                       "QToolButton::menu-indicator { image: none; width: 0; }"));
     m_menu = new QMenu(this);
     m_button->setMenu(m_menu);
     m_coordinator = new NativePopUpMenuCoordinator(this);

@@ -29,7 +29,10 @@ struct NativeMenuEntry {
 // What a pop-up menu button shows and whom it tells of a choice. Entry titles must differ from one
 // another.
 struct NativePopUpMenuButton {
-    enum class Presentation { Toolbar, Element };
+    enum class Presentation {
+        Toolbar,
+        Element
+    };
 
     QString title;
     std::optional<QString> systemImage;

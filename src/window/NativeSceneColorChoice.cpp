@@ -17,7 +17,10 @@ NativeSceneColorChoice system(const QString& id, QColor light, QColor dark)
     return {id, NativeSceneColorChoice::Kind::System, light, dark};
 }
 
-bool isDark(const QPalette& palette) { return palette.color(QPalette::Window).lightnessF() < 0.5; }
+bool isDark(const QPalette& palette)
+{
+    return palette.color(QPalette::Window).lightnessF() < 0.5;
+}
 
 } // namespace
 
@@ -45,7 +48,10 @@ const QList<NativeSceneColorChoice>& NativeSceneColorChoice::choices()
     return list;
 }
 
-QPalette NativeSceneColorChoice::defaultPalette() { return QGuiApplication::palette(); }
+QPalette NativeSceneColorChoice::defaultPalette()
+{
+    return QGuiApplication::palette();
+}
 
 std::optional<QColor> NativeSceneColorChoice::color(const QPalette& palette) const
 {

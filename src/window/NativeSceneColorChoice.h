@@ -15,7 +15,12 @@
 // The system colours have a light and a dark shade and follow the appearance (the palette's window
 // lightness); "Custom…" is the accent colour (the palette's highlight).
 struct NativeSceneColorChoice {
-    enum class Kind { None, System, Fixed, Accent };
+    enum class Kind {
+        None,
+        System,
+        Fixed,
+        Accent
+    };
 
     QString id;
     Kind kind = Kind::None;

@@ -11,7 +11,10 @@
 #include <QMenu>
 #include <QWidgetAction>
 
-QString NativeSceneOutlineButton::displayedHeading() const { return SceneSummaryPopover::displayedHeading(scene); }
+QString NativeSceneOutlineButton::displayedHeading() const
+{
+    return SceneSummaryPopover::displayedHeading(scene);
+}
 
 using Coordinator = NativeSceneOutlineButton::Coordinator;
 
@@ -28,8 +31,14 @@ Coordinator::Coordinator(NativeSceneOutlineButton parent, QWidget* parentWidget)
     apply();
 }
 
-SceneSummaryPopover* Coordinator::popover() const { return m_popover; }
-QColorDialog* Coordinator::customColorPanel() const { return m_customColorPanel; }
+SceneSummaryPopover* Coordinator::popover() const
+{
+    return m_popover;
+}
+QColorDialog* Coordinator::customColorPanel() const
+{
+    return m_customColorPanel;
+}
 
 Coordinator::~Coordinator()
 {
@@ -70,14 +79,14 @@ QMenu* Coordinator::makeMenu()
     auto* swatches = new QWidgetAction(menu);
     QPointer<QMenu> weakMenu(menu);
     QPointer<Coordinator> weakSelf(this);
-    swatches->setDefaultWidget(new SceneColorPaletteView(
-        m_parent.sceneColor, m_parent.colorsEnabled, [weakMenu, weakSelf](std::optional<QString> text) {
-            // The menu closes first; the choice is carried out once it is gone.
-            if (weakMenu)
-                weakMenu->close();
-            if (weakSelf)
-                weakSelf->selectColor(text);
-        }));
+    swatches->setDefaultWidget(new SceneColorPaletteView(m_parent.sceneColor, m_parent.colorsEnabled,
+                                                         [weakMenu, weakSelf](std::optional<QString> text) {
+                                                             // The menu closes first; the choice is carried out once it is gone.
+                                                             if (weakMenu)
+                                                                 weakMenu->close();
+                                                             if (weakSelf)
+                                                                 weakSelf->selectColor(text);
+                                                         }));
     menu->addAction(swatches);
     menu->addSeparator();
     menu->addAction(tr("Hide Outline Editor"), this, &Coordinator::hideOutlineEditor);
@@ -135,8 +144,8 @@ void Coordinator::selectColor(const std::optional<QString>& text)
         // The panel answers only the chip that opened it last.
         static QMetaObject::Connection target;
         QObject::disconnect(target);
-        const QColor start = NativeSceneColorChoice::colorFor(m_parent.sceneColor)
-                                 .value_or(panel->palette().color(QPalette::Highlight));
+        const QColor start =
+            NativeSceneColorChoice::colorFor(m_parent.sceneColor).value_or(panel->palette().color(QPalette::Highlight));
         panel->setCurrentColor(start);
         target = connect(panel, &QColorDialog::currentColorChanged, this, &Coordinator::customColorChanged);
         m_customColorPanel = panel;

@@ -30,8 +30,14 @@ NativeSceneTimelineViewport::NativeSceneTimelineViewport(QWidget* parent)
             &NativeSceneTimelineViewport::clipViewScrolled);
 }
 
-double NativeSceneTimelineViewport::visibleWidth() const { return m_container->scrollView()->viewport()->width(); }
-double NativeSceneTimelineViewport::documentWidth() const { return m_hostingView->width(); }
+double NativeSceneTimelineViewport::visibleWidth() const
+{
+    return m_container->scrollView()->viewport()->width();
+}
+double NativeSceneTimelineViewport::documentWidth() const
+{
+    return m_hostingView->width();
+}
 double NativeSceneTimelineViewport::horizontalOffset() const
 {
     return m_container->scrollView()->horizontalScrollBar()->value();
@@ -42,7 +48,10 @@ void NativeSceneTimelineViewport::scrollTo(double x)
     m_container->scrollView()->horizontalScrollBar()->setValue(int(std::lround(x)));
 }
 
-double NativeSceneTimelineViewport::fittingWidth() const { return m_fittingWidth; }
+double NativeSceneTimelineViewport::fittingWidth() const
+{
+    return m_fittingWidth;
+}
 
 void NativeSceneTimelineViewport::clipViewScrolled()
 {

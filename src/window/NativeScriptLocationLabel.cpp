@@ -10,7 +10,8 @@
 NativeScriptLocationLabel::Content NativeScriptLocationLabel::content(NativeScriptStorage storage)
 {
     if (storage == NativeScriptStorage::Cloud)
-        return {QStringLiteral("Quirewell Cloud"), QStringLiteral("icloud"), QStringLiteral("Saved in Quirewell Cloud")};
+        return {QStringLiteral("Quirewell Cloud"), QStringLiteral("icloud"),
+                QStringLiteral("Saved in Quirewell Cloud")};
     return {QStringLiteral("This Computer"), QStringLiteral("laptopcomputer"),
             QStringLiteral("A file on this computer")};
 }

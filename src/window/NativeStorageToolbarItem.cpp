@@ -19,7 +19,10 @@ NativeStorageToolbarItem::NativeStorageToolbarItem(ScreenplayDocument& document,
     refresh();
 }
 
-QString NativeStorageToolbarItem::sharedStatusText() const { return m_statusText ? m_statusText->text() : QString(); }
+QString NativeStorageToolbarItem::sharedStatusText() const
+{
+    return m_statusText ? m_statusText->text() : QString();
+}
 
 void NativeStorageToolbarItem::refresh()
 {

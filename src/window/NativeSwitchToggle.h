@@ -10,7 +10,10 @@ class NativeSwitchToggle : public QAbstractButton {
     Q_OBJECT
 
 public:
-    enum class Size { Mini, Regular };
+    enum class Size {
+        Mini,
+        Regular
+    };
 
     explicit NativeSwitchToggle(Size size, QWidget* parent = nullptr);
 

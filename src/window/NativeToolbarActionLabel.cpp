@@ -124,8 +124,8 @@ void NativeToolbarActionLabel::paintEvent(QPaintEvent*)
     const QFontMetricsF metrics(font);
     const qreal stack = symbolHeight + gap + metrics.height();
     const qreal top = std::floor((height() - stack) / 2);
-    const QPixmap symbol = SystemSymbol::pixmap(m_systemImage, QSize(symbolHeight, symbolHeight), ink,
-                                                devicePixelRatioF());
+    const QPixmap symbol =
+        SystemSymbol::pixmap(m_systemImage, QSize(symbolHeight, symbolHeight), ink, devicePixelRatioF());
     const QPointF at(std::floor((width() - symbolHeight) / 2.0), top);
     painter.drawPixmap(at, symbol);
     // Semibold when active: the line drawing once more, half a pixel over, makes its strokes heavier.

@@ -13,8 +13,7 @@ class ToggleButtonElement final : public QAccessibleWidget {
 public:
     explicit ToggleButtonElement(NativeToolbarActionLabel* label)
         : QAccessibleWidget(label, QAccessible::Button)
-    {
-    }
+    {}
 
     QString text(QAccessible::Text t) const override
     {

@@ -80,8 +80,8 @@ void SceneColorPaletteView::selectColor(int index)
     m_onSelect(choice.id == NativeSceneColorChoice::noneID ? std::nullopt : std::optional(choice.id));
 }
 
-QImage SceneColorPaletteView::paletteImage(const NativeSceneColorChoice& choice, bool selected,
-                                           qreal devicePixelRatio, const QPalette& palette)
+QImage SceneColorPaletteView::paletteImage(const NativeSceneColorChoice& choice, bool selected, qreal devicePixelRatio,
+                                           const QPalette& palette)
 {
     const int pixels = int(std::ceil(swatchSize * devicePixelRatio));
     QImage image(pixels, pixels, QImage::Format_ARGB32_Premultiplied);

@@ -45,7 +45,7 @@ void SceneOutlineButton::setBackgroundColor(const QColor& color)
 }
 
 QColor SceneOutlineButton::background(bool isSelected, const std::optional<QString>& sceneColor,
-                                        const QPalette& palette)
+                                      const QPalette& palette)
 {
     const QColor base = NativeSceneColorChoice::colorFor(sceneColor, palette).value_or(palette.color(QPalette::Base));
     if (isSelected) {

@@ -213,7 +213,8 @@ void SceneOutlineStrip::render()
         spans.append({scene.id, scene.index});
     const QList<double> weights = m_weights.weights(model.elements, spans, m_sinceWeighed);
     m_sinceWeighed.readAt(model.elements.size());
-    m_chipWidths = SceneOutlineStripMetrics::fittedSceneWidths(weights, m_timelineZoom, m_timeline->container()->width());
+    m_chipWidths =
+        SceneOutlineStripMetrics::fittedSceneWidths(weights, m_timelineZoom, m_timeline->container()->width());
 
     const QMap<qint64, QString> colors = model.sceneColors();
     const bool colorsEnabled = m_document->accessPolicy().canEdit;

@@ -74,9 +74,18 @@ QString SceneSummaryPopover::displayedHeading(const NativeParsedScene& scene)
     return scene.heading.isEmpty() ? tr("Untitled scene") : scene.heading;
 }
 
-QString SceneSummaryPopover::headingText() const { return displayedHeading(m_scene); }
-QString SceneSummaryPopover::previewText() const { return m_preview->isVisibleTo(this) ? m_preview->text() : QString(); }
-bool SceneSummaryPopover::previewShown() const { return m_preview->isVisibleTo(this); }
+QString SceneSummaryPopover::headingText() const
+{
+    return displayedHeading(m_scene);
+}
+QString SceneSummaryPopover::previewText() const
+{
+    return m_preview->isVisibleTo(this) ? m_preview->text() : QString();
+}
+bool SceneSummaryPopover::previewShown() const
+{
+    return m_preview->isVisibleTo(this);
+}
 
 void SceneSummaryPopover::reveal(bool animated)
 {

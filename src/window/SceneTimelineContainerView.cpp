@@ -47,7 +47,10 @@ SceneTimelineContainerView::SceneTimelineContainerView(QWidget* parent)
             [this](const QVariant& value) { m_positionScroller->setAlpha(value.toDouble()); });
 }
 
-QSize SceneTimelineContainerView::sizeHint() const { return {240, controlsY + controlsHeight}; }
+QSize SceneTimelineContainerView::sizeHint() const
+{
+    return {240, controlsY + controlsHeight};
+}
 
 void SceneTimelineContainerView::resizeEvent(QResizeEvent* event)
 {

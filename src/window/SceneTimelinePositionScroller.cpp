@@ -42,7 +42,10 @@ void SceneTimelinePositionScroller::setAlpha(double alpha)
     update();
 }
 
-bool SceneTimelinePositionScroller::takesClicks() const { return m_alpha > 0.01 && isEnabled(); }
+bool SceneTimelinePositionScroller::takesClicks() const
+{
+    return m_alpha > 0.01 && isEnabled();
+}
 
 void SceneTimelinePositionScroller::updateClickThrough()
 {
@@ -109,4 +112,7 @@ void SceneTimelinePositionScroller::mouseMoveEvent(QMouseEvent* event)
     Q_EMIT scrolled(Part::Knob);
 }
 
-void SceneTimelinePositionScroller::mouseReleaseEvent(QMouseEvent*) { m_grabOffset.reset(); }
+void SceneTimelinePositionScroller::mouseReleaseEvent(QMouseEvent*)
+{
+    m_grabOffset.reset();
+}

@@ -11,7 +11,13 @@ class SceneTimelinePositionScroller : public QWidget {
     Q_OBJECT
 
 public:
-    enum class Part { DecrementPage, IncrementPage, DecrementLine, IncrementLine, Knob };
+    enum class Part {
+        DecrementPage,
+        IncrementPage,
+        DecrementLine,
+        IncrementLine,
+        Knob
+    };
 
     static constexpr double knobInset = 2;
     static constexpr double knobHeight = 8;

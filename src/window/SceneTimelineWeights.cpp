@@ -15,12 +15,16 @@ bool sameMeasure(const ScreenplayElement& a, const ScreenplayElement& b)
     return a.sharesStorageWith(b) || (sameUnits(a.text(), b.text()) && a.hasSameType(b));
 }
 
-enum class Match { Same, SameText, Changed };
+enum class Match {
+    Same,
+    SameText,
+    Changed
+};
 
 // The elements a measure read against the scene's range now: all of them, or the first ones when the
 // measure read only those.
-Match compare(const ScreenplayElementList& measured, bool whole, const ScreenplayElementList& elements,
-              qsizetype start, qsizetype end)
+Match compare(const ScreenplayElementList& measured, bool whole, const ScreenplayElementList& elements, qsizetype start,
+              qsizetype end)
 {
     if (whole ? measured.size() != end - start : measured.size() > end - start)
         return Match::Changed;
@@ -44,20 +48,17 @@ SceneTimelineWeights::SceneTimelineWeights()
         const auto width = NativeScreenplayAnalysis::sceneTimelineWidthRead(elements, start, end);
         return Weighed{width.width, width.read};
     }))
-{
-}
+{}
 
 SceneTimelineWeights::SceneTimelineWeights(Measure measure)
     : m_measure(std::move(measure))
-{
-}
+{}
 
 SceneTimelineWeights::SceneTimelineWeights(WholeMeasure measure)
     : m_measure([measure = std::move(measure)](const ScreenplayElementList& elements, qsizetype start, qsizetype end) {
         return Weighed{measure(elements, start, end), end - start};
     })
-{
-}
+{}
 
 QList<double> SceneTimelineWeights::weights(const ScreenplayElementList& elements, const QList<Scene>& scenes)
 {

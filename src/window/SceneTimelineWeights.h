@@ -67,7 +67,7 @@ private:
 
     struct Entry {
         ScreenplayElementList elements; // the scene's elements the measure read, as it read them
-        bool whole = true;               // whether those were all of the scene's
+        bool whole = true;              // whether those were all of the scene's
         double weight = 0;
         quint64 generation = 0; // the call that last used the entry
     };

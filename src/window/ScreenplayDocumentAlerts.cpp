@@ -42,7 +42,7 @@ QCoro::Task<QAbstractButton*> answerOf(QMessageBox* box)
     QPointer<QMessageBox> guard(box);
     auto answering = ScreenplayDocumentAlerts::resultOf(box);
     const std::optional<int> result = co_await answering;
-    co_return result && guard ? guard->clickedButton() : nullptr;
+    co_return result&& guard ? guard->clickedButton() : nullptr;
 }
 
 } // namespace
@@ -73,8 +73,8 @@ QCoro::Task<std::optional<int>> ScreenplayDocumentAlerts::resultOf(QDialog* dial
 }
 
 QCoro::Task<std::optional<QString>> ScreenplayDocumentAlerts::chooseSaveFile(QWidget* parent, QString title,
-                                                                            QString nameFilter, QString suffix,
-                                                                            QString suggestedName)
+                                                                             QString nameFilter, QString suffix,
+                                                                             QString suggestedName)
 {
     const bool bareName = QFileInfo(suggestedName).fileName() == suggestedName;
     auto* dialog = new QFileDialog(parent, title, bareName ? FileDialogFolder::start() : QString());
@@ -104,12 +104,13 @@ QWidget* ScreenplayDocumentAlerts::windowOf(const ScreenplayDocument* document)
     return nullptr;
 }
 
-QCoro::Task<ScreenplayDocumentPrompts::SaveAnswer> ScreenplayDocumentAlerts::askToSaveChanges(ScreenplayDocument& document)
+QCoro::Task<ScreenplayDocumentPrompts::SaveAnswer>
+ScreenplayDocumentAlerts::askToSaveChanges(ScreenplayDocument& document)
 {
-    QMessageBox* box = messageBox(windowOf(&document), QMessageBox::Warning,
-                                  QStringLiteral("Do you want to save the changes made to the document “%1”?")
-                                      .arg(document.displayName()),
-                                  QStringLiteral("Your changes will be lost if you don’t save them."));
+    QMessageBox* box = messageBox(
+        windowOf(&document), QMessageBox::Warning,
+        QStringLiteral("Do you want to save the changes made to the document “%1”?").arg(document.displayName()),
+        QStringLiteral("Your changes will be lost if you don’t save them."));
     QPushButton* save = box->addButton(QStringLiteral("Save…"), QMessageBox::AcceptRole);
     QPushButton* dontSave = box->addButton(QStringLiteral("Don’t Save"), QMessageBox::DestructiveRole);
     box->addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
@@ -174,8 +175,9 @@ QString ScreenplayDocumentAlerts::proposedSavePath(const ScreenplayDocument& doc
 
 QCoro::Task<std::optional<QString>> ScreenplayDocumentAlerts::chooseSaveLocation(ScreenplayDocument& document)
 {
-    auto choosing = chooseSaveFile(windowOf(&document), QStringLiteral("Save As"), QStringLiteral("Quirewell Screenplay (*.qwg)"),
-                                   QStringLiteral("qwg"), proposedSavePath(document));
+    auto choosing =
+        chooseSaveFile(windowOf(&document), QStringLiteral("Save As"), QStringLiteral("Quirewell Screenplay (*.qwg)"),
+                       QStringLiteral("qwg"), proposedSavePath(document));
     co_return co_await choosing;
 }
 
@@ -187,7 +189,8 @@ void ScreenplayDocumentAlerts::presentError(ScreenplayDocument* document, const 
     box->open();
 }
 
-QCoro::Task<bool> ScreenplayDocumentAlerts::offerSaveAs(ScreenplayDocument& document, const ScreenplayDocumentError& error)
+QCoro::Task<bool> ScreenplayDocumentAlerts::offerSaveAs(ScreenplayDocument& document,
+                                                        const ScreenplayDocumentError& error)
 {
     // An autosave that fails while the writer answers the same message, or chooses where to save
     // instead, says nothing more: the script stays edited and the next one tries again.

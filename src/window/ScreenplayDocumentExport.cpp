@@ -104,8 +104,8 @@ QCoro::Task<void> exportEditable(ScreenplayDocument& document, EditableFormat fo
 {
     QPointer<ScreenplayDocument> self(&document);
     const EditableFormatFacts facts = factsOf(format);
-    auto choosing = ScreenplayDocumentAlerts::chooseSaveFile(ScreenplayDocumentAlerts::windowOf(&document),
-                                                             facts.title, facts.nameFilter, facts.extension,
+    auto choosing = ScreenplayDocumentAlerts::chooseSaveFile(ScreenplayDocumentAlerts::windowOf(&document), facts.title,
+                                                             facts.nameFilter, facts.extension,
                                                              suggestedFileName(document, facts.extension));
     const std::optional<QString> path = co_await choosing;
     if (!self || !path)
@@ -130,8 +130,8 @@ QCoro::Task<void> exportEditable(ScreenplayDocument& document, EditableFormat fo
 
 QString suggestedFileName(const ScreenplayDocument& document, const QString& extension)
 {
-    const QString base = document.filePath().isEmpty() ? document.model().meta.title
-                                                       : QFileInfo(document.filePath()).completeBaseName();
+    const QString base =
+        document.filePath().isEmpty() ? document.model().meta.title : QFileInfo(document.filePath()).completeBaseName();
     return base + u'.' + extension;
 }
 
@@ -149,9 +149,9 @@ std::expected<void, ScreenplayExportError> writePDFNow(ScreenplayDocument& docum
 QCoro::Task<void> exportPDF(ScreenplayDocument& document)
 {
     QPointer<ScreenplayDocument> self(&document);
-    auto choosing = ScreenplayDocumentAlerts::chooseSaveFile(ScreenplayDocumentAlerts::windowOf(&document),
-                                                             QStringLiteral("Export as PDF"), QStringLiteral("PDF (*.pdf)"), QStringLiteral("pdf"),
-                                                             suggestedFileName(document, QStringLiteral("pdf")));
+    auto choosing = ScreenplayDocumentAlerts::chooseSaveFile(
+        ScreenplayDocumentAlerts::windowOf(&document), QStringLiteral("Export as PDF"), QStringLiteral("PDF (*.pdf)"),
+        QStringLiteral("pdf"), suggestedFileName(document, QStringLiteral("pdf")));
     const std::optional<QString> path = co_await choosing;
     if (!self || !path)
         co_return;
@@ -167,7 +167,7 @@ QCoro::Task<void> exportPDF(ScreenplayDocument& document)
 }
 
 QCoro::Task<std::expected<void, ScreenplayDocumentError>> writeEditable(ScreenplayDocument& document,
-                                                                       EditableFormat format, QString path)
+                                                                        EditableFormat format, QString path)
 {
     QPointer<ScreenplayDocument> self(&document);
     // The bytes come from the script as it stands now; later edits are not in this export.
@@ -180,8 +180,7 @@ QCoro::Task<std::expected<void, ScreenplayDocumentError>> writeEditable(Screenpl
         co_return written;
     self->recordExportedFile(path);
     if (const std::shared_ptr<AnalyticsCapture>& analytics = self->services().analytics)
-        analytics->capture(QStringLiteral("export_completed"),
-                           {{QStringLiteral("format"), factsOf(format).extension}});
+        analytics->capture(QStringLiteral("export_completed"), {{QStringLiteral("format"), factsOf(format).extension}});
     co_return written;
 }
 

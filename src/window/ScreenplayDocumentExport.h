@@ -33,13 +33,16 @@ std::expected<void, ScreenplayExportError> writePDFNow(ScreenplayDocument& docum
 QCoro::Task<void> exportPDF(ScreenplayDocument& document);
 
 // The formats a script exports to besides PDF.
-enum class EditableFormat { FDX, Fountain };
+enum class EditableFormat {
+    FDX,
+    Fountain
+};
 
 // Writes the script's file in `format` to `path`, replacing any file there whole or not at all; on
 // success the file joins the recent files and "export_completed" is recorded with "format" "fdx" or
 // "fountain". A failure leaves any file at `path` as it was and records nothing.
 QCoro::Task<std::expected<void, ScreenplayDocumentError>> writeEditable(ScreenplayDocument& document,
-                                                                       EditableFormat format, QString path);
+                                                                        EditableFormat format, QString path);
 
 // Asks where to save the FDX or Fountain file, on the script's window, then writes it. Cancelling does
 // nothing; a failure is shown to the writer and kept in the support log.

@@ -90,7 +90,8 @@ ScreenplayDocumentToolbar::ScreenplayDocumentToolbar(ScreenplayDocumentView& vie
     addButton(QStringLiteral("Writing Stats"), QStringLiteral("chart.bar.xaxis"),
               [this] { m_view.setShowsWritingStats(true); });
     addWidget(new NativeDisplayOptionsPicker(session, this));
-    addButton(QStringLiteral("Navigator"), QStringLiteral("tablecells"), [this] { Q_EMIT m_view.navigatorRequested(); });
+    addButton(QStringLiteral("Navigator"), QStringLiteral("tablecells"),
+              [this] { Q_EMIT m_view.navigatorRequested(); });
     m_changesAction = addWidget(new QWidget(this));
     m_changesAction->setVisible(false);
     addButton(QStringLiteral("Analysis"), QStringLiteral("text.magnifyingglass"),
@@ -151,16 +152,18 @@ void ScreenplayDocumentToolbar::refresh()
         m_changes = nullptr;
         if (m_changesShared) {
             const QPointer<ScreenplayDocumentView> view(&m_view);
-            m_changes = ScreenplayWindowServices::installed().changesButton(*document, [view] {
-                if (view)
-                    view->setPane(std::nullopt);
-            }, this);
+            m_changes = ScreenplayWindowServices::installed().changesButton(
+                *document,
+                [view] {
+                    if (view)
+                        view->setPane(std::nullopt);
+                },
+                this);
         }
         m_changesAction = insertWidget(before, m_changes ? m_changes : new QWidget(this));
         m_changesAction->setVisible(m_changes != nullptr);
         removeAction(before);
         delete before; // with the widget it held
-
     }
     if (m_changes)
         m_changes->setEnabled(state.changes.enabled);

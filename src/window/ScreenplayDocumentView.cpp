@@ -49,8 +49,7 @@ std::optional<qint64> integerIn(const QVariant& value)
 
 ScreenplayDocumentView::ScreenplayDocumentView(ScreenplayDocument& document, QObject* parent)
     : ScreenplayDocumentView(document, Arguments(), parent)
-{
-}
+{}
 
 ScreenplayDocumentView::ScreenplayDocumentView(ScreenplayDocument& document, Arguments arguments, QObject* parent)
     : QObject(parent)
@@ -67,17 +66,17 @@ ScreenplayDocumentView::ScreenplayDocumentView(ScreenplayDocument& document, Arg
     }
     const QString id = document.model().id;
     m_listen = arguments.previewListen ? std::move(arguments.previewListen)
-               : services.makeListenModel ? services.makeListenModel(id)
-                                          : AbsentWindowTools::listenModel();
+        : services.makeListenModel     ? services.makeListenModel(id)
+                                       : AbsentWindowTools::listenModel();
     m_analysis = arguments.previewAnalysis ? std::move(arguments.previewAnalysis)
-                 : services.makeAnalysisModel ? services.makeAnalysisModel(id)
-                                              : AbsentWindowTools::analysisModel();
+        : services.makeAnalysisModel       ? services.makeAnalysisModel(id)
+                                           : AbsentWindowTools::analysisModel();
     m_sharedTools = arguments.previewSharedTools ? std::move(arguments.previewSharedTools)
-                    : services.makeSharedTools ? services.makeSharedTools()
-                                               : AbsentWindowTools::sharedTools();
+        : services.makeSharedTools               ? services.makeSharedTools()
+                                                 : AbsentWindowTools::sharedTools();
     m_listenAndAnalysis = arguments.listenAndAnalysis ? arguments.listenAndAnalysis
-                          : services.listenAndAnalysis ? services.listenAndAnalysis
-                                                       : &AbsentWindowTools::listenAndAnalysis();
+        : services.listenAndAnalysis                  ? services.listenAndAnalysis
+                                                      : &AbsentWindowTools::listenAndAnalysis();
     m_defaults = arguments.defaults ? arguments.defaults : &Defaults::standard();
     // Writing-sprint counts are measured when the sprints are installed.
     ScreenplayDocumentMetrics::Measures measures;
@@ -85,8 +84,8 @@ ScreenplayDocumentView::ScreenplayDocumentView(ScreenplayDocument& document, Arg
     if (services.makeSprintMeasure)
         measures.measureSprint = services.makeSprintMeasure();
     const bool measuresSprint = bool(measures.measureSprint);
-    m_metrics = std::make_unique<ScreenplayDocumentMetrics>(document.model().elements, measuresSprint,
-                                                            std::move(measures));
+    m_metrics =
+        std::make_unique<ScreenplayDocumentMetrics>(document.model().elements, measuresSprint, std::move(measures));
 
     m_wasEnabled = m_listenAndAnalysis->isEnabled();
     m_wasBlocking = isBlocking();
@@ -110,10 +109,13 @@ ScreenplayDocumentView::ScreenplayDocumentView(ScreenplayDocument& document, Arg
     connect(&document, &ScreenplayDocument::contentChanged, this, &ScreenplayDocumentView::contentChanged);
     connect(&document, &ScreenplayDocument::changed, this, &ScreenplayDocumentView::documentChanged);
     // Defaults may be written from any thread; the width is followed on this one.
-    connect(m_defaults, &Defaults::valueChanged, this, [this](const QString& key) {
-        if (key == QLatin1StringView(sidePanelWidthKey))
-            Q_EMIT sidePanelWidthChanged();
-    }, Qt::AutoConnection);
+    connect(
+        m_defaults, &Defaults::valueChanged, this,
+        [this](const QString& key) {
+            if (key == QLatin1StringView(sidePanelWidthKey))
+                Q_EMIT sidePanelWidthChanged();
+        },
+        Qt::AutoConnection);
     connect(&ScreenplayWindowCommands::center(), &ScreenplayWindowCommands::posted, this,
             &ScreenplayDocumentView::answer);
 }
@@ -230,11 +232,13 @@ void ScreenplayDocumentView::appeared()
     m_listen->player().setSharedDocumentID(m_sharedDocumentID);
     // The lineage lookup may now answer otherwise for a script file whose id is not random.
     if (!m_lineageChanged) {
-        m_lineageChanged = connect(&NativeCloudNotifications::shared(), &NativeCloudNotifications::documentLineageChanged,
-                                   this, [document] {
-                                       if (document)
-                                           document->identity().adoptRandomIdentityIfNeeded(false);
-                                   }, Qt::QueuedConnection);
+        m_lineageChanged = connect(
+            &NativeCloudNotifications::shared(), &NativeCloudNotifications::documentLineageChanged, this,
+            [document] {
+                if (document)
+                    document->identity().adoptRandomIdentityIfNeeded(false);
+            },
+            Qt::QueuedConnection);
     }
 }
 
@@ -264,10 +268,13 @@ void ScreenplayDocumentView::hiddenChanged(bool hidden)
     const bool studioListenOpen = m_inspectorPane == InspectorPane::Listen && m_listen->usesStudioVoices();
     // The studio-voice change runs after the steps below, with the elements of that moment.
     const QPointer<ScreenplayDocumentView> self(this);
-    QMetaObject::invokeMethod(this, [self, hidden] {
-        if (self && self->m_document)
-            self->m_listen->setStudioAllowed(!hidden, self->m_document->model().elements);
-    }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this,
+        [self, hidden] {
+            if (self && self->m_document)
+                self->m_listen->setStudioAllowed(!hidden, self->m_document->model().elements);
+        },
+        Qt::QueuedConnection);
     if (!hidden)
         return;
     m_analysis->invalidate();
@@ -414,14 +421,17 @@ ScreenplayDocumentView::ToolbarState ScreenplayDocumentView::toolbarState() cons
     state.elementPickerEnabled = access.canEdit;
     state.writingStats = {bool(services.writingStats), access.canEdit, false, QStringLiteral("Show Writing Stats")};
     state.navigator = {bool(services.navigatorWindow), access.canNavigate, false, QStringLiteral("Show Navigator")};
-    state.changes = {m_document->sharedWindow() != nullptr && bool(services.changesButton), !blocking, false, QString()};
+    state.changes = {m_document->sharedWindow() != nullptr && bool(services.changesButton), !blocking, false,
+                     QString()};
 
     const bool enabled = m_listenAndAnalysis->isEnabled();
     const bool analysisOpen = m_inspectorPane == InspectorPane::Analysis;
     const bool listenOpen = m_inspectorPane == InspectorPane::Listen;
     state.analysis = {enabled && !m_sharedTools->hidden(), !blocking, analysisOpen,
-                      analysisOpen ? QStringLiteral("Hide Analysis (Ctrl+Alt+A)") : QStringLiteral("Show Analysis (Ctrl+Alt+A)")};
+                      analysisOpen ? QStringLiteral("Hide Analysis (Ctrl+Alt+A)")
+                                   : QStringLiteral("Show Analysis (Ctrl+Alt+A)")};
     state.listen = {enabled, !blocking, listenOpen,
-                    listenOpen ? QStringLiteral("Hide Listen (Ctrl+Shift+L)") : QStringLiteral("Show Listen (Ctrl+Shift+L)")};
+                    listenOpen ? QStringLiteral("Hide Listen (Ctrl+Shift+L)")
+                               : QStringLiteral("Show Listen (Ctrl+Shift+L)")};
     return state;
 }

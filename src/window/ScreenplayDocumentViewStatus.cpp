@@ -13,7 +13,10 @@
 
 namespace {
 
-bool isSceneHeading(const ScreenplayElement& element) { return element.type() == ElementType::Scene; }
+bool isSceneHeading(const ScreenplayElement& element)
+{
+    return element.type() == ElementType::Scene;
+}
 
 int headingsIn(const ScreenplayElementList& elements)
 {
@@ -95,7 +98,9 @@ QString ScreenplayDocumentView::currentSceneLabel() const
         return none;
     // The caret's scene is the last heading at or above its element, numbered among the headings.
     const ScreenplayElementList& elements = m_document->model().elements;
-    const auto label = [&none](int number) { return number == 0 ? none : QStringLiteral("Scene ") + QString::number(number); };
+    const auto label = [&none](int number) {
+        return number == 0 ? none : QStringLiteral("Scene ") + QString::number(number);
+    };
     SceneCount& last = m_sceneCount;
     if (last.count == elements.size() && last.index >= 0 && last.index < elements.size() && last.id == *selected
         && elements[last.index].id() == *selected)
@@ -140,7 +145,7 @@ QString ScreenplayDocumentView::saveStatusHelp() const
         const QLocale locale;
         const QDateTime local = saved->toLocalTime();
         return QStringLiteral("Last successful save: ") + locale.toString(local.date(), QLocale::LongFormat)
-               + QStringLiteral(" at ") + locale.toString(local.time(), locale.timeFormat(QLocale::ShortFormat));
+            + QStringLiteral(" at ") + locale.toString(local.time(), locale.timeFormat(QLocale::ShortFormat));
     }
     if (m_document->filePath().isEmpty())
         return QStringLiteral("This screenplay has not been saved yet.");

@@ -153,7 +153,8 @@ ScreenplayDocumentWindow::ScreenplayDocumentWindow(ScreenplayDocument& document,
         if (m_view->showsSidePanel() != bool(m_sidePanel))
             refreshSidePanel();
     });
-    connect(m_view.get(), &ScreenplayDocumentView::toolbarChanged, this, &ScreenplayDocumentWindow::refreshChangesPanel);
+    connect(m_view.get(), &ScreenplayDocumentView::toolbarChanged, this,
+            &ScreenplayDocumentWindow::refreshChangesPanel);
     // The toolbar changes with the document's state; the minimum follows only the width it needs.
     connect(m_view.get(), &ScreenplayDocumentView::toolbarChanged, this, [this] {
         if (!m_tearingDown && m_toolbar && m_toolbar->sizeHint().width() != m_toolbarWidth)
@@ -192,18 +193,36 @@ ScreenplayDocumentWindow::~ScreenplayDocumentWindow()
     delete centralWidget();
 }
 
-ScreenplayEditorSession* ScreenplayDocumentWindow::editorSession() const { return &m_view->editorSession(); }
+ScreenplayEditorSession* ScreenplayDocumentWindow::editorSession() const
+{
+    return &m_view->editorSession();
+}
 
 NativeEditorViewMode ScreenplayDocumentWindow::viewMode() const
 {
     return m_view->editorSession().viewMode();
 }
 
-double ScreenplayDocumentWindow::zoom() const { return m_view->editorSession().zoom(); }
-bool ScreenplayDocumentWindow::showsSceneStrip() const { return m_view->editorSession().showsSceneStrip(); }
-bool ScreenplayDocumentWindow::showsRuler() const { return m_view->editorSession().showsRuler(); }
-bool ScreenplayDocumentWindow::showsScriptNotes() const { return m_view->editorSession().showsScriptNotes(); }
-void ScreenplayDocumentWindow::setZoom(double percent) { m_view->editorSession().setZoom(percent); }
+double ScreenplayDocumentWindow::zoom() const
+{
+    return m_view->editorSession().zoom();
+}
+bool ScreenplayDocumentWindow::showsSceneStrip() const
+{
+    return m_view->editorSession().showsSceneStrip();
+}
+bool ScreenplayDocumentWindow::showsRuler() const
+{
+    return m_view->editorSession().showsRuler();
+}
+bool ScreenplayDocumentWindow::showsScriptNotes() const
+{
+    return m_view->editorSession().showsScriptNotes();
+}
+void ScreenplayDocumentWindow::setZoom(double percent)
+{
+    m_view->editorSession().setZoom(percent);
+}
 
 void ScreenplayDocumentWindow::refreshTitle()
 {
@@ -242,7 +261,9 @@ void ScreenplayDocumentWindow::refreshSidePanel()
             if (view)
                 view->setPane(pane);
         };
-        bindings.width = [view] { return view ? view->sidePanelWidth() : ScreenplayDocumentView::defaultSidePanelWidth; };
+        bindings.width = [view] {
+            return view ? view->sidePanelWidth() : ScreenplayDocumentView::defaultSidePanelWidth;
+        };
         bindings.setWidth = [view](double width) {
             if (view)
                 view->setSidePanelWidth(width);
@@ -271,14 +292,17 @@ void ScreenplayDocumentWindow::refreshSidePanel()
         m_sidePanelMotion->setEndValue(0);
         const QPointer<SidePanelHost> leaving = m_sidePanel;
         m_sidePanel = nullptr;
-        connect(m_sidePanelMotion, &QPropertyAnimation::finished, leaving, [this, leaving] {
-            if (m_sidePanel) // opened again meanwhile
-                return;
-            while (QLayoutItem* item = m_sidePanelSlot->layout()->takeAt(0)) {
-                delete item->widget();
-                delete item;
-            }
-        }, Qt::SingleShotConnection);
+        connect(
+            m_sidePanelMotion, &QPropertyAnimation::finished, leaving,
+            [this, leaving] {
+                if (m_sidePanel) // opened again meanwhile
+                    return;
+                while (QLayoutItem* item = m_sidePanelSlot->layout()->takeAt(0)) {
+                    delete item->widget();
+                    delete item;
+                }
+            },
+            Qt::SingleShotConnection);
         m_sidePanelMotion->start();
         refreshMinimumWidth();
     } else if (m_sidePanel) {
@@ -381,9 +405,9 @@ void ScreenplayDocumentWindow::refreshSheets()
         const QSize wanted = content->sizeHint().expandedTo(content->minimumSize());
         const QSize room = WindowPlacement::withinScreen(wanted, screen());
         const int bar = scroller->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
-        dialog->resize(WindowPlacement::withinScreen(
-            QSize(wanted.width() + (room.height() < wanted.height() ? bar : 0),
-                  wanted.height() + (room.width() < wanted.width() ? bar : 0)), screen()));
+        dialog->resize(WindowPlacement::withinScreen(QSize(wanted.width() + (room.height() < wanted.height() ? bar : 0),
+                                                           wanted.height() + (room.width() < wanted.width() ? bar : 0)),
+                                                     screen()));
         connect(dialog, &QDialog::finished, this, [closed = std::move(closed)] { closed(); });
         sheet = dialog;
         dialog->open();

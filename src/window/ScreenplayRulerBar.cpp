@@ -33,8 +33,7 @@ QColor withAlpha(QColor color, double alpha)
 
 } // namespace
 
-ScreenplayRulerBar::ScreenplayRulerBar(ScreenplayDocument& document, ScreenplayEditorSession& session,
-                                       QWidget* parent)
+ScreenplayRulerBar::ScreenplayRulerBar(ScreenplayDocument& document, ScreenplayEditorSession& session, QWidget* parent)
     : QWidget(parent)
     , m_document(&document)
     , m_session(&session)
@@ -65,7 +64,10 @@ ScreenplayRulerBar::ScreenplayRulerBar(ScreenplayDocument& document, ScreenplayE
     });
 }
 
-QSize ScreenplayRulerBar::sizeHint() const { return {int(pageWidthAtScale1 + 2 * smallestPageInset), barHeight}; }
+QSize ScreenplayRulerBar::sizeHint() const
+{
+    return {int(pageWidthAtScale1 + 2 * smallestPageInset), barHeight};
+}
 
 ScreenplayRulerGeometry ScreenplayRulerBar::shownGeometry() const
 {
@@ -235,8 +237,8 @@ void ScreenplayRulerBar::keyPressEvent(QKeyEvent* event)
         QWidget::keyPressEvent(event);
         return;
     }
-    const auto chosen = std::find(std::begin(keyboardOrder), std::end(keyboardOrder), m_keyboardHandle)
-        - std::begin(keyboardOrder);
+    const auto chosen =
+        std::find(std::begin(keyboardOrder), std::end(keyboardOrder), m_keyboardHandle) - std::begin(keyboardOrder);
     const auto count = std::ssize(keyboardOrder);
     switch (event->key()) {
     case Qt::Key_Left:

@@ -29,7 +29,10 @@ double handleX(Handle handle, const Placement& placement, const ScreenplayRulerG
     return placement.pageLeft + inches * placement.inch;
 }
 
-double tickX(int index, const Placement& placement) { return placement.pageLeft + placement.inch * index / 8; }
+double tickX(int index, const Placement& placement)
+{
+    return placement.pageLeft + placement.inch * index / 8;
+}
 
 double tickLength(int index)
 {

@@ -18,7 +18,11 @@ inline constexpr double handleWidth = 8;
 inline constexpr double handleHeight = 7;
 inline constexpr double handleHitOutset = 7;
 
-enum class Handle { FirstLine, Left, Right };
+enum class Handle {
+    FirstLine,
+    Left,
+    Right
+};
 
 // Where the page lies on a ruler of `rulerWidth`.
 struct Placement {

@@ -110,7 +110,8 @@ ScreenplayStatusBar::ScreenplayStatusBar(ScreenplayDocumentView& view, QWidget* 
     row->addWidget(divider);
 
     m_zoomOut = iconButton(QStringLiteral("minus"), QStringLiteral("Zoom Out"), this);
-    m_slider = new NativeZoomSlider(50, 200, [this](double value) { m_view.setActiveZoom(value); }, this);
+    m_slider = new NativeZoomSlider(
+        50, 200, [this](double value) { m_view.setActiveZoom(value); }, this);
     m_zoomIn = iconButton(QStringLiteral("plus"), QStringLiteral("Zoom In"), this);
     connect(m_zoomOut, &QToolButton::clicked, this, [this] { m_view.setActiveZoom(m_view.activeZoom() - 10); });
     connect(m_zoomIn, &QToolButton::clicked, this, [this] { m_view.setActiveZoom(m_view.activeZoom() + 10); });
@@ -125,8 +126,8 @@ ScreenplayStatusBar::ScreenplayStatusBar(ScreenplayDocumentView& view, QWidget* 
     row->addWidget(m_slider);
     row->addWidget(m_zoomIn);
     row->addWidget(m_percentage);
-    m_row = {m_location[0], m_location[1], m_location[2], m_saveStatus, m_icons, divider,
-             m_zoomOut, m_slider, m_zoomIn, m_percentage};
+    m_row = {m_location[0], m_location[1], m_location[2], m_saveStatus, m_icons,
+             divider,       m_zoomOut,     m_slider,      m_zoomIn,     m_percentage};
     m_yielding = {m_location[2], m_location[1], m_slider, m_saveStatus};
 
     ScreenplayEditorSession& session = view.editorSession();
@@ -142,7 +143,8 @@ ScreenplayStatusBar::ScreenplayStatusBar(ScreenplayDocumentView& view, QWidget* 
             refreshLocation();
     });
     connect(&document, &ScreenplayDocument::changed, this, &ScreenplayStatusBar::refreshEditing);
-    connect(&document, &ScreenplayDocument::changed, this, [this] { m_saveStatus->setFileHelp(m_view.saveStatusHelp()); });
+    connect(&document, &ScreenplayDocument::changed, this,
+            [this] { m_saveStatus->setFileHelp(m_view.saveStatusHelp()); });
     connect(&document, &ScreenplayDocument::editedChanged, this,
             [this] { m_saveStatus->setFileHelp(m_view.saveStatusHelp()); });
     refresh();
@@ -158,7 +160,10 @@ QStringList ScreenplayStatusBar::locationTexts() const
     return texts;
 }
 
-QString ScreenplayStatusBar::percentageText() const { return m_percentage->text(); }
+QString ScreenplayStatusBar::percentageText() const
+{
+    return m_percentage->text();
+}
 
 void ScreenplayStatusBar::refresh()
 {
@@ -226,9 +231,15 @@ int ScreenplayStatusBar::widthOf(const QList<QWidget*>& leftOut) const
     return width + spacing * std::max(0, shown - 1);
 }
 
-int ScreenplayStatusBar::fullWidth() const { return widthOf({}); }
+int ScreenplayStatusBar::fullWidth() const
+{
+    return widthOf({});
+}
 
-QSize ScreenplayStatusBar::minimumSizeHint() const { return {widthOf(m_yielding), 29}; }
+QSize ScreenplayStatusBar::minimumSizeHint() const
+{
+    return {widthOf(m_yielding), 29};
+}
 
 void ScreenplayStatusBar::resizeEvent(QResizeEvent* event)
 {

@@ -139,8 +139,7 @@ ScreenplayWindowContent::Notices ScreenplayWindowContent::currentNotices() const
         return {};
     const bool cloud = document->storage() == NativeScriptStorage::Cloud && !document->sharedWindow();
     return {document->notices().importNotice(), m_view.sharedTools().notice(), document->notices().storageNotice(),
-            document->sharedWindow() != nullptr,
-            cloud ? CloudScriptStorage::syncOf(*document) : nullptr};
+            document->sharedWindow() != nullptr, cloud ? CloudScriptStorage::syncOf(*document) : nullptr};
 }
 
 void ScreenplayWindowContent::refresh()
@@ -187,29 +186,41 @@ void ScreenplayWindowContent::rebuildBanners(const Notices& notices)
     const QPointer<ScreenplayDocument> target(document);
     const QPointer<ScreenplayDocumentView> view(&m_view);
     if (auto* sync = notices.cloudSync ? CloudScriptStorage::syncOf(*document) : nullptr) {
-        m_banners->addWidget(new NativeCloudSyncBanners(*sync, [target] {
-            const auto& show = ScreenplayWindowServices::installed().showEarlierVersions;
-            if (target && show)
-                show(*target);
-        }, m_bannerBox));
+        m_banners->addWidget(new NativeCloudSyncBanners(
+            *sync,
+            [target] {
+                const auto& show = ScreenplayWindowServices::installed().showEarlierVersions;
+                if (target && show)
+                    show(*target);
+            },
+            m_bannerBox));
     }
     if (notices.import) {
-        m_banners->addWidget(new NativeImportBanner(*notices.import, QStringLiteral("square.and.arrow.down"), [target] {
-            if (target)
-                target->notices().setImportNotice(std::nullopt);
-        }, m_bannerBox));
+        m_banners->addWidget(new NativeImportBanner(
+            *notices.import, QStringLiteral("square.and.arrow.down"),
+            [target] {
+                if (target)
+                    target->notices().setImportNotice(std::nullopt);
+            },
+            m_bannerBox));
     }
     if (notices.sharedTools) {
-        m_banners->addWidget(new NativeImportBanner(*notices.sharedTools, QStringLiteral("person.2"), [view] {
-            if (view)
-                view->sharedTools().setNotice(std::nullopt);
-        }, m_bannerBox));
+        m_banners->addWidget(new NativeImportBanner(
+            *notices.sharedTools, QStringLiteral("person.2"),
+            [view] {
+                if (view)
+                    view->sharedTools().setNotice(std::nullopt);
+            },
+            m_bannerBox));
     }
     if (notices.storage) {
-        m_banners->addWidget(new NativeImportBanner(*notices.storage, QStringLiteral("exclamationmark.icloud"), [target] {
-            if (target)
-                target->notices().setStorageNotice(std::nullopt);
-        }, m_bannerBox));
+        m_banners->addWidget(new NativeImportBanner(
+            *notices.storage, QStringLiteral("exclamationmark.icloud"),
+            [target] {
+                if (target)
+                    target->notices().setStorageNotice(std::nullopt);
+            },
+            m_bannerBox));
     }
     // Shown now rather than at the layout's next pass, so the column never draws without them.
     // The cloud banners show and hide themselves with their notice.
@@ -245,8 +256,8 @@ void ScreenplayWindowContent::refreshPageArea()
     if (!document)
         return;
     ScreenplayEditorSession& session = m_view.editorSession();
-    const bool board = session.viewMode() == NativeEditorViewMode::BeatBoard
-                       && ScreenplayWindowServices::installed().beatBoard;
+    const bool board =
+        session.viewMode() == NativeEditorViewMode::BeatBoard && ScreenplayWindowServices::installed().beatBoard;
     const bool shared = document->sharedWindow() != nullptr;
 
     if (shared != m_sharedNoticesShown) {

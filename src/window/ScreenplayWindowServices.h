@@ -52,10 +52,8 @@ struct ScreenplayWindowServices {
     std::function<QWidget*(SharedView kind, ScreenplayDocument& document, QWidget* parent)> sharedView;
     // The toolbar button of the Changes panel; it runs `onOpen` (which closes the side panel) before it
     // opens the panel.
-    std::function<QWidget*(ScreenplayDocument& document, std::function<void()> onOpen, QWidget* parent)>
-        changesButton;
-    std::function<QWidget*(ScreenplayDocument& document, ScreenplayEditorSession& session, QWidget* parent)>
-        beatBoard;
+    std::function<QWidget*(ScreenplayDocument& document, std::function<void()> onOpen, QWidget* parent)> changesButton;
+    std::function<QWidget*(ScreenplayDocument& document, ScreenplayEditorSession& session, QWidget* parent)> beatBoard;
     // The AutoSave switch of the storage toolbar item.
     std::function<QWidget*(ScreenplayDocument& document, QWidget* parent)> autoSaveSwitch;
     // The share button of the toolbar.

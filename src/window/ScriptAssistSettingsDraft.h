@@ -14,7 +14,10 @@
 // the sheet's OK hands `finished()` to the window.
 class ScriptAssistSettingsDraft {
 public:
-    enum class Panel { Lists, Options };
+    enum class Panel {
+        Lists,
+        Options
+    };
 
     // Starts on the Lists panel with the Scene Intros list and its first item selected.
     ScriptAssistSettingsDraft(ScriptAssistSettings settings, QList<ScreenplayElement> elements);

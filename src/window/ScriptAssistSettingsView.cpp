@@ -67,7 +67,8 @@ ScriptAssistSettingsView::ScriptAssistSettingsView(QList<ScreenplayElement> elem
     m_listsButton = group->buttons().at(0);
     m_optionsButton = group->buttons().at(1);
     m_listsButton->setChecked(true);
-    connect(m_listsButton, &QAbstractButton::clicked, this, [this] { showPanel(ScriptAssistSettingsDraft::Panel::Lists); });
+    connect(m_listsButton, &QAbstractButton::clicked, this,
+            [this] { showPanel(ScriptAssistSettingsDraft::Panel::Lists); });
     connect(m_optionsButton, &QAbstractButton::clicked, this,
             [this] { showPanel(ScriptAssistSettingsDraft::Panel::Options); });
     layout->addWidget(segments, 0, Qt::AlignHCenter);

@@ -32,14 +32,17 @@ SidePanelHost::SidePanelHost(DocumentListenPlayer& player, Bindings bindings, QW
     QWidget* analysis = bindings.analysis ? bindings.analysis(nullptr) : nullptr;
     QWidget* listen = bindings.listen ? bindings.listen(nullptr) : nullptr;
     const bool showsAnalysis = bindings.showsAnalysis && bindings.showsAnalysis();
-    m_panel = new DocumentSidePanel(std::move(pane), std::move(width), isListening(), showsAnalysis, analysis, listen,
-                                    this);
+    m_panel =
+        new DocumentSidePanel(std::move(pane), std::move(width), isListening(), showsAnalysis, analysis, listen, this);
     layout->addWidget(m_panel);
     connect(&player, &DocumentListenPlayer::statusChanged, this, &SidePanelHost::refresh);
     refresh();
 }
 
-bool SidePanelHost::isListening() const { return DocumentListenPlayer::isListening(m_player.status()); }
+bool SidePanelHost::isListening() const
+{
+    return DocumentListenPlayer::isListening(m_player.status());
+}
 
 void SidePanelHost::refresh()
 {

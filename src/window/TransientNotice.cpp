@@ -9,7 +9,7 @@
 
 namespace {
 
-constexpr int inset = 16; // from the parent's sides and foot
+constexpr int inset = 16;    // from the parent's sides and foot
 constexpr int clearance = 8; // between the notice and the line it keeps clear of
 
 } // namespace

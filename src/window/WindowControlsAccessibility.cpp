@@ -13,8 +13,7 @@ class RulerElement final : public QAccessibleWidget {
 public:
     explicit RulerElement(QWidget* ruler)
         : QAccessibleWidget(ruler, QAccessible::Slider)
-    {
-    }
+    {}
 
     // The handle the arrow keys move, and how (the ruler's own description says both).
     QString text(QAccessible::Text t) const override
@@ -29,8 +28,7 @@ class ScrollerElement final : public QAccessibleWidget, public QAccessibleValueI
 public:
     explicit ScrollerElement(SceneTimelinePositionScroller* scroller)
         : QAccessibleWidget(scroller, QAccessible::ScrollBar)
-    {
-    }
+    {}
 
     void* interface_cast(QAccessible::InterfaceType type) override
     {

@@ -16,7 +16,7 @@ constexpr int rowHeight = 16;
 bool stopsTab(const QWidget& widget, const QWidget& window)
 {
     return (widget.focusPolicy() & Qt::TabFocus) && widget.isVisible() && widget.isEnabled()
-           && widget.window() == &window && !widget.focusProxy();
+        && widget.window() == &window && !widget.focusProxy();
 }
 
 // 0 for the toolbar, 2 for the status bar at the foot, 1 for everything between.

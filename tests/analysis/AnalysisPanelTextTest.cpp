@@ -24,8 +24,8 @@ ModelFinding note(const QString& title, std::optional<QString> importance = std:
 
 Run finished(QList<ModelFinding> findings)
 {
-    return {RunStatus::Succeeded, std::nullopt, std::move(findings), 0, u"2026-03-10T10:00:00.250Z"_s, u"r"_s,
-            std::nullopt, std::nullopt};
+    return {RunStatus::Succeeded,          std::nullopt, std::move(findings), 0,
+            u"2026-03-10T10:00:00.250Z"_s, u"r"_s,       std::nullopt,        std::nullopt};
 }
 
 class AnalysisPanelTextTest : public testing::Test {
@@ -61,9 +61,9 @@ TEST_F(AnalysisPanelTextTest, FooterOnlyForDroppedNotesOfAFinishedRead)
 
 TEST_F(AnalysisPanelTextTest, VisibleNotesHideLowLowAndSortByImportanceStably)
 {
-    const auto visible = visibleNotes({note(u"a"_s, u"low"_s, u"medium"_s), note(u"b"_s, u"low"_s, u"low"_s),
-                                       note(u"c"_s, u"high"_s), note(u"d"_s), note(u"e"_s, u"medium"_s),
-                                       note(u"f"_s, u"high"_s)});
+    const auto visible =
+        visibleNotes({note(u"a"_s, u"low"_s, u"medium"_s), note(u"b"_s, u"low"_s, u"low"_s), note(u"c"_s, u"high"_s),
+                      note(u"d"_s), note(u"e"_s, u"medium"_s), note(u"f"_s, u"high"_s)});
 
     QStringList titles;
     for (const auto& n : visible)
@@ -94,7 +94,8 @@ TEST_F(AnalysisPanelTextTest, LabelsAndTags)
 
 TEST_F(AnalysisPanelTextTest, HeadlinesAndHandledToggle)
 {
-    const QList<ModelFinding> three{note(u"a"_s, std::nullopt, std::nullopt, 1), note(u"b"_s, std::nullopt, std::nullopt, 2),
+    const QList<ModelFinding> three{note(u"a"_s, std::nullopt, std::nullopt, 1),
+                                    note(u"b"_s, std::nullopt, std::nullopt, 2),
                                     note(u"c"_s, std::nullopt, std::nullopt, 3)};
     States states;
     for (const auto& n : three)
@@ -134,14 +135,14 @@ TEST_F(AnalysisPanelTextTest, ChangeLine)
 {
     const auto n = [](int id) { return note(u"x"_s, std::nullopt, std::nullopt, id); };
 
-    EXPECT_EQ(results(finished({n(1), n(2), n(3), n(4), n(5)}), {}, QList<ModelFinding>{n(3), n(4), n(5), n(6)}, false,
-                      false)
-                  .changeLine,
-              u"2 new since your last read, 1 gone, and 3 still here."_s);
-    EXPECT_EQ(results(finished({n(1), n(2), n(3), n(4)}), {}, QList<ModelFinding>{n(1), n(2), n(3), n(4), n(9)}, false,
-                      false)
-                  .changeLine,
-              u"1 gone and 4 still here."_s);
+    EXPECT_EQ(
+        results(finished({n(1), n(2), n(3), n(4), n(5)}), {}, QList<ModelFinding>{n(3), n(4), n(5), n(6)}, false, false)
+            .changeLine,
+        u"2 new since your last read, 1 gone, and 3 still here."_s);
+    EXPECT_EQ(
+        results(finished({n(1), n(2), n(3), n(4)}), {}, QList<ModelFinding>{n(1), n(2), n(3), n(4), n(9)}, false, false)
+            .changeLine,
+        u"1 gone and 4 still here."_s);
     EXPECT_FALSE(results(finished({n(1)}), {}, QList<ModelFinding>{n(1)}, false, false).changeLine);
     EXPECT_FALSE(results(finished({n(1)}), {}, std::nullopt, false, false).changeLine);
     const auto low = note(u"hidden"_s, u"low"_s, u"low"_s, 7);

@@ -46,19 +46,20 @@ TEST_P(RunDecodeTest, RequiredFieldsHaveNoDefaults)
 
 INSTANTIATE_TEST_SUITE_P(
     Table, RunDecodeTest,
-    testing::Values(RunCase{run, true}, RunCase{R"({"status":"running","droppedUnanchored":0})", false},
-                    RunCase{R"({"status":"running","findings":[]})", false},
-                    RunCase{R"({"status":"running","findings":[],"droppedUnanchored":1.5})", false},
-                    RunCase{R"({"status":"running","findings":[],"droppedUnanchored":0,"stage":null,"runId":"r"})",
-                            true},
-                    RunCase{R"({"status":"running","findings":[],"droppedUnanchored":0,"needsScript":"yes"})", false},
-                    RunCase{R"({"status":"succeeded","findings":[{"concerns":[],"detail":"d","elementIds":[1]}],"droppedUnanchored":0})",
-                            false}));
+    testing::Values(
+        RunCase{run, true}, RunCase{R"({"status":"running","droppedUnanchored":0})", false},
+        RunCase{R"({"status":"running","findings":[]})", false},
+        RunCase{R"({"status":"running","findings":[],"droppedUnanchored":1.5})", false},
+        RunCase{R"({"status":"running","findings":[],"droppedUnanchored":0,"stage":null,"runId":"r"})", true},
+        RunCase{R"({"status":"running","findings":[],"droppedUnanchored":0,"needsScript":"yes"})", false},
+        RunCase{
+            R"({"status":"succeeded","findings":[{"concerns":[],"detail":"d","elementIds":[1]}],"droppedUnanchored":0})",
+            false}));
 
 TEST(NativeAnalysisAPITest, NullOptionalsDecodeEmptyAndAreLeftOutWhenWritten)
 {
-    const auto note = ModelFinding::read(*JsonReader::read(
-        QByteArray(R"({"concerns":["b","a"],"detail":"d","elementIds":[3,1],"title":"t","importance":null,"confidence":null,"consider":null,"extra":1})")));
+    const auto note = ModelFinding::read(*JsonReader::read(QByteArray(
+        R"({"concerns":["b","a"],"detail":"d","elementIds":[3,1],"title":"t","importance":null,"confidence":null,"consider":null,"extra":1})")));
 
     ASSERT_TRUE(note);
     EXPECT_FALSE(note->importance);
@@ -80,9 +81,9 @@ QByteArray written(const auto& value)
 TEST(NativeAnalysisAPITest, EveryRunStatusReadsAsItsValueAndIsWrittenBackAsItCame)
 {
     const std::pair<const char*, RunStatus> cases[] = {
-        {"running", RunStatus::Running},     {"succeeded", RunStatus::Succeeded}, {"failed", RunStatus::Failed},
-        {"expired", RunStatus::Expired},     {"locked", RunStatus::Locked},       {"unreadable", RunStatus::Unreadable},
-        {"paused", RunStatus::Other},        {"Running", RunStatus::Other},       {"", RunStatus::Other},
+        {"running", RunStatus::Running}, {"succeeded", RunStatus::Succeeded}, {"failed", RunStatus::Failed},
+        {"expired", RunStatus::Expired}, {"locked", RunStatus::Locked},       {"unreadable", RunStatus::Unreadable},
+        {"paused", RunStatus::Other},    {"Running", RunStatus::Other},       {"", RunStatus::Other},
     };
     for (const auto& [text, status] : cases) {
         const QByteArray body = R"({"status":")" + QByteArray(text) + R"(","findings":[],"droppedUnanchored":0})";
@@ -105,8 +106,8 @@ TEST(NativeAnalysisAPITest, EveryRunStageReadsAsItsValueAndIsWrittenBackAsItCame
         {"review", RunStage::Other},  {"Scene", RunStage::Other},
     };
     for (const auto& [text, stage] : cases) {
-        const QByteArray body
-            = R"({"status":"running","stage":")" + QByteArray(text) + R"(","findings":[],"droppedUnanchored":0})";
+        const QByteArray body =
+            R"({"status":"running","stage":")" + QByteArray(text) + R"(","findings":[],"droppedUnanchored":0})";
 
         const auto read = Run::read(*JsonReader::read(body));
 
@@ -121,13 +122,13 @@ TEST(NativeAnalysisAPITest, EveryRunStageReadsAsItsValueAndIsWrittenBackAsItCame
 TEST(NativeAnalysisAPITest, EveryFindingLevelReadsAsItsValueAndIsWrittenBackAsItCame)
 {
     const std::pair<const char*, FindingLevel> cases[] = {
-        {"high", FindingLevel::High}, {"medium", FindingLevel::Medium}, {"low", FindingLevel::Low},
+        {"high", FindingLevel::High},      {"medium", FindingLevel::Medium}, {"low", FindingLevel::Low},
         {"critical", FindingLevel::Other}, {"LOW", FindingLevel::Other},
     };
     for (const auto& [text, level] : cases) {
         const QByteArray value = QByteArray(text);
         const QByteArray body = R"({"concerns":[],"confidence":")" + value
-                                + R"(","detail":"d","elementIds":[1],"importance":")" + value + R"(","title":"t"})";
+            + R"(","detail":"d","elementIds":[1],"importance":")" + value + R"(","title":"t"})";
 
         const auto read = ModelFinding::read(*JsonReader::read(body));
 
@@ -144,7 +145,8 @@ TEST(NativeAnalysisAPITest, BodiesCarryElementsAsTheScriptFileWritesThem)
     element.setOmitted(true);
 
     EXPECT_EQ(startBody(u"doc"_s, {element}).toStdString(),
-              QByteArray(R"({"documentId":"doc","elements":[{"id":7,"omitted":true,"type":"action","text":"a\/b"}]})").toStdString());
+              QByteArray(R"({"documentId":"doc","elements":[{"id":7,"omitted":true,"type":"action","text":"a\/b"}]})")
+                  .toStdString());
     EXPECT_EQ(scriptBody({}), QByteArray(R"({"elements":[]})"));
     EXPECT_EQ(stateBody(u"doc"_s, u"n"_s, NativeAnalysis::FindingState::working),
               QByteArray(R"({"documentId":"doc","key":"n","state":"working"})"));

@@ -37,12 +37,12 @@ TEST(NativeAnalysisAuditTest, EmptyListsAndOmittedOnlyGiveNothing)
 
 TEST(NativeAnalysisAuditTest, EmptyElementsWarnExceptGeneral)
 {
-    const auto issues = audit(script({{u"action"_s, u"  \n "_s}, {u"general"_s, u""_s}, {u"character"_s, u""_s},
-                                      {u"action"_s, u"x"_s}}));
+    const auto issues = audit(
+        script({{u"action"_s, u"  \n "_s}, {u"general"_s, u""_s}, {u"character"_s, u""_s}, {u"action"_s, u"x"_s}}));
 
     ASSERT_EQ(issues.size(), 2);
-    EXPECT_EQ(issues[0], (AuditIssue{u"empty-element"_s, 1, u"action elements should not be empty."_s,
-                                     Severity::warning}));
+    EXPECT_EQ(issues[0],
+              (AuditIssue{u"empty-element"_s, 1, u"action elements should not be empty."_s, Severity::warning}));
     EXPECT_EQ(codes({issues[1]}), QStringList{u"empty-element@3"_s}); // never a block break
 }
 
@@ -59,45 +59,43 @@ TEST_P(ShapeTest, FlagsOnlyBadShapes)
     const ShapeCase& c = GetParam();
     // The cue is the last element so its block rule says nothing.
     const auto issues = audit(script({{c.type, c.text}}));
-    const QString code = c.type == u"scene"_s       ? u"scene-heading-shape"_s
-                         : c.type == u"character"_s ? u"character-cue-shape"_s
-                                                    : u"transition-shape"_s;
+    const QString code = c.type == u"scene"_s ? u"scene-heading-shape"_s
+        : c.type == u"character"_s            ? u"character-cue-shape"_s
+                                              : u"transition-shape"_s;
 
     EXPECT_EQ(issues.size() == 1 && issues[0].code == code, c.flagged) << c.text.toStdString();
     EXPECT_LE(issues.size(), 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Headings, ShapeTest,
-    testing::Values(ShapeCase{u"scene"_s, u"int. kitchen - day"_s, false},
-                    ShapeCase{u"scene"_s, u"EST. CITY - DAY"_s, false},
-                    ShapeCase{u"scene"_s, u"I/E. CAR - NIGHT"_s, false},
-                    ShapeCase{u"scene"_s, u"EXT/INT. PORCH"_s, false},
-                    ShapeCase{u"scene"_s, u"INT./EXT. PORCH"_s, false},
-                    ShapeCase{u"scene"_s, u"INT.KITCHEN - DAY"_s, true}, ShapeCase{u"scene"_s, u"INT."_s, true},
-                    ShapeCase{u"scene"_s, u"KITCHEN"_s, true}));
+INSTANTIATE_TEST_SUITE_P(Headings, ShapeTest,
+                         testing::Values(ShapeCase{u"scene"_s, u"int. kitchen - day"_s, false},
+                                         ShapeCase{u"scene"_s, u"EST. CITY - DAY"_s, false},
+                                         ShapeCase{u"scene"_s, u"I/E. CAR - NIGHT"_s, false},
+                                         ShapeCase{u"scene"_s, u"EXT/INT. PORCH"_s, false},
+                                         ShapeCase{u"scene"_s, u"INT./EXT. PORCH"_s, false},
+                                         ShapeCase{u"scene"_s, u"INT.KITCHEN - DAY"_s, true},
+                                         ShapeCase{u"scene"_s, u"INT."_s, true},
+                                         ShapeCase{u"scene"_s, u"KITCHEN"_s, true}));
 
 INSTANTIATE_TEST_SUITE_P(
     Cues, ShapeTest,
-    testing::Values(ShapeCase{u"character"_s, u"JOHN"_s, false},
-                    ShapeCase{u"character"_s, u"JOHN (V.O.)"_s, false},
-                    ShapeCase{u"character"_s, u"MRS. O’NEIL"_s, false},
-                    ShapeCase{u"character"_s, u"R2-D2"_s, false}, ShapeCase{u"character"_s, u"JOSÉ"_s, false},
-                    ShapeCase{u"character"_s, u"John"_s, true}, ShapeCase{u"character"_s, u"JOHN!"_s, true},
-                    ShapeCase{u"character"_s, u"JOHN:"_s, true}, ShapeCase{u"character"_s, u"STRAßE"_s, true}));
+    testing::Values(ShapeCase{u"character"_s, u"JOHN"_s, false}, ShapeCase{u"character"_s, u"JOHN (V.O.)"_s, false},
+                    ShapeCase{u"character"_s, u"MRS. O’NEIL"_s, false}, ShapeCase{u"character"_s, u"R2-D2"_s, false},
+                    ShapeCase{u"character"_s, u"JOSÉ"_s, false}, ShapeCase{u"character"_s, u"John"_s, true},
+                    ShapeCase{u"character"_s, u"JOHN!"_s, true}, ShapeCase{u"character"_s, u"JOHN:"_s, true},
+                    ShapeCase{u"character"_s, u"STRAßE"_s, true}));
 
-INSTANTIATE_TEST_SUITE_P(
-    Transitions, ShapeTest,
-    testing::Values(ShapeCase{u"transition"_s, u"CUT TO:"_s, false},
-                    ShapeCase{u"transition"_s, u"SMASH CUT TO:"_s, false},
-                    ShapeCase{u"transition"_s, u"FADE IN:"_s, false},
-                    ShapeCase{u"transition"_s, u"FADE OUT."_s, false},
-                    ShapeCase{u"transition"_s, u"FADE OUT"_s, false},
-                    ShapeCase{u"transition"_s, u"CUT TO BLACK."_s, false},
-                    ShapeCase{u"transition"_s, u"HARD CUT TO BLACK"_s, false},
-                    ShapeCase{u"transition"_s, u"cut to:"_s, true},
-                    ShapeCase{u"transition"_s, u"FADE TO BLACK."_s, true},
-                    ShapeCase{u"transition"_s, u"DISSOLVE:"_s, true}));
+INSTANTIATE_TEST_SUITE_P(Transitions, ShapeTest,
+                         testing::Values(ShapeCase{u"transition"_s, u"CUT TO:"_s, false},
+                                         ShapeCase{u"transition"_s, u"SMASH CUT TO:"_s, false},
+                                         ShapeCase{u"transition"_s, u"FADE IN:"_s, false},
+                                         ShapeCase{u"transition"_s, u"FADE OUT."_s, false},
+                                         ShapeCase{u"transition"_s, u"FADE OUT"_s, false},
+                                         ShapeCase{u"transition"_s, u"CUT TO BLACK."_s, false},
+                                         ShapeCase{u"transition"_s, u"HARD CUT TO BLACK"_s, false},
+                                         ShapeCase{u"transition"_s, u"cut to:"_s, true},
+                                         ShapeCase{u"transition"_s, u"FADE TO BLACK."_s, true},
+                                         ShapeCase{u"transition"_s, u"DISSOLVE:"_s, true}));
 
 struct NeighbourCase {
     const char* name;
@@ -121,31 +119,35 @@ QList<ScreenplayElement> cueOmittedDialogue()
 
 INSTANTIATE_TEST_SUITE_P(
     Blocks, NeighbourTest,
-    testing::Values(
-        NeighbourCase{"cue_then_action",
-                      script({{u"character"_s, u"ANN"_s}, {u"action"_s, u"She goes."_s}}),
-                      {u"character-block-break@1"_s}},
-        NeighbourCase{"lower_cue_then_action",
-                      script({{u"character"_s, u"ann"_s}, {u"action"_s, u"She goes."_s}}),
-                      {u"character-cue-shape@1"_s, u"character-block-break@1"_s}},
-        NeighbourCase{"omitted_is_no_neighbour", cueOmittedDialogue(), {}},
-        NeighbourCase{"parenthetical_opens", script({{u"parenthetical"_s, u"(soft)"_s}, {u"dialogue"_s, u"Hi."_s}}),
-                      {u"parenthetical-entry@1"_s}},
-        NeighbourCase{"two_parentheticals",
-                      script({{u"character"_s, u"ANN"_s}, {u"parenthetical"_s, u"(a)"_s},
-                              {u"parenthetical"_s, u"(b)"_s}, {u"dialogue"_s, u"Hi."_s}}),
-                      {u"parenthetical-exit@2"_s, u"parenthetical-entry@3"_s}},
-        NeighbourCase{"parenthetical_ends",
-                      script({{u"character"_s, u"ANN"_s}, {u"parenthetical"_s, u"(a)"_s}}),
-                      {u"parenthetical-exit@2"_s}},
-        NeighbourCase{"dialogue_chain",
-                      script({{u"character"_s, u"ANN"_s}, {u"parenthetical"_s, u"(a)"_s}, {u"dialogue"_s, u"Hi."_s},
-                              {u"dialogue"_s, u"Again."_s}}),
-                      {}},
-        NeighbourCase{"dialogue_first", script({{u"dialogue"_s, u"Hi."_s}}), {u"dialogue-entry@1"_s}},
-        NeighbourCase{"dialogue_after_heading",
-                      script({{u"scene"_s, u"INT. A - DAY"_s}, {u"dialogue"_s, u"Hi."_s}}),
-                      {u"dialogue-entry@2"_s}}),
+    testing::Values(NeighbourCase{"cue_then_action",
+                                  script({{u"character"_s, u"ANN"_s}, {u"action"_s, u"She goes."_s}}),
+                                  {u"character-block-break@1"_s}},
+                    NeighbourCase{"lower_cue_then_action",
+                                  script({{u"character"_s, u"ann"_s}, {u"action"_s, u"She goes."_s}}),
+                                  {u"character-cue-shape@1"_s, u"character-block-break@1"_s}},
+                    NeighbourCase{"omitted_is_no_neighbour", cueOmittedDialogue(), {}},
+                    NeighbourCase{"parenthetical_opens",
+                                  script({{u"parenthetical"_s, u"(soft)"_s}, {u"dialogue"_s, u"Hi."_s}}),
+                                  {u"parenthetical-entry@1"_s}},
+                    NeighbourCase{"two_parentheticals",
+                                  script({{u"character"_s, u"ANN"_s},
+                                          {u"parenthetical"_s, u"(a)"_s},
+                                          {u"parenthetical"_s, u"(b)"_s},
+                                          {u"dialogue"_s, u"Hi."_s}}),
+                                  {u"parenthetical-exit@2"_s, u"parenthetical-entry@3"_s}},
+                    NeighbourCase{"parenthetical_ends",
+                                  script({{u"character"_s, u"ANN"_s}, {u"parenthetical"_s, u"(a)"_s}}),
+                                  {u"parenthetical-exit@2"_s}},
+                    NeighbourCase{"dialogue_chain",
+                                  script({{u"character"_s, u"ANN"_s},
+                                          {u"parenthetical"_s, u"(a)"_s},
+                                          {u"dialogue"_s, u"Hi."_s},
+                                          {u"dialogue"_s, u"Again."_s}}),
+                                  {}},
+                    NeighbourCase{"dialogue_first", script({{u"dialogue"_s, u"Hi."_s}}), {u"dialogue-entry@1"_s}},
+                    NeighbourCase{"dialogue_after_heading",
+                                  script({{u"scene"_s, u"INT. A - DAY"_s}, {u"dialogue"_s, u"Hi."_s}}),
+                                  {u"dialogue-entry@2"_s}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(NativeAnalysisAuditTest, IssueCarriesSeverityAndMessage)

@@ -18,8 +18,7 @@ using namespace NativeAnalysisCalls;
 
 namespace {
 
-template <typename T>
-T analysisCallsRun(QCoro::Task<T>&& task)
+template<typename T> T analysisCallsRun(QCoro::Task<T>&& task)
 {
     return waitForTask(std::move(task));
 }
@@ -28,8 +27,11 @@ const QString doc = u"0f8fad5b-d9cb-469f-a165-70867728950e"_s;
 
 QJsonObject note(const QString& title, int id)
 {
-    return {{u"concerns"_s, QJsonArray{u"pacing"_s}}, {u"detail"_s, u"Detail."_s}, {u"elementIds"_s, QJsonArray{id}},
-            {u"title"_s, title}, {u"importance"_s, u"high"_s}};
+    return {{u"concerns"_s, QJsonArray{u"pacing"_s}},
+            {u"detail"_s, u"Detail."_s},
+            {u"elementIds"_s, QJsonArray{id}},
+            {u"title"_s, title},
+            {u"importance"_s, u"high"_s}};
 }
 
 class NativeAnalysisCallsTest : public testing::Test {
@@ -48,7 +50,8 @@ protected:
     }
     QString started()
     {
-        auto answer = analysisCallsRun(startAnalysis(client(), doc, {ScreenplayElement(1, u"action"_s, u"Hi."_s)}, account.token));
+        auto answer = analysisCallsRun(
+            startAnalysis(client(), doc, {ScreenplayElement(1, u"action"_s, u"Hi."_s)}, account.token));
         return answer ? answer->runId : QString();
     }
 };
@@ -75,7 +78,8 @@ TEST_F(NativeAnalysisCallsTest, AReadFromStartToStoredNotesAndTriage)
     ASSERT_TRUE(stored);
     EXPECT_EQ(stored->findingsCt, u"sealed-text"_s);
     EXPECT_TRUE(stored->findings.isEmpty());
-    EXPECT_TRUE(analysisCallsRun(postFindingState(client(), doc, u"note-1"_s, NativeAnalysis::FindingState::done, account.token)));
+    EXPECT_TRUE(analysisCallsRun(
+        postFindingState(client(), doc, u"note-1"_s, NativeAnalysis::FindingState::done, account.token)));
 
     auto overview = analysisCallsRun(analysisOverview(client(), doc, account.token));
     ASSERT_TRUE(overview);
@@ -167,16 +171,14 @@ TEST_F(NativeAnalysisCallsTest, ATriageAnswerThatDecodesIsAcceptedWhateverItsOkS
         QByteArray body;
         bool accepted;
     } cases[] = {
-        {R"({"ok":false})", true},
-        {R"({"ok":true,"extra":1})", true},
-        {R"({"ok":"yes"})", false},
-        {R"({"ok":null})", false},
+        {R"({"ok":false})", true},  {R"({"ok":true,"extra":1})", true},
+        {R"({"ok":"yes"})", false}, {R"({"ok":null})", false},
         {R"({})", false},
     };
     for (const auto& c : cases) {
         service.addFault({.method = "POST", .path = "/api/intelligence/analysis/findings", .body = c.body});
-        const auto answer =
-            analysisCallsRun(postFindingState(client(), doc, u"n"_s, NativeAnalysis::FindingState::working, account.token));
+        const auto answer = analysisCallsRun(
+            postFindingState(client(), doc, u"n"_s, NativeAnalysis::FindingState::working, account.token));
         EXPECT_EQ(bool(answer), c.accepted) << c.body.constData();
         if (!c.accepted && !answer) {
             EXPECT_EQ(answer.error().cloudError(), NativeCloudError::invalidResponse()) << c.body.constData();

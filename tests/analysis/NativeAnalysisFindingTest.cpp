@@ -45,8 +45,8 @@ TEST(NativeAnalysisFindingTest, EmptyScriptHasNoFindings)
 TEST(NativeAnalysisFindingTest, FixtureScriptGivesItsTable)
 {
     const QList<ScreenplayElement> elements{
-        element(10, u"scene"_s, u"KITCHEN"_s),       element(11, u"action"_s, u""_s),
-        element(12, u"character"_s, u"ANN"_s),       element(13, u"action"_s, u"She leaves."_s),
+        element(10, u"scene"_s, u"KITCHEN"_s),        element(11, u"action"_s, u""_s),
+        element(12, u"character"_s, u"ANN"_s),        element(13, u"action"_s, u"She leaves."_s),
         element(14, u"scene"_s, u"INT.HALL - DAY"_s), element(15, u"scene"_s, u"int. hall - day"_s),
         element(16, u"scene"_s, u"garden"_s),
     };
@@ -71,7 +71,7 @@ TEST(NativeAnalysisFindingTest, FixtureScriptGivesItsTable)
 TEST(NativeAnalysisFindingTest, ContinuityFindingsAreNotesAfterFormat)
 {
     const QList<ScreenplayElement> elements{
-        element(1, u"scene"_s, u"INT. KITCHEN - DAY"_s), element(2, u"action"_s, u"x"_s),
+        element(1, u"scene"_s, u"INT. KITCHEN - DAY"_s),    element(2, u"action"_s, u"x"_s),
         element(3, u"scene"_s, u"INT. KITCHEN. - NIGHT"_s), element(4, u"dialogue"_s, u"Hi."_s),
         element(5, u"scene"_s, u"INT. Kitchen - DAY"_s),
     };
@@ -95,7 +95,8 @@ TEST(NativeAnalysisFindingTest, RepeatedIdRanksByFirstOccurrence)
     // Two warnings of one group and severity: the one whose element comes first leads, even though its id
     // also appears at the end of the script.
     const QList<ScreenplayElement> elements{
-        element(7, u"transition"_s, u"dissolve"_s), element(8, u"scene"_s, u"nowhere"_s),
+        element(7, u"transition"_s, u"dissolve"_s),
+        element(8, u"scene"_s, u"nowhere"_s),
         element(7, u"action"_s, u"x"_s),
     };
 

@@ -30,8 +30,11 @@ const QString analysisModelDoc = u"quirewell-0f8fad5b-d9cb-469f-a165-70867728950
 
 QJsonObject analysisModelNote(const QString& title, int id, const QString& concern = u"pacing"_s)
 {
-    return {{u"concerns"_s, QJsonArray{concern}}, {u"detail"_s, QString(u"Detail of "_s + title)}, {u"elementIds"_s, QJsonArray{id}},
-            {u"title"_s, title}, {u"importance"_s, u"high"_s}};
+    return {{u"concerns"_s, QJsonArray{concern}},
+            {u"detail"_s, QString(u"Detail of "_s + title)},
+            {u"elementIds"_s, QJsonArray{id}},
+            {u"title"_s, title},
+            {u"importance"_s, u"high"_s}};
 }
 
 // One application instance: its own network session, token store, opt-in (following the account) and
@@ -53,14 +56,10 @@ struct Instance {
             std::make_shared<E2EEAccountKey>(*E2EEAccountKey::fromRawRepresentation(QByteArray(32, keyFill))),
             account.userId};
         const NativeCloudAPIClient client(service.baseUrl(), &network, &log);
-        waitForTask(optIn.preferences.followAccount(NativeListenAndAnalysisAccount::live(client),
-                                                       [this] { return credentials.token(); }, nullptr));
-        NativeAnalysisModel::Services services{client,
-                                               &credentials,
-                                               [this] { return key; },
-                                               &analytics,
-                                               &optIn.preferences,
-                                               clock};
+        waitForTask(optIn.preferences.followAccount(
+            NativeListenAndAnalysisAccount::live(client), [this] { return credentials.token(); }, nullptr));
+        NativeAnalysisModel::Services services{client,     &credentials,       [this] { return key; },
+                                               &analytics, &optIn.preferences, clock};
         model = std::make_unique<NativeAnalysisModel>(documentID, std::move(services));
     }
 };
@@ -73,7 +72,9 @@ protected:
 
     void script(const QJsonArray& steps)
     {
-        ASSERT_EQ(service.sendJson("POST", "/__control/analysis/script", {{u"documentId"_s, analysisModelDoc}, {u"steps"_s, steps}})
+        ASSERT_EQ(service
+                      .sendJson("POST", "/__control/analysis/script",
+                                {{u"documentId"_s, analysisModelDoc}, {u"steps"_s, steps}})
                       .status,
                   200);
     }
@@ -85,7 +86,9 @@ TEST_F(NativeAnalysisModelTest, AReadIsSealedStoredAndOpenedAndTriagedByAnotherI
 {
     script({QJsonObject{{u"status"_s, u"running"_s}, {u"stage"_s, u"scene"_s}, {u"needsScript"_s, true}},
             QJsonObject{{u"status"_s, u"succeeded"_s},
-                        {u"findings"_s, QJsonArray{analysisModelNote(u"Slow middle"_s, 1), analysisModelNote(u"Thin villain"_s, 2, u"character"_s)}}}});
+                        {u"findings"_s,
+                         QJsonArray{analysisModelNote(u"Slow middle"_s, 1),
+                                    analysisModelNote(u"Thin villain"_s, 2, u"character"_s)}}}});
     Instance first(service, account, clock);
     Instance second(service, account, clock);
 
@@ -99,8 +102,8 @@ TEST_F(NativeAnalysisModelTest, AReadIsSealedStoredAndOpenedAndTriagedByAnotherI
     EXPECT_EQ(first.model->run()->status, NativeAnalysisAPI::RunStatus::Succeeded);
     ASSERT_EQ(first.model->run()->findings.size(), 2);
     EXPECT_EQ(first.analytics.names(), (QStringList{u"analysis_started"_s, u"analysis_completed"_s}));
-    const auto overview = service.send("GET", "/api/intelligence/analysis?documentId=" + analysisModelDoc.toLatin1(), {},
-                                       {{"Authorization", "Bearer " + account.token.toUtf8()}});
+    const auto overview = service.send("GET", "/api/intelligence/analysis?documentId=" + analysisModelDoc.toLatin1(),
+                                       {}, {{"Authorization", "Bearer " + account.token.toUtf8()}});
     EXPECT_FALSE(overview.body.contains("Slow middle"));
 
     second.model->load();
@@ -112,9 +115,8 @@ TEST_F(NativeAnalysisModelTest, AReadIsSealedStoredAndOpenedAndTriagedByAnotherI
     // Other requests may follow the mark's own: any of them is the one looked for.
     ASSERT_TRUE(eventually([&] {
         const auto requests = service.requestLog();
-        return std::any_of(requests.begin(), requests.end(), [](const auto& request) {
-            return request.path == "/api/intelligence/analysis/findings";
-        });
+        return std::any_of(requests.begin(), requests.end(),
+                           [](const auto& request) { return request.path == "/api/intelligence/analysis/findings"; });
     }));
     service.clearLog();
     first.model->load();
@@ -125,7 +127,8 @@ TEST_F(NativeAnalysisModelTest, AReadIsSealedStoredAndOpenedAndTriagedByAnotherI
 TEST_F(NativeAnalysisModelTest, TheScriptGoesWithAPollOnlyWhileTheOptInStillAllowsIt)
 {
     script({QJsonObject{{u"status"_s, u"running"_s}, {u"stage"_s, u"scene"_s}, {u"needsScript"_s, true}},
-            QJsonObject{{u"status"_s, u"succeeded"_s}, {u"findings"_s, QJsonArray{analysisModelNote(u"Slow middle"_s, 1)}}}});
+            QJsonObject{{u"status"_s, u"succeeded"_s},
+                        {u"findings"_s, QJsonArray{analysisModelNote(u"Slow middle"_s, 1)}}}});
     Instance one(service, account, clock);
     service.addFault({.method = "POST", .path = "/api/intelligence/analysis", .hold = true});
     one.model->start(elements());
@@ -191,9 +194,8 @@ TEST_F(NativeAnalysisModelTest, FinishedStatusesSetThePhase)
 
     script({QJsonObject{{u"status"_s, u"expired"_s}}});
     one.model->start(elements());
-    ASSERT_TRUE(eventually([&] {
-        return phaseIs(one, Kind::idle) && one.model->run()->status == NativeAnalysisAPI::RunStatus::Expired;
-    }));
+    ASSERT_TRUE(eventually(
+        [&] { return phaseIs(one, Kind::idle) && one.model->run()->status == NativeAnalysisAPI::RunStatus::Expired; }));
     EXPECT_EQ(one.analytics.names().last(), u"analysis_expired"_s);
 }
 
@@ -264,11 +266,15 @@ TEST_F(NativeAnalysisModelTest, InvalidateWhileTheStartIsInFlightDropsItsSuccess
 
 TEST_F(NativeAnalysisModelTest, AFailedMarkReturnsToThePreviousStateWithANotice)
 {
-    script({QJsonObject{{u"status"_s, u"succeeded"_s}, {u"findings"_s, QJsonArray{analysisModelNote(u"Slow middle"_s, 1)}}}});
+    script({QJsonObject{{u"status"_s, u"succeeded"_s},
+                        {u"findings"_s, QJsonArray{analysisModelNote(u"Slow middle"_s, 1)}}}});
     Instance one(service, account, clock);
     one.model->start(elements());
     // Settled: the overview that follows a finished read has been shown too (it rebuilds the states).
-    ASSERT_TRUE(eventually([&] { return phaseIs(one, Kind::idle) && one.model->allowance() && one.model->run() && !one.model->run()->findings.isEmpty(); }));
+    ASSERT_TRUE(eventually([&] {
+        return phaseIs(one, Kind::idle) && one.model->allowance() && one.model->run()
+            && !one.model->run()->findings.isEmpty();
+    }));
     const QString key = one.model->run()->findings[0].key();
 
     // An answer that does not decode is a failure.
@@ -282,10 +288,14 @@ TEST_F(NativeAnalysisModelTest, AFailedMarkReturnsToThePreviousStateWithANotice)
 
 TEST_F(NativeAnalysisModelTest, ATriageAnswerOfOkFalseIsAccepted)
 {
-    script({QJsonObject{{u"status"_s, u"succeeded"_s}, {u"findings"_s, QJsonArray{analysisModelNote(u"Slow middle"_s, 1)}}}});
+    script({QJsonObject{{u"status"_s, u"succeeded"_s},
+                        {u"findings"_s, QJsonArray{analysisModelNote(u"Slow middle"_s, 1)}}}});
     Instance one(service, account, clock);
     one.model->start(elements());
-    ASSERT_TRUE(eventually([&] { return phaseIs(one, Kind::idle) && one.model->allowance() && one.model->run() && !one.model->run()->findings.isEmpty(); }));
+    ASSERT_TRUE(eventually([&] {
+        return phaseIs(one, Kind::idle) && one.model->allowance() && one.model->run()
+            && !one.model->run()->findings.isEmpty();
+    }));
     const QString key = one.model->run()->findings[0].key();
     service.clearLog();
 
@@ -295,9 +305,9 @@ TEST_F(NativeAnalysisModelTest, ATriageAnswerOfOkFalseIsAccepted)
     // The second mark's request leaves only after the first's answer has been taken in.
     ASSERT_TRUE(eventually([&] {
         const auto requests = service.requestLog();
-        return std::count_if(requests.begin(), requests.end(), [](const auto& request) {
-                   return request.path == "/api/intelligence/analysis/findings";
-               }) == 2;
+        return std::count_if(requests.begin(), requests.end(),
+                             [](const auto& request) { return request.path == "/api/intelligence/analysis/findings"; })
+            == 2;
     }));
 
     EXPECT_FALSE(one.model->notice());
@@ -306,11 +316,15 @@ TEST_F(NativeAnalysisModelTest, ATriageAnswerOfOkFalseIsAccepted)
 
 TEST_F(NativeAnalysisModelTest, MarksOfOneNoteGoInOrderAndALaterMarkSurvivesAnEarlierFailure)
 {
-    script({QJsonObject{{u"status"_s, u"succeeded"_s}, {u"findings"_s, QJsonArray{analysisModelNote(u"Slow middle"_s, 1)}}}});
+    script({QJsonObject{{u"status"_s, u"succeeded"_s},
+                        {u"findings"_s, QJsonArray{analysisModelNote(u"Slow middle"_s, 1)}}}});
     Instance one(service, account, clock);
     one.model->start(elements());
     // Settled: the overview that follows a finished read has been shown too (it rebuilds the states).
-    ASSERT_TRUE(eventually([&] { return phaseIs(one, Kind::idle) && one.model->allowance() && one.model->run() && !one.model->run()->findings.isEmpty(); }));
+    ASSERT_TRUE(eventually([&] {
+        return phaseIs(one, Kind::idle) && one.model->allowance() && one.model->run()
+            && !one.model->run()->findings.isEmpty();
+    }));
     const QString key = one.model->run()->findings[0].key();
     service.clearLog();
 
@@ -325,19 +339,25 @@ TEST_F(NativeAnalysisModelTest, MarksOfOneNoteGoInOrderAndALaterMarkSurvivesAnEa
 
 TEST_F(NativeAnalysisModelTest, AnotherAccountKeyOpensNothingAndMapsNoState)
 {
-    script({QJsonObject{{u"status"_s, u"succeeded"_s}, {u"findings"_s, QJsonArray{analysisModelNote(u"Slow middle"_s, 1)}}}});
+    script({QJsonObject{{u"status"_s, u"succeeded"_s},
+                        {u"findings"_s, QJsonArray{analysisModelNote(u"Slow middle"_s, 1)}}}});
     Instance one(service, account, clock);
     one.model->start(elements());
     // Settled: the overview that follows a finished read has been shown too (it rebuilds the states).
-    ASSERT_TRUE(eventually([&] { return phaseIs(one, Kind::idle) && one.model->allowance() && one.model->run() && !one.model->run()->findings.isEmpty(); }));
+    ASSERT_TRUE(eventually([&] {
+        return phaseIs(one, Kind::idle) && one.model->allowance() && one.model->run()
+            && !one.model->run()->findings.isEmpty();
+    }));
     const QString key = one.model->run()->findings[0].key();
     one.model->mark(key, FindingState::done);
-    ASSERT_TRUE(eventually([&] { return !service.requestLog().isEmpty() && service.requestLog().last().path.endsWith("/findings"); }));
+    ASSERT_TRUE(eventually(
+        [&] { return !service.requestLog().isEmpty() && service.requestLog().last().path.endsWith("/findings"); }));
 
     // Another account key unlocked on this computer: its note ids differ, so nothing maps the old state.
     one.key->account = std::make_shared<E2EEAccountKey>(*E2EEAccountKey::fromRawRepresentation(QByteArray(32, 'z')));
     one.model->load();
-    ASSERT_TRUE(eventually([&] { return one.model->run() && one.model->run()->status == NativeAnalysisAPI::RunStatus::Unreadable; }));
+    ASSERT_TRUE(eventually(
+        [&] { return one.model->run() && one.model->run()->status == NativeAnalysisAPI::RunStatus::Unreadable; }));
 
     EXPECT_EQ(one.model->state(key), FindingState::open);
 }

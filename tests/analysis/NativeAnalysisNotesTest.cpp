@@ -17,7 +17,12 @@ CloudLibraryDecryption::Key key(char fill, const QString& user = u"user-1"_s)
 }
 
 const QList<ModelFinding> notes{
-    {{u"pacing"_s}, FindingLevel::High, u"Cut the middle."_s, u"The middle drags."_s, {3, 4}, FindingLevel::High,
+    {{u"pacing"_s},
+     FindingLevel::High,
+     u"Cut the middle."_s,
+     u"The middle drags."_s,
+     {3, 4},
+     FindingLevel::High,
      u"Slow middle"_s},
     {{}, std::nullopt, std::nullopt, u"Plain."_s, {}, std::nullopt, u"Note"_s},
 };

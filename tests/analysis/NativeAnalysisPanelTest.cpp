@@ -35,8 +35,11 @@ const QString analysisPanelDoc = u"0f8fad5b-d9cb-469f-a165-70867728950e"_s;
 
 QJsonObject analysisPanelNote(const QString& title, int id, const QString& importance = u"high"_s)
 {
-    return {{u"concerns"_s, QJsonArray{u"pacing"_s}}, {u"detail"_s, u"The middle sags where the chase stalls."_s},
-            {u"consider"_s, u"Cut the second stake-out."_s}, {u"elementIds"_s, QJsonArray{id}}, {u"title"_s, title},
+    return {{u"concerns"_s, QJsonArray{u"pacing"_s}},
+            {u"detail"_s, u"The middle sags where the chase stalls."_s},
+            {u"consider"_s, u"Cut the second stake-out."_s},
+            {u"elementIds"_s, QJsonArray{id}},
+            {u"title"_s, title},
             {u"importance"_s, importance}};
 }
 
@@ -82,9 +85,13 @@ protected:
     void SetUp() override
     {
         credentials.storeSessionToken(account.token);
-        model = std::make_unique<NativeAnalysisModel>(
-            analysisPanelDoc, NativeAnalysisModel::Services{{service.baseUrl(), &network, &log}, &credentials, [this] { return key; },
-                                               nullptr, &optIn.preferences, clock});
+        model = std::make_unique<NativeAnalysisModel>(analysisPanelDoc,
+                                                      NativeAnalysisModel::Services{{service.baseUrl(), &network, &log},
+                                                                                    &credentials,
+                                                                                    [this] { return key; },
+                                                                                    nullptr,
+                                                                                    &optIn.preferences,
+                                                                                    clock});
         NativeAnalysisPanelEnvironment environment;
         environment.document = &document;
         environment.elements = [this] { return elements; };
@@ -100,7 +107,8 @@ protected:
     }
     void script(const QJsonArray& steps)
     {
-        service.sendJson("POST", "/__control/analysis/script", {{u"documentId"_s, analysisPanelDoc}, {u"steps"_s, steps}});
+        service.sendJson("POST", "/__control/analysis/script",
+                         {{u"documentId"_s, analysisPanelDoc}, {u"steps"_s, steps}});
     }
     // Once every motion has come to rest, as the writer sees the panel.
     bool settled() const
@@ -174,7 +182,9 @@ TEST_F(NativeAnalysisPanelTest, AReadUnderWayThenItsResultsWithNewTags)
 {
     script({QJsonObject{{u"status"_s, u"running"_s}, {u"stage"_s, u"scene"_s}},
             QJsonObject{{u"status"_s, u"succeeded"_s},
-                        {u"findings"_s, QJsonArray{analysisPanelNote(u"The middle drags"_s, 1), analysisPanelNote(u"Thin villain"_s, 2, u"medium"_s)}}}});
+                        {u"findings"_s,
+                         QJsonArray{analysisPanelNote(u"The middle drags"_s, 1),
+                                    analysisPanelNote(u"Thin villain"_s, 2, u"medium"_s)}}}});
     showAndLoad();
 
     buttons(*panel, u"Read the Whole Script"_s)[0]->click();
@@ -186,13 +196,15 @@ TEST_F(NativeAnalysisPanelTest, AReadUnderWayThenItsResultsWithNewTags)
     EXPECT_TRUE(shows(*panel, u"2 notes to work through"_s));
     save(u"results-first"_s);
 
-    script({QJsonObject{{u"status"_s, u"succeeded"_s},
-                        {u"findings"_s, QJsonArray{analysisPanelNote(u"The middle drags"_s, 1), analysisPanelNote(u"A new worry"_s, 9, u"low"_s)}}}});
+    script({QJsonObject{
+        {u"status"_s, u"succeeded"_s},
+        {u"findings"_s,
+         QJsonArray{analysisPanelNote(u"The middle drags"_s, 1), analysisPanelNote(u"A new worry"_s, 9, u"low"_s)}}}});
     buttons(*panel, u"Read Again"_s)[0]->click();
     // Settled once the overview after the second read is shown (it rebuilds the triage states).
     ASSERT_TRUE(eventually([&] {
         return model->phase().is(Kind::idle) && model->run()->findingsCt && model->previousFindings()
-               && model->allowance() && model->allowance()->used == 2;
+            && model->allowance() && model->allowance()->used == 2;
     }));
     EXPECT_TRUE(shows(*panel, u"1 new since your last read, 1 gone, and 1 still here."_s));
     EXPECT_TRUE(shows(*panel, u"New"_s));
@@ -224,8 +236,11 @@ TEST_F(NativeAnalysisPanelTest, AReadUnderWayThenItsResultsWithNewTags)
 TEST_F(NativeAnalysisPanelTest, AFailureShowsItsSupportCodeAndTryAgain)
 {
     showAndLoad();
-    service.addFault({.method = "POST", .path = "/api/intelligence/analysis", .status = 503,
-                      .headers = {{"X-Request-Id", "7K2QM-4XB9T"}}, .body = R"({"error":"The reader is resting."})"});
+    service.addFault({.method = "POST",
+                      .path = "/api/intelligence/analysis",
+                      .status = 503,
+                      .headers = {{"X-Request-Id", "7K2QM-4XB9T"}},
+                      .body = R"({"error":"The reader is resting."})"});
 
     buttons(*panel, u"Read the Whole Script"_s)[0]->click();
     ASSERT_TRUE(eventually([&] { return model->phase().is(Kind::failed); }));
@@ -290,8 +305,11 @@ TEST_F(NativeAnalysisPanelTest, APhaseChangeEasesInAndEndsOpaque)
 // its full height, opaque, chevron down) or fully closed.
 TEST(CraftFindingRowTest, OpensAndClosesToRest)
 {
-    const NativeAnalysisAPI::ModelFinding finding{{u"pacing"_s}, std::nullopt, u"Cut the second stake-out."_s,
-                                                  u"The middle sags where the chase stalls."_s, {4},
+    const NativeAnalysisAPI::ModelFinding finding{{u"pacing"_s},
+                                                  std::nullopt,
+                                                  u"Cut the second stake-out."_s,
+                                                  u"The middle sags where the chase stalls."_s,
+                                                  {4},
                                                   NativeAnalysisAPI::FindingLevel::High,
                                                   u"The middle drags"_s};
     struct Case {
@@ -301,14 +319,15 @@ TEST(CraftFindingRowTest, OpensAndClosesToRest)
         bool waitBetween; // false: the second click comes while the first motion runs
         bool endsOpen;
     };
-    for (const Case& c : {Case{"one click opens", false, 1, true, true}, Case{"two close again", false, 2, true, false},
-                          Case{"a click mid-way turns back", false, 2, false, false},
-                          Case{"an open row closes", true, 1, true, false},
-                          Case{"three quick clicks end open", false, 3, false, true}}) {
+    for (const Case& c :
+         {Case{"one click opens", false, 1, true, true}, Case{"two close again", false, 2, true, false},
+          Case{"a click mid-way turns back", false, 2, false, false}, Case{"an open row closes", true, 1, true, false},
+          Case{"three quick clicks end open", false, 3, false, true}}) {
         SCOPED_TRACE(c.name);
         QList<bool> reported;
-        CraftFindingRow row(finding, NativeAnalysis::FindingState::open, false, c.startsOpen, [](auto) {}, [] {},
-                            [&](bool open) { reported.append(open); });
+        CraftFindingRow row(
+            finding, NativeAnalysis::FindingState::open, false, c.startsOpen, [](auto) {}, [] {},
+            [&](bool open) { reported.append(open); });
         row.resize(320, row.sizeHint().height());
         row.show();
         for (int i = 0; i < c.clicks; ++i) {
@@ -336,4 +355,3 @@ TEST(CraftFindingRowTest, OpensAndClosesToRest)
 }
 
 } // namespace
-

@@ -45,11 +45,11 @@ protected:
         environment.insert(u"XDG_DATA_HOME"_s, dataFolder());
         environment.insert(u"XDG_CONFIG_HOME"_s, m_home.filePath(u"config"_s));
         environment.insert(u"XDG_CACHE_HOME"_s, m_home.filePath(u"cache"_s));
-        environment.insert(u"ASAN_OPTIONS"_s, u"handle_segv=0:handle_sigbus=0:handle_abort=0:handle_sigill=0:"
-                                              u"handle_sigfpe=0:detect_leaks=0"_s);
+        environment.insert(u"ASAN_OPTIONS"_s,
+                           u"handle_segv=0:handle_sigbus=0:handle_abort=0:handle_sigill=0:"
+                           u"handle_sigfpe=0:detect_leaks=0"_s);
         child.setProcessEnvironment(environment);
-        child.start(QStringLiteral(QW_APP_CRASH_CHILD),
-                    {dsn(), QString::fromLatin1(order), QString::fromLatin1(how)});
+        child.start(QStringLiteral(QW_APP_CRASH_CHILD), {dsn(), QString::fromLatin1(order), QString::fromLatin1(how)});
         ASSERT_TRUE(child.waitForFinished(60'000)) << order << ' ' << how;
     }
 
@@ -66,18 +66,14 @@ TEST_F(AppCrashReportsTest, EveryCrashIsWrittenWholeAndSentAtTheNextStartInEithe
     struct Case {
         const char* order;
         const char* how;
-        int code; // the signal's si_code: the kernel's for a fault, SI_USER for kill
+        int code;   // the signal's si_code: the kernel's for a fault, SI_USER for kill
         bool traps; // a fault of the module's own inside a call comes first and is its trap
     };
     const Case cases[] = {
-        {"engine-first", "segv", SEGV_MAPERR, false},
-        {"engine-first", "segv-in-call", SEGV_MAPERR, false},
-        {"engine-first", "kill", SI_USER, false},
-        {"engine-first", "trap-then-segv", SEGV_MAPERR, true},
-        {"reports-first", "segv", SEGV_MAPERR, false},
-        {"reports-first", "segv-in-call", SEGV_MAPERR, false},
-        {"reports-first", "kill", SI_USER, false},
-        {"reports-first", "trap-then-segv", SEGV_MAPERR, true},
+        {"engine-first", "segv", SEGV_MAPERR, false},  {"engine-first", "segv-in-call", SEGV_MAPERR, false},
+        {"engine-first", "kill", SI_USER, false},      {"engine-first", "trap-then-segv", SEGV_MAPERR, true},
+        {"reports-first", "segv", SEGV_MAPERR, false}, {"reports-first", "segv-in-call", SEGV_MAPERR, false},
+        {"reports-first", "kill", SI_USER, false},     {"reports-first", "trap-then-segv", SEGV_MAPERR, true},
     };
     const QByteArray json = "{\"QuirewellCrashReportDSN\":\"" + dsn().toUtf8() + "\"}";
     const std::optional<QuirewellAppInformation> information = QuirewellAppInformation::read(json);
@@ -117,7 +113,8 @@ TEST_F(AppCrashReportsTest, EveryCrashIsWrittenWholeAndSentAtTheNextStartInEithe
             QTemporaryDir settings;
             Defaults defaults(settings.filePath(u"defaults.ini"_s));
             ManualClock clock;
-            NativeMainThreadWatchdog watchdog(clock, [] { return quint64(0); }, [](const auto&) {});
+            NativeMainThreadWatchdog watchdog(
+                clock, [] { return quint64(0); }, [](const auto&) {});
             QuirewellCrashReports next(*information, pendingFolder());
             NativeCrashReporting reporting(defaults, watchdog);
             reporting.setClient(&next);
@@ -157,7 +154,8 @@ TEST_F(AppCrashReportsTest, TheFoldersCrashReportingMakesArePrivate)
     ASSERT_EQ(child.exitStatus(), QProcess::CrashExit);
     // Every folder the child made under its home: the data folder, the program's folder in it and the
     // pending folder, and the settings' folder.
-    const auto userBits = QFileDevice::Permissions(QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser);
+    const auto userBits =
+        QFileDevice::Permissions(QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser);
     QStringList folders;
     QDirIterator it(m_home.path(), QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden, QDirIterator::Subdirectories);
     while (it.hasNext())
@@ -166,7 +164,6 @@ TEST_F(AppCrashReportsTest, TheFoldersCrashReportingMakesArePrivate)
     for (const QString& folder : folders)
         EXPECT_EQ(QFileInfo(folder).permissions() & ~userBits, ownerOnly) << folder.toStdString();
     for (const QString& name : pendingFiles())
-        EXPECT_EQ(QFileInfo(QDir(pendingFolder()).filePath(name)).permissions()
-                      & ~userBits,
+        EXPECT_EQ(QFileInfo(QDir(pendingFolder()).filePath(name)).permissions() & ~userBits,
                   QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 }

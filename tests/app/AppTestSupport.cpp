@@ -70,7 +70,8 @@ ScreenplayDocument* newScreenplay(QuirewellApp& app)
     return QTest::qWaitFor([&] { return windowOf(*made) != nullptr; }, helperDeadline) ? made : nullptr;
 }
 
-ScreenplayDocument* newCloudScreenplay(QuirewellApp& app, ReferenceService& service, const ApplicationAssembly& assembly)
+ScreenplayDocument* newCloudScreenplay(QuirewellApp& app, ReferenceService& service,
+                                       const ApplicationAssembly& assembly)
 {
     NativeCloudSyncPreferences::shared().setNewScriptsUseAutoSave(true);
     ScreenplayDocument* made = newScreenplay(app);
@@ -81,8 +82,8 @@ ScreenplayDocument* newCloudScreenplay(QuirewellApp& app, ReferenceService& serv
         return nullptr;
     const QString id = made->model().id;
     return QTest::qWaitFor([&] { return !service.keptRevisions(assembly.userId(), id).isEmpty(); }, helperDeadline)
-               ? made
-               : nullptr;
+        ? made
+        : nullptr;
 }
 
 ScreenplayDocumentWindow* newScriptWindow(QuirewellApp& app)
@@ -253,8 +254,9 @@ void settle()
 
 void keepIdentity(const ApplicationAssembly& assembly, const QString& email)
 {
-    NativeAccountIdentityStore(NativeAccountIdentityStore::defaultPath(), nullptr, [] { return QDateTime::currentDateTimeUtc(); })
-        .keep({assembly.userId(), email, u"Test Writer"_s});
+    NativeAccountIdentityStore(NativeAccountIdentityStore::defaultPath(), nullptr, [] {
+        return QDateTime::currentDateTimeUtc();
+    }).keep({assembly.userId(), email, u"Test Writer"_s});
 }
 
 bool launchWhileTheServiceIsDown(ReferenceService& service, ApplicationAssembly& assembly, const QString& email)
@@ -286,7 +288,8 @@ bool serviceHolds(ReferenceService& service, const ApplicationAssembly& assembly
     if (kept.isEmpty())
         return false;
     const QJsonObject row = kept.constLast();
-    const auto key = E2EEAccountKey::fromRawRepresentation(ApplicationAssembly::accountKeyBytes(seed, assembly.userId()));
+    const auto key =
+        E2EEAccountKey::fromRawRepresentation(ApplicationAssembly::accountKeyBytes(seed, assembly.userId()));
     if (!key)
         return false;
     const NativeSealedDocument sealed{NativeSealedDocument::currentVersion, row.value(u"wrappedDek"_s).toString(),

@@ -41,8 +41,8 @@ struct QuirewellDocumentModel;
 
 // A test that needs the application's services made by its own assembly skips in a run of the whole program
 // (ApplicationAssembly::freshProcess()).
-#define FRESH_PROCESS_ONLY()                                                                                          \
-    if (!ApplicationAssembly::freshProcess())                                                                         \
+#define FRESH_PROCESS_ONLY()                                                                                           \
+    if (!ApplicationAssembly::freshProcess())                                                                          \
     GTEST_SKIP() << "the application's services were made by an earlier assembly of this process"
 
 namespace AppTest {
@@ -53,7 +53,8 @@ ScreenplayDocumentController& documents();
 ScreenplayDocument* newScreenplay(QuirewellApp& app);
 // "New Screenplay" with new scripts kept in the cloud (the setting stays so): the cloud script it made, once the
 // service keeps its first revision; none, with a test failure when the script is not a cloud script.
-ScreenplayDocument* newCloudScreenplay(QuirewellApp& app, ReferenceService& service, const ApplicationAssembly& assembly);
+ScreenplayDocument* newCloudScreenplay(QuirewellApp& app, ReferenceService& service,
+                                       const ApplicationAssembly& assembly);
 // "New Screenplay": its script window with the editor, once it is the active window.
 ScreenplayDocumentWindow* newScriptWindow(QuirewellApp& app);
 // The script window of `document`, if it has one.

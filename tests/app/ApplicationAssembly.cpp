@@ -37,7 +37,9 @@ namespace {
 // The transport as the capture point drives it: what is captured is kept; nothing leaves the process.
 class RecordingClient final : public NativeAnalyticsClient {
 public:
-    explicit RecordingClient(std::shared_ptr<RecordingAnalyticsTransport> transport) : m_transport(std::move(transport)) {}
+    explicit RecordingClient(std::shared_ptr<RecordingAnalyticsTransport> transport)
+        : m_transport(std::move(transport))
+    {}
 
     void setup(const Configuration& configuration) override { m_optedOut = configuration.optOut; }
     void optIn() override { m_optedOut = false; }
@@ -148,7 +150,8 @@ ApplicationAssembly::ApplicationAssembly(Edges edges)
 
 QByteArray ApplicationAssembly::accountKeyBytes(quint32 seed, const QString& userId)
 {
-    return QCryptographicHash::hash(QByteArray(QByteArray::number(seed) + '/' + userId.toUtf8()), QCryptographicHash::Sha256);
+    return QCryptographicHash::hash(QByteArray(QByteArray::number(seed) + '/' + userId.toUtf8()),
+                                    QCryptographicHash::Sha256);
 }
 
 ApplicationAssembly::~ApplicationAssembly()

@@ -51,8 +51,8 @@ class ApplicationAssembly : public QObject {
 
 public:
     struct Edges {
-        ReferenceService* service = nullptr;  // none: the client talks to an address nobody answers
-        std::optional<QString> signedInAs;    // an e-mail address: signed in at launch as that writer
+        ReferenceService* service = nullptr; // none: the client talks to an address nobody answers
+        std::optional<QString> signedInAs;   // an e-mail address: signed in at launch as that writer
         bool analyticsConsent = true;
         // With a signed-in writer: encryption set up at the service for the account, with the account key
         // this seed makes (as the shared harness makes it, so a harness of the same writer and seed is the

@@ -54,7 +54,8 @@ TEST(ApplicationAssemblyTest, AWriterSignedInAtTheServiceIsSignedInAfterTheLaunc
     assembly.launch();
 
     NativeAccessController& access = QuirewellAccount::shared().controller();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return access.hasCompletedInitialRestore() && QuirewellAccount::shared().isSignedIn(); }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return access.hasCompletedInitialRestore() && QuirewellAccount::shared().isSignedIn(); }, 20000));
     EXPECT_FALSE(assembly.userId().isEmpty());
 }
 

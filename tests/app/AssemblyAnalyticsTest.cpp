@@ -56,8 +56,8 @@ NativeEncryptionController& signedInEncryption(ApplicationAssembly& assembly)
 {
     assembly.launch();
     NativeAccessController& access = QuirewellAccount::shared().controller();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return access.hasCompletedInitialRestore() && QuirewellAccount::shared().isSignedIn(); },
-                                20'000));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return access.hasCompletedInitialRestore() && QuirewellAccount::shared().isSignedIn(); }, 20'000));
     return QuirewellEncryption::shared().controller();
 }
 
@@ -87,7 +87,8 @@ struct UpToDateFeed {
         entries.insert(QString::fromLatin1(QuirewellAppInformation::environmentKey), JSONValue(u"production"_s));
         entries.insert(QString::fromLatin1(QuirewellAppInformation::updateFeedURLKey),
                        JSONValue(server.url(u"/feed"_s).toString()));
-        entries.insert(QString::fromLatin1(QuirewellAppInformation::updatePublicKeyKey), JSONValue(key.publicKeyText()));
+        entries.insert(QString::fromLatin1(QuirewellAppInformation::updatePublicKeyKey),
+                       JSONValue(key.publicKeyText()));
         return {QuirewellAppInformation(std::move(entries)), server.clientConfiguration(), clock};
     }
 };
@@ -159,7 +160,8 @@ TEST(AssemblyAnalyticsTest, EncryptionSetupReportsItsStartFailureAndCompletion)
     EXPECT_EQ(assembly.analytics().named(u"encryption_setup_started"_s).size(), 1);
     const auto failed = assembly.analytics().named(u"encryption_setup_failed"_s);
     ASSERT_EQ(failed.size(), 1);
-    EXPECT_EQ(own(failed.first()), (QVariantMap{{u"failure"_s, u"limit"_s}, {u"recovery_method"_s, u"recovery_key"_s}}));
+    EXPECT_EQ(own(failed.first()),
+              (QVariantMap{{u"failure"_s, u"limit"_s}, {u"recovery_method"_s, u"recovery_key"_s}}));
     const auto completed = assembly.analytics().named(u"encryption_setup_completed"_s);
     ASSERT_EQ(completed.size(), 1);
     EXPECT_EQ(own(completed.first()).value(u"recovery_method"_s), u"recovery_key"_s);
@@ -237,8 +239,8 @@ TEST(AssemblyAnalyticsTest, TheEncryptionBannersUpdateButtonReportsTheCheck)
         notNow->click();
     library.view().select(LibrarySource::cloud()); // the sidebar's cloud scripts
     QAbstractButton* update = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return (update = visibleButton(library, u"Check for Updates…"_s)) != nullptr; },
-                                20'000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return (update = visibleButton(library, u"Check for Updates…"_s)) != nullptr; }, 20'000));
 
     update->click();
 
@@ -313,14 +315,17 @@ TEST(AssemblyAnalyticsTest, ASharedScriptInTheTrashReportsTheRefusedSync)
     if (::testing::Test::HasFatalFailure())
         return;
     ScreenplayDocumentWindow* window = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor([&] {
-        window = onlyScriptWindow();
-        return window && window->document()->sharedWindow() && window->editor();
-    }, 20'000));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            window = onlyScriptWindow();
+            return window && window->document()->sharedWindow() && window->editor();
+        },
+        20'000));
     const QString documentId = window->document()->sharedWindow()->sharedDocumentID().value_or(QString());
     ASSERT_FALSE(documentId.isEmpty());
 
-    const auto trashed = service.sendJson("DELETE", "/api/shared-documents/" + documentId.toUtf8(), {}, assembly.token());
+    const auto trashed =
+        service.sendJson("DELETE", "/api/shared-documents/" + documentId.toUtf8(), {}, assembly.token());
     ASSERT_EQ(trashed.status, 200) << trashed.body.toStdString();
     ScreenplayTextView* text = window->editor()->textView();
     text->setFocus();

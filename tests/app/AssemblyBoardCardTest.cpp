@@ -77,7 +77,8 @@ std::pair<QString, QString> cardText(const QuirewellDocumentModel& model)
             continue;
         const JSONValue title = card->value(u"title"_s);
         const JSONValue note = card->value(u"note"_s);
-        return {title.as<QString>() ? *title.as<QString>() : QString(), note.as<QString>() ? *note.as<QString>() : QString()};
+        return {title.as<QString>() ? *title.as<QString>() : QString(),
+                note.as<QString>() ? *note.as<QString>() : QString()};
     }
     return {};
 }

@@ -84,8 +84,8 @@ bool nextStartOffers(const ApplicationAssembly& assembly, const QString& text)
 // Whether the account's outbox holds a save of the script whose content carries `text`.
 bool outboxHolds(const ApplicationAssembly& assembly, const QString& documentId, const QString& text)
 {
-    NativeCloudScriptStore store(NativeCloudScriptStore::accountDirectory(ScreenplayStores::defaultDirectory(),
-                                                                         assembly.userId()));
+    NativeCloudScriptStore store(
+        NativeCloudScriptStore::accountDirectory(ScreenplayStores::defaultDirectory(), assembly.userId()));
     const std::shared_ptr<const E2EEAccountKey> key = accountKey(assembly);
     for (const NativeQueuedSave& save : store.queued(documentId)) {
         const NativeSealedDocument sealed{NativeSealedDocument::currentVersion, save.wrappedDek, save.contentCt,
@@ -113,7 +113,8 @@ TEST_P(AssemblyCloudKeyGone, TypingStillKeepsASealedRecoveryCopyTheNextStartOpen
 {
     FRESH_PROCESS_ONLY();
     ReferenceService service;
-    ApplicationAssembly assembly{{.service = &service, .signedInAs = u"ada@example.org"_s, .accountKeySeed = ck::KeySeed}};
+    ApplicationAssembly assembly{
+        {.service = &service, .signedInAs = u"ada@example.org"_s, .accountKeySeed = ck::KeySeed}};
     QuirewellApp& app = assembly.launch();
     ASSERT_TRUE(QTest::qWaitFor([] { return ck::encryption().status().is(Kind::unlocked); }, ck::Wait));
     ScreenplayDocument* document = ck::newScreenplay(app);
@@ -126,7 +127,8 @@ TEST_P(AssemblyCloudKeyGone, TypingStillKeepsASealedRecoveryCopyTheNextStartOpen
         << int(ck::encryption().status().kind);
 
     ck::type(*document, u"The ledger is under the floor"_s);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return ck::nextStartOffers(assembly, u"ledger is under the floor"_s); }, ck::Wait))
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return ck::nextStartOffers(assembly, u"ledger is under the floor"_s); }, ck::Wait))
         << "what was typed after the key went is in a sealed recovery copy that opens on the next start";
     // A copy can be sealed, so the window says nothing of changes not being kept.
     EXPECT_NE(document->notices().storageNotice(), std::optional<QString>(QuirewellSealedCopies::unkeptNotice));
@@ -181,7 +183,8 @@ TEST(AssemblyCloudKey, SigningOutClosesACloudScriptOnceWhatWasTypedIsInTheOutbox
 {
     FRESH_PROCESS_ONLY();
     ReferenceService service;
-    ApplicationAssembly assembly{{.service = &service, .signedInAs = u"ada@example.org"_s, .accountKeySeed = ck::KeySeed}};
+    ApplicationAssembly assembly{
+        {.service = &service, .signedInAs = u"ada@example.org"_s, .accountKeySeed = ck::KeySeed}};
     QuirewellApp& app = assembly.launch();
     ASSERT_TRUE(QTest::qWaitFor([] { return ck::encryption().status().is(Kind::unlocked); }, ck::Wait));
     ScreenplayDocument* made = ck::newScreenplay(app);
@@ -226,7 +229,8 @@ TEST(AssemblyCloudKey, StartedWhileTheServiceIsDownTheLibraryComesBackOnTheRetry
     EXPECT_TRUE(QTest::qWaitFor(
         [&] {
             clock->advance(2.0);
-            return ck::encryption().status().is(Kind::unlocked) && library.state().kind == CloudLibraryState::Kind::loaded
+            return ck::encryption().status().is(Kind::unlocked)
+                && library.state().kind == CloudLibraryState::Kind::loaded
                 && pane.shows() == CloudLibraryView::Shows::documents;
         },
         ck::Wait))

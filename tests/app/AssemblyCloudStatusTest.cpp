@@ -55,7 +55,8 @@ bool titleShowsWhole(const NativeCloudSyncStatusLabel& label)
 {
     for (const QLabel* title : label.findChildren<QLabel*>())
         if (title->text() == label.shown().title)
-            return title->isVisible() && title->width() >= title->sizeHint().width() && label.width() >= label.sizeHint().width();
+            return title->isVisible() && title->width() >= title->sizeHint().width()
+                && label.width() >= label.sizeHint().width();
     return false;
 }
 
@@ -79,7 +80,8 @@ TEST_P(AssemblyCloudStatus, TheWindowSaysWhyNothingIsSavedAndSavesOnceTheAccount
     FRESH_PROCESS_ONLY();
     const AccountStops stops = GetParam();
     ReferenceService service;
-    ApplicationAssembly assembly{{.service = &service, .signedInAs = u"ada@example.org"_s, .accountKeySeed = cs::KeySeed}};
+    ApplicationAssembly assembly{
+        {.service = &service, .signedInAs = u"ada@example.org"_s, .accountKeySeed = cs::KeySeed}};
     QuirewellApp& app = assembly.launch();
     ASSERT_TRUE(QTest::qWaitFor([] { return cs::encryption().status().is(cs::Kind::unlocked); }, cs::Wait));
     ScreenplayDocument* document = cs::newScreenplay(app);
@@ -98,7 +100,8 @@ TEST_P(AssemblyCloudStatus, TheWindowSaysWhyNothingIsSavedAndSavesOnceTheAccount
         const NativeCloudScriptSyncStatus status{kind, {}};
         return label->shown().title == status.label() && label->shown().toolTip.startsWith(status.detail());
     };
-    ASSERT_TRUE(QTest::qWaitFor([&] { return shows(cs::SyncKind::Saved); }, cs::Wait)) << label->shown().title.toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shows(cs::SyncKind::Saved); }, cs::Wait))
+        << label->shown().title.toStdString();
 
     // Every call of the service answers so from now on; the account hears it.
     service.addFault({.path = "/api/*", .count = 100'000, .status = stops.status});
@@ -111,7 +114,8 @@ TEST_P(AssemblyCloudStatus, TheWindowSaysWhyNothingIsSavedAndSavesOnceTheAccount
     cs::type(*document, u"The map is in the lighthouse"_s);
     ASSERT_TRUE(document->isEdited());
     EXPECT_TRUE(QTest::qWaitFor([&] { return shows(stops.shows) && !cs::pumping(*document); }, cs::Wait))
-        << "the window reads \"" << label->shown().title.toStdString() << "\": " << label->shown().toolTip.toStdString();
+        << "the window reads \"" << label->shown().title.toStdString()
+        << "\": " << label->shown().toolTip.toStdString();
     // The status bar lays the new title out on a later turn: once it has, the title is not clipped.
     EXPECT_TRUE(QTest::qWaitFor([&] { return cs::titleShowsWhole(*label); }, cs::Wait)) << "the status is not clipped";
     cs::savePicture(*window, u"cloud-status-"_s + QString::fromLatin1(stops.name) + u".png"_s);
@@ -122,14 +126,16 @@ TEST_P(AssemblyCloudStatus, TheWindowSaysWhyNothingIsSavedAndSavesOnceTheAccount
     cs::encryption().refresh();
     ASSERT_TRUE(QTest::qWaitFor([] { return cs::encryption().status().is(cs::Kind::unlocked); }, cs::Wait))
         << int(cs::encryption().status().kind);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return cs::serviceHolds(service, assembly, cs::KeySeed, documentId, u"map is in the lighthouse"_s); },
-                                cs::Wait))
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return cs::serviceHolds(service, assembly, cs::KeySeed, documentId, u"map is in the lighthouse"_s); },
+        cs::Wait))
         << "what was typed while the account could not seal reached the service";
     EXPECT_TRUE(QTest::qWaitFor([&] { return shows(cs::SyncKind::Saved) && !document->isEdited(); }, cs::Wait))
         << "the window reads \"" << label->shown().title.toStdString() << "\"";
 }
 
-INSTANTIATE_TEST_SUITE_P(, AssemblyCloudStatus,
-                         testing::Values(AccountStops{426, cs::Kind::updateRequired, cs::SyncKind::NeedsUpdate, "UpdateRequired"},
-                                         AccountStops{401, cs::Kind::inactive, cs::SyncKind::SignedOut, "SessionEnded"}),
-                         [](const testing::TestParamInfo<AccountStops>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    , AssemblyCloudStatus,
+    testing::Values(AccountStops{426, cs::Kind::updateRequired, cs::SyncKind::NeedsUpdate, "UpdateRequired"},
+                    AccountStops{401, cs::Kind::inactive, cs::SyncKind::SignedOut, "SessionEnded"}),
+    [](const testing::TestParamInfo<AccountStops>& info) { return std::string(info.param.name); });

@@ -282,7 +282,12 @@ TEST(AssemblyFileChangedElsewhereTest, AnEditedWindowAsksBeforeEverySaveWritesOv
     QTemporaryDir folder;
     // Autosave: the document's own, as the controller asks for it; AutosaveTimer: what the autosave timer
     // does when it fires, which shows what failed.
-    enum class Save { Menu, Autosave, AutosaveTimer, CloseQuestion };
+    enum class Save {
+        Menu,
+        Autosave,
+        AutosaveTimer,
+        CloseQuestion
+    };
     const QString keep = u"Keep My Version"_s;
     const QString take = u"Use Version on Disk"_s;
     const QString cancel = u"Cancel"_s;
@@ -295,9 +300,9 @@ TEST(AssemblyFileChangedElsewhereTest, AnEditedWindowAsksBeforeEverySaveWritesOv
         const char* name;
         Save save;
         Change change;
-        QString answer;          // the button the writer presses; none: nothing to ask
-        QStringList onDisk;      // the file afterwards
-        QStringList inWindow;    // the window afterwards (none: it closed)
+        QString answer;       // the button the writer presses; none: nothing to ask
+        QStringList onDisk;   // the file afterwards
+        QStringList inWindow; // the window afterwards (none: it closed)
         bool edited;
         QString afterwards = {}; // what the message shown after the answer says (none: no message)
     } cases[] = {
@@ -382,8 +387,8 @@ TEST(AssemblyFileChangedElsewhereTest, AnEditedWindowAsksBeforeEverySaveWritesOv
             ScreenplayTextView* text = windowOf(document)->editor()->textView();
             EXPECT_TRUE(QTest::qWaitFor([&] { return text->toPlainText().endsWith(c.inWindow.last()); }, Wait))
                 << text->toPlainText().toStdString();
-            EXPECT_TRUE(windowOf(document)->grab().save(
-                QwTest::artifactDir() + u"/changed-on-disk-autosave-answered-%1.png"_s.arg(number)));
+            EXPECT_TRUE(windowOf(document)->grab().save(QwTest::artifactDir()
+                                                        + u"/changed-on-disk-autosave-answered-%1.png"_s.arg(number)));
         }
 
         // Left edited, the window is let go without saving, so that a later row's autosave meets only its own.
@@ -437,7 +442,8 @@ TEST(AssemblyFileChangedElsewhereTest, TheQuestionShowsOnTheWindowAndTheWritersV
     EXPECT_TRUE(sheet.save(QwTest::artifactDir() + u"/changed-on-disk-question.png"_s));
 
     ASSERT_TRUE(click(question, u"Use Version on Disk"_s));
-    EXPECT_TRUE(QTest::qWaitFor([] { return visibleQuestion() == nullptr; }, Wait)) << "the question stays after its answer";
+    EXPECT_TRUE(QTest::qWaitFor([] { return visibleQuestion() == nullptr; }, Wait))
+        << "the question stays after its answer";
 
     ScreenplayTextView* text = window->editor()->textView();
     ASSERT_TRUE(QTest::qWaitFor([&] { return text->toPlainText().contains(u"A gull lands."_s); }, Wait));
@@ -569,7 +575,8 @@ TEST(AssemblyFileChangedElsewhereTest, AScriptOpenedAgainFromTheLibraryTakesTheK
 
     app.localLibrary().open(link);
 
-    EXPECT_TRUE(QTest::qWaitForWindowActive(window)) << "the keyboard stays in "
+    EXPECT_TRUE(QTest::qWaitForWindowActive(window))
+        << "the keyboard stays in "
         << (QApplication::activeWindow() ? QApplication::activeWindow()->windowTitle().toStdString() : "no window");
     EXPECT_EQ(documents().documents().size(), open) << "one file, one window";
     EXPECT_EQ(first->windows().main().size(), 1);
@@ -594,7 +601,11 @@ TEST(AssemblyFileChangedElsewhereTest, AMinimizedScriptOpenedAgainComesBackAsItW
     ApplicationAssembly assembly({});
     QuirewellApp& app = assembly.launch();
     QTemporaryDir folder;
-    enum class Again { LaunchWithTheFile, LaunchWithALink, FromTheLibrary };
+    enum class Again {
+        LaunchWithTheFile,
+        LaunchWithALink,
+        FromTheLibrary
+    };
     const struct {
         const char* name;
         Again again;
@@ -637,8 +648,8 @@ TEST(AssemblyFileChangedElsewhereTest, AMinimizedScriptOpenedAgainComesBackAsItW
             break;
         }
 
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !window->isMinimized() && QApplication::activeWindow() == window; },
-                                    Wait))
+        EXPECT_TRUE(
+            QTest::qWaitFor([&] { return !window->isMinimized() && QApplication::activeWindow() == window; }, Wait))
             << "minimized: " << window->isMinimized() << ", the keyboard in "
             << (QApplication::activeWindow() ? QApplication::activeWindow()->windowTitle().toStdString() : "no window");
         EXPECT_EQ(window->windowState() & ~Qt::WindowActive, Qt::WindowStates(c.before));

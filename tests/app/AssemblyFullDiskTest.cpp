@@ -122,14 +122,16 @@ QString statusOf(ScreenplayDocument& document)
 QMessageBox* messageOn(const QPointer<ScreenplayDocument>& document, const QString& text)
 {
     QMessageBox* found = nullptr;
-    QTest::qWaitFor([&] {
-        if (!document || !windowOf(*document))
-            return true;
-        for (QMessageBox* box : windowOf(*document)->findChildren<QMessageBox*>())
-            if (box->isVisible() && box->text() == text)
-                found = box;
-        return found != nullptr;
-    }, Wait);
+    QTest::qWaitFor(
+        [&] {
+            if (!document || !windowOf(*document))
+                return true;
+            for (QMessageBox* box : windowOf(*document)->findChildren<QMessageBox*>())
+                if (box->isVisible() && box->text() == text)
+                    found = box;
+            return found != nullptr;
+        },
+        Wait);
     return found;
 }
 
@@ -142,12 +144,14 @@ bool gone(const QPointer<QWidget>& widget)
 QFileDialog* savePanel()
 {
     QFileDialog* found = nullptr;
-    QTest::qWaitFor([&] {
-        for (QWidget* widget : QApplication::allWidgets())
-            if (auto* dialog = qobject_cast<QFileDialog*>(widget); dialog && dialog->isVisible())
-                found = dialog;
-        return found != nullptr;
-    }, Wait);
+    QTest::qWaitFor(
+        [&] {
+            for (QWidget* widget : QApplication::allWidgets())
+                if (auto* dialog = qobject_cast<QFileDialog*>(widget); dialog && dialog->isVisible())
+                    found = dialog;
+            return found != nullptr;
+        },
+        Wait);
     return found;
 }
 
@@ -234,8 +238,8 @@ QString cloudLabel(NativeCloudScriptSyncStatus::Kind kind)
 void openSavedCloudScript(QuirewellApp& app, ReferenceService& service, const ApplicationAssembly& assembly,
                           SavedCloudScript& script)
 {
-    ASSERT_TRUE(QTest::qWaitFor([] { return encryption().status().is(NativeEncryptionController::Status::Kind::unlocked); },
-                                Wait));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [] { return encryption().status().is(NativeEncryptionController::Status::Kind::unlocked); }, Wait));
     script.document = newScreenplay(app);
     ASSERT_TRUE(script.document);
     ASSERT_EQ(script.document->storage(), NativeScriptStorage::Cloud);
@@ -247,22 +251,26 @@ void openSavedCloudScript(QuirewellApp& app, ReferenceService& service, const Ap
     ASSERT_TRUE(QTest::qWaitFor([&] { return saveStatus->syncLabel(); }, Wait));
     script.label = saveStatus->syncLabel();
     type(*script.document, u"Gulls"_s);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return serviceHolds(service, assembly, KeySeed, script.documentId, u"Gulls"_s); }, Wait));
-    ASSERT_TRUE(QTest::qWaitFor([&] {
-        return script.label->shown().title == cloudLabel(NativeCloudScriptSyncStatus::Kind::Saved) && !script.document->isEdited();
-    }, Wait));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return serviceHolds(service, assembly, KeySeed, script.documentId, u"Gulls"_s); }, Wait));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return script.label->shown().title == cloudLabel(NativeCloudScriptSyncStatus::Kind::Saved)
+                && !script.document->isEdited();
+        },
+        Wait));
 }
 
 } // namespace fd
 
-#define IN_A_READ_ONLY_CHILD(name)                                                                                    \
-    if (!ReadOnlyFolder::inChild())                                                                                   \
-        return ReadOnlyFolder::runChild(name);                                                                        \
+#define IN_A_READ_ONLY_CHILD(name)                                                                                     \
+    if (!ReadOnlyFolder::inChild())                                                                                    \
+        return ReadOnlyFolder::runChild(name);                                                                         \
     FRESH_PROCESS_ONLY()
 
-#define IN_A_CHILD(name)                                                                                              \
-    if (!FullDisk::inChild())                                                                                         \
-        return FullDisk::runChild(name);                                                                              \
+#define IN_A_CHILD(name)                                                                                               \
+    if (!FullDisk::inChild())                                                                                          \
+        return FullDisk::runChild(name);                                                                               \
     FRESH_PROCESS_ONLY()
 
 TEST(AssemblyFullDisk, SavingOntoAFullDiskKeepsTheFileSaysWhyAndOffersSaveAs)
@@ -311,7 +319,8 @@ TEST(AssemblyFullDisk, SavingOntoAFullDiskKeepsTheFileSaysWhyAndOffersSaveAs)
     ASSERT_TRUE(QTest::qWaitFor([&] { return !document->isEdited(); }, fd::Wait));
     EXPECT_TRUE(fd::gone(savePanel)) << "the save panel stays after its answer";
     EXPECT_EQ(document->filePath(), elsewhere);
-    EXPECT_TRUE(fd::bytesOf(elsewhere).contains(fd::typed.toUpper().toUtf8()) || fd::bytesOf(elsewhere).contains(fd::typed.toUtf8()));
+    EXPECT_TRUE(fd::bytesOf(elsewhere).contains(fd::typed.toUpper().toUtf8())
+                || fd::bytesOf(elsewhere).contains(fd::typed.toUtf8()));
     EXPECT_TRUE(fd::statusOf(*document).startsWith(u"Saved "_s)) << fd::statusOf(*document).toStdString();
     EXPECT_EQ(fd::bytesOf(path), before);
 }
@@ -332,7 +341,8 @@ TEST(AssemblyFullDisk, TheCloseQuestionsSaveOntoAFullDiskKeepsTheWindowOpen)
     fd::type(*document, fd::typed);
 
     window->close();
-    QMessageBox* question = fd::messageOn(document, u"Do you want to save the changes made to the document “Lighthouse.qwg”?"_s);
+    QMessageBox* question =
+        fd::messageOn(document, u"Do you want to save the changes made to the document “Lighthouse.qwg”?"_s);
     ASSERT_TRUE(question);
     const QPointer<QWidget> closeQuestion(question);
     fd::buttonReading(*question, u"Save"_s)->click();
@@ -401,7 +411,10 @@ TEST(AssemblyFullDisk, AFullDiskMessageStillUpGoesOnceALaterAutosaveSavedTheScri
     ApplicationAssembly assembly({});
     assembly.launch();
     AutosaveInPlace::setEnabled(true);
-    enum class Failed { Save, Autosave };
+    enum class Failed {
+        Save,
+        Autosave
+    };
     const struct {
         const char* name;
         Failed failed; // what met the full disk and put the message up
@@ -441,7 +454,8 @@ TEST(AssemblyFullDisk, AFullDiskMessageStillUpGoesOnceALaterAutosaveSavedTheScri
             << "the message that the disk is full stays once the script is saved";
         for (const QDialog* sheet : window->findChildren<QDialog*>())
             EXPECT_FALSE(sheet->isVisible()) << "the window shows a sheet: " << sheet->windowTitle().toStdString();
-        EXPECT_TRUE(fd::bytesOf(path).contains(fd::typed.toUtf8()) || fd::bytesOf(path).contains(fd::typed.toUpper().toUtf8()));
+        EXPECT_TRUE(fd::bytesOf(path).contains(fd::typed.toUtf8())
+                    || fd::bytesOf(path).contains(fd::typed.toUpper().toUtf8()));
         auto* status = window->findChild<DocumentSaveStatus*>();
         ASSERT_TRUE(status && status->findChild<QLabel*>());
         EXPECT_TRUE(fd::laidOutWhole(*status->findChild<QLabel*>())) << "the status is cut off";
@@ -526,8 +540,9 @@ TEST(AssemblyFullDisk, ARecoveryCopyTheDiskRefusesKeepsTheLastOneSaysSoAndIsKept
     ASSERT_TRUE(document);
     ScreenplayDocumentWindow* window = fd::windowOf(*document);
     fd::type(*document, u"Gulls"_s);
-    ASSERT_TRUE(QTest::qWaitFor([] { return fd::recoveryCopies().size() == 1 && fd::bytesOf(fd::recoveryCopies().first()).contains("Gulls"); },
-                                fd::Wait));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [] { return fd::recoveryCopies().size() == 1 && fd::bytesOf(fd::recoveryCopies().first()).contains("Gulls"); },
+        fd::Wait));
     const QString copy = fd::recoveryCopies().first();
     const QByteArray kept = fd::bytesOf(copy);
     const QString notice = u"No recovery copy of this script can be kept: the disk is full."_s;
@@ -570,7 +585,8 @@ TEST(AssemblyFullDisk, AnExportOntoAFullDiskKeepsTheOldFileAndSaysWhy)
     QStringList messages;
     {
         const FullDisk full(old.size() + 8);
-        for (auto format : {ScreenplayDocumentExport::EditableFormat::FDX, ScreenplayDocumentExport::EditableFormat::Fountain}) {
+        for (auto format :
+             {ScreenplayDocumentExport::EditableFormat::FDX, ScreenplayDocumentExport::EditableFormat::Fountain}) {
             const QString name = format == ScreenplayDocumentExport::EditableFormat::FDX ? names[0] : names[1];
             auto writing = ScreenplayDocumentExport::writeEditable(*document, format, folder.filePath(name));
             const auto written = QCoro::waitFor(writing);
@@ -580,9 +596,10 @@ TEST(AssemblyFullDisk, AnExportOntoAFullDiskKeepsTheOldFileAndSaysWhy)
         messages.append(pdf ? u"written"_s : pdf.error().message());
     }
 
-    EXPECT_EQ(messages, (QStringList{u"There isn't enough space on the disk to save “Lighthouse.fdx”."_s,
-                                     u"There isn't enough space on the disk to save “Lighthouse.fountain”."_s,
-                                     u"There isn't enough space on the disk to save “Lighthouse.pdf”."_s}));
+    EXPECT_EQ(messages,
+              (QStringList{u"There isn't enough space on the disk to save “Lighthouse.fdx”."_s,
+                           u"There isn't enough space on the disk to save “Lighthouse.fountain”."_s,
+                           u"There isn't enough space on the disk to save “Lighthouse.pdf”."_s}));
     for (const QString& name : names)
         EXPECT_EQ(fd::bytesOf(folder.filePath(name)), old) << name.toStdString();
     EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden).size(), 4) << "a temporary file was left";
@@ -590,10 +607,12 @@ TEST(AssemblyFullDisk, AnExportOntoAFullDiskKeepsTheOldFileAndSaysWhy)
 
 TEST(AssemblyFullDisk, ACloudScriptWhoseOutboxTheDiskRefusesIsNotSavedGoesOnOnceSpaceIsBackAndSignOutKeepsItsWindow)
 {
-    IN_A_CHILD("AssemblyFullDisk.ACloudScriptWhoseOutboxTheDiskRefusesIsNotSavedGoesOnOnceSpaceIsBackAndSignOutKeepsItsWindow");
+    IN_A_CHILD("AssemblyFullDisk."
+               "ACloudScriptWhoseOutboxTheDiskRefusesIsNotSavedGoesOnOnceSpaceIsBackAndSignOutKeepsItsWindow");
     fd::Pictures pictures;
     ReferenceService service;
-    ApplicationAssembly assembly{{.service = &service, .signedInAs = u"ada@example.org"_s, .accountKeySeed = fd::KeySeed}};
+    ApplicationAssembly assembly{
+        {.service = &service, .signedInAs = u"ada@example.org"_s, .accountKeySeed = fd::KeySeed}};
     fd::SavedCloudScript script;
     ASSERT_NO_FATAL_FAILURE(fd::openSavedCloudScript(assembly.launch(), service, assembly, script));
     ScreenplayDocument* document = script.document;
@@ -612,7 +631,8 @@ TEST(AssemblyFullDisk, ACloudScriptWhoseOutboxTheDiskRefusesIsNotSavedGoesOnOnce
 
     ASSERT_TRUE(QTest::qWaitFor([&] { return label->shown().title == notSaved; }, fd::Wait))
         << "the window reads \"" << label->shown().title.toStdString() << "\"";
-    EXPECT_TRUE(label->shown().toolTip.startsWith(u"There isn't enough space on the disk"_s)) << label->shown().toolTip.toStdString();
+    EXPECT_TRUE(label->shown().toolTip.startsWith(u"There isn't enough space on the disk"_s))
+        << label->shown().toolTip.toStdString();
     EXPECT_TRUE(document->isEdited());
     EXPECT_EQ(document->saveStatusText(), notSaved);
     for (auto it = before.cbegin(); it != before.cend(); ++it)
@@ -623,7 +643,8 @@ TEST(AssemblyFullDisk, ACloudScriptWhoseOutboxTheDiskRefusesIsNotSavedGoesOnOnce
 
     // Space comes back; nobody types: the waiting changes reach the service.
     full.reset();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return fd::serviceHolds(service, assembly, fd::KeySeed, documentId, u"keeper climbs"_s); }, fd::Wait))
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return fd::serviceHolds(service, assembly, fd::KeySeed, documentId, u"keeper climbs"_s); }, fd::Wait))
         << "the changes were not tried again";
     EXPECT_TRUE(QTest::qWaitFor([&] { return label->shown().title == saved && !document->isEdited(); }, fd::Wait));
 
@@ -664,7 +685,8 @@ TEST(AssemblyFullDisk, ASettingTheDiskRefusesLeavesTheSettingsFileWholeAndTheSet
 
     crashReports->click();
 
-    ASSERT_TRUE(QTest::qWaitFor([&] { return notice->isVisible(); }, fd::Wait)) << "nothing says the setting is not kept";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return notice->isVisible(); }, fd::Wait))
+        << "nothing says the setting is not kept";
     EXPECT_TRUE(notice->text().startsWith(u"There isn't enough space on the disk to save “Quirewell.ini”."_s))
         << notice->text().toStdString();
     EXPECT_TRUE(QTest::qWaitFor([&] { return notice->height() >= notice->heightForWidth(notice->width()); }, fd::Wait))
@@ -687,7 +709,8 @@ TEST(AssemblyFullDisk, ACloudScriptWhoseDataFolderIsReadOnlySaysWhyAndGoesOnOnce
     IN_A_READ_ONLY_CHILD("AssemblyFullDisk.ACloudScriptWhoseDataFolderIsReadOnlySaysWhyAndGoesOnOnceItIsWritable");
     fd::Pictures pictures;
     ReferenceService service;
-    ApplicationAssembly assembly{{.service = &service, .signedInAs = u"ada@example.org"_s, .accountKeySeed = fd::KeySeed}};
+    ApplicationAssembly assembly{
+        {.service = &service, .signedInAs = u"ada@example.org"_s, .accountKeySeed = fd::KeySeed}};
     fd::SavedCloudScript script;
     ASSERT_NO_FATAL_FAILURE(fd::openSavedCloudScript(assembly.launch(), service, assembly, script));
     ScreenplayDocument* document = script.document;
@@ -717,7 +740,8 @@ TEST(AssemblyFullDisk, ACloudScriptWhoseDataFolderIsReadOnlySaysWhyAndGoesOnOnce
     }
 
     // Writable again; nobody types: the waiting changes reach the service.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return fd::serviceHolds(service, assembly, fd::KeySeed, documentId, u"keeper climbs"_s); }, fd::Wait))
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return fd::serviceHolds(service, assembly, fd::KeySeed, documentId, u"keeper climbs"_s); }, fd::Wait))
         << "the changes were not tried again";
     EXPECT_TRUE(QTest::qWaitFor([&] { return label->shown().title == saved && !document->isEdited(); }, fd::Wait));
 }
@@ -726,7 +750,8 @@ TEST(AssemblyFullDisk, ACloudScriptWhoseDataFolderIsReadOnlySaysWhyAndGoesOnOnce
 // be kept, and the copy is kept once the folder is writable, with nothing more typed.
 TEST(AssemblyFullDisk, StartedWithAReadOnlyDataFolderAScriptSaysNoRecoveryCopyCanBeKeptUntilItIsWritable)
 {
-    IN_A_READ_ONLY_CHILD("AssemblyFullDisk.StartedWithAReadOnlyDataFolderAScriptSaysNoRecoveryCopyCanBeKeptUntilItIsWritable");
+    IN_A_READ_ONLY_CHILD(
+        "AssemblyFullDisk.StartedWithAReadOnlyDataFolderAScriptSaysNoRecoveryCopyCanBeKeptUntilItIsWritable");
     fd::Pictures pictures;
     QTemporaryDir folder;
     const QString path = fd::writeScript(folder, u"Lighthouse.qwg"_s);
@@ -751,9 +776,12 @@ TEST(AssemblyFullDisk, StartedWithAReadOnlyDataFolderAScriptSaysNoRecoveryCopyCa
     }
 
     // Writable again; nobody types.
-    EXPECT_TRUE(QTest::qWaitFor([&] {
-        const QStringList copies = fd::recoveryCopies();
-        return copies.size() == 1 && fd::bytesOf(copies.first()).contains(fd::typed.toUtf8());
-    }, fd::Wait)) << "the copy was not tried again";
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            const QStringList copies = fd::recoveryCopies();
+            return copies.size() == 1 && fd::bytesOf(copies.first()).contains(fd::typed.toUtf8());
+        },
+        fd::Wait))
+        << "the copy was not tried again";
     EXPECT_TRUE(QTest::qWaitFor([&] { return !fd::showsText(*window, notice); }, fd::Wait));
 }

@@ -135,9 +135,9 @@ TEST(AssemblyLibraryDoubleClick, TheSecondClickStaysOutOfTheScriptTheRowOpens)
 
     struct Case {
         const char* what;
-        bool cloud;          // the Quirewell Cloud list, or Recent with the file on this computer
-        bool busy;           // the opening kept the application busy past the double-click time
-        int drift;           // pixels the hand moved, right and down, between the two clicks
+        bool cloud; // the Quirewell Cloud list, or Recent with the file on this computer
+        bool busy;  // the opening kept the application busy past the double-click time
+        int drift;  // pixels the hand moved, right and down, between the two clicks
     };
     const Case cases[] = {
         {"cloud row, the opening kept the application busy", true, true, 0},
@@ -169,7 +169,8 @@ TEST(AssemblyLibraryDoubleClick, TheSecondClickStaysOutOfTheScriptTheRowOpens)
         ScreenplayDocumentWindow* window = shownWindowOf(id);
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
         ScreenplayTextView* text = window->editor()->textView();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return text->toPlainText().contains(u"kettle"_s, Qt::CaseInsensitive); }, Wait));
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return text->toPlainText().contains(u"kettle"_s, Qt::CaseInsensitive); }, Wait));
         // The window opened under the pointer, with "screams" right there.
         const int word = int(text->toPlainText().indexOf(u"screams"_s, 0, Qt::CaseInsensitive)) + 2;
         const QPoint under = pointer + QPoint(c.drift, c.drift);
@@ -181,8 +182,7 @@ TEST(AssemblyLibraryDoubleClick, TheSecondClickStaysOutOfTheScriptTheRowOpens)
             // Opening the script held the main thread, so the second click is handled late, though the
             // desktop stamped it on time.
             QDeadlineTimer held(qint64(3 * interval) - sinceRelease.elapsed());
-            while (!held.hasExpired()) {
-            }
+            while (!held.hasExpired()) {}
             QCoreApplication::processEvents();
         }
 

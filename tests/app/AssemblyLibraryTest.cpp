@@ -153,8 +153,8 @@ TEST(AssemblyLibrary, TheCloudListFollowsTheWritersOwnSaves)
     ASSERT_TRUE(QTest::qWaitFor([&] { return service.keptRevisions(assembly.userId(), id).size() > revisions; }, Wait))
         << "the save reaches the service";
 
-    EXPECT_TRUE(QTest::qWaitFor(
-        [&] { return cloudRow(id) && cloudRow(id)->content.words > before.content.words; }, Wait))
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return cloudRow(id) && cloudRow(id)->content.words > before.content.words; }, Wait))
         << "words listed: " << (cloudRow(id) ? cloudRow(id)->content.words : -1);
     EXPECT_GT(cloudRow(id)->document.updatedAt, before.document.updatedAt);
     savePicture(*library, u"library-cloud-row-after-save.png"_s);
@@ -212,7 +212,8 @@ TEST(AssemblyLibrary, ClosingSettingsWithoutSigningInEndsTheAsk)
     LibraryWindow* library = shownLibrary();
     ASSERT_TRUE(library);
     LocalLibraryView& view = library->view();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return QuirewellAccount::shared().controller().hasCompletedInitialRestore(); }, Wait));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return QuirewellAccount::shared().controller().hasCompletedInitialRestore(); }, Wait));
 
     LibraryNotifications::shared().post(QString::fromLatin1(LibraryNotifications::signInRequested));
     NativeSettingsView& settings = app.settingsWindow();
@@ -281,7 +282,8 @@ TEST(AssemblyLibrary, AFirstShareTakesThePrivateCopyOutOfTheLibrary)
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
             return QuirewellAccount::shared().isSignedIn() && coordinator.collaboration().enabled
-                   && QuirewellEncryption::shared().controller().status().is(NativeEncryptionController::Status::Kind::unlocked);
+                && QuirewellEncryption::shared().controller().status().is(
+                    NativeEncryptionController::Status::Kind::unlocked);
         },
         Wait));
     app.assembly().autosavePreferences().completeOnboarding(false, 15);
@@ -343,10 +345,13 @@ TEST(AssemblyLibrary, RecentListsAFileOpenedThroughALinkOnceAsTheFile)
     app.menuCommands().action(u"save"_s)->trigger();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !document->isEdited(); }, Wait));
     app.localLibrary().open(file);
-    ASSERT_TRUE(QTest::qWaitFor([&] {
-        const QStringList stored = LocalRecentDocumentStore::paths(Defaults::standard());
-        return !stored.isEmpty() && stored.first() == file;
-    }, Wait)) << "the library's open is not recorded";
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            const QStringList stored = LocalRecentDocumentStore::paths(Defaults::standard());
+            return !stored.isEmpty() && stored.first() == file;
+        },
+        Wait))
+        << "the library's open is not recorded";
 
     LibraryWindow* library = shownLibrary();
     ASSERT_TRUE(library);

@@ -71,10 +71,23 @@ const QRegularExpression otherDesktopWord(u"(?<!\\w)(Mac|Macs|macOS|Finder|Dock|
                                           QRegularExpression::UseUnicodePropertiesOption);
 
 // The properties of widgets and actions that hold a text the writer sees or hears.
-constexpr const char* shownProperties[] = {"text", "title", "windowTitle", "windowIconText", "iconText", "toolTip",
-                                           "statusTip", "whatsThis", "accessibleName", "accessibleDescription",
-                                           "placeholderText", "informativeText", "detailedText", "labelText",
-                                           "prefix", "suffix", "specialValueText"};
+constexpr const char* shownProperties[] = {"text",
+                                           "title",
+                                           "windowTitle",
+                                           "windowIconText",
+                                           "iconText",
+                                           "toolTip",
+                                           "statusTip",
+                                           "whatsThis",
+                                           "accessibleName",
+                                           "accessibleDescription",
+                                           "placeholderText",
+                                           "informativeText",
+                                           "detailedText",
+                                           "labelText",
+                                           "prefix",
+                                           "suffix",
+                                           "specialValueText"};
 
 // The roles of a list's rows that hold a text the writer sees or hears.
 constexpr Qt::ItemDataRole shownRoles[] = {Qt::DisplayRole,   Qt::ToolTipRole,        Qt::StatusTipRole,
@@ -97,8 +110,8 @@ public:
         object(window, where);
         for (QWidget* part : window.findChildren<QWidget*>()) {
             if (auto* menu = qobject_cast<QMenu*>(part)) {
-                if (QWidget* owner = menu->parentWidget(); owner && !qobject_cast<QMenu*>(owner)
-                                                            && (owner == &window || owner->isVisibleTo(&window)))
+                if (QWidget* owner = menu->parentWidget();
+                    owner && !qobject_cast<QMenu*>(owner) && (owner == &window || owner->isVisibleTo(&window)))
                     collectMenu(*menu, where + u" › "_s + menu->title());
                 continue;
             }
@@ -232,12 +245,14 @@ QWidget* windowOpenedBy(const std::function<void()>& open)
     const QSet<QWidget*> before = shownWindows();
     open();
     QWidget* opened = nullptr;
-    const bool shows = QTest::qWaitFor([&] {
-        for (QWidget* widget : shownWindows())
-            if (!before.contains(widget))
-                opened = widget;
-        return opened != nullptr;
-    }, Wait);
+    const bool shows = QTest::qWaitFor(
+        [&] {
+            for (QWidget* widget : shownWindows())
+                if (!before.contains(widget))
+                    opened = widget;
+            return opened != nullptr;
+        },
+        Wait);
     return shows && QTest::qWaitForWindowExposed(opened) ? opened : nullptr;
 }
 
@@ -296,10 +311,12 @@ QMenu* rightClick(QAbstractItemView& rows, int row)
     QContextMenuEvent click(QContextMenuEvent::Mouse, on, rows.viewport()->mapToGlobal(on));
     QApplication::sendEvent(rows.viewport(), &click);
     QMenu* menu = nullptr;
-    const bool opens = QTest::qWaitFor([&] {
-        menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-        return menu != nullptr;
-    }, Wait);
+    const bool opens = QTest::qWaitFor(
+        [&] {
+            menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            return menu != nullptr;
+        },
+        Wait);
     return opens && QTest::qWaitForWindowExposed(menu) ? menu : nullptr;
 }
 
@@ -319,9 +336,9 @@ void collectSettings(QuirewellApp& app, QWidget& from, const QString& where, Sho
     for (const NativeSettingsView::Tab tab : NativeSettingsView::allTabs) {
         settings.segment(tab)->click();
         const QString name = NativeSettingsView::rawValue(tab);
-        ASSERT_TRUE(QTest::qWaitFor([&] {
-            return QAccessible::queryAccessibleInterface(settings.segment(tab))->state().selected;
-        }, Wait)) << name.toStdString();
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return QAccessible::queryAccessibleInterface(settings.segment(tab))->state().selected; }, Wait))
+            << name.toStdString();
         shown.collect(settings, where + u" "_s + name);
         save(settings, where.toLower().replace(u' ', u'-') + u'-' + name.toLower());
     }
@@ -340,12 +357,23 @@ TEST(AssemblyPlatformWords, AWordOfAnotherDesktopIsFoundWholeAndByItsCase)
         const char16_t* text;
         bool names;
     } cases[] = {
-        {u"Open it on this Mac.", true},  {u"your other Macs", true},        {u"Show in Finder", true},
-        {u"Keep in Dock", true},          {u"(macOS)", true},                {u"iCloud Keychain", true},
-        {u"With Touch ID", true},         {u"\u201CMac\u201D", true},        {u"MacBook", false},
-        {u"iMac", false},                 {u"thisMac", false},               {u"Docked", false},
-        {u"icloud", false},               {u"mac", false},                   {u"\u00C9Mac", false},
-        {u"Touch IDs", false},            {u"this computer", false},
+        {u"Open it on this Mac.", true},
+        {u"your other Macs", true},
+        {u"Show in Finder", true},
+        {u"Keep in Dock", true},
+        {u"(macOS)", true},
+        {u"iCloud Keychain", true},
+        {u"With Touch ID", true},
+        {u"\u201CMac\u201D", true},
+        {u"MacBook", false},
+        {u"iMac", false},
+        {u"thisMac", false},
+        {u"Docked", false},
+        {u"icloud", false},
+        {u"mac", false},
+        {u"\u00C9Mac", false},
+        {u"Touch IDs", false},
+        {u"this computer", false},
     };
     for (const auto& each : cases)
         EXPECT_EQ(otherDesktopWord.match(QString::fromUtf16(each.text)).hasMatch(), each.names)
@@ -362,12 +390,15 @@ TEST(AssemblyPlatformWords, TheLibraryItsQuestionItsMenusAndAFilesMenuSayThisDes
     LibraryWindow& library = app.libraryWindow();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&library));
     QWidget* question = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor([&] {
-        for (QWidget* widget : shownWindows())
-            if (widget->inherits("AutosaveOnboardingView"))
-                question = widget;
-        return question != nullptr;
-    }, Wait)) << "a fresh home is asked about Auto-Save";
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            for (QWidget* widget : shownWindows())
+                if (widget->inherits("AutosaveOnboardingView"))
+                    question = widget;
+            return question != nullptr;
+        },
+        Wait))
+        << "a fresh home is asked about Auto-Save";
     ASSERT_TRUE(QTest::qWaitForWindowExposed(question));
 
     ShownTexts shown;
@@ -391,12 +422,15 @@ TEST(AssemblyPlatformWords, TheLibraryItsQuestionItsMenusAndAFilesMenuSayThisDes
     auto* pane = library.findChild<LocalLibraryPane*>();
     ASSERT_TRUE(pane);
     QListView* rows = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor([&] {
-        for (QListView* list : pane->findChildren<QListView*>())
-            if (list->isVisible() && list->model()->rowCount() > 0)
-                rows = list;
-        return rows != nullptr;
-    }, Wait)) << "the file is listed";
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            for (QListView* list : pane->findChildren<QListView*>())
+                if (list->isVisible() && list->model()->rowCount() > 0)
+                    rows = list;
+            return rows != nullptr;
+        },
+        Wait))
+        << "the file is listed";
     ASSERT_TRUE(bringForward(library));
     shown.collect(library, u"library with a file"_s);
     save(library, u"library-with-a-file"_s);
@@ -408,9 +442,9 @@ TEST(AssemblyPlatformWords, TheLibraryItsQuestionItsMenusAndAFilesMenuSayThisDes
     closePopup(*menu);
 
     // The walk reached the texts that name this computer's parts.
-    for (const QString& text : {u"Whatever you type is always kept safe on this computer"_s,
-                                u"Files on this computer open immediately"_s, u"This Computer"_s,
-                                u"A file on this computer"_s, u"Show in file manager"_s, u"Quit Quirewell"_s})
+    for (const QString& text :
+         {u"Whatever you type is always kept safe on this computer"_s, u"Files on this computer open immediately"_s,
+          u"This Computer"_s, u"A file on this computer"_s, u"Show in file manager"_s, u"Quit Quirewell"_s})
         EXPECT_TRUE(shown.saw(text)) << text.toStdString();
     expectThisDesktopsWords(shown);
 }
@@ -446,7 +480,8 @@ TEST(AssemblyPlatformWords, TheScriptWindowItsMenusPanelsAndClosingQuestionSayTh
         {u"toggleSceneStrip"_s, [&] { return window->showsSceneStrip(); }},
         {u"toggleRuler"_s, [&] { return window->showsRuler(); }},
         {u"toggleScriptNotes"_s, [&] { return window->showsScriptNotes(); }},
-        {u"find"_s, [&] {
+        {u"find"_s,
+         [&] {
              auto* find = window->findChild<ScreenplayFindBar*>();
              return find && find->isVisible();
          }},
@@ -585,8 +620,9 @@ TEST(AssemblyPlatformWords, ASignedInWritersCloudScriptLibraryAndSettingsSayThis
     ASSERT_TRUE((window = qobject_cast<ScreenplayDocumentWindow*>(opened))) << "a new script opens in its window";
     cloud = window->document();
     ASSERT_EQ(cloud->storage(), NativeScriptStorage::Cloud);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !service.keptRevisions(assembly.userId(), cloud->model().id).isEmpty(); },
-                                Wait)) << "the script is in the cloud";
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return !service.keptRevisions(assembly.userId(), cloud->model().id).isEmpty(); }, Wait))
+        << "the script is in the cloud";
     ASSERT_TRUE(bringForward(*window));
     shown.collect(*window, u"cloud script window"_s);
     save(*window, u"cloud-script-window"_s);
@@ -601,12 +637,15 @@ TEST(AssemblyPlatformWords, ASignedInWritersCloudScriptLibraryAndSettingsSayThis
     library.view().select(LibrarySource::local());
     LocalLibraryPane& recent = *library.view().localPane();
     QListView* rows = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor([&] {
-        for (QListView* list : recent.findChildren<QListView*>())
-            if (list->isVisible() && list->model()->rowCount() == 2 && recent.entries().size() == 2)
-                rows = list;
-        return rows != nullptr;
-    }, Wait)) << "Recent lists the file and the cloud script";
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            for (QListView* list : recent.findChildren<QListView*>())
+                if (list->isVisible() && list->model()->rowCount() == 2 && recent.entries().size() == 2)
+                    rows = list;
+            return rows != nullptr;
+        },
+        Wait))
+        << "Recent lists the file and the cloud script";
     ASSERT_TRUE(bringForward(library));
     shown.collect(library, u"signed-in library"_s);
     save(library, u"signed-in-library"_s);
@@ -620,17 +659,19 @@ TEST(AssemblyPlatformWords, ASignedInWritersCloudScriptLibraryAndSettingsSayThis
         closePopup(*menu);
     }
     library.view().select(LibrarySource::cloud());
-    ASSERT_TRUE(QTest::qWaitFor([&] {
-        const CloudLibraryView* pane = library.view().cloudPane();
-        return pane && pane->isVisible();
-    }, Wait));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            const CloudLibraryView* pane = library.view().cloudPane();
+            return pane && pane->isVisible();
+        },
+        Wait));
     shown.collect(library, u"signed-in library's cloud"_s);
     save(library, u"signed-in-library-cloud"_s);
 
     collectSettings(app, library, u"Signed-in Settings"_s, shown);
 
-    for (const QString& text : {u"Move to This Computer…"_s, u"Move to Quirewell Cloud…"_s,
-                                u"Show in file manager"_s, u"Scripts on This Computer and in Quirewell Cloud"_s})
+    for (const QString& text : {u"Move to This Computer…"_s, u"Move to Quirewell Cloud…"_s, u"Show in file manager"_s,
+                                u"Scripts on This Computer and in Quirewell Cloud"_s})
         EXPECT_TRUE(shown.saw(text)) << text.toStdString();
     expectThisDesktopsWords(shown);
     cloud->close();

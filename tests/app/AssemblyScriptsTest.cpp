@@ -87,8 +87,8 @@ TEST(AssemblyScriptsTest, NewStartsInTheCloudForTheSelectedFolderOrWithAutoSaveO
 
     // A cloud folder selected in the sidebar takes the script whatever the setting says.
     app.libraryWindow().show();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return library.sidebarSources().contains(LibrarySource::folder(u"folder-pilots"_s)); },
-                                20000));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return library.sidebarSources().contains(LibrarySource::folder(u"folder-pilots"_s)); }, 20000));
     library.select(LibrarySource::folder(u"folder-pilots"_s));
     ScreenplayDocument* inFolder = newScreenplay(app);
     ASSERT_TRUE(inFolder);
@@ -98,7 +98,8 @@ TEST(AssemblyScriptsTest, NewStartsInTheCloudForTheSelectedFolderOrWithAutoSaveO
     const QString folderScript = inFolder->model().id;
     ASSERT_TRUE(cloudRecord(folderScript));
     EXPECT_EQ(cloudRecord(folderScript)->folderId, u"folder-pilots"_s);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !service.keptRevisions(assembly.userId(), folderScript).isEmpty(); }, 20000))
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return !service.keptRevisions(assembly.userId(), folderScript).isEmpty(); }, 20000))
         << "the new script reaches the service";
     EXPECT_EQ(service.keptRevisions(assembly.userId(), folderScript).constLast().value(u"folderId"_s).toString(),
               u"folder-pilots"_s);
@@ -183,7 +184,8 @@ TEST(AssemblyScriptsTest, AnOpenScriptFileTakesARandomIdOnceTheCloudLineageArriv
 
     ASSERT_TRUE(QTest::qWaitFor([&] { return NativeDocumentIdentity::isRandom(document->model().id); }, 20000));
     const QString fresh = document->model().id;
-    EXPECT_TRUE(QTest::qWaitFor([&] { return idOnDisk(path) == fresh; }, 20000)) << "the unedited file is saved in place";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return idOnDisk(path) == fresh; }, 20000))
+        << "the unedited file is saved in place";
 }
 
 TEST(AssemblyScriptsTest, TheWatchdogHearsOfMemoryPressureAndWakingWhileItRuns)

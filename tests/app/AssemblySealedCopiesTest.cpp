@@ -63,7 +63,8 @@ TEST(AssemblySealedCopies, TypingInACloudScriptKeepsItsRecoveryCopyAndVersionsSe
 {
     FRESH_PROCESS_ONLY();
     ReferenceService service;
-    ApplicationAssembly assembly{{.service = &service, .signedInAs = u"ada@example.org"_s, .accountKeySeed = SealedKeySeed}};
+    ApplicationAssembly assembly{
+        {.service = &service, .signedInAs = u"ada@example.org"_s, .accountKeySeed = SealedKeySeed}};
     QuirewellApp& app = assembly.launch();
     ASSERT_TRUE(QTest::qWaitFor(unlocked, 20000)) << "the key in the keyring unlocks the account";
     ScreenplayDocument* document = newScreenplay(app);
@@ -91,7 +92,8 @@ TEST(AssemblySealedCopies, TypingInACloudScriptKeepsItsRecoveryCopyAndVersionsSe
     const QString folder = ScreenplayStores::defaultDirectory();
     QStringList readable;
     const auto copiesWritten = [&](const QString& pattern) {
-        return QStringList(written.names()).filter(QRegularExpression(QRegularExpression::wildcardToRegularExpression(pattern)));
+        return QStringList(written.names())
+            .filter(QRegularExpression(QRegularExpression::wildcardToRegularExpression(pattern)));
     };
     const auto sealedCopies = [&] {
         return QDir(stores.recovery->directory()).entryList({u"*.qwg.sealed"_s}, QDir::Files);
@@ -136,17 +138,19 @@ TEST(AssemblySealedCopies, ACrashedLaunchsSealedCopyIsOfferedOnceTheKeyIsUnlocke
 {
     FRESH_PROCESS_ONLY();
     ReferenceService service;
-    ApplicationAssembly assembly{{.service = &service, .signedInAs = u"ada@example.org"_s, .accountKeySeed = SealedKeySeed}};
+    ApplicationAssembly assembly{
+        {.service = &service, .signedInAs = u"ada@example.org"_s, .accountKeySeed = SealedKeySeed}};
     {
         // What a launch that crashed left: a sealed copy of a cloud script, written by a process now gone.
         auto sealing = std::make_shared<NativeLocalCopySealing>();
-        sealing->setKey(NativeLocalCopySealing::Key{
-            std::make_shared<const E2EEAccountKey>(*E2EEAccountKey::fromRawRepresentation(
-                ApplicationAssembly::accountKeyBytes(SealedKeySeed, assembly.userId()))),
-            assembly.userId()});
+        sealing->setKey(
+            NativeLocalCopySealing::Key{std::make_shared<const E2EEAccountKey>(*E2EEAccountKey::fromRawRepresentation(
+                                            ApplicationAssembly::accountKeyBytes(SealedKeySeed, assembly.userId()))),
+                                        assembly.userId()});
         ScreenplayRecoveryStore::Options gone;
         gone.process = RecoveryProcess{};
-        ScreenplayRecoveryStore crashed(ScreenplayStores::defaultDirectory() + u"/Recovery"_s, QUuid::createUuid(), gone);
+        ScreenplayRecoveryStore crashed(ScreenplayStores::defaultDirectory() + u"/Recovery"_s, QUuid::createUuid(),
+                                        gone);
         crashed.setSealing(sealing);
         QuirewellDocumentModel model = QuirewellDocumentModel::blank(u"Heist at Dawn"_s);
         model.id = u"cloud-heist"_s;

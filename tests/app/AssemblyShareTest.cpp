@@ -69,8 +69,8 @@ TEST(AssemblyShareTest, ShareOnAFileAsksBeforeItMovesToTheCloud)
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
             return QuirewellAccount::shared().isSignedIn() && coordinator.collaboration().enabled
-                   && QuirewellEncryption::shared().controller().status().kind
-                          == NativeEncryptionController::Status::Kind::unlocked;
+                && QuirewellEncryption::shared().controller().status().kind
+                == NativeEncryptionController::Status::Kind::unlocked;
         },
         ShareWait));
     // The Trash lives in the private home's data folder.
@@ -110,7 +110,8 @@ TEST(AssemblyShareTest, ShareOnAFileAsksBeforeItMovesToTheCloud)
     EXPECT_EQ(document->storage(), NativeScriptStorage::ThisComputer);
     EXPECT_FALSE(document->freezes().shareProgress().has_value());
     for (const ReferenceService::LoggedRequest& request : service.requestLog())
-        EXPECT_FALSE(request.method == "POST" && request.path.startsWith("/api/shared-documents")) << "nothing was shared";
+        EXPECT_FALSE(request.method == "POST" && request.path.startsWith("/api/shared-documents"))
+            << "nothing was shared";
 
     // Share: the file goes to the Trash and the script opens as a shared script.
     share->click();

@@ -94,8 +94,7 @@ TEST(AssemblySharedOffline, AHeldScriptIsListedWhileTheServiceIsDownAndItsDamage
                               SharedHarness::Clock::system, {u"--share"_s, u"ada@example.org"_s});
         ASSERT_EQ(earlier.ready(), u"ready"_s);
         ASSERT_TRUE(earlier.send(u"quit"_s).startsWith(u"ok"_s));
-        const QString left = earlier.home() + u"/.local/share/Quirewell/Shared/"_s
-                             + QFileInfo(store).fileName();
+        const QString left = earlier.home() + u"/.local/share/Quirewell/Shared/"_s + QFileInfo(store).fileName();
         ASSERT_TRUE(QFileInfo(left + u"/Records/"_s + ScriptId + u".json"_s).isFile());
         ASSERT_TRUE(copyTree(left, store));
     }
@@ -125,8 +124,9 @@ TEST(AssemblySharedOffline, AHeldScriptIsListedWhileTheServiceIsDownAndItsDamage
     auto* pane = library->findChild<NativeSharedWithYouView*>();
     ASSERT_TRUE(pane);
     const QString why = NativeSharedLibraryModel::copyUnreadable
-                        + u" Quirewell can't be reached right now. Try again when you're back online."_s;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return shownLines(*pane).contains(why); }, Wait)) << shownLines(*pane).join(u" | "_s).toStdString();
+        + u" Quirewell can't be reached right now. Try again when you're back online."_s;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shownLines(*pane).contains(why); }, Wait))
+        << shownLines(*pane).join(u" | "_s).toStdString();
     EXPECT_TRUE(shownLines(*pane).contains(NativeSharedLibraryModel::aSharedScript));
     EXPECT_EQ(pane->rowButtons().size(), 1);
     EXPECT_FALSE(pane->showsEmptyState());
@@ -137,9 +137,11 @@ TEST(AssemblySharedOffline, AHeldScriptIsListedWhileTheServiceIsDownAndItsDamage
     service.startAgain();
     QuirewellCloudSync::shared().cloudLibrary().refresh();
     NativeEncryptionController& encryption = QuirewellEncryption::shared().controller();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return encryption.status().is(NativeEncryptionController::Status::Kind::unlocked); }, Wait));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return encryption.status().is(NativeEncryptionController::Status::Kind::unlocked); }, Wait));
     QuirewellSharedLibrary::shared().library().refresh();
-    ASSERT_TRUE(QTest::qWaitFor([] { return listed(ScriptId) && listed(ScriptId)->title == u"Harbour Lights"_s; }, Wait));
+    ASSERT_TRUE(
+        QTest::qWaitFor([] { return listed(ScriptId) && listed(ScriptId)->title == u"Harbour Lights"_s; }, Wait));
     EXPECT_FALSE(QuirewellSharedLibrary::shared().library().listsHeld());
 
     QuirewellSharedLibrary::shared().open({ScriptId, {}, {}, false});

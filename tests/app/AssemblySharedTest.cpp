@@ -139,7 +139,7 @@ protected:
         ASSERT_TRUE(QTest::qWaitFor(
             [&] {
                 return QuirewellAccount::shared().isSignedIn()
-                       && encryption.status().kind == NativeEncryptionController::Status::Kind::unlocked;
+                    && encryption.status().kind == NativeEncryptionController::Status::Kind::unlocked;
             },
             AssemblySharedWait));
     }
@@ -324,7 +324,8 @@ TEST_F(AssemblyShared, AnOpenSharedScriptsCountsReachItsRows)
     shown->close();
     ASSERT_TRUE(QTest::qWaitFor([&] { return metaPut(); }, AssemblySharedWait));
     waitForTask(QuirewellSharedLibrary::shared().refreshNow());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return listed(ScriptId) && listed(ScriptId)->words == words; }, AssemblySharedWait))
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return listed(ScriptId) && listed(ScriptId)->words == words; }, AssemblySharedWait))
         << "listed " << (listed(ScriptId) ? listed(ScriptId)->words : -1) << ", typed " << words;
     EXPECT_GT(words, wordsBefore);
     EXPECT_EQ(listed(ScriptId)->title, u"Harbour Lights"_s);
@@ -394,11 +395,13 @@ TEST_F(AssemblyShared, SpacesTypedIntoACueOfASharedScriptStay)
         QSignalSpy landed(binding.get(), &NativeSharedEditorBinding::flightEnded);
         QTest::keyClicks(text, QString(typed));
         ASSERT_TRUE(QTest::qWaitFor([&] { return !landed.isEmpty() && drawnBack(); }, AssemblySharedWait))
-            << "after '" << QString(typed).toStdString() << "': " << qPrintable(document->model().elements.at(cue).text());
+            << "after '" << QString(typed).toStdString()
+            << "': " << qPrintable(document->model().elements.at(cue).text());
     }
     EXPECT_EQ(document->model().elements.at(cue).text(), u"MARY ANN LEE "_s);
     QTest::keyClick(text, Qt::Key_Down);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return document->model().elements.at(cue).text() == u"MARY ANN LEE"_s; }, AssemblySharedWait))
+    EXPECT_TRUE(QTest::qWaitFor([&] { return document->model().elements.at(cue).text() == u"MARY ANN LEE"_s; },
+                                AssemblySharedWait))
         << qPrintable(document->model().elements.at(cue).text());
     EXPECT_EQ(document->model().elements.at(cue + 1).text(), u"Hi."_s);
     ASSERT_TRUE(shown->grab().save(artifact(u"shared-cue-spaces.png"_s)));
@@ -453,7 +456,11 @@ TEST_F(AssemblyShared, ADamagedLocalRecordIsSetAsideAndTheWindowSaysSo)
     std::shared_ptr<NativeSharedEngines> sessions = NativeSharedEngines::shared();
     ASSERT_TRUE(QTest::qWaitFor([&] { return sessions->heldSessions().isEmpty() && QFileInfo::exists(record); },
                                 AssemblySharedWait));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !sessions->isClosing({assembly.userId(), ScriptId}); }, AssemblySharedWait));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return !sessions->isClosing({assembly.userId(), ScriptId});
+        },
+        AssemblySharedWait));
 
     QFile file(record);
     ASSERT_TRUE(file.open(QIODevice::ReadWrite));
@@ -777,7 +784,8 @@ TEST_F(AssemblyShared, TheCloudListShowsSharedNoticesAndAFailedOpening)
     ASSERT_TRUE(pane->sharedNotices());
     auto* lines = pane->sharedNotices()->findChild<NativeSharedNoticeLines*>();
     ASSERT_TRUE(lines);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return lines->isVisible() && !lines->lineTexts().isEmpty(); }, AssemblySharedWait));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return lines->isVisible() && !lines->lineTexts().isEmpty(); }, AssemblySharedWait));
     settle();
     const QString asking = lines->lineTexts().first();
     EXPECT_TRUE(asking.contains(u"Ben Okafor"_s)) << asking.toStdString();
@@ -796,7 +804,8 @@ TEST_F(AssemblyShared, TheCloudListShowsSharedNoticesAndAFailedOpening)
     ASSERT_TRUE(pane->sharedOpenMessage());
     EXPECT_FALSE(pane->sharedOpenMessage()->isVisible());
     QuirewellSharedLibrary::shared().open({ScriptId, {}, {}, false});
-    ASSERT_TRUE(QTest::qWaitFor([] { return sharedLibrary().openMessage().has_value() && !sharedLibrary().openingId(); }, AssemblySharedWait));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [] { return sharedLibrary().openMessage().has_value() && !sharedLibrary().openingId(); }, AssemblySharedWait));
     settle();
     auto* message = qobject_cast<NativeSharedOpenMessage*>(pane->sharedOpenMessage());
     ASSERT_TRUE(message);
@@ -823,13 +832,18 @@ TEST_F(AssemblyShared, AfterSigningOutAndInThePresenceAvatarsFollowTheReopenedSe
 
     NativeAccessController& access = QuirewellAccount::shared().controller();
     access.signOut();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !QuirewellAccount::shared().isSignedIn() && !NativeSharedSignOut::current(); }, AssemblySharedWait));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return !QuirewellAccount::shared().isSignedIn() && !NativeSharedSignOut::current(); },
+                        AssemblySharedWait));
     service.setDeviceTiming(600, 1);
     access.connect();
     ASSERT_TRUE(QTest::qWaitFor([&] { return access.state().userCode.has_value(); }, AssemblySharedWait));
     ASSERT_EQ(service.approve(*access.state().userCode, u"Test Writer"_s, u"ada@example.org"_s), 200);
     ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return QuirewellAccount::shared().isSignedIn() && window->currentSession() != first && !window->isReopening(); },
+        [&] {
+            return QuirewellAccount::shared().isSignedIn() && window->currentSession() != first
+                && !window->isReopening();
+        },
         AssemblySharedWait));
 
     const QList<PresenceAvatarsView*> avatars = shown->findChildren<PresenceAvatarsView*>();
@@ -851,9 +865,12 @@ TEST_F(AssemblyShared, TheSharedListFollowsTheAccountRestoredAfterTheLibraryShow
     ASSERT_FALSE(access.hasCompletedInitialRestore()) << "the restore ended before the library showed";
     library->resize(1100, 720);
     library->view().select(LibrarySource::cloud());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return access.hasCompletedInitialRestore() && QuirewellAccount::shared().isSignedIn(); }, AssemblySharedWait));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return access.hasCompletedInitialRestore() && QuirewellAccount::shared().isSignedIn(); },
+                        AssemblySharedWait));
 
-    ASSERT_TRUE(QTest::qWaitFor([] { return listed(ScriptId) && listed(ScriptId)->title == u"Harbour Lights"_s; }, AssemblySharedWait));
+    ASSERT_TRUE(QTest::qWaitFor([] { return listed(ScriptId) && listed(ScriptId)->title == u"Harbour Lights"_s; },
+                                AssemblySharedWait));
     CloudLibraryView* pane = library->view().cloudPane();
     ASSERT_TRUE(pane);
     const auto shows = [&] {
@@ -892,7 +909,8 @@ TEST_F(AssemblyShared, AnOpenSharedWithYouPaneFollowsAnInviteAndItsKey)
     ASSERT_EQ(bens.ready(), u"ready"_s);
 
     const QString title = u"Harbour Lights"_s;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return rowShows(*pane, Waiting) || rowShows(*pane, title); }, AssemblySharedWait));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return rowShows(*pane, Waiting) || rowShows(*pane, title); }, AssemblySharedWait));
     EXPECT_EQ(pane->rowButtons().first()->property("entryId").toString(), BensScript);
     if (rowShows(*pane, Waiting))
         ASSERT_TRUE(library->grab().save(artifact(u"shared-with-you-waiting.png"_s)));
@@ -982,13 +1000,17 @@ TEST(AssemblySharedSignOut, SigningOutForgetsTheAccountsUnrecordedInvites)
     ApplicationAssembly assembly({&service, u"ada@example.org"_s});
     assembly.launch();
     NativeAccessController& access = QuirewellAccount::shared().controller();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return access.hasCompletedInitialRestore() && QuirewellAccount::shared().isSignedIn(); }, AssemblySharedWait));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return access.hasCompletedInitialRestore() && QuirewellAccount::shared().isSignedIn(); },
+                        AssemblySharedWait));
     NativeUnrecordedInvites& invites = NativeUnrecordedInvites::shared();
     invites.keep(assembly.userId(), ScriptId, {u"ben@example.org"_s}, NativeInviteRole::editor);
     invites.keep(u"another-account"_s, ScriptId, {u"carl@example.org"_s}, NativeInviteRole::editor);
 
     access.signOut();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !QuirewellAccount::shared().isSignedIn() && !NativeSharedSignOut::current(); }, AssemblySharedWait));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return !QuirewellAccount::shared().isSignedIn() && !NativeSharedSignOut::current(); },
+                        AssemblySharedWait));
 
     EXPECT_TRUE(invites.list(assembly.userId(), ScriptId).isEmpty());
     EXPECT_EQ(invites.list(u"another-account"_s, ScriptId).size(), 1);
@@ -1057,6 +1079,6 @@ TEST(AssemblySharedKeyLater, AWriterWhoSignsInAfterTheInviteSeesTheScriptOpenOnc
 
     ASSERT_TRUE(assembly.setUpEncryption());
 
-    EXPECT_TRUE(QTest::qWaitFor(
-        [] { return listed(BensScript) && listed(BensScript)->title == u"Harbour Lights"_s; }, AssemblySharedWait));
+    EXPECT_TRUE(QTest::qWaitFor([] { return listed(BensScript) && listed(BensScript)->title == u"Harbour Lights"_s; },
+                                AssemblySharedWait));
 }

@@ -88,7 +88,8 @@ QRect textPixels(const QImage& image, const QColor& text)
     for (int y = 0; y < image.height(); ++y)
         for (int x = 0; x < image.width(); ++x) {
             const QColor pixel = image.pixelColor(x, y);
-            if (qAbs(pixel.red() - text.red()) + qAbs(pixel.green() - text.green()) + qAbs(pixel.blue() - text.blue()) < 120)
+            if (qAbs(pixel.red() - text.red()) + qAbs(pixel.green() - text.green()) + qAbs(pixel.blue() - text.blue())
+                < 120)
                 box |= QRect(x, y, 1, 1);
         }
     return box;
@@ -108,8 +109,9 @@ TEST(AssemblySignInLink, AnOpenerThatStartsButFindsNoBrowserBringsUpTheHint)
     EXPECT_EQ(asked[0], u"1"_s) << "the page is one argument";
     EXPECT_EQ(asked[1], shown.link->text());
     EXPECT_TRUE(shown.link->text().contains(u"user_code="_s));
-    EXPECT_EQ(shown.hint->text(), u"Your browser could not be opened. Open this link in a browser on any device "
-                                  "and enter the code there."_s);
+    EXPECT_EQ(shown.hint->text(),
+              u"Your browser could not be opened. Open this link in a browser on any device "
+              "and enter the code there."_s);
     shown.save(u"signin-link-opener-failed.png"_s);
 
     // Asked again, the opener fails again: the hint stays, once the answer is in.

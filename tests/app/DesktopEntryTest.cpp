@@ -15,7 +15,8 @@ TEST(DesktopEntry, registersTheApplicationsSchemeAndTakesUrls)
     const QString text = QString::fromUtf8(entry.readAll());
 
     EXPECT_TRUE(text.contains(QStringLiteral("\nExec=quirewell %U\n")));
-    EXPECT_TRUE(text.contains(QStringLiteral("x-scheme-handler/") + QLatin1StringView(QuirewellAppDelegate::urlScheme) + u';'));
+    EXPECT_TRUE(
+        text.contains(QStringLiteral("x-scheme-handler/") + QLatin1StringView(QuirewellAppDelegate::urlScheme) + u';'));
     EXPECT_TRUE(text.contains(QStringLiteral("application/x-quirewell-screenplay;")));
 }
 
@@ -46,9 +47,11 @@ TEST(DesktopEntry, registersEveryScriptFileTheDocumentReads)
         SCOPED_TRACE(t.type);
         EXPECT_TRUE(entryText.contains(QLatin1StringView(t.type) + u';'));
         if (t.declaredGlob) {
-            const qsizetype declared = mimeText.indexOf(QStringLiteral("<mime-type type=\"%1\">").arg(QLatin1StringView(t.type)));
+            const qsizetype declared =
+                mimeText.indexOf(QStringLiteral("<mime-type type=\"%1\">").arg(QLatin1StringView(t.type)));
             ASSERT_GE(declared, 0);
-            const qsizetype glob = mimeText.indexOf(QStringLiteral("<glob pattern=\"%1\"/>").arg(QLatin1StringView(t.declaredGlob)), declared);
+            const qsizetype glob = mimeText.indexOf(
+                QStringLiteral("<glob pattern=\"%1\"/>").arg(QLatin1StringView(t.declaredGlob)), declared);
             EXPECT_GT(glob, declared);
             EXPECT_LT(glob, mimeText.indexOf(u"</mime-type>", declared));
         }

@@ -35,8 +35,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-template <typename Dialog>
-Dialog* shown()
+template<typename Dialog> Dialog* shown()
 {
     Dialog* found = nullptr;
     QTest::qWaitFor([&found] {
@@ -165,8 +164,9 @@ TEST(ImportedScriptSave, closingAnImportNamedLikeAnOpenScriptNeverSavesOverThatS
         }
         return refusal != nullptr;
     }));
-    EXPECT_EQ(refusal->text(), u"The file “Kitchen Night.qwg” couldn’t be saved because it is open in another "
-                               "window. Choose another name, or close that script first."_s);
+    EXPECT_EQ(refusal->text(),
+              u"The file “Kitchen Night.qwg” couldn’t be saved because it is open in another "
+              "window. Choose another name, or close that script first."_s);
     EXPECT_TRUE(refusal->grab().save(pictures + u"/imported-save-refused.png"_s));
     refusal->accept();
     EXPECT_EQ(bytesOf(script), scriptBytes);
@@ -218,7 +218,8 @@ TEST(ImportedScriptSave, saveAndSaveAsOfAnImportStartInTheScreenplayFolder)
 
         QFileDialog* panel = shown<QFileDialog>();
         ASSERT_TRUE(panel);
-        EXPECT_EQ(QDir(panel->directory()).canonicalPath().toStdString(), QDir(screenplays).canonicalPath().toStdString());
+        EXPECT_EQ(QDir(panel->directory()).canonicalPath().toStdString(),
+                  QDir(screenplays).canonicalPath().toStdString());
         ASSERT_EQ(panel->selectedFiles().size(), 1);
         const QString proposed = QDir(screenplays).filePath(title + u".qwg"_s);
         EXPECT_EQ(QFileInfo(panel->selectedFiles().first()).absoluteFilePath().toStdString(),
@@ -226,8 +227,10 @@ TEST(ImportedScriptSave, saveAndSaveAsOfAnImportStartInTheScreenplayFolder)
         EXPECT_TRUE(panel->grab().save(pictures + u"/imported-"_s + command + u"-panel.png"_s));
         static_cast<QDialog*>(panel)->accept(); // as the Save button does
         ASSERT_TRUE(QTest::qWaitFor([&] { return !imported->filePath().isEmpty() && !imported->isEdited(); }));
-        EXPECT_EQ(QFileInfo(imported->filePath()).absoluteFilePath().toStdString(), QFileInfo(proposed).absoluteFilePath().toStdString());
-        EXPECT_TRUE(QDir(downloads.path()).entryList({u"*.qwg"_s}, QDir::Files).isEmpty()) << "nothing beside the source";
+        EXPECT_EQ(QFileInfo(imported->filePath()).absoluteFilePath().toStdString(),
+                  QFileInfo(proposed).absoluteFilePath().toStdString());
+        EXPECT_TRUE(QDir(downloads.path()).entryList({u"*.qwg"_s}, QDir::Files).isEmpty())
+            << "nothing beside the source";
         EXPECT_EQ(bytesOf(source), sourceBytes);
         EXPECT_TRUE(window->grab().save(pictures + u"/imported-"_s + command + u"-saved.png"_s));
     }

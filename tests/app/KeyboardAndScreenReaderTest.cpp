@@ -96,7 +96,8 @@ int ringPixels(const QImage& shown, const QImage& resting, const QRect& area, QR
     const QRect inside = area.intersected(shown.rect()).intersected(resting.rect());
     for (int y = inside.top(); y <= inside.bottom(); ++y)
         for (int x = inside.left(); x <= inside.right(); ++x)
-            count += distance(shown.pixel(x, y), highlight) < 60 && distance(resting.pixel(x, y), highlight) >= 60 ? 1 : 0;
+            count +=
+                distance(shown.pixel(x, y), highlight) < 60 && distance(resting.pixel(x, y), highlight) >= 60 ? 1 : 0;
     return count;
 }
 
@@ -216,7 +217,8 @@ TEST(KeyboardFocus, EachTabStopShowsTheKeyboard)
         focus->setFocus(Qt::TabFocusReason);
         press(Qt::Key_Tab);
     }
-    EXPECT_EQ(QApplication::focusWidget(), text) << "the round comes back to the text: " << visited.join(u" | "_s).toStdString();
+    EXPECT_EQ(QApplication::focusWidget(), text)
+        << "the round comes back to the text: " << visited.join(u" | "_s).toStdString();
     EXPECT_GE(visited.size(), 10) << visited.join(u" | "_s).toStdString();
     EXPECT_TRUE(faint.isEmpty()) << "no plain sign of the keyboard on: " << faint.join(u", "_s).toStdString();
     EXPECT_TRUE(offScreen.isEmpty()) << "out of sight: " << offScreen.join(u", "_s).toStdString();
@@ -261,9 +263,13 @@ TEST(KeyboardFocus, EachListTabReachesShowsTheKeyboard)
         QStringList lists;
     } sources[] = {
         // The cloud list first: choosing it lists the cloud again, and Recent mixes in what it lists.
-        {LibrarySource::cloud(), true, u"keyboard-ring-library-cloud.png"_s,
+        {LibrarySource::cloud(),
+         true,
+         u"keyboard-ring-library-cloud.png"_s,
          {u"Library (QListWidget)"_s, u"Folders (QListWidget)"_s, u"Scripts (QListView)"_s}},
-        {LibrarySource::local(), false, u"keyboard-ring-library-recent.png"_s,
+        {LibrarySource::local(),
+         false,
+         u"keyboard-ring-library-recent.png"_s,
          {u"Library (QListWidget)"_s, u"Folders (QListWidget)"_s, u"Recent (QListView)"_s}},
     };
     for (const auto& each : sources) {
@@ -272,10 +278,14 @@ TEST(KeyboardFocus, EachListTabReachesShowsTheKeyboard)
         // The source's rows are listed (the cloud list once the script is in it), in the library the writer
         // brought forward.
         QuirewellWindowActions::showLibrary();
-        ASSERT_TRUE(QTest::qWaitFor([&] {
-            QListView* rows = rowsOf(each.cloud);
-            return QApplication::activeWindow() == library && rows && rows->isVisible() && rows->model()->rowCount() > 0;
-        }, Wait)) << "the source lists the script";
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                QListView* rows = rowsOf(each.cloud);
+                return QApplication::activeWindow() == library && rows && rows->isVisible()
+                    && rows->model()->rowCount() > 0;
+            },
+            Wait))
+            << "the source lists the script";
         QWidget* sources = nullptr;
         for (QListWidget* list : library->findChildren<QListWidget*>())
             if (nameOf(list) == u"Library"_s)
@@ -299,7 +309,8 @@ TEST(KeyboardFocus, EachListTabReachesShowsTheKeyboard)
     QWidget* first = QApplication::focusWidget();
     ASSERT_TRUE(first);
     TabRound round = ringsRound(*navigator, first, u"keyboard-ring-navigator.png"_s);
-    EXPECT_TRUE(round.visited.join(u'|').contains(u"Scenes (QTableView)"_s)) << round.visited.join(u" | "_s).toStdString();
+    EXPECT_TRUE(round.visited.join(u'|').contains(u"Scenes (QTableView)"_s))
+        << round.visited.join(u" | "_s).toStdString();
     EXPECT_TRUE(round.faint.isEmpty()) << "no ring on: " << round.faint.join(u", "_s).toStdString();
     navigator->close();
 
@@ -386,12 +397,15 @@ TEST(KeyboardFocus, TheNavigatorsTabsAreTabStopsAndAListOfTabs)
     characters->setFocus(Qt::TabFocusReason);
     press(Qt::Key_Space);
     EXPECT_TRUE(QAccessible::queryAccessibleInterface(characters)->state().selected);
-    EXPECT_TRUE(QTest::qWaitFor([&] {
-        for (QWidget* table : navigator->findChildren<QWidget*>())
-            if (table->inherits("QTableView") && nameOf(table) == u"Characters"_s)
-                return true;
-        return false;
-    }, Wait)) << "Space shows the Characters table";
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            for (QWidget* table : navigator->findChildren<QWidget*>())
+                if (table->inherits("QTableView") && nameOf(table) == u"Characters"_s)
+                    return true;
+            return false;
+        },
+        Wait))
+        << "Space shows the Characters table";
     int checked = 0;
     for (QToolButton* tab : tabs)
         checked += tab->isChecked() ? 1 : 0;
@@ -415,7 +429,8 @@ TEST(KeyboardFocus, SettingsClosesWithEscapeAndQuitAnswersThere)
     savePicture(settings, u"keyboard-settings-open.png"_s);
 
     const int quits = assembly.quitRequests();
-    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &settings, Qt::Key_Q, Qt::ControlModifier);
+    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &settings, Qt::Key_Q,
+                    Qt::ControlModifier);
     EXPECT_TRUE(QTest::qWaitFor([&] { return assembly.quitRequests() == quits + 1; }, Wait)) << "Ctrl+Q in Settings";
 
     press(Qt::Key_Escape);
@@ -453,7 +468,8 @@ TEST(KeyboardFocus, EarlierVersionsClosesWithEscape)
             list->setFocus(Qt::TabFocusReason);
             ASSERT_TRUE(list->hasFocus());
         }
-        savePicture(*versions, inTheList ? u"keyboard-earlier-versions-list.png"_s : u"keyboard-earlier-versions.png"_s);
+        savePicture(*versions,
+                    inTheList ? u"keyboard-earlier-versions-list.png"_s : u"keyboard-earlier-versions.png"_s);
 
         press(Qt::Key_Escape);
         EXPECT_TRUE(QTest::qWaitFor([&] { return !versions->isVisible(); }, Wait)) << "Escape closes Earlier Versions";
@@ -477,19 +493,22 @@ TEST(ScreenReader, HearsEachEarlierVersionByWhatItsRowShows)
     const auto isVersion = [&](int row) {
         return !list->model()->index(row, 0).data(EarlierVersionsList::HeadingRole).toBool();
     };
-    ASSERT_TRUE(QTest::qWaitFor([&] {
-        for (QWidget* widget : QApplication::topLevelWidgets())
-            if (auto* shown = qobject_cast<EarlierVersionsWindow*>(widget); shown && shown->isVisible())
-                versions = shown;
-        if (versions)
-            list = versions->view()->list();
-        if (!list)
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            for (QWidget* widget : QApplication::topLevelWidgets())
+                if (auto* shown = qobject_cast<EarlierVersionsWindow*>(widget); shown && shown->isVisible())
+                    versions = shown;
+            if (versions)
+                list = versions->view()->list();
+            if (!list)
+                return false;
+            for (int row = 0; row < list->model()->rowCount(); ++row)
+                if (isVersion(row))
+                    return true;
             return false;
-        for (int row = 0; row < list->model()->rowCount(); ++row)
-            if (isVersion(row))
-                return true;
-        return false;
-    }, Wait)) << "Earlier Versions lists a version of the saved script";
+        },
+        Wait))
+        << "Earlier Versions lists a version of the saved script";
     ASSERT_TRUE(QTest::qWaitForWindowExposed(versions));
 
     QAccessibleInterface* shownList = QAccessible::queryAccessibleInterface(list);
@@ -500,9 +519,8 @@ TEST(ScreenReader, HearsEachEarlierVersionByWhatItsRowShows)
             continue;
         ++rows;
         const QModelIndex row = list->model()->index(index, 0);
-        QAccessibleInterface* cell = shownList->tableInterface()
-            ? shownList->tableInterface()->cellAt(index, 0)
-            : shownList->child(index);
+        QAccessibleInterface* cell =
+            shownList->tableInterface() ? shownList->tableInterface()->cellAt(index, 0) : shownList->child(index);
         ASSERT_TRUE(cell) << index;
         const QString heard = cell->text(QAccessible::Name);
         const QStringList shownTexts{row.data().toString(), row.data(EarlierVersionsList::KindTextRole).toString(),
@@ -542,12 +560,15 @@ TEST(KeyboardFocus, QuitAnswersWhileTheWritingStatsSheetIsInFront)
     ASSERT_TRUE(window);
     app.menuCommands().action(u"writingStats"_s)->trigger();
     QDialog* sheet = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor([&] {
-        for (QDialog* dialog : window->findChildren<QDialog*>())
-            if (dialog->isVisible())
-                sheet = dialog;
-        return sheet && QApplication::activeWindow() == sheet;
-    }, Wait)) << "Document > Writing Stats opens its sheet in front";
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            for (QDialog* dialog : window->findChildren<QDialog*>())
+                if (dialog->isVisible())
+                    sheet = dialog;
+            return sheet && QApplication::activeWindow() == sheet;
+        },
+        Wait))
+        << "Document > Writing Stats opens its sheet in front";
     savePicture(*sheet, u"keyboard-writing-stats-in-front.png"_s);
 
     const int quits = assembly.quitRequests();
@@ -617,7 +638,8 @@ TEST(ScreenReader, HearsEachParagraphsElementAndTheToolbarsToggleButtons)
         if (shown->role() != QAccessible::Button || !shown->state().checkable)
             checkBoxes << label->text();
         EXPECT_EQ(shown->state().checked, label->isActive()) << label->text().toStdString();
-        EXPECT_TRUE(shown->actionInterface() && shown->actionInterface()->actionNames().contains(QAccessibleActionInterface::pressAction()));
+        EXPECT_TRUE(shown->actionInterface()
+                    && shown->actionInterface()->actionNames().contains(QAccessibleActionInterface::pressAction()));
     }
     EXPECT_TRUE(checkBoxes.isEmpty()) << "not toggle buttons: " << checkBoxes.join(u", "_s).toStdString();
 
@@ -668,8 +690,8 @@ TEST(ScreenReader, SettingsIsAWindowWhoseSegmentsAreAListOfTabs)
         QWidget* next = QApplication::focusWidget();
         ASSERT_TRUE(next);
         EXPECT_FALSE(next->inherits("SettingsForm")) << NativeSettingsView::rawValue(tab).toStdString();
-        EXPECT_FALSE(nameOf(next).isEmpty()) << NativeSettingsView::rawValue(tab).toStdString() << ": "
-                                             << next->metaObject()->className();
+        EXPECT_FALSE(nameOf(next).isEmpty())
+            << NativeSettingsView::rawValue(tab).toStdString() << ": " << next->metaObject()->className();
         savePicture(settings, u"screen-reader-settings-"_s + NativeSettingsView::rawValue(tab).toLower() + u".png"_s);
     }
     settings.segment(NativeSettingsView::Tab::autocorrect)->click();
@@ -704,17 +726,21 @@ TEST(ScreenReader, TheSidePanelsPanesAreAListOfTabs)
     analysis->trigger();
     QAbstractButton* analysisTab = nullptr;
     QAbstractButton* listenTab = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor([&] {
-        for (QAbstractButton* button : window->findChildren<QAbstractButton*>()) {
-            if (!button->isVisible() || QAccessible::queryAccessibleInterface(button)->role() != QAccessible::PageTab)
-                continue;
-            if (nameOf(button) == u"Analysis"_s)
-                analysisTab = button;
-            if (nameOf(button) == u"Listen"_s)
-                listenTab = button;
-        }
-        return analysisTab && listenTab;
-    }, Wait)) << "the panel's tabs are tabs, not check boxes";
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            for (QAbstractButton* button : window->findChildren<QAbstractButton*>()) {
+                if (!button->isVisible()
+                    || QAccessible::queryAccessibleInterface(button)->role() != QAccessible::PageTab)
+                    continue;
+                if (nameOf(button) == u"Analysis"_s)
+                    analysisTab = button;
+                if (nameOf(button) == u"Listen"_s)
+                    listenTab = button;
+            }
+            return analysisTab && listenTab;
+        },
+        Wait))
+        << "the panel's tabs are tabs, not check boxes";
 
     QAccessibleInterface* list = QAccessible::queryAccessibleInterface(analysisTab)->parent();
     EXPECT_EQ(list->role(), QAccessible::PageTabList);
@@ -726,7 +752,8 @@ TEST(ScreenReader, TheSidePanelsPanesAreAListOfTabs)
     savePicture(*window, u"screen-reader-side-panel-analysis.png"_s);
 
     listenTab->click();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return QAccessible::queryAccessibleInterface(listenTab)->state().selected; }, Wait));
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return QAccessible::queryAccessibleInterface(listenTab)->state().selected; }, Wait));
     EXPECT_FALSE(QAccessible::queryAccessibleInterface(analysisTab)->state().selected);
     fillers = focusableFillers(window);
     EXPECT_TRUE(fillers.isEmpty()) << "Listen: focusable fillers: " << fillers.join(u", "_s).toStdString();
@@ -756,7 +783,8 @@ TEST(KeyboardFocus, EscapeFromAMenuGivesTheKeyboardBack)
     ASSERT_TRUE(QTest::qWaitFor([&] { return !edit->isVisible(); }, Wait));
     // The window's keyboard is the text's again, not the bar's (the offscreen desktop may activate the menu's
     // window late, after it has gone; a window manager gives the script window its activation back).
-    EXPECT_TRUE(QTest::qWaitFor([&] { return window->focusWidget() == text && !window->menuBar()->activeAction(); }, Wait))
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return window->focusWidget() == text && !window->menuBar()->activeAction(); }, Wait))
         << "the keyboard is back in the text, not in "
         << (window->focusWidget() ? window->focusWidget()->metaObject()->className() : "nothing");
     window->activateWindow();

@@ -34,7 +34,8 @@ TEST(NativeCrashReporting, startsTheClientAndTheWatchdogOnlyWhenAllowed)
         if (c.stored)
             defaults.setBool(QString::fromLatin1(NativeCrashReporting::consentKey), *c.stored);
         ManualClock clock;
-        NativeMainThreadWatchdog watchdog(clock, [] { return quint64(0); }, [](const auto&) {});
+        NativeMainThreadWatchdog watchdog(
+            clock, [] { return quint64(0); }, [](const auto&) {});
         RecordingCrashReportClient client(c.clientCanStart);
         client.setRunning(c.clientRunning);
         NativeCrashReporting reporting(defaults, watchdog);
@@ -50,7 +51,8 @@ TEST(NativeCrashReporting, withoutAClientNothingStarts)
     QTemporaryDir dir;
     Defaults defaults(dir.filePath(QStringLiteral("defaults.ini")));
     ManualClock clock;
-    NativeMainThreadWatchdog watchdog(clock, [] { return quint64(0); }, [](const auto&) {});
+    NativeMainThreadWatchdog watchdog(
+        clock, [] { return quint64(0); }, [](const auto&) {});
     NativeCrashReporting reporting(defaults, watchdog);
 
     EXPECT_FALSE(reporting.start());

@@ -89,10 +89,11 @@ TEST_F(NativeMainThreadWatchdogTest, twoSecondBlockReportsBeganAndEndedWithBucke
     EXPECT_EQ(crumbs[0].level, NativeBreadcrumb::Level::warning);
     EXPECT_EQ(crumbs[0].category, QStringLiteral("app.stall"));
     EXPECT_EQ(crumbs[0].type, QStringLiteral("info"));
-    EXPECT_EQ(crumbs[0].data, (QVariantMap{{QStringLiteral("phase"), QStringLiteral("began")},
-                                           {QStringLiteral("operation"), QStringLiteral("document_open")},
-                                           {QStringLiteral("running"), true},
-                                           {QStringLiteral("ms"), qint64(500)}}));
+    EXPECT_EQ(crumbs[0].data,
+              (QVariantMap{{QStringLiteral("phase"), QStringLiteral("began")},
+                           {QStringLiteral("operation"), QStringLiteral("document_open")},
+                           {QStringLiteral("running"), true},
+                           {QStringLiteral("ms"), qint64(500)}}));
     EXPECT_EQ(crumbs[1].level, NativeBreadcrumb::Level::info);
     EXPECT_EQ(crumbs[1].data.value(QStringLiteral("phase")), QStringLiteral("ended"));
     EXPECT_EQ(crumbs[1].data.value(QStringLiteral("ms")), qint64(2000));

@@ -33,6 +33,9 @@ TEST(NativeSharedLink, readsTheDocumentIdOfTheServicesLinksOnly)
         EXPECT_EQ(NativeSharedLink::documentId(at(text), base), expected) << text.toStdString();
 
     const QUrl withPort(QStringLiteral("https://cloud.example.test:8443"));
-    EXPECT_EQ(NativeSharedLink::documentId(at(QStringLiteral("https://cloud.example.test:8443/documents/") + uuid), withPort), uuid);
-    EXPECT_FALSE(NativeSharedLink::documentId(at(QStringLiteral("https://cloud.example.test/documents/") + uuid), withPort));
+    EXPECT_EQ(
+        NativeSharedLink::documentId(at(QStringLiteral("https://cloud.example.test:8443/documents/") + uuid), withPort),
+        uuid);
+    EXPECT_FALSE(
+        NativeSharedLink::documentId(at(QStringLiteral("https://cloud.example.test/documents/") + uuid), withPort));
 }

@@ -168,8 +168,8 @@ protected:
         const qsizetype asked = server.requests().size();
         controller.checkForUpdates();
         EXPECT_FALSE(controller.updaterController()->canCheckForUpdates());
-        ASSERT_TRUE(QTest::qWaitFor(
-            [&] { return server.requests().size() > asked && controller.canCheckForUpdates(); }, 20'000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return server.requests().size() > asked && controller.canCheckForUpdates(); },
+                                    20'000));
     }
 
     QString savedPath(const QString& version) const
@@ -204,20 +204,50 @@ TEST_F(NativeUpdateCheckTest, outcomesOfChecks)
         QStringList events;
         bool saved;
     } cases[] = {
-        {"same version: up to date", QStringLiteral("1.1.0"), key, key, NativeUpdateUserDriver::Choice::download,
-         {QStringLiteral("up to date 1.1.0")}, {QStringLiteral("update_completed result=up_to_date")}, false},
-        {"older version: up to date", QStringLiteral("1.0.9"), key, key, NativeUpdateUserDriver::Choice::download,
-         {QStringLiteral("up to date 1.1.0")}, {QStringLiteral("update_completed result=up_to_date")}, false},
-        {"newer, not now: available", QStringLiteral("1.2.0"), key, key, NativeUpdateUserDriver::Choice::notNow,
-         {QStringLiteral("offer 1.2.0")}, {QStringLiteral("update_completed result=available")}, false},
-        {"newer, downloaded and kept", QStringLiteral("1.2.0"), key, key, NativeUpdateUserDriver::Choice::download,
+        {"same version: up to date",
+         QStringLiteral("1.1.0"),
+         key,
+         key,
+         NativeUpdateUserDriver::Choice::download,
+         {QStringLiteral("up to date 1.1.0")},
+         {QStringLiteral("update_completed result=up_to_date")},
+         false},
+        {"older version: up to date",
+         QStringLiteral("1.0.9"),
+         key,
+         key,
+         NativeUpdateUserDriver::Choice::download,
+         {QStringLiteral("up to date 1.1.0")},
+         {QStringLiteral("update_completed result=up_to_date")},
+         false},
+        {"newer, not now: available",
+         QStringLiteral("1.2.0"),
+         key,
+         key,
+         NativeUpdateUserDriver::Choice::notNow,
+         {QStringLiteral("offer 1.2.0")},
+         {QStringLiteral("update_completed result=available")},
+         false},
+        {"newer, downloaded and kept",
+         QStringLiteral("1.2.0"),
+         key,
+         key,
+         NativeUpdateUserDriver::Choice::download,
          {QStringLiteral("offer 1.2.0"), QStringLiteral("downloading"), QStringLiteral("saved ") + savedPath("1.2.0")},
          {QStringLiteral("update_completed result=available"), QStringLiteral("update_completed result=downloaded")},
          true},
-        {"feed signed by another key: failed", QStringLiteral("1.2.0"), otherKey, key,
-         NativeUpdateUserDriver::Choice::download, {unsignedFeed}, {QStringLiteral("update_completed result=failed")},
+        {"feed signed by another key: failed",
+         QStringLiteral("1.2.0"),
+         otherKey,
+         key,
+         NativeUpdateUserDriver::Choice::download,
+         {unsignedFeed},
+         {QStringLiteral("update_completed result=failed")},
          false},
-        {"package signed by another key: failed, discarded", QStringLiteral("1.3.0"), key, otherKey,
+        {"package signed by another key: failed, discarded",
+         QStringLiteral("1.3.0"),
+         key,
+         otherKey,
          NativeUpdateUserDriver::Choice::download,
          {QStringLiteral("offer 1.3.0"), QStringLiteral("downloading"), unsignedPackage},
          {QStringLiteral("update_completed result=available"), QStringLiteral("update_completed result=failed")},
@@ -238,8 +268,9 @@ TEST_F(NativeUpdateCheckTest, outcomesOfChecks)
             ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
             EXPECT_EQ(saved.readAll(), package);
             // Private, and never executable.
-            EXPECT_EQ(saved.permissions() & 0x7777, QFileDevice::ReadOwner | QFileDevice::WriteOwner
-                                                        | QFileDevice::ReadUser | QFileDevice::WriteUser);
+            EXPECT_EQ(saved.permissions() & 0x7777,
+                      QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser
+                          | QFileDevice::WriteUser);
             saved.remove();
         }
     }
@@ -266,11 +297,11 @@ TEST_F(NativeUpdateCheckTest, feedsThatCannotBeHadFail)
               (QStringList{unavailable, unavailable, QStringLiteral("offer 2.0"), QStringLiteral("downloading"),
                            QStringLiteral("failed: The downloaded update is not signed with Quirewell's update key, so "
                                           "it was discarded.")}));
-    EXPECT_EQ(analytics.events,
-              (QStringList{QStringLiteral("update_completed result=failed"),
-                           QStringLiteral("update_completed result=failed"),
-                           QStringLiteral("update_completed result=available"),
-                           QStringLiteral("update_completed result=failed")}));
+    EXPECT_EQ(
+        analytics.events,
+        (QStringList{QStringLiteral("update_completed result=failed"), QStringLiteral("update_completed result=failed"),
+                     QStringLiteral("update_completed result=available"),
+                     QStringLiteral("update_completed result=failed")}));
 }
 
 TEST_F(NativeUpdateCheckTest, aCheckWhileOneRunsAsksNothing)
@@ -288,11 +319,10 @@ TEST_F(NativeUpdateCheckTest, aCheckWhileOneRunsAsksNothing)
 
 TEST_F(NativeUpdateCheckTest, theMenuCommandIsOnOnlyWhileACheckCanStart)
 {
-    NativeUpdateController development(information(QStringLiteral("development"), QStringLiteral("https://u.test/feed"),
-                                                   key.publicKeyText()),
-                                       &analytics, [](const QUrl&, const QString&, NativeUpdaterDelegate&) {
-                                           return std::unique_ptr<NativeUpdater>();
-                                       });
+    NativeUpdateController development(
+        information(QStringLiteral("development"), QStringLiteral("https://u.test/feed"), key.publicKeyText()),
+        &analytics,
+        [](const QUrl&, const QString&, NativeUpdaterDelegate&) { return std::unique_ptr<NativeUpdater>(); });
     const auto commandEnabled = [](UpdateService& updates) {
         QuirewellServices services;
         services.updates = &updates;
@@ -320,7 +350,8 @@ protected:
         controller = std::make_unique<NativeUpdateController>(
             information(QStringLiteral("production"), server.url(QStringLiteral("/feed")).toString(),
                         key.publicKeyText()),
-            &analytics, [this, lastCheck](const QUrl& feedURL, const QString& publicKey, NativeUpdaterDelegate& delegate) {
+            &analytics,
+            [this, lastCheck](const QUrl& feedURL, const QString& publicKey, NativeUpdaterDelegate& delegate) {
                 NativeUpdater::Configuration configuration;
                 configuration.feedURL = feedURL;
                 configuration.publicKey = publicKey;
@@ -420,8 +451,9 @@ TEST_F(NativeUpdateScheduleTest, aNewerVersionFoundByItselfIsOfferedAndAFailureS
     controller->checkForUpdates();
     ASSERT_FALSE(updater().canCheckForUpdates());
     waitUntilOver();
-    EXPECT_EQ(driver.shown,
-              QStringList{QStringLiteral("failed: The update information could not be loaded. Please try again later.")});
+    EXPECT_EQ(
+        driver.shown,
+        QStringList{QStringLiteral("failed: The update information could not be loaded. Please try again later.")});
 }
 
 TEST_F(NativeUpdateScheduleTest, theDayCountsFromTheLastCheckOfAnyKindAlsoFromAnEarlierRun)

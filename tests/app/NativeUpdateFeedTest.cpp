@@ -22,8 +22,8 @@ TEST(NativeUpdateFeedTest, aSignedFeedReadsWhole)
 {
     const UpdateSigningKey key;
     const QByteArray package = "package bytes";
-    const auto feed = NativeUpdateFeed::open(key.signedFeed(feedJson("1.2.0", packageURL, package, key, "Faster.")),
-                                             publicKey(key));
+    const auto feed =
+        NativeUpdateFeed::open(key.signedFeed(feedJson("1.2.0", packageURL, package, key, "Faster.")), publicKey(key));
     ASSERT_TRUE(feed) << feed.error().detail.toStdString();
     EXPECT_EQ(feed->version, QStringLiteral("1.2.0"));
     EXPECT_EQ(feed->packageURL, packageURL);
@@ -75,7 +75,7 @@ TEST(NativeUpdateFeedTest, theSignedJsonIsReadStrictly)
     const auto package = [&](const QByteArray& url, const QByteArray& length = "10",
                              const QByteArray& sig = {}) -> QByteArray {
         return "{\"url\": \"" + url + "\", \"length\": " + length + ", \"signature\": \""
-               + (sig.isNull() ? signature : sig) + "\"}";
+            + (sig.isNull() ? signature : sig) + "\"}";
     };
     const QByteArray good = package("https://u.example.test/q-1.2.0.deb");
     ASSERT_TRUE(NativeUpdateFeed::readSigned(feed("1.2.0", good)));
@@ -129,8 +129,8 @@ TEST(NativeUpdateFeedTest, versionsCompareNumberByNumber)
         const char* b;
         int expected;
     } cases[] = {
-        {"1.2.0", "1.2.0", 0}, {"1.2", "1.2.0", 0},    {"1.10.0", "1.9.9", 1}, {"0.1.0", "0.1.1", -1},
-        {"2", "1.99.99", 1},   {"1.0.0.1", "1.0.0", 1}, {"010", "9", 1},       {"999999999", "999999998", 1},
+        {"1.2.0", "1.2.0", 0}, {"1.2", "1.2.0", 0},     {"1.10.0", "1.9.9", 1}, {"0.1.0", "0.1.1", -1},
+        {"2", "1.99.99", 1},   {"1.0.0.1", "1.0.0", 1}, {"010", "9", 1},        {"999999999", "999999998", 1},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(NativeUpdateFeed::compareVersions(QString::fromLatin1(c.a), QString::fromLatin1(c.b)), c.expected)

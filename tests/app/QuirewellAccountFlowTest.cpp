@@ -148,8 +148,8 @@ TEST(QuirewellAccountFlowTest, TheLaunchPrefetchesTheSessionItemAndSignOutFinish
     const InstalledKeyring keyring(signedIn.token);
     ManualClock clock;
     QTemporaryDir folder;
-    QuirewellAccount account({service.baseUrl(), folder.filePath(u"account.json"_s), &clock,
-                              [](const QUrl&) { return true; }, false});
+    QuirewellAccount account(
+        {service.baseUrl(), folder.filePath(u"account.json"_s), &clock, [](const QUrl&) { return true; }, false});
     RecordingServices host;
     QuirewellServices services;
     services.account = &account; // no shared-scripts service: its part of sign-out is empty
@@ -157,9 +157,8 @@ TEST(QuirewellAccountFlowTest, TheLaunchPrefetchesTheSessionItemAndSignOutFinish
 
     delegate.applicationDidFinishLaunching();
 
-    ASSERT_TRUE(QTest::qWaitFor([&] {
-        return NativeKeychain::cachedEntry(NativeCloudCredentialStore::service(), u"session"_s).has_value();
-    }));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return NativeKeychain::cachedEntry(NativeCloudCredentialStore::service(), u"session"_s).has_value(); }));
     NativeAccessController& access = account.controller();
     ASSERT_TRUE(QTest::qWaitFor([&] { return access.hasCompletedInitialRestore() && account.isSignedIn(); }));
 
@@ -184,8 +183,8 @@ TEST(QuirewellAccountFlowTest, SigningOutEmptiesListensAudioAndTheOptInStopsFoll
     qputenv("QUIREWELL_API_URL", service.baseUrl().toString().toUtf8());
     ManualClock clock;
     QTemporaryDir folder;
-    QuirewellAccount account({service.baseUrl(), folder.filePath(u"account.json"_s), &clock,
-                              [](const QUrl&) { return true; }, false});
+    QuirewellAccount account(
+        {service.baseUrl(), folder.filePath(u"account.json"_s), &clock, [](const QUrl&) { return true; }, false});
     RecordingServices host;
     QuirewellServices services;
     services.account = &account;

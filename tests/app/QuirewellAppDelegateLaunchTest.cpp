@@ -39,9 +39,9 @@ protected:
     ManualClock clock;
     const qint64 startMSecs = clock.now().toMSecsSinceEpoch();
     QList<NativeMainThreadWatchdog::Event> stalls;
-    NativeMainThreadWatchdog watchdog{clock,
-                                      [this] { return quint64(clock.now().toMSecsSinceEpoch() - startMSecs) * 1'000'000; },
-                                      [this](const auto& event) { stalls.append(event); }};
+    NativeMainThreadWatchdog watchdog{
+        clock, [this] { return quint64(clock.now().toMSecsSinceEpoch() - startMSecs) * 1'000'000; },
+        [this](const auto& event) { stalls.append(event); }};
     RecordingCrashReportClient crashClient;
     NativeCrashReporting crashReporting{defaults, watchdog};
     NativeLaunchSession launchSession;
@@ -149,6 +149,7 @@ TEST_F(QuirewellAppDelegateLaunchTest, servicesNotBuiltYetArePassedOver)
 
     delegate.applicationDidFinishLaunching();
 
-    EXPECT_EQ(fakes.log, (QStringList{QStringLiteral("analytics.configure 1"), QStringLiteral("analytics.capture app_opened")}));
+    EXPECT_EQ(fakes.log,
+              (QStringList{QStringLiteral("analytics.configure 1"), QStringLiteral("analytics.capture app_opened")}));
     EXPECT_EQ(delegate.applicationShouldTerminate(), QuirewellAppDelegate::TerminateReply::now);
 }

@@ -56,9 +56,10 @@ TEST_F(QuirewellAppDelegateOpeningTest, opensEveryFileHidesTheLibraryAndReportsT
     delegate.openFiles({QDir::tempPath() + QStringLiteral("/sub/../Good.qwg"), bad}, [&](bool ok) { replied = ok; });
 
     EXPECT_TRUE(launchSession.suppressesAutomaticLibrary());
-    EXPECT_EQ(fakes.log, (QStringList{QStringLiteral("host.hideLibrary"), QStringLiteral("documents.open ") + good,
-                                      QStringLiteral("recent ") + good, QStringLiteral("documents.open ") + bad,
-                                      QStringLiteral("host.presentError Can't read ") + bad}));
+    EXPECT_EQ(fakes.log,
+              (QStringList{QStringLiteral("host.hideLibrary"), QStringLiteral("documents.open ") + good,
+                           QStringLiteral("recent ") + good, QStringLiteral("documents.open ") + bad,
+                           QStringLiteral("host.presentError Can't read ") + bad}));
     EXPECT_EQ(replied, false);
 }
 
@@ -71,9 +72,9 @@ TEST_F(QuirewellAppDelegateOpeningTest, aRequestThatOpensNothingBringsTheLibrary
 
     delegate.openFiles({bad}, [&](bool ok) { replied = ok; });
 
-    EXPECT_EQ(fakes.log, (QStringList{QStringLiteral("host.hideLibrary"), QStringLiteral("documents.open ") + bad,
-                                      QStringLiteral("host.showLibrary"),
-                                      QStringLiteral("host.presentError Can't read ") + bad}));
+    EXPECT_EQ(fakes.log,
+              (QStringList{QStringLiteral("host.hideLibrary"), QStringLiteral("documents.open ") + bad,
+                           QStringLiteral("host.showLibrary"), QStringLiteral("host.presentError Can't read ") + bad}));
     EXPECT_EQ(replied, false);
 }
 
@@ -102,27 +103,78 @@ TEST_F(QuirewellAppDelegateOpeningTest, linksOpenSharedScriptsOrGoToTheBrowser)
     };
     const QString browser = QStringLiteral("host.browser ") + link(id).toString();
     const QList<Case> cases = {
-        {"listed", link(id), {{id, listed}}, {}, true, true,
+        {"listed",
+         link(id),
+         {{id, listed}},
+         {},
+         true,
+         true,
          {QStringLiteral("shared.row ") + id, QStringLiteral("cloud.openShared ") + id}},
-        {"listed after one refresh", link(id), {}, {{id, listed}}, true, true,
+        {"listed after one refresh",
+         link(id),
+         {},
+         {{id, listed}},
+         true,
+         true,
          {QStringLiteral("shared.row ") + id, QStringLiteral("shared.refresh"), QStringLiteral("shared.row ") + id,
           QStringLiteral("cloud.openShared ") + id}},
-        {"still missing", link(id), {}, {}, true, true,
-         {QStringLiteral("shared.row ") + id, QStringLiteral("shared.refresh"), QStringLiteral("shared.row ") + id, browser}},
-        {"in the trash", link(id), {{id, sharedRow(id, QStringLiteral("2024-05-01T12:00:00Z"))}}, {}, true, true,
+        {"still missing",
+         link(id),
+         {},
+         {},
+         true,
+         true,
+         {QStringLiteral("shared.row ") + id, QStringLiteral("shared.refresh"), QStringLiteral("shared.row ") + id,
+          browser}},
+        {"in the trash",
+         link(id),
+         {{id, sharedRow(id, QStringLiteral("2024-05-01T12:00:00Z"))}},
+         {},
+         true,
+         true,
          {QStringLiteral("shared.row ") + id, browser}},
-        {"a row with another id", link(id), {{id, sharedRow(otherId)}}, {}, true, true,
+        {"a row with another id",
+         link(id),
+         {{id, sharedRow(otherId)}},
+         {},
+         true,
+         true,
          {QStringLiteral("shared.row ") + id, browser}},
-        {"opening fails", link(id), {{id, listed}}, {}, true, false,
+        {"opening fails",
+         link(id),
+         {{id, listed}},
+         {},
+         true,
+         false,
          {QStringLiteral("shared.row ") + id, QStringLiteral("cloud.openShared ") + id, browser}},
         {"no cloud library", link(id), {{id, listed}}, {}, false, true, {browser}},
-        {"another site", QUrl(QStringLiteral("https://example.org/documents/") + id), {}, {}, true, true,
+        {"another site",
+         QUrl(QStringLiteral("https://example.org/documents/") + id),
+         {},
+         {},
+         true,
+         true,
          {QStringLiteral("host.browser https://example.org/documents/") + id}},
-        {"plain http", QUrl(QStringLiteral("http://example.org/page")), {}, {}, true, true,
+        {"plain http",
+         QUrl(QStringLiteral("http://example.org/page")),
+         {},
+         {},
+         true,
+         true,
          {QStringLiteral("host.browser http://example.org/page")}},
-        {"the application's own scheme", link(id, QStringLiteral("quirewell")), {{id, listed}}, {}, true, true,
+        {"the application's own scheme",
+         link(id, QStringLiteral("quirewell")),
+         {{id, listed}},
+         {},
+         true,
+         true,
          {QStringLiteral("shared.row ") + id, QStringLiteral("cloud.openShared ") + id}},
-        {"own scheme, not a shared script", QUrl(QStringLiteral("quirewell://example.org/pricing")), {}, {}, true, true,
+        {"own scheme, not a shared script",
+         QUrl(QStringLiteral("quirewell://example.org/pricing")),
+         {},
+         {},
+         true,
+         true,
          {QStringLiteral("host.browser https://example.org/pricing")}},
         {"javascript", QUrl(QStringLiteral("javascript:alert(1)")), {}, {}, true, true, {}},
         {"ftp", QUrl(QStringLiteral("ftp://example.org/x")), {}, {}, true, true, {}},
@@ -154,15 +206,16 @@ TEST_F(QuirewellAppDelegateOpeningTest, filesOpenFirstAndLinksOneAfterAnother)
     delegate.openURLs({link(id), QUrl::fromLocalFile(file), link(otherId)});
     QCoreApplication::processEvents();
 
-    EXPECT_EQ(fakes.log, (QStringList{QStringLiteral("host.hideLibrary"), QStringLiteral("documents.open ") + file,
-                                      QStringLiteral("recent ") + file, QStringLiteral("shared.row ") + id,
-                                      QStringLiteral("shared.refresh")}));
+    EXPECT_EQ(fakes.log,
+              (QStringList{QStringLiteral("host.hideLibrary"), QStringLiteral("documents.open ") + file,
+                           QStringLiteral("recent ") + file, QStringLiteral("shared.row ") + id,
+                           QStringLiteral("shared.refresh")}));
 
     fakes.refreshGate->open();
     QCoreApplication::processEvents();
-    EXPECT_EQ(fakes.log.mid(5), (QStringList{QStringLiteral("shared.row ") + id, QStringLiteral("cloud.openShared ") + id,
-                                             QStringLiteral("shared.row ") + otherId,
-                                             QStringLiteral("cloud.openShared ") + otherId}));
+    EXPECT_EQ(fakes.log.mid(5),
+              (QStringList{QStringLiteral("shared.row ") + id, QStringLiteral("cloud.openShared ") + id,
+                           QStringLiteral("shared.row ") + otherId, QStringLiteral("cloud.openShared ") + otherId}));
 }
 
 TEST_F(QuirewellAppDelegateOpeningTest, reopenShowsTheLibraryOnlyWithNoWindowVisible)

@@ -27,8 +27,9 @@ TEST_F(QuirewellAppDelegateQuitTest, nothingPendingQuitsOnAFreshCount)
     EXPECT_EQ(delegate.applicationShouldTerminate(), Reply::later);
     QCoreApplication::processEvents();
 
-    EXPECT_EQ(fakes.log, (QStringList{QStringLiteral("documents.sealCloudChanges"), QStringLiteral("cloud.mustFlush"),
-                                      QStringLiteral("host.reply 1")}));
+    EXPECT_EQ(fakes.log,
+              (QStringList{QStringLiteral("documents.sealCloudChanges"), QStringLiteral("cloud.mustFlush"),
+                           QStringLiteral("host.reply 1")}));
 }
 
 TEST_F(QuirewellAppDelegateQuitTest, withoutCloudSyncTheQuitIsImmediate)
@@ -46,7 +47,8 @@ TEST_F(QuirewellAppDelegateQuitTest, queuedCloudSavesDeferUntilTheFlushWithItsTi
 
     EXPECT_EQ(delegate.applicationShouldTerminate(), Reply::later);
     QCoreApplication::processEvents();
-    EXPECT_EQ(fakes.log.mid(2), (QStringList{QStringLiteral("cloud.sharedWindowsAsk"), QStringLiteral("cloud.flush 3")}));
+    EXPECT_EQ(fakes.log.mid(2),
+              (QStringList{QStringLiteral("cloud.sharedWindowsAsk"), QStringLiteral("cloud.flush 3")}));
 
     fakes.flushGate->open();
     QCoreApplication::processEvents();
@@ -62,13 +64,19 @@ TEST_F(QuirewellAppDelegateQuitTest, sharedWindowsAskOnlyWhenChangesWouldBeLost)
         QStringList tail;
     };
     const QList<Case> cases = {
-        {"all changes can be kept", false, true,
+        {"all changes can be kept",
+         false,
+         true,
          {QStringLiteral("cloud.sharedWindowsAsk"), QStringLiteral("cloud.flush 3"), QStringLiteral("cloud.flushed"),
           QStringLiteral("host.reply 1")}},
-        {"close anyway", true, true,
+        {"close anyway",
+         true,
+         true,
          {QStringLiteral("cloud.sharedWindowsAsk"), QStringLiteral("host.askClose"), QStringLiteral("cloud.flush 3"),
           QStringLiteral("cloud.flushed"), QStringLiteral("host.reply 1")}},
-        {"cancel keeps running", true, false,
+        {"cancel keeps running",
+         true,
+         false,
          {QStringLiteral("cloud.sharedWindowsAsk"), QStringLiteral("host.askClose"), QStringLiteral("host.reply 0")}},
     };
     for (const Case& c : cases) {
@@ -103,6 +111,7 @@ TEST_F(QuirewellAppDelegateQuitTest, terminationEndsSessionsThenDrainsTheStoresI
     delegate.applicationWillTerminate();
 
     EXPECT_EQ(written, 3);
-    EXPECT_EQ(fakes.log, (QStringList{QStringLiteral("documents.endSessions"), QStringLiteral("recovery.flush"),
-                                      QStringLiteral("stats.flush"), QStringLiteral("versions.flush")}));
+    EXPECT_EQ(fakes.log,
+              (QStringList{QStringLiteral("documents.endSessions"), QStringLiteral("recovery.flush"),
+                           QStringLiteral("stats.flush"), QStringLiteral("versions.flush")}));
 }

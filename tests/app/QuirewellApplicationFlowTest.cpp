@@ -140,8 +140,8 @@ TEST_F(ApplicationFlowTest, newScreenplayOpensItsEditorAndSaveWritesTheEditToDis
     // The script's earlier versions hold the save; they close with the script.
     app.menuCommands().refresh();
     app.menuCommands().action(u"earlierVersions"_s)->trigger();
-    QPointer versions = qobject_cast<EarlierVersionsWindow*>(
-        document->windows().reading(ScriptWindows::Reading::EarlierVersions));
+    QPointer versions =
+        qobject_cast<EarlierVersionsWindow*>(document->windows().reading(ScriptWindows::Reading::EarlierVersions));
     ASSERT_TRUE(versions && versions->isVisible());
     ASSERT_TRUE(QTest::qWaitFor([&] { return !versions->model()->versions().isEmpty(); }));
     QPointer<ScreenplayDocument> closing(document);
@@ -231,8 +231,8 @@ TEST_F(ApplicationFlowTest, anEditLeftUnsavedByARunThatStoppedIsOfferedAtTheNext
     QuirewellDocuments secondRun(servicesFor(secondStores));
     ScreenplayRecoveryCoordinator coordinator(
         {secondStores, {}, {}, [](const RecoveryProcess&) { return false; }}); // the first run has gone
-    QuirewellRecovery recovery({secondStores, &coordinator, nullptr, [&] { return &secondRun.controller(); },
-                                nullptr, [] {}});
+    QuirewellRecovery recovery(
+        {secondStores, &coordinator, nullptr, [&] { return &secondRun.controller(); }, nullptr, [] {}});
     bool offerFinished = false;
     QObject::connect(&coordinator, &ScreenplayRecoveryCoordinator::offerFinished, [&] { offerFinished = true; });
     recovery.startCoordinator();
@@ -259,7 +259,8 @@ TEST_F(ApplicationFlowTest, anEditLeftUnsavedByARunThatStoppedIsOfferedAtTheNext
         ScreenplayRecoveryStore(root + u"/Recovery"_s, QUuid::createUuid()).interruptedWork([](const RecoveryProcess&) {
             return false;
         });
-    EXPECT_TRUE(std::none_of(left.begin(), left.end(), [&](const RecoveredScreenplay& work) { return work.id() == offered; }));
+    EXPECT_TRUE(
+        std::none_of(left.begin(), left.end(), [&](const RecoveredScreenplay& work) { return work.id() == offered; }));
 
     secondRun.release();
     firstRun.release();

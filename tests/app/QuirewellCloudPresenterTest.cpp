@@ -13,8 +13,7 @@
 
 namespace {
 
-template <typename Dialog>
-Dialog* shownDialog()
+template<typename Dialog> Dialog* shownDialog()
 {
     for (QWidget* widget : QApplication::topLevelWidgets()) {
         if (auto* dialog = qobject_cast<Dialog*>(widget); dialog && dialog->isVisible())
@@ -42,8 +41,10 @@ void clickWhenShown(const QString& title, QString& shownText)
 
 TEST(QuirewellCloudPresenter, EachAlertButtonAnswersAsItsTitleSaysAndTheAlertCloses)
 {
-    const NativeCloudAlert alert{QStringLiteral("Move “Pilot” to Quirewell Cloud?"), QStringLiteral("It saves itself."),
-                                 QStringLiteral("icloud"), {QStringLiteral("Move"), QStringLiteral("Cancel")}};
+    const NativeCloudAlert alert{QStringLiteral("Move “Pilot” to Quirewell Cloud?"),
+                                 QStringLiteral("It saves itself."),
+                                 QStringLiteral("icloud"),
+                                 {QStringLiteral("Move"), QStringLiteral("Cancel")}};
     struct Case {
         QString button;
         bool confirmed;

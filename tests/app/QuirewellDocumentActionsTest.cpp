@@ -131,7 +131,9 @@ TEST_F(QuirewellDocumentActionsTest, theBeatBoardAndElementTypesNeedAScriptThatM
     // A window offers the beat board only when the application installed one.
     const ScreenplayWindowServices saved = ScreenplayWindowServices::installed();
     ScreenplayWindowServices services = saved;
-    services.beatBoard = [](ScreenplayDocument&, ScreenplayEditorSession&, QWidget* parent) { return new QWidget(parent); };
+    services.beatBoard = [](ScreenplayDocument&, ScreenplayEditorSession&, QWidget* parent) {
+        return new QWidget(parent);
+    };
     ScreenplayWindowServices::install(services);
     const auto restore = qScopeGuard([&saved] { ScreenplayWindowServices::install(saved); });
     ScreenplayDocumentWindow* frozen = windows.open(QStringLiteral("Frozen"), ScriptKind::Frozen);
@@ -191,7 +193,8 @@ TEST_F(QuirewellDocumentActionsTest, menuCommandsFollowTheKeyWindow)
     EXPECT_EQ(shared->zoom(), 100);
     EXPECT_EQ(typed, QStringLiteral("scene"));
     ASSERT_FALSE(first->document()->model().elements.isEmpty());
-    EXPECT_EQ(first->document()->model().elements.first().pageBreakBefore(), true) << "the page break reached the script";
+    EXPECT_EQ(first->document()->model().elements.first().pageBreakBefore(), true)
+        << "the page break reached the script";
 }
 
 TEST_F(QuirewellDocumentActionsTest, aSharedHistoryTakesTheEditMenusUndo)

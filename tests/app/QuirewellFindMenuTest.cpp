@@ -87,17 +87,19 @@ TEST(QuirewellFindMenu, theEditMenuHoldsFindWithItsKeys)
     ASSERT_GE(editItems.size(), 2);
     EXPECT_EQ(editItems.mid(editItems.size() - 2), (QStringList{u"—"_s, u"Find ▸"_s}));
     QMenu* find = edit->actions().last()->menu();
-    EXPECT_EQ(items(find), (QStringList{u"Find… | Ctrl+F"_s, u"Find Next | Ctrl+G"_s, u"Find Previous | Ctrl+Shift+G"_s,
-                                        u"Use Selection for Find | Ctrl+E"_s, u"Replace… | Ctrl+H"_s}));
+    EXPECT_EQ(items(find),
+              (QStringList{u"Find… | Ctrl+F"_s, u"Find Next | Ctrl+G"_s, u"Find Previous | Ctrl+Shift+G"_s,
+                           u"Use Selection for Find | Ctrl+E"_s, u"Replace… | Ctrl+H"_s}));
 
     // Without a script window there is nothing to search.
     QMainWindow other;
     commands.install(other);
     ASSERT_TRUE(WindowedScripts::makeKey(&other));
     commands.refresh();
-    EXPECT_EQ(items(find), (QStringList{u"Find… | Ctrl+F | off"_s, u"Find Next | Ctrl+G | off"_s,
-                                        u"Find Previous | Ctrl+Shift+G | off"_s,
-                                        u"Use Selection for Find | Ctrl+E | off"_s, u"Replace… | Ctrl+H | off"_s}));
+    EXPECT_EQ(
+        items(find),
+        (QStringList{u"Find… | Ctrl+F | off"_s, u"Find Next | Ctrl+G | off"_s, u"Find Previous | Ctrl+Shift+G | off"_s,
+                     u"Use Selection for Find | Ctrl+E | off"_s, u"Replace… | Ctrl+H | off"_s}));
 }
 
 TEST(QuirewellFindMenu, ctrlFOpensTheFindBarWhereverTheKeyboardIsInTheScriptWindow)

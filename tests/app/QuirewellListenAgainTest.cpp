@@ -91,17 +91,15 @@ TEST(QuirewellListenAgain, AReadingLeavesTheVoicesOfThisComputerForTheNextOpenin
         return player.status() != DocumentListenPlayer::Status::Idle || player.error() || model->playError();
     })) << "the reading starts";
     ASSERT_FALSE(model->playError()) << model->playError()->toStdString();
-    ASSERT_TRUE(QTest::qWaitFor([&] {
-        return player.status() == DocumentListenPlayer::Status::Ended || player.error();
-    }, 60000));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return player.status() == DocumentListenPlayer::Status::Ended || player.error(); }, 60000));
 
     // Closed and opened again: the voices are still there.
     view.toggle(InspectorPane::Listen);
     ASSERT_EQ(view.inspectorPane(), std::nullopt);
     view.toggle(InspectorPane::Listen);
-    ASSERT_TRUE(QTest::qWaitFor([&] {
-        return model->phase().kind == Kind::ready || model->phase().kind == Kind::unavailable;
-    }));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return model->phase().kind == Kind::ready || model->phase().kind == Kind::unavailable; }));
     ASSERT_TRUE(QTest::qWaitFor([&] { return shownPanel(*window) != nullptr; }));
     const QString folder = QwTest::artifactDir() + u"/app"_s;
     QDir().mkpath(folder);

@@ -35,7 +35,8 @@ QStringList inventory(QMenuBar* bar)
             QStringList shortcuts;
             for (const QKeySequence& shortcut : action->shortcuts())
                 shortcuts << shortcut.toString(QKeySequence::PortableText);
-            QString row = MenuMnemonics::plain(menu->title()) + QStringLiteral(" | ") + MenuMnemonics::plain(action->text()) + (action->menu() ? QStringLiteral(" ▸") : QString());
+            QString row = MenuMnemonics::plain(menu->title()) + QStringLiteral(" | ")
+                + MenuMnemonics::plain(action->text()) + (action->menu() ? QStringLiteral(" ▸") : QString());
             if (!shortcuts.isEmpty())
                 row += QStringLiteral(" | ") + shortcuts.join(QStringLiteral(", "));
             if (!action->isEnabled())
@@ -154,9 +155,10 @@ TEST_F(QuirewellMenuCommandsTest, changeElementToListsTheNineteenElementTypes)
     QStringList labels;
     for (QAction* action : elements->actions())
         labels << MenuMnemonics::plain(action->text());
-    EXPECT_EQ(labels, (QStringList{"General", "Scene Heading", "Action", "Character", "Parenthetical", "Dialogue",
-                                   "Transition", "Shot", "Cast List", "Centered", "Lyrics", "New Act", "End of Act",
-                                   "Summary", "Outline 1", "Outline 2", "Outline 3", "Note", "Sequence"}));
+    EXPECT_EQ(labels,
+              (QStringList{"General", "Scene Heading", "Action", "Character", "Parenthetical", "Dialogue", "Transition",
+                           "Shot", "Cast List", "Centered", "Lyrics", "New Act", "End of Act", "Summary", "Outline 1",
+                           "Outline 2", "Outline 3", "Note", "Sequence"}));
 }
 
 TEST_F(QuirewellMenuCommandsTest, commandsOfMissingServicesAreDisabledAndListenAndAnalysisAbsent)
@@ -166,10 +168,10 @@ TEST_F(QuirewellMenuCommandsTest, commandsOfMissingServicesAreDisabledAndListenA
 
     const QStringList rows = libraryMenus(app);
 
-    for (const char* off : {"File | New Screenplay | Ctrl+N | off", "File | Open… | Ctrl+O | off",
-                            "File | Show Quirewell Folder | off", "File | Browse Earlier Versions… | off",
-                            "File | Restore Unsaved Changes… | off", "Quirewell | Check for Updates… | off",
-                            "Help | Send Diagnostics… | off"})
+    for (const char* off :
+         {"File | New Screenplay | Ctrl+N | off", "File | Open… | Ctrl+O | off", "File | Show Quirewell Folder | off",
+          "File | Browse Earlier Versions… | off", "File | Restore Unsaved Changes… | off",
+          "Quirewell | Check for Updates… | off", "Help | Send Diagnostics… | off"})
         EXPECT_TRUE(rows.contains(QString::fromUtf8(off))) << off;
     for (const char* absent : {"Move to", "Show/Hide Analysis", "Show/Hide Listen", "Show/Hide Changes"})
         EXPECT_FALSE(rows.join(u'\n').contains(QLatin1StringView(absent))) << absent;
@@ -187,8 +189,9 @@ TEST_F(QuirewellMenuCommandsTest, listenAndAnalysisFollowTheirPreference)
 
     const qsizetype navigator = rows.indexOf(QStringLiteral("View | Show/Hide Scene Navigator | Ctrl+Alt+0"));
     ASSERT_GE(navigator, 0);
-    EXPECT_EQ(rows.mid(navigator + 1, 3), (QStringList{"View | Show/Hide Analysis | Ctrl+Alt+A",
-                                                       "View | Show/Hide Listen | Ctrl+Shift+L", "View | —"}));
+    EXPECT_EQ(
+        rows.mid(navigator + 1, 3),
+        (QStringList{"View | Show/Hide Analysis | Ctrl+Alt+A", "View | Show/Hide Listen | Ctrl+Shift+L", "View | —"}));
 }
 
 TEST_F(QuirewellMenuCommandsTest, checkForUpdatesFollowsTheControllerAndRecordsTheCheck)
@@ -221,8 +224,9 @@ TEST_F(QuirewellMenuCommandsTest, libraryCommandsReachTheLibrary)
     for (const char* key : {"newScreenplay", "open", "showFolder", "restoreUnsaved", "sendDiagnostics"})
         commands.action(QLatin1StringView(key))->trigger();
 
-    EXPECT_EQ(fakes.log, (QStringList{"library.create Untitled Screenplay folder-7", "library.chooseAndOpen",
-                                      "library.showFolder", "recovery.showFromMenu", "diagnostics.show"}));
+    EXPECT_EQ(fakes.log,
+              (QStringList{"library.create Untitled Screenplay folder-7", "library.chooseAndOpen", "library.showFolder",
+                           "recovery.showFromMenu", "diagnostics.show"}));
 }
 
 TEST_F(QuirewellMenuCommandsTest, aQuitWithScriptsOpenClosesThemBeforeTheDelegateIsAsked)

@@ -10,20 +10,22 @@ TEST(QuirewellOpenRequest, sortsArgumentsIntoFilesAndLinks)
 
     const auto request = QuirewellOpenRequest::fromArguments(
         {QStringLiteral("Pilot.qwg"), QStringLiteral("../shared/Notes:v2.fountain"), QStringLiteral("--verbose"),
-         QStringLiteral("https://cloud.example.test/documents/x"), QStringLiteral("quirewell://cloud.example.test/documents/x"),
+         QStringLiteral("https://cloud.example.test/documents/x"),
+         QStringLiteral("quirewell://cloud.example.test/documents/x"),
          QStringLiteral("file:///srv/scripts/Draft%20Two.fdx"), QStringLiteral("javascript:alert(1)"), QString(),
          QStringLiteral("--"), QStringLiteral("-odd name.qwg")},
         home);
 
-    EXPECT_EQ(request.urls, (QList<QUrl>{
-                                QUrl::fromLocalFile(home + QStringLiteral("/Pilot.qwg")),
-                                QUrl::fromLocalFile(QDir::cleanPath(QDir::tempPath() + QStringLiteral("/shared/Notes:v2.fountain"))),
-                                QUrl(QStringLiteral("https://cloud.example.test/documents/x")),
-                                QUrl(QStringLiteral("quirewell://cloud.example.test/documents/x")),
-                                QUrl::fromLocalFile(QStringLiteral("/srv/scripts/Draft Two.fdx")),
-                                QUrl::fromLocalFile(home + QStringLiteral("/javascript:alert(1)")),
-                                QUrl::fromLocalFile(home + QStringLiteral("/-odd name.qwg")),
-                            }));
+    EXPECT_EQ(request.urls,
+              (QList<QUrl>{
+                  QUrl::fromLocalFile(home + QStringLiteral("/Pilot.qwg")),
+                  QUrl::fromLocalFile(QDir::cleanPath(QDir::tempPath() + QStringLiteral("/shared/Notes:v2.fountain"))),
+                  QUrl(QStringLiteral("https://cloud.example.test/documents/x")),
+                  QUrl(QStringLiteral("quirewell://cloud.example.test/documents/x")),
+                  QUrl::fromLocalFile(QStringLiteral("/srv/scripts/Draft Two.fdx")),
+                  QUrl::fromLocalFile(home + QStringLiteral("/javascript:alert(1)")),
+                  QUrl::fromLocalFile(home + QStringLiteral("/-odd name.qwg")),
+              }));
 }
 
 TEST(QuirewellOpenRequest, travelsWholeAndRefusesAnythingElse)

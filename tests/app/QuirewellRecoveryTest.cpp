@@ -76,12 +76,12 @@ protected:
         services.windows = std::make_shared<ScreenplayDocumentWindowMaker>();
         services.prompts = m_prompts;
         m_documents = std::make_unique<QuirewellDocuments>(services);
-        m_coordinator = std::make_unique<ScreenplayRecoveryCoordinator>(ScreenplayRecoveryCoordinator::Services{
-            m_stores, {}, {}, [](const RecoveryProcess&) { return false; }});
+        m_coordinator = std::make_unique<ScreenplayRecoveryCoordinator>(
+            ScreenplayRecoveryCoordinator::Services{m_stores, {}, {}, [](const RecoveryProcess&) { return false; }});
         m_scheduler = std::make_unique<PeriodicAutosaveScheduler>(m_clock);
-        m_recovery = std::make_unique<QuirewellRecovery>(QuirewellRecovery::Services{
-            m_stores, m_coordinator.get(), m_scheduler.get(), [this] { return &m_documents->controller(); }, nullptr,
-            [] {}});
+        m_recovery = std::make_unique<QuirewellRecovery>(
+            QuirewellRecovery::Services{m_stores, m_coordinator.get(), m_scheduler.get(),
+                                        [this] { return &m_documents->controller(); }, nullptr, [] {}});
     }
 
     void TearDown() override
@@ -138,8 +138,8 @@ TEST_F(QuirewellRecoveryTest, earlierVersionsOpenOncePerScriptAndCloseWithIt)
     ASSERT_NE(document, nullptr);
 
     m_recovery->showEarlierVersions(*document);
-    QPointer window = qobject_cast<EarlierVersionsWindow*>(
-        document->windows().reading(ScriptWindows::Reading::EarlierVersions));
+    QPointer window =
+        qobject_cast<EarlierVersionsWindow*>(document->windows().reading(ScriptWindows::Reading::EarlierVersions));
     ASSERT_NE(window, nullptr);
     EXPECT_TRUE(window->isVisible());
     EXPECT_EQ(window->windowTitle(), u"Earlier Versions — Night Shift.qwg"_s);

@@ -10,7 +10,8 @@ TEST(QuirewellResources, findsTheBundleInTheFirstCandidateThatHoldsIt)
     QTemporaryDir root;
     QDir(root.path()).mkpath(QStringLiteral("share/quirewell"));
     QDir(root.path()).mkpath(QStringLiteral("bin/QuirewellMac_QuirewellMac.bundle"));
-    const QStringList candidates = QuirewellResources::candidateDirectories(root.filePath(QStringLiteral("bin/quirewell")));
+    const QStringList candidates =
+        QuirewellResources::candidateDirectories(root.filePath(QStringLiteral("bin/quirewell")));
 
     const auto found = QuirewellResources::findBundle(candidates);
 

@@ -23,8 +23,9 @@ TEST(QuirewellSharingSession, TheTakeInReadsAndWritesAnOpenSessionsEngine)
     ReferenceService service{{{}, true}};
     const ReferenceService::Account ada = service.signIn(QStringLiteral("ada@example.com"), QStringLiteral("Ada"));
     auto api = std::make_shared<const NativeCloudAPIClient>(service.baseUrl(), nullptr, nullptr);
-    const NativeFirstShareUpload share{ScriptId, 1, QStringLiteral("wrap-ada"), sealSnapshot(start.saved, ada.userId),
-                                       QStringLiteral("meta"), std::nullopt};
+    const NativeFirstShareUpload share{
+        ScriptId,    1, QStringLiteral("wrap-ada"), sealSnapshot(start.saved, ada.userId), QStringLiteral("meta"),
+        std::nullopt};
     ASSERT_TRUE(waitForTask(api->share(share, ada.token)));
 
     SessionParts parts;

@@ -51,8 +51,8 @@ TEST_F(QuirewellSingleInstanceTest, theSocketIsTheUsersAlone)
 
     ASSERT_EQ(waitForTask(instance.claim({})), Role::primary);
 
-    const QFile::Permissions others = QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther
-                                      | QFile::WriteOther | QFile::ExeOther;
+    const QFile::Permissions others =
+        QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther | QFile::WriteOther | QFile::ExeOther;
     EXPECT_EQ(QFileInfo(path).permissions() & others, QFile::Permissions());
 }
 

@@ -8,7 +8,9 @@
 // A crash-report client that keeps its breadcrumbs in memory.
 class RecordingCrashReportClient final : public NativeCrashReportClient {
 public:
-    explicit RecordingCrashReportClient(bool canStart = true) : m_canStart(canStart) {}
+    explicit RecordingCrashReportClient(bool canStart = true)
+        : m_canStart(canStart)
+    {}
 
     bool start() override
     {

@@ -174,7 +174,8 @@ public:
     bool createScript(const QString& title, const std::optional<QString>& folderId, bool askedForCloud) override
     {
         log << QStringLiteral("cloud.createScript %1 %2 %3")
-                   .arg(title, folderId.value_or(QStringLiteral("-")), askedForCloud ? QStringLiteral("asked") : QStringLiteral("not-asked"));
+                   .arg(title, folderId.value_or(QStringLiteral("-")),
+                        askedForCloud ? QStringLiteral("asked") : QStringLiteral("not-asked"));
         return false;
     }
     void turnOnAutoSave(ScreenplayDocument&) override { log << QStringLiteral("cloud.turnOnAutoSave"); }
@@ -210,8 +211,9 @@ public:
     {
         log << QStringLiteral("documents.open %1").arg(path);
         openDocuments = openDocuments || !failingPaths.contains(path);
-        done(failingPaths.contains(path) ? std::optional(DocumentOpenFailure{QStringLiteral("Can't read %1").arg(path), {}})
-                                         : std::nullopt);
+        done(failingPaths.contains(path)
+                 ? std::optional(DocumentOpenFailure{QStringLiteral("Can't read %1").arg(path), {}})
+                 : std::nullopt);
     }
     void sealCloudChanges() override { log << QStringLiteral("documents.sealCloudChanges"); }
     void endSessions() override

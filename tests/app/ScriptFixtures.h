@@ -29,7 +29,14 @@ struct SealRecorder : NativeCloudScriptBinding {
     int seals = 0;
 };
 
-enum class ScriptKind { Local, Cloud, SharedEditable, SharedRead, SharedBlocking, Frozen };
+enum class ScriptKind {
+    Local,
+    Cloud,
+    SharedEditable,
+    SharedRead,
+    SharedBlocking,
+    Frozen
+};
 
 // Makes `document` a script of `kind`.
 inline void makeKind(ScreenplayDocument& document, ScriptKind kind)
@@ -82,8 +89,7 @@ public:
     // A new script in a shown window.
     ScreenplayDocumentWindow* open(const QString& title, ScriptKind kind = ScriptKind::Local)
     {
-        ScreenplayDocument* document =
-            m_controller->openUntitled(QuirewellDocumentModel::blank(title), title);
+        ScreenplayDocument* document = m_controller->openUntitled(QuirewellDocumentModel::blank(title), title);
         document->updateChangeCount(ScreenplayDocument::ChangeKind::Cleared);
         makeKind(*document, kind);
         return qobject_cast<ScreenplayDocumentWindow*>(document->windows().main().value(0));

@@ -81,8 +81,7 @@ TEST_F(ScriptMenuItemsTest, followTheFocusedScript)
         {"shared, editable", ScriptKind::SharedEditable, true, "Save (off) · Save As… · Browse Earlier Versions… (off)",
          "Export as PDF… · Export as Final Draft… · Export as Fountain…", "ScriptNote", "Script Assist…"},
         {"shared, read only", ScriptKind::SharedRead, true, "Save (off) · Save As… · Browse Earlier Versions… (off)",
-         "Export as PDF… · Export as Final Draft… · Export as Fountain…", "ScriptNote (off)",
-         "Script Assist… (off)"},
+         "Export as PDF… · Export as Final Draft… · Export as Fountain…", "ScriptNote (off)", "Script Assist… (off)"},
         {"shared, blocking", ScriptKind::SharedBlocking, true,
          "Save (off) · Save As… (off) · Browse Earlier Versions… (off)",
          "Export as PDF… (off) · Export as Final Draft… (off) · Export as Fountain… (off)", "ScriptNote (off)",
@@ -98,8 +97,7 @@ TEST_F(ScriptMenuItemsTest, followTheFocusedScript)
             makeKind(*script, *c.kind);
         }
 
-        EXPECT_EQ(line(SaveMenuItems(script.get(), c.signedIn, saveCommands()).content()),
-                  QString::fromUtf8(c.save))
+        EXPECT_EQ(line(SaveMenuItems(script.get(), c.signedIn, saveCommands()).content()), QString::fromUtf8(c.save))
             << c.name;
         EXPECT_EQ(line(ExportMenuItems(script.get(), exportCommands()).content()), QString::fromUtf8(c.exports))
             << c.name;

@@ -52,8 +52,8 @@ struct OpenScript {
         QuirewellDocumentModel model = QuirewellDocumentModel::blank(u"Harbour"_s);
         model.elements = {ScreenplayElement(1, u"scene"_s, u"EXT. HARBOUR WALL - NIGHT"_s)};
         for (int i = 0; i < lines; ++i)
-            model.elements.append(ScreenplayElement(i + 2, u"action"_s,
-                                                    u"Wave %1 breaks over the wall and runs back into the dark."_s.arg(i + 1)));
+            model.elements.append(ScreenplayElement(
+                i + 2, u"action"_s, u"Wave %1 breaks over the wall and runs back into the dark."_s.arg(i + 1)));
         const QString path = folder.filePath(u"Harbour.qwg"_s);
         ASSERT_TRUE(writeScript(path, model));
         ScreenplayDocument* document = openFile(path);
@@ -110,7 +110,8 @@ void pagesOneScreenAtATime(OpenScript& script, const QString& view)
     QTest::keyClick(&text, Qt::Key_PageDown);
     const qreal once = script.caretY();
     EXPECT_GT(text.selectedRange().location, 0);
-    EXPECT_LT(text.selectedRange().location, text.textLength()) << view.toStdString() << ": not to the end of the script";
+    EXPECT_LT(text.selectedRange().location, text.textLength())
+        << view.toStdString() << ": not to the end of the script";
     EXPECT_NEAR(once - top, screen, slack) << view.toStdString();
     EXPECT_EQ(text.selectedRange().length, 0);
     EXPECT_NEAR(script.scrolled(), screen, slack) << view.toStdString() << ": the script scrolls a screen with it";
@@ -222,8 +223,8 @@ TEST(ScriptWindowCaret, ABlinkRepaintsOnlyTheCaretsStrip)
     ASSERT_TRUE(QTest::qWaitFor([&] { return watch.paints.size() >= 2; }, 20000)) << "each blink paints";
     for (const QRegion& paint : watch.paints) {
         for (const QRect& rect : paint) {
-            EXPECT_LE(rect.width(), caret.width() + 8) << "a blink repaints a strip a few pixels wide, not "
-                                                      << rect.width() << "×" << rect.height();
+            EXPECT_LE(rect.width(), caret.width() + 8)
+                << "a blink repaints a strip a few pixels wide, not " << rect.width() << "×" << rect.height();
             EXPECT_LE(rect.height(), caret.height() + 8);
         }
     }

@@ -93,11 +93,12 @@ void checkTheWindowsOnTheSmallScreen()
     EXPECT_TRUE(room.contains(onScreen(*navigator)))
         << "the navigator fits the screen: " << onScreen(*navigator).width() << "×" << onScreen(*navigator).height();
     EXPECT_TRUE(wholeInItsWindow(*navigator->view()->searchField())) << "the whole search field shows";
-    EXPECT_TRUE(room.contains(QRect(navigator->view()->searchField()->mapToGlobal(QPoint(0, 0)),
-                                    navigator->view()->searchField()->size())));
+    EXPECT_TRUE(room.contains(
+        QRect(navigator->view()->searchField()->mapToGlobal(QPoint(0, 0)), navigator->view()->searchField()->size())));
 
     QCoreApplication::processEvents();
-    EXPECT_TRUE(screenOf({library, script, navigator}, room).save(QwTest::artifactDir() + u"/small-screen-windows.png"_s));
+    EXPECT_TRUE(
+        screenOf({library, script, navigator}, room).save(QwTest::artifactDir() + u"/small-screen-windows.png"_s));
     EXPECT_TRUE(script->grab().save(QwTest::artifactDir() + u"/small-screen-script-window.png"_s));
     EXPECT_TRUE(navigator->grab().save(QwTest::artifactDir() + u"/small-screen-navigator.png"_s));
 }

@@ -14,10 +14,10 @@
 
 namespace {
 
-template <auto Free> struct Freer {
-    template <typename T> void operator()(T* p) const { Free(p); }
+template<auto Free> struct Freer {
+    template<typename T> void operator()(T* p) const { Free(p); }
 };
-template <typename T, auto Free> using Owned = std::unique_ptr<T, Freer<Free>>;
+template<typename T, auto Free> using Owned = std::unique_ptr<T, Freer<Free>>;
 
 QByteArray bioBytes(BIO* bio)
 {
@@ -91,7 +91,7 @@ QByteArray UpdateSigningKey::sign(const QByteArray& message) const
     if (EVP_DigestSignInit(context.get(), nullptr, nullptr, nullptr, m_key) != 1
         || EVP_DigestSign(context.get(), reinterpret_cast<unsigned char*>(signature.data()), &length,
                           reinterpret_cast<const unsigned char*>(message.constData()), size_t(message.size()))
-               != 1)
+            != 1)
         throw std::runtime_error("not signed");
     return signature;
 }
@@ -108,8 +108,8 @@ QByteArray feedJson(const QString& version, const QUrl& url, const QByteArray& p
     if (!notes.isEmpty())
         json += "  \"notes\": \"" + notes.toUtf8() + "\",\n";
     json += "  \"package\": {\n    \"url\": \"" + url.toString(QUrl::FullyEncoded).toUtf8()
-            + "\",\n    \"length\": " + QByteArray::number(package.size()) + ",\n    \"signature\": \""
-            + Base64::encode(signer.sign(package)).toLatin1() + "\"\n  }\n}\n";
+        + "\",\n    \"length\": " + QByteArray::number(package.size()) + ",\n    \"signature\": \""
+        + Base64::encode(signer.sign(package)).toLatin1() + "\"\n  }\n}\n";
     return json;
 }
 

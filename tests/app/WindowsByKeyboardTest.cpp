@@ -79,8 +79,8 @@ ScreenplayDocumentWindow* openWindowWithScenes(QuirewellApp& app)
     ScreenplayTextView* text = window->editor()->textView();
     text->setFocus();
     text->setSelectedRange({0, 0});
-    for (const QString& line : {u"INT. LIGHTHOUSE - NIGHT"_s, u"A lamp turns."_s, u"EXT. QUAY - DAWN"_s,
-                                u"Gulls."_s, u"INT. CABIN - DAY"_s}) {
+    for (const QString& line : {u"INT. LIGHTHOUSE - NIGHT"_s, u"A lamp turns."_s, u"EXT. QUAY - DAWN"_s, u"Gulls."_s,
+                                u"INT. CABIN - DAY"_s}) {
         if (line.startsWith(u"INT."_s) || line.startsWith(u"EXT."_s)) {
             if (!text->toPlainText().isEmpty())
                 QTest::keyClick(text, Qt::Key_Return);
@@ -92,12 +92,14 @@ ScreenplayDocumentWindow* openWindowWithScenes(QuirewellApp& app)
     }
     if (!window->showsSceneStrip())
         app.menuCommands().action(u"toggleSceneStrip"_s)->trigger();
-    const bool chips = QTest::qWaitFor([&] {
-        int shown = 0;
-        for (SceneOutlineButton* chip : window->findChildren<SceneOutlineButton*>())
-            shown += chip->isVisible() ? 1 : 0;
-        return shown == 3;
-    }, Wait);
+    const bool chips = QTest::qWaitFor(
+        [&] {
+            int shown = 0;
+            for (SceneOutlineButton* chip : window->findChildren<SceneOutlineButton*>())
+                shown += chip->isVisible() ? 1 : 0;
+            return shown == 3;
+        },
+        Wait);
     return chips ? window : nullptr;
 }
 
@@ -164,10 +166,11 @@ void unnamedFocusables(QAccessibleInterface* root, QStringList& unnamed, int dep
     if (state.focusable && !state.invisible && !state.offscreen && root->text(QAccessible::Name).trimmed().isEmpty()) {
         QObject* object = root->object();
         unnamed << QString::number(int(root->role())) + u" "_s
-                       + (object ? QString::fromLatin1(object->metaObject()->className()) + u" "_s + object->objectName()
-                                       + (object->parent() ? u" in "_s + QString::fromLatin1(object->parent()->metaObject()->className())
-                                                           : QString())
-                                 : u"(cell)"_s);
+                + (object ? QString::fromLatin1(object->metaObject()->className()) + u" "_s + object->objectName()
+                           + (object->parent()
+                                  ? u" in "_s + QString::fromLatin1(object->parent()->metaObject()->className())
+                                  : QString())
+                          : u"(cell)"_s);
     }
     for (int i = 0; i < root->childCount(); ++i)
         unnamedFocusables(root->child(i), unnamed, depth + 1);
@@ -190,7 +193,8 @@ void whenShown(QMenu* menu, std::function<void(QMenu*)> then)
     auto* once = new QObject(menu);
     QObject::connect(menu, &QMenu::aboutToShow, once, [menu, once, then = std::move(then)] {
         once->deleteLater();
-        QMetaObject::invokeMethod(menu, [menu, then] { then(menu); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            menu, [menu, then] { then(menu); }, Qt::QueuedConnection);
     });
 }
 
@@ -251,11 +255,11 @@ TEST(AssemblyKeyboard, TabReachesEveryControlOfTheScriptWindowAndEachHasAName)
     QStringList reached;
     for (QWidget* control : round)
         reached << nameOf(control);
-    for (const QString& name : {u"Library"_s, u"Views"_s, u"Beat Board"_s, u"Title Page"_s, u"Elements"_s,
-                                u"Writing Stats"_s, u"Show/Hide"_s, u"Navigator"_s, u"Scene 1: INT. LIGHTHOUSE - NIGHT"_s,
-                                u"Scene 3: INT. CABIN - DAY"_s, u"Enter or exit full screen"_s,
-                                u"Start a writing sprint"_s, u"Zoom Out"_s,
-                                u"Zoom the screenplay"_s, u"Zoom In"_s, u"Screenplay ruler"_s, u"Screenplay"_s})
+    for (const QString& name :
+         {u"Library"_s, u"Views"_s, u"Beat Board"_s, u"Title Page"_s, u"Elements"_s, u"Writing Stats"_s, u"Show/Hide"_s,
+          u"Navigator"_s, u"Scene 1: INT. LIGHTHOUSE - NIGHT"_s, u"Scene 3: INT. CABIN - DAY"_s,
+          u"Enter or exit full screen"_s, u"Start a writing sprint"_s, u"Zoom Out"_s, u"Zoom the screenplay"_s,
+          u"Zoom In"_s, u"Screenplay ruler"_s, u"Screenplay"_s})
         EXPECT_TRUE(reached.contains(name)) << name.toStdString() << " in " << reached.join(u" | "_s).toStdString();
 
     // Tab reads the window as the writer does: the toolbar, the chips in order, the text, the status bar.
@@ -265,10 +269,16 @@ TEST(AssemblyKeyboard, TabReachesEveryControlOfTheScriptWindowAndEachHasAName)
                 return i;
         return qsizetype(-1);
     };
-    const QList<qsizetype> order = {at(u"Library"_s), at(u"Listen"_s), at(u"Scene 1: INT. LIGHTHOUSE - NIGHT"_s),
-                                    at(u"Scene 2: EXT. QUAY - DAWN"_s), at(u"Scene 3: INT. CABIN - DAY"_s),
-                                    at(u"Scene 4: EXT. ROAD - DUSK"_s), at(u"Screenplay ruler"_s), at(u"Screenplay"_s),
-                                    at(u"Enter or exit full screen"_s), at(u"Zoom In"_s)};
+    const QList<qsizetype> order = {at(u"Library"_s),
+                                    at(u"Listen"_s),
+                                    at(u"Scene 1: INT. LIGHTHOUSE - NIGHT"_s),
+                                    at(u"Scene 2: EXT. QUAY - DAWN"_s),
+                                    at(u"Scene 3: INT. CABIN - DAY"_s),
+                                    at(u"Scene 4: EXT. ROAD - DUSK"_s),
+                                    at(u"Screenplay ruler"_s),
+                                    at(u"Screenplay"_s),
+                                    at(u"Enter or exit full screen"_s),
+                                    at(u"Zoom In"_s)};
     EXPECT_TRUE(std::is_sorted(order.begin(), order.end()) && !order.contains(-1))
         << reached.join(u" | "_s).toStdString();
     EXPECT_EQ(at(u"Scene 2: EXT. QUAY - DAWN"_s), at(u"Scene 1: INT. LIGHTHOUSE - NIGHT"_s) + 1);
@@ -334,7 +344,8 @@ TEST(AssemblyKeyboard, CtrlTabGoesOnFromEachControlAsTabDoes)
             press(key, shift | Qt::ControlModifier);
             EXPECT_EQ(QApplication::focusWidget(), byTab)
                 << (back ? "back" : "on") << " to " << (byTab ? described(byTab).toStdString() : std::string("nothing"))
-                << ", not " << (QApplication::focusWidget() ? described(QApplication::focusWidget()).toStdString() : "nothing");
+                << ", not "
+                << (QApplication::focusWidget() ? described(QApplication::focusWidget()).toStdString() : "nothing");
         }
     }
     window->document()->close();
@@ -395,7 +406,9 @@ TEST(AssemblyKeyboard, SpaceAndReturnWorkTheButtonsOfTheScriptWindow)
     ASSERT_TRUE(focusOn(optionsButton)) << optionsButton->isVisible() << optionsButton->isEnabled() << " popup "
                                         << (QApplication::activePopupWidget() != nullptr) << " active "
                                         << (QApplication::activeWindow() == window) << " focus "
-                                        << (QApplication::focusWidget() ? described(QApplication::focusWidget()).toStdString() : "none");
+                                        << (QApplication::focusWidget()
+                                                ? described(QApplication::focusWidget()).toStdString()
+                                                : "none");
     press(Qt::Key_Return);
     EXPECT_TRUE(optionsShown) << "Return opens Show/Hide";
 
@@ -408,18 +421,20 @@ TEST(AssemblyKeyboard, SpaceAndReturnWorkTheButtonsOfTheScriptWindow)
     ASSERT_TRUE(focusOn(second));
     press(Qt::Key_Return);
     SceneSummaryPopover* summary = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor([&] {
-        summary = qobject_cast<SceneSummaryPopover*>(QApplication::activePopupWidget());
-        return summary && summary->isVisible();
-    }, Wait));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            summary = qobject_cast<SceneSummaryPopover*>(QApplication::activePopupWidget());
+            return summary && summary->isVisible();
+        },
+        Wait));
     savePicture(*window, u"keyboard-scene-chip-summary.png"_s);
     QPointer<SceneSummaryPopover> shown(summary);
     QTest::keyClick(summary, Qt::Key_Escape);
     EXPECT_TRUE(QTest::qWaitFor([&] { return !shown || !shown->isVisible(); }, Wait)) << "Escape closes the summary";
     ASSERT_TRUE(focusOn(second));
     press(Qt::Key_Space);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return qobject_cast<SceneSummaryPopover*>(QApplication::activePopupWidget()); },
-                                Wait))
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return qobject_cast<SceneSummaryPopover*>(QApplication::activePopupWidget()); }, Wait))
         << "Space works the chip too";
     QApplication::activePopupWidget()->close();
     window->document()->close();
@@ -442,8 +457,8 @@ TEST(AssemblyKeyboard, MenusOpenByTheirLettersAndF10)
         const QString shown = MenuMnemonics::plain(text);
         const qsizetype at = text.indexOf(u'&');
         return at >= 0 && at + 1 < text.size() && text.at(at + 1) != u'&' && text.count(u'&') == 1
-                   ? std::optional(text.at(at + 1).toLower())
-                   : std::nullopt;
+            ? std::optional(text.at(at + 1).toLower())
+            : std::nullopt;
     };
     std::function<void(QMenu*)> checkMenu = [&](QMenu* menu) {
         QSet<QChar> letters;
@@ -454,9 +469,8 @@ TEST(AssemblyKeyboard, MenusOpenByTheirLettersAndF10)
             EXPECT_TRUE(letter) << MenuMnemonics::plain(menu->title()).toStdString() << " ▸ "
                                 << action->text().toStdString() << " has one underlined letter";
             if (letter) {
-                EXPECT_FALSE(letters.contains(*letter))
-                    << MenuMnemonics::plain(menu->title()).toStdString() << " ▸ " << action->text().toStdString()
-                    << " shares its letter";
+                EXPECT_FALSE(letters.contains(*letter)) << MenuMnemonics::plain(menu->title()).toStdString() << " ▸ "
+                                                        << action->text().toStdString() << " shares its letter";
                 letters.insert(*letter);
             }
             if (action->menu())
@@ -483,14 +497,15 @@ TEST(AssemblyKeyboard, MenusOpenByTheirLettersAndF10)
     EXPECT_EQ(menuTitled(u"View"_s)->title(), u"&View"_s);
     EXPECT_EQ(menuTitled(u"Help"_s)->title(), u"&Help"_s);
     // The letters a desktop writer expects of the common commands.
-    for (const auto& [key, marked] : {std::pair(u"save"_s, u"&Save"_s), std::pair(u"saveAs"_s, u"Save &As…"_s),
-                                      std::pair(u"open"_s, u"&Open…"_s), std::pair(u"print"_s, u"&Print…"_s),
-                                      std::pair(u"close"_s, u"&Close"_s), std::pair(u"cut"_s, u"Cu&t"_s),
-                                      std::pair(u"copy"_s, u"&Copy"_s), std::pair(u"paste"_s, u"&Paste"_s)})
+    for (const auto& [key, marked] :
+         {std::pair(u"save"_s, u"&Save"_s), std::pair(u"saveAs"_s, u"Save &As…"_s), std::pair(u"open"_s, u"&Open…"_s),
+          std::pair(u"print"_s, u"&Print…"_s), std::pair(u"close"_s, u"&Close"_s), std::pair(u"cut"_s, u"Cu&t"_s),
+          std::pair(u"copy"_s, u"&Copy"_s), std::pair(u"paste"_s, u"&Paste"_s)})
         EXPECT_EQ(app.menuCommands().action(key)->text(), marked) << key.toStdString();
     // A title that changes keeps its letter: "Undo Typing" is still under U.
     QTest::keyClicks(window->editor()->textView(), u"Rain."_s);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return app.menuCommands().action(u"undo"_s)->text() == u"&Undo Typing"_s; }, Wait))
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return app.menuCommands().action(u"undo"_s)->text() == u"&Undo Typing"_s; }, Wait))
         << app.menuCommands().action(u"undo"_s)->text().toStdString();
 
     // Alt+F opens File, Escape closes it; Alt+E then opens Edit.
@@ -521,8 +536,8 @@ TEST(AssemblyKeyboard, MenusOpenByTheirLettersAndF10)
     ASSERT_TRUE(QTest::qWaitForWindowActive(window));
     window->editor()->textView()->setFocus();
     press(Qt::Key_F10);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activePopupWidget() == bar->actions().first()->menu(); },
-                                Wait))
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return QApplication::activePopupWidget() == bar->actions().first()->menu(); }, Wait))
         << "F10 opens the first menu";
     QApplication::activePopupWidget()->close();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !QApplication::activePopupWidget(); }, Wait));
@@ -534,9 +549,9 @@ TEST(AssemblyKeyboard, MenusOpenByTheirLettersAndF10)
     library->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(library));
     QTest::keyClick(library, Qt::Key_F10);
-    ASSERT_TRUE(QTest::qWaitFor([&] {
-        return QApplication::activePopupWidget() == library->menuBar()->actions().first()->menu();
-    }, Wait)) << "F10 in the library";
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return QApplication::activePopupWidget() == library->menuBar()->actions().first()->menu(); }, Wait))
+        << "F10 in the library";
     QApplication::activePopupWidget()->close();
     window->document()->close();
 }
@@ -632,12 +647,15 @@ TEST(AssemblyKeyboard, TabReachesTheWritingStatsSheetAndTheCloudColumn)
     ASSERT_TRUE(stats && focusOn(stats));
     press(Qt::Key_Space);
     QDialog* sheet = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor([&] {
-        for (QDialog* dialog : window->findChildren<QDialog*>())
-            if (dialog->isVisible())
-                sheet = dialog;
-        return sheet != nullptr;
-    }, Wait)) << "Space on Writing Stats opens its sheet";
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            for (QDialog* dialog : window->findChildren<QDialog*>())
+                if (dialog->isVisible())
+                    sheet = dialog;
+            return sheet != nullptr;
+        },
+        Wait))
+        << "Space on Writing Stats opens its sheet";
     ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == sheet; }, Wait));
     QStringList missed = missedByTab(*sheet, sheet);
     EXPECT_TRUE(missed.isEmpty()) << "Tab never reaches: " << missed.join(u", "_s).toStdString();
@@ -698,11 +716,14 @@ TEST(AssemblyKeyboard, AScreenReaderHearsTheCloudRowsByTheirTitles)
     QListView* rows = library->view().cloudPane()->list();
     // The script's window, activated late on a loaded machine, may send the library away once more: the
     // writer brings it back.
-    EXPECT_TRUE(QTest::qWaitFor([&] {
-        if (!library->isVisible())
-            library->show();
-        return rows->isVisible() && rowNames(rows).contains(title);
-    }, Wait)) << title.toStdString() << " in " << rowNames(rows).join(u" | "_s).toStdString();
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            if (!library->isVisible())
+                library->show();
+            return rows->isVisible() && rowNames(rows).contains(title);
+        },
+        Wait))
+        << title.toStdString() << " in " << rowNames(rows).join(u" | "_s).toStdString();
     // Signed in, the column offers more (Refresh, Sign Out, New Folder, the folders): each is named.
     QStringList silent;
     unnamedFocusables(QAccessible::queryAccessibleInterface(library), silent);
@@ -715,10 +736,14 @@ TEST(AssemblyKeyboard, AScreenReaderHearsTheCloudRowsByTheirTitles)
 // else its first free letter; one that finds none has no mark. A title's own ampersand shows as written.
 TEST(AssemblyKeyboard, MenuLettersNeverClashAndTitlesReadAsWritten)
 {
-    const QHash<QString, QChar> letters = MenuMnemonics::assign(
-        {{u"cut"_s, u"Cut"_s}, {u"copy"_s, u"Copy"_s}, {u"paste"_s, u"Paste"_s}, {u"page"_s, u"Page Break"_s},
-         {u"pp"_s, u"PP"_s}, {u"one"_s, u"Outline 1"_s}, {u"two"_s, u"Outline 2"_s}},
-        {{u"cut"_s, u't'}, {u"page"_s, u'z'}});
+    const QHash<QString, QChar> letters = MenuMnemonics::assign({{u"cut"_s, u"Cut"_s},
+                                                                 {u"copy"_s, u"Copy"_s},
+                                                                 {u"paste"_s, u"Paste"_s},
+                                                                 {u"page"_s, u"Page Break"_s},
+                                                                 {u"pp"_s, u"PP"_s},
+                                                                 {u"one"_s, u"Outline 1"_s},
+                                                                 {u"two"_s, u"Outline 2"_s}},
+                                                                {{u"cut"_s, u't'}, {u"page"_s, u'z'}});
     EXPECT_EQ(letters.value(u"cut"_s), u't') << "preferred and free";
     EXPECT_EQ(letters.value(u"copy"_s), u'c') << "its initial, free once Cut took its t";
     EXPECT_EQ(letters.value(u"paste"_s), u'p');

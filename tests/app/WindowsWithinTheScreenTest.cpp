@@ -53,12 +53,14 @@ constexpr const char* screenMark = "QW_TEST_WINDOWS_SCREEN";
 QWidget* waitForWindow(const std::function<bool(QWidget*)>& is)
 {
     QWidget* found = nullptr;
-    const bool shown = QTest::qWaitFor([&] {
-        for (QWidget* widget : QApplication::topLevelWidgets())
-            if (widget->isVisible() && is(widget))
-                found = widget;
-        return found != nullptr;
-    }, 20000);
+    const bool shown = QTest::qWaitFor(
+        [&] {
+            for (QWidget* widget : QApplication::topLevelWidgets())
+                if (widget->isVisible() && is(widget))
+                    found = widget;
+            return found != nullptr;
+        },
+        20000);
     return shown ? found : nullptr;
 }
 
@@ -107,10 +109,11 @@ void checkTheWindowsOnATallScreen()
         QString name;
         std::function<bool(QWidget*)> is;
     } cases[] = {
-        {u"titlePage"_s, u"Title Page"_s,
-         [](QWidget* window) { return window->objectName() == u"titlePageWindow"_s; }},
+        {u"titlePage"_s, u"Title Page"_s, [](QWidget* window) { return window->objectName() == u"titlePageWindow"_s; }},
         {u"toggleNavigator"_s, u"the navigator"_s,
-         [](QWidget* window) { return window->windowTitle().startsWith(u"Navigator"_s) || window->inherits("NavigatorWindow"); }},
+         [](QWidget* window) {
+             return window->windowTitle().startsWith(u"Navigator"_s) || window->inherits("NavigatorWindow");
+         }},
         {u"earlierVersions"_s, u"Earlier Versions"_s,
          [](QWidget* window) { return window->inherits("EarlierVersionsWindow"); }},
         {u"settings"_s, u"Settings"_s, [](QWidget* window) { return window->windowTitle() == u"Settings"_s; }},
@@ -177,12 +180,12 @@ void checkTheLibraryFramedOnASmallScreen()
     ASSERT_EQ(room.size(), QSize(1024, 700));
     QWidget* library = waitForWindow([](QWidget* window) { return window->objectName() == u"library"_s; });
     ASSERT_TRUE(library);
-    ASSERT_TRUE(QTest::qWaitFor([&] {
-        return library->windowHandle() && !library->windowHandle()->frameMargins().isNull();
-    }, 20000)) << "the window manager frames the library";
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return library->windowHandle() && !library->windowHandle()->frameMargins().isNull(); }, 20000))
+        << "the window manager frames the library";
     ASSERT_TRUE(QTest::qWaitForWindowExposed(library));
-    EXPECT_TRUE(QGuiApplication::primaryScreen()->grabWindow(0).save(
-        QwTest::artifactDir() + u"/framed-small-screen-library.png"_s));
+    EXPECT_TRUE(QGuiApplication::primaryScreen()->grabWindow(0).save(QwTest::artifactDir()
+                                                                     + u"/framed-small-screen-library.png"_s));
     EXPECT_GE(library->frameGeometry().top(), room.top()) << "the title bar lies on the screen";
     expectWithinTheScreen(*library, u"the library"_s);
 }
@@ -215,9 +218,10 @@ void checkThePaletteLowOnTheScreen()
     QTest::keyClick(text, Qt::Key_Return);
     QTest::keyClick(text, Qt::Key_Return);
     NativeElementPalette* palette = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor([&] {
-        return (palette = qobject_cast<NativeElementPalette*>(QApplication::activePopupWidget())) != nullptr;
-    }, 20000)) << "Return on the empty line opens the palette";
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return (palette = qobject_cast<NativeElementPalette*>(QApplication::activePopupWidget())) != nullptr; },
+        20000))
+        << "Return on the empty line opens the palette";
     ASSERT_TRUE(QTest::qWaitForWindowExposed(palette));
     // The caret's line on the screen (the text view draws the page at its zoom).
     const QRectF line = NativeElementPalette::anchorRect(text->selectedRangeRect());
@@ -244,7 +248,9 @@ void checkThePaletteLowOnTheScreen()
     // The view scrolling under the open palette (as it does to the caret once the pages are counted)
     // takes the palette with the caret's line, so it never comes to stand over it.
     const auto caretTop = [&] {
-        return text->mapToGlobal(QPointF(0, NativeElementPalette::anchorRect(text->selectedRangeRect()).top() * text->scale())).y();
+        return text
+            ->mapToGlobal(QPointF(0, NativeElementPalette::anchorRect(text->selectedRangeRect()).top() * text->scale()))
+            .y();
     };
     const int gap = caretTop() - palette->geometry().top();
     QScrollBar* view = script->editor()->scrollView()->verticalScrollBar();
@@ -279,7 +285,8 @@ void checkTheAutoSaveQuestionOverTheLibrary()
     EXPECT_LE(std::abs(sheet.center().x() - over.center().x()), 2) << "centred across it";
     EXPECT_LE(std::abs(sheet.center().y() - over.center().y()), 2) << "and down it";
     expectWithinTheScreen(*question, u"the Auto-Save question"_s);
-    EXPECT_TRUE(screenOf({library, question}, room).save(QwTest::artifactDir() + u"/tall-screen-autosave-question.png"_s));
+    EXPECT_TRUE(
+        screenOf({library, question}, room).save(QwTest::artifactDir() + u"/tall-screen-autosave-question.png"_s));
 
     // Answered, the sheet is gone from over the library.
     QAbstractButton* notNow = buttonReading(*question, u"Not Now"_s);

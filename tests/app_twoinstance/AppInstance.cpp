@@ -8,7 +8,6 @@
 
 #include <gtest/gtest.h>
 
-
 AppInstance::AppInstance(const QUrl& service, QString name)
     : m_name(std::move(name))
     , m_home(QDir::tempPath() + QStringLiteral("/quirewell-app-XXXXXX"))
@@ -52,7 +51,8 @@ void AppInstance::start(const QUrl& service, const QString& home, const QString&
     m_process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
     m_process->start(QStringLiteral(QW_APP_DRIVER), {});
     const QString ready = readLine(60000);
-    EXPECT_TRUE(ready.startsWith(QStringLiteral("ready "))) << m_name.toStdString() << " did not start: " << ready.toStdString();
+    EXPECT_TRUE(ready.startsWith(QStringLiteral("ready ")))
+        << m_name.toStdString() << " did not start: " << ready.toStdString();
 }
 
 AppInstance::~AppInstance()

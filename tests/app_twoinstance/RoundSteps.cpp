@@ -80,7 +80,7 @@ void setUpEncryption(AppInstance& app)
     ASSERT_TRUE(app.waitFor(QStringLiteral("shown? Your scripts are private"), QStringLiteral("1")));
     app.png(QStringLiteral("05-encryption-done"));
     app.ok(QStringLiteral("click Done"));
-    EXPECT_TRUE(app.waitFor(QStringLiteral("shown? Your scripts are encrypted. Only you can read them."), QStringLiteral("1")));
+    EXPECT_TRUE(
+        app.waitFor(QStringLiteral("shown? Your scripts are encrypted. Only you can read them."), QStringLiteral("1")));
     app.png(QStringLiteral("06-encrypted"), QStringLiteral("Settings"));
 }
-

@@ -109,7 +109,8 @@ TEST(AppRound, TwoWritersFromSignInToRemoval)
     ben.ok(QStringLiteral("click Shared by Ada"));
     ben.png(QStringLiteral("13-opening"));
     // The list names the script too: wait for its window.
-    ASSERT_TRUE(waitUntil([&] { return ben.send(QStringLiteral("script? Untitled Screenplay")).startsWith(QStringLiteral("ok")); }));
+    ASSERT_TRUE(waitUntil(
+        [&] { return ben.send(QStringLiteral("script? Untitled Screenplay")).startsWith(QStringLiteral("ok")); }));
     ben.png(QStringLiteral("14-opened"), QStringLiteral("Untitled Screenplay"));
     // Ada's open sheet follows: Ben is a member now, no longer invited.
     EXPECT_TRUE(ada.waitFor(QStringLiteral("shown? Invited"), QStringLiteral("0")));
@@ -190,7 +191,8 @@ TEST(AppRound, TwoWritersFromSignInToRemoval)
     }
     const QString kept = ada.ok(script);
     const QString start = QStringLiteral("INT. KITCHEN - DAY | Ada pours the coffee. | ");
-    EXPECT_TRUE(kept == start + QStringLiteral("SILENCE. THEN A KNOCK!") || kept == start + QStringLiteral("ALL THE LIGHTS GO OUT!"))
+    EXPECT_TRUE(kept == start + QStringLiteral("SILENCE. THEN A KNOCK!")
+                || kept == start + QStringLiteral("ALL THE LIGHTS GO OUT!"))
         << kept.toStdString();
     ASSERT_TRUE(ben.waitFor(script, kept));
     ada.png(QStringLiteral("17-version-kept"), QStringLiteral("Untitled Screenplay"));

@@ -97,8 +97,8 @@ TEST(SameHome, TwoInstancesNeverSaveOverEachOthersWordsUnasked)
     ada.png(QStringLiteral("02-asks-before-saving"), QStringLiteral("popup"));
     EXPECT_EQ(fileText(path), withGull) << "nothing written before the answer";
     ada.ok(QStringLiteral("click Use Version on Disk"));
-    ASSERT_TRUE(ada.waitFor(QStringLiteral("script? Harbour.qwg"),
-                            opened + QStringLiteral(" | Mara waits. | A gull lands.")));
+    ASSERT_TRUE(
+        ada.waitFor(QStringLiteral("script? Harbour.qwg"), opened + QStringLiteral(" | Mara waits. | A gull lands.")));
     EXPECT_EQ(fileText(path), withGull);
     ada.png(QStringLiteral("03-took-the-version-on-disk"), QStringLiteral("Harbour.qwg"));
 }

@@ -67,17 +67,19 @@ TEST_F(AutomergeDocumentTest, MapsListsAndTextsNest)
 
     auto json = document.toJson();
     ASSERT_TRUE(succeeded(json));
-    const JSONValue expected = JSONObject{
-        {QStringLiteral("elements"),
-         JSONArray{QStringLiteral("first"),
-                   JSONObject{{QStringLiteral("text"), QStringLiteral("INT. HOUSE")},
-                              {QStringLiteral("type"), QStringLiteral("sceneHeading")}},
-                   3.0}}};
+    const JSONValue expected =
+        JSONObject{{QStringLiteral("elements"),
+                    JSONArray{QStringLiteral("first"),
+                              JSONObject{{QStringLiteral("text"), QStringLiteral("INT. HOUSE")},
+                                         {QStringLiteral("type"), QStringLiteral("sceneHeading")}},
+                              3.0}}};
     EXPECT_TRUE(*json == expected);
-    EXPECT_EQ(*document.values(*elements),
-              (QList<AutomergeValue>{QStringLiteral("first"), AutomergeObject{AutomergeObjectType::Map, *line}, qint64(3)}));
+    EXPECT_EQ(
+        *document.values(*elements),
+        (QList<AutomergeValue>{QStringLiteral("first"), AutomergeObject{AutomergeObjectType::Map, *line}, qint64(3)}));
     EXPECT_EQ(*document.keys(*line), (QStringList{QStringLiteral("text"), QStringLiteral("type")}));
-    EXPECT_EQ(document.entries(*line)->value(QStringLiteral("text")), AutomergeValue(AutomergeObject{AutomergeObjectType::Text, *text}));
+    EXPECT_EQ(document.entries(*line)->value(QStringLiteral("text")),
+              AutomergeValue(AutomergeObject{AutomergeObjectType::Text, *text}));
     EXPECT_EQ(*document.length(*elements), 3);
 
     ASSERT_TRUE(succeeded(document.remove(*elements, qint64(2))));
@@ -93,8 +95,8 @@ TEST_F(AutomergeDocumentTest, TextIsSplicedByUtf16Index)
     ASSERT_TRUE(succeeded(text));
 
     ASSERT_TRUE(succeeded(document.splice(*text, 0, 0, QStringLiteral(u"a😀b"))));
-    ASSERT_TRUE(succeeded(document.splice(*text, 3, 0, QStringLiteral("X")))); // after the pair
-    ASSERT_TRUE(succeeded(document.splice(*text, 1, 2, QStringLiteral(u"é"))));  // the pair itself
+    ASSERT_TRUE(succeeded(document.splice(*text, 3, 0, QStringLiteral("X"))));  // after the pair
+    ASSERT_TRUE(succeeded(document.splice(*text, 1, 2, QStringLiteral(u"é")))); // the pair itself
 
     EXPECT_EQ(*document.text(*text), QStringLiteral(u"aéXb"));
     EXPECT_EQ(*document.length(*text), 4);
@@ -322,8 +324,9 @@ TEST_F(AutomergeDocumentTest, EveryConcurrentValueOfAKeyIsReadWithTheWinnerLast)
     auto winner = first.get(*map, QStringLiteral("key"));
 
     ASSERT_TRUE(succeeded(all) && succeeded(winner));
-    EXPECT_EQ(*all, (QList<AutomergeValue>{AutomergeObject{AutomergeObjectType::Map, *mine},
-                                           AutomergeObject{AutomergeObjectType::Map, *theirs}, QStringLiteral("text")}));
+    EXPECT_EQ(*all,
+              (QList<AutomergeValue>{AutomergeObject{AutomergeObjectType::Map, *mine},
+                                     AutomergeObject{AutomergeObjectType::Map, *theirs}, QStringLiteral("text")}));
     EXPECT_EQ(all->last(), **winner);
     EXPECT_EQ(*first.conflicts(*map, QStringLiteral("alone")), QList<AutomergeValue>{qint64(1)});
     EXPECT_TRUE(first.conflicts(*map, QStringLiteral("missing"))->isEmpty());
@@ -360,8 +363,9 @@ TEST_F(AutomergeDocumentTest, ADiffBetweenOlderHeadsGivesEachDeletionAndNamesObj
         EXPECT_EQ(patch.object, *text);
         EXPECT_EQ(patch.prop, AutomergeProp(qint64(at)));
         EXPECT_EQ(patch.length, length);
-        EXPECT_EQ(patch.path, (QList<AutomergePathElement>{{root, QStringLiteral("elements")}, {*elements, qint64(0)},
-                                                           {*line, QStringLiteral("text")}}));
+        EXPECT_EQ(patch.path,
+                  (QList<AutomergePathElement>{
+                      {root, QStringLiteral("elements")}, {*elements, qint64(0)}, {*line, QStringLiteral("text")}}));
     }
     EXPECT_TRUE(document.diff(to, to)->isEmpty());
 }
@@ -567,9 +571,9 @@ TEST_F(AutomergeDocumentTest, AChangeWrittenByHandLoadsAndMergesUnderItsHash)
 {
     // An empty change of the all-zero actor: sequence 1, start op 1, time 0, no message, no operations.
     QByteArray contents;
-    contents.append(char(0));                 // no dependencies
-    contents.append(char(16));                // actor id length
-    contents.append(QByteArray(16, '\0'));    // actor id
+    contents.append(char(0));                       // no dependencies
+    contents.append(char(16));                      // actor id length
+    contents.append(QByteArray(16, '\0'));          // actor id
     contents.append("\x01\x01\x00\x00\x00\x00", 6); // sequence, start op, time, message, other actors, columns
     const QByteArray hashed = QByteArray(1, char(1)) + QByteArray(1, char(contents.size())) + contents;
     const QByteArray hash = QCryptographicHash::hash(hashed, QCryptographicHash::Sha256);

@@ -29,14 +29,16 @@ protected:
             const AutomergeObjectId line = *made.document.insertObject(made.list, i, AutomergeObjectType::Map);
             EXPECT_TRUE(succeeded(made.document.put(line, QStringLiteral("id"), qint64(100 + i))));
             EXPECT_TRUE(succeeded(made.document.put(line, QStringLiteral("type"), QStringLiteral("action"))));
-            const AutomergeObjectId text = *made.document.putObject(line, QStringLiteral("text"), AutomergeObjectType::Text);
+            const AutomergeObjectId text =
+                *made.document.putObject(line, QStringLiteral("text"), AutomergeObjectType::Text);
             EXPECT_TRUE(succeeded(made.document.splice(text, 0, 0, texts[i])));
         }
         EXPECT_TRUE(succeeded(made.document.commit()));
         return made;
     }
 
-    static AutomergeObjectId objectAt(AutomergeDocument& document, const AutomergeObjectId& in, const AutomergeProp& prop)
+    static AutomergeObjectId objectAt(AutomergeDocument& document, const AutomergeObjectId& in,
+                                      const AutomergeProp& prop)
     {
         auto value = document.get(in, prop);
         if (!value || !*value || !std::holds_alternative<AutomergeObject>(**value))
@@ -67,7 +69,7 @@ protected:
     // by the same actor in the same state makes the same writes knowing no text, so the package's own
     // diff gives its patches. Both must make the same change with the same patches; the next start
     // has no patches on either.
-    template <typename Edit>
+    template<typename Edit>
     void checkedEdit(AutomergeDocument& live, AutomergeDocument& twin, const AutomergeObjectId& list, Edit&& edit,
                      const std::string& what)
     {
@@ -152,8 +154,12 @@ TEST_F(AutomergeEditInPlaceTest, RandomEditsReadAndPatchAsTheDiffDoes)
         Script made = script(texts);
         AutomergeDocument& live = made.document;
         AutomergeDocument twin = *AutomergeDocument::load(host, *live.save(), live.actor());
-        const QStringList pieces = {QString(), QStringLiteral("a"), QStringLiteral("xy"), QStringLiteral(u"😀"),
-                                    QStringLiteral(u"é"), QStringLiteral("abc")};
+        const QStringList pieces = {QString(),
+                                    QStringLiteral("a"),
+                                    QStringLiteral("xy"),
+                                    QStringLiteral(u"😀"),
+                                    QStringLiteral(u"é"),
+                                    QStringLiteral("abc")};
 
         for (int round = 0; round < 60; ++round) {
             const std::string what = "seed " + std::to_string(seed) + ", round " + std::to_string(round);
@@ -168,7 +174,8 @@ TEST_F(AutomergeEditInPlaceTest, RandomEditsReadAndPatchAsTheDiffDoes)
                         op.line = below(lines);
                         // Read the way the element edits do: ahead, then one by one from what was kept.
                         if (below(2) == 0)
-                            doc.readAhead(made.list, {{op.line, QStringLiteral("id")}, {op.line, QStringLiteral("text")}}, true);
+                            doc.readAhead(made.list,
+                                          {{op.line, QStringLiteral("id")}, {op.line, QStringLiteral("text")}}, true);
                         const AutomergeObjectId line = objectAt(doc, made.list, op.line);
                         const AutomergeObjectId text = objectAt(doc, line, QStringLiteral("text"));
                         const QString current = *doc.text(text);
@@ -182,7 +189,8 @@ TEST_F(AutomergeEditInPlaceTest, RandomEditsReadAndPatchAsTheDiffDoes)
                         }
                         write(doc, made.list, op);
                         if (op.type)
-                            EXPECT_EQ(*doc.get(line, QStringLiteral("type")), std::optional<AutomergeValue>(*op.type)) << what;
+                            EXPECT_EQ(*doc.get(line, QStringLiteral("type")), std::optional<AutomergeValue>(*op.type))
+                                << what;
                         ops.append(op);
                     }
                     return ops;
@@ -213,7 +221,8 @@ TEST_F(AutomergeEditInPlaceTest, NewLinesGiveThePatchesOfTheirChangeWithoutThePa
     };
     using Line = QList<Field>;
     const auto line = [](qint64 id, const QString& type, const QString& text) {
-        return Line{{QStringLiteral("id"), AutomergeScalar(id)}, {QStringLiteral("type"), AutomergeScalar(type)},
+        return Line{{QStringLiteral("id"), AutomergeScalar(id)},
+                    {QStringLiteral("type"), AutomergeScalar(type)},
                     {QStringLiteral("text"), text}};
     };
     struct Case {
@@ -224,11 +233,14 @@ TEST_F(AutomergeEditInPlaceTest, NewLinesGiveThePatchesOfTheirChangeWithoutThePa
     const QString pair = QStringLiteral(u"😀");
     const std::vector<Case> cases = {
         {"a Return in the middle", 1, {line(900, QStringLiteral("action"), QStringLiteral("New line."))}},
-        {"a paste at the start", 0,
-         {line(901, QStringLiteral("scene"), QStringLiteral("EXT. ROOF")), line(902, QStringLiteral("action"), pair + QStringLiteral(" rain")),
+        {"a paste at the start",
+         0,
+         {line(901, QStringLiteral("scene"), QStringLiteral("EXT. ROOF")),
+          line(902, QStringLiteral("action"), pair + QStringLiteral(" rain")),
           line(903, QStringLiteral("character"), QStringLiteral("MARA"))}},
         {"a line at the end with an empty text", 3, {line(904, QStringLiteral("action"), QString())}},
-        {"fields of every plain kind, out of order", 2,
+        {"fields of every plain kind, out of order",
+         2,
          {{{QStringLiteral("type"), AutomergeScalar(QStringLiteral("dialogue"))},
            {QStringLiteral("sceneNumber"), AutomergeScalar(QString())},
            {QStringLiteral("dualDialogue"), AutomergeScalar(true)},
@@ -263,9 +275,10 @@ TEST_F(AutomergeEditInPlaceTest, NewLinesGiveThePatchesOfTheirChangeWithoutThePa
             if (doc == &live) {
                 // The list's place, as an edit reads it; and the package's diff refused from here on.
                 ASSERT_TRUE(succeeded(live.get(root, QStringLiteral("elements")))) << c.what;
-                auto armed = host->engine().call(nullptr, QStringLiteral("QwEngine.armFault"),
-                                                 {JSONValue(QStringLiteral("diffIncremental")), JSONValue(QStringLiteral("refusal"))},
-                                                 AutomergeEngineAnswer::Nothing);
+                auto armed = host->engine().call(
+                    nullptr, QStringLiteral("QwEngine.armFault"),
+                    {JSONValue(QStringLiteral("diffIncremental")), JSONValue(QStringLiteral("refusal"))},
+                    AutomergeEngineAnswer::Nothing);
                 ASSERT_TRUE(armed.has_value()) << c.what;
             }
             ASSERT_TRUE(succeeded(doc->startPatches())) << c.what;
@@ -281,14 +294,19 @@ TEST_F(AutomergeEditInPlaceTest, NewLinesGiveThePatchesOfTheirChangeWithoutThePa
             std::string out;
             for (const AutomergePatch& p : list) {
                 out += std::to_string(int(p.action)) + " obj=" + p.object.text().toStdString() + " prop=";
-                out += std::holds_alternative<QString>(p.prop) ? std::get<QString>(p.prop).toStdString() : std::to_string(std::get<qint64>(p.prop));
+                out += std::holds_alternative<QString>(p.prop) ? std::get<QString>(p.prop).toStdString()
+                                                               : std::to_string(std::get<qint64>(p.prop));
                 out += " path=" + std::to_string(p.path.size()) + " values=" + std::to_string(p.values.size());
-                for (const AutomergeValue& v : p.values) out += "[" + std::to_string(v.index()) + "]";
-                out += " text=" + p.text.toStdString() + " len=" + std::to_string(p.length) + (p.conflict ? " conflict" : "") + "\n";
+                for (const AutomergeValue& v : p.values)
+                    out += "[" + std::to_string(v.index()) + "]";
+                out += " text=" + p.text.toStdString() + " len=" + std::to_string(p.length)
+                    + (p.conflict ? " conflict" : "") + "\n";
             }
             return out;
         };
-        EXPECT_EQ(patches[1], patches[0]) << c.what << "\nmade here:\n" << listed(patches[1]) << "the package's diff:\n" << listed(patches[0]);
+        EXPECT_EQ(patches[1], patches[0]) << c.what << "\nmade here:\n"
+                                          << listed(patches[1]) << "the package's diff:\n"
+                                          << listed(patches[0]);
         EXPECT_EQ(*live.heads(), *twin.heads()) << c.what;
         EXPECT_EQ(*live.save(), *twin.save()) << c.what;
         // The armed refusal is still there for the next diff: the live document never asked for one.
@@ -317,7 +335,12 @@ TEST_F(AutomergeEditInPlaceTest, NewLinesAfterASpliceOfALineGiveThePatchesOfThei
     const std::vector<Case> cases = {
         {"a Return in the middle of a line", 1, 4, 6, QString(), 2, {QStringLiteral(" waits")}},
         {"a Return at the start of a line's text", 1, 0, 10, QString(), 2, {QStringLiteral("Mara waits")}},
-        {"a paste into the middle of a line", 0, 4, 8, QStringLiteral(" ROOF"), 1,
+        {"a paste into the middle of a line",
+         0,
+         4,
+         8,
+         QStringLiteral(" ROOF"),
+         1,
          {QStringLiteral("Rain."), pair + QStringLiteral(" KITCHEN")}},
         {"a splice of the last line, lines before it", 2, 4, 0, QStringLiteral("!"), 1, {QStringLiteral("New.")}},
         {"a splice of the first line, lines at the start", 0, 0, 4, QString(), 0, {QString(), QStringLiteral("Two")}},
@@ -345,9 +368,10 @@ TEST_F(AutomergeEditInPlaceTest, NewLinesAfterASpliceOfALineGiveThePatchesOfThei
                 // The line's text and its place, as an edit reads them; the package's diff refused from here on.
                 ASSERT_TRUE(succeeded(live.get(root, QStringLiteral("elements")))) << c.what;
                 ASSERT_TRUE(succeeded(live.text(text))) << c.what;
-                auto armed = host->engine().call(nullptr, QStringLiteral("QwEngine.armFault"),
-                                                 {JSONValue(QStringLiteral("diffIncremental")), JSONValue(QStringLiteral("refusal"))},
-                                                 AutomergeEngineAnswer::Nothing);
+                auto armed = host->engine().call(
+                    nullptr, QStringLiteral("QwEngine.armFault"),
+                    {JSONValue(QStringLiteral("diffIncremental")), JSONValue(QStringLiteral("refusal"))},
+                    AutomergeEngineAnswer::Nothing);
                 ASSERT_TRUE(armed.has_value()) << c.what;
             }
             ASSERT_TRUE(succeeded(doc->startPatches())) << c.what;

@@ -34,7 +34,8 @@ void writeOneByOne(AutomergeDocument& doc)
     ASSERT_TRUE(succeeded(doc.insert(*tags, 0, QStringLiteral("night"))));
     ASSERT_TRUE(succeeded(doc.insert(*tags, 1, 2.5)));
     ASSERT_TRUE(succeeded(doc.insert(*tags, 0, AutomergeCounter{3})));
-    ASSERT_TRUE(succeeded(doc.put(AutomergeObjectId::root(), QStringLiteral("when"), AutomergeTimestamp{1700000000123})));
+    ASSERT_TRUE(
+        succeeded(doc.put(AutomergeObjectId::root(), QStringLiteral("when"), AutomergeTimestamp{1700000000123})));
     ASSERT_TRUE(succeeded(doc.put(AutomergeObjectId::root(), QStringLiteral("big"), quint64(1) << 60)));
     ASSERT_TRUE(succeeded(doc.put(AutomergeObjectId::root(), QStringLiteral("bytes"), QByteArray("\x00\xff", 2))));
     ASSERT_TRUE(succeeded(doc.put(AutomergeObjectId::root(), QStringLiteral("none"), nullptr)));
@@ -102,15 +103,19 @@ TEST_F(AutomergeEditsTest, RefusedEditsAreRefusedAsSingleWritesAre)
         std::function<void(AutomergeEdits&)> write;
     } refused[] = {
         {"a table", [&](AutomergeEdits& e) { e.putObject(root, QStringLiteral("t"), AutomergeObjectType::Table); }},
-        {"a negative index", [&](AutomergeEdits& e) {
+        {"a negative index",
+         [&](AutomergeEdits& e) {
              e.insert(e.putObject(root, QStringLiteral("l"), AutomergeObjectType::List), -1, true);
          }},
-        {"a negative count", [&](AutomergeEdits& e) {
+        {"a negative count",
+         [&](AutomergeEdits& e) {
              e.splice(e.putObject(root, QStringLiteral("x"), AutomergeObjectType::Text), 0, -1, QString());
          }},
         {"a lone surrogate in a key", [&](AutomergeEdits& e) { e.put(root, QString(QChar(0xd800)), true); }},
-        {"a lone surrogate in a value", [&](AutomergeEdits& e) { e.put(root, QStringLiteral("k"), QString(QChar(0xdc00))); }},
-        {"a lone surrogate in a text", [&](AutomergeEdits& e) {
+        {"a lone surrogate in a value",
+         [&](AutomergeEdits& e) { e.put(root, QStringLiteral("k"), QString(QChar(0xdc00))); }},
+        {"a lone surrogate in a text",
+         [&](AutomergeEdits& e) {
              e.splice(e.putObject(root, QStringLiteral("x"), AutomergeObjectType::Text), 0, 0, QString(QChar(0xd800)));
          }},
     };

@@ -28,9 +28,9 @@ TEST(AutomergeFormsTest, ObjectIdTextIsReadStrictly)
         {QStringLiteral(""), false},
         {QStringLiteral("@aa"), false},
         {QStringLiteral("1@"), false},
-        {QStringLiteral("1@a"), false},       // odd number of digits
-        {QStringLiteral("1@AA"), false},      // the package writes lowercase only
-        {QStringLiteral("01@aa"), false},     // leading zero
+        {QStringLiteral("1@a"), false},   // odd number of digits
+        {QStringLiteral("1@AA"), false},  // the package writes lowercase only
+        {QStringLiteral("01@aa"), false}, // leading zero
         {QStringLiteral("-1@aa"), false},
         {QStringLiteral("1@aa@bb"), false},
         {QStringLiteral("18446744073709551616@aa"), false}, // past 64 bits
@@ -127,14 +127,15 @@ TEST(AutomergeFormsTest, WellFormedTextHasNoLoneSurrogates)
 TEST(AutomergeFormsTest, PatchesFromThePackageAreReadAndMalformedOnesRefused)
 {
     // [action, object, prop, flat path, payload], as the glue writes patches.
-    const JSONValue good = JSONArray{JSONArray{
-        QStringLiteral("insert"), QStringLiteral("1@aa"), 3.0, JSONArray{QStringLiteral("_root"), QStringLiteral("elements")},
-        JSONArray{JSONArray{QStringLiteral("map"), QStringLiteral("2@aa")}, JSONValue()}}};
-    const JSONValue badObject = JSONArray{JSONArray{
-        QStringLiteral("put"), QStringLiteral("nonsense"), QStringLiteral("k"), JSONArray(),
-        JSONArray{JSONArray{QStringLiteral("int"), 1.0}, false}}};
-    const JSONValue oddPath = JSONArray{JSONArray{
-        QStringLiteral("del"), QStringLiteral("_root"), QStringLiteral("k"), JSONArray{QStringLiteral("_root")}, 1.0}};
+    const JSONValue good =
+        JSONArray{JSONArray{QStringLiteral("insert"), QStringLiteral("1@aa"), 3.0,
+                            JSONArray{QStringLiteral("_root"), QStringLiteral("elements")},
+                            JSONArray{JSONArray{QStringLiteral("map"), QStringLiteral("2@aa")}, JSONValue()}}};
+    const JSONValue badObject =
+        JSONArray{JSONArray{QStringLiteral("put"), QStringLiteral("nonsense"), QStringLiteral("k"), JSONArray(),
+                            JSONArray{JSONArray{QStringLiteral("int"), 1.0}, false}}};
+    const JSONValue oddPath = JSONArray{JSONArray{QStringLiteral("del"), QStringLiteral("_root"), QStringLiteral("k"),
+                                                  JSONArray{QStringLiteral("_root")}, 1.0}};
 
     auto read = AutomergeForms::patches(good);
 
@@ -145,9 +146,10 @@ TEST(AutomergeFormsTest, PatchesFromThePackageAreReadAndMalformedOnesRefused)
     EXPECT_EQ(patch.path, (QList<AutomergePathElement>{{AutomergeObjectId::root(), QStringLiteral("elements")}}));
     EXPECT_EQ(patch.object, *AutomergeObjectId::fromText(QStringLiteral("1@aa")));
     EXPECT_EQ(patch.prop, AutomergeProp(qint64(3)));
-    EXPECT_EQ(patch.values, (QList<AutomergeValue>{AutomergeObject{AutomergeObjectType::Map,
-                                                                   *AutomergeObjectId::fromText(QStringLiteral("2@aa"))},
-                                                   nullptr}));
+    EXPECT_EQ(
+        patch.values,
+        (QList<AutomergeValue>{
+            AutomergeObject{AutomergeObjectType::Map, *AutomergeObjectId::fromText(QStringLiteral("2@aa"))}, nullptr}));
     for (const JSONValue& bad : {badObject, oddPath}) {
         auto refused = AutomergeForms::patches(bad);
         ASSERT_FALSE(refused);

@@ -29,7 +29,7 @@ TEST_F(AutomergeHostTest, EachThreadHasItsOwnHost)
             return;
         auto text = document->putObject(AutomergeObjectId::root(), QStringLiteral("t"), AutomergeObjectType::Text);
         workerEdited = text && document->splice(*text, 0, 0, QStringLiteral("worker")).has_value()
-                       && document->text(*text).value_or(QString()) == QStringLiteral("worker");
+            && document->text(*text).value_or(QString()) == QStringLiteral("worker");
         if (auto merged = document->merge(mainDocument); !merged)
             mergeAcrossHosts = merged.error();
     });

@@ -39,7 +39,8 @@ protected:
         ASSERT_TRUE(succeeded(elements));
         elementsId = *elements;
         const QStringList lines = {QStringLiteral("INT. KITCHEN - NIGHT"), QStringLiteral("Rain on the glass."),
-                                   QStringLiteral("MARA"), QStringLiteral(u"Who’s there? 🌧"), QStringLiteral("Nobody.")};
+                                   QStringLiteral("MARA"), QStringLiteral(u"Who’s there? 🌧"),
+                                   QStringLiteral("Nobody.")};
         for (int i = 0; i < lines.size(); ++i) {
             auto line = document->insertObject(*elements, i, AutomergeObjectType::Map);
             ASSERT_TRUE(succeeded(line));
@@ -52,7 +53,8 @@ protected:
         auto second = document->get(*elements, qint64(2));
         ASSERT_TRUE(succeeded(second));
         ASSERT_TRUE(succeeded(document->put(std::get<AutomergeObject>(**second).id, QStringLiteral("extra"), true)));
-        ASSERT_TRUE(succeeded(document->commit(QStringLiteral("Lines"), QDateTime::fromSecsSinceEpoch(1700000000, Qt::UTC))));
+        ASSERT_TRUE(
+            succeeded(document->commit(QStringLiteral("Lines"), QDateTime::fromSecsSinceEpoch(1700000000, Qt::UTC))));
         olderHeads = *document->heads();
 
         auto other = document->fork(actorId(QStringLiteral("c2").repeated(16)));
@@ -60,9 +62,11 @@ protected:
         auto meta = other->putObject(root, QStringLiteral("meta"), AutomergeObjectType::Map);
         ASSERT_TRUE(succeeded(meta));
         ASSERT_TRUE(succeeded(other->put(*meta, QStringLiteral("pages"), 1.5)));
-        ASSERT_TRUE(succeeded(other->commit(QStringLiteral("Meta"), QDateTime::fromSecsSinceEpoch(1700000030, Qt::UTC))));
+        ASSERT_TRUE(
+            succeeded(other->commit(QStringLiteral("Meta"), QDateTime::fromSecsSinceEpoch(1700000030, Qt::UTC))));
         ASSERT_TRUE(succeeded(document->put(root, QStringLiteral("version"), qint64(3))));
-        ASSERT_TRUE(succeeded(document->commit(QStringLiteral("Version"), QDateTime::fromSecsSinceEpoch(1700000060, Qt::UTC))));
+        ASSERT_TRUE(
+            succeeded(document->commit(QStringLiteral("Version"), QDateTime::fromSecsSinceEpoch(1700000060, Qt::UTC))));
         ASSERT_TRUE(succeeded(document->merge(*other)));
         ASSERT_EQ(document->heads()->size(), 2);
     }
@@ -88,7 +92,8 @@ protected:
     {
         QProcess process;
         const QString script = QwTest::sourceDir() + QStringLiteral("/tests/automerge/NodeInterop.cjs");
-        const QString package = QwTest::sourceDir() + QStringLiteral("/third_party/automerge/node_modules/@automerge/automerge");
+        const QString package =
+            QwTest::sourceDir() + QStringLiteral("/third_party/automerge/node_modules/@automerge/automerge");
         process.start(node, QStringList{script, package} + arguments);
         const bool finished = process.waitForFinished(60000);
         EXPECT_TRUE(finished && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0)
@@ -116,14 +121,22 @@ protected:
 QString actionName(AutomergePatch::Action action)
 {
     switch (action) {
-    case AutomergePatch::Action::Put: return QStringLiteral("put");
-    case AutomergePatch::Action::Insert: return QStringLiteral("insert");
-    case AutomergePatch::Action::SpliceText: return QStringLiteral("splice");
-    case AutomergePatch::Action::Delete: return QStringLiteral("del");
-    case AutomergePatch::Action::Increment: return QStringLiteral("inc");
-    case AutomergePatch::Action::Conflict: return QStringLiteral("conflict");
-    case AutomergePatch::Action::Mark: return QStringLiteral("mark");
-    case AutomergePatch::Action::Unmark: return QStringLiteral("unmark");
+    case AutomergePatch::Action::Put:
+        return QStringLiteral("put");
+    case AutomergePatch::Action::Insert:
+        return QStringLiteral("insert");
+    case AutomergePatch::Action::SpliceText:
+        return QStringLiteral("splice");
+    case AutomergePatch::Action::Delete:
+        return QStringLiteral("del");
+    case AutomergePatch::Action::Increment:
+        return QStringLiteral("inc");
+    case AutomergePatch::Action::Conflict:
+        return QStringLiteral("conflict");
+    case AutomergePatch::Action::Mark:
+        return QStringLiteral("mark");
+    case AutomergePatch::Action::Unmark:
+        return QStringLiteral("unmark");
     }
     return {};
 }
@@ -140,9 +153,12 @@ JSONValue patchValueJson(const AutomergeValue& value)
 {
     if (const auto* object = std::get_if<AutomergeObject>(&value)) {
         switch (object->type) {
-        case AutomergeObjectType::List: return JSONArray();
-        case AutomergeObjectType::Text: return QString(QLatin1String(""));
-        default: return JSONObject();
+        case AutomergeObjectType::List:
+            return JSONArray();
+        case AutomergeObjectType::Text:
+            return QString(QLatin1String(""));
+        default:
+            return JSONObject();
         }
     }
     if (const auto* number = std::get_if<qint64>(&value))
@@ -161,22 +177,25 @@ TEST_F(AutomergeNodeInteropTest, ADocumentMadeHereLoadsInNodeWithEqualContentHea
     const QByteArray saved = *document->save();
     writeFile(QStringLiteral("script.automerge"), saved);
 
-    const JSONObject report = runNode({QStringLiteral("inspect"), path(QStringLiteral("script.automerge")),
-                                       path(QStringLiteral("report.json"))},
-                                      QStringLiteral("report.json"));
+    const JSONObject report = runNode(
+        {QStringLiteral("inspect"), path(QStringLiteral("script.automerge")), path(QStringLiteral("report.json"))},
+        QStringLiteral("report.json"));
 
     EXPECT_TRUE(report.value(QStringLiteral("json")) == *document->toJson());
     EXPECT_TRUE(headsOf(report.value(QStringLiteral("heads"))) == *document->heads());
     // Node saves the document it loaded to the very bytes saved here.
-    EXPECT_EQ(report.value(QStringLiteral("saved")).as<QString>() ? report.value(QStringLiteral("saved")).as<QString>()->toStdString()
-                                                                  : std::string(),
+    EXPECT_EQ(report.value(QStringLiteral("saved")).as<QString>()
+                  ? report.value(QStringLiteral("saved")).as<QString>()->toStdString()
+                  : std::string(),
               saved.toHex().toStdString());
     const JSONArray history = report.value(QStringLiteral("history")).is<JSONArray>()
-                                  ? *report.value(QStringLiteral("history")).as<JSONArray>() : JSONArray();
+        ? *report.value(QStringLiteral("history")).as<JSONArray>()
+        : JSONArray();
     ASSERT_EQ(history.size(), document->history()->size());
     for (const JSONValue& entry : history) {
         const JSONObject node = *entry.as<JSONObject>();
-        auto change = document->change(*AutomergeChangeHash::fromHex(*node.value(QStringLiteral("hash")).as<QString>()));
+        auto change =
+            document->change(*AutomergeChangeHash::fromHex(*node.value(QStringLiteral("hash")).as<QString>()));
         ASSERT_TRUE(succeeded(change) && change->has_value());
         EXPECT_EQ(*node.value(QStringLiteral("actor")).as<QString>(), (*change)->actor.hex());
         EXPECT_EQ(*node.value(QStringLiteral("time")).as<double>(), double((*change)->time.toSecsSinceEpoch()));
@@ -206,8 +225,9 @@ TEST_F(AutomergeNodeInteropTest, ChangesMadeInNodeApplyHereWithTheExpectedPatche
     QSet<QString> actions;
     for (const AutomergePatch& patch : *patches)
         actions.insert(actionName(patch.action));
-    EXPECT_EQ(actions, (QSet<QString>{QStringLiteral("put"), QStringLiteral("insert"), QStringLiteral("splice"),
-                                      QStringLiteral("del")}));
+    EXPECT_EQ(actions,
+              (QSet<QString>{QStringLiteral("put"), QStringLiteral("insert"), QStringLiteral("splice"),
+                             QStringLiteral("del")}));
     for (qsizetype i = 0; i < expected.size(); ++i) {
         const AutomergePatch& patch = patches->at(i);
         const JSONObject nodePatch = *expected[i].as<JSONObject>();
@@ -243,8 +263,10 @@ TEST_F(AutomergeNodeInteropTest, ChangesMadeInNodeApplyHereWithTheExpectedPatche
             EXPECT_EQ(patch.text, *nodePatch.value(QStringLiteral("value")).as<QString>());
             break;
         case AutomergePatch::Action::Delete:
-            EXPECT_EQ(patch.length, qint64(nodePatch.value(QStringLiteral("length")).is<double>()
-                                               ? *nodePatch.value(QStringLiteral("length")).as<double>() : 1.0));
+            EXPECT_EQ(patch.length,
+                      qint64(nodePatch.value(QStringLiteral("length")).is<double>()
+                                 ? *nodePatch.value(QStringLiteral("length")).as<double>()
+                                 : 1.0));
             break;
         default:
             ADD_FAILURE() << "Node's edit makes no such patch";
@@ -258,7 +280,8 @@ TEST_F(AutomergeNodeInteropTest, ForkAtOlderHeadsAndMergeGiveTheSameHeadsOnBothS
     QStringList heads;
     for (const AutomergeChangeHash& hash : olderHeads)
         heads.append(QLatin1Char('"') + hash.hex() + QLatin1Char('"'));
-    writeFile(QStringLiteral("heads.json"), (QLatin1Char('[') + heads.join(QLatin1Char(',')) + QLatin1Char(']')).toUtf8());
+    writeFile(QStringLiteral("heads.json"),
+              (QLatin1Char('[') + heads.join(QLatin1Char(',')) + QLatin1Char(']')).toUtf8());
 
     const JSONObject report = runNode({QStringLiteral("fork"), path(QStringLiteral("script.automerge")),
                                        path(QStringLiteral("heads.json")), path(QStringLiteral("report.json"))},
@@ -270,7 +293,8 @@ TEST_F(AutomergeNodeInteropTest, ForkAtOlderHeadsAndMergeGiveTheSameHeadsOnBothS
     auto text = fork->get(std::get<AutomergeObject>(**firstLine).id, QStringLiteral("text"));
     ASSERT_TRUE(succeeded(text) && text->has_value());
     ASSERT_TRUE(succeeded(fork->splice(std::get<AutomergeObject>(**text).id, 0, 0, QStringLiteral("FORK "))));
-    ASSERT_TRUE(succeeded(fork->commit(QStringLiteral("Fork edit"), QDateTime::fromSecsSinceEpoch(1700000200, Qt::UTC))));
+    ASSERT_TRUE(
+        succeeded(fork->commit(QStringLiteral("Fork edit"), QDateTime::fromSecsSinceEpoch(1700000200, Qt::UTC))));
     ASSERT_TRUE(succeeded(document->merge(*fork)));
 
     EXPECT_TRUE(headsOf(report.value(QStringLiteral("forkHeads"))) == *fork->heads());

@@ -12,8 +12,7 @@
 
 namespace {
 
-template <typename T>
-::testing::AssertionResult succeeded(const std::expected<T, AutomergeError>& result)
+template<typename T>::testing::AssertionResult succeeded(const std::expected<T, AutomergeError>& result)
 {
     if (result)
         return ::testing::AssertionSuccess();
@@ -21,14 +20,15 @@ template <typename T>
                                          << "): " << result.error().message.toStdString();
 }
 
-template <typename T>
-[[maybe_unused]] ::testing::AssertionResult failedWith(const std::expected<T, AutomergeError>& result, AutomergeError::Kind kind)
+template<typename T>
+[[maybe_unused]] ::testing::AssertionResult failedWith(const std::expected<T, AutomergeError>& result,
+                                                       AutomergeError::Kind kind)
 {
     if (result)
         return ::testing::AssertionFailure() << "succeeded";
     if (result.error().kind != kind)
-        return ::testing::AssertionFailure() << "failed with kind " << int(result.error().kind) << ": "
-                                             << result.error().message.toStdString();
+        return ::testing::AssertionFailure()
+            << "failed with kind " << int(result.error().kind) << ": " << result.error().message.toStdString();
     return ::testing::AssertionSuccess();
 }
 

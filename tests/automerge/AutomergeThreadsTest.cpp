@@ -24,8 +24,7 @@
 
 namespace {
 
-template <typename T>
-T take(std::expected<T, AutomergeError> result)
+template<typename T> T take(std::expected<T, AutomergeError> result)
 {
     if (!result)
         throw std::runtime_error("Automerge failed: " + result.error().message.toStdString());
@@ -41,13 +40,14 @@ void check(const std::expected<void, AutomergeError>& result)
 // Text of every width: ASCII, runs of spaces, two- and three-byte characters, surrogate pairs.
 QString someText(QRandomGenerator& random)
 {
-    static const std::array<QString, 8> pieces{QStringLiteral("a"), QStringLiteral("    "), QStringLiteral("é"),
-                                               QStringLiteral("言葉"), QStringLiteral("🎬"), QStringLiteral("INT. "),
-                                               QStringLiteral("\n"), QStringLiteral("ß")};
+    static const std::array<QString, 8> pieces{QStringLiteral("a"),    QStringLiteral("    "), QStringLiteral("é"),
+                                               QStringLiteral("言葉"), QStringLiteral("🎬"),   QStringLiteral("INT. "),
+                                               QStringLiteral("\n"),   QStringLiteral("ß")};
     QString text;
     const int count = random.bounded(40) == 0 ? 200 + random.bounded(600) : random.bounded(12);
     for (int n = 0; n < count; ++n)
-        text += random.bounded(3) == 0 ? pieces[random.bounded(int(pieces.size()))] : QString(QChar(u'a' + random.bounded(26)));
+        text += random.bounded(3) == 0 ? pieces[random.bounded(int(pieces.size()))]
+                                       : QString(QChar(u'a' + random.bounded(26)));
     return text;
 }
 
@@ -61,9 +61,12 @@ QByteArray run(const std::shared_ptr<AutomergeHost>& host, quint32 seed, int ste
     auto note = [&](const QByteArray& bytes) { digest.addData(bytes); };
 
     AutomergeDocument first = take(AutomergeDocument::create(host, actorId(QStringLiteral("aa01"))));
-    const AutomergeObjectId text = take(first.putObject(AutomergeObjectId::root(), QStringLiteral("text"), AutomergeObjectType::Text));
-    const AutomergeObjectId list = take(first.putObject(AutomergeObjectId::root(), QStringLiteral("list"), AutomergeObjectType::List));
-    const AutomergeObjectId map = take(first.putObject(AutomergeObjectId::root(), QStringLiteral("map"), AutomergeObjectType::Map));
+    const AutomergeObjectId text =
+        take(first.putObject(AutomergeObjectId::root(), QStringLiteral("text"), AutomergeObjectType::Text));
+    const AutomergeObjectId list =
+        take(first.putObject(AutomergeObjectId::root(), QStringLiteral("list"), AutomergeObjectType::List));
+    const AutomergeObjectId map =
+        take(first.putObject(AutomergeObjectId::root(), QStringLiteral("map"), AutomergeObjectType::Map));
     check(first.splice(text, 0, 0, QStringLiteral("It begins.")));
     take(first.commit(std::nullopt, time));
     const QByteArray start = take(first.save());
@@ -76,7 +79,9 @@ QByteArray run(const std::shared_ptr<AutomergeHost>& host, quint32 seed, int ste
         AutomergeDocument& doc = docs[random.bounded(int(docs.size()))];
         const qint64 length = take(doc.length(text));
         switch (random.bounded(10)) {
-        case 0: case 1: case 2: {
+        case 0:
+        case 1:
+        case 2: {
             const qint64 at = random.bounded(int(length + 1));
             const qint64 cut = std::min<qint64>(random.bounded(4), length - at);
             // Never between the halves of a surrogate pair.
@@ -89,7 +94,8 @@ QByteArray run(const std::shared_ptr<AutomergeHost>& host, quint32 seed, int ste
         }
         case 3:
             check(doc.put(map, QStringLiteral("k%1").arg(random.bounded(20)),
-                          random.bounded(2) ? AutomergeScalar(someText(random)) : AutomergeScalar(qint64(random.bounded(1000)))));
+                          random.bounded(2) ? AutomergeScalar(someText(random))
+                                            : AutomergeScalar(qint64(random.bounded(1000)))));
             break;
         case 4:
             check(doc.insert(list, random.bounded(int(take(doc.length(list)) + 1)), someText(random)));
@@ -222,9 +228,9 @@ TEST(AutomergeThreads, AThreadThatRanTheModuleGivesBackItsSignalStackAsItEnds)
         try {
             auto host = take(AutomergeHost::create(take(AutomergePackage::embedded())));
             AutomergeDocument document = take(AutomergeDocument::create(host, actorId(QStringLiteral("aa01"))));
-            check(document.splice(take(document.putObject(AutomergeObjectId::root(), QStringLiteral("text"),
-                                                          AutomergeObjectType::Text)),
-                                  0, 0, QStringLiteral("FADE IN:")));
+            check(document.splice(
+                take(document.putObject(AutomergeObjectId::root(), QStringLiteral("text"), AutomergeObjectType::Text)),
+                0, 0, QStringLiteral("FADE IN:")));
         } catch (const std::exception& e) {
             error = e.what();
         }
@@ -242,4 +248,3 @@ TEST(AutomergeThreads, AThreadThatRanTheModuleGivesBackItsSignalStackAsItEnds)
 }
 
 } // namespace
-

@@ -30,9 +30,10 @@ JSONObject packageUnderNode(const QString& mode)
     QTemporaryDir folder;
     const QString reportPath = folder.filePath(QStringLiteral("report.json"));
     QProcess process;
-    process.start(node, {QwTest::sourceDir() + QStringLiteral("/tests/automerge/NodePackage.cjs"),
-                         QwTest::sourceDir() + QStringLiteral("/third_party/automerge/node_modules/@automerge/automerge"),
-                         mode, reportPath});
+    process.start(node,
+                  {QwTest::sourceDir() + QStringLiteral("/tests/automerge/NodePackage.cjs"),
+                   QwTest::sourceDir() + QStringLiteral("/third_party/automerge/node_modules/@automerge/automerge"),
+                   mode, reportPath});
     const bool finished = process.waitForFinished(60000);
     EXPECT_TRUE(finished && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0)
         << process.readAllStandardError().toStdString();
@@ -54,10 +55,21 @@ std::string textOf(const JSONObject& object, const QString& key)
 TEST(WasmJs, NumbersAreWrittenAsJavaScriptWritesThem)
 {
     const std::pair<double, const char*> cases[] = {
-        {0, "0"}, {-0.0, "0"}, {1, "1"}, {-1.5, "-1.5"}, {0.1, "0.1"}, {1e21, "1e+21"}, {1e20, "100000000000000000000"},
-        {1.5e-7, "1.5e-7"}, {0.000001, "0.000001"}, {123.456, "123.456"}, {9007199254740993.0, "9007199254740992"},
-        {std::numeric_limits<double>::quiet_NaN(), "NaN"}, {-std::numeric_limits<double>::infinity(), "-Infinity"},
-        {5e-324, "5e-324"}, {1.7976931348623157e308, "1.7976931348623157e+308"},
+        {0, "0"},
+        {-0.0, "0"},
+        {1, "1"},
+        {-1.5, "-1.5"},
+        {0.1, "0.1"},
+        {1e21, "1e+21"},
+        {1e20, "100000000000000000000"},
+        {1.5e-7, "1.5e-7"},
+        {0.000001, "0.000001"},
+        {123.456, "123.456"},
+        {9007199254740993.0, "9007199254740992"},
+        {std::numeric_limits<double>::quiet_NaN(), "NaN"},
+        {-std::numeric_limits<double>::infinity(), "-Infinity"},
+        {5e-324, "5e-324"},
+        {1.7976931348623157e308, "1.7976931348623157e+308"},
     };
     for (const auto& [number, text] : cases)
         EXPECT_EQ(WasmJs::numberText(number).toStdString(), text) << number;
@@ -77,7 +89,8 @@ TEST(WasmJs, ObjectsKeepJavaScriptsKeyOrderAndStringifyAsJsonDoes)
     for (const auto& [key, value] : object->properties())
         keys.append(key);
     EXPECT_EQ(keys, (QStringList{u"2"_qs, u"10"_qs, u"b"_qs, u"a"_qs}));
-    EXPECT_EQ(WasmJs::stringify(object), std::optional<QString>(u"{\"2\":null,\"10\":\"ten\",\"b\":\"q\\\"\\n\u00e9\"}"_qs));
+    EXPECT_EQ(WasmJs::stringify(object),
+              std::optional<QString>(u"{\"2\":null,\"10\":\"ten\",\"b\":\"q\\\"\\n\u00e9\"}"_qs));
 
     WasmValue* array = heap.array();
     array->push(heap.number(1.5));
@@ -210,8 +223,8 @@ TEST(WasmModule, MakesTheSameDocumentBytesAsThePackageUnderNode)
         ASSERT_TRUE(failure.isEmpty()) << failure.toStdString();
         WasmValue* elements = nullptr;
         end = wasmCall([&] {
-            const wasm_multi_iii made = w2c_automerge_automerge_putObject(&run.module, docPointer, h.string(u"_root"_qs),
-                                                                         h.string(u"elements"_qs), h.array());
+            const wasm_multi_iii made = w2c_automerge_automerge_putObject(
+                &run.module, docPointer, h.string(u"_root"_qs), h.string(u"elements"_qs), h.array());
             if (!made.i2)
                 elements = run.take(made.i0);
         });
@@ -220,7 +233,8 @@ TEST(WasmModule, MakesTheSameDocumentBytesAsThePackageUnderNode)
         for (int i = 0; i < 3; ++i) {
             WasmValue* line = nullptr;
             end = wasmCall([&] {
-                const wasm_multi_iiii made = w2c_automerge_automerge_insertObject(&run.module, docPointer, elements, i, h.object());
+                const wasm_multi_iiii made =
+                    w2c_automerge_automerge_insertObject(&run.module, docPointer, elements, i, h.object());
                 if (made.i3)
                     return;
                 line = h.string(WasmMemory::string(run.host, made.i0, made.i1));
@@ -234,7 +248,8 @@ TEST(WasmModule, MakesTheSameDocumentBytesAsThePackageUnderNode)
                                                                 h.number(1000000001 + i), h.string(u"int"_qs));
                 if (put.i1)
                     return;
-                const wasm_multi_iii made = w2c_automerge_automerge_putObject(&run.module, docPointer, line, h.string(u"text"_qs), h.string({}));
+                const wasm_multi_iii made = w2c_automerge_automerge_putObject(&run.module, docPointer, line,
+                                                                              h.string(u"text"_qs), h.string({}));
                 if (made.i2)
                     return;
                 text = run.take(made.i0);
@@ -325,7 +340,7 @@ TEST(WasmModuleDeathTest, AFaultThatIsNotTheModulesGoesToTheHandlerBefore)
 
 // What a signal does with the filter in place, for each handler before it and for a handler installed after
 // it that hands it each signal first (as crash reporting does): as it would have done without the filter.
-struct sigaction g_later{};
+struct sigaction g_later {};
 
 void endWith44(int, siginfo_t*, void*)
 {
@@ -339,12 +354,19 @@ void laterHandler(int signal, siginfo_t* info, void* context)
     _exit(45);
 }
 
-enum class Before { Default, Ignored, SigInfo };
-enum class Signal { Fault, Kill };
+enum class Before {
+    Default,
+    Ignored,
+    SigInfo
+};
+enum class Signal {
+    Fault,
+    Kill
+};
 
 void signalWith(Before before, bool handlerAfter, Signal signal)
 {
-    struct sigaction action{};
+    struct sigaction action {};
     if (before == Before::Ignored)
         action.sa_handler = SIG_IGN;
     else if (before == Before::SigInfo) {
@@ -354,7 +376,7 @@ void signalWith(Before before, bool handlerAfter, Signal signal)
     sigaction(SIGSEGV, &action, nullptr);
     Instance run;
     if (handlerAfter) {
-        struct sigaction later{};
+        struct sigaction later {};
         later.sa_sigaction = laterHandler;
         later.sa_flags = SA_SIGINFO;
         sigaction(SIGSEGV, &later, &g_later);
@@ -391,7 +413,7 @@ TEST(WasmModuleDeathTest, AModuleFaultUnderALaterHandlerIsStillATrap)
     EXPECT_EXIT(
         {
             Instance run;
-            struct sigaction later{};
+            struct sigaction later {};
             later.sa_sigaction = laterHandler;
             later.sa_flags = SA_SIGINFO;
             sigaction(SIGSEGV, &later, &g_later);
@@ -424,8 +446,8 @@ TEST(WasmPackage, AnswersAsThePackageDoesUnderNode)
     auto beyond = doc->splice(*text, 50, 0, u"x"_qs);
     ASSERT_FALSE(beyond);
     const JSONObject node = packageUnderNode(u"text"_qs);
-    const JSONObject refusals = node.value(u"refusals"_qs).is<JSONObject>() ? *node.value(u"refusals"_qs).as<JSONObject>()
-                                                                             : JSONObject();
+    const JSONObject refusals =
+        node.value(u"refusals"_qs).is<JSONObject>() ? *node.value(u"refusals"_qs).as<JSONObject>() : JSONObject();
     const auto refusal = [&refusals](const QString& call) {
         const JSONValue value = refusals.value(call);
         return value.is<JSONObject>() ? *value.as<JSONObject>() : JSONObject();
@@ -448,7 +470,8 @@ TEST(WasmPackage, AnswersAsThePackageDoesUnderNode)
     ASSERT_TRUE(object) << object.error().message.toStdString();
     ASSERT_EQ((*object)->kind(), WasmValue::Kind::String);
     EXPECT_EQ((*object)->string(), text->text());
-    ASSERT_TRUE(package->call(*made, u"splice"_qs, {*object, h.number(0), h.number(0), h.string(u"Hello, caf\u00e9"_qs)}));
+    ASSERT_TRUE(
+        package->call(*made, u"splice"_qs, {*object, h.number(0), h.number(0), h.string(u"Hello, caf\u00e9"_qs)}));
     auto committed = package->call(*made, u"commit"_qs, {h.string(u"One"_qs), h.number(1700000000)});
     ASSERT_TRUE(committed);
     EXPECT_EQ(WasmJs::toString(*committed), (*hash)->hex());
@@ -465,7 +488,8 @@ TEST(WasmPackage, AnswersAsThePackageDoesUnderNode)
     ASSERT_EQ((*heads)->elements().size(), 1u);
     EXPECT_EQ(WasmJs::toString((*heads)->elements()[0]), (*hash)->hex());
     EXPECT_TRUE(node.value(u"heads"_qs) == JSONValue(JSONArray{(*hash)->hex()}));
-    auto put = package->call(*made, u"put"_qs, {h.string(u"99@"_qs + actor), h.string(u"k"_qs), h.number(1), h.string(u"int"_qs)});
+    auto put = package->call(*made, u"put"_qs,
+                             {h.string(u"99@"_qs + actor), h.string(u"k"_qs), h.number(1), h.string(u"int"_qs)});
     ASSERT_FALSE(put);
     EXPECT_EQ(put.error().message.toStdString(), textOf(refusal(u"putIntoMissingObject"_qs), u"message"_qs));
     EXPECT_EQ(put.error().name.toStdString(), textOf(refusal(u"putIntoMissingObject"_qs), u"name"_qs));

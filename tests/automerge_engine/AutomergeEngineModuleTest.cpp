@@ -61,9 +61,9 @@ TEST(AutomergeEngineModule, ATrapEndsItsHostAndTheThreadGetsAFreshOne)
     ASSERT_TRUE(document.has_value());
     auto text = document->putObject(AutomergeObjectId::root(), QStringLiteral("t"), AutomergeObjectType::Text);
     ASSERT_TRUE(text.has_value());
-    auto injected = (*host)->engine().call(nullptr, QStringLiteral("QwEngine.armFault"),
-                                           {JSONValue(QStringLiteral("getWithType")), JSONValue(QStringLiteral("trap"))},
-                                           AutomergeEngineAnswer::Nothing);
+    auto injected = (*host)->engine().call(
+        nullptr, QStringLiteral("QwEngine.armFault"),
+        {JSONValue(QStringLiteral("getWithType")), JSONValue(QStringLiteral("trap"))}, AutomergeEngineAnswer::Nothing);
     ASSERT_TRUE(injected.has_value()) << qPrintable(injected.error().message);
 
     auto read = document->get(AutomergeObjectId::root(), QStringLiteral("t"));
@@ -105,8 +105,9 @@ TEST(AutomergeEngineModule, TheProcessExitsCleanlyWithEnginesAliveOnOtherThreads
             auto host = busy ? AutomergeHost::forThisThread() : std::unexpected(AutomergeError());
             ++ready;
             auto document = host ? AutomergeDocument::create(*host) : std::unexpected(AutomergeError());
-            auto text = document ? document->putObject(AutomergeObjectId::root(), QStringLiteral("t"), AutomergeObjectType::Text)
-                                 : std::unexpected(AutomergeError());
+            auto text = document
+                ? document->putObject(AutomergeObjectId::root(), QStringLiteral("t"), AutomergeObjectType::Text)
+                : std::unexpected(AutomergeError());
             for (int i = 0; text; ++i) // inside the library, call after call, until the process ends
                 (void)document->splice(*text, 0, 0, QStringLiteral("x"));
         }).detach();
@@ -120,7 +121,8 @@ TEST(AutomergeEngineModule, TheProcessExitsCleanlyWithEnginesAliveOnOtherThreads
         environment.insert(QStringLiteral("QW_ENGINE_EXIT_CHILD"), QString::fromLatin1(busy));
         child.setProcessEnvironment(environment);
         child.start(QCoreApplication::applicationFilePath(),
-                    {QStringLiteral("--gtest_filter=AutomergeEngineModule.TheProcessExitsCleanlyWithEnginesAliveOnOtherThreads")});
+                    {QStringLiteral(
+                        "--gtest_filter=AutomergeEngineModule.TheProcessExitsCleanlyWithEnginesAliveOnOtherThreads")});
         ASSERT_TRUE(child.waitForFinished(120'000));
         EXPECT_EQ(child.exitStatus(), QProcess::NormalExit) << child.readAllStandardError().toStdString();
         EXPECT_EQ(child.exitCode(), 0);

@@ -38,8 +38,8 @@ TEST(NativeBeatCard, DefaultsAtIndexFive)
 TEST(NativeBeatCard, EveryStoredColourAndTypeReadsAsItsValueAndKeepsItsText)
 {
     const std::pair<QString, BeatCardColor> colours[] = {
-        {u"white"_s, BeatCardColor::White},   {u"yellow"_s, BeatCardColor::Yellow}, {u"green"_s, BeatCardColor::Green},
-        {u"blue"_s, BeatCardColor::Blue},     {u"purple"_s, BeatCardColor::Purple}, {u"red"_s, BeatCardColor::Other},
+        {u"white"_s, BeatCardColor::White},  {u"yellow"_s, BeatCardColor::Yellow}, {u"green"_s, BeatCardColor::Green},
+        {u"blue"_s, BeatCardColor::Blue},    {u"purple"_s, BeatCardColor::Purple}, {u"red"_s, BeatCardColor::Other},
         {u"Yellow"_s, BeatCardColor::Other}, {u""_s, BeatCardColor::Other},
     };
     for (const auto& [text, colour] : colours) {
@@ -74,18 +74,19 @@ TEST(NativeBeatCard, KeysReadByType)
     };
     const double huge = 1e300;
     const Case cases[] = {
-        {"string sceneId with sceneElementId", object({{u"id"_s, 7}, {u"sceneId"_s, u"12"_s}, {u"sceneElementId"_s, 3}}),
-         u"beat"_s, u"idea"_s, u"New Beat"_s, u"Beat"_s, 3, 4},
+        {"string sceneId with sceneElementId",
+         object({{u"id"_s, 7}, {u"sceneId"_s, u"12"_s}, {u"sceneElementId"_s, 3}}), u"beat"_s, u"idea"_s, u"New Beat"_s,
+         u"Beat"_s, 3, 4},
         {"numeric sceneId", object({{u"id"_s, 7}, {u"sceneId"_s, 12}}), u"scene"_s, u"drafted"_s, u"New Beat"_s,
          u"Scene"_s, 12, 4},
-        {"sceneElementId alone", object({{u"id"_s, 7}, {u"sceneElementId"_s, 12}}), u"beat"_s, u"idea"_s,
-         u"New Beat"_s, u"Beat"_s, 12, 4},
+        {"sceneElementId alone", object({{u"id"_s, 7}, {u"sceneElementId"_s, 12}}), u"beat"_s, u"idea"_s, u"New Beat"_s,
+         u"Beat"_s, 12, 4},
         {"order 2.9", object({{u"id"_s, 7}, {u"order"_s, 2.9}}), u"beat"_s, u"idea"_s, u"New Beat"_s, u"Beat"_s,
          std::nullopt, 2},
         {"order -2.9", object({{u"id"_s, 7}, {u"order"_s, -2.9}}), u"beat"_s, u"idea"_s, u"New Beat"_s, u"Beat"_s,
          std::nullopt, -2},
-        {"order as text", object({{u"id"_s, 7}, {u"order"_s, u"2"_s}}), u"beat"_s, u"idea"_s, u"New Beat"_s,
-         u"Beat"_s, std::nullopt, 4},
+        {"order as text", object({{u"id"_s, 7}, {u"order"_s, u"2"_s}}), u"beat"_s, u"idea"_s, u"New Beat"_s, u"Beat"_s,
+         std::nullopt, 4},
         {"title 42", object({{u"id"_s, 7}, {u"title"_s, 42}}), u"beat"_s, u"idea"_s, u"New Beat"_s, u"Beat"_s,
          std::nullopt, 4},
         {"empty title", object({{u"id"_s, 7}, {u"title"_s, u""_s}}), u"beat"_s, u"idea"_s, QString(), u"Beat"_s,
@@ -135,8 +136,9 @@ TEST(NativeBeatCard, BoardOrderAndPlaces)
     QStringList ids;
     for (const NativeBeatCard& card : cards)
         ids.append(card.id);
-    EXPECT_EQ(ids, (QStringList{u"string:twinA"_s, u"string:twinB"_s, u"string:left"_s, u"string:high"_s,
-                                u"string:late"_s, u"string:fifth"_s}));
+    EXPECT_EQ(ids,
+              (QStringList{u"string:twinA"_s, u"string:twinB"_s, u"string:left"_s, u"string:high"_s, u"string:late"_s,
+                           u"string:fifth"_s}));
     // Index 6: column 2, row 1.
     EXPECT_EQ(cards.back().x, 564);
     EXPECT_EQ(cards.back().y, 222);

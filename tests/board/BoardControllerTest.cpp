@@ -33,7 +33,8 @@ TEST_F(BoardControllerTest, CreatingSnapsTheCanvasPointAndOpensTheCard)
         QPointF at;
         double x, y;
     };
-    const Case cases[] = {{100, {101, 49}, 102, 50}, {200, {101, 49}, 50, 24}, {100, {3, 3}, 12, 12}, {50, {101, 49}, 202, 98}};
+    const Case cases[] = {
+        {100, {101, 49}, 102, 50}, {200, {101, 49}, 50, 24}, {100, {3, 3}, 12, 12}, {50, {101, 49}, 202, 98}};
     for (const Case& c : cases) {
         board.setZoom(c.zoom);
         board.createBeat(c.at);
@@ -46,8 +47,8 @@ TEST_F(BoardControllerTest, CreatingSnapsTheCanvasPointAndOpensTheCard)
         EXPECT_EQ(board.draftTitle(), QString());
         EXPECT_FALSE(board.focusedField().has_value()); // the focus follows on the next turn
         QCoreApplication::processEvents();
-        EXPECT_EQ(board.focusedField(), (NativeBeatBoardController::EditField{
-                                            NativeBeatBoardController::EditField::Part::title, key}));
+        EXPECT_EQ(board.focusedField(),
+                  (NativeBeatBoardController::EditField{NativeBeatBoardController::EditField::Part::title, key}));
     }
 }
 
@@ -179,7 +180,12 @@ TEST_F(BoardControllerTest, StateTable)
         {"editing, click another", editA, [b](auto& c) { c.clickCard(b); }, b, std::nullopt},
         {"editing, drag another", editA, [b](auto& c) { c.dragBegan(b); }, b, std::nullopt},
         {"editing, double-click another", editA, [b](auto& c) { c.doubleClickCard(b); }, b, b},
-        {"editing, commit hook", editA, [](auto& c) { c.appear(); c.document().cards().commitBoardDraft()(); }, a, std::nullopt},
+        {"editing, commit hook", editA,
+         [](auto& c) {
+             c.appear();
+             c.document().cards().commitBoardDraft()();
+         },
+         a, std::nullopt},
         {"editing, sync scenes", editA, [](auto& c) { c.syncScenes(); }, a, std::nullopt},
         {"editing, click the canvas", editA, [](auto& c) { c.clickCanvas(); }, std::nullopt, std::nullopt},
         {"editing, Escape", editA, [](auto& c) { c.exitCommand(); }, std::nullopt, std::nullopt},

@@ -49,8 +49,14 @@ TEST(NativeBeatBoardMetrics, CanvasSize)
 TEST(NativeBeatBoardMetrics, ScaleOfZoom)
 {
     const std::pair<double, double> cases[] = {
-        {40, 0.5}, {50, 0.5}, {100, 1}, {150, 1.5}, {250, 2}, {std::numeric_limits<double>::quiet_NaN(), 0.5},
-        {-std::numeric_limits<double>::infinity(), 0.5}, {std::numeric_limits<double>::infinity(), 2},
+        {40, 0.5},
+        {50, 0.5},
+        {100, 1},
+        {150, 1.5},
+        {250, 2},
+        {std::numeric_limits<double>::quiet_NaN(), 0.5},
+        {-std::numeric_limits<double>::infinity(), 0.5},
+        {std::numeric_limits<double>::infinity(), 2},
     };
     for (const auto& [zoom, scale] : cases)
         EXPECT_EQ(NativeBeatBoardMetrics::scale(zoom), scale) << zoom;
@@ -82,7 +88,8 @@ TEST(BeatBoardGrid, Lines)
 TEST(BeatBoardPalette, Surfaces)
 {
     for (const QString& name : {u"white"_s, u""_s, u"red"_s, u"Blue"_s, u"Yellow"_s})
-        EXPECT_EQ(BeatBoardPalette::surface(Vocabulary::value<BeatCardColor>(name)), BeatBoardPalette::neutralCard()) << name.toStdString();
+        EXPECT_EQ(BeatBoardPalette::surface(Vocabulary::value<BeatCardColor>(name)), BeatBoardPalette::neutralCard())
+            << name.toStdString();
     EXPECT_EQ(BeatBoardPalette::surface(BeatCardColor::Yellow), QColor(234, 214, 109));
     EXPECT_EQ(BeatBoardPalette::surface(BeatCardColor::Green), QColor(139, 204, 105));
     EXPECT_EQ(BeatBoardPalette::surface(BeatCardColor::Blue), QColor(103, 173, 234));

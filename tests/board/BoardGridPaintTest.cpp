@@ -31,8 +31,7 @@ void strokeEveryLine(QPainter& painter, const BeatBoardGrid& grid, double width,
     }
 }
 
-QImage painted(const QSize& size, qreal ratio, bool antialiased,
-               const std::function<void(QPainter&)>& paint)
+QImage painted(const QSize& size, qreal ratio, bool antialiased, const std::function<void(QPainter&)>& paint)
 {
     QImage image(size * ratio, QImage::Format_ARGB32_Premultiplied);
     image.setDevicePixelRatio(ratio);

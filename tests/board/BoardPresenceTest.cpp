@@ -45,7 +45,8 @@ TEST(NativeBoardPresenceMarks, Table)
         {"just past the right edge", onBoard(284.01, 178, {}, u"string:a"_s), true, 0, 1},
         {"dragging a known card", onBoard(10, 10, Dragging{u"string:a"_s, 300, 300}), false, 1, 0},
         {"dragging the selected card", onBoard(10, 10, Dragging{u"string:a"_s, 300, 300}, u"string:a"_s), false, 1, 0},
-        {"dragging one, another selected", onBoard(10, 10, Dragging{u"string:a"_s, 300, 300}, u"string:b"_s), false, 1, 1},
+        {"dragging one, another selected", onBoard(10, 10, Dragging{u"string:a"_s, 300, 300}, u"string:b"_s), false, 1,
+         1},
         {"dragging an unknown card", onBoard(10, 10, Dragging{u"string:zz"_s, 300, 300}), true, 0, 0},
         {"an unknown selection", onBoard(10, 10, {}, u"string:zz"_s), true, 0, 0},
     };
@@ -56,8 +57,10 @@ TEST(NativeBoardPresenceMarks, Table)
         EXPECT_EQ(marks.ghosts.size(), c.ghosts) << c.name;
         EXPECT_EQ(marks.selections.size(), c.selections) << c.name;
     }
-    const auto ghost = NativeBoardPresenceMarks::marks({onBoard(0, 0, Dragging{u"string:a"_s, 300, 310})}, places).ghosts;
-    EXPECT_EQ(ghost[0], (NativeBoardPresenceMarks::Ghost{u"u1"_s, u"Ada"_s, Qt::red, u"string:a"_s, 300, 310, u"Chase"_s}));
+    const auto ghost =
+        NativeBoardPresenceMarks::marks({onBoard(0, 0, Dragging{u"string:a"_s, 300, 310})}, places).ghosts;
+    EXPECT_EQ(ghost[0],
+              (NativeBoardPresenceMarks::Ghost{u"u1"_s, u"Ada"_s, Qt::red, u"string:a"_s, 300, 310, u"Chase"_s}));
 
     NativePresenceEntry inScript = onBoard(10, 10);
     inScript.view = NativePresence::View::script;
@@ -65,7 +68,8 @@ TEST(NativeBoardPresenceMarks, Table)
     noBoard.board.reset();
     EXPECT_EQ(NativeBoardPresenceMarks::marks({inScript, noBoard}, places), NativeBoardPresenceMarks::Marks{});
     // Without places only pointers are drawn, all named.
-    const auto bare = NativeBoardPresenceMarks::marks({onBoard(150, 120, Dragging{u"string:a"_s, 1, 1}, u"string:b"_s)}, {});
+    const auto bare =
+        NativeBoardPresenceMarks::marks({onBoard(150, 120, Dragging{u"string:a"_s, 1, 1}, u"string:b"_s)}, {});
     EXPECT_TRUE(bare.pointers[0].named);
     EXPECT_TRUE(bare.ghosts.isEmpty());
     EXPECT_TRUE(bare.selections.isEmpty());

@@ -20,7 +20,10 @@
 
 using namespace Qt::StringLiterals;
 
-inline void PrintTo(const QString& text, std::ostream* out) { *out << text.toStdString(); }
+inline void PrintTo(const QString& text, std::ostream* out)
+{
+    *out << text.toStdString();
+}
 
 inline JSONObject object(std::initializer_list<std::pair<QString, JSONValue>> members)
 {

@@ -30,11 +30,15 @@
 
 namespace {
 
-QString artifact(const QString& name) { return QwTest::artifactDir() + u"/"_s + name; }
+QString artifact(const QString& name)
+{
+    return QwTest::artifactDir() + u"/"_s + name;
+}
 
 JSONObject beat(const QString& id, const QString& title, const QString& note, const QString& color, double x, double y)
 {
-    return object({{u"id"_s, id}, {u"title"_s, title}, {u"note"_s, note}, {u"color"_s, color}, {u"x"_s, x}, {u"y"_s, y}});
+    return object(
+        {{u"id"_s, id}, {u"title"_s, title}, {u"note"_s, note}, {u"color"_s, color}, {u"x"_s, x}, {u"y"_s, y}});
 }
 
 JSONArray fiveColours()
@@ -42,7 +46,8 @@ JSONArray fiveColours()
     JSONArray beats;
     const QStringList colours{u"white"_s, u"yellow"_s, u"green"_s, u"blue"_s, u"purple"_s};
     for (qsizetype i = 0; i < colours.size(); ++i)
-        beats.append(beat(colours[i], u"Setpiece: "_s + colours[i], u"A note that runs on long enough to wrap onto a second line and a third and more."_s,
+        beats.append(beat(colours[i], u"Setpiece: "_s + colours[i],
+                          u"A note that runs on long enough to wrap onto a second line and a third and more."_s,
                           colours[i], 40 + double(i % 3) * 220, 40 + double(i / 3) * 120));
     return beats;
 }
@@ -84,7 +89,8 @@ TEST(BoardView, FiveColoursAtThreeZooms)
     for (const double zoom : {50.0, 100.0, 200.0}) {
         Board board(doc.document, zoom);
         const double s = zoom / 100;
-        EXPECT_EQ(board.canvas().size(), QSize(int(2400 * s) < 900 ? 900 : int(2400 * s), int(1440 * s) < 420 ? 420 : int(1440 * s)));
+        EXPECT_EQ(board.canvas().size(),
+                  QSize(int(2400 * s) < 900 ? 900 : int(2400 * s), int(1440 * s) < 420 ? 420 : int(1440 * s)));
         EXPECT_EQ(board.canvas().cardAt({(40 + 5) * s, (40 + 5) * s}), u"string:white"_s);
         EXPECT_TRUE(board.save(u"board-colours-zoom-%1.png"_s.arg(zoom)));
     }
@@ -105,8 +111,8 @@ TEST(BoardView, SelectedAndEditingCards)
     QLineEdit* title = board.canvas().titleField();
     ASSERT_TRUE(title->isVisible());
     EXPECT_EQ(title->text(), u"Setpiece: yellow"_s);
-    EXPECT_TRUE(title->hasFocus() || board.controller().focusedField()->part
-                                         == NativeBeatBoardController::EditField::Part::title);
+    EXPECT_TRUE(title->hasFocus()
+                || board.controller().focusedField()->part == NativeBeatBoardController::EditField::Part::title);
     // Return moves to the note; typing writes nothing until the edit ends.
     title->setFocus();
     QTest::keyClicks(title, u" again"_s);
@@ -321,7 +327,11 @@ TEST(BoardView, ArrowKeysSelectCardsInBoardOrderAndReturnEditsTheSelectedOne)
     Board board(doc.document);
     NativeBeatBoardCanvas& canvas = board.canvas();
     canvas.setFocus();
-    enum class Target { canvas, title, note };
+    enum class Target {
+        canvas,
+        title,
+        note
+    };
     const struct {
         const char* name;
         Target target;
@@ -349,7 +359,7 @@ TEST(BoardView, ArrowKeysSelectCardsInBoardOrderAndReturnEditsTheSelectedOne)
     for (const auto& step : steps) {
         SCOPED_TRACE(step.name);
         QWidget* target = step.target == Target::title ? static_cast<QWidget*>(canvas.titleField())
-                        : step.target == Target::note  ? static_cast<QWidget*>(canvas.noteField())
+            : step.target == Target::note              ? static_cast<QWidget*>(canvas.noteField())
                                                        : &canvas;
         if (!step.typed.isEmpty())
             QTest::keyClicks(target, step.typed);
@@ -433,8 +443,8 @@ TEST(BoardView, CollaboratorsPointersGhostAndOutline)
     doc.session.memberList = {member(u"me"_s, u"Me"_s), member(u"u1"_s, u"Ada"_s), member(u"u2"_s, u"Bo"_s)};
     NativePresence ada;
     ada.view = NativePresence::View::beatBoard;
-    ada.board = NativePresence::Board{300, 60, NativePresence::Board::Dragging{u"string:white"_s, 120, 250},
-                                      u"string:white"_s};
+    ada.board =
+        NativePresence::Board{300, 60, NativePresence::Board::Dragging{u"string:white"_s, 120, 250}, u"string:white"_s};
     NativePresence bo;
     bo.view = NativePresence::View::beatBoard;
     bo.board = NativePresence::Board{560, 300, std::nullopt, u"string:green"_s};
@@ -479,7 +489,13 @@ TEST(BeatCardFace, LayoutPlaceholdersAndCache)
     EXPECT_EQ(layout->title, u" "_s); // a blank title line, not the placeholder
     ASSERT_EQ(layout->note.size(), 3);
     EXPECT_EQ(layout->note[0], u"one"_s);
-    EXPECT_NE(layout->textColor, BeatCardFace::layout([&] { NativeBeatCard c = card; c.color = BeatCardColor::Yellow; return c; }())->textColor);
+    EXPECT_NE(layout->textColor,
+              BeatCardFace::layout([&] {
+                  NativeBeatCard c = card;
+                  c.color = BeatCardColor::Yellow;
+                  return c;
+              }())
+                  ->textColor);
     card.title = QString(300, u'W');
     EXPECT_LT(BeatCardFace::layout(card)->title.size(), 300);
 
@@ -505,7 +521,8 @@ TEST(BeatCardView, AccessibleLabels)
 
 TEST(BoardView, CardsAreAnnouncedWithTheirLabelsHintAndSelection)
 {
-    BoardDocument doc{{object({{u"id"_s, u"c"_s}, {u"type"_s, u"setpiece"_s}, {u"title"_s, u"Chase"_s}, {u"x"_s, 40}, {u"y"_s, 40}})}};
+    BoardDocument doc{{object(
+        {{u"id"_s, u"c"_s}, {u"type"_s, u"setpiece"_s}, {u"title"_s, u"Chase"_s}, {u"x"_s, 40}, {u"y"_s, 40}})}};
     Board board(doc.document);
     ASSERT_EQ(board.controller().cards().size(), 1);
     QAccessibleInterface* canvas = QAccessible::queryAccessibleInterface(&board.canvas());

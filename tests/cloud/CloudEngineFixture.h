@@ -20,12 +20,11 @@ protected:
     static inline const QString documentId = QStringLiteral("doc-1");
 
     CloudEngineFixture()
-        : coordinator(dir.path()),
-          store(std::make_shared<NativeCloudScriptStore>(dir.filePath(QStringLiteral("Cloud/user-1")))),
-          copies(std::make_shared<NativeCloudCopyStore>(dir.filePath(QStringLiteral("Cloud Copies/user-1")))),
-          wrappedDek(coordinator.newWrappedDek(documentId))
-    {
-    }
+        : coordinator(dir.path())
+        , store(std::make_shared<NativeCloudScriptStore>(dir.filePath(QStringLiteral("Cloud/user-1"))))
+        , copies(std::make_shared<NativeCloudCopyStore>(dir.filePath(QStringLiteral("Cloud Copies/user-1"))))
+        , wrappedDek(coordinator.newWrappedDek(documentId))
+    {}
 
     std::shared_ptr<NativeCloudSyncEngine> makeEngine(std::shared_ptr<const NativeCloudSyncAPI> api = {})
     {
@@ -33,8 +32,7 @@ protected:
     }
 
     // The record of a script the coordinator created, at `revision` (none: never accepted).
-    NativeCloudScriptRecord saveRecord(std::optional<qint64> revision,
-                                       std::optional<QString> folderId = std::nullopt)
+    NativeCloudScriptRecord saveRecord(std::optional<qint64> revision, std::optional<QString> folderId = std::nullopt)
     {
         NativeCloudScriptRecord record;
         record.documentId = documentId;
@@ -56,11 +54,7 @@ protected:
         return model;
     }
 
-    template <typename T>
-    static T run(QCoro::Task<T>&& task)
-    {
-        return waitForTask(std::move(task));
-    }
+    template<typename T> static T run(QCoro::Task<T>&& task) { return waitForTask(std::move(task)); }
 
     QTemporaryDir dir;
     CloudSyncTestContext coordinator;

@@ -40,8 +40,7 @@ namespace {
 const QString documentId = u"9b1c2d3e-4f50-4a61-8b72-0c1d2e3f4a5b"_s;
 constexpr auto documentPath = "/api/documents/9b1c2d3e-4f50-4a61-8b72-0c1d2e3f4a5b";
 
-template <typename T>
-T run(QCoro::Task<T>&& task)
+template<typename T> T run(QCoro::Task<T>&& task)
 {
     return waitForTask(std::move(task));
 }
@@ -67,7 +66,13 @@ const QString begun = u"A door bangs below."_s;
 const QString typedOn = u"A door bangs below. Nobody climbs the stairs."_s;
 
 // How another computer, or damage on the way, may leave the service's row.
-enum class Planted { envelopeVersion2, fileVersion2, cutTag, damagedWrap, otherAccountKey };
+enum class Planted {
+    envelopeVersion2,
+    fileVersion2,
+    cutTag,
+    damagedWrap,
+    otherAccountKey
+};
 
 class CloudSaveFaultsTest : public testing::Test {
 protected:
@@ -294,7 +299,8 @@ TEST_F(CloudSaveFaultsTest, ARevisionMadeByASaveWhoseAnswerWasLostIsTakenAsThisC
     ASSERT_TRUE(run(engine()->enqueue(withParagraph(typedOn))));
     run(engine()->checkForChanges(2));
 
-    EXPECT_EQ(textsAtService().toStdString(), QString(u"EXT. CLIFF - NIGHT | The lamp turns. | "_s + typedOn).toStdString());
+    EXPECT_EQ(textsAtService().toStdString(),
+              QString(u"EXT. CLIFF - NIGHT | The lamp turns. | "_s + typedOn).toStdString());
     EXPECT_EQ(store->record(documentId)->revision, 3);
     EXPECT_TRUE(store->queued(documentId).isEmpty());
     EXPECT_TRUE(computer.conflictedCopies.isEmpty());
@@ -312,7 +318,8 @@ TEST_F(CloudSaveFaultsTest, ASaveRefusedByADamagedRowIsSavedOverIt)
     run(sync.engine()->uploadWaitingSaves());
 
     EXPECT_EQ(sync.status().kind, NativeCloudScriptSyncStatus::Kind::Saved);
-    EXPECT_EQ(textsAtService().toStdString(), QString(u"EXT. CLIFF - NIGHT | The lamp turns. | "_s + begun).toStdString());
+    EXPECT_EQ(textsAtService().toStdString(),
+              QString(u"EXT. CLIFF - NIGHT | The lamp turns. | "_s + begun).toStdString());
     EXPECT_EQ(store->record(documentId)->revision, 3);
     EXPECT_TRUE(store->queued(documentId).isEmpty());
     // Later saves go as ever.
@@ -337,11 +344,12 @@ TEST_F(DamagedRowWindowTest, ADamagedRevisionFoundByACheckIsSavedOverAndTheWindo
     EXPECT_EQ(textsAtService().toStdString(), "EXT. CLIFF - NIGHT | The lamp turns.");
     EXPECT_EQ(store->record(documentId)->revision, 3);
     EXPECT_TRUE(store->queued(documentId).isEmpty());
-    EXPECT_EQ(document->notices().storageNotice().value_or(QString()).toStdString(),
-              QString(u"The copy in Quirewell Cloud was damaged and couldn't be opened. The script on this computer was "
-                      u"saved over it. The damaged copy is kept in "_s
-                      + keptFile(2))
-                  .toStdString());
+    EXPECT_EQ(
+        document->notices().storageNotice().value_or(QString()).toStdString(),
+        QString(u"The copy in Quirewell Cloud was damaged and couldn't be opened. The script on this computer was "
+                u"saved over it. The damaged copy is kept in "_s
+                + keptFile(2))
+            .toStdString());
 }
 
 // A row this computer cannot read, met by the writer's next save, by a check and by an opening.
@@ -402,7 +410,8 @@ TEST_P(NewerClientRowTest, IsNeverSavedOverAndTheWriterIsToldToUpdate)
     const auto opened = run(elsewhere.engine()->latestModel());
     ASSERT_FALSE(opened);
     ASSERT_TRUE(opened.error().cloudError());
-    EXPECT_EQ(opened.error().cloudError()->errorDescription().toStdString(), "Update Quirewell to open your encrypted scripts.");
+    EXPECT_EQ(opened.error().cloudError()->errorDescription().toStdString(),
+              "Update Quirewell to open your encrypted scripts.");
     EXPECT_EQ(elsewhere.status().kind, NativeCloudScriptSyncStatus::Kind::NeedsUpdate);
     EXPECT_FALSE(other.store->record(documentId).value_or(NativeCloudScriptRecord()).contentCt);
     EXPECT_EQ(rowAtService(), plantedRow);
@@ -429,12 +438,9 @@ TEST_P(NewerClientRowTest, ASecondComputerThatHadTheScriptOpensItsCopy)
     EXPECT_EQ(rowAtService(), plantedRow);
 }
 
-INSTANTIATE_TEST_SUITE_P(Rows, NewerClientRowTest,
-                         testing::Values(Planted::envelopeVersion2,
-                                         Planted::fileVersion2),
+INSTANTIATE_TEST_SUITE_P(Rows, NewerClientRowTest, testing::Values(Planted::envelopeVersion2, Planted::fileVersion2),
                          [](const auto& info) {
-                             return info.param == Planted::envelopeVersion2 ? "EnvelopeVersion2"
-                                                                                                 : "FileVersion2";
+                             return info.param == Planted::envelopeVersion2 ? "EnvelopeVersion2" : "FileVersion2";
                          });
 
 // A damaged row whose bytes cannot be kept here (a file stands where their folder goes) is not saved over,
@@ -483,16 +489,19 @@ TEST_F(DamagedRowWindowTest, ARowWithACutTagIsSavedOverAndItsBytesAreKept)
     run(sync->engine()->uploadWaitingSaves());
 
     EXPECT_EQ(sync->status().kind, NativeCloudScriptSyncStatus::Kind::Saved);
-    EXPECT_EQ(textsAtService().toStdString(), QString(u"EXT. CLIFF - NIGHT | The lamp turns. | "_s + begun).toStdString());
+    EXPECT_EQ(textsAtService().toStdString(),
+              QString(u"EXT. CLIFF - NIGHT | The lamp turns. | "_s + begun).toStdString());
     EXPECT_EQ(store->record(documentId)->revision, 3);
     const QJsonObject copy = kept(2);
     EXPECT_EQ(copy.value(u"contentCt"_s).toString(), plantedRow->contentCt);
     EXPECT_EQ(copy.value(u"wrappedDek"_s).toString(), plantedRow->wrappedDek);
     EXPECT_EQ(copy.value(u"metaCt"_s).toString(), plantedRow->metaCt);
     EXPECT_EQ(copy.value(u"revision"_s).toInt(), 2);
-    EXPECT_EQ(QFileInfo(keptFile(2)).permissions() & ~(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser),
+    EXPECT_EQ(QFileInfo(keptFile(2)).permissions()
+                  & ~(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser),
               QFileDevice::Permissions());
-    EXPECT_EQ(QFileInfo(QFileInfo(keptFile(2)).path()).permissions() & (QFile::ReadGroup | QFile::ReadOther | QFile::ExeGroup | QFile::ExeOther),
+    EXPECT_EQ(QFileInfo(QFileInfo(keptFile(2)).path()).permissions()
+                  & (QFile::ReadGroup | QFile::ReadOther | QFile::ExeGroup | QFile::ExeOther),
               QFileDevice::Permissions());
     EXPECT_TRUE(document->notices().storageNotice().value_or(QString()).endsWith(keptFile(2)));
 }
@@ -529,9 +538,10 @@ TEST_F(CloudSaveFaultsTest, ARowUnderAnotherAccountKeyIsLeftAlone)
     ASSERT_TRUE(run(sync.engine()->enqueue(withParagraph(begun))));
     run(sync.engine()->uploadWaitingSaves());
 
-    EXPECT_EQ(sync.status(), NativeCloudScriptSyncStatus::failed(
-                                 u"This script couldn't be unlocked with this account's key. Your changes are kept on "
-                                 u"this computer."_s));
+    EXPECT_EQ(sync.status(),
+              NativeCloudScriptSyncStatus::failed(
+                  u"This script couldn't be unlocked with this account's key. Your changes are kept on "
+                  u"this computer."_s));
     EXPECT_EQ(rowAtService(), plantedRow);
     EXPECT_EQ(store->queued(documentId).size(), 1);
     EXPECT_FALSE(QFileInfo::exists(store->directory() + u"/Damaged Copies"_s));
@@ -611,9 +621,9 @@ TEST(CloudSaveSentAgain, ASaveTheServiceTookInCountsAsSentWhenItsSecondGoCannotC
     QNetworkAccessManager network;
     NativeSupportLog log{nullptr};
     NativeCloudSyncCalls calls(NativeCloudAPIClient{gone.url(), &network, &log});
-    const auto answer = run(calls.saveSealed(documentId, 1, u"mutation-1"_s,
-                                             NativeSealedDocument{1, u"dek"_s, u"content"_s, u"meta"_s}, std::nullopt,
-                                             u"token"_s));
+    const auto answer =
+        run(calls.saveSealed(documentId, 1, u"mutation-1"_s, NativeSealedDocument{1, u"dek"_s, u"content"_s, u"meta"_s},
+                             std::nullopt, u"token"_s));
     ASSERT_EQ(gone.requests, 1);
     ASSERT_FALSE(answer);
     // Offline still, but never "never sent": the save stays attempted and is not folded into the next one.

@@ -89,7 +89,8 @@ protected:
             const QByteArray bytes = file.readAll();
             idFound = idFound || bytes.contains(id.toUtf8());
             for (const QString& text : texts)
-                EXPECT_FALSE(bytes.contains(text.toUtf8())) << QString(dataFile + suffix + u": "_s + text).toStdString();
+                EXPECT_FALSE(bytes.contains(text.toUtf8()))
+                    << QString(dataFile + suffix + u": "_s + text).toStdString();
         }
         EXPECT_GE(files, 1);
         EXPECT_TRUE(idFound);

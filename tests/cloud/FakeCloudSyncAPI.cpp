@@ -12,12 +12,9 @@ NativeCloudRow FakeCloudSyncAPI::sealedRow(const QString& id, qint64 revision, c
     return row;
 }
 
-NativeCloudSyncAPI::Task<NativeCloudSaveResult> FakeCloudSyncAPI::saveSealed(QString id,
-                                                                            std::optional<qint64> baseRevision,
-                                                                            QString mutationId,
-                                                                            NativeSealedDocument sealed,
-                                                                            std::optional<QString> folderId,
-                                                                            QString) const
+NativeCloudSyncAPI::Task<NativeCloudSaveResult>
+FakeCloudSyncAPI::saveSealed(QString id, std::optional<qint64> baseRevision, QString mutationId,
+                             NativeSealedDocument sealed, std::optional<QString> folderId, QString) const
 {
     saves.append({id, baseRevision, mutationId, sealed, folderId});
     if (onSave)

@@ -14,8 +14,7 @@
 // with the row for a stale base, and scripted answers that take precedence, in order. Records every save.
 class FakeCloudSyncAPI final : public NativeCloudSyncAPI {
 public:
-    template <typename T>
-    using Answer = std::expected<T, NativeAnyError>;
+    template<typename T> using Answer = std::expected<T, NativeAnyError>;
 
     struct SaveCall {
         QString id;

@@ -77,8 +77,9 @@ TEST_F(NativeCloudLiveUpdatesTest, attemptsThatNeverGoLiveBackOffTo300Seconds)
     }
 
     EXPECT_EQ(waits, (QList<double>{1, 2, 300, 300}));
-    EXPECT_EQ(states, (QList<State>{State::connecting, State::polling, State::connecting, State::polling,
-                                    State::connecting, State::polling, State::connecting, State::polling}));
+    EXPECT_EQ(states,
+              (QList<State>{State::connecting, State::polling, State::connecting, State::polling, State::connecting,
+                            State::polling, State::connecting, State::polling}));
     EXPECT_TRUE(calls.isEmpty());
 }
 

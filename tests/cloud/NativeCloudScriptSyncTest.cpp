@@ -167,8 +167,13 @@ TEST_F(CloudScriptSyncTest, ARemoteModelIsAppliedOnlyWhileTheWriterHasNotTyped)
     } cases[] = {
         {"a newer model", remote, 0, true, remote, true},
         {"the same model is applied without a notice", shown, 0, true, shown, false},
-        {"only another id is no visible change", [&] { auto m = shown; m.id = u"other"_s; return m; }(), 0, true,
-         shown, false},
+        {"only another id is no visible change",
+         [&] {
+             auto m = shown;
+             m.id = u"other"_s;
+             return m;
+         }(),
+         0, true, shown, false},
         {"a stale count keeps the writer's text", remote, -1, false, shown, false},
     };
     for (const auto& c : cases) {
@@ -259,7 +264,9 @@ TEST_F(CloudScriptSyncTest, AReplacedSubmissionGetsTheResultOfTheOneThatReplaced
     saveRecord(std::nullopt);
     const auto sync = makeSync();
     QList<std::pair<QString, bool>> answered;
-    auto answer = [&](const QString& name) { return [&answered, name](bool sealed) { answered.append({name, sealed}); }; };
+    auto answer = [&](const QString& name) {
+        return [&answered, name](bool sealed) { answered.append({name, sealed}); };
+    };
 
     m_onKey = [&] { // while the first is being sealed
         sync->submit(script(u"Two."_s), answer(u"two"_s));

@@ -54,7 +54,8 @@ TEST(NativeCloudServiceControlTest, aStoppedServiceComesBackOnItsPortWithItsRows
     const ReferenceService::Account account = service.signIn(u"writer@example.test"_s);
     ASSERT_EQ(service.enrollEncryption(account.token), 201);
     const NativeCloudSyncCalls calls({service.baseUrl(), &network, &log});
-    ASSERT_TRUE(waitForTask(calls.saveSealed(u"kept"_s, std::nullopt, u"m"_s, sealed(u"1"_s), std::nullopt, account.token)));
+    ASSERT_TRUE(
+        waitForTask(calls.saveSealed(u"kept"_s, std::nullopt, u"m"_s, sealed(u"1"_s), std::nullopt, account.token)));
     const quint16 port = service.port();
 
     service.stopService();

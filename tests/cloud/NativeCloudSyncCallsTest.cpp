@@ -17,8 +17,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-template <typename T>
-T run(QCoro::Task<T>&& task)
+template<typename T> T run(QCoro::Task<T>&& task)
 {
     return waitForTask(std::move(task));
 }
@@ -41,8 +40,7 @@ std::optional<NativeCloudRow> withoutTime(std::optional<NativeCloudRow> row)
     return row;
 }
 
-template <typename T>
-QString messageOf(const std::expected<T, NativeAnyError>& result)
+template<typename T> QString messageOf(const std::expected<T, NativeAnyError>& result)
 {
     if (result)
         return u"(no failure)"_s;
@@ -85,7 +83,8 @@ TEST_F(NativeCloudSyncCallsTest, aScriptsRowGoesThroughItsLife)
     EXPECT_EQ(*noRevision, std::nullopt);
 
     // A first upload names its folder; the row lands at revision 1 in one path segment.
-    const auto first = run(c.saveSealed(scriptId, std::nullopt, u"m-1"_s, sealed(u"1"_s), u"folder-9"_s, account.token));
+    const auto first =
+        run(c.saveSealed(scriptId, std::nullopt, u"m-1"_s, sealed(u"1"_s), u"folder-9"_s, account.token));
     ASSERT_TRUE(first) << messageOf(first).toStdString();
     EXPECT_EQ(first->kind, NativeCloudSaveResult::Kind::saved);
     EXPECT_EQ(withoutTime(first->row), sealedRow(scriptId, 1, u"1"_s));
@@ -118,7 +117,8 @@ TEST_F(NativeCloudSyncCallsTest, aScriptsRowGoesThroughItsLife)
     // Archived, then gone.
     EXPECT_EQ(run(c.archive(scriptId, account.token)).value(), true);
     EXPECT_EQ(run(c.archive(u"no such script"_s, account.token)).value(), false);
-    const auto toMissing = run(c.saveSealed(u"no such script"_s, 4, u"m-4"_s, sealed(u"4"_s), std::nullopt, account.token));
+    const auto toMissing =
+        run(c.saveSealed(u"no such script"_s, 4, u"m-4"_s, sealed(u"4"_s), std::nullopt, account.token));
     EXPECT_EQ(toMissing.value(), NativeCloudSaveResult::gone());
     EXPECT_TRUE(log.entries().isEmpty());
 }
@@ -141,7 +141,8 @@ TEST_F(NativeCloudSyncCallsTest, theServiceRefusesWhatTheWriterMustActOn)
 
     // An account without encryption is told to set it up.
     const ReferenceService::Account plain = service.signIn(u"plain@example.test"_s);
-    const auto notSetUp = run(calls().saveSealed(u"p"_s, std::nullopt, u"m"_s, sealed(u"p"_s), std::nullopt, plain.token));
+    const auto notSetUp =
+        run(calls().saveSealed(u"p"_s, std::nullopt, u"m"_s, sealed(u"p"_s), std::nullopt, plain.token));
     ASSERT_FALSE(notSetUp);
     ASSERT_TRUE(notSetUp.error().as<NativeCloudSyncRefusal>());
     EXPECT_EQ(notSetUp.error().as<NativeCloudSyncRefusal>()->errorDescription(),
@@ -186,7 +187,8 @@ TEST_F(NativeCloudSyncCallsTest, aConflictWithoutARowIsResolvedByReadingTheRow)
 
     // Only a script the service no longer has is gone.
     const auto missing = run(c.saveSealed(u"other"_s, 1, u"m"_s, sealed(u"2"_s), std::nullopt, account.token));
-    EXPECT_EQ(run(c.withConflictRow(missing.value(), u"other"_s, account.token)).value(), NativeCloudSaveResult::gone());
+    EXPECT_EQ(run(c.withConflictRow(missing.value(), u"other"_s, account.token)).value(),
+              NativeCloudSaveResult::gone());
     const NativeCloudSaveResult landed = NativeCloudSaveResult::saved(sealedRow(scriptId, 1, u"1"_s));
     EXPECT_EQ(run(c.withConflictRow(landed, scriptId, account.token)).value(), landed);
 }
@@ -200,7 +202,7 @@ struct SaveCase {
     QByteArray body;
     std::optional<NativeCloudSaveResult::Kind> kind; // a result of this kind, else a failure
     bool withRow;
-    QString failure;      // the failure's text
+    QString failure; // the failure's text
     bool recorded;
 };
 
@@ -218,10 +220,17 @@ std::vector<SaveCase> saveCases()
          R"({"code":"encryption_not_set_up","document":{"id":"x","revision":1,"wrappedDek":"w","contentCt":"c","metaCt":"m"}})",
          std::nullopt, false, u"Set up privacy for your scripts to save them to Quirewell Cloud."_s, false},
         {"shared", 410, R"({"code":"document_shared"})", NativeCloudSaveResult::Kind::movedToShared, false, {}, false},
-        {"gone for another reason", 410, R"({"code":"deleted","error":"Deleted."})", std::nullopt, false, u"Deleted."_s, true},
-        {"too large", 413, {}, std::nullopt, false,
-         u"This script is too large for Quirewell Cloud. It's kept on this computer."_s, false},
-        {"server error with text", 500, R"({"error":"Down for a moment."})", std::nullopt, false, u"Down for a moment."_s, true},
+        {"gone for another reason", 410, R"({"code":"deleted","error":"Deleted."})", std::nullopt, false, u"Deleted."_s,
+         true},
+        {"too large",
+         413,
+         {},
+         std::nullopt,
+         false,
+         u"This script is too large for Quirewell Cloud. It's kept on this computer."_s,
+         false},
+        {"server error with text", 500, R"({"error":"Down for a moment."})", std::nullopt, false,
+         u"Down for a moment."_s, true},
         {"server error without body", 500, {}, std::nullopt, false, u"Quirewell Cloud returned HTTP 500."_s, true},
     };
 }
@@ -232,7 +241,9 @@ TEST_F(NativeCloudSyncCallsTest, everyStatusOfASaveHasOneMeaning)
 {
     for (const SaveCase& row : saveCases()) {
         SCOPED_TRACE(row.name);
-        service.addFault({.method = "PUT", .path = "/api/documents/*", .status = row.status,
+        service.addFault({.method = "PUT",
+                          .path = "/api/documents/*",
+                          .status = row.status,
                           .body = row.body.isEmpty() ? std::nullopt : std::optional(row.body)});
         const qsizetype recordedBefore = log.entries().size();
 
@@ -264,15 +275,18 @@ TEST_F(NativeCloudSyncCallsTest, readsTakeOnlyAPlainOK)
         bool readable;
     };
     const std::vector<ReadCase> cases{
-        {"ok", 200, R"({"document":{"id":"i","revision":3.9,"wrappedDek":"w","contentCt":"c","metaCt":"m"},"revision":3})", true},
-        {"created", 201, R"({"document":{"id":"i","revision":3,"wrappedDek":"w","contentCt":"c","metaCt":"m"},"revision":3})", false},
+        {"ok", 200,
+         R"({"document":{"id":"i","revision":3.9,"wrappedDek":"w","contentCt":"c","metaCt":"m"},"revision":3})", true},
+        {"created", 201,
+         R"({"document":{"id":"i","revision":3,"wrappedDek":"w","contentCt":"c","metaCt":"m"},"revision":3})", false},
         {"not json", 200, "<html>", false},
         {"gone otherwise", 410, R"({"code":"other"})", false},
         {"server error", 503, {}, false},
     };
     for (const ReadCase& row : cases) {
         SCOPED_TRACE(row.name);
-        service.addFault({.method = "GET", .path = "/api/documents/*", .count = 2, .status = row.status, .body = row.body});
+        service.addFault(
+            {.method = "GET", .path = "/api/documents/*", .count = 2, .status = row.status, .body = row.body});
         const qsizetype before = log.entries().size();
 
         const auto read = run(calls().cloudRow(u"i"_s, account.token));

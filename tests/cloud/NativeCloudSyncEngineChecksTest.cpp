@@ -339,39 +339,115 @@ TEST_F(CloudEngineLatestTest, TheServiceRowTheWaitingSaveTheCopyOrTheRecord)
     const QuirewellDocumentModel recorded = script(u"In the record."_s);
     const QuirewellDocumentModel copied = script(u"In the local copy."_s);
     const QuirewellDocumentModel waiting = script(u"Waiting to be sent."_s);
-    enum class Service { notAsked, row, unknown, offline };
+    enum class Service {
+        notAsked,
+        row,
+        unknown,
+        offline
+    };
     struct Case {
         const char* name;
         std::optional<qint64> record; // revision of a record holding `recorded`; none: no record
         bool recordContent;
-        std::optional<qint64> copy;   // revision of a local copy holding `copied`
+        std::optional<qint64> copy; // revision of a local copy holding `copied`
         bool waits;
         bool signedIn;
         Service service;
-        qint64 rowRevision;           // of the service's row holding `service`
-        QString answer;               // the opened model's action, or empty for notInCloud
+        qint64 rowRevision; // of the service's row holding `service`
+        QString answer;     // the opened model's action, or empty for notInCloud
         Kind status;
         QStringList calls;
     };
     const Case cases[] = {
-        {"a row at the record's revision is taken", 9, true, {}, false, true, Service::row, 9, u"At the service."_s,
-         Kind::Saved, {u"row"_s}},
-        {"an older row is dropped", 9, true, {}, false, true, Service::row, 7, u"In the record."_s, Kind::Retrying,
+        {"a row at the record's revision is taken",
+         9,
+         true,
+         {},
+         false,
+         true,
+         Service::row,
+         9,
+         u"At the service."_s,
+         Kind::Saved,
          {u"row"_s}},
-        {"a row for a script without a record", {}, true, {}, false, true, Service::row, 0, u"At the service."_s,
-         Kind::Saved, {u"row"_s}},
-        {"a waiting save wins without a request", 9, true, {}, true, true, Service::row, 12,
-         u"Waiting to be sent."_s, Kind::Retrying, {}},
-        {"signed out: the record", 4, true, 4, false, false, Service::notAsked, 0, u"In the record."_s,
-         Kind::Retrying, {}},
-        {"a newer copy", 4, true, 5, false, false, Service::notAsked, 0, u"In the local copy."_s, Kind::Retrying,
+        {"an older row is dropped",
+         9,
+         true,
+         {},
+         false,
+         true,
+         Service::row,
+         7,
+         u"In the record."_s,
+         Kind::Retrying,
+         {u"row"_s}},
+        {"a row for a script without a record",
+         {},
+         true,
+         {},
+         false,
+         true,
+         Service::row,
+         0,
+         u"At the service."_s,
+         Kind::Saved,
+         {u"row"_s}},
+        {"a waiting save wins without a request",
+         9,
+         true,
+         {},
+         true,
+         true,
+         Service::row,
+         12,
+         u"Waiting to be sent."_s,
+         Kind::Retrying,
          {}},
-        {"a copy over a record without content", 4, false, 3, false, false, Service::notAsked, 0,
-         u"In the local copy."_s, Kind::Retrying, {}},
-        {"unknown at the service, with a record", 4, true, {}, false, true, Service::unknown, 0, u"In the record."_s,
-         Kind::Retrying, {u"row"_s}},
-        {"unknown at the service and here", {}, true, {}, false, true, Service::unknown, 0, QString(),
-         Kind::Retrying, {u"row"_s}},
+        {"signed out: the record",
+         4,
+         true,
+         4,
+         false,
+         false,
+         Service::notAsked,
+         0,
+         u"In the record."_s,
+         Kind::Retrying,
+         {}},
+        {"a newer copy", 4, true, 5, false, false, Service::notAsked, 0, u"In the local copy."_s, Kind::Retrying, {}},
+        {"a copy over a record without content",
+         4,
+         false,
+         3,
+         false,
+         false,
+         Service::notAsked,
+         0,
+         u"In the local copy."_s,
+         Kind::Retrying,
+         {}},
+        {"unknown at the service, with a record",
+         4,
+         true,
+         {},
+         false,
+         true,
+         Service::unknown,
+         0,
+         u"In the record."_s,
+         Kind::Retrying,
+         {u"row"_s}},
+        {"unknown at the service and here",
+         {},
+         true,
+         {},
+         false,
+         true,
+         Service::unknown,
+         0,
+         QString(),
+         Kind::Retrying,
+         {u"row"_s}},
         {"offline", 4, true, {}, false, true, Service::offline, 0, u"In the record."_s, Kind::Offline, {u"row"_s}},
     };
     for (const Case& c : cases) {
@@ -396,8 +472,12 @@ TEST_F(CloudEngineLatestTest, TheServiceRowTheWaitingSaveTheCopyOrTheRecord)
             ASSERT_TRUE(run(engine->enqueue(waiting)).has_value());
         switch (c.service) {
         case Service::notAsked:
-        case Service::unknown: api->rowAnswer = std::nullopt; break;
-        case Service::row: api->rowAnswer = rowAt(c.rowRevision, service); break;
+        case Service::unknown:
+            api->rowAnswer = std::nullopt;
+            break;
+        case Service::row:
+            api->rowAnswer = rowAt(c.rowRevision, service);
+            break;
         case Service::offline:
             api->rowAnswer = std::unexpected(NativeAnyError(NativeURLError{QNetworkReply::HostNotFoundError}));
             break;

@@ -65,7 +65,8 @@ TEST_F(SealingTest, ContentOpensOnlyAtTheRevisionItWasSealedFor)
     ASSERT_TRUE(sealed);
     EXPECT_TRUE(run(engine->openSealed(sealed->wrappedDek, sealed->contentCt, 5, coordinator.accountKey)));
     for (qint64 other : {4, 6}) {
-        const auto opened = run(engine->openSealed(sealed->wrappedDek, sealed->contentCt, other, coordinator.accountKey));
+        const auto opened =
+            run(engine->openSealed(sealed->wrappedDek, sealed->contentCt, other, coordinator.accountKey));
         ASSERT_FALSE(opened) << other;
         EXPECT_TRUE(opened.error().as<E2EEError>()) << other;
     }

@@ -22,8 +22,7 @@ namespace {
 
 const QString documentId = u"5f0e7a52-3b7d-4c1e-9a40-1d2b3c4d5e6f"_s;
 
-template <typename T>
-T cloudSyncEngineServiceRun(QCoro::Task<T>&& task)
+template<typename T> T cloudSyncEngineServiceRun(QCoro::Task<T>&& task)
 {
     return waitForTask(std::move(task));
 }
@@ -33,8 +32,7 @@ QuirewellDocumentModel script()
     QuirewellDocumentModel model = QuirewellDocumentModel::blank(u"Harbour"_s);
     model.id = documentId;
     model.elements = {ScreenplayElement(1, u"scene"_s, u"INT. HOUSE - DAY"_s),
-                      ScreenplayElement(2, u"action"_s, u"Rain."_s),
-                      ScreenplayElement(3, u"action"_s, u"Wind."_s)};
+                      ScreenplayElement(2, u"action"_s, u"Rain."_s), ScreenplayElement(3, u"action"_s, u"Wind."_s)};
     return model;
 }
 
@@ -42,9 +40,9 @@ QuirewellDocumentModel script()
 struct Computer {
     Computer(const QString& folder, const ReferenceService& service, const ReferenceService::Account& account,
              QNetworkAccessManager& network, NativeSupportLog& log)
-        : coordinator(folder, account.userId),
-          store(std::make_shared<NativeCloudScriptStore>(folder + u"/Cloud/user"_s)),
-          api(std::make_shared<NativeCloudSyncCalls>(NativeCloudAPIClient{service.baseUrl(), &network, &log}))
+        : coordinator(folder, account.userId)
+        , store(std::make_shared<NativeCloudScriptStore>(folder + u"/Cloud/user"_s))
+        , api(std::make_shared<NativeCloudSyncCalls>(NativeCloudAPIClient{service.baseUrl(), &network, &log}))
     {
         coordinator.token = account.token;
     }

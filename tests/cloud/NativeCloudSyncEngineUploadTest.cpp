@@ -21,7 +21,10 @@ namespace {
 
 class UploadTest : public CloudEngineFixture {
 protected:
-    UploadTest() : api(std::make_shared<FakeCloudSyncAPI>()), engine(makeEngine(api)) {}
+    UploadTest()
+        : api(std::make_shared<FakeCloudSyncAPI>())
+        , engine(makeEngine(api))
+    {}
 
     // A save of `model` sealed for the revision after `base`, as an earlier enqueue left it.
     NativeQueuedSave queueAt(std::optional<qint64> base, const QuirewellDocumentModel& model)
@@ -54,9 +57,8 @@ protected:
 
     QuirewellDocumentModel opened(const NativeQueuedSave& save)
     {
-        auto model =
-            run(engine->openSealed(save.wrappedDek, save.contentCt, save.baseRevision.value_or(0) + 1,
-                                   coordinator.accountKey));
+        auto model = run(engine->openSealed(save.wrappedDek, save.contentCt, save.baseRevision.value_or(0) + 1,
+                                            coordinator.accountKey));
         EXPECT_TRUE(model);
         return model ? *model : QuirewellDocumentModel();
     }
@@ -142,7 +144,8 @@ TEST_F(UploadTest, ALandedSaveAdvancesTheRecordAndClearsTheOutbox)
     EXPECT_TRUE(store->queued(documentId).isEmpty());
     ASSERT_EQ(coordinator.analytics.events.size(), 1);
     EXPECT_EQ(coordinator.analytics.events[0].first, u"sync_succeeded"_s);
-    EXPECT_EQ(coordinator.analytics.events[0].second.value(u"duration_ms"_s).kind, NativeAnalyticsValue::Kind::duration);
+    EXPECT_EQ(coordinator.analytics.events[0].second.value(u"duration_ms"_s).kind,
+              NativeAnalyticsValue::Kind::duration);
 }
 
 TEST_F(UploadTest, AnAnswerBelowTheExpectedRevisionIsARollBackAndTheSaveStays)
@@ -371,8 +374,10 @@ INSTANTIATE_TEST_SUITE_P(
     Handle, Failures,
     testing::Values(
         FailureCase{"Cancelled", NativeAnyError(NativeCancellationError{}), {unchanged, {}}, 0},
-        FailureCase{"CancelledRequest", NativeAnyError(NativeURLError{QNetworkReply::OperationCanceledError}),
-                    {unchanged, {}}, 0},
+        FailureCase{"CancelledRequest",
+                    NativeAnyError(NativeURLError{QNetworkReply::OperationCanceledError}),
+                    {unchanged, {}},
+                    0},
         FailureCase{"MovedToShared", NativeAnyError(NativeCloudMovedToShared{}), {unchanged, {}}, 0, true},
         FailureCase{"SignedOut", NativeAnyError(NativeCloudError::unauthorized()), {Kind::SignedOut, {}}, 0},
         FailureCase{"UpdateRequired", NativeAnyError(NativeCloudError::updateRequired()), {Kind::NeedsUpdate, {}}, 0},
@@ -381,10 +386,10 @@ INSTANTIATE_TEST_SUITE_P(
                     NativeCloudScriptSyncStatus::failed(
                         u"This script is too large for Quirewell Cloud. It's kept on this computer."_s),
                     0},
-        FailureCase{"NotSetUp", NativeAnyError(NativeCloudSyncRefusal::notSetUp()),
-                    NativeCloudScriptSyncStatus::failed(
-                        u"Set up privacy for your scripts to save them to Quirewell Cloud."_s),
-                    0},
+        FailureCase{
+            "NotSetUp", NativeAnyError(NativeCloudSyncRefusal::notSetUp()),
+            NativeCloudScriptSyncStatus::failed(u"Set up privacy for your scripts to save them to Quirewell Cloud."_s),
+            0},
         FailureCase{"RolledBack", NativeAnyError(NativeCloudScriptSyncError::rolledBack()),
                     NativeCloudScriptSyncStatus::failed(
                         u"Quirewell Cloud sent an older copy than this computer has. Your changes are kept here."_s),
@@ -392,10 +397,12 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"Unopenable", NativeAnyError(E2EEError{E2EEError::Reason::authentication, u"x"_s}),
                     NativeCloudScriptSyncStatus::failed(unlockText), 0},
         FailureCase{"TimedOut", NativeAnyError(NativeURLError{QNetworkReply::TimeoutError}), {Kind::Offline, {}}, 1},
-        FailureCase{"HostNotFound", NativeAnyError(NativeURLError{QNetworkReply::HostNotFoundError}),
-                    {Kind::Offline, {}}, 1},
-        FailureCase{"OtherNetworkFailure", NativeAnyError(NativeURLError{QNetworkReply::ProtocolFailure}),
-                    {Kind::Retrying, {}}, 1},
+        FailureCase{
+            "HostNotFound", NativeAnyError(NativeURLError{QNetworkReply::HostNotFoundError}), {Kind::Offline, {}}, 1},
+        FailureCase{"OtherNetworkFailure",
+                    NativeAnyError(NativeURLError{QNetworkReply::ProtocolFailure}),
+                    {Kind::Retrying, {}},
+                    1},
         FailureCase{"ServiceFailure", NativeAnyError(NativeCloudError::message(u"Busy."_s)), {Kind::Retrying, {}}, 1},
         FailureCase{"NotInCloud", NativeAnyError(NativeCloudScriptSyncError::notInCloud()), {Kind::Retrying, {}}, 1}),
     [](const testing::TestParamInfo<FailureCase>& info) { return std::string(info.param.name); });

@@ -36,7 +36,8 @@ protected:
     }
 
     // The record synced at `revision` with `model`, and the service's row of `remote` at `revision` + 1.
-    NativeCloudRow remoteAfter(qint64 revision, const QuirewellDocumentModel& model, const QuirewellDocumentModel& remote)
+    NativeCloudRow remoteAfter(qint64 revision, const QuirewellDocumentModel& model,
+                               const QuirewellDocumentModel& remote)
     {
         auto engine = sync->engine();
         const auto base = run(engine->seal(model, revision, wrappedDek, coordinator.accountKey));

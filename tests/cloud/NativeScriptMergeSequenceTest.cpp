@@ -76,8 +76,7 @@ INSTANTIATE_TEST_SUITE_P(
         SequenceCase{"NothingChanged", u"a b c"_s, u"a b c"_s, u"a b c"_s, u"a b c"_s, 0},
         // Remote moved c to the front and deleted b, which local edited: b' survives after a, its nearest
         // placed predecessor in the local list.
-        SequenceCase{"EditedItemSurvivesRemoteReorderAndDeletion", u"a b c"_s, u"a b' c"_s, u"c a"_s,
-                     u"c a b'"_s, 1},
+        SequenceCase{"EditedItemSurvivesRemoteReorderAndDeletion", u"a b c"_s, u"a b' c"_s, u"c a"_s, u"c a b'"_s, 1},
         // Repeated keys meet occurrence by occurrence: the second b is merged, not dropped.
         SequenceCase{"RepeatedKeyEditedLocally", u"a b b"_s, u"a b b'"_s, u"a b b"_s, u"a b b'"_s, 0},
         SequenceCase{"RepeatedKeyEditedRemotely", u"a b b"_s, u"a b b"_s, u"a b b''"_s, u"a b b''"_s, 0},
@@ -145,15 +144,15 @@ TEST_P(MergeElements, KeepsBothElementsOfAnIdCollision)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, MergeElements,
-    testing::Values(
-        ElementCase{"RemoteCopyTakesTheNextFreeId", u"1:A"_s, u"1:A 2:X"_s, u"1:A 2:Y"_s, u"1:A 3:Y 2:X"_s, 0},
-        ElementCase{"EqualAdditionsStayOne", u"1:A"_s, u"1:A 2:X"_s, u"1:A 2:X"_s, u"1:A 2:X"_s, 0},
-        ElementCase{"TwoCollisionsCountOnFromTheLargestId", u"40:A"_s, u"40:A 7:X 8:Z"_s, u"40:A 7:Y 8:W"_s,
-                    u"40:A 41:Y 42:W 7:X 8:Z"_s, 0},
-        // Readers keep repeated ids; both elements with id 5 stay and are merged in turn.
-        ElementCase{"RepeatedIdKeepsEveryElement", u"1:A 5:B 5:C"_s, u"1:A 5:B 5:C2"_s, u"1:A2 5:B 5:C"_s,
-                    u"1:A2 5:B 5:C2"_s, 0},
-        ElementCase{"RepeatedIdAddedAfterACollision", {}, u"5:X"_s, u"5:Y 5:Z"_s, u"6:Y 5:Z 5:X"_s, 0}),
+    testing::Values(ElementCase{"RemoteCopyTakesTheNextFreeId", u"1:A"_s, u"1:A 2:X"_s, u"1:A 2:Y"_s, u"1:A 3:Y 2:X"_s,
+                                0},
+                    ElementCase{"EqualAdditionsStayOne", u"1:A"_s, u"1:A 2:X"_s, u"1:A 2:X"_s, u"1:A 2:X"_s, 0},
+                    ElementCase{"TwoCollisionsCountOnFromTheLargestId", u"40:A"_s, u"40:A 7:X 8:Z"_s, u"40:A 7:Y 8:W"_s,
+                                u"40:A 41:Y 42:W 7:X 8:Z"_s, 0},
+                    // Readers keep repeated ids; both elements with id 5 stay and are merged in turn.
+                    ElementCase{"RepeatedIdKeepsEveryElement", u"1:A 5:B 5:C"_s, u"1:A 5:B 5:C2"_s, u"1:A2 5:B 5:C"_s,
+                                u"1:A2 5:B 5:C2"_s, 0},
+                    ElementCase{"RepeatedIdAddedAfterACollision", {}, u"5:X"_s, u"5:Y 5:Z"_s, u"6:Y 5:Z 5:X"_s, 0}),
     [](const testing::TestParamInfo<ElementCase>& info) { return std::string(info.param.name); });
 
 TEST(RenameElement, FindsAFreeIdPastTheLargestInteger)
@@ -161,8 +160,10 @@ TEST(RenameElement, FindsAFreeIdPastTheLargestInteger)
     constexpr qint64 largest = std::numeric_limits<qint64>::max();
     QSet<qint64> taken{largest, 1, 2};
 
-    const ScreenplayElement first = NativeScriptMerge::renameElement(ScreenplayElement(largest, u"action"_s, u"Y"_s), taken);
-    const ScreenplayElement second = NativeScriptMerge::renameElement(ScreenplayElement(largest, u"action"_s, u"Z"_s), taken);
+    const ScreenplayElement first =
+        NativeScriptMerge::renameElement(ScreenplayElement(largest, u"action"_s, u"Y"_s), taken);
+    const ScreenplayElement second =
+        NativeScriptMerge::renameElement(ScreenplayElement(largest, u"action"_s, u"Z"_s), taken);
 
     EXPECT_EQ(first.id(), 3);
     EXPECT_EQ(first.text(), u"Y"_s);

@@ -48,13 +48,12 @@ TEST_P(MergeScriptMeta, TitleAndAuthorFollowTheWholeValueRule)
     EXPECT_EQ(outcome.overlaps, 2 * c.overlaps); // title and author each count
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, MergeScriptMeta,
-    testing::Values(MetaCase{"RemoteChanged", u"T"_s, u"T"_s, u"F"_s, u"F"_s, 0},
-                    MetaCase{"BothChangedDifferently", u"T"_s, u"P"_s, u"F"_s, u"P"_s, 1},
-                    MetaCase{"BothChangedAlike", u"T"_s, u"P"_s, u"P"_s, u"P"_s, 0},
-                    MetaCase{"SetRemotely", std::nullopt, std::nullopt, u"Name"_s, u"Name"_s, 0}),
-    [](const testing::TestParamInfo<MetaCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, MergeScriptMeta,
+                         testing::Values(MetaCase{"RemoteChanged", u"T"_s, u"T"_s, u"F"_s, u"F"_s, 0},
+                                         MetaCase{"BothChangedDifferently", u"T"_s, u"P"_s, u"F"_s, u"P"_s, 1},
+                                         MetaCase{"BothChangedAlike", u"T"_s, u"P"_s, u"P"_s, u"P"_s, 0},
+                                         MetaCase{"SetRemotely", std::nullopt, std::nullopt, u"Name"_s, u"Name"_s, 0}),
+                         [](const testing::TestParamInfo<MetaCase>& info) { return std::string(info.param.name); });
 
 TEST(MergeScript, WithoutBaseKeepsLocalAndCountsOneOverlapForAnyDifference)
 {
@@ -102,8 +101,7 @@ TEST(MergeScript, LineageJoinsLocalThenNewRemoteTags)
 
     const auto outcome = NativeScriptMerge::merge(script(), local, remote, now);
 
-    EXPECT_EQ(outcome.merged.lineage,
-              (QList<QuirewellLineageEntry>{{u"t1"_s, 1}, {u"t2"_s, 2}, {u"t3"_s, 3}}));
+    EXPECT_EQ(outcome.merged.lineage, (QList<QuirewellLineageEntry>{{u"t1"_s, 1}, {u"t2"_s, 2}, {u"t3"_s, 3}}));
     EXPECT_EQ(outcome.overlaps, 0);
 }
 

@@ -60,13 +60,14 @@ TEST_F(NativeWebSocketLiveTest, anAcceptedSaveIsHeardOnTheAccountsSocket)
     NativeSupportLog log{nullptr};
     const NativeCloudSyncCalls calls({service.baseUrl(), &network, &log});
 
-    const auto saved = waitForTask(calls.saveSealed(u"a/b"_s, std::nullopt, u"m"_s, {1, u"w"_s, u"c"_s, u"m"_s},
-                                                       std::nullopt, account.token));
+    const auto saved = waitForTask(
+        calls.saveSealed(u"a/b"_s, std::nullopt, u"m"_s, {1, u"w"_s, u"c"_s, u"m"_s}, std::nullopt, account.token));
 
     ASSERT_TRUE(saved);
     ASSERT_TRUE(QTest::qWaitFor([&] { return heard.events.size() >= 3; }, 10'000));
-    EXPECT_EQ(heard.events, (QList<NativeLiveEvent>{NativeLiveEvent::connected(),
-                                                    NativeLiveEvent::revision({u"a/b"_s, 1}), NativeLiveEvent::library()}));
+    EXPECT_EQ(heard.events,
+              (QList<NativeLiveEvent>{NativeLiveEvent::connected(), NativeLiveEvent::revision({u"a/b"_s, 1}),
+                                      NativeLiveEvent::library()}));
     EXPECT_FALSE(heard.ended);
 }
 

@@ -15,8 +15,8 @@
 // is under way.
 class ScriptedCloudSyncAPI final : public NativeCloudSyncAPI {
 public:
-    Task<NativeCloudSaveResult> saveSealed(QString id, std::optional<qint64> baseRevision, QString, NativeSealedDocument sealed,
-                                           std::optional<QString>, QString) const override
+    Task<NativeCloudSaveResult> saveSealed(QString id, std::optional<qint64> baseRevision, QString,
+                                           NativeSealedDocument sealed, std::optional<QString>, QString) const override
     {
         calls.append(QStringLiteral("save"));
         if (holdSaves) {

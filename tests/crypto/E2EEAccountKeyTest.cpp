@@ -17,9 +17,12 @@ namespace {
 
 const QByteArray fixedRaw = QByteArray::fromHex("000102030405060708090a0b0c0d0e0f101112131415161718191a1b1c1d1e1f");
 
-E2EEAccountKey accountKey(const QByteArray &raw = fixedRaw) { return *E2EEAccountKey::fromRawRepresentation(raw); }
+E2EEAccountKey accountKey(const QByteArray& raw = fixedRaw)
+{
+    return *E2EEAccountKey::fromRawRepresentation(raw);
+}
 
-bool isBase64URL(const QString &text)
+bool isBase64URL(const QString& text)
 {
     static const QRegularExpression alphabet(u"^[A-Za-z0-9_-]*$"_s);
     return alphabet.match(text).hasMatch();
@@ -117,15 +120,15 @@ TEST(E2EEAccountKeyTest, FolderNamesThatNormaliseAlikeShareAnIndex)
         {u"Act One"_s, u"\uFF21\uFF43\uFF54\u3000\uFF2F\uFF4E\uFF45"_s, true}, // full-width letters and space
         {u"\uFB01nal drafts"_s, u"Final Drafts"_s, true},                      // the fi ligature
         {u"Caf\u00E9"_s, u"CAFE\u0301"_s, true},                               // composed or not
-        {u"\u039F\u0394\u039F\u03A3"_s, u"\u03BF\u03B4\u03BF\u03C2"_s, true},   // capital and final sigma
-        {u"\u03BF\u03B4\u03BF\u03C2"_s, u"\u03BF\u03B4\u03BF\u03C3"_s, true},   // final and medial sigma
+        {u"\u039F\u0394\u039F\u03A3"_s, u"\u03BF\u03B4\u03BF\u03C2"_s, true},  // capital and final sigma
+        {u"\u03BF\u03B4\u03BF\u03C2"_s, u"\u03BF\u03B4\u03BF\u03C3"_s, true},  // final and medial sigma
         {u"Act One"_s, u"Act One "_s, false},                                  // nothing is trimmed
         {u"Act One"_s, u"Act  One"_s, false},
         {u"Act One"_s, u"Act-One"_s, false},
         {u"Act One"_s, u"Act Two"_s, false},
     };
 
-    for (const auto &c : cases) {
+    for (const auto& c : cases) {
         const QByteArray a = E2EEFolderIndex::index(c.a, key);
         const QByteArray b = E2EEFolderIndex::index(c.b, key);
 
@@ -158,7 +161,7 @@ TEST(E2EEAccountKeyTest, NoteIds)
     ASSERT_TRUE(emptyFinding);
     EXPECT_NE(*emptyFinding, *id);
     EXPECT_EQ(E2EEAnalysisNotes::noteId(key, u"doc-1"_s, u"pacing:scene-4"_s), id);
-    for (const auto &[documentId, findingKey] : std::vector<std::pair<QString, QString>>{
+    for (const auto& [documentId, findingKey] : std::vector<std::pair<QString, QString>>{
              {u""_s, u"finding"_s}, {u"doc\n1"_s, u"finding"_s}, {u"doc-1"_s, u"find\ning"_s}, {u""_s, u""_s}}) {
         const auto failed = E2EEAnalysisNotes::noteId(key, documentId, findingKey);
 

@@ -54,7 +54,7 @@ TEST(E2EEAccountKeyWrapTest, SealsAnUncompressedUnpaddedAccountKeyEnvelopeUnderT
     const auto sealedForRecovery = wrapTestAccountKey.sealForRecovery(recoveryKey, userId);
     const auto sealedForPasskey = E2EEPasskeyWrap::seal(wrapTestAccountKey, prfOutput, userId);
 
-    for (const auto &sealed : {sealedForRecovery, sealedForPasskey}) {
+    for (const auto& sealed : {sealedForRecovery, sealedForPasskey}) {
         ASSERT_TRUE(sealed);
         EXPECT_EQ(sealed->size(), E2EEEnvelope::Overhead + 32);
         const auto header = E2EEEnvelope::header(*sealed);
@@ -66,8 +66,9 @@ TEST(E2EEAccountKeyWrapTest, SealsAnUncompressedUnpaddedAccountKeyEnvelopeUnderT
     EXPECT_EQ(E2EERecoveryKey::openWrap(*sealedForRecovery, recoveryKey, userId, wrapTestAccountKey.check())
                   ->rawRepresentation(),
               material);
-    EXPECT_EQ(E2EEPasskeyWrap::open(*sealedForPasskey, prfOutput, userId, wrapTestAccountKey.check())->rawRepresentation(),
-              material);
+    EXPECT_EQ(
+        E2EEPasskeyWrap::open(*sealedForPasskey, prfOutput, userId, wrapTestAccountKey.check())->rawRepresentation(),
+        material);
 }
 
 TEST(E2EEAccountKeyWrapTest, SealingTwiceGivesTwoEnvelopesThatBothOpen)
@@ -89,14 +90,16 @@ TEST(E2EEAccountKeyWrapTest, OpensOnlyForItsOwnSecretUserMethodAndAccount)
     otherPrf[0] = '\x41';
     const E2EEAccountKey other = otherAccountKey();
     struct Case {
-        const char *what;
+        const char* what;
         std::expected<E2EEAccountKey, E2EEError> opened;
         Reason reason;
     };
     const std::vector<Case> cases{
-        {"another recovery key", E2EERecoveryKey::openWrap(recoveryWrap, otherRecoveryKey, userId, wrapTestAccountKey.check()),
+        {"another recovery key",
+         E2EERecoveryKey::openWrap(recoveryWrap, otherRecoveryKey, userId, wrapTestAccountKey.check()),
          Reason::authentication},
-        {"another user", E2EERecoveryKey::openWrap(recoveryWrap, recoveryKey, u"user-7f3b"_s, wrapTestAccountKey.check()),
+        {"another user",
+         E2EERecoveryKey::openWrap(recoveryWrap, recoveryKey, u"user-7f3b"_s, wrapTestAccountKey.check()),
          Reason::authentication},
         {"another PRF output", E2EEPasskeyWrap::open(passkeyWrap, otherPrf, userId, wrapTestAccountKey.check()),
          Reason::authentication},
@@ -108,10 +111,11 @@ TEST(E2EEAccountKeyWrapTest, OpensOnlyForItsOwnSecretUserMethodAndAccount)
         {"another account's check", E2EERecoveryKey::openWrap(recoveryWrap, recoveryKey, userId, other.check()),
          Reason::key},
         {"no check", E2EEPasskeyWrap::open(passkeyWrap, prfOutput, userId, {}), Reason::key},
-        {"an empty user id", E2EEPasskeyWrap::open(passkeyWrap, prfOutput, {}, wrapTestAccountKey.check()), Reason::context},
+        {"an empty user id", E2EEPasskeyWrap::open(passkeyWrap, prfOutput, {}, wrapTestAccountKey.check()),
+         Reason::context},
     };
 
-    for (const Case &c : cases) {
+    for (const Case& c : cases) {
         ASSERT_FALSE(c.opened) << c.what;
         EXPECT_EQ(c.opened.error().reason, c.reason) << c.what;
     }
@@ -126,8 +130,7 @@ TEST(E2EEAccountKeyWrapTest, AKeyWhoseCheckDiffersIsRefused)
     const auto opened = E2EERecoveryKey::openWrap(recoveryWrap, recoveryKey, userId, check);
 
     ASSERT_FALSE(opened);
-    EXPECT_EQ(opened.error(),
-              (E2EEError{Reason::check, u"The unwrapped account key does not match its check."_s}));
+    EXPECT_EQ(opened.error(), (E2EEError{Reason::check, u"The unwrapped account key does not match its check."_s}));
 }
 
 TEST(E2EEAccountKeyWrapTest, SecretsOfTheWrongLengthAreRefused)
@@ -138,7 +141,8 @@ TEST(E2EEAccountKeyWrapTest, SecretsOfTheWrongLengthAreRefused)
     for (const qsizetype length : {0, 15, 17, 32}) {
         const QByteArray secret(length, 's');
         EXPECT_EQ(wrapTestAccountKey.sealForRecovery(secret, userId).error(), recoveryLength) << length;
-        EXPECT_EQ(E2EERecoveryKey::openWrap(recoveryWrap, secret, userId, wrapTestAccountKey.check()).error(), recoveryLength);
+        EXPECT_EQ(E2EERecoveryKey::openWrap(recoveryWrap, secret, userId, wrapTestAccountKey.check()).error(),
+                  recoveryLength);
     }
     for (const qsizetype length : {0, 16, 31, 33, 64}) {
         const QByteArray secret(length, 's');

@@ -33,17 +33,17 @@ TEST(E2EEBytesTest, ReadsOnlyAcceptableBase64URL)
         {u"Q Q"_s, std::nullopt},
         {u"QQ\n"_s, std::nullopt},
         {u"QQ\t"_s, std::nullopt},
-        {u"\uFF31Q"_s, std::nullopt}, // a full-width letter is not ASCII
+        {u"\uFF31Q"_s, std::nullopt},      // a full-width letter is not ASCII
         {u"\u0661\u0662"_s, std::nullopt}, // nor are digits of another script
         {u"AAEC"_s, QByteArray::fromHex("000102")},
         {u"AAECAw"_s, QByteArray::fromHex("00010203")},
-        {u"QR"_s, QByteArray("A")},   // bits after the last whole byte are dropped
+        {u"QR"_s, QByteArray("A")}, // bits after the last whole byte are dropped
         {u"QUJ"_s, QByteArray("AB")},
         {u"AAEC=A"_s, std::nullopt}, // padding only at the end
         {u"AAE\u0000"_s, std::nullopt},
     };
 
-    for (const auto &c : cases) {
+    for (const auto& c : cases) {
         const auto read = E2EEBytes::data(c.text);
 
         EXPECT_EQ(read, c.bytes) << c.text.toStdString();
@@ -87,7 +87,8 @@ TEST(E2EEBytesTest, EveryByteStringRoundTrips)
         EXPECT_EQ(text.size(), (4 * length + 2) / 3);
         EXPECT_FALSE(text.contains(u'=') || text.contains(u'+') || text.contains(u'/'));
         EXPECT_EQ(E2EEBytes::data(text), bytes);
-        EXPECT_EQ(text, QString::fromLatin1(bytes.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals)));
+        EXPECT_EQ(text,
+                  QString::fromLatin1(bytes.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals)));
     }
 }
 

@@ -30,13 +30,14 @@ TEST(E2EEContextTest, BindsEachFieldInItsPlace)
         {{Kind::analysisFindings, u"u1"_s, u"doc"_s, {}, u"run-3"_s, {}},
          u"quirewell:v1:analysis-findings:u1:doc:run-3"_s},
         // The sender is not consulted for Analysis notes.
-        {{Kind::analysisFindings, u"u1"_s, u"doc"_s, {}, u"r"_s, u"u2"_s}, u"quirewell:v1:analysis-findings:u1:doc:r"_s},
+        {{Kind::analysisFindings, u"u1"_s, u"doc"_s, {}, u"r"_s, u"u2"_s},
+         u"quirewell:v1:analysis-findings:u1:doc:r"_s},
         {{Kind::memberKey, u"u1"_s, u"s"_s, 0, {}, u"u2"_s}, u"quirewell:v1:member-key:u1:s:0:u2"_s},
         {{Kind::content, u"écrivain"_s, u"doc"_s, 1234567890123, {}, {}},
          u"quirewell:v1:content:écrivain:doc:1234567890123"_s},
     };
 
-    for (const auto &c : cases) {
+    for (const auto& c : cases) {
         const auto binding = c.context.binding();
 
         ASSERT_TRUE(binding) << c.expected.toStdString();
@@ -82,7 +83,7 @@ TEST(E2EEContextTest, RefusesContextsThatBreakARule)
         {{Kind::pairing, u"u1"_s, u"p"_s, {}, {}, u""_s}, senderMessage},
     };
 
-    for (const auto &c : cases) {
+    for (const auto& c : cases) {
         const auto binding = c.context.binding();
 
         ASSERT_FALSE(binding) << c.expected.toStdString();

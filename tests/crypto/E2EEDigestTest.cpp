@@ -5,7 +5,10 @@
 
 namespace {
 
-QByteArray hex(const char *text) { return QByteArray::fromHex(text); }
+QByteArray hex(const char* text)
+{
+    return QByteArray::fromHex(text);
+}
 
 TEST(E2EEDigest, KnownAnswers)
 {
@@ -22,9 +25,9 @@ TEST(E2EEDigest, KnownAnswers)
               "b613679a0814d9ec772f95d778c35fc5ff1697c493715653c6c712144292c5ad");
 
     const QByteArray inputKey(22, '\x0b');
-    EXPECT_EQ(E2EEDigest::hkdfSHA256(inputKey, hex("000102030405060708090a0b0c"), hex("f0f1f2f3f4f5f6f7f8f9"), 42)
-                  .toHex(),
-              "3cb25f25faacd57a90434f64d0362f2a2d2d0a90cf1a5a4c5db02d56ecc4c5bf34007208d5b887185865");
+    EXPECT_EQ(
+        E2EEDigest::hkdfSHA256(inputKey, hex("000102030405060708090a0b0c"), hex("f0f1f2f3f4f5f6f7f8f9"), 42).toHex(),
+        "3cb25f25faacd57a90434f64d0362f2a2d2d0a90cf1a5a4c5db02d56ecc4c5bf34007208d5b887185865");
     EXPECT_EQ(E2EEDigest::hkdfSHA256(inputKey, {}, {}, 42).toHex(),
               "8da4e775a563c18f715f802a063c5a31b8a11f5c5ee1879ec3454e5f3c738d2d9d201395faa4b61a96c8");
 }

@@ -22,12 +22,15 @@ namespace {
 using Kind = E2EEEnvelopeKind;
 using Reason = E2EEError::Reason;
 
-E2EEKey newKey() { return *E2EEKey::make(E2EERandom::bytes(16), E2EERandom::bytes(32)); }
+E2EEKey newKey()
+{
+    return *E2EEKey::make(E2EERandom::bytes(16), E2EERandom::bytes(32));
+}
 
 const E2EEContext contentContext{Kind::content, u"user-1"_s, u"doc-1"_s, 3, {}, {}};
 
 // An envelope built by hand around any body, for bodies that sealing never makes.
-QByteArray handSealed(const E2EEKey &key, const E2EEContext &context, quint8 flags, const QByteArray &body)
+QByteArray handSealed(const E2EEKey& key, const E2EEContext& context, quint8 flags, const QByteArray& body)
 {
     QByteArray header;
     header.append(char(1));
@@ -40,14 +43,14 @@ QByteArray handSealed(const E2EEKey &key, const E2EEContext &context, quint8 fla
     return header + E2EEAESGCM::seal(key.key(), nonce, body, QByteArray(header + context.binding()->toUtf8()));
 }
 
-QByteArray rawDeflate(const QByteArray &data)
+QByteArray rawDeflate(const QByteArray& data)
 {
     z_stream stream{};
     deflateInit2(&stream, Z_BEST_COMPRESSION, Z_DEFLATED, -15, 9, Z_RLE); // quick over long runs
     QByteArray out(qsizetype(deflateBound(&stream, uLong(data.size()))), Qt::Uninitialized);
-    stream.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(data.data()));
+    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
     stream.avail_in = uInt(data.size());
-    stream.next_out = reinterpret_cast<Bytef *>(out.data());
+    stream.next_out = reinterpret_cast<Bytef*>(out.data());
     stream.avail_out = uInt(out.size());
     deflate(&stream, Z_FINISH);
     out.truncate(out.size() - stream.avail_out);
@@ -55,7 +58,7 @@ QByteArray rawDeflate(const QByteArray &data)
     return out;
 }
 
-void expectFailure(const std::expected<QByteArray, E2EEError> &result, Reason reason, const QString &message)
+void expectFailure(const std::expected<QByteArray, E2EEError>& result, Reason reason, const QString& message)
 {
     ASSERT_FALSE(result);
     EXPECT_EQ(result.error(), (E2EEError{reason, message}));
@@ -135,7 +138,7 @@ TEST(E2EEEnvelopeTest, SizesFollowFloorAndPadding)
         {10, dek, true, 48 + 16}, // forced on with a floor of 0: the next power of two
     };
 
-    for (const auto &c : cases) {
+    for (const auto& c : cases) {
         const auto sealed = E2EEEnvelope::seal(QByteArray(c.payload, 'p'), key, c.context, false, c.pad);
 
         ASSERT_TRUE(sealed);
@@ -179,8 +182,8 @@ TEST(E2EEEnvelopeTest, ContextFailuresPassThroughSealAndOpen)
 }
 
 struct TamperCase {
-    const char *name;
-    std::function<void(QByteArray &)> change;
+    const char* name;
+    std::function<void(QByteArray&)> change;
     Reason reason;
     QString message;
 };
@@ -191,14 +194,14 @@ TEST(E2EEEnvelopeTest, EveryChangeToAnEnvelopeIsRefused)
     const E2EEContext meta{Kind::meta, u"user-1"_s, u"doc-1"_s, 3, {}, {}};
     const QByteArray sealed = *E2EEEnvelope::seal("The title", key, meta, true); // flags 3
     const QString authentication = u"The envelope does not authenticate for this key and context."_s;
-    const auto setByte = [](qsizetype i, char value) { return [=](QByteArray &e) { e[i] = value; }; };
-    const auto flipByte = [](qsizetype i) { return [=](QByteArray &e) { e[i < 0 ? e.size() + i : i] ^= 0x01; }; };
+    const auto setByte = [](qsizetype i, char value) { return [=](QByteArray& e) { e[i] = value; }; };
+    const auto flipByte = [](qsizetype i) { return [=](QByteArray& e) { e[i < 0 ? e.size() + i : i] ^= 0x01; }; };
 
     const std::vector<TamperCase> cases{
-        {"47 bytes", [](QByteArray &e) { e.truncate(47); }, Reason::malformed, u"The envelope is too short."_s},
-        {"47 zero bytes", [](QByteArray &e) { e = QByteArray(47, '\0'); }, Reason::malformed,
+        {"47 bytes", [](QByteArray& e) { e.truncate(47); }, Reason::malformed, u"The envelope is too short."_s},
+        {"47 zero bytes", [](QByteArray& e) { e = QByteArray(47, '\0'); }, Reason::malformed,
          u"The envelope is too short."_s},
-        {"empty", [](QByteArray &e) { e.clear(); }, Reason::malformed, u"The envelope is too short."_s},
+        {"empty", [](QByteArray& e) { e.clear(); }, Reason::malformed, u"The envelope is too short."_s},
         {"version 2", setByte(0, 2), Reason::version, u"Envelope version 2 is not one this build can open."_s},
         {"version 0", setByte(0, 0), Reason::version, u"Envelope version 0 is not one this build can open."_s},
         {"suite 2", setByte(1, 2), Reason::suite, u"Envelope suite 2 is not one this build can open."_s},
@@ -220,11 +223,11 @@ TEST(E2EEEnvelopeTest, EveryChangeToAnEnvelopeIsRefused)
         {"last ciphertext byte", flipByte(-17), Reason::authentication, authentication},
         {"first tag byte", flipByte(-16), Reason::authentication, authentication},
         {"last tag byte", flipByte(-1), Reason::authentication, authentication},
-        {"a byte added", [](QByteArray &e) { e.append('\0'); }, Reason::authentication, authentication},
-        {"a byte removed", [](QByteArray &e) { e.chop(1); }, Reason::authentication, authentication},
+        {"a byte added", [](QByteArray& e) { e.append('\0'); }, Reason::authentication, authentication},
+        {"a byte removed", [](QByteArray& e) { e.chop(1); }, Reason::authentication, authentication},
     };
 
-    for (const auto &c : cases) {
+    for (const auto& c : cases) {
         QByteArray tampered = sealed;
         c.change(tampered);
 
@@ -241,25 +244,25 @@ TEST(E2EEEnvelopeTest, EveryChangeToTheContextIsRefused)
     const QByteArray content = *E2EEEnvelope::seal("body", key, contentContext, true);
     const QByteArray notes = *E2EEEnvelope::seal("notes", key, analysis, true, true);
     const QByteArray box = *E2EEEnvelope::seal(QByteArray(48, 'k'), key, member, false);
-    const auto changed = [](E2EEContext context, const std::function<void(E2EEContext &)> &change) {
+    const auto changed = [](E2EEContext context, const std::function<void(E2EEContext&)>& change) {
         change(context);
         return context;
     };
     const QString authentication = u"The envelope does not authenticate for this key and context."_s;
 
     const std::vector<std::pair<QByteArray, E2EEContext>> cases{
-        {content, changed(contentContext, [](auto &c) { c.userId = u"user-2"_s; })},
-        {content, changed(contentContext, [](auto &c) { c.objectId = u"doc-2"_s; })},
-        {content, changed(contentContext, [](auto &c) { c.revision = 4; })},
-        {content, changed(contentContext, [](auto &c) { c.revision.reset(); })},
-        {notes, changed(analysis, [](auto &c) { c.runId = u"run-2"_s; })},
-        {notes, changed(analysis, [](auto &c) { c.userId = u"user-2"_s; })},
-        {box, changed(member, [](auto &c) { c.senderUserId = u"user-3"_s; })},
-        {box, changed(member, [](auto &c) { c.revision = 5; })},
-        {box, changed(member, [](auto &c) { c.objectId = u"script-2"_s; })},
+        {content, changed(contentContext, [](auto& c) { c.userId = u"user-2"_s; })},
+        {content, changed(contentContext, [](auto& c) { c.objectId = u"doc-2"_s; })},
+        {content, changed(contentContext, [](auto& c) { c.revision = 4; })},
+        {content, changed(contentContext, [](auto& c) { c.revision.reset(); })},
+        {notes, changed(analysis, [](auto& c) { c.runId = u"run-2"_s; })},
+        {notes, changed(analysis, [](auto& c) { c.userId = u"user-2"_s; })},
+        {box, changed(member, [](auto& c) { c.senderUserId = u"user-3"_s; })},
+        {box, changed(member, [](auto& c) { c.revision = 5; })},
+        {box, changed(member, [](auto& c) { c.objectId = u"script-2"_s; })},
     };
 
-    for (const auto &[envelope, context] : cases) {
+    for (const auto& [envelope, context] : cases) {
         expectFailure(E2EEEnvelope::open(envelope, key, context), Reason::authentication, authentication);
     }
     EXPECT_TRUE(E2EEEnvelope::open(content, key, contentContext));
@@ -305,7 +308,7 @@ TEST(E2EEEnvelopeTest, DamagedPaddingIsMalformed)
     const E2EEKey key = newKey();
     const QString damaged = u"The envelope's padding is damaged."_s;
 
-    for (const QByteArray &body : {QByteArray(), QByteArray(256, '\0'), QByteArray("body\x81\0\0", 7)}) {
+    for (const QByteArray& body : {QByteArray(), QByteArray(256, '\0'), QByteArray("body\x81\0\0", 7)}) {
         expectFailure(E2EEEnvelope::open(handSealed(key, contentContext, 0x02, body), key, contentContext),
                       Reason::malformed, damaged);
     }
@@ -322,8 +325,7 @@ TEST(E2EEEnvelopeTest, OpensAnyRawDeflateStream)
     EXPECT_EQ(E2EEEnvelope::open(handSealed(key, contentContext, 0x01, rawDeflate(longText)), key, contentContext),
               longText);
     // Some compressors write nothing for an empty payload.
-    EXPECT_EQ(E2EEEnvelope::open(handSealed(key, contentContext, 0x03, E2EEPadding::pad({}, 0)), key,
-                                 contentContext),
+    EXPECT_EQ(E2EEEnvelope::open(handSealed(key, contentContext, 0x03, E2EEPadding::pad({}, 0)), key, contentContext),
               QByteArray());
 }
 
@@ -335,7 +337,7 @@ TEST(E2EEEnvelopeTest, BodiesThatDoNotInflateAreRefused)
 
     const std::vector<QByteArray> bodies{stream.first(stream.size() / 2), stream + "trailing",
                                          QByteArray("not deflate"), QByteArray::fromHex("ff")};
-    for (const QByteArray &body : bodies) {
+    for (const QByteArray& body : bodies) {
         expectFailure(E2EEEnvelope::open(handSealed(key, contentContext, 0x01, body), key, contentContext),
                       Reason::compression, doesNotInflate);
     }

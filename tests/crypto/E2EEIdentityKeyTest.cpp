@@ -32,7 +32,8 @@ QByteArray sealedAsIdentityKey(QByteArrayView payload, QByteArrayView publicKey)
 
 TEST(E2EEIdentityKeyTest, KeyIdIsTheHashPrefixOfThePublicKey)
 {
-    const QByteArray publicKey = QByteArray::fromHex("8520f0098930a754748b7ddcb43ef75a0dbf3a0d26381af4eba4a98eaa9b4e6a");
+    const QByteArray publicKey =
+        QByteArray::fromHex("8520f0098930a754748b7ddcb43ef75a0dbf3a0d26381af4eba4a98eaa9b4e6a");
 
     const QByteArray keyId = E2EEIdentityKey::keyId(publicKey);
 
@@ -97,21 +98,31 @@ TEST(E2EEIdentityKeyTest, RefusesWhatDoesNotMatch)
     const auto theirs = E2EEIdentityKey::create(account, writer);
     ASSERT_TRUE(mine && theirs);
     const QByteArray theirPrivate = theirs->privateKey.raw();
-    const std::vector<std::tuple<const char *, QByteArray, QByteArray, E2EEError>> cases{
-        {"another pair's private half", sealedAsIdentityKey(theirPrivate, mine->publicKey), mine->publicKey,
+    const std::vector<std::tuple<const char*, QByteArray, QByteArray, E2EEError>> cases{
+        {"another pair's private half",
+         sealedAsIdentityKey(theirPrivate, mine->publicKey),
+         mine->publicKey,
          {E2EEError::Reason::check, u"The sealed identity key is not the private half of this public key."_s}},
-        {"31 bytes inside", sealedAsIdentityKey(theirPrivate.first(31), mine->publicKey), mine->publicKey,
+        {"31 bytes inside",
+         sealedAsIdentityKey(theirPrivate.first(31), mine->publicKey),
+         mine->publicKey,
          {E2EEError::Reason::malformed, u"A sealed identity key holds 32 bytes."_s}},
-        {"nothing inside", sealedAsIdentityKey({}, mine->publicKey), mine->publicKey,
+        {"nothing inside",
+         sealedAsIdentityKey({}, mine->publicKey),
+         mine->publicKey,
          {E2EEError::Reason::malformed, u"A sealed identity key holds 32 bytes."_s}},
         // Refused before any decryption: the envelope here is not even one.
-        {"33-byte public key", QByteArray(3, 'x'), mine->publicKey + 'x',
+        {"33-byte public key",
+         QByteArray(3, 'x'),
+         mine->publicKey + 'x',
          {E2EEError::Reason::key, u"An identity public key is 32 bytes."_s}},
-        {"empty public key", mine->sealed, QByteArray(),
+        {"empty public key",
+         mine->sealed,
+         QByteArray(),
          {E2EEError::Reason::key, u"An identity public key is 32 bytes."_s}},
     };
 
-    for (const auto &[name, sealed, publicKey, error] : cases)
+    for (const auto& [name, sealed, publicKey, error] : cases)
         EXPECT_EQ(E2EEIdentityKey::open(sealed, account, writer, publicKey).error(), error) << name;
 }
 

@@ -8,7 +8,7 @@
 
 namespace {
 
-bool isGCMCase(const VectorRecord &record, int tagBits)
+bool isGCMCase(const VectorRecord& record, int tagBits)
 {
     return record.text("[Keylen]") == "256" && record.text("[IVlen]") == "96"
         && record.text("[Taglen]") == QByteArray::number(tagBits);
@@ -19,7 +19,7 @@ TEST(E2EEKnownAnswerTest, AESGCMSealsNISTVectors)
     const auto records = readVectorFile(QStringLiteral("ciphers/AES/GCM/gcmEncryptExtIV256.rsp"));
     int checked = 0;
 
-    for (const auto &r : records) {
+    for (const auto& r : records) {
         if (!isGCMCase(r, 128))
             continue;
         const QByteArray sealed = E2EEAESGCM::seal(r.bytes("Key"), r.bytes("IV"), r.bytes("PT"), r.bytes("AAD"));
@@ -43,11 +43,11 @@ TEST(E2EEKnownAnswerTest, AESGCMOpensNISTVectorsAndRefusesEveryFailure)
     int opened = 0;
     int refused = 0;
 
-    for (const auto &r : records) {
+    for (const auto& r : records) {
         if (!isGCMCase(r, 128))
             continue;
-        const auto plain = E2EEAESGCM::open(r.bytes("Key"), r.bytes("IV"), QByteArray(r.bytes("CT") + r.bytes("Tag")),
-                                            r.bytes("AAD"));
+        const auto plain =
+            E2EEAESGCM::open(r.bytes("Key"), r.bytes("IV"), QByteArray(r.bytes("CT") + r.bytes("Tag")), r.bytes("AAD"));
 
         if (r.has("FAIL")) {
             EXPECT_FALSE(plain) << "line " << r.line;
@@ -68,11 +68,11 @@ TEST(E2EEKnownAnswerTest, AESGCMRefusesTruncatedTags)
     const auto records = readVectorFile(QStringLiteral("ciphers/AES/GCM/gcmDecrypt256.rsp"));
     int checked = 0;
 
-    for (const auto &r : records) {
+    for (const auto& r : records) {
         if (r.text("[Keylen]") != "256" || r.text("[IVlen]") != "96" || r.text("[Taglen]") == "128")
             continue;
-        EXPECT_FALSE(E2EEAESGCM::open(r.bytes("Key"), r.bytes("IV"), QByteArray(r.bytes("CT") + r.bytes("Tag")),
-                                      r.bytes("AAD")))
+        EXPECT_FALSE(
+            E2EEAESGCM::open(r.bytes("Key"), r.bytes("IV"), QByteArray(r.bytes("CT") + r.bytes("Tag")), r.bytes("AAD")))
             << "line " << r.line;
         ++checked;
     }
@@ -85,7 +85,7 @@ TEST(E2EEKnownAnswerTest, HKDFMatchesRFC5869)
     const auto records = readVectorFile(QStringLiteral("KDF/rfc-5869-HKDF-SHA256.txt"));
 
     ASSERT_EQ(records.size(), 3u);
-    for (const auto &r : records) {
+    for (const auto& r : records) {
         ASSERT_EQ(r.text("Hash"), "SHA-256");
 
         const QByteArray output =
@@ -100,9 +100,8 @@ TEST(E2EEKnownAnswerTest, HMACMatchesRFC4231)
     const auto records = readVectorFile(QStringLiteral("HMAC/rfc-4231-sha256.txt"));
 
     ASSERT_EQ(records.size(), 6u);
-    for (const auto &r : records) {
-        EXPECT_EQ(E2EEDigest::hmacSHA256(r.bytes("Key"), r.bytes("Msg")).toHex(), r.text("MD"))
-            << "line " << r.line;
+    for (const auto& r : records) {
+        EXPECT_EQ(E2EEDigest::hmacSHA256(r.bytes("Key"), r.bytes("Msg")).toHex(), r.text("MD")) << "line " << r.line;
     }
 }
 

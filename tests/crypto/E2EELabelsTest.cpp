@@ -35,18 +35,9 @@ TEST(E2EELabelsTest, DerivationLabelsArePurposeSlashVersionAndDistinct)
 {
     // One label per line, so labels added side by side merge without a fight.
     const std::string_view all[] = {
-        E2EELabels::accountCheck,
-        E2EELabels::lineage,
-        E2EELabels::folderIndex,
-        E2EELabels::noteId,
-        E2EELabels::analysisNotes,
-        E2EELabels::identityKeyWrap,
-        E2EELabels::memberKeyWrap,
-        E2EELabels::recoveryWrap,
-        E2EELabels::passkeyWrap,
-        E2EELabels::pairing,
-        E2EELabels::dekWrap,
-        E2EELabels::folderName,
+        E2EELabels::accountCheck,  E2EELabels::lineage,         E2EELabels::folderIndex,   E2EELabels::noteId,
+        E2EELabels::analysisNotes, E2EELabels::identityKeyWrap, E2EELabels::memberKeyWrap, E2EELabels::recoveryWrap,
+        E2EELabels::passkeyWrap,   E2EELabels::pairing,         E2EELabels::dekWrap,       E2EELabels::folderName,
     };
     const std::set<std::string_view> labels(std::begin(all), std::end(all));
 

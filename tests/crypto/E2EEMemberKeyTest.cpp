@@ -33,10 +33,11 @@ constexpr qint64 generation = 3;
 
 QByteArray sealedBox()
 {
-    return *E2EEMemberKey::seal(scriptKey, sender, recipient.publicKey(), senderId, recipientId, documentId, generation);
+    return *E2EEMemberKey::seal(scriptKey, sender, recipient.publicKey(), senderId, recipientId, documentId,
+                                generation);
 }
 
-std::expected<E2EEKey, E2EEError> openAs(QByteArrayView box, const E2EEX25519::PrivateKey &identity = recipient,
+std::expected<E2EEKey, E2EEError> openAs(QByteArrayView box, const E2EEX25519::PrivateKey& identity = recipient,
                                          QByteArrayView expectedSender = sender.publicKey())
 {
     return E2EEMemberKey::open(box, identity, expectedSender, senderId, recipientId, documentId, generation);
@@ -100,10 +101,12 @@ TEST(E2EEMemberKeyTest, LayoutAndDerivationAsDocumented)
     // Rebuild the wrapping key from the parts alone, as another client would, and open the envelope with it.
     const QByteArray box = sealedBox();
     const QByteArray ephemeral = box.first(32);
-    const QByteArray secrets = *E2EEX25519::sharedSecret(recipient, ephemeral)
-        + *E2EEX25519::sharedSecret(recipient, sender.publicKey());
+    const QByteArray secrets =
+        *E2EEX25519::sharedSecret(recipient, ephemeral) + *E2EEX25519::sharedSecret(recipient, sender.publicKey());
     const QByteArray salt = ephemeral + recipient.publicKey() + sender.publicKey();
-    const QByteArray wrapping = E2EEDigest::hkdfSHA256(secrets, salt, QByteArrayView(E2EELabels::memberKeyWrap.data(), qsizetype(E2EELabels::memberKeyWrap.size())), 32);
+    const QByteArray wrapping = E2EEDigest::hkdfSHA256(
+        secrets, salt, QByteArrayView(E2EELabels::memberKeyWrap.data(), qsizetype(E2EELabels::memberKeyWrap.size())),
+        32);
     const QByteArray recipientKeyId = E2EEDigest::sha256(recipient.publicKey()).first(16);
 
     const auto header = E2EEMemberKey::header(box);
@@ -125,7 +128,8 @@ TEST(E2EEMemberKeyTest, RefusesBoxesOfAnotherLengthBeforeAnyCryptography)
     const E2EEError wrongLength{E2EEError::Reason::malformed, u"A member key box is 160 bytes."_s};
     const QByteArray box = sealedBox();
 
-    for (const QByteArray &bad : std::vector<QByteArray>{box.first(159), box + 'x', QByteArray(), QByteArray(161, '\0')}) {
+    for (const QByteArray& bad :
+         std::vector<QByteArray>{box.first(159), box + 'x', QByteArray(), QByteArray(161, '\0')}) {
         EXPECT_EQ(openAs(bad).error(), wrongLength) << bad.size();
         EXPECT_EQ(E2EEMemberKey::header(bad).error(), wrongLength) << bad.size();
     }
@@ -150,14 +154,17 @@ TEST(E2EEMemberKeyTest, RefusesTheWrongRecipientOrSender)
 TEST(E2EEMemberKeyTest, RefusesABoxMovedToAnotherContext)
 {
     const QByteArray box = sealedBox();
-    const auto open = [&](const QString &senderUser, const QString &recipientUser, const QString &document, qint64 g) {
+    const auto open = [&](const QString& senderUser, const QString& recipientUser, const QString& document, qint64 g) {
         return E2EEMemberKey::open(box, recipient, sender.publicKey(), senderUser, recipientUser, document, g);
     };
 
-    EXPECT_EQ(open(senderId, recipientId, documentId, generation + 1).error().reason, E2EEError::Reason::authentication);
+    EXPECT_EQ(open(senderId, recipientId, documentId, generation + 1).error().reason,
+              E2EEError::Reason::authentication);
     EXPECT_EQ(open(senderId, recipientId, u"doc-2"_s, generation).error().reason, E2EEError::Reason::authentication);
-    EXPECT_EQ(open(u"user-other"_s, recipientId, documentId, generation).error().reason, E2EEError::Reason::authentication);
-    EXPECT_EQ(open(senderId, u"user-other"_s, documentId, generation).error().reason, E2EEError::Reason::authentication);
+    EXPECT_EQ(open(u"user-other"_s, recipientId, documentId, generation).error().reason,
+              E2EEError::Reason::authentication);
+    EXPECT_EQ(open(senderId, u"user-other"_s, documentId, generation).error().reason,
+              E2EEError::Reason::authentication);
     EXPECT_EQ(open(senderId, recipientId, documentId, -1).error().reason, E2EEError::Reason::context);
     EXPECT_TRUE(open(senderId, recipientId, documentId, generation));
 }
@@ -174,10 +181,12 @@ TEST(E2EEMemberKeyTest, RefusesTamperedBoxes)
     zeroEphemeral.replace(0, 32, QByteArray(32, '\0'));
     QByteArray orderEight = box;
     orderEight.replace(0, 32, QByteArray::fromHex("e0eb7a7c3b41b8ae1656e3faf19fc46ada098deb9c32b1fd866205165f49b800"));
-    const std::vector<std::tuple<const char *, QByteArray, E2EEError::Reason, QString>> cases{
+    const std::vector<std::tuple<const char*, QByteArray, E2EEError::Reason, QString>> cases{
         {"ephemeral key bit", changed(5, char(box[5] ^ 0x01)), E2EEError::Reason::authentication, {}},
-        {"zero ephemeral key", zeroEphemeral, E2EEError::Reason::key, u"That X25519 public key is a low-order point."_s},
-        {"ephemeral key of order 8", orderEight, E2EEError::Reason::key, u"That X25519 public key is a low-order point."_s},
+        {"zero ephemeral key", zeroEphemeral, E2EEError::Reason::key,
+         u"That X25519 public key is a low-order point."_s},
+        {"ephemeral key of order 8", orderEight, E2EEError::Reason::key,
+         u"That X25519 public key is a low-order point."_s},
         {"envelope version", changed(64, '\x02'), E2EEError::Reason::version, {}},
         {"envelope kind", changed(66, '\x0C'), E2EEError::Reason::kind,
          u"Expected a member-key envelope, but this one holds identity-key."_s},
@@ -188,7 +197,7 @@ TEST(E2EEMemberKeyTest, RefusesTamperedBoxes)
         {"tag", changed(159, char(box[159] ^ 0x80)), E2EEError::Reason::authentication, {}},
     };
 
-    for (const auto &[name, tampered, reason, message] : cases) {
+    for (const auto& [name, tampered, reason, message] : cases) {
         const auto opened = openAs(tampered);
         ASSERT_FALSE(opened) << name;
         EXPECT_EQ(opened.error().reason, reason) << name << ": " << opened.error().message.toStdString();
@@ -207,7 +216,8 @@ TEST(E2EEMemberKeyTest, RefusesAnAuthenticBoxHoldingAnotherLength)
         + *E2EEX25519::sharedSecret(sender, recipient.publicKey());
     const QByteArray salt = ephemeral.publicKey() + recipient.publicKey() + sender.publicKey();
     const QByteArray wrapping = E2EEDigest::hkdfSHA256(
-        secrets, salt, QByteArrayView(E2EELabels::memberKeyWrap.data(), qsizetype(E2EELabels::memberKeyWrap.size())), 32);
+        secrets, salt, QByteArrayView(E2EELabels::memberKeyWrap.data(), qsizetype(E2EELabels::memberKeyWrap.size())),
+        32);
     const QByteArray nonce(12, '\x33');
     const QByteArray header = QByteArray::fromHex("01010b01") + E2EEIdentityKey::keyId(recipient.publicKey()) + nonce;
     const QByteArray body = QByteArray::fromHex("012b00d4ff") + QByteArray(43, '\x2A');
@@ -227,13 +237,15 @@ TEST(E2EEMemberKeyTest, SealRefusesWrongSizes)
                                   generation)
                   .error(),
               (E2EEError{E2EEError::Reason::key, u"An identity public key is 32 bytes."_s}));
-    EXPECT_EQ(E2EEMemberKey::seal(*shortId, sender, recipient.publicKey(), senderId, recipientId, documentId, generation)
-                  .error(),
-              (E2EEError{E2EEError::Reason::key, u"A shared script's key is 48 bytes, id and key."_s}));
-    EXPECT_EQ(E2EEMemberKey::seal(scriptKey, sender, QByteArray(32, '\0'), senderId, recipientId, documentId, generation)
-                  .error()
-                  .message,
-              u"That X25519 public key is a low-order point."_s);
+    EXPECT_EQ(
+        E2EEMemberKey::seal(*shortId, sender, recipient.publicKey(), senderId, recipientId, documentId, generation)
+            .error(),
+        (E2EEError{E2EEError::Reason::key, u"A shared script's key is 48 bytes, id and key."_s}));
+    EXPECT_EQ(
+        E2EEMemberKey::seal(scriptKey, sender, QByteArray(32, '\0'), senderId, recipientId, documentId, generation)
+            .error()
+            .message,
+        u"That X25519 public key is a low-order point."_s);
 }
 
 } // namespace

@@ -36,7 +36,7 @@ TEST(E2EEPaddingTest, PaddedLengths)
         {12'566'528, 4096, 12'566'529},
     };
 
-    for (const auto &c : cases) {
+    for (const auto& c : cases) {
         EXPECT_EQ(E2EEPadding::paddedLength(c.length, c.floor), c.padded) << c.length << " floor " << c.floor;
     }
 }
@@ -53,7 +53,11 @@ TEST(E2EEPaddingTest, PadsWithMarkerThenZeros)
 TEST(E2EEPaddingTest, RemovesOnlyTheLastMarker)
 {
     const std::vector<std::pair<QByteArray, std::optional<QByteArray>>> cases{
-        {QByteArray("ab\x80" "cd\x80\0\0", 8), QByteArray("ab\x80" "cd")},
+        {QByteArray("ab\x80"
+                    "cd\x80\0\0",
+                    8),
+         QByteArray("ab\x80"
+                    "cd")},
         {QByteArray("\x80\x80", 2), QByteArray("\x80")},
         {QByteArray("\x80"), QByteArray()},
         {QByteArray("abc\x80"), QByteArray("abc")},
@@ -64,7 +68,7 @@ TEST(E2EEPaddingTest, RemovesOnlyTheLastMarker)
         {QByteArray("abc"), std::nullopt},
     };
 
-    for (const auto &[padded, expected] : cases) {
+    for (const auto& [padded, expected] : cases) {
         const auto unpadded = E2EEPadding::unpad(padded);
 
         if (expected) {

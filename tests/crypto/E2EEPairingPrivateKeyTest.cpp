@@ -19,7 +19,7 @@ const E2EEError NotAPoint{E2EEError::Reason::key, u"The other device's public ke
 using Vector = QHash<QByteArray, QByteArray>;
 
 // The records of one curve's section of a CAVS ".fax" file: "NAME = value" lines, a blank line between.
-QList<Vector> section(const QString &fileName, QByteArrayView header)
+QList<Vector> section(const QString& fileName, QByteArrayView header)
 {
     QFile file(VectorFolder + fileName);
     if (!file.open(QIODevice::ReadOnly))
@@ -44,24 +44,24 @@ QList<Vector> section(const QString &fileName, QByteArrayView header)
     return records;
 }
 
-QByteArray point(const Vector &v, QByteArrayView who)
+QByteArray point(const Vector& v, QByteArrayView who)
 {
     return '\x04' + QByteArray::fromHex(v.value("Qs" + who + 'x')) + QByteArray::fromHex(v.value("Qs" + who + 'y'));
 }
 
-QByteArray scalar(const Vector &v, QByteArrayView who)
+QByteArray scalar(const Vector& v, QByteArrayView who)
 {
     return QByteArray::fromHex(v.value("ds" + who));
 }
 
 // The number in "Result = F (5 - IUT's Static public key X fails PKV 5.6.2.5)".
-int resultCode(const Vector &v)
+int resultCode(const Vector& v)
 {
     const QByteArray result = v.value("Result");
     return result.mid(result.indexOf('(') + 1).split(' ').value(0).toInt();
 }
 
-std::expected<QByteArray, E2EEError> agree(const QByteArray &privateScalar, const QByteArray &otherPoint)
+std::expected<QByteArray, E2EEError> agree(const QByteArray& privateScalar, const QByteArray& otherPoint)
 {
     const auto key = E2EEPairingPrivateKey::fromPrivateScalar(privateScalar);
     if (!key)
@@ -72,11 +72,11 @@ std::expected<QByteArray, E2EEError> agree(const QByteArray &privateScalar, cons
 TEST(E2EEPairingPrivateKeyTest, NISTKeyAgreementValidityVectors)
 {
     int checked = 0;
-    for (const QString &file : {u"KASValidityTest_ECCStaticUnified_NOKC_ZZOnly_init.fax"_s,
+    for (const QString& file : {u"KASValidityTest_ECCStaticUnified_NOKC_ZZOnly_init.fax"_s,
                                 u"KASValidityTest_ECCStaticUnified_NOKC_ZZOnly_resp.fax"_s}) {
         const QList<Vector> vectors = section(file, "[EC - SHA256]");
         ASSERT_EQ(vectors.size(), 30) << file.toStdString();
-        for (const Vector &v : vectors) {
+        for (const Vector& v : vectors) {
             SCOPED_TRACE(QString(file + u" COUNT "_s + QString::fromLatin1(v.value("COUNT"))).toStdString());
             const QByteArray z = QByteArray::fromHex(v.value("Z"));
             const auto iut = agree(scalar(v, "IUT"), point(v, "CAVS"));
@@ -154,8 +154,7 @@ TEST(E2EEPairingPrivateKeyTest, FreshKeysAgreeAndDiffer)
 
 TEST(E2EEPairingPrivateKeyTest, PrivateScalarMustBeInRange)
 {
-    const QByteArray order =
-        QByteArray::fromHex("ffffffff00000000ffffffffffffffffbce6faada7179e84f3b9cac2fc632551");
+    const QByteArray order = QByteArray::fromHex("ffffffff00000000ffffffffffffffffbce6faada7179e84f3b9cac2fc632551");
     QByteArray belowOrder = order;
     belowOrder[31] = char(belowOrder[31] - 1);
 
@@ -170,7 +169,7 @@ TEST(E2EEPairingPrivateKeyTest, WrapKeyIsHKDFOfTheSharedSecretUnderThePairingLab
     // KAS P-256, initiator file, COUNT 2 (correct): HKDF-SHA256(Z, empty salt, "pair/v1"), worked out apart.
     const QList<Vector> vectors = section(u"KASValidityTest_ECCStaticUnified_NOKC_ZZOnly_init.fax"_s, "[EC - SHA256]");
     ASSERT_GT(vectors.size(), 2);
-    const Vector &v = vectors[2];
+    const Vector& v = vectors[2];
     ASSERT_EQ(v.value("COUNT"), "2");
     const auto iut = E2EEPairingPrivateKey::fromPrivateScalar(scalar(v, "IUT"));
     const auto cavs = E2EEPairingPrivateKey::fromPrivateScalar(scalar(v, "CAVS"));

@@ -45,7 +45,7 @@ TEST(E2EEPairingTest, CodeOfDigestPrefix)
         {QByteArray::fromHex("000f4240"), u"000000"_s}, // exactly 1,000,000
     };
 
-    for (const auto &[digest, code] : cases)
+    for (const auto& [digest, code] : cases)
         EXPECT_EQ(E2EEPairing::codeOfDigest(digest), code) << digest.toHex().toStdString();
 }
 
@@ -56,7 +56,7 @@ TEST(E2EEPairingTest, RefusesKeysOfAnotherForm)
     compressedPrefix[0] = '\x02';
     const std::vector<QByteArray> badKeys{requester.first(64), requester + 'x', compressedPrefix, QByteArray()};
 
-    for (const QByteArray &bad : badKeys) {
+    for (const QByteArray& bad : badKeys) {
         EXPECT_EQ(E2EEPairing::commitment(bad, nonce).error(), refused) << bad.size();
         EXPECT_EQ(E2EEPairing::code(bad, approver, nonce).error(), refused);
         EXPECT_EQ(E2EEPairing::code(requester, bad, nonce).error(), refused);

@@ -60,12 +60,12 @@ TEST(E2EERecoveryKeyTest, ForgivesHowTheWriterTypesIt)
         u"000G‐40R4‑0M30‒E209―185G_R38E.1YZ4"_s, // the other dashes, low line, full stop
         u"000G40R40M30E209185GR38E1YZ4"_s,
         u"\u00A0000G\u3000 40R4-0M30-E209-185G-R38E-1YZ4\u2028"_s, // no-break, ideographic, line separator
-        u"OOOG-4OR4-OM3O-E2O9-I85G-R38E-lYZ4"_s,   // O for 0, I and l for 1
+        u"OOOG-4OR4-OM3O-E2O9-I85G-R38E-lYZ4"_s,                   // O for 0, I and l for 1
         u"oooG-4oR4-oM3o-E2o9-L85G-R38E-iYZ4"_s,
         fullWidth,
     };
 
-    for (const QString &text : typed)
+    for (const QString& text : typed)
         EXPECT_EQ(E2EERecoveryKey::parse(text), counting) << text.toStdString();
 }
 
@@ -89,7 +89,7 @@ TEST(E2EERecoveryKeyTest, CatchesTypingErrors)
         {u"100G-40R4-0M30-E209-185G-R38E-1YZ4"_s, ParseFailure::checksumMismatch},
     };
 
-    for (const Case &c : cases)
+    for (const Case& c : cases)
         EXPECT_EQ(E2EERecoveryKey::parse(c.text), std::unexpected(c.failure)) << c.text.toStdString();
 }
 
@@ -113,16 +113,12 @@ TEST(E2EERecoveryKeyTest, AnyChangeInTheLastTwoSymbolsBreaksTheChecksum)
 TEST(E2EERecoveryKeyTest, NormalizedKeepsLettersAndNumbersReadAsSymbols)
 {
     const std::vector<std::pair<QString, QString>> cases{
-        {u"1yz4"_s, u"1YZ4"_s},
-        {u"r38e-1yz4"_s, u"R38E1YZ4"_s},
-        {u" o i l O I L "_s, u"011011"_s},
-        {u"u*#é"_s, u"UÉ"_s},
-        {u"straße"_s, u"STRASSE"_s},
-        {u"- – \n"_s, u""_s},
+        {u"1yz4"_s, u"1YZ4"_s}, {u"r38e-1yz4"_s, u"R38E1YZ4"_s}, {u" o i l O I L "_s, u"011011"_s},
+        {u"u*#é"_s, u"UÉ"_s},   {u"straße"_s, u"STRASSE"_s},     {u"- – \n"_s, u""_s},
         {u""_s, u""_s},
     };
 
-    for (const auto &[typed, expected] : cases)
+    for (const auto& [typed, expected] : cases)
         EXPECT_EQ(E2EERecoveryKey::normalized(typed), expected) << typed.toStdString();
 }
 

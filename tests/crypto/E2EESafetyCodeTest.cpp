@@ -18,7 +18,7 @@ const Party alice{u"alice"_s, alicePublic};
 const Party bob{u"bob"_s, bobPublic};
 
 // The six groups a party shows, read from a code with a partner whose id sorts after every other.
-QString groupsOf(const Party &party)
+QString groupsOf(const Party& party)
 {
     const auto code = E2EESafetyCode::code(party, Party{u"\U0010FFFF"_s, alicePublic});
     return code ? code->left(35) : QString();
@@ -47,10 +47,11 @@ TEST(E2EESafetyCodeTest, OrdersUserIdsByUTF8Bytes)
 {
     // Each pair in byte order: not numeric, not locale, a proper prefix first.
     const std::vector<std::pair<QString, QString>> ordered{
-        {u"u1"_s, u"u10"_s}, {u"u10"_s, u"u2"_s}, {u"Z"_s, u"a"_s}, {u"z"_s, u"é"_s}, {u""_s, u"a"_s}, {u"\uFFFD"_s, u"\U0001F600"_s},
+        {u"u1"_s, u"u10"_s}, {u"u10"_s, u"u2"_s}, {u"Z"_s, u"a"_s},
+        {u"z"_s, u"é"_s},    {u""_s, u"a"_s},     {u"\uFFFD"_s, u"\U0001F600"_s},
     };
 
-    for (const auto &[low, high] : ordered) {
+    for (const auto& [low, high] : ordered) {
         const Party first{low, alicePublic};
         const Party second{high, bobPublic};
         const QString expected = groupsOf(first) + u' ' + groupsOf(second);
@@ -84,12 +85,13 @@ TEST(E2EESafetyCodeTest, HashesUserIdsWithoutNormalising)
 TEST(E2EESafetyCodeTest, Refusals)
 {
     const E2EEError badKey{E2EEError::Reason::key, u"An identity public key is 32 bytes."_s};
-    const E2EEError badId{E2EEError::Reason::context, u"A safety code's userId must be well-formed text with no U+0000."_s};
+    const E2EEError badId{E2EEError::Reason::context,
+                          u"A safety code's userId must be well-formed text with no U+0000."_s};
     const E2EEError sameWriter{E2EEError::Reason::context, u"A safety code compares two different writers."_s};
     const Party shortKey{u"carol"_s, bobPublic.first(31)};
     const Party nulInId{u"car\0ol"_s, bobPublic};
     const Party loneSurrogate{QString(QChar(0xD800)), bobPublic};
-    const std::vector<std::tuple<const char *, Party, Party, E2EEError>> cases{
+    const std::vector<std::tuple<const char*, Party, Party, E2EEError>> cases{
         {"31-byte key", alice, shortKey, badKey},
         {"33-byte key", Party{u"carol"_s, bobPublic + 'x'}, alice, badKey},
         {"U+0000 in the id", nulInId, alice, badId},
@@ -100,7 +102,7 @@ TEST(E2EESafetyCodeTest, Refusals)
         {"first party's error first, swapped", nulInId, shortKey, badId},
     };
 
-    for (const auto &[name, first, second, error] : cases)
+    for (const auto& [name, first, second, error] : cases)
         EXPECT_EQ(E2EESafetyCode::code(first, second).error(), error) << name;
 }
 

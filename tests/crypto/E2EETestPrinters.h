@@ -6,7 +6,7 @@
 
 #include <ostream>
 
-inline void PrintTo(const E2EEError &error, std::ostream *out)
+inline void PrintTo(const E2EEError& error, std::ostream* out)
 {
     *out << E2EEError::rawValue(error.reason).toStdString() << ": \"" << error.message.toStdString() << '"';
 }

@@ -9,7 +9,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-QByteArray hex(const char *text)
+QByteArray hex(const char* text)
 {
     return QByteArray::fromHex(text);
 }
@@ -46,7 +46,7 @@ TEST(E2EEX25519Test, ScalarMultiplicationOfRFC7748)
          hex("95cbde9476e8907d7aade45cb4b873f88b595a68799fa152e6f8f7647aac7957")},
     };
 
-    for (const auto &[scalar, u, expected] : cases) {
+    for (const auto& [scalar, u, expected] : cases) {
         const auto key = E2EEX25519::privateKey(scalar);
         ASSERT_TRUE(key);
         EXPECT_EQ(E2EEX25519::sharedSecret(*key, u), expected) << scalar.toHex().toStdString();
@@ -78,7 +78,7 @@ TEST(E2EEX25519Test, IteratedScalarMultiplicationOfRFC7748)
 TEST(E2EEX25519Test, RefusesLowOrderPoints)
 {
     const E2EEError lowOrder{E2EEError::Reason::key, u"That X25519 public key is a low-order point."_s};
-    const std::vector<std::pair<const char *, QByteArray>> points{
+    const std::vector<std::pair<const char*, QByteArray>> points{
         {"0", hex("0000000000000000000000000000000000000000000000000000000000000000")},
         {"1", hex("0100000000000000000000000000000000000000000000000000000000000000")},
         {"order 8", hex("e0eb7a7c3b41b8ae1656e3faf19fc46ada098deb9c32b1fd866205165f49b800")},
@@ -91,7 +91,7 @@ TEST(E2EEX25519Test, RefusesLowOrderPoints)
     const auto random = E2EEX25519::privateKey(hex("a546e36bf0527c9d3b16154b82465edd62144c0ac1fc5a18506a2244ba449ac4"));
     ASSERT_TRUE(alice && random);
 
-    for (const auto &[name, point] : points) {
+    for (const auto& [name, point] : points) {
         EXPECT_EQ(E2EEX25519::sharedSecret(*alice, point).error(), lowOrder) << name;
         EXPECT_EQ(E2EEX25519::sharedSecret(*random, point).error(), lowOrder) << name;
     }

@@ -15,18 +15,18 @@ struct VectorRecord {
     QHash<QByteArray, QByteArray> fields; // text as written; "[Name]" for section values
     int line = 0;
 
-    QByteArray text(const QByteArray &name) const { return fields.value(name); }
-    QByteArray bytes(const QByteArray &name) const { return QByteArray::fromHex(fields.value(name)); }
-    bool has(const QByteArray &name) const { return fields.contains(name); }
+    QByteArray text(const QByteArray& name) const { return fields.value(name); }
+    QByteArray bytes(const QByteArray& name) const { return QByteArray::fromHex(fields.value(name)); }
+    bool has(const QByteArray& name) const { return fields.contains(name); }
 };
 
-inline QString vectorPath(const QString &relative)
+inline QString vectorPath(const QString& relative)
 {
     return QStringLiteral("/usr/lib/python3/dist-packages/cryptography_vectors/") + relative;
 }
 
 // Empty when the file cannot be read; callers assert on a count.
-inline std::vector<VectorRecord> readVectorFile(const QString &relative)
+inline std::vector<VectorRecord> readVectorFile(const QString& relative)
 {
     QFile file(vectorPath(relative));
     std::vector<VectorRecord> records;

@@ -118,12 +118,9 @@ TEST(NotEncryptedYetLabel, marksOnlyPlainScriptsWhileTheAccountIsMigrating)
         bool encVersion, wrappedDek, metaCt;
         bool marked;
     } cases[] = {
-        {State::migrating, false, false, false, true},
-        {State::encrypted, false, false, false, false},
-        {State::none, false, false, false, false},
-        {std::nullopt, false, false, false, false},
-        {State::migrating, true, false, false, false},
-        {State::migrating, false, true, false, false},
+        {State::migrating, false, false, false, true}, {State::encrypted, false, false, false, false},
+        {State::none, false, false, false, false},     {std::nullopt, false, false, false, false},
+        {State::migrating, true, false, false, false}, {State::migrating, false, true, false, false},
         {State::migrating, false, false, true, false},
     };
     for (const auto& c : cases) {

@@ -42,14 +42,13 @@ TEST_P(ErrorText, showsTheMessageAndOnlyAWellFormedSupportCode)
 
 INSTANTIATE_TEST_SUITE_P(
     Rows, ErrorText,
-    ::testing::Values(
-        ErrorTextCase{"none", std::nullopt, QStringLiteral("7K2QF-M9XWA"), false, std::nullopt},
-        ErrorTextCase{"message", QStringLiteral("That recovery key has a typo. Check it and try again."), std::nullopt,
-                      true, std::nullopt},
-        ErrorTextCase{"badCode", QStringLiteral("Quirewell Cloud returned HTTP 503."), QStringLiteral("7k2qf-m9xwa"),
-                      true, std::nullopt},
-        ErrorTextCase{"withCode", QStringLiteral("Quirewell Cloud returned HTTP 503."), QStringLiteral("7K2QF-M9XWA"),
-                      true, QStringLiteral("7K2QF-M9XWA")}),
+    ::testing::Values(ErrorTextCase{"none", std::nullopt, QStringLiteral("7K2QF-M9XWA"), false, std::nullopt},
+                      ErrorTextCase{"message", QStringLiteral("That recovery key has a typo. Check it and try again."),
+                                    std::nullopt, true, std::nullopt},
+                      ErrorTextCase{"badCode", QStringLiteral("Quirewell Cloud returned HTTP 503."),
+                                    QStringLiteral("7k2qf-m9xwa"), true, std::nullopt},
+                      ErrorTextCase{"withCode", QStringLiteral("Quirewell Cloud returned HTTP 503."),
+                                    QStringLiteral("7K2QF-M9XWA"), true, QStringLiteral("7K2QF-M9XWA")}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(EncryptionSheetHeader, aLongMessageWrapsWithinItsWidthAndTheHeaderGrows)
@@ -72,7 +71,8 @@ TEST(EncryptionSheetHeader, aLongMessageWrapsWithinItsWidthAndTheHeaderGrows)
 
     EXPECT_LE(header->messageLabel()->width(), 440);
     EXPECT_GT(header->height(), shortHeight + 40);
-    EXPECT_GE(header->messageLabel()->height(), header->messageLabel()->heightForWidth(header->messageLabel()->width()));
+    EXPECT_GE(header->messageLabel()->height(),
+              header->messageLabel()->heightForWidth(header->messageLabel()->width()));
     EXPECT_FALSE(header->symbol()->pixmap().isNull());
     screen.grab().save(QwTest::artifactDir() + "/encryption-sheet-header-long.png");
 }
@@ -83,9 +83,9 @@ TEST(EncryptionOptionButton, anywhereOnTheRowRunsItsActionUnlessItsContainerIsDi
     QWidget card;
     card.setFixedWidth(484);
     auto* layout = new QVBoxLayout(&card);
-    auto* option = new EncryptionOptionButton(QStringLiteral("key"), QStringLiteral("Enter your recovery key"),
-                                              QStringLiteral("The 28 letters and numbers you saved when you set this up."),
-                                              [&] { ++runs; });
+    auto* option = new EncryptionOptionButton(
+        QStringLiteral("key"), QStringLiteral("Enter your recovery key"),
+        QStringLiteral("The 28 letters and numbers you saved when you set this up."), [&] { ++runs; });
     layout->addWidget(option);
     card.show();
     // Between the detail's end and the chevron: the spacer, no label there.
@@ -104,8 +104,9 @@ TEST(EncryptionOptionButton, anywhereOnTheRowRunsItsActionUnlessItsContainerIsDi
 
 TEST(EncryptionChoiceRow, showsItsTextsVerbatim)
 {
-    EncryptionChoiceRow row(QStringLiteral("key"), QStringLiteral("Recovery key"),
-                            QStringLiteral("28 letters and numbers you keep somewhere safe, printed or in a password manager."));
+    EncryptionChoiceRow row(
+        QStringLiteral("key"), QStringLiteral("Recovery key"),
+        QStringLiteral("28 letters and numbers you keep somewhere safe, printed or in a password manager."));
     row.setFixedWidth(452);
     row.show();
 

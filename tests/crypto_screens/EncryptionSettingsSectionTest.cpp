@@ -89,25 +89,57 @@ TEST_P(SectionStatusLine, saysWhatEncryptionDoesWithTheOneActionThatFits)
 INSTANTIATE_TEST_SUITE_P(
     Rows, SectionStatusLine,
     ::testing::Values(
-        StatusLineCase{"inactive", Status::of(Kind::inactive), std::nullopt,
-                       u"Sign in to Quirewell to keep your cloud scripts and notes private."_s, u"lock.shield"_s, {}, {}},
-        StatusLineCase{"checking", Status::of(Kind::checking), std::nullopt, u"Checking your account"_s, u"clock"_s, {},
+        StatusLineCase{"inactive",
+                       Status::of(Kind::inactive),
+                       std::nullopt,
+                       u"Sign in to Quirewell to keep your cloud scripts and notes private."_s,
+                       u"lock.shield"_s,
+                       {},
                        {}},
-        StatusLineCase{"needsSetup", Status::of(Kind::needsSetup), State::none,
-                       u"Keep your cloud scripts private so only you can read them."_s, u"lock.shield"_s, {},
+        StatusLineCase{
+            "checking", Status::of(Kind::checking), std::nullopt, u"Checking your account"_s, u"clock"_s, {}, {}},
+        StatusLineCase{"needsSetup",
+                       Status::of(Kind::needsSetup),
+                       State::none,
+                       u"Keep your cloud scripts private so only you can read them."_s,
+                       u"lock.shield"_s,
+                       {},
                        u"Set Up…"_s},
-        StatusLineCase{"locked", Status::of(Kind::locked), State::encrypted,
-                       u"Your scripts are encrypted and locked on this computer."_s, u"lock"_s, {}, u"Unlock…"_s},
-        StatusLineCase{"unlockedMigrating", Status::of(Kind::unlocked), State::migrating,
-                       u"Everything you save is encrypted. Some older scripts aren’t yet."_s, u"lock.shield"_s,
+        StatusLineCase{"locked",
+                       Status::of(Kind::locked),
+                       State::encrypted,
+                       u"Your scripts are encrypted and locked on this computer."_s,
+                       u"lock"_s,
+                       {},
+                       u"Unlock…"_s},
+        StatusLineCase{"unlockedMigrating",
+                       Status::of(Kind::unlocked),
+                       State::migrating,
+                       u"Everything you save is encrypted. Some older scripts aren’t yet."_s,
+                       u"lock.shield"_s,
                        u"Scripts saved before encryption stay as they were until you encrypt them from your library."_s,
                        {}},
-        StatusLineCase{"unlocked", Status::of(Kind::unlocked), State::encrypted,
-                       u"Your scripts are encrypted. Only you can read them."_s, u"checkmark.shield"_s, {}, {}},
-        StatusLineCase{"updateRequired", Status::of(Kind::updateRequired), std::nullopt,
-                       u"Update Quirewell to open your encrypted scripts."_s, u"arrow.down.circle"_s, {}, {}},
-        StatusLineCase{"unavailable", Status::unavailable(u"Quirewell Cloud returned HTTP 503."_s), std::nullopt,
-                       u"Quirewell Cloud returned HTTP 503."_s, u"exclamationmark.triangle"_s, {}, {}}),
+        StatusLineCase{"unlocked",
+                       Status::of(Kind::unlocked),
+                       State::encrypted,
+                       u"Your scripts are encrypted. Only you can read them."_s,
+                       u"checkmark.shield"_s,
+                       {},
+                       {}},
+        StatusLineCase{"updateRequired",
+                       Status::of(Kind::updateRequired),
+                       std::nullopt,
+                       u"Update Quirewell to open your encrypted scripts."_s,
+                       u"arrow.down.circle"_s,
+                       {},
+                       {}},
+        StatusLineCase{"unavailable",
+                       Status::unavailable(u"Quirewell Cloud returned HTTP 503."_s),
+                       std::nullopt,
+                       u"Quirewell Cloud returned HTTP 503."_s,
+                       u"exclamationmark.triangle"_s,
+                       {},
+                       {}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(EncryptionSettingsSection, isAbsentWhileEncryptionIsNotOfferedAndComesBackWithTheStatus)
@@ -161,14 +193,14 @@ TEST_P(SectionMethodRows, removeIsOfferedOnlyWhileAnotherWayBackInRemains)
     window.save(u"methods-"_s + QString::fromLatin1(row.name));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Rows, SectionMethodRows,
-    ::testing::Values(RemoveCase{"oneUnlocked", Kind::unlocked, 1, false, false, u"You need at least one way back in."_s},
-                      RemoveCase{"twoUnlocked", Kind::unlocked, 2, false, true, {}},
-                      RemoveCase{"twoWorking", Kind::unlocked, 2, true, false, {}},
-                      RemoveCase{"twoLocked", Kind::locked, 2, false, false,
-                                 u"Unlock your scripts on this computer first."_s}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Rows, SectionMethodRows,
+                         ::testing::Values(RemoveCase{"oneUnlocked", Kind::unlocked, 1, false, false,
+                                                      u"You need at least one way back in."_s},
+                                           RemoveCase{"twoUnlocked", Kind::unlocked, 2, false, true, {}},
+                                           RemoveCase{"twoWorking", Kind::unlocked, 2, true, false, {}},
+                                           RemoveCase{"twoLocked", Kind::locked, 2, false, false,
+                                                      u"Unlock your scripts on this computer first."_s}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(EncryptionSettingsSection, methodRowsShowOnlyForAnAccountThatIsSetUp)
 {
@@ -217,7 +249,8 @@ TEST(EncryptionSettingsSection, addedLineReadsInternetDateTimesWithOrWithoutFrac
     };
     for (const auto& c : cases) {
         const auto method = makeMethod(u"m"_s, u"recovery-key"_s, std::nullopt, c.createdAt);
-        EXPECT_EQ(EncryptionSettingsSection::added(method, calendar), c.line) << c.createdAt.value_or(u"none"_s).toStdString();
+        EXPECT_EQ(EncryptionSettingsSection::added(method, calendar), c.line)
+            << c.createdAt.value_or(u"none"_s).toStdString();
     }
 }
 

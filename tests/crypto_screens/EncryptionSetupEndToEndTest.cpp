@@ -67,7 +67,8 @@ TEST_F(EncryptionSetupEndToEnd, aRecoveryKeyConfirmedByItsLastFourFinishesSetup)
 
     waitForTask(controller->refresh());
 
-    ASSERT_EQ(controller->status(), NativeEncryptionController::Status::of(NativeEncryptionController::Status::Kind::needsSetup));
+    ASSERT_EQ(controller->status(),
+              NativeEncryptionController::Status::of(NativeEncryptionController::Status::Kind::needsSetup));
     QPointer<NativeEncryptionSheet> sheet = presenter.current();
     ASSERT_TRUE(sheet);
     ASSERT_TRUE(sheet->isVisible());

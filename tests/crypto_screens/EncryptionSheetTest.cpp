@@ -103,8 +103,9 @@ TEST_F(UnlockScreen, approvalShowsWaitingThenTheCodeThenTheFailureWithStartAgain
     EncryptionUnlockView view(controller, Mode::approve);
     view.show();
 
-    EXPECT_EQ(view.approveText()->text(), "Open Quirewell on a computer or in a browser where your scripts are "
-                                          "unlocked. It will ask you to approve this computer.");
+    EXPECT_EQ(view.approveText()->text(),
+              "Open Quirewell on a computer or in a browser where your scripts are "
+              "unlocked. It will ask you to approve this computer.");
     EXPECT_EQ(view.waitingText()->text(), "Waiting for your other device");
     EXPECT_FALSE(view.codeText()->isVisible());
     EXPECT_TRUE(view.otherWaysButton()->isVisible());
@@ -117,7 +118,8 @@ TEST_F(UnlockScreen, approvalShowsWaitingThenTheCodeThenTheFailureWithStartAgain
     snapshot(view, "unlock-approve-code");
 
     testing.setPairingRequest(NativeEncryptionController::PairingRequest{
-        "p1", QStringLiteral("123456"), QStringLiteral("Your other device declined. Start again if that wasn't meant.")});
+        "p1", QStringLiteral("123456"),
+        QStringLiteral("Your other device declined. Start again if that wasn't meant.")});
     EXPECT_TRUE(view.failureText()->isVisible());
     EXPECT_EQ(view.failureText()->text(), "Your other device declined. Start again if that wasn't meant.");
     EXPECT_TRUE(view.startAgainButton()->isVisible());
@@ -220,13 +222,25 @@ TEST_F(EncryptionSheet, returnAndEnterWorkTheControlTabReaches)
     };
     const Request declined{"p1", QStringLiteral("123456"), QStringLiteral("Your other device declined.")};
     const QList<Case> cases = {
-        {"approve-option", Mode::options, {}, std::nullopt, &EncryptionUnlockView::approveOption,
+        {"approve-option",
+         Mode::options,
+         {},
+         std::nullopt,
+         &EncryptionUnlockView::approveOption,
          [](EncryptionUnlockView& view) { return view.mode() == Mode::approve; }},
-        {"recovery-key-option", Mode::options, {}, std::nullopt, &EncryptionUnlockView::recoveryKeyOption,
+        {"recovery-key-option",
+         Mode::options,
+         {},
+         std::nullopt,
+         &EncryptionUnlockView::recoveryKeyOption,
          [](EncryptionUnlockView& view) {
              return view.mode() == Mode::recoveryKey && view.recoveryKeyField()->hasFocus();
          }},
-        {"not-now-among-options", Mode::options, {}, std::nullopt, &EncryptionUnlockView::notNowButton,
+        {"not-now-among-options",
+         Mode::options,
+         {},
+         std::nullopt,
+         &EncryptionUnlockView::notNowButton,
          [this](EncryptionUnlockView&) { return !controller.sheet(); }},
         // Unlock is enabled and the sheet's default here: Return on Not Now still closes, and does not unlock.
         {"not-now-beside-a-typed-key", Mode::recoveryKey, QStringLiteral("7k2q fm9x"), std::nullopt,
@@ -239,8 +253,14 @@ TEST_F(EncryptionSheet, returnAndEnterWorkTheControlTabReaches)
          [this](EncryptionUnlockView&) {
              return controller.errorMessage() == QStringLiteral("A recovery key is 28 letters and numbers.");
          }},
-        {"start-again", Mode::approve, {}, declined, &EncryptionUnlockView::startAgainButton,
-         [this](EncryptionUnlockView&) { return !controller.pairingRequest() || !controller.pairingRequest()->failure; }},
+        {"start-again",
+         Mode::approve,
+         {},
+         declined,
+         &EncryptionUnlockView::startAgainButton,
+         [this](EncryptionUnlockView&) {
+             return !controller.pairingRequest() || !controller.pairingRequest()->failure;
+         }},
     };
     testing.setAccount(account({method("m1", "recovery-key")}));
 

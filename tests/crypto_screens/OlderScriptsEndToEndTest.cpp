@@ -52,7 +52,8 @@ namespace {
 QJsonObject script(const QString& title)
 {
     return {{u"meta"_s, QJsonObject{{u"title"_s, title}}},
-            {u"elements"_s, QJsonArray{QJsonObject{{u"type"_s, u"action"_s}, {u"text"_s, QString(title + u" begins."_s)}}}}};
+            {u"elements"_s,
+             QJsonArray{QJsonObject{{u"type"_s, u"action"_s}, {u"text"_s, QString(title + u" begins."_s)}}}}};
 }
 
 QString uppercaseUuid()
@@ -254,12 +255,16 @@ TEST_F(OlderScriptsEndToEnd, setupThenTheCardCopiesEncryptsAndTheScriptsMoveToRa
     QMap<QString, QString> folderNames;
     for (const auto& folder : library->folders) {
         ASSERT_TRUE(folder.encrypted && folder.nameCt && folder.name.isEmpty()) << folder.id.toStdString();
-        folderNames.insert(folder.id, NativeSealedFolderName::open(*folder.nameCt, folder.id, key(), writer.userId).value_or(QString()));
+        folderNames.insert(
+            folder.id,
+            NativeSealedFolderName::open(*folder.nameCt, folder.id, key(), writer.userId).value_or(QString()));
     }
     EXPECT_EQ(folderNames, (QMap<QString, QString>{{u"F1"_s, u"Drafts"_s}, {u"F2"_s, u"Notes"_s}}));
-    ASSERT_TRUE(QTest::qWaitFor([&] {
-        return controller->account() && controller->account()->state == NativeEncryptionAccount::State::encrypted;
-    }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return controller->account() && controller->account()->state == NativeEncryptionAccount::State::encrypted;
+        },
+        10000));
     const auto account = service.sendJson("GET", "/api/encryption/account", {}, writer.token);
     EXPECT_EQ(account.json().value(u"account"_s).toObject().value(u"state"_s).toString(), u"encrypted"_s);
 
@@ -314,10 +319,12 @@ TEST_P(FolderNameRefusals, fiveTriesEndWithNotesFive)
     const auto shown = card(1, 1);
 
     QTest::mouseClick(shown->encryptButton(), Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] {
-        const auto kind = controller->olderScripts().kind;
-        return kind == Older::Kind::done || kind == Older::Kind::failed;
-    }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            const auto kind = controller->olderScripts().kind;
+            return kind == Older::Kind::done || kind == Older::Kind::failed;
+        },
+        20000));
 
     EXPECT_EQ(requests("PATCH", "/api/folders/F2"), 5);
     const auto library = waitForTask(calls->migrationLibrary(writer.token));
@@ -366,7 +373,8 @@ TEST_F(OlderScriptsEndToEnd, aScriptReadBackDamagedTwiceIsRepairedOnceThenKeptIn
               u"A script didn't read back the way it was sent, so encrypting stopped. A copy of it as it was is in "
               "your Downloads folder."_s);
     EXPECT_EQ(controller->olderScripts().retry, Older::Retry::encrypt);
-    const QString kept = QDir(QStandardPaths::writableLocation(QStandardPaths::DownloadLocation)).filePath(title + u".qwg"_s);
+    const QString kept =
+        QDir(QStandardPaths::writableLocation(QStandardPaths::DownloadLocation)).filePath(title + u".qwg"_s);
     EXPECT_EQ(readJson(kept), script(title));
     // The service holds the repair, which reads back whole without the damage.
     EXPECT_TRUE(opened(u"42"_s));
@@ -380,7 +388,10 @@ TEST_F(OlderScriptsEndToEnd, twoRefusedSavesAreTriedAgainAndTheCardEndsDone)
     makeController(false);
     setUpEncryption();
     startMigrating();
-    service.addFault({.method = "PUT", .path = "/api/documents/42", .count = 2, .status = 409,
+    service.addFault({.method = "PUT",
+                      .path = "/api/documents/42",
+                      .count = 2,
+                      .status = 409,
                       .body = R"({"code":"revision_conflict","error":"The script has changed."})"});
     const auto shown = card(1, 0);
 

@@ -76,10 +76,12 @@ protected:
         clock.advance(5);
         const QString shown = peer.ok(u"pair-code"_s);
         EXPECT_TRUE(QRegularExpression(u"^\\d{3} \\d{3}$"_s).match(shown).hasMatch()) << shown.toStdString();
-        EXPECT_TRUE(QTest::qWaitFor([&] {
-            clock.advance(5);
-            return presenter.panel() != nullptr;
-        }, 30000));
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] {
+                clock.advance(5);
+                return presenter.panel() != nullptr;
+            },
+            30000));
         return shown;
     }
 
@@ -130,8 +132,9 @@ protected:
 };
 
 INSTANTIATE_TEST_SUITE_P(, PairingEndToEndOnEitherKeyring,
-                         ::testing::Values(TestPeer::Keyring::file, TestPeer::Keyring::system),
-                         [](const auto& info) { return info.param == TestPeer::Keyring::file ? "fileKeyring" : "systemKeyring"; });
+                         ::testing::Values(TestPeer::Keyring::file, TestPeer::Keyring::system), [](const auto& info) {
+                             return info.param == TestPeer::Keyring::file ? "fileKeyring" : "systemKeyring";
+                         });
 
 TEST_P(PairingEndToEndOnEitherKeyring, approveOnThisComputerUnlocksTheOtherWithTheSameCodeOnBoth)
 {
@@ -186,7 +189,8 @@ namespace {
 QStringList filesHolding(const QString& folder, const QList<std::pair<QString, QByteArray>>& secrets)
 {
     QStringList holding;
-    QDirIterator files(folder, QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks, QDirIterator::Subdirectories);
+    QDirIterator files(folder, QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks,
+                       QDirIterator::Subdirectories);
     while (files.hasNext()) {
         QFile file(files.next());
         if (!file.open(QIODevice::ReadOnly))
@@ -216,7 +220,8 @@ TEST_F(PairingEndToEnd, onTheSystemKeyringThePeersHomeHoldsNeitherTheAccountKeyN
     const QList<std::pair<QString, QByteArray>> secrets{
         {u"account key"_s, accountKey},
         {u"account key in base64"_s, accountKey.toBase64()},
-        {u"account key in base64url"_s, accountKey.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals)},
+        {u"account key in base64url"_s,
+         accountKey.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals)},
         {u"account key in hex"_s, accountKey.toHex()},
         {u"account key in upper-case hex"_s, accountKey.toHex().toUpper()},
         {u"session token"_s, token},

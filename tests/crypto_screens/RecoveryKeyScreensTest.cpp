@@ -35,8 +35,8 @@ TEST_F(RecoveryKeyScreen, continueWaitsForFourLettersOrDigitsWhateverElseIsTyped
         const char* typed;
         bool enabled;
     } rows[] = {
-        {"p0", false}, {"p0sy", true}, {"P0S", false}, {"p0sya", false},
-        {"sy-0 p", true}, {"  ", false}, {"ab12", true}, {"o-i l1", true},
+        {"p0", false},    {"p0sy", true}, {"P0S", false}, {"p0sya", false},
+        {"sy-0 p", true}, {"  ", false},  {"ab12", true}, {"o-i l1", true},
     };
     RecoveryKeyView view(controller, key, false);
 
@@ -51,8 +51,9 @@ TEST_F(RecoveryKeyScreen, theLeadingButtonFollowsTheFlowAndTheKeyHeld)
     RecoveryKeyView setup(controller, key, false);
     setup.show();
     EXPECT_EQ(setup.header()->titleLabel()->text(), "Your recovery key");
-    EXPECT_EQ(setup.header()->messageLabel()->text(),
-              "Keep it somewhere safe, away from this computer. It's how you get back in if you ever lose your devices.");
+    EXPECT_EQ(
+        setup.header()->messageLabel()->text(),
+        "Keep it somewhere safe, away from this computer. It's how you get back in if you ever lose your devices.");
     EXPECT_TRUE(setup.leadingButton()->isVisible());
     EXPECT_EQ(setup.leadingButton()->text(), "Back");
     EXPECT_EQ(setup.keyLabel()->text(), key);

@@ -98,7 +98,8 @@ TEST_F(RecoveryKit, namesNoUnlockMethodThisComputerLacks)
     const QString text = lines(*document).join(u' ');
     EXPECT_FALSE(text.contains(QStringLiteral("iCloud"))) << text.toStdString();
     EXPECT_FALSE(text.contains(QStringLiteral("passkey"), Qt::CaseInsensitive)) << text.toStdString();
-    EXPECT_TRUE(text.contains(QStringLiteral("if you can't approve it from one you already use."))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("if you can't approve it from one you already use.")))
+        << text.toStdString();
 }
 
 TEST_F(RecoveryKit, anEmptyAddressLeavesForWithNothingAfterIt)

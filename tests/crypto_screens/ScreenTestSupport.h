@@ -17,7 +17,9 @@ class NativeEncryptionControllerTesting {
 public:
     using Controller = NativeEncryptionController;
 
-    explicit NativeEncryptionControllerTesting(Controller& controller) : m_controller(controller) {}
+    explicit NativeEncryptionControllerTesting(Controller& controller)
+        : m_controller(controller)
+    {}
 
     void setStatus(Controller::Status::Kind kind) { m_controller.setStatus(Controller::Status::of(kind)); }
     void setAccount(const std::optional<NativeEncryptionAccount>& account) { m_controller.setAccount(account); }
@@ -94,7 +96,8 @@ struct Fixture {
         services.credentials = credentials;
         // A service nobody answers on: a refresh (a library window showing the cloud asks for one) fails
         // as offline instead of reaching no client at all.
-        services.api = std::make_shared<NativeCloudAPIClient>(QUrl(QStringLiteral("http://127.0.0.1:9")), nullptr, nullptr);
+        services.api =
+            std::make_shared<NativeCloudAPIClient>(QUrl(QStringLiteral("http://127.0.0.1:9")), nullptr, nullptr);
         services.identity = [] {
             return std::optional<NativeEncryptionController::Identity>({"u1", "writer@example.com"});
         };

@@ -13,17 +13,26 @@ namespace PanelTesting {
 
 using Controller = NativeEncryptionController;
 
-inline void setStatus(Controller& c, const Controller::Status& value) { NativeEncryptionControllerTesting(c).setStatus(value); }
+inline void setStatus(Controller& c, const Controller::Status& value)
+{
+    NativeEncryptionControllerTesting(c).setStatus(value);
+}
 inline void setAccount(Controller& c, const std::optional<NativeEncryptionAccount>& value)
 {
     NativeEncryptionControllerTesting(c).setAccount(value);
 }
-inline void setSheet(Controller& c, std::optional<Controller::Sheet> value) { NativeEncryptionControllerTesting(c).setSheet(value); }
+inline void setSheet(Controller& c, std::optional<Controller::Sheet> value)
+{
+    NativeEncryptionControllerTesting(c).setSheet(value);
+}
 inline void setError(Controller& c, std::optional<QString> message, std::optional<QString> code)
 {
     NativeEncryptionControllerTesting(c).setError(message, code);
 }
-inline void setIsWorking(Controller& c, bool value) { NativeEncryptionControllerTesting(c).setWorking(value); }
+inline void setIsWorking(Controller& c, bool value)
+{
+    NativeEncryptionControllerTesting(c).setWorking(value);
+}
 inline void setPairingApproval(Controller& c, const std::optional<Controller::PairingApproval>& value)
 {
     NativeEncryptionControllerTesting(c).setPairingApproval(value);
@@ -48,8 +57,8 @@ inline void setOlderScriptsCardHidden(Controller& c, bool value)
 } // namespace PanelTesting
 
 // A controller with no services: nothing it is asked reaches a service.
-inline std::unique_ptr<NativeEncryptionController> makeScreensController(
-    std::shared_ptr<NativePasskeyAuthorizing> passkeys = {})
+inline std::unique_ptr<NativeEncryptionController>
+makeScreensController(std::shared_ptr<NativePasskeyAuthorizing> passkeys = {})
 {
     NativeEncryptionController::Services services;
     services.passkeys = std::move(passkeys);

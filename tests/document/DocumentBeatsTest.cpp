@@ -91,7 +91,8 @@ TEST_F(DocumentBeatsTest, AddUndoRedoAreThreeChangesOnAFileScript)
 TEST_F(DocumentBeatsTest, UpdateAndDeleteFindCardsByTypedKeyAndStoreARepair)
 {
     // Two cards share id 4; the repair gives the second a fresh id and is stored with the edit.
-    ScreenplayDocument* document = fileScript({JSONObject{{u"id"_s, 4}}, JSONObject{{u"id"_s, 4}}, card(u"s"_s, u"S"_s)});
+    ScreenplayDocument* document =
+        fileScript({JSONObject{{u"id"_s, 4}}, JSONObject{{u"id"_s, 4}}, card(u"s"_s, u"S"_s)});
     document->cards().updateBeat(u"number:4"_s, JSONObject{{u"color"_s, u"blue"_s}, {u"x"_s, 30}});
     EXPECT_EQ(cardAt(*document, 0).value(u"color"_s), JSONValue(u"blue"_s));
     EXPECT_EQ(cardAt(*document, 0).value(u"x"_s), JSONValue(30));
@@ -112,9 +113,15 @@ TEST_F(DocumentBeatsTest, SceneSyncAddsCardsForUnnamedHeadingsOnce)
     document->cards().syncSceneBeats(scenes);
     ASSERT_EQ(document->model().beats.size(), 2);
     const JSONObject added = cardAt(*document, 1);
-    EXPECT_EQ(added, (JSONObject{{u"id"_s, u"scene-10"_s}, {u"title"_s, u"Untitled scene"_s}, {u"note"_s, u"312 words"_s},
-                                 {u"type"_s, u"scene"_s}, {u"status"_s, u"drafted"_s}, {u"color"_s, u"white"_s},
-                                 {u"sceneId"_s, 10}, {u"order"_s, 1}}));
+    EXPECT_EQ(added,
+              (JSONObject{{u"id"_s, u"scene-10"_s},
+                          {u"title"_s, u"Untitled scene"_s},
+                          {u"note"_s, u"312 words"_s},
+                          {u"type"_s, u"scene"_s},
+                          {u"status"_s, u"drafted"_s},
+                          {u"color"_s, u"white"_s},
+                          {u"sceneId"_s, 10},
+                          {u"order"_s, 1}}));
     const int steps = document->undoStack()->count();
     document->cards().syncSceneBeats(scenes);
     EXPECT_EQ(document->model().beats.size(), 2);
@@ -133,8 +140,8 @@ TEST_F(DocumentBeatsTest, ASceneCardsNoteCountsWordsInTheirPluralForm)
 
 TEST_F(DocumentBeatsTest, SceneIdsBeyondTheIntegerRangeDoNotStopTheSync)
 {
-    ScreenplayDocument* document = fileScript({JSONObject{{u"id"_s, u"a"_s}, {u"sceneId"_s, 1e300}},
-                                               JSONObject{{u"id"_s, u"b"_s}, {u"sceneId"_s, -1e300}}});
+    ScreenplayDocument* document = fileScript(
+        {JSONObject{{u"id"_s, u"a"_s}, {u"sceneId"_s, 1e300}}, JSONObject{{u"id"_s, u"b"_s}, {u"sceneId"_s, -1e300}}});
     document->cards().syncSceneBeats({{5, u"INT. HALL - DAY"_s, 4}});
     EXPECT_EQ(document->model().beats.size(), 3);
 }
@@ -174,8 +181,8 @@ TEST_F(DocumentBeatsTest, SharedEditsGoOutAsStepsOfTheChangedCardsOnly)
 
     // Undo replays the step backwards over the board as it is now, with the undo flag; redo forwards.
     document->cards().updateBeat(u"string:a"_s, JSONObject{{u"title"_s, u"A2"_s}}); // someone else's card stays
-    document->undoStack()->undo(); // the title of a
-    document->undoStack()->undo(); // the colour of b
+    document->undoStack()->undo();                                                  // the title of a
+    document->undoStack()->undo();                                                  // the colour of b
     ASSERT_EQ(board.steps.size(), 4);
     EXPECT_TRUE(board.steps[3].inUndo);
     EXPECT_EQ(board.steps[3].before, (JSONArray{blue}));

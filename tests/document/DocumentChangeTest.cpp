@@ -47,8 +47,7 @@ protected:
                              m_told.push_back({change, document->isEdited(), document->model().stats});
                              m_signals.append(u"content"_s);
                          });
-        QObject::connect(document, &ScreenplayDocument::changed, document,
-                         [this] { m_signals.append(u"changed"_s); });
+        QObject::connect(document, &ScreenplayDocument::changed, document, [this] { m_signals.append(u"changed"_s); });
     }
 
     // The one change told since the last look.
@@ -97,7 +96,8 @@ TEST_F(DocumentChangeTest, EachEditTellsThePartItReplacedOnceTheModelIsStamped)
              d.titlePage().updateStyle(u"credit"_s, style);
          },
          Part::TitlePage},
-        {"scene colour", [](ScreenplayDocument& d) { d.settings().updateSceneColor(d.model().elements[0].id(), u"red"_s); },
+        {"scene colour",
+         [](ScreenplayDocument& d) { d.settings().updateSceneColor(d.model().elements[0].id(), u"red"_s); },
          Part::Settings},
         {"script assist", [&](ScreenplayDocument& d) { d.settings().updateScriptAssist(assist); }, Part::ScriptAssist},
         {"card", [](ScreenplayDocument& d) { d.cards().addBeat(u"Turn"_s, u"beat"_s, 10.0, 20.0); }, Part::Cards},
@@ -139,7 +139,9 @@ TEST_F(DocumentChangeTest, TheContentTravelsAloneAndTheStateApart)
         {"the next keystroke",
          [&] { document->replaceElements(withText(document->model().elements, 1, u"Quiet!!"_s)); },
          {u"content"_s}},
-        {"a storage notice", [&] { document->notices().setStorageNotice(u"Kept on this computer."_s); }, {u"changed"_s}},
+        {"a storage notice",
+         [&] { document->notices().setStorageNotice(u"Kept on this computer."_s); },
+         {u"changed"_s}},
     };
     for (const Step& step : steps) {
         SCOPED_TRACE(step.name);

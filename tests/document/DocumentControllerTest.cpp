@@ -56,7 +56,8 @@ TEST_F(DocumentControllerTest, NoSaveWritesOverTheFileOfAnotherOpenScript)
     ScreenplayDocument* untitled = controller().openUntitled(script({u"Typed elsewhere."_s}), u"Other"_s);
     const QString own = path(u"Own.qwg"_s);
 
-    auto refused = await(untitled->save(kept, ScreenplayDocument::nativeTypeName(), ScreenplayDocument::SaveOperation::SaveAs));
+    auto refused =
+        await(untitled->save(kept, ScreenplayDocument::nativeTypeName(), ScreenplayDocument::SaveOperation::SaveAs));
     ASSERT_FALSE(refused);
     EXPECT_EQ(refused.error().kind, ScreenplayDocumentError::Kind::OpenElsewhere);
     QFile file(kept);
@@ -64,8 +65,10 @@ TEST_F(DocumentControllerTest, NoSaveWritesOverTheFileOfAnotherOpenScript)
     EXPECT_EQ(file.readAll(), keptBytes);
     EXPECT_TRUE(untitled->filePath().isEmpty());
 
-    ASSERT_TRUE(await(untitled->save(own, ScreenplayDocument::nativeTypeName(), ScreenplayDocument::SaveOperation::SaveAs)));
-    auto refusedBack = await(opened->save(own, ScreenplayDocument::nativeTypeName(), ScreenplayDocument::SaveOperation::SaveTo));
+    ASSERT_TRUE(
+        await(untitled->save(own, ScreenplayDocument::nativeTypeName(), ScreenplayDocument::SaveOperation::SaveAs)));
+    auto refusedBack =
+        await(opened->save(own, ScreenplayDocument::nativeTypeName(), ScreenplayDocument::SaveOperation::SaveTo));
     ASSERT_FALSE(refusedBack);
     EXPECT_EQ(refusedBack.error().kind, ScreenplayDocumentError::Kind::OpenElsewhere);
     // A script's own file is its own to write.

@@ -14,10 +14,7 @@ namespace {
 
 class DocumentEditingTest : public DocumentTest {
 protected:
-    ScreenplayDocument* opened(const QStringList& texts)
-    {
-        return open(writeScript(u"Edit.qwg"_s, script(texts)));
-    }
+    ScreenplayDocument* opened(const QStringList& texts) { return open(writeScript(u"Edit.qwg"_s, script(texts))); }
 };
 
 TEST_F(DocumentEditingTest, IdenticalListChangesNothing)

@@ -23,7 +23,9 @@ TEST_F(DocumentFileOnDiskTest, AScriptThatIsAFileOfItsOwnAgainIsWatchedAgain)
 {
     const FileRoundTrip trips[] = {
         {"shared, then a file again",
-         [](ScreenplayDocument& document) { SharedScriptStorage::moveIn(document, std::make_shared<FakeSharedWindow>()); },
+         [](ScreenplayDocument& document) {
+             SharedScriptStorage::moveIn(document, std::make_shared<FakeSharedWindow>());
+         },
          [](ScreenplayDocument& document, const QString&) { document.setStorage(nullptr); }},
     };
     for (const FileRoundTrip& trip : trips)

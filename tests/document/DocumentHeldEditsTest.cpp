@@ -65,26 +65,55 @@ TEST_F(DocumentHeldEditsTest, WritersRunWhileTheirOwnersLive)
         QStringList secondRun;
     };
     const Case cases[] = {
-        {"each offered writer runs once a run", [](Board& b) { b.offer(u"a"_s, u"a"_s); b.offer(u"b"_s, u"b"_s); },
-         {u"a"_s, u"b"_s}, {u"a"_s, u"b"_s}},
+        {"each offered writer runs once a run",
+         [](Board& b) {
+             b.offer(u"a"_s, u"a"_s);
+             b.offer(u"b"_s, u"b"_s);
+         },
+         {u"a"_s, u"b"_s},
+         {u"a"_s, u"b"_s}},
         {"an owner offering again replaces its writer",
-         [](Board& b) { b.offer(u"a"_s, u"a1"_s); b.offer(u"a"_s, u"a2"_s); }, {u"a2"_s}, {u"a2"_s}},
+         [](Board& b) {
+             b.offer(u"a"_s, u"a1"_s);
+             b.offer(u"a"_s, u"a2"_s);
+         },
+         {u"a2"_s},
+         {u"a2"_s}},
         {"a withdrawn writer no longer runs",
-         [](Board& b) { b.offer(u"a"_s, u"a"_s); b.offer(u"b"_s, u"b"_s); b.held.removeWriter(b.owner(u"a"_s)); },
-         {u"b"_s}, {u"b"_s}},
+         [](Board& b) {
+             b.offer(u"a"_s, u"a"_s);
+             b.offer(u"b"_s, u"b"_s);
+             b.held.removeWriter(b.owner(u"a"_s));
+         },
+         {u"b"_s},
+         {u"b"_s}},
         {"an empty writer withdraws the owner's",
-         [](Board& b) { b.offer(u"a"_s, u"a"_s); b.held.setWriter(b.owner(u"a"_s), {}); }, {}, {}},
-        {"a writer without an owner is not kept", [](Board& b) { b.held.setWriter(nullptr, [&b] { b.runs.append(u"x"_s); }); },
-         {}, {}},
+         [](Board& b) {
+             b.offer(u"a"_s, u"a"_s);
+             b.held.setWriter(b.owner(u"a"_s), {});
+         },
+         {},
+         {}},
+        {"a writer without an owner is not kept",
+         [](Board& b) { b.held.setWriter(nullptr, [&b] { b.runs.append(u"x"_s); }); },
+         {},
+         {}},
         {"an owner gone takes its writer along",
-         [](Board& b) { b.offer(u"a"_s, u"a"_s); b.offer(u"b"_s, u"b"_s); b.owners.erase(u"a"_s); }, {u"b"_s}, {u"b"_s}},
+         [](Board& b) {
+             b.offer(u"a"_s, u"a"_s);
+             b.offer(u"b"_s, u"b"_s);
+             b.owners.erase(u"a"_s);
+         },
+         {u"b"_s},
+         {u"b"_s}},
         {"an owner an earlier writer destroys is skipped in the same run",
          [](Board& b) {
              b.owner(u"b"_s);
              b.offer(u"a"_s, u"a"_s, [&b] { b.owners.erase(u"b"_s); });
              b.offer(u"b"_s, u"b"_s);
          },
-         {u"a"_s}, {u"a"_s}},
+         {u"a"_s},
+         {u"a"_s}},
         {"a writer offered during a run waits for the next one",
          [](Board& b) {
              b.offer(u"a"_s, u"a"_s, [&b] {
@@ -92,7 +121,8 @@ TEST_F(DocumentHeldEditsTest, WritersRunWhileTheirOwnersLive)
                      b.offer(u"late"_s, u"late"_s);
              });
          },
-         {u"a"_s}, {u"a"_s, u"late"_s}},
+         {u"a"_s},
+         {u"a"_s, u"late"_s}},
     };
     for (const Case& c : cases) {
         ScreenplayDocument* document = untitled(script({u"x"_s}));

@@ -50,8 +50,16 @@ protected:
 
 TEST_F(DocumentIdentityTest, ReplacesOnlyWhatTheLineageAndTheDocumentAllow)
 {
-    enum class NewID { Same, Fresh, Cloud };
-    enum class Where { UneditedFile, EditedFile, Untitled };
+    enum class NewID {
+        Same,
+        Fresh,
+        Cloud
+    };
+    enum class Where {
+        UneditedFile,
+        EditedFile,
+        Untitled
+    };
     struct Case {
         const char* name;
         QString id;
@@ -66,8 +74,8 @@ TEST_F(DocumentIdentityTest, ReplacesOnlyWhatTheLineageAndTheDocumentAllow)
         {"lower-case uuid", kLowerUUID, Where::UneditedFile, Resolution::fresh(), true, NewID::Same, false},
         {"prefixed uuid", u"quirewell-"_s + kLowerUUID, Where::UneditedFile, Resolution::fresh(), true, NewID::Same,
          false},
-        {"upper-case uuid, fresh", kLowerUUID.toUpper(), Where::UneditedFile, Resolution::fresh(), false,
-         NewID::Fresh, true},
+        {"upper-case uuid, fresh", kLowerUUID.toUpper(), Where::UneditedFile, Resolution::fresh(), false, NewID::Fresh,
+         true},
         {"hand-made id, fresh", u"my-script"_s, Where::UneditedFile, Resolution::fresh(), false, NewID::Fresh, true},
         {"keep", u"my-script"_s, Where::UneditedFile, Resolution::keep(), false, NewID::Same, false},
         {"keep, forced", u"my-script"_s, Where::EditedFile, Resolution::keep(), true, NewID::Same, false},

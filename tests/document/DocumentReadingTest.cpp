@@ -95,8 +95,7 @@ TEST_F(DocumentReadingTest, NativeScriptOpensUneditedWithItsFileTimeAndAnOpenedV
     EXPECT_EQ(m_watchdog->operations, QStringList{u"document_open"_s});
     ASSERT_EQ(m_analytics->events.size(), 1);
     EXPECT_EQ(m_analytics->events[0].first, u"editor_opened"_s);
-    EXPECT_EQ(m_analytics->events[0].second,
-              (QMap<QString, QString>{{u"source"_s, u"local"_s}}));
+    EXPECT_EQ(m_analytics->events[0].second, (QMap<QString, QString>{{u"source"_s, u"local"_s}}));
 }
 
 TEST_F(DocumentReadingTest, LegacyScriptOpensThroughTheNativeReaderWithItsRepairsToSave)
@@ -182,8 +181,9 @@ TEST_F(DocumentReadingTest, FilesPastTheSizeBoundAndDevicesAreRefusedUnread)
         ASSERT_FALSE(read.has_value());
         EXPECT_EQ(read.error().kind, ScreenplayDocumentError::Kind::NotAScript);
         // The same sentence, with the same apostrophes, as an import's refusal, naming the file.
-        EXPECT_EQ(read.error().message, u"The file “%1” couldn’t be opened because it isn’t in the correct format."_s
-                                            .arg(QFileInfo(file).fileName()));
+        EXPECT_EQ(read.error().message,
+                  u"The file “%1” couldn’t be opened because it isn’t in the correct format."_s.arg(
+                      QFileInfo(file).fileName()));
         EXPECT_EQ(document->model().elements, elements({u"Keep me."_s}));
     }
     EXPECT_TRUE(m_fakeImporters->calls.isEmpty());

@@ -18,7 +18,9 @@ using Operation = ScreenplayDocument::SaveOperation;
 // Sets the process's file-creation mask for one test.
 class UmaskScope {
 public:
-    explicit UmaskScope(mode_t mask) : m_previous(::umask(mask)) {}
+    explicit UmaskScope(mode_t mask)
+        : m_previous(::umask(mask))
+    {}
     ~UmaskScope() { ::umask(m_previous); }
 
 private:
@@ -184,9 +186,8 @@ TEST_F(DocumentSavingTest, SharedScriptSavesOnlyACopyWhileTheSessionAllowsIt)
         bool blocking;
         bool allowed;
     } cases[] = {
-        {Operation::Save, false, false},   {Operation::SaveAs, false, false},
-        {Operation::AutosaveInPlace, false, false}, {Operation::SaveTo, false, true},
-        {Operation::SaveTo, true, false},
+        {Operation::Save, false, false},  {Operation::SaveAs, false, false}, {Operation::AutosaveInPlace, false, false},
+        {Operation::SaveTo, false, true}, {Operation::SaveTo, true, false},
     };
     int index = 0;
     for (const auto& c : cases) {

@@ -23,7 +23,7 @@ TEST(NativeScriptStorage, EachPlaceIsStoredUnderItsNameAndReadBackFromIt)
 
 TEST(NativeScriptStorage, ANameInAnotherCaseOrOfNeitherPlaceIsNoPlace)
 {
-    for (const QString& raw : {u"Cloud"_s, u"thismac"_s, u"ThisMac"_s, u"thisComputer"_s, u"ThisComputer"_s,
-                               u" cloud"_s, u""_s})
+    for (const QString& raw :
+         {u"Cloud"_s, u"thismac"_s, u"ThisMac"_s, u"thisComputer"_s, u"ThisComputer"_s, u" cloud"_s, u""_s})
         EXPECT_EQ(scriptStorage(raw), std::nullopt) << raw.toStdString();
 }

@@ -79,8 +79,8 @@ TEST(AutocorrectBehavior, ChoosesTheFirstMatchingPairInTheWordsCapitalisation)
         bool enabled;
         std::optional<QString> expected;
     } cases[] = {
-        {"teh", true, u"the"_s},   {"Teh", true, u"The"_s},      {"TEH", true, u"THE"_s},
-        {"tEh", true, u"the"_s},   {"thier", true, u"their"_s},  {"teh", false, std::nullopt},
+        {"teh", true, u"the"_s},     {"Teh", true, u"The"_s},      {"TEH", true, u"THE"_s},
+        {"tEh", true, u"the"_s},     {"thier", true, u"their"_s},  {"teh", false, std::nullopt},
         {"the", true, std::nullopt}, {"nope", true, std::nullopt}, {"Ok", true, u"Okay dokay"_s},
         {"", true, std::nullopt},
     };
@@ -188,8 +188,9 @@ TEST_F(AutocorrectPreferencesTest, ARecordOfAnotherShapeIsIgnoredWhole)
         EXPECT_EQ(preferences.replacements().first().with, u"the"_s);
     }
     // The same pair in a whole record is read, keys in any order.
-    defaults.setData(key, R"({"alwaysAskBeforePrinting":false,"replacements":[)" + pair
-                              + R"(],"formatAssistantBeforePrinting":false,"replaceTextAsYouType":false})");
+    defaults.setData(key,
+                     R"({"alwaysAskBeforePrinting":false,"replacements":[)" + pair
+                         + R"(],"formatAssistantBeforePrinting":false,"replaceTextAsYouType":false})");
     AutocorrectPreferences preferences(defaults);
     EXPECT_FALSE(preferences.replaceTextAsYouType());
     EXPECT_EQ(preferences.replacements().first().id, QUuid(u"6f9619ff-8b86-d011-b42d-00c04fc964ff"_s));

@@ -91,8 +91,8 @@ TEST(Clipboard, PastesTakeElementsOrTypeText)
          "action: She \ncharacter: HOUSE - DAY\ndialogue: He waits\naction: sits still.", 4 + 1 + 11 + 1 + 8},
         {"one marked line is typed", elements({{"action", "She sits."}}), 1, 4, 0, "Hello", true,
          "action: She Hellosits.", 9},
-        {"lines without a blank line between are typed, each further line an element",
-         elements({{"action", "Rain."}}), 1, 5, 0, "One\nTwo", false, "action: Rain.One\naction: Two", 12},
+        {"lines without a blank line between are typed, each further line an element", elements({{"action", "Rain."}}),
+         1, 5, 0, "One\nTwo", false, "action: Rain.One\naction: Two", 12},
         {"over a whole paragraph's content", elements({{"action", "Rain."}, {"action", "Wind."}}), 1, 0, -1,
          "INT. HOUSE - DAY\n\nHe waits.", false, "scene: INT. HOUSE - DAY\naction: He waits.\naction: Wind.", 26},
         {"at a caret in a non-empty paragraph, unmarked, screenplay text comes in as whole paragraphs",
@@ -110,9 +110,8 @@ TEST(Clipboard, PastesTakeElementsOrTypeText)
         {"a few words are typed", elements({{"action", "Rain."}}), 1, 5, 0, " and wind", false,
          "action: Rain. and wind", 14},
         {"an empty paragraph is replaced without extra paragraphs",
-         elements({{"action", "Rain."}, {"action", ""}, {"action", "Wind."}}), 2, 0, 0,
-         "INT. HOUSE - DAY\n\nHe waits.", true, "action: Rain.\nscene: INT. HOUSE - DAY\naction: He waits.\naction: Wind.",
-         6 + 26},
+         elements({{"action", "Rain."}, {"action", ""}, {"action", "Wind."}}), 2, 0, 0, "INT. HOUSE - DAY\n\nHe waits.",
+         true, "action: Rain.\nscene: INT. HOUSE - DAY\naction: He waits.\naction: Wind.", 6 + 26},
         {"leading key lines stay in the script", elements({{"action", ""}}), 1, 0, 0,
          "Author: Mara Lind\nDraft date: June\n\nINT. HOUSE - DAY", true,
          "action: Author: Mara Lind Draft date: June\nscene: INT. HOUSE - DAY", 51},
@@ -159,9 +158,9 @@ TEST(Clipboard, AScriptPastedAtTheCaretComesInAsItsElementsWithNoEmptyOnes)
         editor.settle();
 
         const QList<ScreenplayElement>& result = editor.document.elements();
-        EXPECT_TRUE(std::none_of(result.cbegin(), result.cend(),
-                                 [](const ScreenplayElement& e) { return e.text().trimmed().isEmpty(); }))
-            << "no blank line became an empty element";
+        EXPECT_TRUE(std::none_of(result.cbegin(), result.cend(), [](const ScreenplayElement& e) {
+            return e.text().trimmed().isEmpty();
+        })) << "no blank line became an empty element";
         if (empty) {
             EXPECT_EQ(describe(result), wanted);
             EXPECT_EQ(ScreenplayPagination::pageCount(result), pages) << "the script is as long as it was";
@@ -197,8 +196,8 @@ TEST(Clipboard, AClipboardOfHtmlAlonePastesItsText)
 
 TEST(Clipboard, CopyThenPasteRestoresTheElements)
 {
-    Harness editor(elements({{"scene", "INT. HOUSE - DAY"}, {"action", "He waits."}, {"character", "MARA"},
-                             {"dialogue", "Now."}}));
+    Harness editor(elements(
+        {{"scene", "INT. HOUSE - DAY"}, {"action", "He waits."}, {"character", "MARA"}, {"dialogue", "Now."}}));
     select(editor, 1, 0, 4, 4);
     editor.key(Qt::Key_X, Qt::ControlModifier);
     editor.settle();
@@ -290,8 +289,8 @@ TEST(Clipboard, SharedLimitRefusesLongerPastes)
 TEST(Clipboard, BlankLinesAreFoundAsTheReaderWouldSplit)
 {
     const std::pair<const char*, bool> cases[] = {
-        {"a\n\nb", true},     {"a\n \t\nb", true}, {"a\nb\nc", false}, {"a\n b\n", false},
-        {"\n\n", true},       {"a\n\u2003\nb", true}, {"", false},       {"a\r\n\r\nb", true},
+        {"a\n\nb", true}, {"a\n \t\nb", true},    {"a\nb\nc", false}, {"a\n b\n", false},
+        {"\n\n", true},   {"a\n\u2003\nb", true}, {"", false},        {"a\r\n\r\nb", true},
     };
     for (const auto& [text, expected] : cases) {
         SCOPED_TRACE(text);

@@ -27,8 +27,7 @@ QList<ScreenplayElement> script()
     qint64 id = 1;
     QList<ScreenplayElement> elements{ScreenplayElement(id++, u"sceneHeading"_s, u"INT. HARBOUR OFFICE - NIGHT"_s)};
     for (int i = 0; i < 6; ++i) {
-        elements.append(ScreenplayElement(
-            id++, u"action"_s, u"Rain beats on the glass "_s + QString::number(i)));
+        elements.append(ScreenplayElement(id++, u"action"_s, u"Rain beats on the glass "_s + QString::number(i)));
         elements.append(ScreenplayElement(id++, u"character"_s, u"MARA"_s));
         elements.append(ScreenplayElement(id++, u"dialogue"_s, u"Nobody sails tonight."_s));
     }
@@ -60,7 +59,10 @@ private:
 
 // The part of the text's window the writer sees (the text is as tall as its pages, the window is not), as it
 // stands on the screen, and as a whole drawing of it now.
-QRect seen(QWidget* viewport) { return viewport->visibleRegion().boundingRect(); }
+QRect seen(QWidget* viewport)
+{
+    return viewport->visibleRegion().boundingRect();
+}
 
 QImage onScreen(QWidget* viewport)
 {
@@ -111,8 +113,7 @@ TEST_P(EditorRedraw, EachChangeLeavesOnScreenWhatAWholeDrawingShows)
              h.key(Qt::Key_Return);
          },
          true},
-        {"a Backspace that joins two lines",
-         [&](Harness& h) { h.key(Qt::Key_Backspace); }, true},
+        {"a Backspace that joins two lines", [&](Harness& h) { h.key(Qt::Key_Backspace); }, true},
         {"another writer's word at the end of a line",
          [&](Harness&) { replaceText(4, elementAt(4).text() + u" Now."_s); }, false},
         {"a line another writer made long enough to wrap",
@@ -120,8 +121,7 @@ TEST_P(EditorRedraw, EachChangeLeavesOnScreenWhatAWholeDrawingShows)
              replaceText(4, elementAt(4).text() + u" And the harbour master, soaked, climbs the stairs at last."_s);
          },
          true},
-        {"the same line short again",
-         [&](Harness&) { replaceText(4, u"Rain."_s); }, true},
+        {"the same line short again", [&](Harness&) { replaceText(4, u"Rain."_s); }, true},
         {"a line another writer added",
          [&](Harness&) {
              QList<ScreenplayElement> elements = harness.document.elements().toList();
@@ -161,12 +161,11 @@ TEST_P(EditorRedraw, EachChangeLeavesOnScreenWhatAWholeDrawingShows)
         ++step;
     }
     EXPECT_TRUE(someChangeDrewAPart) << "a change of a line's words draws that line, not the whole window";
-    onScreen(viewport).save(folder + (GetParam() == NativeEditorViewMode::Page ? u"/redraw-page.png"_s
-                                                                               : u"/redraw-speed.png"_s));
+    onScreen(viewport).save(
+        folder + (GetParam() == NativeEditorViewMode::Page ? u"/redraw-page.png"_s : u"/redraw-speed.png"_s));
 }
 
-INSTANTIATE_TEST_SUITE_P(Views, EditorRedraw,
-                         testing::Values(NativeEditorViewMode::Normal, NativeEditorViewMode::Page),
+INSTANTIATE_TEST_SUITE_P(Views, EditorRedraw, testing::Values(NativeEditorViewMode::Normal, NativeEditorViewMode::Page),
                          [](const testing::TestParamInfo<NativeEditorViewMode>& info) {
                              return info.param == NativeEditorViewMode::Page ? std::string("Page")
                                                                              : std::string("Speed");

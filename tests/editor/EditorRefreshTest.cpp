@@ -160,8 +160,9 @@ TEST(ScreenplayTextView, CaretQueries)
 {
     // A view on its own, so that no coordinator tidies what the test sets up.
     ScreenplayTextView view;
-    ScreenplayEditorText::fill(*view.document(), {ScreenplayElement(4, u"scene"_s, u"INT. HOUSE"_s),
-                                                  ScreenplayElement(9, u"character"_s, u"JOHN"_s)});
+    ScreenplayEditorText::fill(
+        *view.document(),
+        {ScreenplayElement(4, u"scene"_s, u"INT. HOUSE"_s), ScreenplayElement(9, u"character"_s, u"JOHN"_s)});
 
     view.setSelectedRange({13, 0});
     EXPECT_EQ(view.currentElementTypeName(), u"character"_s);

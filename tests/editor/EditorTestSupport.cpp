@@ -12,8 +12,7 @@ namespace EditorTest {
 FakeDocument::FakeDocument(QList<ScreenplayElement> elements, QObject* parent)
     : ScreenplayEditorDocument(parent)
     , m_elements(std::move(elements))
-{
-}
+{}
 
 void FakeDocument::replaceElements(const ScreenplayElementList& elements, std::optional<EditedRange> editedRange)
 {

@@ -78,9 +78,9 @@ TEST(ElementCommands, MakeParentheticalLeavesBracketsWithTheCaretInside)
 TEST(ElementCommands, MakeActionsRetypeTheWholeParagraphAndKeepItsText)
 {
     const std::pair<void (ScreenplayTextView::*)(), const char*> actions[] = {
-        {&ScreenplayTextView::makeSceneHeading, "scene"},   {&ScreenplayTextView::makeAction, "action"},
-        {&ScreenplayTextView::makeCharacter, "character"},   {&ScreenplayTextView::makeDialogue, "dialogue"},
-        {&ScreenplayTextView::makeTransition, "transition"}, {&ScreenplayTextView::makeShot, "shot"},
+        {&ScreenplayTextView::makeSceneHeading, "scene"},          {&ScreenplayTextView::makeAction, "action"},
+        {&ScreenplayTextView::makeCharacter, "character"},         {&ScreenplayTextView::makeDialogue, "dialogue"},
+        {&ScreenplayTextView::makeTransition, "transition"},       {&ScreenplayTextView::makeShot, "shot"},
         {&ScreenplayTextView::makeParenthetical, "parenthetical"},
     };
     for (const auto& [action, type] : actions) {
@@ -115,12 +115,30 @@ TEST(ElementCommands, AParagraphOfAnUnknownTypeKeepsItsTypeTextThroughEdits)
         const char* expected;
     };
     const Case cases[] = {
-        {"typed at its end", [](Harness& e) { e.caretAt(1, 9); e.type(u"!"_s); }, "flashback: Years ago!\naction: Rain."},
-        {"a pasted line", [](Harness& e) { e.caretAt(1, 9); e.view().insertText(u" and\nthen"_s); },
+        {"typed at its end",
+         [](Harness& e) {
+             e.caretAt(1, 9);
+             e.type(u"!"_s);
+         },
+         "flashback: Years ago!\naction: Rain."},
+        {"a pasted line",
+         [](Harness& e) {
+             e.caretAt(1, 9);
+             e.view().insertText(u" and\nthen"_s);
+         },
          "flashback: Years ago and\nflashback: then\naction: Rain."},
-        {"the next paragraph joined", [](Harness& e) { e.caretAt(2, 0); e.key(Qt::Key_Backspace); },
+        {"the next paragraph joined",
+         [](Harness& e) {
+             e.caretAt(2, 0);
+             e.key(Qt::Key_Backspace);
+         },
          "flashback: Years agoRain."},
-        {"Return at its end", [](Harness& e) { e.caretAt(1, 9); e.key(Qt::Key_Return); e.type(u"Now"_s); },
+        {"Return at its end",
+         [](Harness& e) {
+             e.caretAt(1, 9);
+             e.key(Qt::Key_Return);
+             e.type(u"Now"_s);
+         },
          "flashback: Years ago\naction: Now\naction: Rain."},
     };
     for (const Case& c : cases) {
@@ -203,7 +221,8 @@ TEST(ElementCommands, DualDialogueMarksClearsAndMarksAgain)
     editor.caretAt(5, 2);
     editor.view().toggleDualDialogue();
     editor.settle();
-    EXPECT_EQ(sides(editor.document.elements()), (QStringList{u"-"_s, u"left"_s, u"left"_s, u"right"_s, u"right"_s, u"-"_s}));
+    EXPECT_EQ(sides(editor.document.elements()),
+              (QStringList{u"-"_s, u"left"_s, u"left"_s, u"right"_s, u"right"_s, u"-"_s}));
     EXPECT_EQ(editor.view().selectedRange().location, editor.view().rangeForElement(5)->location + 2);
 
     editor.view().toggleDualDialogue();
@@ -219,7 +238,8 @@ TEST(ElementCommands, DualDialogueMarksClearsAndMarksAgain)
     editor.caretAt(4, 1);
     editor.view().toggleDualDialogue();
     editor.settle();
-    EXPECT_EQ(sides(editor.document.elements()), (QStringList{u"-"_s, u"left"_s, u"left"_s, u"right"_s, u"right"_s, u"-"_s}));
+    EXPECT_EQ(sides(editor.document.elements()),
+              (QStringList{u"-"_s, u"left"_s, u"left"_s, u"right"_s, u"right"_s, u"-"_s}));
 }
 
 TEST(ElementCommands, PageBreakToggles)
@@ -285,11 +305,8 @@ TEST(ElementCommands, SharedHistoryTakesUndoAndRedo)
         bool redoEnabled;
     };
     const Row rows[] = {
-        {0, 0, false, true, false, false},
-        {1, 0, false, true, true, false},
-        {1, 2, false, true, true, true},
-        {1, 2, true, true, false, false},
-        {1, 2, false, false, false, false},
+        {0, 0, false, true, false, false}, {1, 0, false, true, true, false},   {1, 2, false, true, true, true},
+        {1, 2, true, true, false, false},  {1, 2, false, false, false, false},
     };
     for (const Row& row : rows) {
         history.undoSteps = row.undoSteps;

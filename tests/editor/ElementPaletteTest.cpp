@@ -58,7 +58,8 @@ TEST(ElementPalette, ReturnInAnEmptyParagraphOpensItMarkedAtTheCurrentType)
         // Under the caret, and no new paragraph.
         const QRectF caret = editor.view().selectedRangeRect();
         const QPoint below = editor.view().mapToGlobal(
-            QPointF(caret.left() * editor.view().scale(), (caret.top() + std::max<qreal>(caret.height(), 12)) * editor.view().scale())
+            QPointF(caret.left() * editor.view().scale(),
+                    (caret.top() + std::max<qreal>(caret.height(), 12)) * editor.view().scale())
                 .toPoint());
         EXPECT_LE((palette->pos() - below).manhattanLength(), 4);
         EXPECT_EQ(editor.document.elements().size(), 2);
@@ -108,7 +109,8 @@ TEST(ElementPalette, TypingWhileItIsOpenClosesItAndTheLettersGoIntoTheScript)
 
     // The keys go where the desktop sends them while the popup is open: to the popup.
     for (const QChar letter : u"hello there"_s) {
-        QWidget* target = QApplication::activePopupWidget() ? QApplication::activePopupWidget() : QApplication::focusWidget();
+        QWidget* target =
+            QApplication::activePopupWidget() ? QApplication::activePopupWidget() : QApplication::focusWidget();
         ASSERT_TRUE(target);
         QTest::keyClick(target, letter.toLatin1());
     }
@@ -118,7 +120,9 @@ TEST(ElementPalette, TypingWhileItIsOpenClosesItAndTheLettersGoIntoTheScript)
     EXPECT_EQ(editor.view().elementPalettePopover(), nullptr);
     EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
     EXPECT_TRUE(editor.view().hasFocus());
-    EXPECT_EQ(describe(editor.document.elements()).toStdString(), "scene: INT. HOUSE - DAY\naction: He waits.\naction: Hello there") << "an action starts with a capital";
+    EXPECT_EQ(describe(editor.document.elements()).toStdString(),
+              "scene: INT. HOUSE - DAY\naction: He waits.\naction: Hello there")
+        << "an action starts with a capital";
     const QString folder = QwTest::artifactDir() + u"/editor"_s;
     QDir().mkpath(folder);
     EXPECT_TRUE(editor.editor->grab().save(folder + u"/palette-typing-goes-on.png"_s));

@@ -353,9 +353,9 @@ TEST(SpellingInTheScript, ScenePrefixesAndCueNames)
         QString heading;
         int prefix;
     };
-    for (const Case& c : {Case{u"INT. HOUSE"_s, 4}, Case{u"EXT HOUSE"_s, 3}, Case{u"INT./EXT. CAR"_s, 9},
-                          Case{u"I/E CAR"_s, 3}, Case{u"  est. city"_s, 6}, Case{u"INTERIOR HOUSE"_s, 0},
-                          Case{QString(), 0}})
+    for (const Case& c :
+         {Case{u"INT. HOUSE"_s, 4}, Case{u"EXT HOUSE"_s, 3}, Case{u"INT./EXT. CAR"_s, 9}, Case{u"I/E CAR"_s, 3},
+          Case{u"  est. city"_s, 6}, Case{u"INTERIOR HOUSE"_s, 0}, Case{QString(), 0}})
         EXPECT_EQ(ScreenplayTextViewSpelling::scenePrefixLength(c.heading), c.prefix) << c.heading.toStdString();
     EXPECT_EQ(ScreenplayTextViewSpelling::cueName(u" Mara (V.O.)"_s), u"MARA"_s);
     EXPECT_EQ(ScreenplayTextViewSpelling::cueName(u"JO"_s), u"JO"_s);

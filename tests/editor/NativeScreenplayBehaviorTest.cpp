@@ -90,7 +90,9 @@ TEST(NativeScreenplayBehavior, CleansTextForItsType)
         {"scene", "int. stra\u00dfe", "INT. STRASSE"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(cleanText(elementTypeFromName(QString::fromUtf8(c.type)), QString::fromUtf8(c.text)), QString::fromUtf8(c.expected)) << c.text;
+        EXPECT_EQ(cleanText(elementTypeFromName(QString::fromUtf8(c.type)), QString::fromUtf8(c.text)),
+                  QString::fromUtf8(c.expected))
+            << c.text;
 }
 
 TEST(NativeScreenplayBehavior, NormalisesIdsKeepingTheFirstHolder)
@@ -164,7 +166,8 @@ TEST(NativeScreenplayBehavior, ReturnAndTabChooseTypes)
     for (const char* type : {"dialogue", "scene", "shot", "new-act", "action", "outline-1"})
         EXPECT_EQ(nextElementTypeAfterEnter(elementTypeFromName(QString::fromUtf8(type))), ElementType::Action) << type;
 
-    const ElementType forward[] = {ElementType::Character, ElementType::Transition, ElementType::Scene, ElementType::Action};
+    const ElementType forward[] = {ElementType::Character, ElementType::Transition, ElementType::Scene,
+                                   ElementType::Action};
     ElementType type = ElementType::Action;
     for (const ElementType expected : forward) {
         type = tabCycleType(type, 1);
@@ -207,7 +210,8 @@ TEST(NativeScreenplayBehavior, TabPredicates)
         {"INT. HOUSE", "", true},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(shouldInsertSceneTimeSeparator(ElementType::Scene, QString::fromUtf8(c.text), QString::fromUtf8(c.separator)),
+        EXPECT_EQ(shouldInsertSceneTimeSeparator(ElementType::Scene, QString::fromUtf8(c.text),
+                                                 QString::fromUtf8(c.separator)),
                   c.expected)
             << c.text << " with " << c.separator;
     }

@@ -52,10 +52,10 @@ const Case cases[] = {
     {"TheLastLineChanges", [](auto& lines) { lines[5].setText(u"The lamp goes out."_s); }, caretOffset},
     {"ALineComesAtTheEnd", [](auto& lines) { lines.append(line(41, "transition", "CUT TO:")); }, caretOffset},
     {"TheLastLineGoes", [](auto& lines) { lines.removeLast(); }, caretOffset},
-    {"TheCaretsLineGrowsBehindTheCaret",
-     [](auto& lines) { lines[3].setText(u"They sailed at dawn, all of them."_s); }, caretOffset},
-    {"TheCaretsLineGrowsBeforeTheCaret",
-     [](auto& lines) { lines[3].setText(u"Oh, they sailed at dawn."_s); }, caretOffset + 4},
+    {"TheCaretsLineGrowsBehindTheCaret", [](auto& lines) { lines[3].setText(u"They sailed at dawn, all of them."_s); },
+     caretOffset},
+    {"TheCaretsLineGrowsBeforeTheCaret", [](auto& lines) { lines[3].setText(u"Oh, they sailed at dawn."_s); },
+     caretOffset + 4},
     {"LinesAboveAndBelowChangeAtOnce",
      [](auto& lines) {
          lines[0].setText(u"EXT. HARBOUR - NIGHT"_s);

@@ -26,8 +26,7 @@ struct Text {
 
     QTextBlock block(int n) const { return document->findBlockByNumber(n); }
     ScreenplayTextRead read(const QList<ScreenplayElement>& preserving = {},
-                            const std::optional<QList<ScreenplayElement>>& reusing = {},
-                            Untouched untouched = {}) const
+                            const std::optional<QList<ScreenplayElement>>& reusing = {}, Untouched untouched = {}) const
     {
         return ScreenplayTextReader::read(*document, preserving, reusing, untouched);
     }
@@ -85,14 +84,14 @@ TEST(ScreenplayEditorText, WritesOneParagraphPerElement)
 
 TEST(ScreenplayEditorText, TypingFormatsOfANewParagraph)
 {
-    const ScreenplayEditorText::ParagraphFormats formats =
-        ScreenplayEditorText::typingFormats(7, u"dialogue"_s);
+    const ScreenplayEditorText::ParagraphFormats formats = ScreenplayEditorText::typingFormats(7, u"dialogue"_s);
 
     EXPECT_EQ(formats.block.stringProperty(ScreenplayParagraph::ElementIdProperty), u"7"_s);
     EXPECT_EQ(formats.block.stringProperty(ScreenplayParagraph::ElementTypeProperty), u"dialogue"_s);
     EXPECT_FALSE(ScreenplayParagraph::pageBreakBefore(formats.block));
     EXPECT_EQ(formats.block.leftMargin(), ScreenplayFormatting::paragraphStyle(ElementType::Dialogue).headIndent);
-    EXPECT_EQ(formats.chars.font().bold(), ScreenplayFormatting::textFormat(ElementType::Dialogue, false, false).font().bold());
+    EXPECT_EQ(formats.chars.font().bold(),
+              ScreenplayFormatting::textFormat(ElementType::Dialogue, false, false).font().bold());
 }
 
 TEST(ScreenplayEditorText, ReapplyingStylesUsesEachElementsOwnValues)
@@ -112,7 +111,8 @@ TEST(ScreenplayEditorText, ReapplyingStylesUsesEachElementsOwnValues)
 
     ScreenplayEditorText::reapplyParagraphStyles(*text.document, elements);
 
-    EXPECT_EQ(text.block(0).blockFormat().leftMargin(), ScreenplayFormatting::paragraphStyle(ElementType::Action).headIndent);
+    EXPECT_EQ(text.block(0).blockFormat().leftMargin(),
+              ScreenplayFormatting::paragraphStyle(ElementType::Action).headIndent);
     EXPECT_EQ(text.block(1).blockFormat().leftMargin(), 72);
     EXPECT_EQ(text.document->toPlainText(), u"One\nTwo"_s) << "only formats change";
 }
@@ -352,7 +352,8 @@ TEST(ScreenplayTextReader, EachReadReusingTheLastReadsAsAFullRead)
         text.layout->setUntouched(Untouched::reset());
         const QTextBlock block = text.block(std::min(edit.block, text.document->blockCount() - 1));
         QTextCursor cursor(text.document.get());
-        cursor.setPosition(block.position() + (edit.offset < 0 ? block.length() - 1 : std::min(edit.offset, block.length() - 1)));
+        cursor.setPosition(block.position()
+                           + (edit.offset < 0 ? block.length() - 1 : std::min(edit.offset, block.length() - 1)));
         if (edit.removed > 0) {
             cursor.setPosition(std::min(cursor.position() + edit.removed, text.document->characterCount() - 1),
                                QTextCursor::KeepAnchor);

@@ -305,9 +305,9 @@ TEST(ScreenplayPageCanvas, SavesPicturesOfTheThreeViews)
 {
     const QString folder = QwTest::artifactDir() + u"/editor"_s;
     QDir().mkpath(folder);
-    for (const auto& [mode, name] : {std::pair{NativeEditorViewMode::Normal, "normal"},
-                                     std::pair{NativeEditorViewMode::Page, "page"},
-                                     std::pair{NativeEditorViewMode::Speed, "speed"}}) {
+    for (const auto& [mode, name] :
+         {std::pair{NativeEditorViewMode::Normal, "normal"}, std::pair{NativeEditorViewMode::Page, "page"},
+          std::pair{NativeEditorViewMode::Speed, "speed"}}) {
         Harness editor(shortScript(), mode);
         editor.editor->resize(900, 1100);
         editor.session.setZoom(75);

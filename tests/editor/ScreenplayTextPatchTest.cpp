@@ -79,8 +79,8 @@ TEST(ScreenplayTextPatch, BetweenHeadAndTail)
     EXPECT_EQ(patched(abc, {*patch}), describe(changed));
 
     // At the start of the text, and with types that differ, so a paragraph taking the wrong one shows.
-    const QList<ScreenplayElement> typed = {element(1, u"INT. HOUSE"_s, u"scene"_s), element(2, u"JOHN"_s, u"character"_s),
-                                            element(3, u"Hi."_s, u"dialogue"_s)};
+    const QList<ScreenplayElement> typed = {element(1, u"INT. HOUSE"_s, u"scene"_s),
+                                            element(2, u"JOHN"_s, u"character"_s), element(3, u"Hi."_s, u"dialogue"_s)};
     patch = ScreenplayTextPatch::between(typed, typed.mid(1), {0, 2});
     ASSERT_TRUE(patch);
     EXPECT_EQ(patched(typed, {*patch}), describe(typed.mid(1)));
@@ -192,7 +192,8 @@ TEST(ScreenplayTextPatch, CarriesTheCaretIntoTheWordsAnotherWriterBrokeOff)
         qsizetype line, lineOffset; // where it is carried to
     };
     const QList<Case> cases{
-        {"broken at its start: the caret at the start goes with the words", broken({}, u"Waves break below."_s), 0, 2, 0},
+        {"broken at its start: the caret at the start goes with the words", broken({}, u"Waves break below."_s), 0, 2,
+         0},
         {"broken at its start: among the words", broken({}, u"Waves break below."_s), 6, 2, 6},
         {"broken at its start: at the end", broken({}, u"Waves break below."_s), 18, 2, 18},
         {"broken at its start, then typed into the empty line", broken(u"Fog."_s, u"Waves break below."_s), 17, 2, 17},
@@ -204,11 +205,12 @@ TEST(ScreenplayTextPatch, CarriesTheCaretIntoTheWordsAnotherWriterBrokeOff)
         {"a new line after it ending alike: the caret stays",
          QList<ScreenplayElement>{old[0], old[1], element(9, u"Far below."_s), old[2]}, 12, 1, 12},
         {"a new line after it, its own words edited before the caret",
-         QList<ScreenplayElement>{old[0], element(2, u"Big waves break below."_s), element(9, u"Far below."_s), old[2]}, 17,
-         1, 21},
+         QList<ScreenplayElement>{old[0], element(2, u"Big waves break below."_s), element(9, u"Far below."_s), old[2]},
+         17, 1, 21},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(ScreenplayTextPatch::carry(at(old, 1, c.offset), old, c.next), at(c.next, c.line, c.lineOffset)) << c.what;
+        EXPECT_EQ(ScreenplayTextPatch::carry(at(old, 1, c.offset), old, c.next), at(c.next, c.line, c.lineOffset))
+            << c.what;
     }
     // Another writer joins the caret's line to the one before (Backspace at its start): the caret stays
     // among its words, now at the end of that line.
@@ -247,7 +249,8 @@ TEST(NativeScreenplayEditorCoordinator, ShowsAChangedListAsASmallPatch)
     EXPECT_EQ(changes, 1) << "one edit";
     for (QTextBlock block = text.begin(); block.isValid(); block = block.next()) {
         if (block.blockNumber() != 9) {
-            EXPECT_EQ(block.userState(), block.blockNumber()) << "paragraph " << block.blockNumber() << " was rewritten";
+            EXPECT_EQ(block.userState(), block.blockNumber())
+                << "paragraph " << block.blockNumber() << " was rewritten";
         }
     }
     EXPECT_EQ(describe(ScreenplayTextReader::read(*editor.view().document(), {}, {}, {}).elements), describe(next));

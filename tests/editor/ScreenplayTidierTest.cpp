@@ -80,42 +80,69 @@ TEST(CharacterContinuations, MarkASpeakerWhoGoesOnAfterAnInterruption)
     };
     const Case cases[] = {
         {"an action interrupts",
-         script({{"character", "JOHN"}, {"dialogue", "Hi."}, {"action", "He sits."}, {"character", "JOHN"},
+         script({{"character", "JOHN"},
+                 {"dialogue", "Hi."},
+                 {"action", "He sits."},
+                 {"character", "JOHN"},
                  {"dialogue", "Bye."}}),
          {u"JOHN"_s, u"JOHN (CONT'D)"_s}},
         {"no interruption: a stale mark goes",
          script({{"character", "JOHN"}, {"dialogue", "Hi."}, {"character", "JOHN (CONT'D)"}, {"dialogue", "Bye."}}),
          {u"JOHN"_s, u"JOHN"_s}},
         {"another speaker in between",
-         script({{"character", "JOHN"}, {"dialogue", "Hi."}, {"character", "MARY"}, {"dialogue", "Yes."},
-                 {"action", "Pause."}, {"character", "JOHN"}, {"dialogue", "Bye."}}),
+         script({{"character", "JOHN"},
+                 {"dialogue", "Hi."},
+                 {"character", "MARY"},
+                 {"dialogue", "Yes."},
+                 {"action", "Pause."},
+                 {"character", "JOHN"},
+                 {"dialogue", "Bye."}}),
          {u"JOHN"_s, u"MARY"_s, u"JOHN"_s}},
         {"a scene heading resets",
-         script({{"character", "JOHN"}, {"dialogue", "Hi."}, {"action", "Later."}, {"scene", "EXT. YARD"},
-                 {"character", "JOHN"}, {"dialogue", "Bye."}}),
+         script({{"character", "JOHN"},
+                 {"dialogue", "Hi."},
+                 {"action", "Later."},
+                 {"scene", "EXT. YARD"},
+                 {"character", "JOHN"},
+                 {"dialogue", "Bye."}}),
          {u"JOHN"_s, u"JOHN"_s}},
         {"an act break interrupts without resetting",
-         script({{"character", "JOHN"}, {"dialogue", "Hi."}, {"end-of-act", "END OF ACT ONE"}, {"character", "JOHN"},
+         script({{"character", "JOHN"},
+                 {"dialogue", "Hi."},
+                 {"end-of-act", "END OF ACT ONE"},
+                 {"character", "JOHN"},
                  {"dialogue", "Bye."}}),
          {u"JOHN"_s, u"JOHN (CONT'D)"_s}},
         {"extensions are kept",
-         script({{"character", "john (V.O.)"}, {"dialogue", "Hi."}, {"action", "x"}, {"character", "JOHN"},
+         script({{"character", "john (V.O.)"},
+                 {"dialogue", "Hi."},
+                 {"action", "x"},
+                 {"character", "JOHN"},
                  {"dialogue", "Bye."}}),
          {u"JOHN (V.O.)"_s, u"JOHN (CONT'D)"_s}},
         {"a cue without dialogue text clears the speaker",
-         script({{"character", "JOHN"}, {"dialogue", "Hi."}, {"action", "x"}, {"character", "JOHN"},
-                 {"parenthetical", "(beat)"}, {"action", "y"}, {"character", "JOHN"}, {"dialogue", "Bye."}}),
+         script({{"character", "JOHN"},
+                 {"dialogue", "Hi."},
+                 {"action", "x"},
+                 {"character", "JOHN"},
+                 {"parenthetical", "(beat)"},
+                 {"action", "y"},
+                 {"character", "JOHN"},
+                 {"dialogue", "Bye."}}),
          {u"JOHN"_s, u"JOHN"_s, u"JOHN"_s}},
         {"white space does not interrupt",
-         script({{"character", "JOHN"}, {"dialogue", "Hi."}, {"action", "  "}, {"character", "JOHN"},
+         script({{"character", "JOHN"},
+                 {"dialogue", "Hi."},
+                 {"action", "  "},
+                 {"character", "JOHN"},
                  {"dialogue", "Bye."}}),
          {u"JOHN"_s, u"JOHN"_s}},
     };
     for (const Case& c : cases)
         EXPECT_EQ(continued(c.elements), c.expected) << c.name;
 
-    QList<ScreenplayElement> omitted =
-        script({{"character", "JOHN"}, {"dialogue", "Hi."}, {"action", "x"}, {"character", "JOHN"}, {"dialogue", "Bye."}});
+    QList<ScreenplayElement> omitted = script(
+        {{"character", "JOHN"}, {"dialogue", "Hi."}, {"action", "x"}, {"character", "JOHN"}, {"dialogue", "Bye."}});
     omitted[2].setOmitted(true);
     EXPECT_EQ(continued(omitted), (QStringList{u"JOHN"_s, u"JOHN"_s})) << "an omitted action does not interrupt";
 }
@@ -418,7 +445,8 @@ QList<Edit> cueEdits()
     const auto type = [=](Elements& e, qsizetype at, const QString& letters) { e[at].setText(e[at].text() + letters); };
     return {
         {"a space typed after a cue", [=](Elements& e) { type(e, find(e, u"character"_s, u"IDA"_s), u" "_s); }},
-        {"a letter typed in the dialogue after it", [=](Elements& e) { type(e, find(e, u"dialogue"_s, u"Wait"_s), u"z"_s); }},
+        {"a letter typed in the dialogue after it",
+         [=](Elements& e) { type(e, find(e, u"dialogue"_s, u"Wait"_s), u"z"_s); }},
         {"the interruption between a speaker's two cues emptied",
          [=](Elements& e) { e[find(e, u"action"_s, u"She turns"_s)].setText(u""_s); }},
         {"the interruption typed again",
@@ -427,7 +455,8 @@ QList<Edit> cueEdits()
          [=](Elements& e) { e[find(e, u"dialogue"_s, u"Wait"_s, 1)].setText(u" "_s); }},
         {"a cue retyped as another speaker",
          [=](Elements& e) { e[find(e, u"character"_s, u"IDA"_s, 2)].setText(u"TOMAS"_s); }},
-        {"a cue typed in small letters", [=](Elements& e) { e[find(e, u"character"_s, u"IDA"_s, 4)].setText(u"ida"_s); }},
+        {"a cue typed in small letters",
+         [=](Elements& e) { e[find(e, u"character"_s, u"IDA"_s, 4)].setText(u"ida"_s); }},
         {"a heading turned into an action, two scenes read as one",
          [=](Elements& e) { e[find(e, u"scene"_s, u""_s)].setTypeName(u"action"_s); }},
         {"a transition omitted",
@@ -525,6 +554,7 @@ TEST(ScreenplayTidierShared, AChangeMadeFromOtherLinesThanTheTidierLastReturnedI
     EXPECT_FALSE(tidier.follow(ElementSplice::between(ScreenplayElementList(elsewhere), ScreenplayElementList(theirs)),
                                ScreenplayElementList(theirs)));
     EXPECT_TRUE(tidier.holds(shown));
-    EXPECT_FALSE(ScreenplayTidier().follow(
-        ElementSplice::between(ScreenplayElementList(shown), ScreenplayElementList(theirs)), ScreenplayElementList(theirs)));
+    EXPECT_FALSE(
+        ScreenplayTidier().follow(ElementSplice::between(ScreenplayElementList(shown), ScreenplayElementList(theirs)),
+                                  ScreenplayElementList(theirs)));
 }

@@ -46,7 +46,8 @@ TEST(ScriptAssistSuggestion, ASceneIntroShowsAsGhostTextOnTheCaretsBaselineAndTa
     EXPECT_EQ(render->layout->text(), u"T. "_s);
     EXPECT_DOUBLE_EQ(render->ghostBaseline, render->liveBaseline);
     EXPECT_NEAR(render->bounds().left(), view.selectedRangeRect().left(), 0.5);
-    EXPECT_TRUE(view.selectedRangeRect().contains(QPointF(view.selectedRangeRect().center().x(), render->liveBaseline)));
+    EXPECT_TRUE(
+        view.selectedRangeRect().contains(QPointF(view.selectedRangeRect().center().x(), render->liveBaseline)));
     EXPECT_TRUE(view.assistSuggestionRect().contains(render->bounds()));
 
     // The writer sees grey letters right of the caret.
@@ -161,8 +162,8 @@ TEST(ScriptAssistSuggestion, ReturnTakesTheCompletionAndGoesOnInTheSameElement)
 
 TEST(ScriptAssistSuggestion, AnEmptyCueIsAnchoredBelowTheCaretTopByTheFontsAscent)
 {
-    Harness editor(elements({{"character", "MARA"}, {"dialogue", "Hi."}, {"character", "NED"}, {"dialogue", "Yo."},
-                             {"character", ""}}));
+    Harness editor(elements(
+        {{"character", "MARA"}, {"dialogue", "Hi."}, {"character", "NED"}, {"dialogue", "Yo."}, {"character", ""}}));
     ScreenplayTextView& view = editor.view();
     editor.caretAtEnd();
     view.refreshScriptAssist();
@@ -200,8 +201,13 @@ TEST(ScriptAssistSuggestion, AnActionParagraphIsOfferedATransitionThatRetypesIt)
 
 TEST(ScriptAssistSuggestion, TheSameGuessInAnotherEmptyCueMovesItsGhost)
 {
-    Harness editor(elements({{"character", "MARA"}, {"dialogue", "Hi."}, {"character", "NED"}, {"dialogue", "Yo."},
-                             {"character", ""}, {"action", "He waits."}, {"character", ""}}));
+    Harness editor(elements({{"character", "MARA"},
+                             {"dialogue", "Hi."},
+                             {"character", "NED"},
+                             {"dialogue", "Yo."},
+                             {"character", ""},
+                             {"action", "He waits."},
+                             {"character", ""}}));
     ScreenplayTextView& view = editor.view();
     editor.caretAt(5, 0);
     view.refreshScriptAssist();
@@ -222,8 +228,8 @@ TEST(ScriptAssistSuggestion, TheSameGuessInAnotherEmptyCueMovesItsGhost)
 TEST(ScriptAssistSuggestion, EscapePutsTheGuessAwayUntilTheWriterTypesOrMoves)
 {
     const auto script = [] {
-        return elements({{"character", "MARA"}, {"dialogue", "Hi."}, {"character", "NED"}, {"dialogue", "Yo."},
-                         {"character", ""}});
+        return elements(
+            {{"character", "MARA"}, {"dialogue", "Hi."}, {"character", "NED"}, {"dialogue", "Yo."}, {"character", ""}});
     };
     Harness editor(script());
     ScreenplayTextView& view = editor.view();
@@ -247,7 +253,8 @@ TEST(ScriptAssistSuggestion, EscapePutsTheGuessAwayUntilTheWriterTypesOrMoves)
 
     editor.key(Qt::Key_Tab);
     editor.settle();
-    EXPECT_EQ(editor.document.elements().last().typeName(), u"transition"_s) << "Tab as in an empty cue without a guess";
+    EXPECT_EQ(editor.document.elements().last().typeName(), u"transition"_s)
+        << "Tab as in an empty cue without a guess";
 
     // Typing in the cue brings suggestions back.
     Harness typing(script());

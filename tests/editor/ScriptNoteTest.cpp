@@ -172,7 +172,8 @@ int pixelsNear(const QImage& image, const QRectF& rect, const QColor& color)
         for (int x = area.left(); x <= area.right(); ++x) {
             const QColor c = image.pixelColor(x, y);
             if (std::abs(c.red() - color.red()) + std::abs(c.green() - color.green())
-                    + std::abs(c.blue() - color.blue()) < 60)
+                    + std::abs(c.blue() - color.blue())
+                < 60)
                 ++count;
         }
     }
@@ -197,7 +198,14 @@ TEST(ScriptNotes, NotesFollowTypingAndDeleting)
     };
     const Anchor end{2, 17, 0};
     const QList<Case> cases = {
-        {"a character typed inside the note empties it after the character", 1, 6, 0, u"x"_s, {1, 7, 0}, {2, 7, 4}, end},
+        {"a character typed inside the note empties it after the character",
+         1,
+         6,
+         0,
+         u"x"_s,
+         {1, 7, 0},
+         {2, 7, 4},
+         end},
         {"a character typed at its start moves it along", 1, 4, 0, u"x"_s, {1, 5, 5}, {2, 7, 4}, end},
         {"a character typed right after it leaves it", 1, 9, 0, u"x"_s, {1, 4, 5}, {2, 7, 4}, end},
         {"deleting before it moves it back", 1, 0, 2, QString(), {1, 2, 5}, {2, 7, 4}, end},
@@ -206,8 +214,9 @@ TEST(ScriptNotes, NotesFollowTypingAndDeleting)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        NotesEditor editor(actions({"The quick brown fox.", "Second line here."}),
-                           {makeNote(u"quick"_s, 1, 4, 5), makeNote(u"line"_s, 2, 7, 4), makeNote(u"gone"_s, 99, 0, 3)});
+        NotesEditor editor(
+            actions({"The quick brown fox.", "Second line here."}),
+            {makeNote(u"quick"_s, 1, 4, 5), makeNote(u"line"_s, 2, 7, 4), makeNote(u"gone"_s, 99, 0, 3)});
         editor.caretAt(c.element, c.offset, c.selection);
 
         if (c.typed.isEmpty())
@@ -296,8 +305,9 @@ TEST(ScriptNotes, MarkerGeometryAndColours)
         QString text;
         QColor expected;
     };
-    for (const ColorCase& c : {ColorCase{u"#abc"_s, QColor(0xeb, 0x62, 0x7b)}, ColorCase{u"3B82F6"_s, QColor(0x3b, 0x82, 0xf6)},
-                               ColorCase{u"no colour"_s, QColor(0xeb, 0x62, 0x7b)}}) {
+    for (const ColorCase& c :
+         {ColorCase{u"#abc"_s, QColor(0xeb, 0x62, 0x7b)}, ColorCase{u"3B82F6"_s, QColor(0x3b, 0x82, 0xf6)},
+          ColorCase{u"no colour"_s, QColor(0xeb, 0x62, 0x7b)}}) {
         SCOPED_TRACE(c.text.toStdString());
         EXPECT_EQ(ScreenplayScriptNoteLayer::color(c.text), c.expected);
     }
@@ -433,8 +443,8 @@ TEST(ScriptNotes, StepsGoInTextOrderAndWrap)
     editor.commands().showScriptNote(u"C"_s);
     ASSERT_EQ(editor.shownNoteID(), u"C"_s);
     const auto step = [&](int direction) {
-        QToolButton* button = direction > 0 ? editor.popover()->content()->nextButton()
-                                            : editor.popover()->content()->previousButton();
+        QToolButton* button =
+            direction > 0 ? editor.popover()->content()->nextButton() : editor.popover()->content()->previousButton();
         button->click();
         editor.settle();
     };

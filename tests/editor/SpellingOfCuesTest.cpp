@@ -119,7 +119,8 @@ TEST(SpellingOfCues, AWordOfACueNameIsNoMisspellingInTheOtherElements)
     editor.view().setCurrentElementType(ElementType::Character);
     editor.type(u"quellix"_s);
     editor.settle();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return quellixes() == 0; }, 10'000)) << flagged(editor.view()).join(u", "_s).toStdString();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return quellixes() == 0; }, 10'000))
+        << flagged(editor.view()).join(u", "_s).toStdString();
     editor.editor->resize(760, 520);
     EXPECT_TRUE(editor.editor->grab().save(folder() + u"/cue-names-in-action-unmarked.png"_s));
 
@@ -127,7 +128,8 @@ TEST(SpellingOfCues, AWordOfACueNameIsNoMisspellingInTheOtherElements)
     for (int letter = 0; letter < 7; ++letter)
         editor.key(Qt::Key_Backspace);
     editor.settle();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return quellixes() == 2; }, 10'000)) << flagged(editor.view()).join(u", "_s).toStdString();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return quellixes() == 2; }, 10'000))
+        << flagged(editor.view()).join(u", "_s).toStdString();
     EXPECT_EQ(flagged(editor.view()), (QStringList{u"ZORVATH"_s, u"Quellix"_s, u"TORLAN"_s, u"Quellix"_s}));
 }
 

@@ -86,7 +86,8 @@ TEST_F(TextServicesGlueTest, ContextMenuReplacesLearnsAndIgnores)
     EXPECT_EQ(labels.last(), u"Copy"_s);
 
     const QList<QAction*> actions = menu.actions();
-    const auto the = std::find_if(actions.begin(), actions.end(), [](QAction* action) { return action->text() == u"the"; });
+    const auto the =
+        std::find_if(actions.begin(), actions.end(), [](QAction* action) { return action->text() == u"the"; });
     ASSERT_NE(the, actions.end());
     (*the)->trigger();
     EXPECT_EQ(edit.toPlainText(), u"the wrry zorbly"_s);

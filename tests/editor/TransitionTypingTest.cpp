@@ -59,7 +59,8 @@ TEST(TransitionTyping, TheWaysToATransitionBelowDialogue)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        Harness editor(elements({{"character", "MARA"}, {"dialogue", "Hi."}, {"character", "NED"}, {"dialogue", "Yo."}}));
+        Harness editor(
+            elements({{"character", "MARA"}, {"dialogue", "Hi."}, {"character", "NED"}, {"dialogue", "Yo."}}));
         editor.caretAtEnd();
         editor.key(Qt::Key_Return);
         for (Qt::Key key : c.keys)

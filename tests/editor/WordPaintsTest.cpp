@@ -98,7 +98,8 @@ TEST_P(WordPaints, WordIsStampedByThePaintOfItsLineOrOnceItsLineIsPlacedOutOfSig
         QList<ScreenplayElement> elements = shown.toList();
         const QRectF caret = view.caretRect(view.rangeForElement(elements[line].id())->location);
         const QRect drawn = QRectF(caret.topLeft() * view.scale(), caret.size() * view.scale()).toAlignedRect();
-        ASSERT_EQ(view.viewport()->visibleRegion().intersects(drawn), given.inSight) << given.label << ": line " << line;
+        ASSERT_EQ(view.viewport()->visibleRegion().intersects(drawn), given.inSight)
+            << given.label << ": line " << line;
         const QString word = u"W1N"_s + QString::number(line);
         elements[line].setText(elements[line].text() + u' ' + word);
         // Drawn as another writer's lines are, from the document's change, at once.

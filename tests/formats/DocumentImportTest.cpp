@@ -83,13 +83,16 @@ TEST_F(DocumentImportTest, EachFormatOpensAsAnEditedUntitledScriptWithItsNotice)
         QStringList elements; // the first elements, or all of them for the pilot
         std::optional<QString> notice;
     } cases[] = {
-        {u"Long Night.fdx"_s, FormatsTest::fixture(u"script.fdx"_s),
+        {u"Long Night.fdx"_s,
+         FormatsTest::fixture(u"script.fdx"_s),
          {u"scene:INT. KITCHEN - NIGHT|#1"_s, u"action:Rain on the window. A kettle **starts** to whistle..."_s},
          std::nullopt},
-        {u"Long Night.fountain"_s, FormatsTest::fixture(u"roundtrip.fountain"_s),
+        {u"Long Night.fountain"_s,
+         FormatsTest::fixture(u"roundtrip.fountain"_s),
          {u"outline-1:Act One"_s, u"summary:Bob comes home late."_s},
          std::nullopt},
-        {u"Notes.TXT"_s, "Title: Notes\nSubject: the kettle\n\nINT. HOUSE - DAY\n\nShe waits.\n",
+        {u"Notes.TXT"_s,
+         "Title: Notes\nSubject: the kettle\n\nINT. HOUSE - DAY\n\nShe waits.\n",
          {u"action:Subject: the kettle"_s, u"scene:INT. HOUSE - DAY"_s, u"action:She waits."_s},
          std::nullopt},
         {u"Pilot.docx"_s, FormatsTest::fixture(u"pilot.docx"_s), pilot, u"Imported 10 elements from Word."_s},
@@ -142,7 +145,8 @@ TEST_F(DocumentImportTest, AFileTheReaderRefusesOpensNothingAndSaysWhy)
         QByteArray bytes;
         QString message;
     } cases[] = {
-        {u"Broken.fdx"_s, "<FinalDraft><Content><Paragraph>", u"The file couldn’t be opened because it isn’t in the correct format."_s},
+        {u"Broken.fdx"_s, "<FinalDraft><Content><Paragraph>",
+         u"The file couldn’t be opened because it isn’t in the correct format."_s},
         {u"Empty.pdf"_s, "not a pdf", u"That file could not be opened."_s},
         {u"Notes.docx"_s, "plain words", u"That Word file has no document body."_s},
     };

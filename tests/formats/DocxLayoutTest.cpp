@@ -59,9 +59,9 @@ Item onlyItem(const QList<Page>& read)
 
 TEST(DocxLayout, TabbedSceneHeading)
 {
-    const Item item = onlyItem(pages(paragraph(u"<w:r><w:tab/></w:r>"_s + run(u"INT. HOUSE - DAY"_s),
-                                               u"<w:pStyle w:val=\"Scene\"/>"_s),
-                                     style(u"Scene"_s, u"Scene Heading"_s)));
+    const Item item = onlyItem(
+        pages(paragraph(u"<w:r><w:tab/></w:r>"_s + run(u"INT. HOUSE - DAY"_s), u"<w:pStyle w:val=\"Scene\"/>"_s),
+              style(u"Scene"_s, u"Scene Heading"_s)));
 
     EXPECT_EQ(item.text, u"INT. HOUSE - DAY"_s);
     EXPECT_DOUBLE_EQ(item.x, 144);
@@ -98,8 +98,8 @@ TEST(DocxLayout, IndentsFromParagraphAndStyles)
 
 TEST(DocxLayout, SectionSetsWidthAndMargin)
 {
-    const QList<Page> read = pages(paragraph(run(u"a"_s))
-                                   + u"<w:sectPr><w:pgSz w:w=\"11906\"/><w:pgMar w:left=\"1440\"/></w:sectPr>"_s);
+    const QList<Page> read =
+        pages(paragraph(run(u"a"_s)) + u"<w:sectPr><w:pgSz w:w=\"11906\"/><w:pgMar w:left=\"1440\"/></w:sectPr>"_s);
     const QList<Page> emptyWidth = pages(paragraph(run(u"a"_s)) + u"<w:sectPr><w:pgSz w:w=\"\"/></w:sectPr>"_s);
 
     EXPECT_DOUBLE_EQ(read[0].width, 595.3);
@@ -122,13 +122,13 @@ TEST(DocxLayout, ItemsStand24PointsApart)
 TEST(DocxLayout, PageBreaks)
 {
     const QString pageBreak = u"<w:r><w:br w:type=\"page\"/></w:r>"_s;
-    const QList<Page> read = pages(
-        paragraph(run(u"first"_s), u"<w:pageBreakBefore/>"_s) + paragraph(pageBreak + run(u"same page"_s))
-        + paragraph(run(u"ends page"_s) + pageBreak + pageBreak) + paragraph(run(u"after"_s))
-        + paragraph(run(u"kept"_s), u"<w:pageBreakBefore w:val=\"0\"/>"_s)
-        + paragraph(run(u"kept too"_s), u"<w:pageBreakBefore w:val=\"false\"/>"_s)
-        + paragraph(run(u"and"_s), u"<w:pageBreakBefore w:val=\"off\"/>"_s)
-        + paragraph(run(u"new"_s), u"<w:pageBreakBefore w:val=\"1\"/>"_s));
+    const QList<Page> read =
+        pages(paragraph(run(u"first"_s), u"<w:pageBreakBefore/>"_s) + paragraph(pageBreak + run(u"same page"_s))
+              + paragraph(run(u"ends page"_s) + pageBreak + pageBreak) + paragraph(run(u"after"_s))
+              + paragraph(run(u"kept"_s), u"<w:pageBreakBefore w:val=\"0\"/>"_s)
+              + paragraph(run(u"kept too"_s), u"<w:pageBreakBefore w:val=\"false\"/>"_s)
+              + paragraph(run(u"and"_s), u"<w:pageBreakBefore w:val=\"off\"/>"_s)
+              + paragraph(run(u"new"_s), u"<w:pageBreakBefore w:val=\"1\"/>"_s));
 
     ASSERT_EQ(read.size(), 3);
     EXPECT_EQ(read[0].items.size(), 3);
@@ -147,9 +147,9 @@ TEST(DocxLayout, TextOfRuns)
 
 TEST(DocxLayout, Alignments)
 {
-    const QList<Page> read = pages(paragraph(run(u"a"_s), u"<w:jc w:val=\"both\"/>"_s)
-                                   + paragraph(run(u"b"_s), u"<w:jc w:val=\"end\"/>"_s)
-                                   + paragraph(run(u"c"_s), u"<w:jc w:val=\"distribute\"/>"_s));
+    const QList<Page> read =
+        pages(paragraph(run(u"a"_s), u"<w:jc w:val=\"both\"/>"_s) + paragraph(run(u"b"_s), u"<w:jc w:val=\"end\"/>"_s)
+              + paragraph(run(u"c"_s), u"<w:jc w:val=\"distribute\"/>"_s));
 
     EXPECT_EQ(read[0].items[0].align, u"left"_s);
     EXPECT_EQ(read[0].items[1].align, u"right"_s);
@@ -158,11 +158,14 @@ TEST(DocxLayout, Alignments)
 
 TEST(DocxLayout, StyleHints)
 {
-    const QList<std::pair<QString, std::optional<QString>>> cases{
-        {u"Transition"_s, u"transition"_s},   {u"Shot List"_s, u"shot"_s},
-        {u"Screenshot"_s, std::nullopt},      {u"Description"_s, u"action"_s},
-        {u"Dialogue Character"_s, u"dialogue"_s}, {u"Scene Description"_s, u"action"_s},
-        {u"SLUGLINE"_s, u"scene"_s},          {u"Normal"_s, std::nullopt}};
+    const QList<std::pair<QString, std::optional<QString>>> cases{{u"Transition"_s, u"transition"_s},
+                                                                  {u"Shot List"_s, u"shot"_s},
+                                                                  {u"Screenshot"_s, std::nullopt},
+                                                                  {u"Description"_s, u"action"_s},
+                                                                  {u"Dialogue Character"_s, u"dialogue"_s},
+                                                                  {u"Scene Description"_s, u"action"_s},
+                                                                  {u"SLUGLINE"_s, u"scene"_s},
+                                                                  {u"Normal"_s, std::nullopt}};
     QString entries;
     QString body;
     for (qsizetype i = 0; i < cases.size(); ++i) {
@@ -182,8 +185,8 @@ TEST(DocxLayout, StyleHints)
 
 TEST(DocxLayout, NoPagesWithoutBodyText)
 {
-    EXPECT_TRUE(pages(u"<w:tbl><w:tr><w:tc>"_s + paragraph(run(u"in a table"_s)) + u"</w:tc></w:tr></w:tbl>"_s)
-                    .isEmpty());
+    EXPECT_TRUE(
+        pages(u"<w:tbl><w:tr><w:tc>"_s + paragraph(run(u"in a table"_s)) + u"</w:tc></w:tr></w:tbl>"_s).isEmpty());
     EXPECT_TRUE(pages(paragraph(run(u"  "_s))).isEmpty());
 }
 
@@ -199,7 +202,7 @@ TEST(DocxLayout, Refusals)
     EXPECT_TRUE(refused(ZipWriter::docx(u"<w:document><w:body>"_s)));
     EXPECT_TRUE(refused(ZipWriter::docx(u"<x:document><x:body/></x:document>"_s)));
     EXPECT_TRUE(refused(ZipWriter::docx(u"<w:document><w:body>"_s + u"<w:p>"_s.repeated(300) + u"</w:p>"_s.repeated(300)
-                                       + u"</w:body></w:document>"_s)));
+                                        + u"</w:body></w:document>"_s)));
     EXPECT_FALSE(refused(ZipWriter::docx(document(paragraph(run(u"a"_s))), u"<broken"_s)));
 }
 

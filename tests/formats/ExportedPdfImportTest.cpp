@@ -26,7 +26,9 @@ QStringList roundTrip(const QuirewellDocumentModel& model, const QTemporaryDir& 
 
     const auto imported = NativeScreenplayFileImport::importScreenplay(path);
 
-    EXPECT_TRUE(imported.has_value()) << (imported ? "" : qPrintable(imported.error().message() + u' ' + imported.error().detail));
+    EXPECT_TRUE(imported.has_value()) << (imported ? ""
+                                                   : qPrintable(imported.error().message() + u' '
+                                                                + imported.error().detail));
     return imported ? FormatsTest::describe(imported->result.elements) : QStringList();
 }
 
@@ -45,9 +47,10 @@ TEST(ExportedPdfImport, AHebrewLineComesBackAsItWasWritten)
 
     const QStringList elements = roundTrip(model, folder);
 
-    EXPECT_EQ(elements, (QStringList{u"scene:INT. DINER - NIGHT"_s, u"action:The sign over the counter reads:"_s,
-                                     u"action:שלום, מה שלומך?"_s, u"action:Mara waves at the cook."_s,
-                                     u"character:MARA"_s, u"dialogue:Two coffees, please."_s}))
+    EXPECT_EQ(elements,
+              (QStringList{u"scene:INT. DINER - NIGHT"_s, u"action:The sign over the counter reads:"_s,
+                           u"action:שלום, מה שלומך?"_s, u"action:Mara waves at the cook."_s, u"character:MARA"_s,
+                           u"dialogue:Two coffees, please."_s}))
         << qPrintable(elements.join(u" | "_s));
 }
 
@@ -83,9 +86,10 @@ TEST(ExportedPdfImport, LinesOfEveryScriptComeBackWhole)
 
         const QStringList elements = roundTrip(model, folder);
 
-        EXPECT_EQ(elements, (QStringList{u"scene:INT. DINER - NIGHT"_s, u"action:The cook looks up."_s,
-                                         u"action:"_s + each.line, u"action:Mara waves at the cook."_s,
-                                         u"character:MARA"_s, u"dialogue:"_s + each.line, u"action:She sits."_s}))
+        EXPECT_EQ(elements,
+                  (QStringList{u"scene:INT. DINER - NIGHT"_s, u"action:The cook looks up."_s, u"action:"_s + each.line,
+                               u"action:Mara waves at the cook."_s, u"character:MARA"_s, u"dialogue:"_s + each.line,
+                               u"action:She sits."_s}))
             << qPrintable(elements.join(u" | "_s));
     }
 }

@@ -21,7 +21,8 @@ const QDateTime now(QDate(2025, 3, 4), QTime(11, 0, 0), zone);
 QByteArray finalDraft(const QString& content, const QString& rest = {})
 {
     return (u"<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<FinalDraft DocumentType=\"Script\" Version=\"5\">"
-            u"<Content>"_s + content + u"</Content>"_s + rest + u"</FinalDraft>"_s)
+            u"<Content>"_s
+            + content + u"</Content>"_s + rest + u"</FinalDraft>"_s)
         .toUtf8();
 }
 
@@ -78,40 +79,52 @@ TEST_P(FDXOtherProgramsTest, ReadsEveryParagraph)
 INSTANTIATE_TEST_SUITE_P(
     Cases, FDXOtherProgramsTest,
     testing::Values(
-        ReadCase{"DualDialogueInAParagraphWithoutType", p(u"Action"_s, u"a"_s) + duet({}) + p(u"Action"_s, u"b"_s), {},
+        ReadCase{"DualDialogueInAParagraphWithoutType",
+                 p(u"Action"_s, u"a"_s) + duet({}) + p(u"Action"_s, u"b"_s),
+                 {},
                  QStringList{u"action:a"_s} + duetElements + QStringList{u"action:b"_s}},
         ReadCase{"DualDialogueInAGeneralParagraph", duet(u" Type=\"General\""_s), {}, duetElements},
         ReadCase{"DualDialogueInContentAsBefore",
                  u"<DualDialogue>"_s + p(u"Character"_s, u"ANN"_s) + p(u"Character"_s, u"BOB"_s) + u"</DualDialogue>"_s,
-                 {}, {u"character:ANN|left"_s, u"character:BOB|right"_s}},
+                 {},
+                 {u"character:ANN|left"_s, u"character:BOB|right"_s}},
         ReadCase{"TextAroundANestedBlockKept",
                  u"<Paragraph Type=\"Action\" StartsNewPage=\"Yes\"><Text>before</Text><DualDialogue>"_s
                      + p(u"Character"_s, u"ANN"_s) + u"</DualDialogue><Text>after</Text></Paragraph>"_s,
-                 {}, {u"action:before|break"_s, u"character:ANN|left"_s, u"action:after"_s}},
+                 {},
+                 {u"action:before|break"_s, u"character:ANN|left"_s, u"action:after"_s}},
         ReadCase{"PageBreakOfAnEmptyFrameGoesToTheBlock",
                  u"<Paragraph Type=\"General\" StartsNewPage=\"Yes\"><DualDialogue>"_s + p(u"Character"_s, u"ANN"_s)
                      + u"</DualDialogue></Paragraph>"_s,
-                 {}, {u"character:ANN|left|break"_s}},
+                 {},
+                 {u"character:ANN|left|break"_s}},
         ReadCase{"Styles",
                  u"<Paragraph Type=\"Action\"><Text>A </Text><Text Style=\"Bold\">bold</Text><Text>, </Text>"
                  u"<Text Style=\"Italic\">slanted</Text><Text> and </Text><Text Style=\"Underline\">lined</Text>"
                  u"<Text> word.</Text></Paragraph>"_s,
-                 {}, {u"action:A **bold**, *slanted* and _lined_ word."_s}},
+                 {},
+                 {u"action:A **bold**, *slanted* and _lined_ word."_s}},
         ReadCase{"StylesCombined",
                  u"<Paragraph Type=\"Action\"><Text Style=\"Bold+Italic\">both</Text><Text> </Text>"
                  u"<Text Style=\"Underline+Bold\">under</Text><Text> </Text>"
                  u"<Text Style=\"Bold+Underline+Italic\">all</Text></Paragraph>"_s,
-                 {}, {u"action:***both*** _**under**_ _***all***_"_s}},
+                 {},
+                 {u"action:***both*** _**under**_ _***all***_"_s}},
         ReadCase{"SpaceAtAStyledRunsEdgeStaysOutside",
                  u"<Paragraph Type=\"Action\"><Text>A</Text><Text Style=\"Italic\"> word </Text><Text>here</Text>"
                  u"<Text Style=\"Bold\">  </Text></Paragraph>"_s,
-                 {}, {u"action:A *word* here"_s}},
-        ReadCase{"OtherStylesAreNoEmphasis", p(u"Action"_s, u"plain"_s, {}).replace(u"<Text>"_s, u"<Text Style=\"Strikeout\">"_s),
-                 {}, {u"action:plain"_s}},
+                 {},
+                 {u"action:A *word* here"_s}},
+        ReadCase{"OtherStylesAreNoEmphasis",
+                 p(u"Action"_s, u"plain"_s, {}).replace(u"<Text>"_s, u"<Text Style=\"Strikeout\">"_s),
+                 {},
+                 {u"action:plain"_s}},
         ReadCase{"CentredAction",
-                 p(u"Action"_s, u"THE END"_s, u" Alignment=\"Center\""_s) + p(u"Action"_s, u"left"_s, u" Alignment=\"Left\""_s)
+                 p(u"Action"_s, u"THE END"_s, u" Alignment=\"Center\""_s)
+                     + p(u"Action"_s, u"left"_s, u" Alignment=\"Left\""_s)
                      + p(u"Dialogue"_s, u"Hi."_s, u" Alignment=\"Center\""_s),
-                 {}, {u"centered:THE END"_s, u"action:left"_s, u"dialogue:Hi."_s}},
+                 {},
+                 {u"centered:THE END"_s, u"action:left"_s, u"dialogue:Hi."_s}},
         ReadCase{"CapitalsFromElementSettings",
                  p(u"Scene Heading"_s, u"EXT. Mast farm - nIGHT"_s) + p(u"Action"_s, u"Kirk waits."_s)
                      + p(u"Character"_s, u"Kirk"_s) + p(u"Dialogue"_s, u"Straße."_s) + p(u"Transition"_s, u"cut to:"_s),
@@ -122,16 +135,19 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"CapitalsOfOneRun",
                  u"<Paragraph Type=\"Action\"><Text>We see </Text><Text Style=\"AllCaps\">Straße</Text>"
                  u"<Text Style=\"AllCaps+Bold\">sign</Text><Text>.</Text></Paragraph>"_s,
-                 {}, {u"action:We see STRASSE**SIGN**."_s}},
+                 {},
+                 {u"action:We see STRASSE**SIGN**."_s}},
         // One act break type marks both ends of an act.
         ReadCase{"ActBreak",
-                 p(u"Act Break"_s, u"End of act one"_s) + p(u"Act Break"_s, u"ACT TWO"_s) + p(u"New Act"_s, u"ACT THREE"_s),
+                 p(u"Act Break"_s, u"End of act one"_s) + p(u"Act Break"_s, u"ACT TWO"_s)
+                     + p(u"New Act"_s, u"ACT THREE"_s),
                  settings(u"Act Break"_s, u"AllCaps"_s),
                  {u"end-of-act:END OF ACT ONE"_s, u"new-act:ACT TWO"_s, u"new-act:ACT THREE"_s}},
         ReadCase{"SceneSummaryIsNoParagraph",
                  u"<Paragraph Type=\"Scene Heading\"><SceneProperties Title=\"\"><Summary><Paragraph><Text>Ann "
                  u"waits.</Text></Paragraph></Summary></SceneProperties><Text>INT. A - DAY</Text></Paragraph>"_s,
-                 {}, {u"scene:INT. A - DAY"_s}}),
+                 {},
+                 {u"scene:INT. A - DAY"_s}}),
     [](const testing::TestParamInfo<ReadCase>& info) { return std::string(info.param.name); });
 
 struct TitlePageCase {
@@ -200,7 +216,9 @@ INSTANTIATE_TEST_SUITE_P(
         TitlePageCase{"CreditAndNamesOnOneLine",
                       page(aligned(u"Center"_s, u"Stand by Me"_s) + aligned(u"Center"_s, u"Screenplay by  Ann Roe"_s)
                            + aligned(u"Center"_s, u"and Bo Li"_s)),
-                      {{u"title"_s, u"Stand by Me"_s}, {u"credit"_s, u"Screenplay by"_s}, {u"authors"_s, u"Ann Roe\nand Bo Li"_s}}},
+                      {{u"title"_s, u"Stand by Me"_s},
+                       {u"credit"_s, u"Screenplay by"_s},
+                       {u"authors"_s, u"Ann Roe\nand Bo Li"_s}}},
         // A type that names no field of the six and no laid-out line keeps its lines under its own name.
         TitlePageCase{"FieldsOfTheirOwn",
                       page(p(u"Title"_s, u"T"_s) + p(u"Copyright"_s, u"2025"_s) + p(u"Notes"_s, u"First draft"_s)
@@ -226,17 +244,19 @@ INSTANTIATE_TEST_SUITE_P(
                       page(p(u"Title"_s, u"Big<br/>Night"_s) + p(u"Contact"_s, u"12 Main St\n  555-0100  \n\n"_s)),
                       {{u"title"_s, u"Big\nNight"_s}, {u"contact"_s, u"12 Main St\n555-0100"_s}}},
         // Typed paragraphs of one kind add up: a second "Author" is a second writer.
-        TitlePageCase{"TypedKeysOfAKindAddUp",
-                      page(p(u"Title"_s, u"First"_s) + p(u"Title"_s, u"Second"_s) + p(u"Author"_s, u"Ann"_s)
-                           + p(u"Author"_s, u"and Bo"_s)),
-                      {{u"title"_s, u"First\nSecond"_s}, {u"authors"_s, u"Ann\nand Bo"_s}, {u"credit"_s, u"Written by"_s}}}),
+        TitlePageCase{
+            "TypedKeysOfAKindAddUp",
+            page(p(u"Title"_s, u"First"_s) + p(u"Title"_s, u"Second"_s) + p(u"Author"_s, u"Ann"_s)
+                 + p(u"Author"_s, u"and Bo"_s)),
+            {{u"title"_s, u"First\nSecond"_s}, {u"authors"_s, u"Ann\nand Bo"_s}, {u"credit"_s, u"Written by"_s}}}),
     [](const testing::TestParamInfo<TitlePageCase>& info) { return std::string(info.param.name); });
 
 TEST(FDXTitlePage, LaidOutAuthorIsTheScriptsAuthor)
 {
-    const QuirewellDocumentModel model = read(finalDraft(
-        {}, page(aligned(u"Center"_s, u"THE LONG RAIN"_s) + aligned(u"Center"_s, u"Written by"_s)
-                 + aligned(u"Center"_s, u"Jane Doe"_s))));
+    const QuirewellDocumentModel model =
+        read(finalDraft({},
+                        page(aligned(u"Center"_s, u"THE LONG RAIN"_s) + aligned(u"Center"_s, u"Written by"_s)
+                             + aligned(u"Center"_s, u"Jane Doe"_s))));
 
     EXPECT_EQ(model.meta.title, u"THE LONG RAIN"_s);
     EXPECT_EQ(model.meta.author, u"Jane Doe"_s);
@@ -244,8 +264,8 @@ TEST(FDXTitlePage, LaidOutAuthorIsTheScriptsAuthor)
 
 struct SummaryCase {
     const char* name;
-    QString heading;     // the scene-properties element inside the heading's paragraph
-    QStringList notes;   // "elementId offset+length title: body"
+    QString heading;   // the scene-properties element inside the heading's paragraph
+    QStringList notes; // "elementId offset+length title: body"
 };
 
 void PrintTo(const SummaryCase& c, std::ostream* out)
@@ -264,8 +284,10 @@ TEST_P(FDXSceneSummaryTest, KeepsEachAsANoteOnItsHeading)
 
     QStringList notes;
     for (const ScreenplayScriptNote& note : model.notes)
-        notes.append(u"%1 %2+%3 %4: %5"_s.arg(note.elementId()).arg(note.offset()).arg(note.length()).arg(note.title(),
-                                                                                                      note.body()));
+        notes.append(u"%1 %2+%3 %4: %5"_s.arg(note.elementId())
+                         .arg(note.offset())
+                         .arg(note.length())
+                         .arg(note.title(), note.body()));
     EXPECT_EQ(notes, GetParam().notes);
     EXPECT_EQ(describe(model.elements),
               (QStringList{u"action:Before."_s, u"scene:INT. BARN - DAY|#2"_s, u"action:After."_s}));
@@ -321,8 +343,7 @@ TEST_P(FDXStyleWriterTest, WritesEmphasisAsStyles)
 INSTANTIATE_TEST_SUITE_P(
     Cases, FDXStyleWriterTest,
     testing::Values(
-        WriteCase{"Bold", u"A **bold** word"_s,
-                  u"<Text>A </Text><Text Style=\"Bold\">bold</Text><Text> word</Text>"_s},
+        WriteCase{"Bold", u"A **bold** word"_s, u"<Text>A </Text><Text Style=\"Bold\">bold</Text><Text> word</Text>"_s},
         WriteCase{"ItalicUnderlineAndBoth", u"*i* _u_ ***b***"_s,
                   u"<Text Style=\"Italic\">i</Text><Text> </Text><Text Style=\"Underline\">u</Text><Text> </Text>"
                   u"<Text Style=\"Bold+Italic\">b</Text>"_s},
@@ -446,21 +467,22 @@ INSTANTIATE_TEST_SUITE_P(
                       {element(1, u"note"_s, u"old scene, kept"_s), element(2, u"sequence"_s, u"SEQUENCE 3"_s),
                        element(3, u"action"_s, u"He waits."_s)}},
         // Texts that the Fountain rules would read as something else are only text here.
-        RoundTripCase{"TextsThatTripTheFountainRules",
-                      {element(1, u"scene"_s, u"int. kitchen - night"_s), element(2, u"action"_s, u"And on that we cut to:"_s),
-                       element(3, u"action"_s, u"Pan left to the door."_s), element(4, u"action"_s, u"CLOSE ON the key."_s),
-                       element(5, u"action"_s, u"(beat)"_s), element(6, u"action"_s, u"Fade out."_s),
-                       element(7, u"action"_s, u"int. living room with instrument"_s),
-                       element(8, u"action"_s, u"snake_case, C:\\TEMP \\*star\\* and \\_"_s),
-                       element(9, u"action"_s, u"BOOM! THE DOOR FLIES OPEN."_s),
-                       element(10, u"character"_s, u"WALTER, JR."_s), element(11, u"dialogue"_s, u"Morning."_s),
-                       element(12, u"dialogue"_s, u"A *second* paragraph."_s),
-                       element(13, u"transition"_s, u"cut to black"_s), element(14, u"shot"_s, u"the key"_s)}},
-        RoundTripCase{"DualDialogueWithParentheticals",
-                      {element(1, u"character"_s, u"ANN"_s, u"left"_s), element(2, u"parenthetical"_s, u"(low)"_s, u"left"_s),
-                       element(3, u"dialogue"_s, u"Now?"_s, u"left"_s), element(4, u"character"_s, u"BOB"_s, u"right"_s),
-                       element(5, u"dialogue"_s, u"Now."_s, u"right"_s), element(6, u"action"_s, u"They run."_s),
-                       element(7, u"character"_s, u"CY"_s, u"left"_s), element(8, u"character"_s, u"DEE"_s, u"right"_s)}},
+        RoundTripCase{
+            "TextsThatTripTheFountainRules",
+            {element(1, u"scene"_s, u"int. kitchen - night"_s), element(2, u"action"_s, u"And on that we cut to:"_s),
+             element(3, u"action"_s, u"Pan left to the door."_s), element(4, u"action"_s, u"CLOSE ON the key."_s),
+             element(5, u"action"_s, u"(beat)"_s), element(6, u"action"_s, u"Fade out."_s),
+             element(7, u"action"_s, u"int. living room with instrument"_s),
+             element(8, u"action"_s, u"snake_case, C:\\TEMP \\*star\\* and \\_"_s),
+             element(9, u"action"_s, u"BOOM! THE DOOR FLIES OPEN."_s), element(10, u"character"_s, u"WALTER, JR."_s),
+             element(11, u"dialogue"_s, u"Morning."_s), element(12, u"dialogue"_s, u"A *second* paragraph."_s),
+             element(13, u"transition"_s, u"cut to black"_s), element(14, u"shot"_s, u"the key"_s)}},
+        RoundTripCase{
+            "DualDialogueWithParentheticals",
+            {element(1, u"character"_s, u"ANN"_s, u"left"_s), element(2, u"parenthetical"_s, u"(low)"_s, u"left"_s),
+             element(3, u"dialogue"_s, u"Now?"_s, u"left"_s), element(4, u"character"_s, u"BOB"_s, u"right"_s),
+             element(5, u"dialogue"_s, u"Now."_s, u"right"_s), element(6, u"action"_s, u"They run."_s),
+             element(7, u"character"_s, u"CY"_s, u"left"_s), element(8, u"character"_s, u"DEE"_s, u"right"_s)}},
         // Fields beside the six are written under their names and read back under their keys.
         RoundTripCase{"TitlePageFieldsBesideTheSix",
                       {element(1, u"action"_s, u"Aa."_s)},
@@ -518,7 +540,8 @@ TEST(FDXRoundTrip, OtherProgramsFileReadsTheSameThroughFountain)
     const QString rest = page(aligned(u"Center"_s, u"THE LONG RAIN"_s) + aligned(u"Center"_s, u"Written by"_s)
                               + aligned(u"Center"_s, u"Jane Doe"_s) + aligned(u"Left"_s, u"jane@example.com"_s))
         + settings(u"Scene Heading"_s, u"AllCaps"_s) + settings(u"Character"_s, u"AllCaps"_s)
-        + settings(u"Transition"_s, u"AllCaps"_s) + settings(u"Shot"_s, u"AllCaps"_s) + settings(u"Act Break"_s, u"AllCaps"_s);
+        + settings(u"Transition"_s, u"AllCaps"_s) + settings(u"Shot"_s, u"AllCaps"_s)
+        + settings(u"Act Break"_s, u"AllCaps"_s);
     const QuirewellDocumentModel first = read(finalDraft(content, rest));
 
     const QuirewellDocumentModel second = NativeFountainParser::parse(NativeFountainWriter::text(first), {}, now);
@@ -540,8 +563,8 @@ TEST(FDXBadInput, DamagedFilesSayWhere)
     QByteArray mismatched = whole;
     mismatched.replace("</DualDialogue>", "</Dual>");
 
-    for (const QByteArray& damaged : {whole.left(whole.size() / 3), whole.left(whole.size() / 2),
-                                      whole.left(whole.size() - 5), mismatched}) {
+    for (const QByteArray& damaged :
+         {whole.left(whole.size() / 3), whole.left(whole.size() / 2), whole.left(whole.size() - 5), mismatched}) {
         const auto model = NativeFDXParser::parse(damaged, {}, now);
 
         ASSERT_FALSE(model.has_value()) << damaged.toStdString();

@@ -16,7 +16,8 @@ const QDateTime now(QDate(2025, 3, 4), QTime(11, 0, 0), QTimeZone(3600));
 QByteArray finalDraft(const QString& content, const QString& rest = {})
 {
     return (u"<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<FinalDraft DocumentType=\"Script\" Version=\"6\">"
-            u"<Content>"_s + content + u"</Content>"_s + rest + u"</FinalDraft>"_s)
+            u"<Content>"_s
+            + content + u"</Content>"_s + rest + u"</FinalDraft>"_s)
         .toUtf8();
 }
 
@@ -56,16 +57,17 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, FDXParagraphTest,
     testing::Values(
         Case{"EmptyContent", {}, {u"scene:"_s}},
-        Case{"PrefixedNameMatchesNothing", u"<x:Paragraph Type=\"Action\"><Text>a</Text></x:Paragraph>"_s,
+        Case{"PrefixedNameMatchesNothing",
+             u"<x:Paragraph Type=\"Action\"><Text>a</Text></x:Paragraph>"_s,
              {u"scene:"_s}},
         Case{"NamesInAnyCase", u"<PARAGRAPH Type=\"Action\"><tExT>a</tExT></PARAGRAPH>"_s, {u"action:a"_s}},
         Case{"NoTypeIsIgnored", u"<Paragraph><Text>a</Text></Paragraph>"_s + p(u"Action"_s, u"b"_s), {u"action:b"_s}},
         Case{"Types",
              p(u"Scene Heading"_s, u"INT. A"_s) + p(u"Cast List"_s, u"c"_s) + p(u" end of ACT "_s, u"e"_s)
                  + p(u"Outline 2"_s, u"o"_s) + p(u"Unknown"_s, u"u"_s) + p(u""_s, u"v"_s),
-             {u"scene:INT. A"_s, u"cast-list:c"_s, u"end-of-act:e"_s, u"outline-2:o"_s, u"action:u"_s,
-              u"action:v"_s}},
-        Case{"SceneNumber", p(u"Scene Heading"_s, u"INT. A"_s, u" Number=\"12A\""_s) + p(u"Action"_s, u"b"_s, u" Number=\"7\""_s),
+             {u"scene:INT. A"_s, u"cast-list:c"_s, u"end-of-act:e"_s, u"outline-2:o"_s, u"action:u"_s, u"action:v"_s}},
+        Case{"SceneNumber",
+             p(u"Scene Heading"_s, u"INT. A"_s, u" Number=\"12A\""_s) + p(u"Action"_s, u"b"_s, u" Number=\"7\""_s),
              {u"scene:INT. A|#12A"_s, u"action:b"_s}},
         Case{"StartsNewPage",
              p(u"Action"_s, u"a"_s, u" StartsNewPage=\"YES\""_s) + p(u"Action"_s, u"b"_s, u" StartsNewPage=\"Yes\""_s)
@@ -91,9 +93,11 @@ INSTANTIATE_TEST_SUITE_P(
                  + u"<Paragraph Type=\"Action\"><Text></Text><Note>look <br/>here</Note></Paragraph>"_s,
              {u"general:"_s, u"note:look here"_s}},
         Case{"Ellipsis", p(u"Action"_s, u"Wait…"_s), {u"action:Wait..."_s}},
-        Case{"CdataIsNotCollected", u"<Paragraph Type=\"Action\"><Text>a<![CDATA[b]]>c</Text></Paragraph>"_s,
+        Case{"CdataIsNotCollected",
+             u"<Paragraph Type=\"Action\"><Text>a<![CDATA[b]]>c</Text></Paragraph>"_s,
              {u"action:ac"_s}},
-        Case{"Entities", p(u"Action"_s, u"Tom &amp; Jerry&apos;s &lt;b&gt; &#x263A;"_s),
+        Case{"Entities",
+             p(u"Action"_s, u"Tom &amp; Jerry&apos;s &lt;b&gt; &#x263A;"_s),
              {u"action:Tom & Jerry's <b> ☺"_s}}),
     [](const testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
 
@@ -168,8 +172,9 @@ TEST(FDXReader, ResolvesNoExternalEntity)
     secret.write("SECRET");
     secret.close();
     const QByteArray bytes = "<?xml version=\"1.0\"?><!DOCTYPE FinalDraft [<!ENTITY x SYSTEM \"file://"
-        + secret.fileName().toUtf8() + "\">]><FinalDraft><Content><Paragraph Type=\"Action\"><Text>a&x;b</Text>"
-                                       "</Paragraph></Content></FinalDraft>";
+        + secret.fileName().toUtf8()
+        + "\">]><FinalDraft><Content><Paragraph Type=\"Action\"><Text>a&x;b</Text>"
+          "</Paragraph></Content></FinalDraft>";
 
     const auto model = NativeFDXParser::parse(bytes, {}, now);
 
@@ -181,7 +186,8 @@ TEST(FDXReader, InternalEntityExpansionIsBounded)
 {
     QByteArray bytes = "<!DOCTYPE FinalDraft [<!ENTITY a \"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa\">";
     for (char level = 'b'; level <= 'j'; ++level)
-        bytes += "<!ENTITY " + QByteArray(1, level) + " \"" + QByteArray("&" + QByteArray(1, char(level - 1)) + ";").repeated(10) + "\">";
+        bytes += "<!ENTITY " + QByteArray(1, level) + " \""
+            + QByteArray("&" + QByteArray(1, char(level - 1)) + ";").repeated(10) + "\">";
     bytes += "]><FinalDraft><Content><Paragraph Type=\"Action\"><Text>&j;</Text></Paragraph></Content></FinalDraft>";
 
     const auto model = NativeFDXParser::parse(bytes, {}, now);
@@ -250,11 +256,11 @@ class FDXNoteRangeTest : public testing::TestWithParam<RangeCase> {};
 // where it is written, after both.
 TEST_P(FDXNoteRangeTest, AnchorsNotes)
 {
-    const QString notes = u"<ScriptNotes>"_s + scriptNote(u"Id=\"n\" Name=\"t\" %1"_s.arg(GetParam().range))
-        + u"</ScriptNotes>"_s;
+    const QString notes =
+        u"<ScriptNotes>"_s + scriptNote(u"Id=\"n\" Name=\"t\" %1"_s.arg(GetParam().range)) + u"</ScriptNotes>"_s;
 
-    const QuirewellDocumentModel model
-        = read(finalDraft(p(u"Action"_s, u"Hello world"_s) + p(u"Action"_s, u"Bye"_s), notes));
+    const QuirewellDocumentModel model =
+        read(finalDraft(p(u"Action"_s, u"Hello world"_s) + p(u"Action"_s, u"Bye"_s), notes));
 
     EXPECT_EQ(FormatsTest::describeNotes(model.notes), QStringList{GetParam().note});
 }
@@ -278,7 +284,8 @@ TEST(FDXReader, NoteRangesFollowTextChanges)
     // File text: "  Wait…  now " (13) + 1, "" (0) + 1, "Go  on" (6) + 1.
     const QString content = p(u"Action"_s, u"  Wait…  now "_s) + p(u"Action"_s, {}) + p(u"Action"_s, u"Go  on"_s);
     const QString notes = u"<ScriptNotes>"_s + scriptNote(u"Id=\"a\" Name=\"now\" Range=\"9,12\""_s)
-        + scriptNote(u"Id=\"b\" Name=\"on\" Range=\"19,21\""_s) + scriptNote(u"Id=\"c\" Name=\"dropped\" Range=\"14,14\""_s)
+        + scriptNote(u"Id=\"b\" Name=\"on\" Range=\"19,21\""_s)
+        + scriptNote(u"Id=\"c\" Name=\"dropped\" Range=\"14,14\""_s)
         + scriptNote(u"Id=\"d\" Name=\"wait\" Range=\"2,7\""_s) + u"</ScriptNotes>"_s;
 
     const QuirewellDocumentModel model = read(finalDraft(content, notes));

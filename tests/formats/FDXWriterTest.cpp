@@ -59,20 +59,18 @@ TEST(FDXWriter, WholeLayout)
     ScreenplayElement action = element(2, u"action"_s, u"Tom & Jerry's <b>"_s);
     action.setRevised(true);
     action.setPageBreakBefore(false);
-    QuirewellDocumentModel model = script({scene, action, element(3, u"character"_s, u"ANN"_s, u"left"_s),
-                                           element(4, u"dialogue"_s, u"Hi."_s, u"left"_s),
-                                           element(5, u"character"_s, u"BOB"_s, u"right"_s),
-                                           element(6, u"note"_s, u"n"_s)},
-                                          JSONObject{{u"title"_s, u"Big"_s},
-                                                     {u"contact"_s, u"Address\n555-0100"_s},
-                                                     {u"authors"_s, u"Name of First Writer"_s},
-                                                     {u"styles"_s, JSONObject{}}});
+    QuirewellDocumentModel model = script(
+        {scene, action, element(3, u"character"_s, u"ANN"_s, u"left"_s), element(4, u"dialogue"_s, u"Hi."_s, u"left"_s),
+         element(5, u"character"_s, u"BOB"_s, u"right"_s), element(6, u"note"_s, u"n"_s)},
+        JSONObject{{u"title"_s, u"Big"_s},
+                   {u"contact"_s, u"Address\n555-0100"_s},
+                   {u"authors"_s, u"Name of First Writer"_s},
+                   {u"styles"_s, JSONObject{}}});
     ScreenplayScriptNote first = note(2, 0, 3, u"n1"_s);
     first.setBody(u"a\n\nb"_s);
     model.notes = {first};
 
-    EXPECT_EQ(written(model),
-              uR"(<?xml version="1.0" encoding="UTF-8" standalone="no"?>
+    EXPECT_EQ(written(model), uR"(<?xml version="1.0" encoding="UTF-8" standalone="no"?>
 <FinalDraft DocumentType="Script" Template="No" Version="6">
   <Content>
     <Paragraph Type="Scene Heading" Number="4" StartsNewPage="Yes">
@@ -154,37 +152,52 @@ INSTANTIATE_TEST_SUITE_P(
         LayoutCase{"NoElements", script({}), u"  <Content>\n  </Content>\n"_s, {}},
         LayoutCase{"TitlePageNotAnObject", script({}, u"x"_s), {}, u"TitlePage"_s},
         LayoutCase{"TitlePageWithoutText", script({}, JSONObject{{u"styles"_s, JSONObject{}}}), {}, u"TitlePage"_s},
-        LayoutCase{"EmptyFields", script({}, JSONObject{{u"title"_s, u""_s}}),
-                   u"  <TitlePage>\n    <Content>\n    </Content>\n  </TitlePage>\n"_s, {}},
-        LayoutCase{"AddressPlaceholder", script({}, JSONObject{{u"contact"_s, u"Address\r\nPhone Number"_s}}), {},
+        LayoutCase{"EmptyFields",
+                   script({}, JSONObject{{u"title"_s, u""_s}}),
+                   u"  <TitlePage>\n    <Content>\n    </Content>\n  </TitlePage>\n"_s,
+                   {}},
+        LayoutCase{"AddressPlaceholder",
+                   script({}, JSONObject{{u"contact"_s, u"Address\r\nPhone Number"_s}}),
+                   {},
                    u"Type=\"Contact\""_s},
         LayoutCase{"NoNotes", script({element(1, u"action"_s, u"a"_s)}), {}, u"ScriptNotes"_s},
-        LayoutCase{"LoneSide", script({element(1, u"dialogue"_s, u"a"_s, u"right"_s)}),
+        LayoutCase{"LoneSide",
+                   script({element(1, u"dialogue"_s, u"a"_s, u"right"_s)}),
                    u"    <Paragraph Type=\"General\">\n      <DualDialogue>\n        <Paragraph Type=\"Dialogue\">\n"
-                   u"          <Text>a</Text>\n        </Paragraph>\n      </DualDialogue>\n    </Paragraph>\n"_s, {}},
+                   u"          <Text>a</Text>\n        </Paragraph>\n      </DualDialogue>\n    </Paragraph>\n"_s,
+                   {}},
         // A comment and a sequence keep a type of their own, which reads back as theirs.
-        LayoutCase{"SequenceKeepsItsType", script({element(1, u"sequence"_s, u"s"_s)}),
-                   u"<Paragraph Type=\"Sequence\">"_s, {}},
-        LayoutCase{"NumberOnAction", script({[] {
+        LayoutCase{"SequenceKeepsItsType",
+                   script({element(1, u"sequence"_s, u"s"_s)}),
+                   u"<Paragraph Type=\"Sequence\">"_s,
+                   {}},
+        LayoutCase{"NumberOnAction",
+                   script({[] {
                        ScreenplayElement e(1, u"action"_s, u"a"_s);
                        e.setSceneNumber(u"7"_s);
                        return e;
                    }()}),
-                   u"<Paragraph Type=\"Action\" Number=\"7\">"_s, {}},
-        LayoutCase{"EmptyBody", withNotes(script({element(1, u"action"_s, u"a"_s)}), {note(1, 0, 0, u"x"_s)}),
-                   u">\n      <Paragraph Type=\"Action\"><Text></Text></Paragraph>\n    </ScriptNote>"_s, {}},
+                   u"<Paragraph Type=\"Action\" Number=\"7\">"_s,
+                   {}},
+        LayoutCase{"EmptyBody",
+                   withNotes(script({element(1, u"action"_s, u"a"_s)}), {note(1, 0, 0, u"x"_s)}),
+                   u">\n      <Paragraph Type=\"Action\"><Text></Text></Paragraph>\n    </ScriptNote>"_s,
+                   {}},
         // Notes in order of place; equal places keep the model's order; a note on a deleted element last.
         LayoutCase{"NoteOrder",
                    withNotes(script({element(1, u"action"_s, u"abc"_s), element(2, u"action"_s, u"de"_s)}),
                              {note(9, 0, 0, u"gone"_s), note(2, 1, 1, u"b"_s), note(1, 0, 1, u"a1"_s),
                               note(1, 0, 2, u"a2"_s)}),
-                   u"Id=\"a1\" Name=\"Title a1\" Range=\"0,1\""_s, {}},
-        LayoutCase{"NoteOrderEnd",
-                   withNotes(script({element(1, u"action"_s, u"abc"_s), element(2, u"action"_s, u"de"_s)}),
-                             {note(9, 0, 0, u"gone"_s), note(2, 1, 1, u"b"_s)}),
-                   u"Range=\"5,6\" Type=\"\" WriterName=\"\">\n      <Paragraph Type=\"Action\"><Text></Text></Paragraph>\n"
-                   u"    </ScriptNote>\n    <ScriptNote Color=\"#EBEB62627B7B\" DateModified=\"20240305T133000\" "
-                   u"DateTime=\"20240305T143000\" Id=\"gone\" Name=\"Title gone\" Range=\"6,6\""_s, {}}),
+                   u"Id=\"a1\" Name=\"Title a1\" Range=\"0,1\""_s,
+                   {}},
+        LayoutCase{
+            "NoteOrderEnd",
+            withNotes(script({element(1, u"action"_s, u"abc"_s), element(2, u"action"_s, u"de"_s)}),
+                      {note(9, 0, 0, u"gone"_s), note(2, 1, 1, u"b"_s)}),
+            u"Range=\"5,6\" Type=\"\" WriterName=\"\">\n      <Paragraph Type=\"Action\"><Text></Text></Paragraph>\n"
+            u"    </ScriptNote>\n    <ScriptNote Color=\"#EBEB62627B7B\" DateModified=\"20240305T133000\" "
+            u"DateTime=\"20240305T143000\" Id=\"gone\" Name=\"Title gone\" Range=\"6,6\""_s,
+            {}}),
     [](const testing::TestParamInfo<LayoutCase>& info) { return std::string(info.param.name); });
 
 // Adjacent dual-dialogue blocks stay apart, so the reader gives every element its side again.
@@ -264,7 +277,8 @@ TEST(FDXWriter, ExportPassesXmllint)
     const auto model = NativeFDXParser::parse(FormatsTest::fixture(u"script.fdx"_s), {}, fdxWriterNow);
     ASSERT_TRUE(model.has_value());
     QuirewellDocumentModel hostile = *model;
-    hostile.elements.append(element(99, u"action"_s, u"\u0001\u0008\u000B\u000C\u001F\uFFFE\uFFFF\r\n"_s + QChar(0xDFFF)));
+    hostile.elements.append(
+        element(99, u"action"_s, u"\u0001\u0008\u000B\u000C\u001F\uFFFE\uFFFF\r\n"_s + QChar(0xDFFF)));
     hostile.notes.first().setTitle(u"<\"'&>\u0000"_s);
 
     EXPECT_EQ(xmllint(NativeFDXWriter::data(hostile, plusOne)), QString());
@@ -299,13 +313,27 @@ TEST(FDXWriter, EveryElementTypeReadsBackAsItself)
         QString fdxType;
     };
     const Case cases[] = {
-        {u"scene"_s, u"Scene Heading"_s},   {u"action"_s, u"Action"_s},       {u"character"_s, u"Character"_s},
-        {u"parenthetical"_s, u"Parenthetical"_s}, {u"dialogue"_s, u"Dialogue"_s}, {u"transition"_s, u"Transition"_s},
-        {u"shot"_s, u"Shot"_s},             {u"general"_s, u"General"_s},     {u"centered"_s, u"Centered"_s},
-        {u"lyrics"_s, u"Lyrics"_s},         {u"cast-list"_s, u"Cast List"_s}, {u"new-act"_s, u"New Act"_s},
-        {u"end-of-act"_s, u"End of Act"_s}, {u"summary"_s, u"Summary"_s},     {u"outline-1"_s, u"Outline 1"_s},
-        {u"outline-2"_s, u"Outline 2"_s},   {u"outline-3"_s, u"Outline 3"_s}, {u"note"_s, u"Note"_s},
-        {u"sequence"_s, u"Sequence"_s},     {u"flashback"_s, u"Action"_s},    {u"Scene"_s, u"Action"_s},
+        {u"scene"_s, u"Scene Heading"_s},
+        {u"action"_s, u"Action"_s},
+        {u"character"_s, u"Character"_s},
+        {u"parenthetical"_s, u"Parenthetical"_s},
+        {u"dialogue"_s, u"Dialogue"_s},
+        {u"transition"_s, u"Transition"_s},
+        {u"shot"_s, u"Shot"_s},
+        {u"general"_s, u"General"_s},
+        {u"centered"_s, u"Centered"_s},
+        {u"lyrics"_s, u"Lyrics"_s},
+        {u"cast-list"_s, u"Cast List"_s},
+        {u"new-act"_s, u"New Act"_s},
+        {u"end-of-act"_s, u"End of Act"_s},
+        {u"summary"_s, u"Summary"_s},
+        {u"outline-1"_s, u"Outline 1"_s},
+        {u"outline-2"_s, u"Outline 2"_s},
+        {u"outline-3"_s, u"Outline 3"_s},
+        {u"note"_s, u"Note"_s},
+        {u"sequence"_s, u"Sequence"_s},
+        {u"flashback"_s, u"Action"_s},
+        {u"Scene"_s, u"Action"_s},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.type.toStdString());
@@ -329,19 +357,20 @@ TEST(FDXWriter, ModelRoundTrip)
     ScreenplayElement revised = element(9, u"action"_s, u"Rain."_s);
     revised.setRevised(true);
     revised.setPageBreakBefore(true);
-    QuirewellDocumentModel model = script({scene, revised, element(2, u"character"_s, u"ANN"_s, u"left"_s),
-                                           element(3, u"dialogue"_s, u"Hi."_s, u"left"_s),
-                                           element(7, u"character"_s, u"BOB"_s, u"right"_s),
-                                           element(8, u"parenthetical"_s, u"(beat)"_s, u"right"_s),
-                                           element(1, u"general"_s, {}), element(5, u"transition"_s, u"CUT TO:"_s)},
-                                          JSONObject{{u"title"_s, u"Big"_s}, {u"authors"_s, u"Ann"_s}});
+    QuirewellDocumentModel model =
+        script({scene, revised, element(2, u"character"_s, u"ANN"_s, u"left"_s),
+                element(3, u"dialogue"_s, u"Hi."_s, u"left"_s), element(7, u"character"_s, u"BOB"_s, u"right"_s),
+                element(8, u"parenthetical"_s, u"(beat)"_s, u"right"_s), element(1, u"general"_s, {}),
+                element(5, u"transition"_s, u"CUT TO:"_s)},
+               JSONObject{{u"title"_s, u"Big"_s}, {u"authors"_s, u"Ann"_s}});
     model.notes = {note(7, 1, 2, u"on bob"_s), note(4, 0, 3, u"on scene"_s)};
 
     const auto read = NativeFDXParser::parse(NativeFDXWriter::data(model, plusOne), {}, fdxWriterNow);
 
     ASSERT_TRUE(read.has_value());
     EXPECT_EQ(describe(read->elements), describe(model.elements));
-    EXPECT_EQ(FormatsTest::describeNotes(read->notes), (QStringList{u"1 0+3 Title on scene"_s, u"5 1+2 Title on bob"_s}));
+    EXPECT_EQ(FormatsTest::describeNotes(read->notes),
+              (QStringList{u"1 0+3 Title on scene"_s, u"5 1+2 Title on bob"_s}));
     EXPECT_EQ(read->notes[0].createdAt(), u"2024-03-05T13:30:00Z"_s);
     EXPECT_EQ(read->titlePageFields().value(u"authors"_s), u"Ann"_s);
     EXPECT_EQ(read->meta.author, u"Ann"_s);

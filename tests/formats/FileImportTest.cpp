@@ -105,13 +105,15 @@ TEST_F(FileImportTest, PdfPageImagesAreRecognised)
     QList<int> progress;
 
     const auto imported = NativeScreenplayFileImport::model(
-        pdf(u"scan.pdf"_s, scriptPage, true), [&](int done, int total) { progress.append(done * 10 + total); }, fileImportNow);
+        pdf(u"scan.pdf"_s, scriptPage, true), [&](int done, int total) { progress.append(done * 10 + total); },
+        fileImportNow);
 
     ASSERT_TRUE(imported.has_value()) << imported.error().message().toStdString();
     const QStringList elements = FormatsTest::describe(imported->model.elements);
     EXPECT_TRUE(elements.contains(u"scene:INT. HOUSE - DAY"_s)) << testing::PrintToString(elements);
     EXPECT_TRUE(elements.contains(u"character:MARA"_s)) << testing::PrintToString(elements);
-    EXPECT_TRUE(imported->notice.endsWith(u" The text was read from the page image, so check names and punctuation."_s));
+    EXPECT_TRUE(
+        imported->notice.endsWith(u" The text was read from the page image, so check names and punctuation."_s));
     EXPECT_EQ(progress, (QList<int>{1, 11}));
 }
 
@@ -163,8 +165,10 @@ TEST_F(FileImportTest, TheModuleLoadsFromTheBuildTreeAndAnAbsentOrForeignOneIsRe
     ASSERT_TRUE(impostor.open(QIODevice::WriteOnly));
     impostor.write("not a shared library");
     impostor.close();
-    const QString word = write(u"Pilot.docx"_s, ZipWriter::docx(
-        u"<w:document><w:body><w:p><w:r><w:t>INT. HOUSE - DAY</w:t></w:r></w:p></w:body></w:document>"_s));
+    const QString word =
+        write(u"Pilot.docx"_s,
+              ZipWriter::docx(
+                  u"<w:document><w:body><w:p><w:r><w:t>INT. HOUSE - DAY</w:t></w:r></w:p></w:body></w:document>"_s));
 
     const auto loaded = FileImportModule::reader();
     const auto absent = FileImportModule::load({empty.path()});
@@ -178,7 +182,8 @@ TEST_F(FileImportTest, TheModuleLoadsFromTheBuildTreeAndAnAbsentOrForeignOneIsRe
     EXPECT_FALSE(refused.has_value());
     ASSERT_FALSE(withoutModule.has_value());
     EXPECT_EQ(withoutModule.error().kind, ImportError::Kind::ModuleMissing);
-    EXPECT_EQ(withoutModule.error().message(), u"Word and PDF import is not available: its module could not be loaded."_s);
+    EXPECT_EQ(withoutModule.error().message(),
+              u"Word and PDF import is not available: its module could not be loaded."_s);
     EXPECT_TRUE(withoutModule.error().detail.contains(FileImportModule::fileName()));
 }
 
@@ -192,7 +197,8 @@ QByteArray handWrittenPdf(const QByteArray& content, const QMap<char, int>& widt
     const QList<QByteArray> objects{
         "<< /Type /Catalog /Pages 2 0 R >>",
         "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R /Resources << /Font << /F1 5 0 R >> >> >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R /Resources << /Font << /F1 5 0 R >> >> "
+        ">>",
         "<< /Length " + QByteArray::number(content.size()) + " >>\nstream\n" + content + "\nendstream",
         "<< /Type /Font /Subtype /Type1 /BaseFont /Courier /FirstChar 32 /LastChar 126 /Widths [" + list + "] >>",
     };
@@ -236,11 +242,13 @@ TEST_F(FileImportTest, ALongWordFileReportsMovingProgress)
     for (int i = 0; i < paragraphs; ++i)
         body += i % 2 ? u"<w:p><w:r><w:t>Rain on the window, again.</w:t></w:r></w:p>"_s
                       : u"<w:p><w:r><w:t>INT. HOUSE - NIGHT %1</w:t></w:r></w:p>"_s.arg(i);
-    const QString file = write(u"Long.docx"_s, ZipWriter::docx(u"<w:document><w:body>"_s + body + u"</w:body></w:document>"_s));
+    const QString file =
+        write(u"Long.docx"_s, ZipWriter::docx(u"<w:document><w:body>"_s + body + u"</w:body></w:document>"_s));
     QList<std::pair<int, int>> reports;
 
-    const auto imported = NativeScreenplayFileImport::importScreenplay(
-        file, [&](int done, int total) { reports.append({done, total}); });
+    const auto imported = NativeScreenplayFileImport::importScreenplay(file, [&](int done, int total) {
+        reports.append({done, total});
+    });
 
     ASSERT_TRUE(imported.has_value());
     EXPECT_EQ(imported->result.elements.size(), paragraphs);
@@ -254,8 +262,9 @@ TEST(FileImportNotice, JudgementCalls)
     Outcome outcome;
     outcome.result.elements.resize(118);
     outcome.result.uncertain = 3;
-    EXPECT_EQ(NativeScreenplayFileImport::notice(outcome, true),
-              u"Imported 118 elements from PDF. 3 were judgement calls — Analysis will point at anything that looks wrong."_s);
+    EXPECT_EQ(
+        NativeScreenplayFileImport::notice(outcome, true),
+        u"Imported 118 elements from PDF. 3 were judgement calls — Analysis will point at anything that looks wrong."_s);
 
     outcome.result.elements.resize(96);
     outcome.result.uncertain = 1;
@@ -304,7 +313,8 @@ TEST(PdfPages, RenderSizeIsCapped)
 TEST(PdfPages, ItemsInsideTheirPages)
 {
     const auto inside = [](double x, double y, double width) {
-        return PdfPages::itemsInsidePages({NativeLayoutImport::Page{612, 792, {{u"w"_s, x, y, width, std::nullopt, std::nullopt}}}});
+        return PdfPages::itemsInsidePages(
+            {NativeLayoutImport::Page{612, 792, {{u"w"_s, x, y, width, std::nullopt, std::nullopt}}}});
     };
 
     EXPECT_TRUE(inside(-1, -1, 10));

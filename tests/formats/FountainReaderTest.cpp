@@ -56,23 +56,37 @@ INSTANTIATE_TEST_SUITE_P(
         TitleCase{"NoPath", u"Hello."_s, {}, u"Untitled Screenplay"_s, {u"action:Hello."_s}},
         TitleCase{"MarkupStripped", u"Title: **BIG**\n\nHello."_s, {}, u"BIG"_s, {u"action:Hello."_s}},
         TitleCase{"EmptyFile", {}, u"/a/Blank.fountain"_s, u"Blank"_s, {u"scene:"_s}},
-        TitleCase{"SecondLineNotAKey", u"Draft: Big\nJust text\n\nHello."_s, u"/a/F.fountain"_s, u"F"_s,
+        TitleCase{"SecondLineNotAKey",
+                  u"Draft: Big\nJust text\n\nHello."_s,
+                  u"/a/F.fountain"_s,
+                  u"F"_s,
                   {u"action:Draft: Big Just text"_s, u"action:Hello."_s}},
-        TitleCase{"BlankLineFirst", u"\nTitle: Big\n\nHello."_s, u"/a/F.fountain"_s, u"F"_s,
+        TitleCase{"BlankLineFirst",
+                  u"\nTitle: Big\n\nHello."_s,
+                  u"/a/F.fountain"_s,
+                  u"F"_s,
                   {u"action:Title: Big"_s, u"action:Hello."_s}},
         // A paragraph without a title-page key is no title page: nothing at the start is lost.
-        TitleCase{"KeyLineAloneInFountain", u"Note: buy milk\n\nHello."_s, u"/a/F.fountain"_s, u"F"_s,
+        TitleCase{"KeyLineAloneInFountain",
+                  u"Note: buy milk\n\nHello."_s,
+                  u"/a/F.fountain"_s,
+                  u"F"_s,
                   {u"action:Note: buy milk"_s, u"action:Hello."_s}},
         // In plain text a line whose key is not a title-page key stays in the body.
-        TitleCase{"KeyLineAloneInPlainText", u"Note: buy milk\n\nHello."_s, u"/a/F.txt"_s, u"F"_s,
+        TitleCase{"KeyLineAloneInPlainText",
+                  u"Note: buy milk\n\nHello."_s,
+                  u"/a/F.txt"_s,
+                  u"F"_s,
                   {u"action:Note: buy milk"_s, u"action:Hello."_s}},
-        TitleCase{"MixedKeysInPlainText", u"Title: Big\nNote: buy milk\n  and eggs\n\nHello."_s, u"/a/F.TXT"_s,
-                  u"Big"_s, {u"action:Note: buy milk and eggs"_s, u"action:Hello."_s}},
+        TitleCase{"MixedKeysInPlainText",
+                  u"Title: Big\nNote: buy milk\n  and eggs\n\nHello."_s,
+                  u"/a/F.TXT"_s,
+                  u"Big"_s,
+                  {u"action:Note: buy milk and eggs"_s, u"action:Hello."_s}},
         // An indented title page is a title page.
-        TitleCase{"IndentedFirstKeyLine", u"  Title: Big\n\nHello."_s, u"/a/F.fountain"_s, u"Big"_s,
-                  {u"action:Hello."_s}},
-        TitleCase{"CarriageReturns", u"Title: Big\r\n\r\nHello.\rMore."_s, {}, u"Big"_s,
-                  {u"action:Hello. More."_s}}),
+        TitleCase{
+            "IndentedFirstKeyLine", u"  Title: Big\n\nHello."_s, u"/a/F.fountain"_s, u"Big"_s, {u"action:Hello."_s}},
+        TitleCase{"CarriageReturns", u"Title: Big\r\n\r\nHello.\rMore."_s, {}, u"Big"_s, {u"action:Hello. More."_s}}),
     [](const testing::TestParamInfo<TitleCase>& info) { return std::string(info.param.name); });
 
 TEST(FountainReader, ReadsTitlePageFields)
@@ -121,28 +135,41 @@ TEST_P(FountainTitlePageTest, KeepsEveryLine)
 INSTANTIATE_TEST_SUITE_P(
     Cases, FountainTitlePageTest,
     testing::Values(
-        TitlePageCase{"RepeatedKey", u"Title: Death\nTitle: - a love story\nAuthor: Ann\n\nHello."_s,
-                      {{u"title"_s, u"Death\n- a love story"_s}, {u"authors"_s, u"Ann"_s}}, {u"action:Hello."_s}},
-        TitlePageCase{"IndentedPage",
-                      u"    Title: Nemesis\n    Credit: Written By\n    Author: Jo Writer\n    Draft date: May\n\nHello."_s,
-                      {{u"title"_s, u"Nemesis"_s}, {u"credit"_s, u"Written By"_s}, {u"authors"_s, u"Jo Writer"_s},
-                       {u"draftDate"_s, u"May"_s}},
+        TitlePageCase{"RepeatedKey",
+                      u"Title: Death\nTitle: - a love story\nAuthor: Ann\n\nHello."_s,
+                      {{u"title"_s, u"Death\n- a love story"_s}, {u"authors"_s, u"Ann"_s}},
                       {u"action:Hello."_s}},
+        TitlePageCase{
+            "IndentedPage",
+            u"    Title: Nemesis\n    Credit: Written By\n    Author: Jo Writer\n    Draft date: May\n\nHello."_s,
+            {{u"title"_s, u"Nemesis"_s},
+             {u"credit"_s, u"Written By"_s},
+             {u"authors"_s, u"Jo Writer"_s},
+             {u"draftDate"_s, u"May"_s}},
+            {u"action:Hello."_s}},
         // Lines under a key, with a key of their own that the page does not know, stay in its value.
-        TitlePageCase{"ContinuationWithColon", u"Title: Big\nContact:\n    Phone: 555\n    Mail: a@b.c\n\nHello."_s,
-                      {{u"contact"_s, u"Phone: 555\nMail: a@b.c"_s}}, {u"action:Hello."_s}},
-        TitlePageCase{"OtherKeysKept", u"Title: Big\nNotes: First draft\nCopyright: 2025\nRevision: Blue\n\nHello."_s,
+        TitlePageCase{"ContinuationWithColon",
+                      u"Title: Big\nContact:\n    Phone: 555\n    Mail: a@b.c\n\nHello."_s,
+                      {{u"contact"_s, u"Phone: 555\nMail: a@b.c"_s}},
+                      {u"action:Hello."_s}},
+        TitlePageCase{"OtherKeysKept",
+                      u"Title: Big\nNotes: First draft\nCopyright: 2025\nRevision: Blue\n\nHello."_s,
                       {{u"notes"_s, u"First draft"_s}, {u"copyright"_s, u"2025"_s}, {u"revision"_s, u"Blue"_s}},
                       {u"action:Hello."_s}},
         // A note before the title page stays a note, and the page after it is read.
-        TitlePageCase{"NoteBeforeThePage", u"[[Script note.\n- more]]\n\nTitle: Big\nAuthor: Ann\n\nHello."_s,
-                      {{u"title"_s, u"Big"_s}, {u"authors"_s, u"Ann"_s}}, {u"note:Script note. - more"_s, u"action:Hello."_s}},
+        TitlePageCase{"NoteBeforeThePage",
+                      u"[[Script note.\n- more]]\n\nTitle: Big\nAuthor: Ann\n\nHello."_s,
+                      {{u"title"_s, u"Big"_s}, {u"authors"_s, u"Ann"_s}},
+                      {u"note:Script note. - more"_s, u"action:Hello."_s}},
         // A line of another kind after the keys ends the page; it is the script's first element.
-        TitlePageCase{"StrayLineEndsThePage", u"Title: Big\nAuthor: Ann\nNot a title entry.\nStill: not one.\n\nHello."_s,
+        TitlePageCase{"StrayLineEndsThePage",
+                      u"Title: Big\nAuthor: Ann\nNot a title entry.\nStill: not one.\n\nHello."_s,
                       {{u"title"_s, u"Big"_s}, {u"authors"_s, u"Ann"_s}},
                       {u"action:Not a title entry. Still: not one."_s, u"action:Hello."_s}},
         // A key the title page uses for itself is kept under another name.
-        TitlePageCase{"KeyOfTheModel", u"Title: Big\nStyles: bold\n\nHello."_s, {{u"styles text"_s, u"bold"_s}},
+        TitlePageCase{"KeyOfTheModel",
+                      u"Title: Big\nStyles: bold\n\nHello."_s,
+                      {{u"styles text"_s, u"bold"_s}},
                       {u"action:Hello."_s}}),
     [](const testing::TestParamInfo<TitlePageCase>& info) { return std::string(info.param.name); });
 
@@ -197,7 +224,12 @@ INSTANTIATE_TEST_SUITE_P(
                     EncodingCase{"Latin1", "caf\xE9 \x81", u"café \u0081"_s},
                     EncodingCase{"Utf16WithByteOrderMark", QByteArray("\xFF\xFEH\0i\0.\0", 8), u"Hi."_s},
                     // An unpaired surrogate is no UTF-16 text; the bytes read as Windows-1252.
-                    EncodingCase{"Utf16WithLoneSurrogate", QByteArray("\xFE\xFF\xD8" "A\xD8" "B", 6), u"þÿØAØB"_s}),
+                    EncodingCase{"Utf16WithLoneSurrogate",
+                                 QByteArray("\xFE\xFF\xD8"
+                                            "A\xD8"
+                                            "B",
+                                            6),
+                                 u"þÿØAØB"_s}),
     [](const testing::TestParamInfo<EncodingCase>& info) { return std::string(info.param.name); });
 
 QString notesBlock(const QByteArray& json)
@@ -267,8 +299,8 @@ TEST(FountainReader, EscapedMarkersInTheTitlePageAreText)
 
 TEST(FountainReader, PlainTextFileReadsAsFountain)
 {
-    const auto model = NativeFountainParser::parse(QByteArray("INT. HOUSE - DAY\n\nBOB\nHi."), u"/a/notes.txt"_s,
-                                                   readAt);
+    const auto model =
+        NativeFountainParser::parse(QByteArray("INT. HOUSE - DAY\n\nBOB\nHi."), u"/a/notes.txt"_s, readAt);
 
     ASSERT_TRUE(model.has_value());
     EXPECT_EQ(model->meta.title, u"notes"_s);
@@ -305,8 +337,11 @@ TEST_P(FountainCutShortTest, ReadsAsFarAsItGoes)
 INSTANTIATE_TEST_SUITE_P(
     Cases, FountainCutShortTest,
     testing::Values(
-        CutShortCase{"BoneyardNeverClosed", "He waits.\n\n/* old\n\nscene", {u"action:He waits."_s, u"note:old"_s, u"action:scene"_s}},
-        CutShortCase{"NoteNeverClosed", "He waits. [[a note\n\nmore", {u"action:He waits. [[a note"_s, u"action:more"_s}},
+        CutShortCase{"BoneyardNeverClosed",
+                     "He waits.\n\n/* old\n\nscene",
+                     {u"action:He waits."_s, u"note:old"_s, u"action:scene"_s}},
+        CutShortCase{
+            "NoteNeverClosed", "He waits. [[a note\n\nmore", {u"action:He waits. [[a note"_s, u"action:more"_s}},
         CutShortCase{"ParenthesisNeverClosed", "BOB\n(quietly\nHi", {u"character:BOB"_s, u"dialogue:(quietly Hi"_s}},
         CutShortCase{"TitlePageOnly", "Title: Big\nAuthor:", {u"scene:"_s}},
         CutShortCase{"CueAtTheEnd", "INT. HOUSE - DAY\n\nBOB", {u"scene:INT. HOUSE - DAY"_s, u"action:BOB"_s}},

@@ -76,7 +76,8 @@ ScreenplayElement breaking(ScreenplayElement e)
 INSTANTIATE_TEST_SUITE_P(
     Cases, FountainParagraphTest,
     testing::Values(
-        ParagraphCase{"NumberedScene", {numbered(element(1, u"scene"_s, u"INT. HOUSE - DAY"_s), u" 4 "_s)},
+        ParagraphCase{"NumberedScene",
+                      {numbered(element(1, u"scene"_s, u"INT. HOUSE - DAY"_s), u" 4 "_s)},
                       u"INT. HOUSE - DAY #4#\n"_s},
         ParagraphCase{"ForcedScene", {element(1, u"scene"_s, u"Flashback"_s)}, u".FLASHBACK\n"_s},
         ParagraphCase{"EmptyScene", {element(1, u"scene"_s, {})}, u".\n"_s},
@@ -84,10 +85,10 @@ INSTANTIATE_TEST_SUITE_P(
                       {element(1, u"action"_s, u"BOOM."_s), element(2, u"action"_s, u"...and then"_s),
                        element(3, u"action"_s, u"He waits."_s)},
                       u"!BOOM.\n\n!...and then\n\nHe waits.\n"_s},
-        ParagraphCase{"EmptyActionLeftOut",
-                      {element(1, u"action"_s, u"Aa."_s), element(2, u"action"_s, u" "_s),
-                       element(3, u"action"_s, u"Bb."_s)},
-                      u"Aa.\n\nBb.\n"_s},
+        ParagraphCase{
+            "EmptyActionLeftOut",
+            {element(1, u"action"_s, u"Aa."_s), element(2, u"action"_s, u" "_s), element(3, u"action"_s, u"Bb."_s)},
+            u"Aa.\n\nBb.\n"_s},
         ParagraphCase{"DualCharacterParagraph",
                       {side(element(1, u"character"_s, u"bob"_s), u"right"_s),
                        side(element(2, u"parenthetical"_s, u"(beat)"_s), u"right"_s),
@@ -144,11 +145,11 @@ INSTANTIATE_TEST_SUITE_P(
         ParagraphCase{"ActionAfterLoneCharacter",
                       {element(1, u"character"_s, u"BOB"_s), element(2, u"action"_s, u"He waits."_s)},
                       u"@BOB\n\nHe waits.\n"_s},
-        ParagraphCase{"UpperCaseActionOnTwoLines", {element(1, u"action"_s, u"LINE ONE\nLINE TWO"_s)},
+        ParagraphCase{"UpperCaseActionOnTwoLines",
+                      {element(1, u"action"_s, u"LINE ONE\nLINE TWO"_s)},
                       u"!LINE ONE\nLINE TWO\n"_s},
         // A backslash the reader would take for an escape is doubled.
-        ParagraphCase{"BackslashesEscaped", {element(1, u"action"_s, u"a\\*b \\\\ c\\"_s)},
-                      u"a\\\\*b \\\\\\ c\\\n"_s},
+        ParagraphCase{"BackslashesEscaped", {element(1, u"action"_s, u"a\\*b \\\\ c\\"_s)}, u"a\\\\*b \\\\\\ c\\\n"_s},
         ParagraphCase{"TransitionsAndActs",
                       {element(1, u"transition"_s, u"fade to black"_s), element(2, u"new-act"_s, u"act two"_s),
                        element(3, u"end-of-act"_s, u"end of act"_s), element(4, u"sequence"_s, u"the chase"_s),
@@ -161,19 +162,16 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(FountainWriter, TitlePage)
 {
     QuirewellDocumentModel model = script({element(1, u"action"_s, u"Aa."_s)});
-    model.titlePage = JSONObject{{u"title"_s, u"Big"_s},
-                                 {u"credit"_s, u"Written by"_s},
-                                 {u"authors"_s, u"Name of First Writer"_s},
-                                 {u"source"_s, u"  "_s},
-                                 {u"draftDate"_s, u"3/4/2025"_s},
-                                 {u"contact"_s, u"12 Main St\r\n\r\n555-0100"_s},
-                                 {u"notes"_s, u"kept out"_s},
-                                 {u"imageName"_s, u"not a field"_s}};
+    model.titlePage = JSONObject{
+        {u"title"_s, u"Big"_s},      {u"credit"_s, u"Written by"_s},    {u"authors"_s, u"Name of First Writer"_s},
+        {u"source"_s, u"  "_s},      {u"draftDate"_s, u"3/4/2025"_s},   {u"contact"_s, u"12 Main St\r\n\r\n555-0100"_s},
+        {u"notes"_s, u"kept out"_s}, {u"imageName"_s, u"not a field"_s}};
 
     const QString text = NativeFountainWriter::text(model);
 
-    EXPECT_EQ(text, u"Title: Big\nCredit: Written by\nDraft date: 3/4/2025\nContact:\n\t12 Main St\n\t555-0100\n"
-                    u"Notes: kept out\n\nAa.\n"_s);
+    EXPECT_EQ(text,
+              u"Title: Big\nCredit: Written by\nDraft date: 3/4/2025\nContact:\n\t12 Main St\n\t555-0100\n"
+              u"Notes: kept out\n\nAa.\n"_s);
     const QuirewellDocumentModel again = NativeFountainParser::parse(text, {}, now);
     EXPECT_EQ(again.titlePageFields().value(u"contact"_s), u"12 Main St\n555-0100"_s);
     EXPECT_EQ(describe(again.elements), QStringList{u"action:Aa."_s});
@@ -217,9 +215,9 @@ TEST(FountainWriter, NotesBlockComesLastAndReadsBack)
 // Element ids of an edited script are not 1, 2, 3...; the notes name the elements the reader will make.
 TEST(FountainWriter, NotesFollowTheirElementsThroughRenumbering)
 {
-    QuirewellDocumentModel model = script({element(7, u"scene"_s, u"INT. HOUSE - DAY"_s),
-                                           element(30, u"action"_s, {}), element(12, u"character"_s, u"BOB"_s),
-                                           element(9, u"dialogue"_s, u"Hello there."_s)});
+    QuirewellDocumentModel model =
+        script({element(7, u"scene"_s, u"INT. HOUSE - DAY"_s), element(30, u"action"_s, {}),
+                element(12, u"character"_s, u"BOB"_s), element(9, u"dialogue"_s, u"Hello there."_s)});
     model.notes = {note(9, 6, 5, u"on dialogue"_s), note(7, 4, 5, u"on scene"_s), note(99, 0, 0, u"gone"_s)};
 
     const QuirewellDocumentModel again = NativeFountainParser::parse(NativeFountainWriter::text(model), {}, now);
@@ -232,9 +230,9 @@ TEST(FountainWriter, NotesFollowTheirElementsThroughRenumbering)
 // both; the script's notes are then placed by their place in the text.
 TEST(FountainWriter, NotesOverACommentAcrossParagraphs)
 {
-    QuirewellDocumentModel model = script({element(1, u"action"_s, u"He waits.\n/*"_s),
-                                           element(2, u"action"_s, u"Then */ goes."_s),
-                                           element(3, u"action"_s, u"The end."_s)});
+    QuirewellDocumentModel model =
+        script({element(1, u"action"_s, u"He waits.\n/*"_s), element(2, u"action"_s, u"Then */ goes."_s),
+                element(3, u"action"_s, u"The end."_s)});
     model.notes = {note(3, 4, 3, u"on the end"_s)};
 
     const QuirewellDocumentModel again = NativeFountainParser::parse(NativeFountainWriter::text(model), {}, now);
@@ -282,21 +280,23 @@ INSTANTIATE_TEST_SUITE_P(
                      {element(1, u"action"_s, u"@home"_s), element(2, u"action"_s, u"!bang"_s),
                       element(3, u"action"_s, u"/*no"_s)},
                      {u"action:@home"_s, u"action:!bang"_s, u"action:/*no"_s}},
-        ReadBackCase{"ActionThatReadsAsAnotherKind",
-                     {element(1, u"action"_s, u"int. living room with instrument"_s), element(2, u"action"_s, u"(quietly)"_s)},
-                     {u"action:int. living room with instrument"_s, u"action:(quietly)"_s}},
+        ReadBackCase{
+            "ActionThatReadsAsAnotherKind",
+            {element(1, u"action"_s, u"int. living room with instrument"_s), element(2, u"action"_s, u"(quietly)"_s)},
+            {u"action:int. living room with instrument"_s, u"action:(quietly)"_s}},
         // Fountain has no shots: one outside the patterns comes back as action, in its case.
         ReadBackCase{"ShotOutsideThePatterns", {element(1, u"shot"_s, u"the key"_s)}, {u"action:the key"_s}},
-        ReadBackCase{"EmptySceneIsNothing",
-                     {element(1, u"scene"_s, {}), element(2, u"action"_s, u"Aa."_s)}, {u"action:Aa."_s}},
-        ReadBackCase{"KeyLineFirstStaysInTheBody", {element(1, u"action"_s, u"Note: buy milk"_s)},
+        ReadBackCase{
+            "EmptySceneIsNothing", {element(1, u"scene"_s, {}), element(2, u"action"_s, u"Aa."_s)}, {u"action:Aa."_s}},
+        ReadBackCase{"KeyLineFirstStaysInTheBody",
+                     {element(1, u"action"_s, u"Note: buy milk"_s)},
                      {u"action:Note: buy milk"_s}}),
     [](const testing::TestParamInfo<ReadBackCase>& info) { return std::string(info.param.name); });
 
 TEST(FountainWriter, FountainRoundTrip)
 {
-    const auto first = NativeFountainParser::parse(FormatsTest::fixture(u"roundtrip.fountain"_s),
-                                                   u"/a/roundtrip.fountain"_s, now);
+    const auto first =
+        NativeFountainParser::parse(FormatsTest::fixture(u"roundtrip.fountain"_s), u"/a/roundtrip.fountain"_s, now);
     ASSERT_TRUE(first.has_value());
 
     const QByteArray written = NativeFountainWriter::data(*first);
@@ -379,31 +379,33 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, FountainRoundTripTest,
     testing::Values(
         RoundTripCase{"EveryKind",
-                      {numbered(element(1, u"scene"_s, u"INT. HOUSE - DAY"_s), u"4"_s), element(2, u"action"_s, u"Bob waits."_s),
-                       element(3, u"character"_s, u"BOB"_s), element(4, u"parenthetical"_s, u"(quietly)"_s),
-                       element(5, u"dialogue"_s, u"Hello."_s), element(6, u"parenthetical"_s, u"(beat)"_s),
-                       element(7, u"dialogue"_s, u"Bye."_s), element(8, u"transition"_s, u"CUT TO:"_s),
-                       element(9, u"centered"_s, u"THE END"_s), element(10, u"lyrics"_s, u"La la"_s),
-                       element(11, u"outline-1"_s, u"One"_s), element(12, u"outline-2"_s, u"Two"_s),
-                       element(13, u"outline-3"_s, u"Three"_s), element(14, u"summary"_s, u"Bob leaves."_s),
-                       element(15, u"note"_s, u"fix this"_s), element(16, u"shot"_s, u"CLOSE ON the key"_s),
-                       element(17, u"new-act"_s, u"ACT TWO"_s), element(18, u"end-of-act"_s, u"END OF ACT TWO"_s),
-                       element(19, u"sequence"_s, u"SEQUENCE 3"_s)}},
+                      {numbered(element(1, u"scene"_s, u"INT. HOUSE - DAY"_s), u"4"_s),
+                       element(2, u"action"_s, u"Bob waits."_s), element(3, u"character"_s, u"BOB"_s),
+                       element(4, u"parenthetical"_s, u"(quietly)"_s), element(5, u"dialogue"_s, u"Hello."_s),
+                       element(6, u"parenthetical"_s, u"(beat)"_s), element(7, u"dialogue"_s, u"Bye."_s),
+                       element(8, u"transition"_s, u"CUT TO:"_s), element(9, u"centered"_s, u"THE END"_s),
+                       element(10, u"lyrics"_s, u"La la"_s), element(11, u"outline-1"_s, u"One"_s),
+                       element(12, u"outline-2"_s, u"Two"_s), element(13, u"outline-3"_s, u"Three"_s),
+                       element(14, u"summary"_s, u"Bob leaves."_s), element(15, u"note"_s, u"fix this"_s),
+                       element(16, u"shot"_s, u"CLOSE ON the key"_s), element(17, u"new-act"_s, u"ACT TWO"_s),
+                       element(18, u"end-of-act"_s, u"END OF ACT TWO"_s), element(19, u"sequence"_s, u"SEQUENCE 3"_s)}},
         // A shot in capitals outside the patterns comes back as action, and does not take the action under
         // it as its dialogue.
-        RoundTripCase{"ShotOverAction", {element(1, u"shot"_s, u"BOB'S HANDS"_s), element(2, u"action"_s, u"They shake."_s)},
+        RoundTripCase{"ShotOverAction",
+                      {element(1, u"shot"_s, u"BOB'S HANDS"_s), element(2, u"action"_s, u"They shake."_s)},
                       {u"action:BOB'S HANDS"_s, u"action:They shake."_s}},
         RoundTripCase{"TransitionsInTheirCase",
                       {element(1, u"transition"_s, u"cut to black"_s), element(2, u"transition"_s, u"Smash to:"_s)}},
         RoundTripCase{"ActionThatLooksLikeOtherKinds",
-                      {element(1, u"action"_s, u"int. living room with instrument"_s), element(2, u"action"_s, u"(beat)"_s),
-                       element(3, u"action"_s, u"And on that we cut to:"_s), element(4, u"action"_s, u"CLOSE ON the key."_s),
-                       element(5, u"action"_s, u"ACT one begins."_s), element(6, u"action"_s, u"BOOM!\nThe door flies open."_s),
+                      {element(1, u"action"_s, u"int. living room with instrument"_s),
+                       element(2, u"action"_s, u"(beat)"_s), element(3, u"action"_s, u"And on that we cut to:"_s),
+                       element(4, u"action"_s, u"CLOSE ON the key."_s), element(5, u"action"_s, u"ACT one begins."_s),
+                       element(6, u"action"_s, u"BOOM!\nThe door flies open."_s),
                        element(7, u"action"_s, u"INT. HOUSE\nshe waits"_s)},
                       // The reader joins the lines of a paragraph with spaces.
-                      {u"action:int. living room with instrument"_s, u"action:(beat)"_s, u"action:And on that we cut to:"_s,
-                       u"action:CLOSE ON the key."_s, u"action:ACT one begins."_s, u"action:BOOM! The door flies open."_s,
-                       u"action:INT. HOUSE she waits"_s}},
+                      {u"action:int. living room with instrument"_s, u"action:(beat)"_s,
+                       u"action:And on that we cut to:"_s, u"action:CLOSE ON the key."_s, u"action:ACT one begins."_s,
+                       u"action:BOOM! The door flies open."_s, u"action:INT. HOUSE she waits"_s}},
         // A first action of key lines after a note is not taken for a title page.
         RoundTripCase{"KeyLinesAfterANote",
                       {element(1, u"note"_s, u"first"_s), element(2, u"action"_s, u"Title: not a page"_s)}},
@@ -414,17 +416,22 @@ INSTANTIATE_TEST_SUITE_P(
                       {element(1, u"action"_s, u"He *really* waits \\*here\\* and \\\\ there\\_."_s),
                        element(2, u"character"_s, u"ANN"_s), element(3, u"dialogue"_s, u"A \\_b\\_ c\\."_s)}},
         RoundTripCase{"DualDialogue",
-                      {side(element(1, u"character"_s, u"ANN"_s), u"left"_s), side(element(2, u"parenthetical"_s, u"(low)"_s), u"left"_s),
-                       side(element(3, u"dialogue"_s, u"Now?"_s), u"left"_s), side(element(4, u"character"_s, u"BOB"_s), u"right"_s),
-                       side(element(5, u"dialogue"_s, u"Now."_s), u"right"_s), element(6, u"action"_s, u"They run."_s)}},
+                      {side(element(1, u"character"_s, u"ANN"_s), u"left"_s),
+                       side(element(2, u"parenthetical"_s, u"(low)"_s), u"left"_s),
+                       side(element(3, u"dialogue"_s, u"Now?"_s), u"left"_s),
+                       side(element(4, u"character"_s, u"BOB"_s), u"right"_s),
+                       side(element(5, u"dialogue"_s, u"Now."_s), u"right"_s),
+                       element(6, u"action"_s, u"They run."_s)}},
         // Fountain writes headings in capitals.
-        RoundTripCase{"LowerCaseHeading", {element(1, u"scene"_s, u"int. kitchen - night"_s), element(2, u"action"_s, u"Aa."_s)},
+        RoundTripCase{"LowerCaseHeading",
+                      {element(1, u"scene"_s, u"int. kitchen - night"_s), element(2, u"action"_s, u"Aa."_s)},
                       {u"scene:INT. KITCHEN - NIGHT"_s, u"action:Aa."_s}},
         // Two dialogues in a row stay two, parted by Fountain's blank line inside a speech.
         RoundTripCase{"DialoguesInARow",
                       {element(1, u"character"_s, u"JUDGE"_s), element(2, u"dialogue"_s, u"Order!"_s),
-                       element(3, u"dialogue"_s, u"We will *not* have this."_s), element(4, u"parenthetical"_s, u"(beat)"_s),
-                       element(5, u"dialogue"_s, u"Sit."_s), element(6, u"dialogue"_s, u"Down."_s)}},
+                       element(3, u"dialogue"_s, u"We will *not* have this."_s),
+                       element(4, u"parenthetical"_s, u"(beat)"_s), element(5, u"dialogue"_s, u"Sit."_s),
+                       element(6, u"dialogue"_s, u"Down."_s)}},
         RoundTripCase{"EmptyLinesInsideADialogue",
                       {element(1, u"character"_s, u"ANN"_s), element(2, u"dialogue"_s, u"First.\n\nSecond."_s),
                        element(3, u"dialogue"_s, {}), element(4, u"dialogue"_s, u"Third."_s)},
@@ -439,11 +446,12 @@ INSTANTIATE_TEST_SUITE_P(
                        element(2, u"action"_s, u"THE SIGN READS: NOWHERE."_s), element(3, u"action"_s, u"Fade out."_s),
                        element(4, u"action"_s, u"Panning to:"_s), element(5, u"action"_s, u"Pan left to the door."_s)}},
         // Where Fountain has no such element, the element comes back as action with its text and case.
-        RoundTripCase{"NoFountainElementIsAction",
-                      {element(1, u"new-act"_s, u"act two"_s), element(2, u"sequence"_s, u"the chase"_s),
-                       element(3, u"general"_s, u"Hm."_s), element(4, u"cast-list"_s, u"Bob, Ann"_s),
-                       element(5, u"dialogue"_s, u"Psst."_s)},
-                      {u"action:act two"_s, u"action:the chase"_s, u"action:Hm."_s, u"action:Bob, Ann"_s, u"action:Psst."_s}}),
+        RoundTripCase{
+            "NoFountainElementIsAction",
+            {element(1, u"new-act"_s, u"act two"_s), element(2, u"sequence"_s, u"the chase"_s),
+             element(3, u"general"_s, u"Hm."_s), element(4, u"cast-list"_s, u"Bob, Ann"_s),
+             element(5, u"dialogue"_s, u"Psst."_s)},
+            {u"action:act two"_s, u"action:the chase"_s, u"action:Hm."_s, u"action:Bob, Ann"_s, u"action:Psst."_s}}),
     [](const testing::TestParamInfo<RoundTripCase>& info) { return std::string(info.param.name); });
 
 TEST(FountainWriter, TitlePageReadsBackAsWritten)

@@ -43,8 +43,10 @@ TEST(LayoutLines, EmptyPagesGiveNoLines)
 TEST(LayoutLines, JoinsItemsOfARow)
 {
     // Gaps of 1.5, 1.75, 18.0 and 18.125 points.
-    const Page page{612, 792, {item(u"EXT"_s, 100, 700, 20), item(u"."_s, 121.5, 700, 4), item(u"BEACH"_s, 127.25, 700, 30),
-                               item(u"far"_s, 175.25, 700, 10), item(u"away"_s, 203.375, 700, 20)}};
+    const Page page{612,
+                    792,
+                    {item(u"EXT"_s, 100, 700, 20), item(u"."_s, 121.5, 700, 4), item(u"BEACH"_s, 127.25, 700, 30),
+                     item(u"far"_s, 175.25, 700, 10), item(u"away"_s, 203.375, 700, 20)}};
 
     const QList<Line> made = lines(page, 3);
 
@@ -57,8 +59,10 @@ TEST(LayoutLines, JoinsItemsOfARow)
 
 TEST(LayoutLines, RowKeysStayWhereTheyWereMade)
 {
-    const Page page{612, 792, {item(u"b"_s, 200, 700), item(u"a"_s, 100, 701.5), item(u"c"_s, 300, 703),
-                               item(u"low"_s, 100, 600), item(u"d"_s, 400, 702)}};
+    const Page page{612,
+                    792,
+                    {item(u"b"_s, 200, 700), item(u"a"_s, 100, 701.5), item(u"c"_s, 300, 703), item(u"low"_s, 100, 600),
+                     item(u"d"_s, 400, 702)}};
 
     const QList<Line> made = lines(page, 0);
 
@@ -106,9 +110,14 @@ TEST(LayoutBlocks, JoinsLinesOfAParagraph)
 {
     Line hinted = line(u"hinted"_s, 100, 64);
     hinted.styleHint = u"action"_s;
-    const QList<Line> page{line(u"(quietly,"_s, 200, 100), line(u"very)"_s, 206, 88), line(u"Then"_s, 206, 76),
-                           line(u"(open"_s, 200, 40),     line(u"far"_s, 209, 28),     line(u"one"_s, 100, 100 - 200),
-                           hinted,                        line(u"joins"_s, 100, 52)};
+    const QList<Line> page{line(u"(quietly,"_s, 200, 100),
+                           line(u"very)"_s, 206, 88),
+                           line(u"Then"_s, 206, 76),
+                           line(u"(open"_s, 200, 40),
+                           line(u"far"_s, 209, 28),
+                           line(u"one"_s, 100, 100 - 200),
+                           hinted,
+                           line(u"joins"_s, 100, 52)};
 
     const QList<Line> made = blocks(page, 12);
 
@@ -148,9 +157,9 @@ TEST(LayoutPatterns, SceneHeading)
 TEST(LayoutLevels, LearnsFromCuesAndDialogue)
 {
     const double m = 100;
-    const QList<Line> script{line(u"JOHN (V.O.)"_s, m + 151.2, 700), line(u"(beat)"_s, m + 108, 688),
-                             line(u"Hello."_s, m + 72, 676),        line(u"MARY"_s, m + 151.2, 640),
-                             line(u"Hi."_s, m + 72, 628),           line(u"JOHN. (V.O.)"_s, m + 200, 600)};
+    const QList<Line> script{
+        line(u"JOHN (V.O.)"_s, m + 151.2, 700), line(u"(beat)"_s, m + 108, 688), line(u"Hello."_s, m + 72, 676),
+        line(u"MARY"_s, m + 151.2, 640),        line(u"Hi."_s, m + 72, 628),     line(u"JOHN. (V.O.)"_s, m + 200, 600)};
 
     const Levels levels = learnLevels(script, m);
 
@@ -173,9 +182,9 @@ TEST(LayoutLevels, CueTestRefusals)
     const double m = 100;
     Line twoLines = line(u"JOHN"_s, m + 144, 700);
     twoLines.lines = 2;
-    for (const Line& cue : {line(u"ABCDEFGHIJABCDEFGHIJABCDEFGHIJABCDEFGHIJA"_s, m + 144, 700),
-                            line(u"JOHN. (V.O.)"_s, m + 144, 700), line(u"JOHN."_s, m + 144, 700),
-                            line(u"ÉÈ"_s, m + 144, 700), twoLines, line(u"JOHN"_s, m + 57, 700)}) {
+    for (const Line& cue :
+         {line(u"ABCDEFGHIJABCDEFGHIJABCDEFGHIJABCDEFGHIJA"_s, m + 144, 700), line(u"JOHN. (V.O.)"_s, m + 144, 700),
+          line(u"JOHN."_s, m + 144, 700), line(u"ÉÈ"_s, m + 144, 700), twoLines, line(u"JOHN"_s, m + 57, 700)}) {
         EXPECT_EQ(learnLevels({cue}, m).character, 2.1) << cue.text.toStdString();
     }
     EXPECT_EQ(learnLevels({line(u"JOHN (V.O.)"_s, m + 144, 700)}, m).character, 2.0);
@@ -184,8 +193,9 @@ TEST(LayoutLevels, CueTestRefusals)
 TEST(LayoutSceneNumbers, MovesLeftNumbersToHeadings)
 {
     const double m = 108;
-    const QList<Line> page{line(u"INT. HOUSE - DAY"_s, m, 700), line(u"12A."_s, m - 36, 701), line(u"7"_s, m - 36, 600),
-                           line(u"EXT. YARD"_s, m, 500),        line(u"12"_s, m + 400, 500), line(u"13"_s, m + 400, 400),
+    const QList<Line> page{line(u"INT. HOUSE - DAY"_s, m, 700), line(u"12A."_s, m - 36, 701),
+                           line(u"7"_s, m - 36, 600),           line(u"EXT. YARD"_s, m, 500),
+                           line(u"12"_s, m + 400, 500),         line(u"13"_s, m + 400, 400),
                            line(u"1."_s, m + 250, 300)};
 
     const QList<Line> kept = stripSceneNumbers(page, m);
@@ -198,8 +208,9 @@ TEST(LayoutSceneNumbers, MovesLeftNumbersToHeadings)
 TEST(LayoutSceneNumbers, TheFirstLineOnTheRowTakesTheNumber)
 {
     const double m = 108;
-    const QList<Line> page{line(u"5"_s, m - 36, 700), line(u"EXT. FIELD"_s, m, 701.5), line(u"INT. BARN"_s, m, 698.5),
-                           line(u"6"_s, m - 36, 400), line(u"at"_s, m - 20, 400), line(u"INT. LOFT"_s, m + 300, 399)};
+    const QList<Line> page{line(u"5"_s, m - 36, 700),      line(u"EXT. FIELD"_s, m, 701.5),
+                           line(u"INT. BARN"_s, m, 698.5), line(u"6"_s, m - 36, 400),
+                           line(u"at"_s, m - 20, 400),     line(u"INT. LOFT"_s, m + 300, 399)};
 
     const QList<Line> kept = stripSceneNumbers(page, m);
 
@@ -281,7 +292,8 @@ INSTANTIATE_TEST_SUITE_P(
         ClassifyCase{"Parenthetical", u"(beat)"_s, 1.5, none, {ElementType::Parenthetical, true}},
         ClassifyCase{"ParentheticalLevelWithoutParen", u"beat"_s, 1.5, none, {ElementType::Dialogue, false}},
         ClassifyCase{"ParenAtDialogueAfterCue", u"(beat)"_s, 1.0, character, {ElementType::Parenthetical, false}},
-        ClassifyCase{"ParenAtDialogueAfterDialogue", u"(beat)"_s, 1.0, ElementType::Dialogue, {ElementType::Dialogue, true}},
+        ClassifyCase{
+            "ParenAtDialogueAfterDialogue", u"(beat)"_s, 1.0, ElementType::Dialogue, {ElementType::Dialogue, true}},
         ClassifyCase{"EqualDistances", u"hm"_s, 1.25, ElementType::Dialogue, {ElementType::Dialogue, true}},
         ClassifyCase{"FirstBlockDialogue", u"Hello."_s, 1.0, none, {ElementType::Dialogue, false}}),
     [](const testing::TestParamInfo<ClassifyCase>& info) { return std::string(info.param.name); });

@@ -50,10 +50,10 @@ TEST(NativeLayoutImport, ReadsAScriptPage)
 
     const NativeLayoutImport::Result result = NativeLayoutImport::screenplay({first});
 
-    EXPECT_EQ(describe(result.elements),
-              (QStringList{u"scene:INT. HOUSE - DAY|#12"_s, u"action:Rain on the window. Mara waits."_s,
-                           u"character:MARA"_s, u"parenthetical:(quietly)"_s, u"dialogue:Not yet."_s,
-                           u"transition:CUT TO:"_s}));
+    EXPECT_EQ(
+        describe(result.elements),
+        (QStringList{u"scene:INT. HOUSE - DAY|#12"_s, u"action:Rain on the window. Mara waits."_s, u"character:MARA"_s,
+                     u"parenthetical:(quietly)"_s, u"dialogue:Not yet."_s, u"transition:CUT TO:"_s}));
     EXPECT_EQ(result.elements.last().id(), 6);
     EXPECT_EQ(result.uncertain, 0);
     EXPECT_EQ(result.pages, 1);
@@ -77,8 +77,9 @@ TEST(NativeLayoutImport, DropsPageFurniture)
 
     const NativeLayoutImport::Result result = NativeLayoutImport::screenplay({first, second});
 
-    EXPECT_EQ(describe(result.elements), (QStringList{u"scene:INT. HOUSE - DAY"_s, u"character:MARA"_s,
-                                                      u"dialogue:Not yet."_s, u"action:12."_s, u"action:More."_s}));
+    EXPECT_EQ(describe(result.elements),
+              (QStringList{u"scene:INT. HOUSE - DAY"_s, u"character:MARA"_s, u"dialogue:Not yet."_s, u"action:12."_s,
+                           u"action:More."_s}));
 }
 
 TEST(NativeLayoutImport, TitlePage)
@@ -164,8 +165,8 @@ TEST(NativeLayoutImport, CueMarksAndUncertainty)
     const NativeLayoutImport::Result result = NativeLayoutImport::screenplay({only});
 
     EXPECT_EQ(describe(result.elements),
-              (QStringList{u"scene:INT. HOUSE - DAY"_s, u"character:JOHN"_s, u"dialogue:Hi."_s, u"character:JOHN (V.O.)"_s,
-                           u"parenthetical:(beat)"_s, u"dialogue:well then"_s}));
+              (QStringList{u"scene:INT. HOUSE - DAY"_s, u"character:JOHN"_s, u"dialogue:Hi."_s,
+                           u"character:JOHN (V.O.)"_s, u"parenthetical:(beat)"_s, u"dialogue:well then"_s}));
     EXPECT_EQ(result.uncertain, 2);
 }
 
@@ -175,8 +176,8 @@ TEST(NativeLayoutImport, WordParagraphs)
     Page document{612, 7 * 24, {}};
     const auto paragraph = [&](const QString& text, double x, std::optional<QString> align,
                                std::optional<QString> style) {
-        document.items.append(Item{text, x, document.height - 24.0 * double(document.items.size() + 1),
-                                   7.2 * text.size(), align, style});
+        document.items.append(
+            Item{text, x, document.height - 24.0 * double(document.items.size() + 1), 7.2 * text.size(), align, style});
     };
     paragraph(u"INT. HOUSE - DAY"_s, 72, std::nullopt, u"scene"_s);
     paragraph(u"Rain."_s, 72, std::nullopt, std::nullopt);
@@ -185,8 +186,9 @@ TEST(NativeLayoutImport, WordParagraphs)
 
     const NativeLayoutImport::Result result = NativeLayoutImport::screenplay({document});
 
-    EXPECT_EQ(describe(result.elements), (QStringList{u"scene:INT. HOUSE - DAY"_s, u"action:Rain."_s,
-                                                      u"centered:An intertitle"_s, u"transition:THE END"_s}));
+    EXPECT_EQ(describe(result.elements),
+              (QStringList{u"scene:INT. HOUSE - DAY"_s, u"action:Rain."_s, u"centered:An intertitle"_s,
+                           u"transition:THE END"_s}));
     EXPECT_EQ(result.uncertain, 1);
 }
 

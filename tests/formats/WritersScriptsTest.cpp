@@ -135,7 +135,8 @@ QStringList noteWords(const QuirewellDocumentModel& model)
 // The elements as Fountain keeps them: revision marks and empty general paragraphs have no form there.
 QList<ScreenplayElement> inFountain(QList<ScreenplayElement> elements)
 {
-    elements.removeIf([](const ScreenplayElement& e) { return e.type() == ElementType::General && e.text().isEmpty(); });
+    elements.removeIf(
+        [](const ScreenplayElement& e) { return e.type() == ElementType::General && e.text().isEmpty(); });
     for (ScreenplayElement& element : elements)
         element.setRevised(std::nullopt);
     return elements;

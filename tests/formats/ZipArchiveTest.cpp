@@ -53,9 +53,9 @@ TEST(ZipArchive, ReadsMembers)
 {
     const QByteArray big(1 << 20, 'z');
     const auto opened = ZipArchive::open(ZipWriter::archive({{u"stored"_s, "as it is", false},
-                                                            {u"word/document.xml"_s, big},
-                                                            {u"empty"_s, {}},
-                                                            {u"stored-empty"_s, {}, false}}));
+                                                             {u"word/document.xml"_s, big},
+                                                             {u"empty"_s, {}},
+                                                             {u"stored-empty"_s, {}, false}}));
 
     ASSERT_TRUE(opened.has_value());
     EXPECT_EQ(opened->file(u"stored"_s), QByteArray("as it is"));
@@ -69,9 +69,9 @@ TEST(ZipArchive, ReadsMembers)
 TEST(ZipArchive, MemberOfAnotherSizeOrMethodGivesNothing)
 {
     const auto opened = ZipArchive::open(ZipWriter::archive({{u"longer"_s, "abc", true, 4},
-                                                            {u"shorter"_s, "abc", true, 2},
-                                                            {u"bzip2"_s, "abc", false, std::nullopt, 12},
-                                                            {u"garbage"_s, "not deflate data", false, 100, 8}}));
+                                                             {u"shorter"_s, "abc", true, 2},
+                                                             {u"bzip2"_s, "abc", false, std::nullopt, 12},
+                                                             {u"garbage"_s, "not deflate data", false, 100, 8}}));
 
     ASSERT_TRUE(opened.has_value());
     EXPECT_EQ(opened->file(u"longer"_s), std::nullopt);
@@ -83,8 +83,8 @@ TEST(ZipArchive, MemberOfAnotherSizeOrMethodGivesNothing)
 TEST(ZipArchive, CapsTheInflatedSize)
 {
     const QByteArray exact(ZipArchive::maxMemberSize, '\0');
-    const auto opened = ZipArchive::open(ZipWriter::archive({{u"exact"_s, exact},
-                                                            {u"over"_s, exact, true, quint32(ZipArchive::maxMemberSize + 1)}}));
+    const auto opened = ZipArchive::open(
+        ZipWriter::archive({{u"exact"_s, exact}, {u"over"_s, exact, true, quint32(ZipArchive::maxMemberSize + 1)}}));
 
     ASSERT_TRUE(opened.has_value());
     EXPECT_EQ(opened->file(u"exact"_s).value_or(QByteArray()).size(), ZipArchive::maxMemberSize);
@@ -94,7 +94,8 @@ TEST(ZipArchive, CapsTheInflatedSize)
 TEST(ZipArchive, DamagedDirectoryAndHeadersStayInside)
 {
     QByteArray archive = ZipWriter::archive({{u"a"_s, "alpha"}, {u"b"_s, "beta"}});
-    const auto beyond = ZipArchive::open(QByteArray(archive).replace(archive.size() - 6, 4, QByteArray("\xFF\xFF\x00\x00", 4)));
+    const auto beyond =
+        ZipArchive::open(QByteArray(archive).replace(archive.size() - 6, 4, QByteArray("\xFF\xFF\x00\x00", 4)));
     ASSERT_TRUE(beyond.has_value());
     EXPECT_EQ(beyond->memberCount(), 0);
 

@@ -50,7 +50,8 @@ QByteArray archive(const QList<Member>& members, const QByteArray& comment)
         put16(out, 0);
         put16(out, method);
         put32(out, 0);
-        put32(out, quint32(crc32(0, reinterpret_cast<const Bytef*>(member.data.constData()), uInt(member.data.size()))));
+        put32(out,
+              quint32(crc32(0, reinterpret_cast<const Bytef*>(member.data.constData()), uInt(member.data.size()))));
         put32(out, quint32(stored.size()));
         put32(out, size);
         put16(out, quint32(name.size()));

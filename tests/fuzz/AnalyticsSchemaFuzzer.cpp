@@ -19,10 +19,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         const char kind = value.isEmpty() ? 'm' : value[0];
         const QString text = QString::fromUtf8(value.mid(1));
         switch (kind % 4) {
-        case 0: properties.insert(name, NativeAnalyticsValue::member(text)); break;
-        case 1: properties.insert(name, NativeAnalyticsValue::count(value.mid(1).toLongLong())); break;
-        case 2: properties.insert(name, NativeAnalyticsValue::duration(value.mid(1).toLongLong())); break;
-        default: properties.insert(name, NativeAnalyticsValue::version(text)); break;
+        case 0:
+            properties.insert(name, NativeAnalyticsValue::member(text));
+            break;
+        case 1:
+            properties.insert(name, NativeAnalyticsValue::count(value.mid(1).toLongLong()));
+            break;
+        case 2:
+            properties.insert(name, NativeAnalyticsValue::duration(value.mid(1).toLongLong()));
+            break;
+        default:
+            properties.insert(name, NativeAnalyticsValue::version(text));
+            break;
         }
     }
     if (!NativeAnalyticsSchema::allows(event, properties))

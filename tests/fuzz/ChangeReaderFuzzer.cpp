@@ -14,8 +14,9 @@ namespace {
 // Lowercase hexadecimal, two digits a byte; the format sets no upper bound on an actor's length.
 bool hexText(const QString& text)
 {
-    return !text.isEmpty() && text.size() % 2 == 0
-           && std::all_of(text.cbegin(), text.cend(), [](QChar c) { return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f'); });
+    return !text.isEmpty() && text.size() % 2 == 0 && std::all_of(text.cbegin(), text.cend(), [](QChar c) {
+        return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f');
+    });
 }
 
 bool objectText(const QString& text)

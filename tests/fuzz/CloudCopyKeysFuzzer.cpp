@@ -4,6 +4,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    return storeFileRoundTrip(data, size, [](QByteArrayView bytes) { return NativeCloudCopyStore::decodeKeys(bytes); },
-                              [](const NativeCloudCopyKeys& value) { return NativeCloudCopyStore::encodeKeys(value); });
+    return storeFileRoundTrip(
+        data, size, [](QByteArrayView bytes) { return NativeCloudCopyStore::decodeKeys(bytes); },
+        [](const NativeCloudCopyKeys& value) { return NativeCloudCopyStore::encodeKeys(value); });
 }

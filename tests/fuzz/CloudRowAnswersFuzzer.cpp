@@ -26,7 +26,7 @@ void checkRow(const NativeCloudRow& row)
 void checkFailure(const NativeAnyError& error)
 {
     const bool known = error.as<NativeAPIFailure>() || error.as<NativeCloudSyncRefusal>()
-                       || error.as<NativeCloudMovedToShared>() || error.cloudError();
+        || error.as<NativeCloudMovedToShared>() || error.cloudError();
     if (!known || (error.cloudError() && error.cloudError()->errorDescription().isEmpty()))
         std::abort();
 }

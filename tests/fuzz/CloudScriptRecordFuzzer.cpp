@@ -4,6 +4,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    return storeFileRoundTrip(data, size, [](QByteArrayView bytes) { return NativeCloudScriptRecord::decode(bytes); },
-                              [](const NativeCloudScriptRecord& value) { return value.encoded(); });
+    return storeFileRoundTrip(
+        data, size, [](QByteArrayView bytes) { return NativeCloudScriptRecord::decode(bytes); },
+        [](const NativeCloudScriptRecord& value) { return value.encoded(); });
 }

@@ -33,7 +33,8 @@ bool composed(const QString& id)
 void readAll(const JSONValue* value)
 {
     if (const auto row = NativeSharedLibraryRow::read(value))
-        check(!row->id.isEmpty() && row->generation >= 1 && row->lastSeq >= 0 && composed(row->wrappedBy.value_or(QString())));
+        check(!row->id.isEmpty() && row->generation >= 1 && row->lastSeq >= 0
+              && composed(row->wrappedBy.value_or(QString())));
     if (const auto page = NativeSharedChangesPage::read(value)) {
         for (const NativeSharedChangeRow& change : page->changes)
             check(change.seq >= 1 && change.generation >= 1 && composed(change.authorId));

@@ -16,7 +16,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (const auto choice = NativeCollisions::choiceOf(AutomergeValue(text))) {
         QStringList seen = choice->seen;
         std::sort(seen.begin(), seen.end());
-        const auto again = NativeCollisions::choiceOf(AutomergeValue(NativeCollisions::choiceMarker(choice->key, seen)));
+        const auto again =
+            NativeCollisions::choiceOf(AutomergeValue(NativeCollisions::choiceMarker(choice->key, seen)));
         if (!again || again->key != choice->key || again->seen != seen)
             std::abort();
     }

@@ -58,7 +58,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     for (const NativeCrashFrame& frame : scrubbed.exceptions[0].stacktrace->frames) {
         if (frame.filename)
             check(!frame.filename->startsWith(u'/') || frame.filename->startsWith(QStringLiteral("/usr/"))
-                  || frame.filename->startsWith(QStringLiteral("/System/")) || frame.filename->startsWith(QStringLiteral("/lib")));
+                  || frame.filename->startsWith(QStringLiteral("/System/"))
+                  || frame.filename->startsWith(QStringLiteral("/lib")));
         check(!frame.module || !hasHomeFolder(*frame.module));
     }
     const QString& value = *scrubbed.exceptions[0].value;

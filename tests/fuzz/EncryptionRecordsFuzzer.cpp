@@ -52,8 +52,9 @@ JSONObject written(const NativeEncryptionAccount& account)
         put(entry, u"prfSalt"_s, method.prfSalt);
         methods.append(entry);
         // A kind is known exactly when its text is one of the three.
-        check(method.kind().has_value() == (method.kindName == u"passkey"_s || method.kindName == u"recovery-key"_s
-                                            || method.kindName == u"icloud"_s));
+        check(method.kind().has_value()
+              == (method.kindName == u"passkey"_s || method.kindName == u"recovery-key"_s
+                  || method.kindName == u"icloud"_s));
     }
     object.insert(u"methods"_s, methods);
     return object;

@@ -23,7 +23,10 @@
 #include <mutex>
 
 // OpenSSL keeps some state per thread that sealed or opened, and every input here ends an engine's threads.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libjavascriptcoregtk\nleak:libcrypto\n"; }
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libjavascriptcoregtk\nleak:libcrypto\n";
+}
 
 namespace {
 

@@ -29,7 +29,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return made;
     }());
     static auto* folder = new QTemporaryDir;
-    static auto& store = *new std::shared_ptr<NativeSharedFileStore>(std::make_shared<NativeSharedFileStore>(folder->path()));
+    static auto& store =
+        *new std::shared_ptr<NativeSharedFileStore>(std::make_shared<NativeSharedFileStore>(folder->path()));
     if (size == 0)
         return 0;
     waitForTask(store->purge(ScriptId));

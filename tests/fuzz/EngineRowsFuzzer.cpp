@@ -22,7 +22,10 @@
 #include <cstdlib>
 #include <mutex>
 
-extern "C" const char* __lsan_default_suppressions() { return "leak:libjavascriptcoregtk\n"; }
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libjavascriptcoregtk\n";
+}
 
 namespace {
 
@@ -80,7 +83,10 @@ public:
 // Nothing kept: the fuzzer looks at what comes in, not at what is saved.
 class EmptyStore final : public NativeSharedLocalStore {
 public:
-    Task<std::optional<NativeSharedLocalRecord>> load(QString) override { co_return std::optional<NativeSharedLocalRecord>(); }
+    Task<std::optional<NativeSharedLocalRecord>> load(QString) override
+    {
+        co_return std::optional<NativeSharedLocalRecord>();
+    }
     Task<void> save(NativeSharedLocalRecord) override { co_return std::expected<void, NativeSharedStoreError>(); }
     Task<void> appendStep(NativeSharedRecordStep) override { co_return std::expected<void, NativeSharedStoreError>(); }
     Task<QList<NativeSharedRecordStep>> steps(QString) override { co_return QList<NativeSharedRecordStep>(); }
@@ -92,11 +98,23 @@ public:
     Task<void> markAttempted(QString, QString) override { co_return std::expected<void, NativeSharedStoreError>(); }
     Task<void> markUnopenable(QString, QString) override { co_return std::expected<void, NativeSharedStoreError>(); }
     Task<void> remove(QString, QString) override { co_return std::expected<void, NativeSharedStoreError>(); }
-    Task<void> saveKey(NativeSharedSealedKey) override { co_return std::unexpected(NativeSharedStoreError::unavailable()); }
+    Task<void> saveKey(NativeSharedSealedKey) override
+    {
+        co_return std::unexpected(NativeSharedStoreError::unavailable());
+    }
     Task<NativeSharedKeptKeys> keys(QString) override { co_return NativeSharedKeptKeys(); }
-    Task<void> saveIdentity(NativeSharedIdentityRecord) override { co_return std::unexpected(NativeSharedStoreError::unavailable()); }
-    Task<std::optional<NativeSharedIdentityRecord>> loadIdentity(QString) override { co_return std::optional<NativeSharedIdentityRecord>(); }
-    Task<bool> claimInviteSeal(QString, QString, QString) override { co_return std::unexpected(NativeSharedStoreError::unavailable()); }
+    Task<void> saveIdentity(NativeSharedIdentityRecord) override
+    {
+        co_return std::unexpected(NativeSharedStoreError::unavailable());
+    }
+    Task<std::optional<NativeSharedIdentityRecord>> loadIdentity(QString) override
+    {
+        co_return std::optional<NativeSharedIdentityRecord>();
+    }
+    Task<bool> claimInviteSeal(QString, QString, QString) override
+    {
+        co_return std::unexpected(NativeSharedStoreError::unavailable());
+    }
     Task<void> forgetKeysBefore(QString, qint64) override { co_return std::expected<void, NativeSharedStoreError>(); }
     Task<void> purge(QString) override { co_return std::expected<void, NativeSharedStoreError>(); }
     bool mayHold(const QString&) const override { return false; }
@@ -162,14 +180,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         // A snapshot past every row: the next pull must load it, or hold the script as unreadable.
         {
             std::lock_guard guard(log.lock);
-            log.snapshotRow = {1, before + 1, log.snapshotRow.snapshotRevision + 1, false, 0, Author,
-                               sealed(E2EEEnvelopeKind::sharedSnapshot, bytes)};
+            log.snapshotRow = {1, before + 1, log.snapshotRow.snapshotRevision + 1,           false,
+                               0, Author,     sealed(E2EEEnvelopeKind::sharedSnapshot, bytes)};
             log.lastSeq = before + 1;
             log.rows.clear();
         }
         waitForTask(engine.pull());
     } else {
-        const QString ct = data[0] % 3 == 0 ? E2EEBytes::base64URL(bytes) : sealed(E2EEEnvelopeKind::sharedChange, bytes);
+        const QString ct =
+            data[0] % 3 == 0 ? E2EEBytes::base64URL(bytes) : sealed(E2EEEnvelopeKind::sharedChange, bytes);
         NativeSharedChangeRow row{before + 1, Author, 1, ct};
         {
             std::lock_guard guard(log.lock);

@@ -20,7 +20,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const QByteArray bytes(reinterpret_cast<const char*>(data) + 1, qsizetype(size - 1));
     const bool sealedHere = data[0] & 1;
     const qint64 throughSeq = data[0] >> 1;
-    transport->set({1, throughSeq, 1, false, 0, Other, sealedHere ? sealedSnapshot(bytes, Other) : E2EEBytes::base64URL(bytes)});
+    transport->set(
+        {1, throughSeq, 1, false, 0, Other, sealedHere ? sealedSnapshot(bytes, Other) : E2EEBytes::base64URL(bytes)});
 
     auto store = std::make_shared<NativeSharedMemoryStore>();
     auto engine = engineOver(transport, store);

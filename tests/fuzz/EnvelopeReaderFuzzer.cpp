@@ -17,7 +17,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-const E2EEKey &fixedKey()
+const E2EEKey& fixedKey()
 {
     static const E2EEKey key = *E2EEKey::make(QByteArray(16, '\x11'), QByteArray(32, '\x22'));
     return key;
@@ -41,7 +41,7 @@ QByteArray sealedBody(quint8 flags, QByteArrayView body)
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size < 2)
         return 0;

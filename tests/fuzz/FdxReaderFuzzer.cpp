@@ -74,8 +74,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const QTimeZone zone(5400);
     const QDateTime now = QDateTime::fromSecsSinceEpoch(1797000000, zone);
-    const auto first = NativeFDXParser::parse(QByteArray(reinterpret_cast<const char*>(data), qsizetype(size)), {},
-                                              now);
+    const auto first =
+        NativeFDXParser::parse(QByteArray(reinterpret_cast<const char*>(data), qsizetype(size)), {}, now);
     if (!first)
         return 0;
     const QByteArray written = NativeFDXWriter::data(*first, zone);

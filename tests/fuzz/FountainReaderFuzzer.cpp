@@ -26,7 +26,8 @@ QString describe(const QList<ScreenplayElement>& elements)
     for (const ScreenplayElement& e : elements)
         text += QStringLiteral("%1 %2:%3|%4|%5|%6\n")
                     .arg(e.id())
-                    .arg(e.typeName(), e.text(), Vocabulary::optionalText(e.dualDialogue()).value_or(QString()), e.sceneNumber().value_or(QString()))
+                    .arg(e.typeName(), e.text(), Vocabulary::optionalText(e.dualDialogue()).value_or(QString()),
+                         e.sceneNumber().value_or(QString()))
                     .arg(e.pageBreakBefore().value_or(false));
     return text;
 }
@@ -139,8 +140,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     checkPasteReading(QByteArray(reinterpret_cast<const char*>(data), qsizetype(size)));
     const QDateTime now = QDateTime::fromSecsSinceEpoch(1797000000, Qt::UTC);
     const QString path = QStringLiteral("/scripts/fuzz.fountain");
-    const auto first = NativeFountainParser::parse(QByteArray(reinterpret_cast<const char*>(data), qsizetype(size)),
-                                                   path, now);
+    const auto first =
+        NativeFountainParser::parse(QByteArray(reinterpret_cast<const char*>(data), qsizetype(size)), path, now);
     if (!first)
         return 0;
     const QByteArray written = NativeFountainWriter::data(*first);

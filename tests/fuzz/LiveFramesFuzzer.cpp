@@ -16,7 +16,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         std::abort();
     if (event->kind == NativeLiveEvent::Kind::signal) {
         const qsizetype bytes = event->signal.id.toUtf8().size();
-        if (bytes < 1 || bytes > 128 || event->signal.revision < 1 || NativeRevisionSignal::parse(text) != event->signal)
+        if (bytes < 1 || bytes > 128 || event->signal.revision < 1
+            || NativeRevisionSignal::parse(text) != event->signal)
             std::abort();
     }
     return 0;

@@ -53,16 +53,16 @@ struct Material {
     Material()
     {
         for (qint64 g = 1; g <= 3; ++g)
-            placeholders.insert("@box" + QByteArray::number(g) + "@",
-                                E2EEBytes::base64URL(*E2EEMemberKey::seal(scriptKey(g), sealer, me.publicKey(), Sealer,
-                                                                          Me, Doc, g))
-                                    .toLatin1());
+            placeholders.insert(
+                "@box" + QByteArray::number(g) + "@",
+                E2EEBytes::base64URL(*E2EEMemberKey::seal(scriptKey(g), sealer, me.publicKey(), Sealer, Me, Doc, g))
+                    .toLatin1());
         for (qint64 g = 2; g <= 3; ++g) {
             const QByteArray plain = *SharedEnvelopes::rotationNotePlaintext({g, {Me, Sealer}});
             const E2EEContext context{E2EEEnvelopeKind::sharedRotation, Sealer, Doc, g - 1, std::nullopt, std::nullopt};
-            placeholders.insert("@note" + QByteArray::number(g) + "@",
-                                E2EEBytes::base64URL(*E2EEEnvelope::seal(plain, scriptKey(g - 1), context, false, true))
-                                    .toLatin1());
+            placeholders.insert(
+                "@note" + QByteArray::number(g) + "@",
+                E2EEBytes::base64URL(*E2EEEnvelope::seal(plain, scriptKey(g - 1), context, false, true)).toLatin1());
         }
         placeholders.insert("@sealer@", Sealer.toLatin1());
         placeholders.insert("@sealerKey@", sealerKeyId.toLatin1());
@@ -129,12 +129,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     static auto* app = new QCoreApplication(argc, argv);
     static const auto* material = new Material;
     static auto* folder = new QTemporaryDir;
-    static auto& store = *new std::shared_ptr<NativeSharedFileStore>(std::make_shared<NativeSharedFileStore>(folder->path()));
+    static auto& store =
+        *new std::shared_ptr<NativeSharedFileStore>(std::make_shared<NativeSharedFileStore>(folder->path()));
     static auto& directory = *new std::shared_ptr<NativeKeyDirectory>([] {
         auto made = std::make_shared<NativeKeyDirectory>(store);
         const QByteArray publicKey = material->sealer.publicKey();
         if (!waitForTask(made->see(Sealer, {E2EEBytes::base64URL(publicKey), material->sealerKeyId, 1},
-                                      NativeKeySource::list, std::nullopt)))
+                                   NativeKeySource::list, std::nullopt)))
             std::abort();
         return made;
     }());

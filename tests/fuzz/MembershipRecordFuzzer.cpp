@@ -22,7 +22,10 @@
 #include <cstdint>
 #include <cstdlib>
 
-extern "C" const char* __lsan_default_suppressions() { return "leak:libjavascriptcoregtk\n"; }
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libjavascriptcoregtk\n";
+}
 
 namespace {
 
@@ -35,7 +38,8 @@ const AutomergeActorId& actor()
 std::shared_ptr<AutomergeHost> host()
 {
     // Kept past exit: the thread's host outlives every input.
-    static const auto* made = new std::expected<std::shared_ptr<AutomergeHost>, AutomergeError>(AutomergeHost::forThisThread());
+    static const auto* made =
+        new std::expected<std::shared_ptr<AutomergeHost>, AutomergeError>(AutomergeHost::forThisThread());
     if (!*made)
         std::abort();
     return **made;
@@ -46,7 +50,8 @@ AutomergeDocument freshScript()
     (void)host();
     const QDateTime at = QDateTime::fromSecsSinceEpoch(1'700'000'000, QTimeZone::utc());
     QuirewellDocumentModel model = QuirewellDocumentModel::blank(QStringLiteral("Night Shift"), at);
-    auto doc = NativeSharedScriptModel::create(model, QStringLiteral("ada"), QStringLiteral("ada@example.com"), std::nullopt, at);
+    auto doc = NativeSharedScriptModel::create(model, QStringLiteral("ada"), QStringLiteral("ada@example.com"),
+                                               std::nullopt, at);
     if (!doc)
         std::abort();
     return std::move(*doc);
@@ -77,7 +82,8 @@ Scene build(const QString& text, AutomergeDocument& doc)
         const auto field = [&](int i) { return i < f.size() ? f[i] : QString(); };
         const QString kind = field(0);
         if (kind == u"m" || kind == u"i" || kind == u"x") {
-            auto map = NativeSharedScriptModel::membershipMap(doc, kind == u"i" ? QStringLiteral("invites") : QStringLiteral("members"));
+            auto map = NativeSharedScriptModel::membershipMap(
+                doc, kind == u"i" ? QStringLiteral("invites") : QStringLiteral("members"));
             if (!map)
                 continue;
             if (kind == u"x") {
@@ -102,7 +108,8 @@ Scene build(const QString& text, AutomergeDocument& doc)
             invite.email = field(1);
             scene.members.append({invite});
         } else if (kind == u"u") {
-            scene.unrecorded.append({field(1), field(2) == u"owner" ? NativeInviteRole::owner : NativeInviteRole::editor});
+            scene.unrecorded.append(
+                {field(1), field(2) == u"owner" ? NativeInviteRole::owner : NativeInviteRole::editor});
         }
     }
     return scene;
@@ -119,7 +126,9 @@ Scene listed(const NativeSharedMembership& record, uint8_t pick)
         NativeJoinedMember member;
         member.userId = it.key();
         member.email = it.value().email.value_or(QString());
-        member.role = i == 0 ? NativeSharedRole::root : it.value().role == u"editor" ? NativeSharedRole::editor : NativeSharedRole::owner;
+        member.role = i == 0               ? NativeSharedRole::root
+            : it.value().role == u"editor" ? NativeSharedRole::editor
+                                           : NativeSharedRole::owner;
         scene.members.append({member});
     }
     for (auto it = record.invites.cbegin(); it != record.invites.cend(); ++it) {
@@ -142,12 +151,15 @@ void check(AutomergeDocument& doc, const Scene& scene)
         const NativeJoinedMember* writer = member.joined();
         if (!writer)
             continue;
-        const NativeMembershipDraft draft = NativeMembershipRecord::plan(record, scene.members, writer->userId, scene.unrecorded);
-        if (QSet<QString>(draft.forgetInvites.cbegin(), draft.forgetInvites.cend()).size() != draft.forgetInvites.size())
+        const NativeMembershipDraft draft =
+            NativeMembershipRecord::plan(record, scene.members, writer->userId, scene.unrecorded);
+        if (QSet<QString>(draft.forgetInvites.cbegin(), draft.forgetInvites.cend()).size()
+            != draft.forgetInvites.size())
             std::abort();
         if (writer->role == NativeSharedRole::editor && !draft.isEmpty())
             std::abort();
-        const NativeMembershipPlan plan = draft.claimed([](const QString& email, const QString&) { return email.size() % 3 != 0; });
+        const NativeMembershipPlan plan =
+            draft.claimed([](const QString& email, const QString&) { return email.size() % 3 != 0; });
         auto copy = doc.fork();
         if (!copy)
             continue;
@@ -187,9 +199,10 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     // QW_FUZZ_SEED=<file> writes a saved script with a varied record, as a seed for the document form.
     if (const QByteArray path = qgetenv("QW_FUZZ_SEED"); !path.isEmpty()) {
         AutomergeDocument doc = freshScript();
-        (void)build(QStringLiteral("m ben editor ada ben@example.com\nm cy Owner ada -\nx num\ni dee@example.com editor ada\n"
-                                   "i eve@example.com owner gone"),
-                    doc);
+        (void)build(
+            QStringLiteral("m ben editor ada ben@example.com\nm cy Owner ada -\nx num\ni dee@example.com editor ada\n"
+                           "i eve@example.com owner gone"),
+            doc);
         QFile file(QString::fromLocal8Bit(path));
         auto saved = doc.save();
         // An even first byte reads the rest as a document.

@@ -9,7 +9,8 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    const auto request = QuirewellOpenRequest::decoded(QByteArray(reinterpret_cast<const char*>(data), qsizetype(size)));
+    const auto request =
+        QuirewellOpenRequest::decoded(QByteArray(reinterpret_cast<const char*>(data), qsizetype(size)));
     if (!request)
         return 0;
     const auto again = QuirewellOpenRequest::decoded(request->encoded());

@@ -34,7 +34,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (result.elements[i].id() != i + 1)
             std::abort();
     }
-    const auto title = NativeScreenplayFileImport::titleAsWritten(result.title, document->info(QStringLiteral("Title")));
+    const auto title =
+        NativeScreenplayFileImport::titleAsWritten(result.title, document->info(QStringLiteral("Title")));
     if (title.has_value() != result.title.has_value())
         std::abort();
     return 0;

@@ -12,7 +12,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const std::optional<NativePendingCrash> crash = NativePendingCrash::read(bytes);
     if (!crash)
         return 0;
-    if (crash->frames.size() > NativePendingCrash::maximumFrames || crash->modules.size() > NativePendingCrash::maximumModules)
+    if (crash->frames.size() > NativePendingCrash::maximumFrames
+        || crash->modules.size() > NativePendingCrash::maximumModules)
         std::abort();
     for (const NativePendingCrash::Module& module : crash->modules) {
         if (module.end <= module.start || !module.path.startsWith(u'/'))

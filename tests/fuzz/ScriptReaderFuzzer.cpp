@@ -10,8 +10,8 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const QDateTime writtenAt = QDateTime::fromSecsSinceEpoch(1797000000, Qt::UTC);
-    const auto decoded =
-        QuirewellDocumentModel::decodeReportingRepairs(QByteArray(reinterpret_cast<const char*>(data), qsizetype(size)));
+    const auto decoded = QuirewellDocumentModel::decodeReportingRepairs(
+        QByteArray(reinterpret_cast<const char*>(data), qsizetype(size)));
     if (!decoded)
         return 0;
     const auto bytes = decoded->model.encoded(&ScreenplayMeasure::oneOffStats, writtenAt);

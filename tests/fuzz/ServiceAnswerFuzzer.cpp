@@ -17,7 +17,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (code && NativeSupportCode::validated(*code) != code)
         std::abort();
 
-    const auto id = NativeSharedLink::documentId(QUrl(QString::fromUtf8(bytes)), QUrl(QStringLiteral("https://cloud.example.test")));
+    const auto id = NativeSharedLink::documentId(QUrl(QString::fromUtf8(bytes)),
+                                                 QUrl(QStringLiteral("https://cloud.example.test")));
     if (id && !(id->size() == 36 || id->size() == 46))
         std::abort();
     return 0;

@@ -56,7 +56,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
 
     if (const auto error = ErrorResponse::decoded(bytes)) {
-        const JSONObject members{{QStringLiteral("code"), text(error->code)}, {QStringLiteral("error"), text(error->error)}};
+        const JSONObject members{{QStringLiteral("code"), text(error->code)},
+                                 {QStringLiteral("error"), text(error->error)}};
         const auto written = JsonWriter::write(members, JsonFormat::canonical());
         if (written)
             check(ErrorResponse::decoded(*written) == error);

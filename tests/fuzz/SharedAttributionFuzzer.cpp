@@ -27,7 +27,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (const auto json = JsonReader::read(bytes)) {
         if (const auto record = NativeAttributionRecord::fromJson(*json)) {
             for (const auto& evidence : record->evidence) {
-                if (!NativeAttribution::isActorId(evidence.actor) || (!evidence.snapshot && evidence.authorId.isEmpty()))
+                if (!NativeAttribution::isActorId(evidence.actor)
+                    || (!evidence.snapshot && evidence.authorId.isEmpty()))
                     std::abort();
             }
             if (NativeAttributionRecord::fromJson(record->toJson()) != record)

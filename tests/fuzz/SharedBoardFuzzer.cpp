@@ -15,7 +15,10 @@
 
 using namespace SharedAutomerge;
 
-extern "C" const char* __lsan_default_suppressions() { return "leak:libjavascriptcoregtk\n"; }
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libjavascriptcoregtk\n";
+}
 
 namespace {
 
@@ -27,7 +30,8 @@ void check(const AutomergeDocument& doc)
     if (!(NativeBeatBoardEdits::sorted(*cards) == *cards))
         std::abort();
     for (const JSONObject& card : *cards) {
-        if (!NativeBeatIdentifier::key(card) && card.contains(QStringLiteral("id")) && card.value(QStringLiteral("id")).is<QString>()
+        if (!NativeBeatIdentifier::key(card) && card.contains(QStringLiteral("id"))
+            && card.value(QStringLiteral("id")).is<QString>()
             && !card.value(QStringLiteral("id")).as<QString>()->isEmpty())
             std::abort();
         if (card.contains(QStringLiteral("deletedAs")))
@@ -44,13 +48,16 @@ QByteArray boardScript(const AutomergeActorId& actor)
         std::abort();
     AutomergeDocument& doc = *made;
     const auto card = [](double id, const QString& title) {
-        return JSONObject{{QStringLiteral("id"), id}, {QStringLiteral("title"), title}, {QStringLiteral("note"), QString()}};
+        return JSONObject{
+            {QStringLiteral("id"), id}, {QStringLiteral("title"), title}, {QStringLiteral("note"), QString()}};
     };
-    const JSONArray cards{card(1, QStringLiteral("Live")), card(2, QStringLiteral("Hidden")), card(3, QStringLiteral("Back"))};
+    const JSONArray cards{card(1, QStringLiteral("Live")), card(2, QStringLiteral("Hidden")),
+                          card(3, QStringLiteral("Back"))};
     const NativeRandomSource random = [] { return quint64(0x5eed); };
     (void)NativeBeatBoardEdits::apply(doc, {}, cards, false, random);
     (void)NativeBeatBoardEdits::apply(doc, cards, {cards[0]}, false, random);
-    (void)NativeBeatBoardEdits::editCardText(doc, QStringLiteral("number:3"), QStringLiteral("note"), QString(), QStringLiteral("x"));
+    (void)NativeBeatBoardEdits::editCardText(doc, QStringLiteral("number:3"), QStringLiteral("note"), QString(),
+                                             QStringLiteral("x"));
     const auto saved = doc.save();
     return saved ? *saved : QByteArray();
 }
@@ -59,7 +66,8 @@ QByteArray boardScript(const AutomergeActorId& actor)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static const auto* host = new std::expected<std::shared_ptr<AutomergeHost>, AutomergeError>(AutomergeHost::forThisThread());
+    static const auto* host =
+        new std::expected<std::shared_ptr<AutomergeHost>, AutomergeError>(AutomergeHost::forThisThread());
     if (!*host)
         std::abort();
     static const AutomergeActorId actor = *AutomergeActorId::fromHex(u"aa01");

@@ -14,12 +14,16 @@ using namespace SharedAutomerge;
 
 // JavaScriptCore keeps its heap until the process ends and collects it lazily; what it holds at exit is
 // not this code's to free.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libjavascriptcoregtk\n"; }
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libjavascriptcoregtk\n";
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     // Kept past exit: the thread's host outlives every input and must not be torn down after it.
-    static const auto* host = new std::expected<std::shared_ptr<AutomergeHost>, AutomergeError>(AutomergeHost::forThisThread());
+    static const auto* host =
+        new std::expected<std::shared_ptr<AutomergeHost>, AutomergeError>(AutomergeHost::forThisThread());
     if (!*host)
         std::abort();
     static const AutomergeActorId actor = *AutomergeActorId::fromHex(u"aa01");

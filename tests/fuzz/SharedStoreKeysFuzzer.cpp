@@ -14,13 +14,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     for (const QByteArray& row : Coding::rows(bytes)) {
         if (row.isEmpty() || row.front() == ' ' || row.back() == '\n')
             std::abort();
-        const qsizetype at = QByteArray::fromRawData(reinterpret_cast<const char*>(data), qsizetype(size)).indexOf(row, from);
+        const qsizetype at =
+            QByteArray::fromRawData(reinterpret_cast<const char*>(data), qsizetype(size)).indexOf(row, from);
         if (at < 0)
             std::abort();
         from = at + row.size();
-        storeFileRoundTrip(reinterpret_cast<const uint8_t*>(row.constData()), size_t(row.size()),
-                           [](QByteArrayView b) { return Coding::readKnownKey(b); },
-                           [](const NativeKnownKey& key) { return Coding::write(key); });
+        storeFileRoundTrip(
+            reinterpret_cast<const uint8_t*>(row.constData()), size_t(row.size()),
+            [](QByteArrayView b) { return Coding::readKnownKey(b); },
+            [](const NativeKnownKey& key) { return Coding::write(key); });
         if (auto key = Coding::readKnownKey(row))
             keys.append(*key);
     }
@@ -28,12 +30,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (Coding::tidied(tidy) != tidy)
         std::abort();
 
-    storeFileRoundTrip(data, size, [](QByteArrayView b) { return Coding::readKey(b); },
-                       [](const NativeSharedSealedKey& key) { return Coding::write(key); });
-    storeFileRoundTrip(data, size, [](QByteArrayView b) { return Coding::readIdentity(b); },
-                       [](const NativeSharedIdentityRecord& record) { return Coding::write(record); });
-    storeFileRoundTrip(data, size, [](QByteArrayView b) { return Coding::readSeals(b); },
-                       [](const QMap<QString, QString>& seals) { return Coding::write(seals); });
+    storeFileRoundTrip(
+        data, size, [](QByteArrayView b) { return Coding::readKey(b); },
+        [](const NativeSharedSealedKey& key) { return Coding::write(key); });
+    storeFileRoundTrip(
+        data, size, [](QByteArrayView b) { return Coding::readIdentity(b); },
+        [](const NativeSharedIdentityRecord& record) { return Coding::write(record); });
+    storeFileRoundTrip(
+        data, size, [](QByteArrayView b) { return Coding::readSeals(b); },
+        [](const QMap<QString, QString>& seals) { return Coding::write(seals); });
     if (size <= 64) {
         const auto generation = Coding::generationOf(QString::fromUtf8(bytes));
         if (generation && Coding::generationOf(QString::number(*generation)) != generation)

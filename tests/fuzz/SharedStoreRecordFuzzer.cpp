@@ -12,6 +12,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (record->revisionSeen > 9'007'199'254'740'991 || record->revisionSeen < -9'007'199'254'740'991)
             std::abort();
     }
-    return storeFileRoundTrip(data, size, [](QByteArrayView bytes) { return NativeSharedStoreCoding::readRecord(bytes); },
-                              [](const NativeSharedLocalRecord& value) { return NativeSharedStoreCoding::write(value); });
+    return storeFileRoundTrip(
+        data, size, [](QByteArrayView bytes) { return NativeSharedStoreCoding::readRecord(bytes); },
+        [](const NativeSharedLocalRecord& value) { return NativeSharedStoreCoding::write(value); });
 }

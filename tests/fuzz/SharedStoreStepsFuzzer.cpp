@@ -6,7 +6,8 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    const QList<NativeSharedRecordStep> steps = NativeSharedStoreCoding::readSteps(QByteArrayView(data, qsizetype(size)));
+    const QList<NativeSharedRecordStep> steps =
+        NativeSharedStoreCoding::readSteps(QByteArrayView(data, qsizetype(size)));
     QByteArray written;
     for (const NativeSharedRecordStep& step : steps) {
         for (const qint64 seq : step.refusedSeqs)

@@ -20,7 +20,8 @@ bool separates(uint c)
     if (c == u',' || c == u';' || (c >= 0x09 && c <= 0x0D) || c == 0x85)
         return true;
     const QChar::Category category = QChar::category(char32_t(c));
-    return category == QChar::Separator_Space || category == QChar::Separator_Line || category == QChar::Separator_Paragraph;
+    return category == QChar::Separator_Space || category == QChar::Separator_Line
+        || category == QChar::Separator_Paragraph;
 }
 
 } // namespace
@@ -39,7 +40,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (!address.isEmpty()) {
         if (address.size() > 254 || !address.contains(u'@'))
             std::abort();
-        if (NativeSharedMembership::isWhiteSpace(address.front().unicode()) || NativeSharedMembership::isWhiteSpace(address.back().unicode()))
+        if (NativeSharedMembership::isWhiteSpace(address.front().unicode())
+            || NativeSharedMembership::isWhiteSpace(address.back().unicode()))
             std::abort();
         // Keys are normalised again when they are looked up: they must come back unchanged.
         if (NativeSharedMembership::normalizedEmail(address) != address)

@@ -26,7 +26,10 @@
 #include <optional>
 #include <utility>
 
-extern "C" const char* __lsan_default_suppressions() { return "leak:libjavascriptcoregtk\nleak:libcrypto\n"; }
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libjavascriptcoregtk\nleak:libcrypto\n";
+}
 
 namespace {
 
@@ -55,7 +58,7 @@ std::pair<QByteArray, NativeSharedMembership> goodScript(const QString& creatorI
 
 // One input through `read(record, key)`, the script's reader being the good script's creator and the author
 // of its sealed snapshots.
-template <typename Read>
+template<typename Read>
 int readSnapshotMembership(const uint8_t* data, size_t size, const QString& scriptId, const QString& readerId,
                            Read read)
 {

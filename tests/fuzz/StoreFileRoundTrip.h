@@ -9,7 +9,7 @@
 
 // The check every store file reader answers to: whatever reads writes back to bytes that read as the same
 // value, and writes again to the same bytes.
-template <typename Decode, typename Encode>
+template<typename Decode, typename Encode>
 int storeFileRoundTrip(const uint8_t* data, size_t size, Decode decode, Encode encode)
 {
     const auto read = decode(QByteArrayView(data, qsizetype(size)));

@@ -23,7 +23,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (size == 0)
         return 0;
     const QByteArray rest(reinterpret_cast<const char*>(data + 1), qsizetype(size - 1));
-    const QString dataURL = data[0] & 1 ? QString::fromUtf8(rest) : TitlePageImageData::dataURL(rest, QStringLiteral("x.png"));
+    const QString dataURL =
+        data[0] & 1 ? QString::fromUtf8(rest) : TitlePageImageData::dataURL(rest, QStringLiteral("x.png"));
     const QImage image = TitlePageImageData::decode(dataURL);
     if (!image.isNull() && image.sizeInBytes() > qsizetype(TitlePageImageData::allocationLimitMB) * 1024 * 1024)
         std::abort();

@@ -23,8 +23,7 @@ bool composed(const QString& id)
 }
 
 // The entries under `key`, each read alone: how many the reader accepts and whether any was refused.
-template <typename T>
-std::pair<qsizetype, bool> alone(const JSONObject& answer, const QString& key)
+template<typename T> std::pair<qsizetype, bool> alone(const JSONObject& answer, const QString& key)
 {
     const auto it = answer.find(key);
     if (it == answer.end() || !it->template as<JSONArray>())

@@ -42,7 +42,7 @@ int main(int argc, char** argv)
     if (argc != 3)
         return 2;
     if (std::strcmp(argv[2], "engine-first") == 0) {
-        struct sigaction action{};
+        struct sigaction action {};
         action.sa_sigaction = engineHandler;
         action.sa_flags = SA_SIGINFO;
         sigaction(SIGSEGV, &action, nullptr);

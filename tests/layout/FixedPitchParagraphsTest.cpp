@@ -35,9 +35,11 @@ const QList<Case>& cases()
         {"plain ASCII over two lines", u"action"_s,
          u"Rain on the window. Mara crosses the kitchen and stops at the door, listening for the boats."_s, true},
         {"breaks after hyphens and inside punctuation", u"action"_s,
-         u"A well-known, half-lit, twenty-five-year-old house--empty (again); 10:30/11:45 & \"quoted\" #3 @ $4.50!"_s, true},
+         u"A well-known, half-lit, twenty-five-year-old house--empty (again); 10:30/11:45 & \"quoted\" #3 @ $4.50!"_s,
+         true},
         {"runs of spaces inside and at a line's end", u"action"_s,
-         u"Two  spaces,   three   and    four     between words that wrap onto the next line      of the page."_s, true},
+         u"Two  spaces,   three   and    four     between words that wrap onto the next line      of the page."_s,
+         true},
         {"spaces before and after the text", u"dialogue"_s, u"   Not yet.   "_s, true},
         {"only spaces", u"action"_s, u"     "_s, true},
         {"a word that fills its line to the last character", u"action"_s, QString(60, u'x'), true},
@@ -47,13 +49,17 @@ const QList<Case>& cases()
          QString(55, u'x') + u" WWWW next "_s + QString(54, u'x') + u" yyyyy"_s, true},
         {"accented letters and typographic punctuation", u"dialogue"_s,
          u"Señor Müller’s café, naïve façade — “quoted” ‘single’ … and ¿qué? ½ × ÷ «oui» Ærø"_s, true},
-        {"an en dash between words", u"action"_s, u"Pages 10–12 and the long walk to the quay – alone, at dawn, in the rain."_s, true},
-        {"centred over several lines", u"centered"_s, u"THE END OF THE FIRST PART OF A VERY LONG TITLE THAT WRAPS AROUND"_s, true},
+        {"an en dash between words", u"action"_s,
+         u"Pages 10–12 and the long walk to the quay – alone, at dawn, in the rain."_s, true},
+        {"centred over several lines", u"centered"_s,
+         u"THE END OF THE FIRST PART OF A VERY LONG TITLE THAT WRAPS AROUND"_s, true},
         {"right-aligned", u"transition"_s, u"SMASH CUT TO:"_s, true},
         {"right-aligned with a space at its end", u"transition"_s, u"CUT TO: "_s, true},
-        {"bold, underlined and centred", u"new-act"_s, u"ACT THREE AND A LONG NAME THAT WRAPS ONTO A SECOND LINE OF ITS OWN"_s, true},
+        {"bold, underlined and centred", u"new-act"_s,
+         u"ACT THREE AND A LONG NAME THAT WRAPS ONTO A SECOND LINE OF ITS OWN"_s, true},
         {"italic", u"lyrics"_s, u"Row the boat ashore, row the boat ashore, my darling, row it home"_s, true},
-        {"a negative first-line indent", u"parenthetical"_s, u"(quietly, not looking up from the letter she is reading)"_s, true},
+        {"a negative first-line indent", u"parenthetical"_s,
+         u"(quietly, not looking up from the letter she is reading)"_s, true},
         {"a cue", u"character"_s, u"MARA (V.O.) (CONT'D)"_s, true},
         {"empty", u"action"_s, QString(), true},
         {"wide characters", u"dialogue"_s, u"日本語のテキストと the harbour"_s, false},
@@ -134,12 +140,15 @@ TEST(FixedPitchParagraphsTest, FollowsEveryTypeFormatAndGeometry)
     qint64 id = 1;
     for (ElementType type : knownElementTypes()) {
         for (const bool omitted : {false, true}) {
-            ScreenplayElement paragraph(id++, type, u"The kettle whistles and nobody moves to take it off the stove, so the sound fills the room."_s);
+            ScreenplayElement paragraph(
+                id++, type,
+                u"The kettle whistles and nobody moves to take it off the stove, so the sound fills the room."_s);
             paragraph.setOmitted(omitted);
             elements.append(paragraph);
         }
     }
-    ScreenplayElement narrow(id++, u"dialogue"_s, u"A narrower column of dialogue than its type gives, indented a little more."_s);
+    ScreenplayElement narrow(id++, u"dialogue"_s,
+                             u"A narrower column of dialogue than its type gives, indented a little more."_s);
     narrow.setIndentLeft(2.0);
     narrow.setElementWidth(2.0);
     narrow.setFirstLineIndent(0.25);
@@ -243,7 +252,8 @@ TEST(FixedPitchParagraphsTest, PrintViewOfParagraphsRefusedOneByOneDrawsAsTheDoc
     // laid out in documents of their own, so the script is laid out in documents whole.
     QList<ScreenplayElement> elements;
     for (qint64 id = 1; elements.size() < 160; ++id) {
-        elements.append(ScreenplayElement(id, u"action"_s, id % 2 ? u"Then "_s + QString(70, u'w') : u"He looks up."_s));
+        elements.append(
+            ScreenplayElement(id, u"action"_s, id % 2 ? u"Then "_s + QString(70, u'w') : u"He looks up."_s));
     }
 
     const ScreenplayPrintView view(elements);

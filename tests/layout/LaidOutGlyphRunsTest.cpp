@@ -24,8 +24,8 @@ namespace {
 QList<ScreenplayElement> decoratedScript()
 {
     QList<ScreenplayElement> elements = LayoutTest::sampleScene();
-    elements.append(ScreenplayElement(20, u"new-act"_s,
-                                      u"ACT THREE AND A LONG NAME THAT WRAPS ONTO A SECOND LINE OF ITS OWN"_s));
+    elements.append(
+        ScreenplayElement(20, u"new-act"_s, u"ACT THREE AND A LONG NAME THAT WRAPS ONTO A SECOND LINE OF ITS OWN"_s));
     ScreenplayElement note(21, u"note"_s, u"A note with a line\nbreak, été and 日本 in it"_s);
     note.setOmitted(true);
     elements.append(note);
@@ -97,7 +97,12 @@ TEST(LaidOutGlyphRunsTest, DrawsWhatTheLayoutDrawsForEveryClip)
                             QRectF(0, 103.5, 432, 0.5),
                             QRectF(0, 1500, 432, 10)};
     for (const QRectF& clip : clips) {
-        SCOPED_TRACE(QStringLiteral("clip %1 %2 %3 %4").arg(clip.x()).arg(clip.y()).arg(clip.width()).arg(clip.height()).toStdString());
+        SCOPED_TRACE(QStringLiteral("clip %1 %2 %3 %4")
+                         .arg(clip.x())
+                         .arg(clip.y())
+                         .arg(clip.width())
+                         .arg(clip.height())
+                         .toStdString());
 
         const QImage expected = drawnByLayout(*laidOut, clip);
         const QImage drawn = drawnByRuns(runs, clip);

@@ -54,15 +54,15 @@ TEST(NativeIntelligence, CueBasesAndHeadingParts)
 TEST(NativeIntelligence, ContextOfAnElement)
 {
     const QList<ScreenplayElement> elements = script({
-        {u"character"_s, u"ADA"_s},                      // 0
-        {u"scene"_s, u"INT. HALL - DAY"_s},              // 1
-        {u"character"_s, u"MARY"_s},                     // 2
-        {u"character"_s, u"BO"_s, true},                 // 3: omitted still counts
-        {u"character"_s, u"MARY (O.S.)"_s},              // 4
-        {u"scene"_s, u"   "_s},                          // 5: blank heading, HALL still governs
-        {u"character"_s, u""_s},                         // 6
-        {u"scene"_s, u"INT.HOUSE - NIGHT"_s},            // 7
-        {u"character"_s, u"ZED"_s},                      // 8
+        {u"character"_s, u"ADA"_s},           // 0
+        {u"scene"_s, u"INT. HALL - DAY"_s},   // 1
+        {u"character"_s, u"MARY"_s},          // 2
+        {u"character"_s, u"BO"_s, true},      // 3: omitted still counts
+        {u"character"_s, u"MARY (O.S.)"_s},   // 4
+        {u"scene"_s, u"   "_s},               // 5: blank heading, HALL still governs
+        {u"character"_s, u""_s},              // 6
+        {u"scene"_s, u"INT.HOUSE - NIGHT"_s}, // 7
+        {u"character"_s, u"ZED"_s},           // 8
     });
 
     NativeIntelligenceContext expected;
@@ -98,8 +98,9 @@ TEST(NativeIntelligence, DuplicateLocations)
         QList<NativeIntelligenceInsight> expected;
     };
     auto insight = [](const QString& key, QList<qint64> ids, const QString& detail) {
-        return NativeIntelligenceInsight{u"duplicate-location:"_s + key, NativeIntelligenceInsight::Kind::DuplicateLocation,
-                                         ids, u"Same location, two spellings"_s, detail};
+        return NativeIntelligenceInsight{u"duplicate-location:"_s + key,
+                                         NativeIntelligenceInsight::Kind::DuplicateLocation, ids,
+                                         u"Same location, two spellings"_s, detail};
     };
     const Case cases[] = {
         {"two spellings",

@@ -161,23 +161,33 @@ TEST_F(PdfPartsJoinTest, JoinedPartsGiveThePagesOfOneWriter)
         QList<int> starts;
     };
     const QList<Case> cases = {
-        {"text, two parts", [](QPainter& painter, int page) {
+        {"text, two parts",
+         [](QPainter& painter, int page) {
              painter.drawText(QPointF(72, 100), u"Page %1: eleven went out."_s.arg(page + 1));
-         }, 5, {0, 2}},
-        {"text in two faces, one page a part", [](QPainter& painter, int page) {
+         },
+         5,
+         {0, 2}},
+        {"text in two faces, one page a part",
+         [](QPainter& painter, int page) {
              QFont bold = painter.font();
              bold.setBold(page % 2 == 1);
              painter.setFont(bold);
              painter.drawText(QPointF(72, 100 + 10 * page), u"INT. HARBOUR - NIGHT %1"_s.arg(page));
-         }, 4, {0, 1, 2, 3}},
-        {"pictures and lines, three parts", [&picture](QPainter& painter, int page) {
+         },
+         4,
+         {0, 1, 2, 3}},
+        {"pictures and lines, three parts",
+         [&picture](QPainter& painter, int page) {
              painter.drawImage(QPointF(100 + page * 20, 200), picture);
              painter.drawLine(QPointF(72, 300), QPointF(500, 300 + page * 10));
              painter.drawText(QPointF(72, 400), u"Καλημέρα %1"_s.arg(page));
-         }, 6, {0, 3, 5}},
-        {"one part", [](QPainter& painter, int page) {
-             painter.drawText(QPointF(72, 100), u"Only %1"_s.arg(page));
-         }, 3, {0}},
+         },
+         6,
+         {0, 3, 5}},
+        {"one part",
+         [](QPainter& painter, int page) { painter.drawText(QPointF(72, 100), u"Only %1"_s.arg(page)); },
+         3,
+         {0}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -28,16 +28,16 @@ Info info(const QString& pdfPath)
 {
     Info result;
     const QString text = QString::fromUtf8(run(QStringLiteral("pdfinfo"), {pdfPath}));
-    const auto pages = QRegularExpression(QStringLiteral("^Pages:\\s+(\\d+)$"), QRegularExpression::MultilineOption)
-                           .match(text);
+    const auto pages =
+        QRegularExpression(QStringLiteral("^Pages:\\s+(\\d+)$"), QRegularExpression::MultilineOption).match(text);
     if (pages.hasMatch())
         result.pages = pages.captured(1).toInt();
-    const auto size = QRegularExpression(QStringLiteral("^Page size:\\s+(.+)$"), QRegularExpression::MultilineOption)
-                          .match(text);
+    const auto size =
+        QRegularExpression(QStringLiteral("^Page size:\\s+(.+)$"), QRegularExpression::MultilineOption).match(text);
     if (size.hasMatch())
         result.pageSize = size.captured(1).trimmed();
-    const auto title = QRegularExpression(QStringLiteral("^Title:[ \\t]+(.+)$"), QRegularExpression::MultilineOption)
-                           .match(text);
+    const auto title =
+        QRegularExpression(QStringLiteral("^Title:[ \\t]+(.+)$"), QRegularExpression::MultilineOption).match(text);
     if (title.hasMatch())
         result.title = title.captured(1).trimmed();
     return result;
@@ -60,7 +60,8 @@ QList<Page> pages(const QString& pdfPath)
             if (xml.name() == u"page") {
                 result.append({QSizeF(number(a, "width"), number(a, "height")), {}});
             } else if (xml.name() == u"line" && !result.isEmpty()) {
-                const QRectF box(QPointF(number(a, "xMin"), number(a, "yMin")), QPointF(number(a, "xMax"), number(a, "yMax")));
+                const QRectF box(QPointF(number(a, "xMin"), number(a, "yMin")),
+                                 QPointF(number(a, "xMax"), number(a, "yMax")));
                 result.last().lines.append({box, {}});
                 line = &result.last().lines.last();
             } else if (xml.name() == u"word" && line) {

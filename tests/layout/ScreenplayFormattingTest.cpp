@@ -179,16 +179,16 @@ TEST(ScreenplayFormatting, TextFormatsOfTypes)
         bool secondary;
     };
     const Case cases[] = {
-        {u"scene"_s, false, false, false, false},      {u"action"_s, false, false, false, false},
-        {u"character"_s, false, false, false, false},  {u"parenthetical"_s, false, false, false, false},
-        {u"dialogue"_s, false, false, false, false},   {u"general"_s, false, false, false, false},
-        {u"centered"_s, false, false, false, false},   {u"transition"_s, true, false, false, false},
-        {u"shot"_s, true, false, false, false},        {u"cast-list"_s, true, false, false, false},
-        {u"new-act"_s, true, false, true, false},      {u"end-of-act"_s, true, false, true, false},
-        {u"sequence"_s, true, false, true, false},     {u"outline-1"_s, true, false, false, false},
-        {u"outline-2"_s, true, false, false, false},   {u"outline-3"_s, true, false, false, false},
-        {u"lyrics"_s, false, true, false, false},      {u"summary"_s, false, true, false, true},
-        {u"note"_s, false, true, false, true},         {u"whatever"_s, false, false, false, false},
+        {u"scene"_s, false, false, false, false},     {u"action"_s, false, false, false, false},
+        {u"character"_s, false, false, false, false}, {u"parenthetical"_s, false, false, false, false},
+        {u"dialogue"_s, false, false, false, false},  {u"general"_s, false, false, false, false},
+        {u"centered"_s, false, false, false, false},  {u"transition"_s, true, false, false, false},
+        {u"shot"_s, true, false, false, false},       {u"cast-list"_s, true, false, false, false},
+        {u"new-act"_s, true, false, true, false},     {u"end-of-act"_s, true, false, true, false},
+        {u"sequence"_s, true, false, true, false},    {u"outline-1"_s, true, false, false, false},
+        {u"outline-2"_s, true, false, false, false},  {u"outline-3"_s, true, false, false, false},
+        {u"lyrics"_s, false, true, false, false},     {u"summary"_s, false, true, false, true},
+        {u"note"_s, false, true, false, true},        {u"whatever"_s, false, false, false, false},
     };
     const QColor grey = QColor::fromRgbF(0.35f, 0.35f, 0.35f);
     for (const Case& c : cases) {

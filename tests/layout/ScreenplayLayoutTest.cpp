@@ -97,7 +97,8 @@ TEST(ScreenplayLayoutManager, FillsFiftyFourLinesAPage)
         double line109;
         int pages;
     };
-    for (const Case& c : {Case{Mode::Page, 816, 1632, 3}, Case{Mode::Normal, 792, 1584, 3}, Case{Mode::Speed, 648, 1296, 1}}) {
+    for (const Case& c :
+         {Case{Mode::Page, 816, 1632, 3}, Case{Mode::Normal, 792, 1584, 3}, Case{Mode::Speed, 648, 1296, 1}}) {
         SCOPED_TRACE(int(c.mode));
 
         LaidOutScript text(elements, c.mode);
@@ -193,15 +194,15 @@ TEST(ScreenplayLayoutManager, LinesStartWhereTheMetricsSay)
         double right;
     };
     const Case cases[] = {
-        {0, 0, 0, -1},          // scene
-        {1, 0, 0, -1},          // action
-        {2, 0, 144, -1},        // character
-        {3, 0, 100.8, -1},      // parenthetical, first line hanging
-        {3, 1, 108, -1},        // parenthetical, later lines
-        {4, 0, 72, -1},         // dialogue
-        {5, 0, -1, 403.2},      // transition, right-aligned
-        {8, 0, 72, -1},         // lyrics
-        {10, 0, 18, -1},        // outline-2
+        {0, 0, 0, -1},     // scene
+        {1, 0, 0, -1},     // action
+        {2, 0, 144, -1},   // character
+        {3, 0, 100.8, -1}, // parenthetical, first line hanging
+        {3, 1, 108, -1},   // parenthetical, later lines
+        {4, 0, 72, -1},    // dialogue
+        {5, 0, -1, 403.2}, // transition, right-aligned
+        {8, 0, 72, -1},    // lyrics
+        {10, 0, 18, -1},   // outline-2
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.block);
@@ -232,7 +233,7 @@ TEST(ScreenplayLayoutManager, WrapsAtTheEstimatesCharactersPerLine)
         const int firstLine = type == u"parenthetical" ? cpl + 1 : cpl;
 
         LaidOutScript text({ScreenplayElement(1, type, QString(firstLine, u'x')),
-                      ScreenplayElement(2, type, QString(firstLine - 1, u'x') + u" y"_s)});
+                            ScreenplayElement(2, type, QString(firstLine - 1, u'x') + u" y"_s)});
 
         EXPECT_EQ(text.lines(0), 1);
         EXPECT_EQ(text.lines(1), 2);

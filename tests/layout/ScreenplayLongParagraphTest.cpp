@@ -118,7 +118,8 @@ TEST(ScreenplayLayoutManager, LongRunsBreakAsTheTextEngineBreaksThem)
         QString text;
     } cases[] = {
         {"one long word", u"action"_s, QString(3000, u'x')},
-        {"words around a long word", u"action"_s, u"The code reads "_s + QString(1500, u'7') + u" and then it stops. Mara sighs."_s},
+        {"words around a long word", u"action"_s,
+         u"The code reads "_s + QString(1500, u'7') + u" and then it stops. Mara sighs."_s},
         {"a long word in dialogue", u"dialogue"_s, u"Say "_s + QString(900, u'a') + u" again."_s},
         {"long words one after another", u"action"_s, repeated(QString(400, u'q') + u' ', 6)},
         {"a run just under the threshold", u"action"_s, u"a "_s + QString(255, u'z') + u" b "_s + QString(257, u'z')},
@@ -142,8 +143,8 @@ TEST(ScreenplayLayoutManager, LongRunsBreakAsTheTextEngineBreaksThem)
 TEST(ScreenplayLayoutManager, AMillionCharacterWordWrapsAtTheColumnWidth)
 {
     constexpr int length = 1'000'000;
-    ScreenplayLongParagraphLaidOut text({ScreenplayElement(1, u"action"_s, QString(length, u'x')),
-                  ScreenplayElement(2, u"action"_s, u"After."_s)});
+    ScreenplayLongParagraphLaidOut text(
+        {ScreenplayElement(1, u"action"_s, QString(length, u'x')), ScreenplayElement(2, u"action"_s, u"After."_s)});
 
     const auto lines = text.lines(0);
 
@@ -234,9 +235,10 @@ TEST(ScreenplayLayoutManager, EditsWhileAParagraphIsBrokenInSlices)
 
 TEST(ScreenplayLayoutManager, CompleteBreaksTheRestAtOnce)
 {
-    ScreenplayLongParagraphLaidOut progressive({ScreenplayElement(1, u"action"_s, QString(3 * ScreenplayLayoutManager::progressiveLength, u'w'))},
-                        true);
-    const ScreenplayLongParagraphLaidOut whole({ScreenplayElement(1, u"action"_s, QString(3 * ScreenplayLayoutManager::progressiveLength, u'w'))});
+    ScreenplayLongParagraphLaidOut progressive(
+        {ScreenplayElement(1, u"action"_s, QString(3 * ScreenplayLayoutManager::progressiveLength, u'w'))}, true);
+    const ScreenplayLongParagraphLaidOut whole(
+        {ScreenplayElement(1, u"action"_s, QString(3 * ScreenplayLayoutManager::progressiveLength, u'w'))});
     ASSERT_FALSE(progressive.layout->isComplete());
 
     progressive.layout->setProgressive(false);

@@ -32,7 +32,8 @@ TEST(ScreenplayFormatting, MetricsOfTypes)
     EXPECT_EQ(metrics(ElementType::Action), action);
     EXPECT_EQ(metrics(elementTypeFromName(u""_s)), action);
     EXPECT_EQ(metrics(elementTypeFromName(u"Action"_s)), action);
-    EXPECT_EQ(metrics(ElementType::Parenthetical), (ScreenplayFormatting::ElementMetrics{0, -0.1, 1.5, 2.5, Qt::AlignLeft}));
+    EXPECT_EQ(metrics(ElementType::Parenthetical),
+              (ScreenplayFormatting::ElementMetrics{0, -0.1, 1.5, 2.5, Qt::AlignLeft}));
     EXPECT_EQ(metrics(ElementType::NewAct).spaceBefore, 3);
     EXPECT_EQ(metrics(ElementType::Transition).alignment, Qt::AlignRight);
 }
@@ -40,9 +41,8 @@ TEST(ScreenplayFormatting, MetricsOfTypes)
 TEST(ScreenplayPagination, CharactersPerLine)
 {
     const std::pair<QString, int> cases[] = {
-        {u"action"_s, 60},   {u"character"_s, 37}, {u"parenthetical"_s, 25}, {u"dialogue"_s, 35},
-        {u"lyrics"_s, 35},   {u"transition"_s, 16}, {u"centered"_s, 40},     {u"outline-2"_s, 57},
-        {u"outline-3"_s, 55}, {u"scene"_s, 60},
+        {u"action"_s, 60},     {u"character"_s, 37}, {u"parenthetical"_s, 25}, {u"dialogue"_s, 35},  {u"lyrics"_s, 35},
+        {u"transition"_s, 16}, {u"centered"_s, 40},  {u"outline-2"_s, 57},     {u"outline-3"_s, 55}, {u"scene"_s, 60},
     };
     for (const auto& [type, cpl] : cases)
         EXPECT_EQ(ScreenplayPagination::charactersPerLine(elementTypeFromName(type)), cpl) << type.toStdString();
@@ -56,13 +56,23 @@ TEST(ScreenplayPagination, WrappedLines)
         int expected;
     };
     const Case cases[] = {
-        {u""_s, 60, 1},           {u"   "_s, 60, 1},        {u"a\n\nb"_s, 60, 3},     {u"a\r\nb"_s, 60, 2},
-        {u"a\rb"_s, 60, 2},       {u"abcde fghij"_s, 5, 2}, {u"abcde fghij"_s, 11, 1}, {u"abcde fghij"_s, 10, 2},
-        {QString(80, u'w'), 60, 1}, {u"a\n"_s, 60, 2},      {u"a\tb\u00a0c"_s, 1, 3},
+        {u""_s, 60, 1},
+        {u"   "_s, 60, 1},
+        {u"a\n\nb"_s, 60, 3},
+        {u"a\r\nb"_s, 60, 2},
+        {u"a\rb"_s, 60, 2},
+        {u"abcde fghij"_s, 5, 2},
+        {u"abcde fghij"_s, 11, 1},
+        {u"abcde fghij"_s, 10, 2},
+        {QString(80, u'w'), 60, 1},
+        {u"a\n"_s, 60, 2},
+        {u"a\tb\u00a0c"_s, 1, 3},
         // One user-perceived character per emoji and per accented letter.
         {u"\U0001F600\U0001F600 e\u0301e\u0301"_s, 5, 1},
         // Texts beyond ASCII follow the same rules.
-        {u"abcd\u00e9 fghij"_s, 5, 2},    {u"\u00e9\r\nb"_s, 60, 2},   {u"\u00e9\n\u3000\n"_s, 60, 3},
+        {u"abcd\u00e9 fghij"_s, 5, 2},
+        {u"\u00e9\r\nb"_s, 60, 2},
+        {u"\u00e9\n\u3000\n"_s, 60, 3},
         {u"a\u00a0b\u2003c"_s, 1, 3},
     };
     for (const Case& c : cases)
@@ -234,16 +244,22 @@ TEST(ScreenplayMeasure, EachEditCountsAsAFreshCount)
 {
     QList<ScriptEditCases::Edit> edits = {
         {"a dialogue near the start grown by two lines",
-         [](ScriptEditCases::Elements& e) { MeasureEditCases::lengthen(e, ScriptEditCases::firstOfType(e, u"dialogue"_s, 3), 6); }},
+         [](ScriptEditCases::Elements& e) {
+             MeasureEditCases::lengthen(e, ScriptEditCases::firstOfType(e, u"dialogue"_s, 3), 6);
+         }},
         {"the same dialogue shrunk back",
          [](ScriptEditCases::Elements& e) {
              const qsizetype at = ScriptEditCases::firstOfType(e, u"dialogue"_s, 3);
              e[at].setText(e[at].text().left(20));
          }},
         {"an action in the middle grown by a page",
-         [](ScriptEditCases::Elements& e) { MeasureEditCases::lengthen(e, ScriptEditCases::firstOfType(e, u"action"_s, e.size() / 2), 200); }},
+         [](ScriptEditCases::Elements& e) {
+             MeasureEditCases::lengthen(e, ScriptEditCases::firstOfType(e, u"action"_s, e.size() / 2), 200);
+         }},
         {"a heading's next line grown",
-         [](ScriptEditCases::Elements& e) { MeasureEditCases::lengthen(e, ScriptEditCases::firstOfType(e, u"scene"_s, e.size() / 3) + 1, 3); }},
+         [](ScriptEditCases::Elements& e) {
+             MeasureEditCases::lengthen(e, ScriptEditCases::firstOfType(e, u"scene"_s, e.size() / 3) + 1, 3);
+         }},
         {"the last line grown", [](ScriptEditCases::Elements& e) { MeasureEditCases::lengthen(e, e.size() - 1, 30); }},
     };
     edits.append(ScriptEditCases::edits());

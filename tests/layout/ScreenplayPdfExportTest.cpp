@@ -196,8 +196,9 @@ TEST_F(ScreenplayPdfExportTest, EmojiAreTextInTheFile)
 {
     QList<ScreenplayElement> many;
     for (int i = 0; i < 3000; ++i)
-        many.append(ScreenplayElement(i + 1, u"action"_s, i % 500 == 7 ? u"She smiles 🙂 at the moon 🌙."_s
-                                                                        : u"Line %1 of the long night."_s.arg(i)));
+        many.append(ScreenplayElement(i + 1, u"action"_s,
+                                      i % 500 == 7 ? u"She smiles 🙂 at the moon 🌙."_s
+                                                   : u"Line %1 of the long night."_s.arg(i)));
     QList<ScreenplayElement> few = LayoutTest::sampleScene();
     few.insert(2, ScreenplayElement(100, u"action"_s, u"She smiles 🙂 at the moon 🌙."_s));
     const struct {
@@ -303,8 +304,8 @@ TEST_F(ScreenplayPdfExportTest, TitlePageFieldsSitInTheirRectangles)
         boxes.insert(line.text, line.box);
     ASSERT_EQ(boxes.size(), 6) << QStringList(boxes.keys()).join(u" | "_s).toStdString();
     // Each field's first line sits on the 18-point line at its rectangle's top.
-    const double firstLine = 18 - QFontMetricsF(ScreenplayFormatting::font()).descent() -
-        QFontMetricsF(ScreenplayFormatting::font()).ascent();
+    const double firstLine = 18 - QFontMetricsF(ScreenplayFormatting::font()).descent()
+        - QFontMetricsF(ScreenplayFormatting::font()).ascent();
     EXPECT_NEAR(boxes[u"THE HARBOUR"_s].center().x(), 306, 0.05);
     EXPECT_NEAR(boxes[u"THE HARBOUR"_s].top(), 197 + firstLine, 0.05);
     EXPECT_NEAR(boxes[u"Written by"_s].left(), 141, 0.05);

@@ -34,7 +34,8 @@ namespace {
 class BusyThreadPool {
 public:
     BusyThreadPool()
-        : m_pool(QThreadPool::globalInstance()), m_threads(m_pool->maxThreadCount())
+        : m_pool(QThreadPool::globalInstance())
+        , m_threads(m_pool->maxThreadCount())
     {
         for (int i = 0; i < m_threads; ++i) {
             m_pool->start([this] {
@@ -139,7 +140,6 @@ TEST_F(ScreenplayPdfPartsTest, RenderDrawsTheRangeOfPagesAsked)
 void ScreenplayPdfPartsTest::expectLaidOutAsOneLayout(const ScreenplayDocumentPrintView& view,
                                                       const QuirewellDocumentModel& model)
 {
-
     // The whole script in one document, as the editor's page view lays it out.
     QTextDocument whole;
     ScreenplayLayoutManager* layout = ScreenplayLayoutManager::install(&whole);

@@ -160,10 +160,11 @@ TEST(TitlePagePrintView, FieldRectangles)
 TEST(TitlePagePrintView, PrintColours)
 {
     const std::pair<QString, QColor> cases[] = {
-        {u"#f1f1f1"_s, Qt::black},          {u"#F1F1F1"_s, Qt::black},          {u"#ff0000"_s, QColor(255, 0, 0)},
-        {u"#1A2b3C"_s, QColor(0x1a, 0x2b, 0x3c)}, {u"ff0000"_s, Qt::black},   {u"#ff00"_s, Qt::black},
-        {u"#ff00000"_s, Qt::black},         {u"#ggg000"_s, Qt::black},          {u"#+12345"_s, Qt::black},
-        {u""_s, Qt::black},
+        {u"#f1f1f1"_s, Qt::black},         {u"#F1F1F1"_s, Qt::black},
+        {u"#ff0000"_s, QColor(255, 0, 0)}, {u"#1A2b3C"_s, QColor(0x1a, 0x2b, 0x3c)},
+        {u"ff0000"_s, Qt::black},          {u"#ff00"_s, Qt::black},
+        {u"#ff00000"_s, Qt::black},        {u"#ggg000"_s, Qt::black},
+        {u"#+12345"_s, Qt::black},         {u""_s, Qt::black},
     };
     for (const auto& [text, colour] : cases)
         EXPECT_EQ(TitlePagePrintView::printColor(text), colour) << text.toStdString();

@@ -184,9 +184,13 @@ TEST(ScriptAssistEngine, NextNameGuess)
 
     ScriptAssistSettings off = settings;
     off.autoGuessNextCharacterName = false;
-    const QList<ScreenplayElement> elements =
-        script({{u"character"_s, u"A"_s}, {u"dialogue"_s, u"x"_s}, {u"character"_s, u"B"_s}, {u"dialogue"_s, u"y"_s},
-                {u"character"_s, u"A"_s}, {u"dialogue"_s, u"z"_s}, {u"character"_s, u""_s}});
+    const QList<ScreenplayElement> elements = script({{u"character"_s, u"A"_s},
+                                                      {u"dialogue"_s, u"x"_s},
+                                                      {u"character"_s, u"B"_s},
+                                                      {u"dialogue"_s, u"y"_s},
+                                                      {u"character"_s, u"A"_s},
+                                                      {u"dialogue"_s, u"z"_s},
+                                                      {u"character"_s, u""_s}});
     EXPECT_EQ(ScriptAssistEngine::characterCompletion(u""_s, elements, 7, settings, false), suggest(u"B"_s, u"B"_s));
     EXPECT_EQ(ScriptAssistEngine::characterCompletion(u""_s, elements, 7, off, false), std::nullopt);
     // No element with the current id: no guess.

@@ -21,5 +21,6 @@ void PrintTo(const ScriptAssistCompletion& completion, std::ostream* out)
 {
     *out << "{replacement \"" << completion.replacement.toStdString() << "\", suffix \""
          << completion.suffix.toStdString() << "\", type "
-         << (completion.resultingType ? elementTypeName(*completion.resultingType).toStdString() : std::string("none")) << "}";
+         << (completion.resultingType ? elementTypeName(*completion.resultingType).toStdString() : std::string("none"))
+         << "}";
 }

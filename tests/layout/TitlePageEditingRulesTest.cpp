@@ -90,8 +90,8 @@ TEST(TitlePageImageDataTest, BrokenOrOversizedHeicShowsNothing)
     ASSERT_TRUE(HeifImage::canRead(bytes));
 
     // Cut short after its header: still recognised, never decoded.
-    EXPECT_TRUE(TitlePageImageData::decode(TitlePageImageData::dataURL(bytes.left(bytes.size() / 2), u"a.heic"_s))
-                    .isNull());
+    EXPECT_TRUE(
+        TitlePageImageData::decode(TitlePageImageData::dataURL(bytes.left(bytes.size() / 2), u"a.heic"_s)).isNull());
     EXPECT_TRUE(TitlePageImageData::decode(TitlePageImageData::dataURL(bytes.left(40), u"a.heic"_s)).isNull());
     // Past the allocation limit (here, any picture at all) nothing is decoded.
     EXPECT_TRUE(HeifImage::read(bytes, 0).isNull());
@@ -110,8 +110,8 @@ TEST(TitlePageImageDataTest, BrokenOrOversizedHeicShowsNothing)
 TEST(TitlePageImageDataTest, MediaTypeFollowsTheExtensionElsePng)
 {
     const std::pair<QString, QString> cases[] = {
-        {u"Logo.jpg"_s, u"image/jpeg"_s},   {u"logo.JPEG"_s, u"image/jpeg"_s}, {u"mark.png"_s, u"image/png"_s},
-        {u"scan.tiff"_s, u"image/tiff"_s},  {u"anim.gif"_s, u"image/gif"_s},   {u"noextension"_s, u"image/png"_s},
+        {u"Logo.jpg"_s, u"image/jpeg"_s},     {u"logo.JPEG"_s, u"image/jpeg"_s}, {u"mark.png"_s, u"image/png"_s},
+        {u"scan.tiff"_s, u"image/tiff"_s},    {u"anim.gif"_s, u"image/gif"_s},   {u"noextension"_s, u"image/png"_s},
         {u"mystery.qqqzz"_s, u"image/png"_s},
     };
     for (const auto& [name, type] : cases)
@@ -129,10 +129,10 @@ TEST(TitlePageImageDataTest, OnlyStrictBase64AfterTheFirstCommaDecodes)
 
     const QString bad[] = {
         u""_s,
-        u"data:image/png;base64"_s + base64,                           // no comma
+        u"data:image/png;base64"_s + base64,                                      // no comma
         u"data:image/png;base64,"_s + base64.left(20) + u"\n"_s + base64.mid(20), // a line break
-        u"data:image/png;base64,"_s + base64.chopped(1),               // cut short
-        u"data:image/png;base64,"_s + u"bm90IGFuIGltYWdl"_s,          // "not an image"
+        u"data:image/png;base64,"_s + base64.chopped(1),                          // cut short
+        u"data:image/png;base64,"_s + u"bm90IGFuIGltYWdl"_s,                      // "not an image"
     };
     for (const QString& url : bad)
         EXPECT_TRUE(TitlePageImageData::decode(url).isNull()) << url.left(40).toStdString();

@@ -80,7 +80,8 @@ TEST(CloudFolderNameSheet, aRefusedNameShowsItsMessageUntilTheNameChangesAndSucc
 {
     ManualSubmit submit;
     int closed = 0;
-    auto* sheet = new CloudFolderNameSheet(CloudFolderNameSheet::Mode::create, QString(), submit.submit(), [&] { ++closed; });
+    auto* sheet =
+        new CloudFolderNameSheet(CloudFolderNameSheet::Mode::create, QString(), submit.submit(), [&] { ++closed; });
     sheet->setAttribute(Qt::WA_DeleteOnClose);
     sheet->show();
     QTest::keyClicks(sheet->nameField(), u"  Season   Two "_s);
@@ -112,8 +113,8 @@ TEST(CloudFolderNameSheet, cancelClosesAtOnceWhileASaveRunsAndTheLateOutcomeShow
 {
     ManualSubmit submit;
     int closed = 0;
-    QPointer<CloudFolderNameSheet> sheet = new CloudFolderNameSheet(CloudFolderNameSheet::Mode::rename, u"Drafts"_s,
-                                                                    submit.submit(), [&] { ++closed; });
+    QPointer<CloudFolderNameSheet> sheet =
+        new CloudFolderNameSheet(CloudFolderNameSheet::Mode::rename, u"Drafts"_s, submit.submit(), [&] { ++closed; });
     sheet->setAttribute(Qt::WA_DeleteOnClose);
     sheet->show();
     EXPECT_EQ(sheet->windowTitle(), u"Rename Folder"_s);
@@ -130,4 +131,3 @@ TEST(CloudFolderNameSheet, cancelClosesAtOnceWhileASaveRunsAndTheLateOutcomeShow
     submit.answer(CloudFolderChange::failed(u"That folder couldn\u2019t be saved. Try again in a moment."_s));
     EXPECT_EQ(closed, 1) << "the running save ends on its own";
 }
-

@@ -56,8 +56,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-template <typename Dialog>
-Dialog* shownDialog()
+template<typename Dialog> Dialog* shownDialog()
 {
     for (QWidget* widget : QApplication::allWidgets())
         if (auto* dialog = qobject_cast<Dialog*>(widget); dialog && dialog->isVisible())
@@ -115,9 +114,13 @@ protected:
 
         // Signed in on this computer already: the identity is kept and the token stored.
         identity->keep({account.userId, u"writer@example.test"_s, u"Test Writer"_s});
-        NativeAccessController::Services accessServices{
-            std::make_shared<ManualAccessAPI>(), accessCredentials, identity, clock.get(),
-            [](const QUrl&) { return true; }, {}, &accessQueue};
+        NativeAccessController::Services accessServices{std::make_shared<ManualAccessAPI>(),
+                                                        accessCredentials,
+                                                        identity,
+                                                        clock.get(),
+                                                        [](const QUrl&) { return true; },
+                                                        {},
+                                                        &accessQueue};
         access = std::make_unique<NativeAccessController>(std::move(accessServices), true);
         ASSERT_TRUE(QTest::qWaitFor([&] { return access->state().kind == NativeAccessState::Kind::account; }));
 

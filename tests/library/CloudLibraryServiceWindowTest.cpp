@@ -74,8 +74,8 @@ protected:
     {
         const QByteArray meta = R"({"title":")" + title.toUtf8() + R"(","pages":1,"words":2})";
         const auto sealed = *NativeSealedDocument::seal("{}", meta, id, 1, *accountKey(), account.userId);
-        const auto saved = waitForTask(NativeCloudSyncCalls(client()).saveSealed(
-            id, std::nullopt, u"m-"_s + id, sealed, std::nullopt, account.token));
+        const auto saved = waitForTask(NativeCloudSyncCalls(client()).saveSealed(id, std::nullopt, u"m-"_s + id, sealed,
+                                                                                 std::nullopt, account.token));
         ASSERT_TRUE(saved && saved->kind == NativeCloudSaveResult::Kind::saved);
     }
 
@@ -168,7 +168,7 @@ TEST_F(CloudLibraryServiceWindowTest, foldersAreMadeRenamedFilledAndDeletedThrou
     cloudLibraryServiceWindowAction(*move, u"Act 1"_s)->trigger();
     ASSERT_TRUE(QTest::qWaitFor([&] { return cloud->documents().first().folderId == one.folder.id; }));
     const QString two = cloud->folderRows().first().folder.id == one.folder.id ? cloud->folderRows().last().folder.id
-                                                                                 : cloud->folderRows().first().folder.id;
+                                                                               : cloud->folderRows().first().folder.id;
     ASSERT_EQ(service.sendJson("DELETE", "/api/folders/" + two.toUtf8(), {}, account.token).status, 204);
     std::unique_ptr<QMenu> again(pane.makeContextMenu(0, nullptr));
     cloudLibraryServiceWindowAction(*again->findChild<CloudMoveToFolderMenu*>(), u"Act Two"_s)->trigger();

@@ -98,8 +98,8 @@ struct SigningIn {
         auto identity = std::make_shared<NativeAccountIdentityStore>(folder.filePath(u"account.json"_s), api,
                                                                      [this] { return clock.now(); });
         controller = std::make_unique<NativeAccessController>(
-            NativeAccessController::Services{api, std::make_shared<InMemoryCredentials>(), identity, &clock,
-                                             std::move(browser), {}, &queue},
+            NativeAccessController::Services{
+                api, std::make_shared<InMemoryCredentials>(), identity, &clock, std::move(browser), {}, &queue},
             true);
     }
 
@@ -229,8 +229,7 @@ protected:
                     return list->item(index);
         return nullptr;
     }
-    template <typename T>
-    T* sidebarWidget(const LibrarySource& source) const
+    template<typename T> T* sidebarWidget(const LibrarySource& source) const
     {
         QListWidgetItem* item = sidebarItem(source);
         return item ? qobject_cast<T*>(item->listWidget()->itemWidget(item)) : nullptr;
@@ -299,7 +298,8 @@ TEST_F(CloudLibraryWindowTest, recentListsFilesAndCloudScriptsByWhereTheyLive)
     recent.activate(0);
     EXPECT_EQ(opened, QStringList{u"doc-pilot"_s});
     EXPECT_EQ(cloud->openingDocumentID(), u"doc-pilot"_s);
-    EXPECT_TRUE(row(0).data(LibraryRowModel::OpeningRole).toBool()) << "the opening row shows progress instead of its time";
+    EXPECT_TRUE(row(0).data(LibraryRowModel::OpeningRole).toBool())
+        << "the opening row shows progress instead of its time";
     EXPECT_FALSE(row(2).flags() & Qt::ItemIsEnabled) << "no cloud row answers meanwhile";
     EXPECT_TRUE(row(1).flags() & Qt::ItemIsEnabled) << "files still open";
     EXPECT_EQ(changes.take(), (QStringList{u"changed 0-0"_s, u"changed 2-2"_s})) << "only the cloud rows are told";
@@ -323,7 +323,8 @@ TEST_F(CloudLibraryWindowTest, theLocalCopiesAreReadAgainWhenTheAccountUnlocks)
     ASSERT_TRUE(store.write(account.copy(u"night"_s, u"Night Shift"_s)));
     std::unique_ptr<NativeEncryptionController> controller = makeScreensController();
     encryption = controller.get();
-    PanelTesting::setStatus(*controller, NativeEncryptionController::Status::of(NativeEncryptionController::Status::Kind::locked));
+    PanelTesting::setStatus(*controller,
+                            NativeEncryptionController::Status::of(NativeEncryptionController::Status::Kind::locked));
     const auto key = [&]() -> std::optional<CloudLibraryDecryptionKey> {
         if (!controller->status().is(NativeEncryptionController::Status::Kind::unlocked))
             return std::nullopt;
@@ -338,11 +339,13 @@ TEST_F(CloudLibraryWindowTest, theLocalCopiesAreReadAgainWhenTheAccountUnlocks)
     ASSERT_TRUE(QTest::qWaitFor([&] { return copies.entries().size() == 1; }));
     EXPECT_EQ(copies.entries()[0].title, std::nullopt);
 
-    PanelTesting::setStatus(*controller, NativeEncryptionController::Status::of(NativeEncryptionController::Status::Kind::unlocked));
+    PanelTesting::setStatus(*controller,
+                            NativeEncryptionController::Status::of(NativeEncryptionController::Status::Kind::unlocked));
 
     ASSERT_TRUE(QTest::qWaitFor([&] { return copies.entries().value(0).title == u"Night Shift"_s; }));
     const QList<QLabel*> labels = section->findChildren<QLabel*>();
-    EXPECT_TRUE(std::any_of(labels.begin(), labels.end(), [](const QLabel* label) { return label->text() == u"Night Shift"_s; }));
+    EXPECT_TRUE(std::any_of(labels.begin(), labels.end(),
+                            [](const QLabel* label) { return label->text() == u"Night Shift"_s; }));
     window.reset();
 }
 
@@ -358,8 +361,9 @@ TEST_F(CloudLibraryWindowTest, theCloudPaneShowsConnectLoadingFailureAndTheList)
     for (const QLabel* label : pane().findChildren<QLabel*>())
         if (label->isVisible() && !label->text().isEmpty())
             shown.append(label->text());
-    EXPECT_TRUE(shown.contains(u"Connect your account to edit your Quirewell Cloud scripts on this computer. Scripts on this "
-                               u"computer never wait for the network."_s))
+    EXPECT_TRUE(
+        shown.contains(u"Connect your account to edit your Quirewell Cloud scripts on this computer. Scripts on this "
+                       u"computer never wait for the network."_s))
         << shown.join(u'|').toStdString();
     save(*window, u"library-window-cloud-connect.png"_s);
 
@@ -372,8 +376,8 @@ TEST_F(CloudLibraryWindowTest, theCloudPaneShowsConnectLoadingFailureAndTheList)
     EXPECT_EQ(pane().progressDetail()->text(), u"Your local screenplays remain available while this loads."_s);
     EXPECT_FALSE(pane().cancelButton()->isVisible()) << "loading has no Cancel";
     save(*window, u"library-window-cloud-loading.png"_s);
-    api->listingFailure = NativeAnyError(NativeAPIFailure{NativeCloudError::message(u"The service is down."_s),
-                                                          u"7K2M9-XPD4Q"_s, 503});
+    api->listingFailure =
+        NativeAnyError(NativeAPIFailure{NativeCloudError::message(u"The service is down."_s), u"7K2M9-XPD4Q"_s, 503});
     api->finishListing();
     ASSERT_TRUE(QTest::qWaitFor([&] { return pane().shows() == CloudLibraryView::Shows::libraryFailure; }));
     EXPECT_EQ(pane().failureMessage()->text(), u"The service is down."_s);
@@ -467,8 +471,7 @@ TEST_F(CloudLibraryWindowTest, aScriptNotYetEncryptedIsMarkedUntilTheAccountIsEn
     ASSERT_FALSE(drawn.markRect.isEmpty());
     EXPECT_GT(drawn.markRect.left(), drawn.parts.last().textRect.right());
     EXPECT_TRUE(option.rect.contains(drawn.markRect));
-    EXPECT_EQ(delegate->toolTipAt(option, plain, drawn.markRect.center()),
-              NotEncryptedYetLabel().toolTip());
+    EXPECT_EQ(delegate->toolTipAt(option, plain, drawn.markRect.center()), NotEncryptedYetLabel().toolTip());
     save(*window, u"library-window-cloud-not-encrypted-yet.png"_s);
 
     LocalLibraryPane& recent = *view().localPane();
@@ -586,8 +589,9 @@ TEST_F(CloudLibraryWindowTest, foldersAreCreatedRenamedAndDeletedFromTheSidebar)
 
     // The folder's menu, then a rename.
     std::unique_ptr<QMenu> menu(view().folderMenu(cloud->folderRows().first(), nullptr));
-    EXPECT_EQ(actionTexts(*menu), (QStringList{u"New Screenplay in Folder"_s, u"-"_s, u"Rename…"_s, u"Delete…"_s,
-                                               u"-"_s, u"New Folder…"_s}));
+    EXPECT_EQ(
+        actionTexts(*menu),
+        (QStringList{u"New Screenplay in Folder"_s, u"-"_s, u"Rename…"_s, u"Delete…"_s, u"-"_s, u"New Folder…"_s}));
     cloudLibraryWindowAction(*menu, u"New Screenplay in Folder"_s)->trigger();
     ASSERT_EQ(createdScripts.size(), 1);
     EXPECT_EQ(createdScripts.first().first, u"Untitled Screenplay"_s);
@@ -638,11 +642,11 @@ TEST_F(CloudLibraryWindowTest, theEmptyCloudPageReadsItsSentenceWhole)
             EXPECT_LE(metrics.horizontalAdvance(word), sentence->contentsRect().width());
         EXPECT_GE(sentence->contentsRect().height(), sentence->heightForWidth(sentence->width()))
             << sentence->width() << " wide";
-        const QRect box = metrics.boundingRect(sentence->contentsRect(), Qt::TextWordWrap | Qt::AlignHCenter,
-                                               sentence->text());
-        EXPECT_TRUE(sentence->contentsRect().contains(box)) << box.width() << "x" << box.height() << " in "
-                                                            << sentence->contentsRect().width() << "x"
-                                                            << sentence->contentsRect().height();
+        const QRect box =
+            metrics.boundingRect(sentence->contentsRect(), Qt::TextWordWrap | Qt::AlignHCenter, sentence->text());
+        EXPECT_TRUE(sentence->contentsRect().contains(box))
+            << box.width() << "x" << box.height() << " in " << sentence->contentsRect().width() << "x"
+            << sentence->contentsRect().height();
     }
     save(*window, u"library-window-cloud-empty.png"_s);
 }
@@ -732,8 +736,9 @@ TEST_F(CloudLibraryWindowTest, theSelectionPicksTheDetailAndTheFolderForNewScrip
     api->listing.documents = {document(u"doc-1"_s, u"Pilot"_s, at(24 * 60 - 5), u"f-a"_s)};
     api->listing.folders = {CloudLibraryFolder{u"f-a"_s, {}, u"Act One"_s, {}}};
     open();
-    EXPECT_EQ(view().sidebarSources(), (QList<LibrarySource>{LibrarySource::local(), LibrarySource::cloud(),
-                                                             LibrarySource::unfiled(), LibrarySource::folder(u"f-a"_s)}));
+    EXPECT_EQ(view().sidebarSources(),
+              (QList<LibrarySource>{LibrarySource::local(), LibrarySource::cloud(), LibrarySource::unfiled(),
+                                    LibrarySource::folder(u"f-a"_s)}));
 
     click(LibrarySource::folder(u"f-a"_s));
     EXPECT_EQ(view().selection(), LibrarySource::folder(u"f-a"_s));
@@ -826,9 +831,11 @@ TEST_F(CloudLibraryWindowTest, withoutABrowserTheWaitingPaneShowsTheLinkBesideTh
         if (button->isVisible() && button->text() == u"Open Browser Again"_s)
             again = button;
     ASSERT_TRUE(again);
-    EXPECT_TRUE(pane().rect().contains(QRect(link->mapTo(&pane(), QPoint(0, 0)), link->size()))) << "the link shows whole";
+    EXPECT_TRUE(pane().rect().contains(QRect(link->mapTo(&pane(), QPoint(0, 0)), link->size())))
+        << "the link shows whole";
     for (const QLabel* label : {link, hint})
-        EXPECT_GE(label->height(), label->heightForWidth(label->width())) << "every line shows: " << label->text().toStdString();
+        EXPECT_GE(label->height(), label->heightForWidth(label->width()))
+            << "every line shows: " << label->text().toStdString();
     save(*window, u"library-window-cloud-signing-in-no-browser.png"_s);
 
     QTest::mouseClick(again, Qt::LeftButton);
@@ -858,8 +865,9 @@ TEST_F(CloudLibraryWindowTest, whileLockedNoFolderChangesAndEveryTextSaysWhy)
 
     for (const CloudLibraryFolderRow& row : cloud->folderRows()) {
         std::unique_ptr<QMenu> menu(view().folderMenu(row, nullptr));
-        EXPECT_EQ(actionTexts(*menu), (QStringList{u"New Screenplay in Folder"_s, u"-"_s, u"Rename…"_s, u"Delete…"_s,
-                                                   u"-"_s, u"Unlock to Change Folders…"_s, u"-"_s, u"New Folder…"_s}));
+        EXPECT_EQ(actionTexts(*menu),
+                  (QStringList{u"New Screenplay in Folder"_s, u"-"_s, u"Rename…"_s, u"Delete…"_s, u"-"_s,
+                               u"Unlock to Change Folders…"_s, u"-"_s, u"New Folder…"_s}));
         EXPECT_FALSE(cloudLibraryWindowAction(*menu, u"New Screenplay in Folder"_s)->isEnabled());
         EXPECT_FALSE(cloudLibraryWindowAction(*menu, u"Rename…"_s)->isEnabled());
         EXPECT_FALSE(cloudLibraryWindowAction(*menu, u"Delete…"_s)->isEnabled());
@@ -893,8 +901,8 @@ TEST_F(CloudLibraryWindowTest, theSharedRowWithoutTheSharedLibrarysLabelReadsSha
     auto identity = std::make_shared<NativeAccountIdentityStore>(folder.filePath(u"account.json"_s), accessAPI,
                                                                  [&] { return accessClock.now(); });
     identity->keep({u"user-1"_s, u"writer@example.test"_s, u"Test Writer"_s});
-    NativeAccessController::Services services{accessAPI, accessCredentials, identity, &accessClock,
-                                              [](const QUrl&) { return true; }, {}, &queue};
+    NativeAccessController::Services services{
+        accessAPI, accessCredentials, identity, &accessClock, [](const QUrl&) { return true; }, {}, &queue};
     NativeAccessController controller(std::move(services), true);
     ASSERT_TRUE(QTest::qWaitFor([&] { return controller.state().kind == NativeAccessState::Kind::account; }));
     access = &controller;

@@ -68,7 +68,8 @@ protected:
     void clickRow(int row) const
     {
         list().doItemsLayout();
-        QTest::mouseClick(list().viewport(), Qt::LeftButton, {}, list().visualRect(list().model()->index(row, 0)).center());
+        QTest::mouseClick(list().viewport(), Qt::LeftButton, {},
+                          list().visualRect(list().model()->index(row, 0)).center());
     }
 
     // The shown window of the one open document.

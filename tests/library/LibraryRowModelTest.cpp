@@ -163,7 +163,8 @@ TEST(LibraryRowModel, TellsOnlyTheRowsThatMoved)
              return rows;
          },
          {u"removed 5-6"_s}},
-        {"a shared row made again", [](QList<LibraryRow> rows) {
+        {"a shared row made again",
+         [](QList<LibraryRow> rows) {
              rows[7].placedWidget = true;
              rows[7].placedGeneration = 2;
              return rows;
@@ -198,8 +199,8 @@ TEST(LibraryRowModel, TheTimesMoveOnAtTheMomentTheirTextChangesAndOnlyThoseRowsA
     const auto clock = std::make_shared<ManualClock>(at(24 * 60));
     LibraryRowModel model(clock);
     QList<LibraryRow> rows = recentRows(3);
-    rows[0].modifiedAt = at(24 * 60 - 5);           // "5 min. ago", next change in a minute
-    rows[1].modifiedAt = at(24 * 60 - 3 * 60 - 10); // "3 hr. ago", next change in 50 minutes
+    rows[0].modifiedAt = at(24 * 60 - 5);            // "5 min. ago", next change in a minute
+    rows[1].modifiedAt = at(24 * 60 - 3 * 60 - 10);  // "3 hr. ago", next change in 50 minutes
     rows[2].modifiedAt = at(24 * 60 - 30 * 24 * 60); // a date: it never changes by itself
     model.setRows(rows);
     ModelChangeLog log(model);

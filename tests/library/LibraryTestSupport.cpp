@@ -98,8 +98,7 @@ bool arrived(QSignalSpy& spy)
 
 LibraryHome::LibraryHome()
     : m_defaults(std::make_unique<Defaults>(m_root.filePath(QStringLiteral("defaults.ini"))))
-{
-}
+{}
 
 QString LibraryHome::writeFile(const QString& path, const QDateTime& modifiedAt, const QByteArray& contents)
 {
@@ -117,7 +116,8 @@ QString LibraryHome::writeFile(const QString& path, const QDateTime& modifiedAt,
 QString LibraryHome::writeScript(const QString& path, const QDateTime& modifiedAt)
 {
     const QuirewellDocumentModel model = QuirewellDocumentModel::blank(QFileInfo(path).completeBaseName(), modifiedAt);
-    return writeFile(path, modifiedAt, model.encoded(&ScreenplayMeasure::oneOffStats, modifiedAt).value_or(QByteArray()));
+    return writeFile(path, modifiedAt,
+                     model.encoded(&ScreenplayMeasure::oneOffStats, modifiedAt).value_or(QByteArray()));
 }
 
 LocalDocumentLibrary::Services LibraryHome::services(RecordingOpening& opening, RecordingDesktop& desktop,

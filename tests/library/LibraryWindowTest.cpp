@@ -84,8 +84,8 @@ TEST_F(LibraryWindowTest, listsTheScriptsNewestFirstAndSavesAPicture)
     ASSERT_EQ(rowCount(), 5);
     const QStringList expected{"The Long Night", "Notes", "Pilot", "Heist", "Old Draft"};
     const QStringList times{"5 min. ago", "40 min. ago", "3 hr. ago", "yesterday", "Feb 1, 2024"};
-    const QStringList descriptions{"This Computer", "This Computer, Fountain", "This Computer", "This Computer, Final Draft",
-                                   "This Computer, Quirewell (Legacy)"};
+    const QStringList descriptions{"This Computer", "This Computer, Fountain", "This Computer",
+                                   "This Computer, Final Draft", "This Computer, Quirewell (Legacy)"};
     for (int i = 0; i < 5; ++i) {
         SCOPED_TRACE(i);
         EXPECT_EQ(row(i).data().toString(), expected[i]);

@@ -126,14 +126,26 @@ TEST_F(LocalDocumentScan, aFileNamedThroughSymbolicLinksIsOneRowListedAsTheFile)
         QStringList paths;  // the rows' paths, in order
         QStringList titles;
     } cases[] = {
-        {"a link, then the file", {elsewhere + "/Harbour link.qwg", harbour}, {harbour, inFolder}, {"Harbour", "Pilot"}},
-        {"the file, then a link", {harbour, elsewhere + "/Harbour link.qwg"}, {harbour, inFolder}, {"Harbour", "Pilot"}},
-        {"through a linked folder", {lighthouse, home.documents() + "/Linked folder/Harbour.qwg", harbour},
-         {lighthouse, harbour, inFolder}, {"Lighthouse", "Harbour", "Pilot"}},
-        {"a link to a file of the screenplay folder", {elsewhere + "/Pilot link.qwg", harbour}, {inFolder, harbour},
+        {"a link, then the file",
+         {elsewhere + "/Harbour link.qwg", harbour},
+         {harbour, inFolder},
+         {"Harbour", "Pilot"}},
+        {"the file, then a link",
+         {harbour, elsewhere + "/Harbour link.qwg"},
+         {harbour, inFolder},
+         {"Harbour", "Pilot"}},
+        {"through a linked folder",
+         {lighthouse, home.documents() + "/Linked folder/Harbour.qwg", harbour},
+         {lighthouse, harbour, inFolder},
+         {"Lighthouse", "Harbour", "Pilot"}},
+        {"a link to a file of the screenplay folder",
+         {elsewhere + "/Pilot link.qwg", harbour},
+         {inFolder, harbour},
          {"Pilot", "Harbour"}},
         // Named like a script, a link to a file named otherwise stays the link: its row opens it by that name.
-        {"a script's link to a file named otherwise", {elsewhere + "/Draft.qwg"}, {elsewhere + "/Draft.qwg", inFolder},
+        {"a script's link to a file named otherwise",
+         {elsewhere + "/Draft.qwg"},
+         {elsewhere + "/Draft.qwg", inFolder},
          {"Draft", "Pilot"}},
         {"a link leading nowhere", {elsewhere + "/Dangling.qwg", harbour}, {harbour, inFolder}, {"Harbour", "Pilot"}},
     };

@@ -25,7 +25,7 @@ protected:
 const QDateTime modified(QDate(2023, 11, 14), QTime(12, 0), Qt::UTC);
 
 struct Row {
-    double elapsed;           // seconds from the modification to the present
+    double elapsed; // seconds from the modification to the present
     const char* text;
     std::optional<double> next; // seconds from the modification to the next change of text
 };

@@ -103,7 +103,8 @@ protected:
         window->resize(620, 420);
         auto* layout = new QVBoxLayout(window.get());
         layout->setContentsMargins(24, 24, 24, 24);
-        section = new NativeCloudCopiesSection(*model, [] { return now; }, window.get());
+        section = new NativeCloudCopiesSection(
+            *model, [] { return now; }, window.get());
         layout->addWidget(section);
         layout->addStretch();
         window->show();
@@ -150,7 +151,8 @@ TEST_F(CloudCopiesSection, NothingIsDrawnWithoutCopiesAndOnlySixAreListed)
     EXPECT_FALSE(section->isVisible());
 
     for (int i = 0; i < 7; ++i)
-        write(alice(), alice().copy(u"s"_s + QString::number(i), u"Script "_s + QString::number(i), 1, now.addSecs(-i * 60)));
+        write(alice(),
+              alice().copy(u"s"_s + QString::number(i), u"Script "_s + QString::number(i), 1, now.addSecs(-i * 60)));
     QSignalSpy reloaded(model.get(), &NativeCloudCopiesModel::entriesChanged);
     model->reload();
     ASSERT_TRUE(reloaded.wait(5000));
@@ -356,7 +358,8 @@ TEST_F(CloudCopiesSection, TheSavedTimeMovesOnWhileTheListIsShown)
         documents);
     window = std::make_unique<QWidget>();
     auto* layout = new QVBoxLayout(window.get());
-    section = new NativeCloudCopiesSection(*model, [&clock] { return clock; }, window.get());
+    section = new NativeCloudCopiesSection(
+        *model, [&clock] { return clock; }, window.get());
     layout->addWidget(section);
     window->show();
     QSignalSpy reloaded(model.get(), &NativeCloudCopiesModel::entriesChanged);
@@ -366,7 +369,8 @@ TEST_F(CloudCopiesSection, TheSavedTimeMovesOnWhileTheListIsShown)
 
     clock = now.addSecs(40);
 
-    EXPECT_TRUE(QTest::qWaitFor([&] { return labelWithText(*section, u"Saved on this computer 1 minute ago"_s); }, 3000));
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return labelWithText(*section, u"Saved on this computer 1 minute ago"_s); }, 3000));
     EXPECT_FALSE(labelWithText(*section, u"Saved on this computer 33 seconds ago"_s));
 }
 
@@ -374,7 +378,9 @@ TEST_F(CloudCopiesSection, TheSavedTimeMovesOnWhileTheListIsShown)
 TEST(CloudCopiesSavedText, TheCLocaleCountsInEnglishPluralForms)
 {
     QLocale::setDefault(QLocale::c());
-    const auto saved = [](qint64 secondsAgo) { return NativeCloudCopiesSection::savedText(now.addSecs(-secondsAgo), now); };
+    const auto saved = [](qint64 secondsAgo) {
+        return NativeCloudCopiesSection::savedText(now.addSecs(-secondsAgo), now);
+    };
     const std::pair<qint64, QString> cases[] = {
         {0, u"Saved on this computer now"_s},
         {1, u"Saved on this computer 1 second ago"_s},
@@ -392,7 +398,9 @@ TEST(CloudCopiesSavedText, TheCLocaleCountsInEnglishPluralForms)
 TEST(CloudCopiesSavedText, NamedDaysAndFullUnitWords)
 {
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
-    const auto saved = [](qint64 secondsAgo) { return NativeCloudCopiesSection::savedText(now.addSecs(-secondsAgo), now); };
+    const auto saved = [](qint64 secondsAgo) {
+        return NativeCloudCopiesSection::savedText(now.addSecs(-secondsAgo), now);
+    };
     EXPECT_EQ(saved(0), u"Saved on this computer now"_s);
     EXPECT_EQ(saved(30), u"Saved on this computer 30 seconds ago"_s);
     EXPECT_EQ(saved(60), u"Saved on this computer 1 minute ago"_s);

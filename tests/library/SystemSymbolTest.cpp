@@ -52,8 +52,8 @@ TEST(SystemSymbol, aSymbolDrawnAgainIsTheSameImageWhateverWasDrawnBetween)
     };
     // The same symbol in other colours, sizes and pixel ratios, and another symbol at the same size.
     const QList<Case> cases{
-        {"folder", QSize(16, 16), QColor(200, 30, 40), 1.0}, {"folder", QSize(16, 16), QColor(10, 90, 220), 1.0},
-        {"folder", QSize(24, 16), QColor(200, 30, 40), 1.0}, {"folder", QSize(16, 16), QColor(200, 30, 40), 2.0},
+        {"folder", QSize(16, 16), QColor(200, 30, 40), 1.0},      {"folder", QSize(16, 16), QColor(10, 90, 220), 1.0},
+        {"folder", QSize(24, 16), QColor(200, 30, 40), 1.0},      {"folder", QSize(16, 16), QColor(200, 30, 40), 2.0},
         {"folder", QSize(16, 16), QColor(200, 30, 40, 100), 1.5}, {"clock", QSize(16, 16), QColor(200, 30, 40), 1.0},
     };
     QList<QImage> first;

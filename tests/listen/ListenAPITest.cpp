@@ -17,7 +17,8 @@ JSONValue parsed(const char* text)
 
 TEST(ListenAPITest, StudioWithoutAllowanceAndPerformanceDecodes)
 {
-    const auto studio = Studio::decoded(QByteArrayView(R"({"voices":[{"voiceId":"a","name":"Ava","description":"d"}]})"));
+    const auto studio =
+        Studio::decoded(QByteArrayView(R"({"voices":[{"voiceId":"a","name":"Ava","description":"d"}]})"));
 
     ASSERT_TRUE(studio);
     EXPECT_FALSE(studio->allowance);
@@ -107,7 +108,8 @@ TEST(ListenAPITest, CastsCompareAsSetsOfPairs)
 
 TEST(ListenAPITest, PlanRoundTrips)
 {
-    const char* text = R"({"chunks":[{"sceneElementId":1,"inputs":[{"elementId":2,"speaker":"NARRATOR","voiceId":"v","text":"Rain."}],"characters":5,"previousText":""}],"characters":5,"uncast":["BOB"]})";
+    const char* text =
+        R"({"chunks":[{"sceneElementId":1,"inputs":[{"elementId":2,"speaker":"NARRATOR","voiceId":"v","text":"Rain."}],"characters":5,"previousText":""}],"characters":5,"uncast":["BOB"]})";
 
     const auto plan = Plan::decoded(parsed(text));
 

@@ -69,8 +69,7 @@ protected:
     ListenAndAnalysisPreferencesTest()
         : defaults(folder.filePath(u"defaults.ini"_s))
         , preferences(std::make_unique<Preferences>(defaults))
-    {
-    }
+    {}
 
     void follow()
     {

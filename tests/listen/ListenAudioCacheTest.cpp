@@ -38,8 +38,7 @@ protected:
 
     ListenAudioCacheTest()
         : cache(folder.filePath(u"Listen Audio"_s), bytesKept, entriesKept)
-    {
-    }
+    {}
 
     QString file(const QString& key, const char* extension) const
     {

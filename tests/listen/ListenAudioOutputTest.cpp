@@ -46,7 +46,7 @@ public:
     static QString unavailableReason()
     {
         return QStandardPaths::findExecutable(u"pulseaudio"_s).isEmpty()
-                    || QStandardPaths::findExecutable(u"parec"_s).isEmpty()
+                || QStandardPaths::findExecutable(u"parec"_s).isEmpty()
             ? u"needs pulseaudio and parec on PATH (scripts/install-deps)"_s
             : QString();
     }
@@ -57,9 +57,10 @@ public:
         QFile file(config);
         if (!file.open(QIODevice::WriteOnly))
             return false;
-        file.write("load-module module-native-protocol-unix auth-anonymous=1 socket=" + socket().toUtf8() + "\n"
-                   "load-module module-null-sink sink_name=heard\n"
-                   "set-default-sink heard\n");
+        file.write("load-module module-native-protocol-unix auth-anonymous=1 socket=" + socket().toUtf8()
+                   + "\n"
+                     "load-module module-null-sink sink_name=heard\n"
+                     "set-default-sink heard\n");
         file.close();
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(u"HOME"_s, m_folder.path());
@@ -68,8 +69,9 @@ public:
         m_server.setProcessEnvironment(environment);
         m_server.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         m_server.setStandardOutputFile(QProcess::nullDevice());
-        m_server.start(u"pulseaudio"_s, {u"-n"_s, u"-F"_s, config, u"--daemonize=no"_s, u"--exit-idle-time=-1"_s,
-                                         u"--use-pid-file=no"_s, u"--disable-shm=yes"_s});
+        m_server.start(u"pulseaudio"_s,
+                       {u"-n"_s, u"-F"_s, config, u"--daemonize=no"_s, u"--exit-idle-time=-1"_s, u"--use-pid-file=no"_s,
+                        u"--disable-shm=yes"_s});
         if (!m_server.waitForStarted())
             return false;
         // The server takes clients once its socket is there.
@@ -151,7 +153,7 @@ public:
         return QTest::qWaitFor(
             [&] {
                 return m_model->phase().kind == Model::Phase::Kind::ready && card()
-                       && card()->playButton()->isVisible();
+                    && card()->playButton()->isVisible();
             },
             soundWait);
     }
@@ -167,7 +169,7 @@ public:
         return QTest::qWaitFor(
             [&] {
                 return player().status() == Status::Playing && player().chunkIndex() == chunk
-                       && player().playerTime() > heard && card() && card()->sceneLabel()->text() == scene;
+                    && player().playerTime() > heard && card() && card()->sceneLabel()->text() == scene;
             },
             soundWait);
     }
@@ -207,8 +209,9 @@ public:
 
     bool start()
     {
-        m_parec.start(u"parec"_s, {u"-d"_s, u"heard.monitor"_s, u"--format=s16le"_s, u"--channels=1"_s,
-                                   u"--rate=44100"_s, u"--raw"_s});
+        m_parec.start(
+            u"parec"_s,
+            {u"-d"_s, u"heard.monitor"_s, u"--format=s16le"_s, u"--channels=1"_s, u"--rate=44100"_s, u"--raw"_s});
         return m_parec.waitForStarted();
     }
 
@@ -276,7 +279,10 @@ void playWithSkips()
     ASSERT_TRUE(sounds(0, u"INT. KITCHEN - DAY"_s)) << "heard " << player.playerTime() << " s";
 
     // Each skip starts the output afresh; every one of them is heard from its new place.
-    enum class Skip { forward, back };
+    enum class Skip {
+        forward,
+        back
+    };
     const struct {
         Skip skip;
         qint64 chunk;

@@ -19,8 +19,7 @@ using namespace NativeListenAPI;
 
 namespace {
 
-template <typename T>
-T run(QCoro::Task<T>&& task)
+template<typename T> T run(QCoro::Task<T>&& task)
 {
     return waitForTask(std::move(task));
 }

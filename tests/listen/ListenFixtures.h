@@ -17,8 +17,14 @@ inline QByteArray file(const QString& name)
 }
 
 // 44,100 frames at 44.1 kHz, mono.
-inline QByteArray oneSecond() { return file(QStringLiteral("tone-44100-1s.mp3")); }
+inline QByteArray oneSecond()
+{
+    return file(QStringLiteral("tone-44100-1s.mp3"));
+}
 // 18,000 frames at 24 kHz, mono.
-inline QByteArray threeQuarters() { return file(QStringLiteral("tone-24000-0.75s.mp3")); }
+inline QByteArray threeQuarters()
+{
+    return file(QStringLiteral("tone-24000-0.75s.mp3"));
+}
 
 } // namespace ListenFixtures

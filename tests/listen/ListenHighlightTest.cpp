@@ -42,7 +42,8 @@ NativeListenAPI::Plan twoScenes()
 {
     Chunk first;
     first.sceneElementId = 1;
-    first.inputs = {Input{2, u"NARRATOR"_s, u"v"_s, u"A clock ticks."_s}, Input{3, u"NARRATOR"_s, u"v"_s, u"Nobody moves."_s}};
+    first.inputs = {Input{2, u"NARRATOR"_s, u"v"_s, u"A clock ticks."_s},
+                    Input{3, u"NARRATOR"_s, u"v"_s, u"Nobody moves."_s}};
     Chunk second;
     second.sceneElementId = 4;
     second.inputs = {Input{5, u"NARRATOR"_s, u"v"_s, u"Wind."_s}};
@@ -72,7 +73,8 @@ TEST(ListenHighlightTest, TheSpokenLineFollowsThePlayerInTheEditor)
     NativeListenPlayer::Dependencies dependencies;
     dependencies.clock = &clock;
     dependencies.output = std::make_unique<NativeListenVirtualOutput>(clock);
-    dependencies.loader = [](Chunk chunk, QString) -> QCoro::Task<std::expected<NativeListenPlayer::LoaderAnswer, NativeAnyError>> {
+    dependencies.loader = [](Chunk chunk,
+                             QString) -> QCoro::Task<std::expected<NativeListenPlayer::LoaderAnswer, NativeAnyError>> {
         QList<NativeListenAPI::Segment> segments;
         for (qsizetype i = 0; i < chunk.inputs.size(); ++i)
             segments.append({i, 0.5 * double(i), 0.5 * double(i + 1)});

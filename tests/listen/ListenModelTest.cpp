@@ -56,9 +56,12 @@ ScreenplayElement element(qint64 id, const char* type, const char* text)
 
 QList<ScreenplayElement> script()
 {
-    return {element(1, "scene", "INT. KITCHEN - NIGHT"), element(2, "action", "Rain on the window."),
-            element(3, "character", "MARY"), element(4, "dialogue", "Did you hear that?"),
-            element(5, "scene", "EXT. STREET - DAY"), element(6, "character", "BOB"),
+    return {element(1, "scene", "INT. KITCHEN - NIGHT"),
+            element(2, "action", "Rain on the window."),
+            element(3, "character", "MARY"),
+            element(4, "dialogue", "Did you hear that?"),
+            element(5, "scene", "EXT. STREET - DAY"),
+            element(6, "character", "BOB"),
             element(7, "dialogue", "Hear what?")};
 }
 
@@ -76,8 +79,7 @@ protected:
     ListenModelTest()
         : defaults(folder.filePath(u"defaults.ini"_s))
         , preferences(defaults)
-    {
-    }
+    {}
 
     std::unique_ptr<Model> make(const QString& documentID = u"doc-1"_s)
     {
@@ -181,7 +183,10 @@ TEST_F(ListenModelTest, NothingLoadsWhileListenAndAnalysisAreOff)
 TEST_F(ListenModelTest, ASavedRecordIsWrittenBackAndRestoredPerEngine)
 {
     const Model::Saved record{Cast{u"s1"_s, {}}, Cast{u"d2"_s, {{u"MARY"_s, u"d3"_s}}}, Options{true, true}};
-    defaults.setData(Model::savedKey(u"doc-1"_s), QByteArray(R"({"deviceCast":{"narrator":"d2","characters":{"MARY":"d3"}},"cast":{"narrator":"s1","characters":{}},"options":{"readSceneHeadings":true,"freeFormDirection":true},"extra":1})"));
+    defaults.setData(
+        Model::savedKey(u"doc-1"_s),
+        QByteArray(
+            R"({"deviceCast":{"narrator":"d2","characters":{"MARY":"d3"}},"cast":{"narrator":"s1","characters":{}},"options":{"readSceneHeadings":true,"freeFormDirection":true},"extra":1})"));
 
     auto model = make();
 
@@ -202,11 +207,13 @@ TEST_F(ListenModelTest, SavedRecords)
         bool reads;
         bool studioCast;
     };
-    for (const Case& c : {Case{R"({"options":{"readSceneHeadings":false,"freeFormDirection":false}})", true, false},
-                          Case{R"({"cast":null,"options":{"readSceneHeadings":false,"freeFormDirection":false}})", true, false},
-                          Case{R"({"cast":{"narrator":"a","characters":{}}})", false, false},
-                          Case{R"({"cast":{"narrator":"a"},"options":{"readSceneHeadings":false,"freeFormDirection":false}})", false, false},
-                          Case{"not json", false, false}}) {
+    for (const Case& c :
+         {Case{R"({"options":{"readSceneHeadings":false,"freeFormDirection":false}})", true, false},
+          Case{R"({"cast":null,"options":{"readSceneHeadings":false,"freeFormDirection":false}})", true, false},
+          Case{R"({"cast":{"narrator":"a","characters":{}}})", false, false},
+          Case{R"({"cast":{"narrator":"a"},"options":{"readSceneHeadings":false,"freeFormDirection":false}})", false,
+               false},
+          Case{"not json", false, false}}) {
         defaults.setData(Model::savedKey(u"x"_s), QByteArray(c.json));
         const auto record = Model::saved(u"x"_s, defaults);
         EXPECT_EQ(record.has_value(), c.reads) << c.json;
@@ -355,7 +362,8 @@ TEST_F(ListenModelTest, AStudioFailureIsNamedByTheApplicationsFailureCategories)
         waitForTask(model->load(script()));
 
         ASSERT_EQ(events.names, QStringList({u"listen_failed"_s})) << c.status;
-        EXPECT_EQ(events.properties[0].value(u"failure"_s), NativeAnalyticsValue::member(QString::fromLatin1(c.failure)))
+        EXPECT_EQ(events.properties[0].value(u"failure"_s),
+                  NativeAnalyticsValue::member(QString::fromLatin1(c.failure)))
             << c.status;
         EXPECT_EQ(events.properties[0].value(u"voices"_s), NativeAnalyticsValue::member(u"studio"_s));
     }
@@ -438,9 +446,9 @@ TEST(ListenModelSampleTest, SamplesPlayOnlyFromSafeAddresses)
         const char* url;
         bool plays;
     };
-    for (const Case c : {Case{"https://cdn.example.com/a.mp3", true}, Case{"http://cdn.example.com/a.mp3", false},
-                         Case{"http://127.0.0.1:8080/a.mp3", true}, Case{"http://localhost/a.mp3", true},
-                         Case{"file:///etc/passwd", false}, Case{"ftp://example.com/a.mp3", false},
-                         Case{"not a url", false}})
+    for (const Case c :
+         {Case{"https://cdn.example.com/a.mp3", true}, Case{"http://cdn.example.com/a.mp3", false},
+          Case{"http://127.0.0.1:8080/a.mp3", true}, Case{"http://localhost/a.mp3", true},
+          Case{"file:///etc/passwd", false}, Case{"ftp://example.com/a.mp3", false}, Case{"not a url", false}})
         EXPECT_EQ(Model::isPlayableSampleAddress(QUrl(QString::fromLatin1(c.url), QUrl::StrictMode)), c.plays) << c.url;
 }

@@ -61,7 +61,8 @@ public:
 
     NativeListenPlayer::Loader loader()
     {
-        return [this](NativeListenAPI::Chunk chunk, QString) -> QCoro::Task<std::expected<NativeListenPlayer::LoaderAnswer, NativeAnyError>> {
+        return [this](NativeListenAPI::Chunk chunk,
+                      QString) -> QCoro::Task<std::expected<NativeListenPlayer::LoaderAnswer, NativeAnyError>> {
             const bool first = chunk.sceneElementId == 1;
             if (first && failFirst)
                 co_return std::unexpected(NativeAnyError(NativeAPIFailure{
@@ -120,8 +121,14 @@ protected:
             ++catalogReads;
             NativeSpeechVoices::Catalog catalog;
             for (const QString& name : voiceNames)
-                catalog.voices.append({name.toLower(), name,
-                                       u"Standard quality voice on this computer"_s, {}, {}, u"American"_s, {}, {},
+                catalog.voices.append({name.toLower(),
+                                       name,
+                                       u"Standard quality voice on this computer"_s,
+                                       {},
+                                       {},
+                                       u"American"_s,
+                                       {},
+                                       {},
                                        u"Standard"_s});
             co_return catalog;
         };
@@ -195,8 +202,7 @@ protected:
     std::unique_ptr<NativeListenPanel> panel;
 };
 
-template <typename T>
-QList<T*> visible(QWidget& root)
+template<typename T> QList<T*> visible(QWidget& root)
 {
     QList<T*> shown;
     for (T* child : root.findChildren<T*>()) {
@@ -234,7 +240,8 @@ TEST_F(ListenPanelTest, SignedOutWithStudioVoices)
     make(true);
 
     EXPECT_TRUE(shows(*panel, u"Connect this computer"_s));
-    EXPECT_TRUE(shows(*panel, u"Sign in to Quirewell to use studio voices. Reading on this computer needs no account."_s));
+    EXPECT_TRUE(
+        shows(*panel, u"Sign in to Quirewell to use studio voices. Reading on this computer needs no account."_s));
     EXPECT_TRUE(shows(*panel, u"On this computer"_s)) << "the engine can still be switched";
     save("panel-signed-out");
 }
@@ -481,7 +488,12 @@ TEST_F(ListenPanelTest, StartingFromTheCursor)
     settle();
     advance(0.2);
     ASSERT_FALSE(model->listenPlayer().schedule().isEmpty());
-    EXPECT_EQ(model->listenPlayer().plan()->chunks[model->listenPlayer().schedule().first().chunkIndex].inputs.first().elementId, 8);
+    EXPECT_EQ(model->listenPlayer()
+                  .plan()
+                  ->chunks[model->listenPlayer().schedule().first().chunkIndex]
+                  .inputs.first()
+                  .elementId,
+              8);
     EXPECT_EQ(panel->nowPlaying()->sceneLabel()->text(), u"EXT. STREET - DAY"_s);
 }
 

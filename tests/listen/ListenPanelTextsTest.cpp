@@ -31,8 +31,9 @@ TEST(ListenPanelTextsTest, TheAllowanceFooter)
         EXPECT_EQ(texts::allowanceFooter(Engine::studio, allowance(c.remaining), c.characters),
                   u"The whole script is "_s + c.x + tail)
             << c.remaining << " " << c.characters;
-    EXPECT_EQ(texts::allowanceFooter(Engine::studio, allowance(0), 5),
-              u"You've used this month's listening; it resets on the first. Anything you've heard on this computer replays free."_s);
+    EXPECT_EQ(
+        texts::allowanceFooter(Engine::studio, allowance(0), 5),
+        u"You've used this month's listening; it resets on the first. Anything you've heard on this computer replays free."_s);
     EXPECT_FALSE(texts::allowanceFooter(Engine::onDevice, allowance(1000), 5));
     EXPECT_FALSE(texts::allowanceFooter(Engine::studio, std::nullopt, 5));
 }
@@ -71,11 +72,10 @@ TEST(ListenPanelTextsTest, ParitsAndStatusWords)
 
 TEST(ListenPanelTextsTest, TheSceneLine)
 {
-    const QList<ScreenplayElement> elements{ScreenplayElement(1, u"action"_s, u"Before."_s),
-                                            ScreenplayElement(2, u"scene"_s, u"INT. ONE"_s),
-                                            ScreenplayElement(3, u"action"_s, u"x"_s),
-                                            ScreenplayElement(4, u"scene"_s, u"INT. TWO"_s),
-                                            ScreenplayElement(5, u"dialogue"_s, u"y"_s)};
+    const QList<ScreenplayElement> elements{
+        ScreenplayElement(1, u"action"_s, u"Before."_s), ScreenplayElement(2, u"scene"_s, u"INT. ONE"_s),
+        ScreenplayElement(3, u"action"_s, u"x"_s), ScreenplayElement(4, u"scene"_s, u"INT. TWO"_s),
+        ScreenplayElement(5, u"dialogue"_s, u"y"_s)};
     EXPECT_EQ(texts::sceneLine(elements, u"T"_s, Status::Idle, std::nullopt, true, 5), u"INT. TWO"_s);
     EXPECT_EQ(texts::sceneLine(elements, u"T"_s, Status::Idle, std::nullopt, false, 5), u"INT. ONE"_s);
     EXPECT_EQ(texts::sceneLine(elements, u"T"_s, Status::Idle, std::nullopt, true, 1), u"INT. ONE"_s);

@@ -87,7 +87,8 @@ TEST(ListenPlannerTest, SpeakersComeFromTheCuesWithoutExtensions)
 
     EXPECT_EQ(names(planned.speakers), QStringList({u"MARY"_s, u"BOB"_s}));
     EXPECT_EQ(planned.speakers[0].lines, 2);
-    EXPECT_EQ(planned.speakers[1].characters, qint64(QString(u"Hear what?"_s).size() + QString(u"It always is."_s).size()));
+    EXPECT_EQ(planned.speakers[1].characters,
+              qint64(QString(u"Hear what?"_s).size() + QString(u"It always is."_s).size()));
 }
 
 TEST(ListenPlannerTest, NewSpeakersGetDistinctVoicesApartFromTheNarrator)
@@ -248,8 +249,8 @@ TEST(ListenPlannerTest, TheSavedObjectAndTheStartAsTheScriptSeesThem)
                                 u" uncast: [String(start)]}}; }};"_s);
     ASSERT_TRUE(made);
 
-    auto planned = (*made)->prepareNow({element(1, "action", "x")}, voices(1), std::nullopt, Options{true, false},
-                                       std::nullopt);
+    auto planned =
+        (*made)->prepareNow({element(1, "action", "x")}, voices(1), std::nullopt, Options{true, false}, std::nullopt);
     auto withCast = (*made)->prepareNow({}, voices(1), Cast{u"n"_s, {}}, Options{}, 0);
 
     ASSERT_TRUE(planned && withCast);

@@ -151,9 +151,8 @@ TEST_F(ListenPlayerTest, TheClockLightsEachLineAndNoneInTheGaps)
 {
     play(planOf({1, 1}));
     QList<std::optional<qint64>> seen;
-    QObject::connect(player.get(), &DocumentListenPlayer::speakingElementChanged, [&] {
-        seen.append(player->speakingElementID());
-    });
+    QObject::connect(player.get(), &DocumentListenPlayer::speakingElementChanged,
+                     [&] { seen.append(player->speakingElementID()); });
 
     advance(2.5);
 
@@ -279,7 +278,7 @@ TEST_F(ListenPlayerDeviceTest, SkipsAreHeardAtOnceAndFinishedFollowsTheSound)
     advance(0.3);
     EXPECT_EQ(player->chunkIndex(), 1);
     const QList<float> afterSkip = output->heard().mid(qsizetype((skippedAt + 0.02) * NativeListenMixer::sampleRate),
-                                                        qsizetype(0.05 * NativeListenMixer::sampleRate));
+                                                       qsizetype(0.05 * NativeListenMixer::sampleRate));
     EXPECT_EQ(sounding(afterSkip), 0) << "nothing more of the scene skipped from";
     const double resumed = firstSoundHeard(skippedAt + 0.02);
     EXPECT_GT(resumed, skippedAt);

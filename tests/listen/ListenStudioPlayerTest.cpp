@@ -110,9 +110,12 @@ TEST_F(ListenStudioPlayerTest, AChunkHeardOnceReplaysFromTheCache)
     ASSERT_FALSE(player->error()) << player->error()->toStdString();
     EXPECT_EQ(chunkRequests(), 1);
     // The store runs on the cache's worker; it is done once a lookup after it answers.
-    EXPECT_TRUE(QTest::qWaitFor([this] {
-        return waitForTask(cache.lookup(NativeListenAudioCache::key(oneScene().chunks[0], u"reference-1"_s))).cached.has_value();
-    }, 10'000));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [this] {
+            return waitForTask(cache.lookup(NativeListenAudioCache::key(oneScene().chunks[0], u"reference-1"_s)))
+                .cached.has_value();
+        },
+        10'000));
     player->stop();
 
     play();
@@ -149,9 +152,9 @@ TEST_F(ListenStudioPlayerTest, TheAccountRefusalTurnsTheOptInOff)
 {
     Defaults defaults(folder.filePath(u"defaults.ini"_s));
     NativeListenAndAnalysisPreferences preferences(defaults);
-    waitForTask(preferences.followAccount(NativeListenAndAnalysisAccount::live(client),
-                                             [this] { return std::optional(account.token); },
-                                             &NativeCloudNotifications::shared()));
+    waitForTask(preferences.followAccount(
+        NativeListenAndAnalysisAccount::live(client), [this] { return std::optional(account.token); },
+        &NativeCloudNotifications::shared()));
     ASSERT_TRUE(preferences.isEnabled());
     service.sendJson("POST", "/__control/listen", QJsonObject{{u"userId"_s, account.userId}, {u"enabled"_s, false}});
 

@@ -54,8 +54,8 @@ TEST(ListenTimelineTest, SceneStepsAndBackTargets)
         int direction;
         qint64 to;
     };
-    for (const Step& s : {Step{3, 1, 5}, Step{5, 1, 5}, Step{3, -1, 2}, Step{2, -1, 0}, Step{0, -1, 0},
-                          Step{-1, 1, -1}, Step{6, -1, 6}})
+    for (const Step& s : {Step{3, 1, 5}, Step{5, 1, 5}, Step{3, -1, 2}, Step{2, -1, 0}, Step{0, -1, 0}, Step{-1, 1, -1},
+                          Step{6, -1, 6}})
         EXPECT_EQ(timeline::sceneStep(chunks, s.from, s.direction), s.to) << s.from << " " << s.direction;
     struct Back {
         qint64 from;
@@ -72,8 +72,9 @@ TEST(ListenTimelineTest, ChunkIndexForAStartElement)
     QList<Chunk> chunks(2);
     chunks[0].inputs = {Input{5, u"A"_s, u"v"_s, u"x"_s}};
     chunks[1].inputs = {Input{12, u"A"_s, u"v"_s, u"y"_s}};
-    const QList<ScreenplayElement> elements{ScreenplayElement(5, u"action"_s, {}), ScreenplayElement(9, u"action"_s, {}),
-                                            ScreenplayElement(12, u"action"_s, {}), ScreenplayElement(9, u"action"_s, {})};
+    const QList<ScreenplayElement> elements{
+        ScreenplayElement(5, u"action"_s, {}), ScreenplayElement(9, u"action"_s, {}),
+        ScreenplayElement(12, u"action"_s, {}), ScreenplayElement(9, u"action"_s, {})};
 
     EXPECT_EQ(timeline::chunkIndex(9, chunks, elements), 1);
     EXPECT_EQ(timeline::chunkIndex(std::nullopt, chunks, elements), 0);

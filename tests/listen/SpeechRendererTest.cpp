@@ -196,8 +196,9 @@ TEST(SpeechRendererTest, ARenderedChunkSoundsLikeTheEngine)
         run(u"espeak-ng"_s, {u"-v"_s, u"en-us"_s, u"-w"_s, own, line});
         // The engine's own file keeps its leading and trailing quiet; ours is trimmed to 20 ms.
         const QString trimmedOwn = folder.filePath(u"own-trimmed.wav"_s);
-        run(u"sox"_s, {own, trimmedOwn, u"silence"_s, u"1"_s, u"0.001"_s, u"0.4%"_s, u"reverse"_s, u"silence"_s,
-                       u"1"_s, u"0.001"_s, u"0.4%"_s, u"reverse"_s});
+        run(u"sox"_s,
+            {own, trimmedOwn, u"silence"_s, u"1"_s, u"0.001"_s, u"0.4%"_s, u"reverse"_s, u"silence"_s, u"1"_s,
+             u"0.001"_s, u"0.4%"_s, u"reverse"_s});
         engine += run(u"soxi"_s, {u"-D"_s, trimmedOwn}).trimmed().toDouble();
     }
     EXPECT_NEAR(soxDuration, engine, engine * 0.10);

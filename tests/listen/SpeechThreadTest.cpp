@@ -79,12 +79,12 @@ TEST(SpeechThreadTest, SpeakingALineWhileTheSpeechThreadIsBusyLeavesTheMainThrea
     QEventLoop ended;
     qsizetype samples = 0;
     std::optional<bool> failed;
-    engine.speak({u"Who is there?"_s, u"en-us"_s, 1, 1},
-                 [&](QList<float> buffer) { samples += buffer.size(); },
-                 [&](bool lineFailed) {
-                     failed = lineFailed;
-                     ended.quit();
-                 });
+    engine.speak(
+        {u"Who is there?"_s, u"en-us"_s, 1, 1}, [&](QList<float> buffer) { samples += buffer.size(); },
+        [&](bool lineFailed) {
+            failed = lineFailed;
+            ended.quit();
+        });
     EXPECT_TRUE(answersEvents());
     EXPECT_FALSE(failed.has_value()) << "the line ended while the speech thread was held";
     EXPECT_TRUE(held.releasedByTest()) << "speaking a line waited for the speech thread";

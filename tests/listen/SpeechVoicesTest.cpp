@@ -38,12 +38,25 @@ TEST(SpeechVoicesTest, BestFirstAndOnePerName)
     Installed novelty = voice(u"n"_s, u"Bells"_s, u"en-US"_s);
     novelty.isNovelty = true;
     const QList<Case> cases = {
-        {"premium wins its name", {voice(u"s"_s, u"Ava"_s, u"en-US"_s), voice(u"p"_s, u"Ava"_s, u"en-US"_s, Quality::premium)}, {u"p"_s}},
-        {"home region wins its name", {voice(u"gb"_s, u"Ava"_s, u"en-GB"_s, Quality::enhanced), voice(u"us"_s, u"Ava"_s, u"en-US"_s, Quality::enhanced)}, {u"us"_s}},
-        {"home region before the name", {voice(u"a"_s, u"Amy"_s, u"en-GB"_s), voice(u"z"_s, u"Zed"_s, u"en-US"_s)}, {u"z"_s, u"a"_s}},
-        {"caricatures last", {voice(u"g"_s, u"Grandma"_s, u"en-US"_s), voice(u"x"_s, u"Xan"_s, u"en-GB"_s)}, {u"x"_s, u"g"_s}},
-        {"enhanced caricature ranks as enhanced", {voice(u"a"_s, u"Amy"_s, u"en-US"_s), voice(u"g"_s, u"Grandma"_s, u"en-US"_s, Quality::enhanced)}, {u"g"_s, u"a"_s}},
-        {"English only, by the lower-cased code", {voice(u"f"_s, u"Amelie"_s, u"fr-FR"_s), voice(u"e"_s, u"Eve"_s, u"EN-us"_s)}, {u"e"_s}},
+        {"premium wins its name",
+         {voice(u"s"_s, u"Ava"_s, u"en-US"_s), voice(u"p"_s, u"Ava"_s, u"en-US"_s, Quality::premium)},
+         {u"p"_s}},
+        {"home region wins its name",
+         {voice(u"gb"_s, u"Ava"_s, u"en-GB"_s, Quality::enhanced),
+          voice(u"us"_s, u"Ava"_s, u"en-US"_s, Quality::enhanced)},
+         {u"us"_s}},
+        {"home region before the name",
+         {voice(u"a"_s, u"Amy"_s, u"en-GB"_s), voice(u"z"_s, u"Zed"_s, u"en-US"_s)},
+         {u"z"_s, u"a"_s}},
+        {"caricatures last",
+         {voice(u"g"_s, u"Grandma"_s, u"en-US"_s), voice(u"x"_s, u"Xan"_s, u"en-GB"_s)},
+         {u"x"_s, u"g"_s}},
+        {"enhanced caricature ranks as enhanced",
+         {voice(u"a"_s, u"Amy"_s, u"en-US"_s), voice(u"g"_s, u"Grandma"_s, u"en-US"_s, Quality::enhanced)},
+         {u"g"_s, u"a"_s}},
+        {"English only, by the lower-cased code",
+         {voice(u"f"_s, u"Amelie"_s, u"fr-FR"_s), voice(u"e"_s, u"Eve"_s, u"EN-us"_s)},
+         {u"e"_s}},
         {"no personal or novelty voices", {personal, novelty}, {}},
     };
     for (const Case& c : cases)
@@ -54,9 +67,10 @@ TEST(SpeechVoicesTest, Descriptions)
 {
     Installed female = voice(u"fred2"_s, u"Fred"_s, u"en-AU"_s, Quality::premium);
     female.gender = u"female"_s;
-    const Catalog described = catalog({voice(u"fred"_s, u"Fred"_s, u"en-scotland-x"_s), voice(u"sg"_s, u"Sol"_s, u"en-SG"_s),
-                                       voice(u"u"_s, u"Una"_s, u"en_US"_s), female},
-                                      std::nullopt);
+    const Catalog described =
+        catalog({voice(u"fred"_s, u"Fred"_s, u"en-scotland-x"_s), voice(u"sg"_s, u"Sol"_s, u"en-SG"_s),
+                 voice(u"u"_s, u"Una"_s, u"en_US"_s), female},
+                std::nullopt);
 
     ASSERT_EQ(described.voices.size(), 3); // one Fred
     EXPECT_EQ(described.voices[0].voiceId, u"fred2"_s);

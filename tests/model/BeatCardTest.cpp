@@ -43,7 +43,8 @@ TEST(NativeBeatIdentifier, Repairs)
         {"boolean id", {beatCard(true)}, {1}},
         {"infinite id", {beatCard(inf), beatCard(2)}, {3, 2}},
         // No whole number above 2^53 - 1 is certain to be exact: new ids start again from 1.
-        {"ids at the top of the exact range", {beatCard(9007199254740991.0), beatCard(1), JSONObject{}, JSONObject{}},
+        {"ids at the top of the exact range",
+         {beatCard(9007199254740991.0), beatCard(1), JSONObject{}, JSONObject{}},
          {9007199254740991.0, 1, 2, 3}},
     };
     for (const Case& c : cases) {
@@ -64,8 +65,8 @@ TEST(NativeBeatIdentifier, RepairKeepsOtherKeysAndEntriesInPlace)
     const JSONArray repaired = NativeBeatIdentifier::repair(cards);
 
     EXPECT_EQ(JSONValue(repaired),
-              JSONValue(JSONArray{5, beatCard(2), u"loose"_s, object({{u"title"_s, u"keep"_s}, {u"x"_s, 10}, {u"id"_s, 3}}),
-                                  nullptr}));
+              JSONValue(JSONArray{5, beatCard(2), u"loose"_s,
+                                  object({{u"title"_s, u"keep"_s}, {u"x"_s, 10}, {u"id"_s, 3}}), nullptr}));
 }
 
 TEST(NativeBeatIdentifier, NoRepairNeeded)
@@ -122,8 +123,9 @@ TEST(NativeBoardUnit, ConversionToPoints)
 {
     const JSONArray cards{object({{u"x"_s, 13}, {u"y"_s, 20}, {u"w"_s, 2}}), object({{u"x"_s, u"10"_s}}), 4};
 
-    EXPECT_EQ(JSONValue(NativeBoardUnits::inPoints(cards, NativeBoardUnit::Rem)),
-              JSONValue(JSONArray{object({{u"x"_s, 208}, {u"y"_s, 320}, {u"w"_s, 2}}), object({{u"x"_s, u"10"_s}}), 4}));
+    EXPECT_EQ(
+        JSONValue(NativeBoardUnits::inPoints(cards, NativeBoardUnit::Rem)),
+        JSONValue(JSONArray{object({{u"x"_s, 208}, {u"y"_s, 320}, {u"w"_s, 2}}), object({{u"x"_s, u"10"_s}}), 4}));
     EXPECT_EQ(JSONValue(NativeBoardUnits::inPoints(cards, NativeBoardUnit::Px)), JSONValue(cards));
     // A position whose conversion would overflow is kept, so the cards can still be written.
     EXPECT_EQ(JSONValue(NativeBoardUnits::inPoints({object({{u"x"_s, 1e308}, {u"y"_s, 2}})}, NativeBoardUnit::Rem)),
@@ -133,15 +135,19 @@ TEST(NativeBoardUnit, ConversionToPoints)
 TEST(NativeTypedKey, RepairingUnusableIds)
 {
     const double nan = std::numeric_limits<double>::quiet_NaN();
-    const QList<std::optional<JSONValue>> stored{
-        std::nullopt, JSONValue(u"repaired-0"_s), JSONValue(3), JSONValue(nullptr), JSONValue(nan),
-        JSONValue(u"repaired-4"_s), JSONValue(u"repaired-4"_s), JSONValue(true)};
+    const QList<std::optional<JSONValue>> stored{std::nullopt,
+                                                 JSONValue(u"repaired-0"_s),
+                                                 JSONValue(3),
+                                                 JSONValue(nullptr),
+                                                 JSONValue(nan),
+                                                 JSONValue(u"repaired-4"_s),
+                                                 JSONValue(u"repaired-4"_s),
+                                                 JSONValue(true)};
 
     const QList<std::optional<QString>> replaced = NativeTypedKey::repairingUnusable(stored);
 
-    const QList<std::optional<QString>> expected{
-        u"repaired-1"_s, std::nullopt, std::nullopt, u"repaired-3"_s, u"repaired-5"_s,
-        std::nullopt, std::nullopt, u"repaired-7"_s};
+    const QList<std::optional<QString>> expected{u"repaired-1"_s, std::nullopt, std::nullopt, u"repaired-3"_s,
+                                                 u"repaired-5"_s, std::nullopt, std::nullopt, u"repaired-7"_s};
     EXPECT_EQ(replaced, expected);
 }
 

@@ -21,10 +21,14 @@ TEST(QuirewellDocumentModel, Blank)
     EXPECT_EQ(model.meta.title, u"Night Shift"_s);
     EXPECT_EQ(model.meta.company, u"Quirewell"_s);
     EXPECT_FALSE(model.meta.author.has_value());
-    EXPECT_EQ(model.titlePage, JSONValue(object({{u"authors"_s, u""_s}, {u"contact"_s, u""_s},
-                                                 {u"credit"_s, u"Written by"_s}, {u"draftDate"_s, u""_s},
-                                                 {u"source"_s, u""_s}, {u"styles"_s, JSONObject{}},
-                                                 {u"title"_s, u"Night Shift"_s}})));
+    EXPECT_EQ(model.titlePage,
+              JSONValue(object({{u"authors"_s, u""_s},
+                                {u"contact"_s, u""_s},
+                                {u"credit"_s, u"Written by"_s},
+                                {u"draftDate"_s, u""_s},
+                                {u"source"_s, u""_s},
+                                {u"styles"_s, JSONObject{}},
+                                {u"title"_s, u"Night Shift"_s}})));
     EXPECT_EQ(model.stats, (QuirewellStats{1, 0}));
     EXPECT_TRUE(model.beats.isEmpty() && model.notes.isEmpty() && model.revisions.isEmpty());
     EXPECT_FALSE(model.documentSettings || model.lineage || model.scriptAssist);
@@ -36,8 +40,12 @@ TEST(QuirewellDocumentModel, Equality)
 {
     const QuirewellDocumentModel base = QuirewellDocumentModel::blank(u"T"_s);
     QuirewellDocumentModel reordered = base;
-    reordered.titlePage = object({{u"title"_s, u"T"_s}, {u"styles"_s, JSONObject{}}, {u"source"_s, u""_s},
-                                  {u"draftDate"_s, u""_s}, {u"credit"_s, u"Written by"_s}, {u"contact"_s, u""_s},
+    reordered.titlePage = object({{u"title"_s, u"T"_s},
+                                  {u"styles"_s, JSONObject{}},
+                                  {u"source"_s, u""_s},
+                                  {u"draftDate"_s, u""_s},
+                                  {u"credit"_s, u"Written by"_s},
+                                  {u"contact"_s, u""_s},
                                   {u"authors"_s, u""_s}});
     QuirewellDocumentModel extraKey = base;
     extraKey.unknownFields.insert(u"future"_s, 1);

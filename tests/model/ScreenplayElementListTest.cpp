@@ -60,8 +60,7 @@ struct EditCase {
 
 // One edit applied to both lists: replace `count` from `position` with `added` new elements.
 std::function<void(ScreenplayElementList&, QList<ScreenplayElement>&)> replaceStretch(qsizetype position,
-                                                                                      qsizetype count,
-                                                                                      qsizetype added)
+                                                                                      qsizetype count, qsizetype added)
 {
     return [=](ScreenplayElementList& list, QList<ScreenplayElement>& plain) {
         const QList<ScreenplayElement> with = numberedList(100'000 + position * 10, added);
@@ -122,7 +121,9 @@ TEST(ScreenplayElementList, EachEditLeavesWhatAPlainListWould)
          }},
         {"sort through writable iterators", chunk * 3,
          [](ScreenplayElementList& list, QList<ScreenplayElement>& plain) {
-             const auto byIdDown = [](const ScreenplayElement& a, const ScreenplayElement& b) { return a.id() > b.id(); };
+             const auto byIdDown = [](const ScreenplayElement& a, const ScreenplayElement& b) {
+                 return a.id() > b.id();
+             };
              std::sort(list.begin(), list.end(), byIdDown);
              std::sort(plain.begin(), plain.end(), byIdDown);
          }},
@@ -177,9 +178,12 @@ TEST(ScreenplayElementList, TellsWhereTwoVersionsPart)
         qsizetype position, count, added;
     };
     const Case cases[] = {
-        {"one element changed in the middle", 500, 1, 1}, {"one element inserted", 500, 0, 1},
-        {"one removed", 500, 1, 0},  {"the first changed", 0, 1, 1},
-        {"the last changed", 999, 1, 1}, {"appended", 1'000, 0, 3},
+        {"one element changed in the middle", 500, 1, 1},
+        {"one element inserted", 500, 0, 1},
+        {"one removed", 500, 1, 0},
+        {"the first changed", 0, 1, 1},
+        {"the last changed", 999, 1, 1},
+        {"appended", 1'000, 0, 3},
         {"a stretch across chunks replaced", 60, 200, 5},
     };
     for (const Case& c : cases) {

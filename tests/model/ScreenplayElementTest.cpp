@@ -8,8 +8,12 @@
 
 TEST(ScreenplayElement, StrictReaderKeepsUnknownKeysAndTreatsNullAsAbsent)
 {
-    const JSONObject stored = object({{u"id"_s, 4}, {u"type"_s, u"made-up"_s}, {u"text"_s, u"Hi"_s},
-                                      {u"omitted"_s, nullptr}, {u"mood"_s, u"grim"_s}, {u"revised"_s, false}});
+    const JSONObject stored = object({{u"id"_s, 4},
+                                      {u"type"_s, u"made-up"_s},
+                                      {u"text"_s, u"Hi"_s},
+                                      {u"omitted"_s, nullptr},
+                                      {u"mood"_s, u"grim"_s},
+                                      {u"revised"_s, false}});
 
     auto element = ScreenplayElement::read(stored, u"elements[0]"_s);
 
@@ -91,8 +95,8 @@ TEST(ScreenplayElement, LenientReaderDefaultsAndCarriesOddValues)
 TEST(ScreenplayElement, NonFiniteNumbersNeverEnterAnElement)
 {
     const double nan = std::numeric_limits<double>::quiet_NaN();
-    auto read = ScreenplayElement::readLenient(
-        object({{u"id"_s, 1}, {u"elementWidth"_s, nan}, {u"indentLeft"_s, 2.5}, {u"extra"_s, object({{u"v"_s, nan}})}}));
+    auto read = ScreenplayElement::readLenient(object(
+        {{u"id"_s, 1}, {u"elementWidth"_s, nan}, {u"indentLeft"_s, 2.5}, {u"extra"_s, object({{u"v"_s, nan}})}}));
     ScreenplayElement set(1, u"action"_s, QString());
     set.setIndentLeft(1.0);
 
@@ -140,7 +144,8 @@ TEST(QuirewellMetadata, LenientReader)
 TEST(ScreenplayElementLists, EqualElementsAsTheListsCompare)
 {
     using Elements = QList<ScreenplayElement>;
-    const Elements script{ScreenplayElement(1, u"scene"_s, u"INT. CAFÉ"_s), ScreenplayElement(2, u"action"_s, u"Rain."_s)};
+    const Elements script{ScreenplayElement(1, u"scene"_s, u"INT. CAFÉ"_s),
+                          ScreenplayElement(2, u"action"_s, u"Rain."_s)};
     Elements copied;
     for (const ScreenplayElement& element : script)
         copied.append(ScreenplayElement(element.id(), element.typeName(), element.text()));
@@ -151,8 +156,12 @@ TEST(ScreenplayElementLists, EqualElementsAsTheListsCompare)
     Elements flagged = script;
     flagged[1].setOmitted(false);
     const QList<std::pair<const char*, Elements>> cases = {
-        {"the same list", script}, {"a copy in new storage", copied}, {"a letter decomposed", decomposed},
-        {"a letter typed", typed}, {"a flag set to its default", flagged}, {"one element fewer", script.mid(0, 1)},
+        {"the same list", script},
+        {"a copy in new storage", copied},
+        {"a letter decomposed", decomposed},
+        {"a letter typed", typed},
+        {"a flag set to its default", flagged},
+        {"one element fewer", script.mid(0, 1)},
         {"empty", {}},
     };
     for (const auto& [what, other] : cases) {

@@ -41,10 +41,9 @@ const Named knownTypes[] = {
 
 // Texts close to a known name, and texts of no type at all: each is Other and kept as it stands.
 const QString unknownNames[] = {
-    u""_s,          u"Scene"_s,      u"SCENE"_s,     u" scene"_s,      u"scene "_s,    u"cast list"_s,
-    u"new act"_s,   u"end of act"_s, u"outline-4"_s, u"outline"_s,     u"flashback"_s, u"notes"_s,
-    u"sho"_s,       u"dialog"_s,     u"Cast-List"_s, u"sc\u00e8ne"_s,  u"scene\u0301"_s, u"\u2028"_s,
-    u"\U0001F3AC"_s, u"other"_s,
+    u""_s,           u"Scene"_s,      u"SCENE"_s,       u" scene"_s,    u"scene "_s,     u"cast list"_s, u"new act"_s,
+    u"end of act"_s, u"outline-4"_s,  u"outline"_s,     u"flashback"_s, u"notes"_s,      u"sho"_s,       u"dialog"_s,
+    u"Cast-List"_s,  u"sc\u00e8ne"_s, u"scene\u0301"_s, u"\u2028"_s,    u"\U0001F3AC"_s, u"other"_s,
 };
 
 QByteArray written(const ScreenplayElement& element)
@@ -122,8 +121,8 @@ TEST(ElementType, AnUnknownTypeTextIsKeptByteForByteThroughReadAndWrite)
         SCOPED_TRACE(stored.toStdString());
 
         const ScreenplayElement strict = readElement(stored);
-        const std::optional<ScreenplayElement> lenient
-            = ScreenplayElement::readLenient(*JsonReader::read(stored).value().as<JSONObject>());
+        const std::optional<ScreenplayElement> lenient =
+            ScreenplayElement::readLenient(*JsonReader::read(stored).value().as<JSONObject>());
 
         EXPECT_EQ(strict.type(), ElementType::Other);
         EXPECT_EQ(strict.typeName(), name);

@@ -28,8 +28,8 @@ TEST(ScreenplayScriptNoteAnchoring, GlobalRange)
         ScriptTextRange expected;
     };
     const Case cases[] = {
-        {anchored(11, 3, 5), {14, 5}},  {anchored(11, 50, 5), {20, 0}}, {anchored(10, 4, 100), {4, 6}},
-        {anchored(12, 0, 1), {20, 0}},  {anchored(10, -3, -2), {0, 0}},
+        {anchored(11, 3, 5), {14, 5}}, {anchored(11, 50, 5), {20, 0}}, {anchored(10, 4, 100), {4, 6}},
+        {anchored(12, 0, 1), {20, 0}}, {anchored(10, -3, -2), {0, 0}},
     };
     for (const Case& c : cases)
         EXPECT_EQ(ScreenplayScriptNoteAnchoring::globalRange(c.note, elements), c.expected);

@@ -176,8 +176,7 @@ TEST(ScreenplayScriptNote, LenientReaderMovesWrongKindsAsideAndWritesDefaults)
          object({{u"id"_s, u"n"_s}, {u"title"_s, u""_s}, {u"createdAt"_s, u"T0"_s}})},
         {"null resolved", object({{u"id"_s, u"n"_s}, {u"resolved"_s, nullptr}}), object({{u"resolved"_s, nullptr}}),
          object({{u"id"_s, u"n"_s}, {u"createdAt"_s, u"T0"_s}, {u"resolved"_s, false}})},
-        {"fractional element id", object({{u"id"_s, u"n"_s}, {u"elementId"_s, 3.5}}),
-         object({{u"elementId"_s, 3.5}}),
+        {"fractional element id", object({{u"id"_s, u"n"_s}, {u"elementId"_s, 3.5}}), object({{u"elementId"_s, 3.5}}),
          object({{u"id"_s, u"n"_s}, {u"elementId"_s, 1}, {u"createdAt"_s, u"T0"_s}})},
         {"element id beyond 2^53", object({{u"id"_s, u"n"_s}, {u"elementId"_s, 9007199254740992.0}}),
          object({{u"elementId"_s, 9007199254740992.0}}),
@@ -199,10 +198,8 @@ TEST(ScreenplayScriptNote, LenientReaderKeepsNonFiniteNumbersOut)
 {
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const double inf = std::numeric_limits<double>::infinity();
-    const JSONObject stored = object({{u"offset"_s, inf},
-                                      {u"extra"_s, JSONArray{1, nan}},
-                                      {u"kept"_s, 2},
-                                      {u"title"_s, u"Hi"_s}});
+    const JSONObject stored =
+        object({{u"offset"_s, inf}, {u"extra"_s, JSONArray{1, nan}}, {u"kept"_s, 2}, {u"title"_s, u"Hi"_s}});
 
     const ScreenplayScriptNote note = ScreenplayScriptNote::readLenient(stored, nan, u"T0"_s, now);
 
@@ -219,13 +216,21 @@ TEST(ScreenplayScriptNote, LenientReaderKeepsNonFiniteNumbersOut)
 TEST(ScreenplayScriptNote, NormalizedColors)
 {
     const std::pair<QString, QString> cases[] = {
-        {u"  #EB627B\n"_s, u"#eb627b"_s}, {u"eb627b"_s, u"#eb627b"_s},     {u"##eb627b"_s, u"#eb627b"_s},
-        {u"#FFFF00000000"_s, u"#ff0000"_s}, {u"#eb627"_s, u"#eb627b"_s},   {u"#ggg000"_s, u"#eb627b"_s},
-        {u"red"_s, u"#eb627b"_s},         {u""_s, u"#eb627b"_s},          {u"#12#34#56"_s, u"#123456"_s},
+        {u"  #EB627B\n"_s, u"#eb627b"_s},
+        {u"eb627b"_s, u"#eb627b"_s},
+        {u"##eb627b"_s, u"#eb627b"_s},
+        {u"#FFFF00000000"_s, u"#ff0000"_s},
+        {u"#eb627"_s, u"#eb627b"_s},
+        {u"#ggg000"_s, u"#eb627b"_s},
+        {u"red"_s, u"#eb627b"_s},
+        {u""_s, u"#eb627b"_s},
+        {u"#12#34#56"_s, u"#123456"_s},
         // Twelve characters that are not all hexadecimal digits are no colour: copied as they stand, they
         // would make a colour that is not one, which the next reading of the saved file turns into the
         // default.
-        {u"#ZZZZ00000000"_s, u"#eb627b"_s}, {u"#FFFF0000000G"_s, u"#eb627b"_s}, {u"#FFFF0000root"_s, u"#eb627b"_s},
+        {u"#ZZZZ00000000"_s, u"#eb627b"_s},
+        {u"#FFFF0000000G"_s, u"#eb627b"_s},
+        {u"#FFFF0000root"_s, u"#eb627b"_s},
     };
     for (const auto& [input, expected] : cases) {
         EXPECT_EQ(ScreenplayScriptNote::normalizedColor(input), expected) << input.toStdString();

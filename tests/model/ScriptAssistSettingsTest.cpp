@@ -83,7 +83,8 @@ TEST(ScriptAssistSettings, StoredListsAndTheirNormalForm)
     settings.setItems({u" int "_s, u"INT"_s, u""_s, u"\n"_s, u"ext."_s, u"Ext."_s}, ScriptAssistListKind::SceneIntros);
     EXPECT_EQ(settings.items(ScriptAssistListKind::SceneIntros), (QStringList{u"INT"_s, u"EXT."_s}));
 
-    settings.setItems({u"(V.O.)"_s, u"(cont\u2019d)"_s, u"( CONT'D )"_s, u"(o.s.)"_s}, ScriptAssistListKind::Extensions);
+    settings.setItems({u"(V.O.)"_s, u"(cont\u2019d)"_s, u"( CONT'D )"_s, u"(o.s.)"_s},
+                      ScriptAssistListKind::Extensions);
     EXPECT_EQ(settings.lists.value(u"extensions"_s), (QStringList{u"(V.O.)"_s, u"(O.S.)"_s}));
 
     // A decoded marker stays stored but is never handed out.
@@ -127,8 +128,7 @@ TEST(ScriptAssistSettings, ItemsLearnedFromTheScript)
         {ScriptAssistListKind::Extensions, {u"(V.O.)"_s, u"(WHISPERS)"_s}},
         {ScriptAssistListKind::SceneIntros, {u"INT"_s, u"EXT/INT"_s, u"EXT"_s}},
         {ScriptAssistListKind::Locations, {u"KITCHEN"_s, u"SELF"_s, u"DAY"_s, u"HOUSE"_s, u"ROAD"_s}},
-        {ScriptAssistListKind::Times,
-         {u"DAY - LATER"_s, u"STORAGE - DAY"_s, u"DAY"_s, u"NIGHT"_s}},
+        {ScriptAssistListKind::Times, {u"DAY - LATER"_s, u"STORAGE - DAY"_s, u"DAY"_s, u"NIGHT"_s}},
         {ScriptAssistListKind::Transitions, {u"CUT TO:"_s}},
     };
     for (const Case& c : cases)

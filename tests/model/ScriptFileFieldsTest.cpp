@@ -8,8 +8,7 @@ namespace {
 
 using FieldsRead = std::function<std::optional<ScriptFileError>(const ScriptFileFields&, const QString& key)>;
 
-template <typename T>
-std::optional<ScriptFileError> failureOf(const ScriptFileFields::Result<T>& result)
+template<typename T> std::optional<ScriptFileError> failureOf(const ScriptFileFields::Result<T>& result)
 {
     return result ? std::nullopt : std::optional<ScriptFileError>(result.error());
 }

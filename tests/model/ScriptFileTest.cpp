@@ -80,13 +80,18 @@ JSONObject element(const JSONObject& extra)
 TEST(ScriptFileReader, Refusals)
 {
     using Kind = ScriptFileError::Kind;
-    const JSONObject assist = object({{u"autoGuessNextCharacterName"_s, true}, {u"characterMatching"_s, true},
-                                      {u"listOrder"_s, u"custom"_s}, {u"lists"_s, JSONObject{}},
-                                      {u"matchingMode"_s, u"prefix"_s}, {u"sceneHeadingMatching"_s, true},
-                                      {u"sceneIntroSeparator"_s, u"."_s}, {u"showWindow"_s, true},
+    const JSONObject assist = object({{u"autoGuessNextCharacterName"_s, true},
+                                      {u"characterMatching"_s, true},
+                                      {u"listOrder"_s, u"custom"_s},
+                                      {u"lists"_s, JSONObject{}},
+                                      {u"matchingMode"_s, u"prefix"_s},
+                                      {u"sceneHeadingMatching"_s, true},
+                                      {u"sceneIntroSeparator"_s, u"."_s},
+                                      {u"showWindow"_s, true},
                                       {u"sortCharactersByDialogueCount"_s, true},
                                       {u"tabKeyTransitionsToCharacterExtension"_s, false},
-                                      {u"timeSeparator"_s, u"-"_s}, {u"transitionMatching"_s, true}});
+                                      {u"timeSeparator"_s, u"-"_s},
+                                      {u"transitionMatching"_s, true}});
     struct Case {
         const char* name;
         QByteArray bytes;
@@ -98,7 +103,10 @@ TEST(ScriptFileReader, Refusals)
         {"not an object", "[1, 2]", Kind::InvalidJSON, {}},
         {"empty", "", Kind::InvalidJSON, {}},
         {"deeply nested", QByteArray(100000, '[') + QByteArray(100000, ']'), Kind::InvalidJSON, {}},
-        {"number too large", bytesOf(minimalFile()).replace("\"version\" : 1", "\"version\" : 1e999"), Kind::InvalidJSON, {}},
+        {"number too large",
+         bytesOf(minimalFile()).replace("\"version\" : 1", "\"version\" : 1e999"),
+         Kind::InvalidJSON,
+         {}},
         {"missing version", bytesOf(without(minimalFile(), u"version"_s)), Kind::MissingKey, u"version"_s},
         {"version 2", bytesOf(with(minimalFile(), u"version"_s, 2)), Kind::CorruptFile, {}},
         {"fractional version", bytesOf(with(minimalFile(), u"version"_s, 1.5)), Kind::WrongType, u"version"_s},
@@ -108,11 +116,14 @@ TEST(ScriptFileReader, Refusals)
         {"missing title page", bytesOf(without(minimalFile(), u"titlePage"_s)), Kind::MissingKey, u"titlePage"_s},
         {"null beats", bytesOf(with(minimalFile(), u"beats"_s, nullptr)), Kind::MissingKey, u"beats"_s},
         {"meta of the wrong kind", bytesOf(with(minimalFile(), u"meta"_s, u"T"_s)), Kind::WrongType, u"meta"_s},
-        {"meta without title", bytesOf(with(minimalFile(), u"meta"_s, JSONObject{})), Kind::MissingKey, u"meta.title"_s},
-        {"stats of the wrong kind", bytesOf(with(minimalFile(), u"stats"_s, object({{u"pages"_s, u"1"_s}, {u"words"_s, 0}}))),
-         Kind::WrongType, u"stats.pages"_s},
+        {"meta without title", bytesOf(with(minimalFile(), u"meta"_s, JSONObject{})), Kind::MissingKey,
+         u"meta.title"_s},
+        {"stats of the wrong kind",
+         bytesOf(with(minimalFile(), u"stats"_s, object({{u"pages"_s, u"1"_s}, {u"words"_s, 0}}))), Kind::WrongType,
+         u"stats.pages"_s},
         {"element flag of the wrong kind",
-         bytesOf(with(minimalFile(), u"elements"_s, JSONArray{element({}), element(object({{u"omitted"_s, u"yes"_s}}))})),
+         bytesOf(
+             with(minimalFile(), u"elements"_s, JSONArray{element({}), element(object({{u"omitted"_s, u"yes"_s}}))})),
          Kind::WrongType, u"elements[1].omitted"_s},
         {"element that is not an object", bytesOf(with(minimalFile(), u"elements"_s, JSONArray{5})), Kind::WrongType,
          u"elements[0]"_s},
@@ -121,8 +132,9 @@ TEST(ScriptFileReader, Refusals)
         {"lineage entry without revision",
          bytesOf(with(minimalFile(), u"lineage"_s, JSONArray{object({{u"tag"_s, u"a"_s}})})), Kind::MissingKey,
          u"lineage[0].revision"_s},
-        {"Script Assist without showWindow", bytesOf(with(minimalFile(), u"scriptAssist"_s, without(assist, u"showWindow"_s))),
-         Kind::MissingKey, u"scriptAssist.showWindow"_s},
+        {"Script Assist without showWindow",
+         bytesOf(with(minimalFile(), u"scriptAssist"_s, without(assist, u"showWindow"_s))), Kind::MissingKey,
+         u"scriptAssist.showWindow"_s},
         {"Script Assist with an unknown order",
          bytesOf(with(minimalFile(), u"scriptAssist"_s, with(assist, u"listOrder"_s, u"frequency"_s))), Kind::WrongType,
          u"scriptAssist.listOrder"_s},
@@ -151,10 +163,10 @@ TEST(ScriptFileReader, AcceptsWhatItMayAccept)
         {"version written as 1.0", with(minimalFile(), u"version"_s, 1.0)},
         {"beat-board unit that is not a text", with(minimalFile(), u"beatBoardUnit"_s, 5)},
         {"null title page", with(minimalFile(), u"titlePage"_s, nullptr)},
-        {"null optional members", with(with(with(minimalFile(), u"documentSettings"_s, nullptr), u"lineage"_s, nullptr),
-                                        u"scriptAssist"_s, nullptr)},
-        {"repeated element ids",
-         with(minimalFile(), u"elements"_s, JSONArray{element({}), element({})})},
+        {"null optional members",
+         with(with(with(minimalFile(), u"documentSettings"_s, nullptr), u"lineage"_s, nullptr), u"scriptAssist"_s,
+              nullptr)},
+        {"repeated element ids", with(minimalFile(), u"elements"_s, JSONArray{element({}), element({})})},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -185,13 +197,16 @@ TEST(ScriptFileReader, Repairs)
               JSONValue(JSONArray{object({{u"id"_s, 4}, {u"x"_s, 208}, {u"y"_s, 320}}), object({{u"id"_s, 5}})}));
 
     const JSONArray notes = *writtenTree(model).value(u"notes"_s).as<JSONArray>();
-    EXPECT_EQ(notes[0], JSONValue(object({{u"id"_s, u"repaired-1"_s}, {u"body"_s, u"So\u2026"_s},
-                                          {u"createdAt"_s, u"2024-01-01T00:00:00Z"_s}})));
+    EXPECT_EQ(
+        notes[0],
+        JSONValue(object(
+            {{u"id"_s, u"repaired-1"_s}, {u"body"_s, u"So\u2026"_s}, {u"createdAt"_s, u"2024-01-01T00:00:00Z"_s}})));
 }
 
 TEST(ScriptFileReader, CardsThatNeedNoRepairStayAsTheyAre)
 {
-    const JSONArray cards{object({{u"id"_s, 1}, {u"x"_s, 24}, {u"y"_s, 36}}), object({{u"id"_s, u"b"_s}, {u"x"_s, 100}, {u"y"_s, 300}})};
+    const JSONArray cards{object({{u"id"_s, 1}, {u"x"_s, 24}, {u"y"_s, 36}}),
+                          object({{u"id"_s, u"b"_s}, {u"x"_s, 100}, {u"y"_s, 300}})};
 
     auto decoded = decode(with(minimalFile(), u"beats"_s, cards));
 
@@ -204,8 +219,10 @@ TEST(ScriptFileReader, RecordedUnitDecidesTheConversion)
 {
     const JSONArray cards{object({{u"id"_s, 1}, {u"x"_s, 500}, {u"y"_s, 2}})};
 
-    const QuirewellDocumentModel rem = decodedModel(with(with(minimalFile(), u"beats"_s, cards), u"beatBoardUnit"_s, u"rem"_s));
-    const QuirewellDocumentModel px = decodedModel(with(with(minimalFile(), u"beats"_s, cards), u"beatBoardUnit"_s, u"px"_s));
+    const QuirewellDocumentModel rem =
+        decodedModel(with(with(minimalFile(), u"beats"_s, cards), u"beatBoardUnit"_s, u"rem"_s));
+    const QuirewellDocumentModel px =
+        decodedModel(with(with(minimalFile(), u"beats"_s, cards), u"beatBoardUnit"_s, u"px"_s));
 
     EXPECT_EQ(rem.beats[0], JSONValue(object({{u"id"_s, 1}, {u"x"_s, 8000}, {u"y"_s, 32}})));
     EXPECT_EQ(px.beats[0], JSONValue(cards[0]));
@@ -257,7 +274,8 @@ TEST(ScriptFileWriter, OptionalMembers)
     EXPECT_EQ(writtenFull.value(u"lineage"_s), JSONValue(JSONArray{}));
     EXPECT_EQ(writtenFull.value(u"documentSettings"_s), JSONValue(JSONObject{}));
     EXPECT_EQ(writtenFull.value(u"scriptAssist"_s).as<JSONObject>()->size(), 12);
-    EXPECT_EQ(writtenFull.value(u"elements"_s).as<JSONArray>()->at(0).as<JSONObject>()->value(u"omitted"_s), JSONValue(false));
+    EXPECT_EQ(writtenFull.value(u"elements"_s).as<JSONArray>()->at(0).as<JSONObject>()->value(u"omitted"_s),
+              JSONValue(false));
     EXPECT_EQ(writtenFull.value(u"meta"_s), JSONValue(object({{u"title"_s, u"T"_s}})));
 }
 

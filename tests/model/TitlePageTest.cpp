@@ -97,8 +97,9 @@ TEST(QuirewellDocumentModel, TitlePageFieldsAndStyles)
         {u"title"_s, 5},
         {u"credit"_s, u"By"_s},
         {u"imageName"_s, u"a.png"_s},
-        {u"styles"_s, object({{u"credit"_s, object({{u"bold"_s, u"yes"_s}, {u"align"_s, 3}, {u"italic"_s, true},
-                                                     {u"color"_s, u"#000000"_s}})}})},
+        {u"styles"_s,
+         object({{u"credit"_s,
+                  object({{u"bold"_s, u"yes"_s}, {u"align"_s, 3}, {u"italic"_s, true}, {u"color"_s, u"#000000"_s}})}})},
     }));
 
     const QMap<QString, QString> fields = model.titlePageFields();
@@ -134,8 +135,8 @@ TEST(QuirewellDocumentModel, TitlePageFieldUpdates)
 
 TEST(QuirewellDocumentModel, TitlePageImageAndLayout)
 {
-    QuirewellDocumentModel model = withTitlePage(object({{u"imageLayout"_s, object({{u"x"_s, u"10"_s}, {u"width"_s, 1000}})},
-                                                         {u"keep"_s, true}}));
+    QuirewellDocumentModel model =
+        withTitlePage(object({{u"imageLayout"_s, object({{u"x"_s, u"10"_s}, {u"width"_s, 1000}})}, {u"keep"_s, true}}));
     EXPECT_EQ(model.titlePageImageLayout(), (NativeTitlePageImageLayout{306, 86, 612, 96}));
 
     model.updateTitlePageImage(u"data:image/png;base64,AA=="_s, u"a.png"_s);
@@ -152,30 +153,35 @@ TEST(QuirewellDocumentModel, TitlePageImageAndLayout)
 
 TEST(QuirewellDocumentModel, TitlePageStyleUpdateReplacesTheFieldStyleWhole)
 {
-    QuirewellDocumentModel model = withTitlePage(object({{u"styles"_s, object({{u"title"_s, object({{u"x"_s, 1}})},
-                                                                               {u"credit"_s, 2}})}}));
+    QuirewellDocumentModel model =
+        withTitlePage(object({{u"styles"_s, object({{u"title"_s, object({{u"x"_s, 1}})}, {u"credit"_s, 2}})}}));
 
     model.updateTitlePageStyle(u"title"_s, {TitlePageAlign::Left, false, u"#123456"_s, true, true, false});
 
     EXPECT_EQ(model.titlePage,
-              JSONValue(object({{u"styles"_s, object({{u"credit"_s, 2},
-                                                       {u"title"_s, object({{u"align"_s, u"left"_s}, {u"bold"_s, false},
-                                                                            {u"color"_s, u"#123456"_s}, {u"italic"_s, true},
-                                                                            {u"strike"_s, true}, {u"underline"_s, false}})}})}})));
+              JSONValue(object({{u"styles"_s,
+                                 object({{u"credit"_s, 2},
+                                         {u"title"_s,
+                                          object({{u"align"_s, u"left"_s},
+                                                  {u"bold"_s, false},
+                                                  {u"color"_s, u"#123456"_s},
+                                                  {u"italic"_s, true},
+                                                  {u"strike"_s, true},
+                                                  {u"underline"_s, false}})}})}})));
 }
 
 // Every stored alignment, and texts outside the set: each reads as its value and is written back as it came.
 TEST(QuirewellDocumentModel, EveryTitlePageAlignmentReadsAsItsValueAndIsWrittenBackAsItCame)
 {
     const std::pair<QString, TitlePageAlign> cases[] = {
-        {u"left"_s, TitlePageAlign::Left},      {u"center"_s, TitlePageAlign::Center},
-        {u"right"_s, TitlePageAlign::Right},    {u"justify"_s, TitlePageAlign::Justify},
-        {u"middle"_s, TitlePageAlign::Other},   {u"Center"_s, TitlePageAlign::Other},
+        {u"left"_s, TitlePageAlign::Left},    {u"center"_s, TitlePageAlign::Center},
+        {u"right"_s, TitlePageAlign::Right},  {u"justify"_s, TitlePageAlign::Justify},
+        {u"middle"_s, TitlePageAlign::Other}, {u"Center"_s, TitlePageAlign::Other},
         {u""_s, TitlePageAlign::Other},
     };
     for (const auto& [text, align] : cases) {
-        QuirewellDocumentModel model
-            = withTitlePage(object({{u"styles"_s, object({{u"title"_s, object({{u"align"_s, text}})}})}}));
+        QuirewellDocumentModel model =
+            withTitlePage(object({{u"styles"_s, object({{u"title"_s, object({{u"align"_s, text}})}})}}));
 
         const NativeTitlePageStyle style = model.titlePageStyle(u"title"_s);
         model.updateTitlePageStyle(u"title"_s, style);
@@ -202,9 +208,12 @@ TEST(NativeTitlePageImageLayout, ClampedToPage)
 
 TEST(QuirewellDocumentModel, SceneColorsReadEverySpellingOfAnId)
 {
-    const QuirewellDocumentModel model = withSceneColors(object({{u"12"_s, u"#aabbcc"_s}, {u"+7"_s, u"#010203"_s},
-                                                                 {u"abc"_s, u"#ffffff"_s}, {u"3"_s, 4},
-                                                                 {u""_s, u"#000000"_s}, {u"-2"_s, u"#222222"_s},
+    const QuirewellDocumentModel model = withSceneColors(object({{u"12"_s, u"#aabbcc"_s},
+                                                                 {u"+7"_s, u"#010203"_s},
+                                                                 {u"abc"_s, u"#ffffff"_s},
+                                                                 {u"3"_s, 4},
+                                                                 {u""_s, u"#000000"_s},
+                                                                 {u"-2"_s, u"#222222"_s},
                                                                  {u"99999999999999999999"_s, u"#333333"_s}}));
 
     EXPECT_EQ(model.sceneColors(), (QMap<qint64, QString>{{12, u"#aabbcc"_s}, {7, u"#010203"_s}, {-2, u"#222222"_s}}));
@@ -213,8 +222,8 @@ TEST(QuirewellDocumentModel, SceneColorsReadEverySpellingOfAnId)
 
 TEST(QuirewellDocumentModel, SceneColorUpdatesReplaceEverySpellingOfTheId)
 {
-    QuirewellDocumentModel cleared = withSceneColors(object({{u"7"_s, u"#a"_s}, {u"+7"_s, u"#b"_s}, {u"007"_s, u"#c"_s},
-                                                             {u"8"_s, u"#d"_s}}));
+    QuirewellDocumentModel cleared =
+        withSceneColors(object({{u"7"_s, u"#a"_s}, {u"+7"_s, u"#b"_s}, {u"007"_s, u"#c"_s}, {u"8"_s, u"#d"_s}}));
     QuirewellDocumentModel set = withSceneColors(object({{u"+7"_s, u"#b"_s}}));
 
     cleared.updateSceneColor(7, std::nullopt);

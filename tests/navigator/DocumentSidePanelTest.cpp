@@ -159,9 +159,10 @@ TEST(SidePanelPaneTest, AScrollingPaneFillsTheHeightBelowTheTabsAndCutsNothingIt
     column->addStretch(1);
     analysis->setWidget(findings);
     std::optional<InspectorPane> pane = InspectorPane::Analysis;
-    DocumentSidePanel panel(
-        SidePanelBinding<std::optional<InspectorPane>>{[&] { return pane; }, [&](std::optional<InspectorPane> p) { pane = p; }},
-        SidePanelBinding<double>{[] { return 340.0; }, [](double) {}}, false, true, analysis, new QWidget);
+    DocumentSidePanel panel(SidePanelBinding<std::optional<InspectorPane>>{
+                                [&] { return pane; }, [&](std::optional<InspectorPane> p) { pane = p; }},
+                            SidePanelBinding<double>{[] { return 340.0; }, [](double) {}}, false, true, analysis,
+                            new QWidget);
     panel.resize(341, 760);
     panel.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel));

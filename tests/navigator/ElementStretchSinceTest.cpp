@@ -10,7 +10,8 @@ namespace {
 using Elements = QList<ScreenplayElement>;
 
 // Whether `stretch` keeps only elements that are the same in `read` and `now`.
-::testing::AssertionResult keepsOnlyTheSame(const ElementStretchSince& stretch, const Elements& read, const Elements& now)
+::testing::AssertionResult keepsOnlyTheSame(const ElementStretchSince& stretch, const Elements& read,
+                                            const Elements& now)
 {
     if (stretch.countRead() != read.size() || stretch.count() != now.size())
         return ::testing::AssertionFailure() << "counts " << stretch.countRead() << "/" << stretch.count();
@@ -43,7 +44,8 @@ TEST(ElementStretchSince, ARunOfSplicesKeepsOnlyWhatTheListReadAndTheListNowShar
             SCOPED_TRACE(edits[i].what);
             Elements next = now;
             edits[i].apply(next);
-            const ElementSplice splice = ElementSplice::between(ScreenplayElementList(now), ScreenplayElementList(next));
+            const ElementSplice splice =
+                ElementSplice::between(ScreenplayElementList(now), ScreenplayElementList(next));
             stretch.take(splice);
             now = next;
             ASSERT_TRUE(stretch.known());
@@ -56,7 +58,8 @@ TEST(ElementStretchSince, ARunOfSplicesKeepsOnlyWhatTheListReadAndTheListNowShar
 
 TEST(ElementStretchSince, ASpliceThatDoesNotFitLeavesTheStretchUnknownUntilTheListIsReadAgain)
 {
-    const Elements read = elementsOf({{u"scene"_s, u"INT. HALL"_s}, {u"action"_s, u"Rain."_s}, {u"action"_s, u"Door."_s}});
+    const Elements read =
+        elementsOf({{u"scene"_s, u"INT. HALL"_s}, {u"action"_s, u"Rain."_s}, {u"action"_s, u"Door."_s}});
     Elements now = read;
     now.removeAt(1);
     ElementStretchSince stretch(read.size());

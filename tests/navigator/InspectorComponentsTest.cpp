@@ -150,12 +150,11 @@ TEST(InspectorComponentsTest, SavesAPictureOfTheSidePanel)
     column->setContentsMargins(14, 14, 14, 14);
     column->setSpacing(14);
     column->addWidget(new InspectorSummary(u"Reading the draft for pacing and continuity."_s));
-    column->addWidget(new InspectorSection(u"Findings"_s, u"Findings arrive as the service reads each scene."_s,
-                                           loading));
+    column->addWidget(
+        new InspectorSection(u"Findings"_s, u"Findings arrive as the service reads each scene."_s, loading));
     auto* actions = new QPushButton(u"Try Again"_s);
     column->addWidget(new InspectorMessage(u"text.magnifyingglass"_s, u"One scene could not be read"_s,
-                                           u"The service stopped before the last scene. Nothing was lost."_s,
-                                           actions));
+                                           u"The service stopped before the last scene. Nothing was lost."_s, actions));
     column->addStretch(1);
 
     std::optional<InspectorPane> pane = InspectorPane::Analysis;

@@ -20,8 +20,8 @@ protected:
 TEST_F(NativeIntelligenceInsightSourceTest, DuplicateLocationsFollowTheSwitch)
 {
     auto document = makeDocument(elementsOf({
-        {u"scene"_s, u"EXT. BEACH - DAY"_s},     // 1
-        {u"action"_s, u"Gulls."_s},              // 2
+        {u"scene"_s, u"EXT. BEACH - DAY"_s},       // 1
+        {u"action"_s, u"Gulls."_s},                // 2
         {u"scene"_s, u"EXT. THE BEACH - NIGHT"_s}, // 3
     }));
     NavigatorWindowModel::Services services;

@@ -116,26 +116,26 @@ TEST(NativeScreenplayAnalysisTest, ScenesCarryHeadingPreviewWordsAndPositions)
 TEST(NativeScreenplayAnalysisTest, CharactersCountCuesDialogueAndScenes)
 {
     const QList<ScreenplayElement> elements = script({
-        {u"character"_s, u"ANNA"_s},                // 1: before the first scene
-        {u"dialogue"_s, u"Hello."_s},               // 2
-        {u"scene"_s, u"INT. KITCHEN - NIGHT"_s},    // 3
-        {u"character"_s, u"anna (V.O.)"_s},         // 4
-        {u"parenthetical"_s, u"(quietly)"_s},       // 5
-        {u"dialogue"_s, u"One two three."_s},       // 6
-        {u"dialogue"_s, u"Four five."_s},           // 7
-        {u"action"_s, u"She sits."_s},              // 8
-        {u"dialogue"_s, u"Not hers."_s},            // 9: after an action, no block
-        {u"character"_s, u"BEN"_s},                 // 10
-        {u"parenthetical"_s, u"(beat)"_s},          // 11: a cue with only a parenthetical
-        {u"character"_s, u"BEN (O.S.)"_s},          // 12
-        {u"dialogue"_s, u"  \n "_s},                // 13: blank dialogue counts nothing
-        {u"scene"_s, u"INT. KITCHEN - NIGHT"_s},    // 14: same heading text, same scene
-        {u"character"_s, u"ANNA (CONT'D)"_s},       // 15
-        {u"dialogue"_s, u"Again."_s},               // 16
-        {u"character"_s, u"(V.O.)"_s},              // 17: no name, not counted
-        {u"dialogue"_s, u"Who?"_s},                 // 18
-        {u"scene"_s, u"EXT. YARD"_s},               // 19
-        {u"character"_s, u"ANNA"_s},                // 20: a cue at the end
+        {u"character"_s, u"ANNA"_s},             // 1: before the first scene
+        {u"dialogue"_s, u"Hello."_s},            // 2
+        {u"scene"_s, u"INT. KITCHEN - NIGHT"_s}, // 3
+        {u"character"_s, u"anna (V.O.)"_s},      // 4
+        {u"parenthetical"_s, u"(quietly)"_s},    // 5
+        {u"dialogue"_s, u"One two three."_s},    // 6
+        {u"dialogue"_s, u"Four five."_s},        // 7
+        {u"action"_s, u"She sits."_s},           // 8
+        {u"dialogue"_s, u"Not hers."_s},         // 9: after an action, no block
+        {u"character"_s, u"BEN"_s},              // 10
+        {u"parenthetical"_s, u"(beat)"_s},       // 11: a cue with only a parenthetical
+        {u"character"_s, u"BEN (O.S.)"_s},       // 12
+        {u"dialogue"_s, u"  \n "_s},             // 13: blank dialogue counts nothing
+        {u"scene"_s, u"INT. KITCHEN - NIGHT"_s}, // 14: same heading text, same scene
+        {u"character"_s, u"ANNA (CONT'D)"_s},    // 15
+        {u"dialogue"_s, u"Again."_s},            // 16
+        {u"character"_s, u"(V.O.)"_s},           // 17: no name, not counted
+        {u"dialogue"_s, u"Who?"_s},              // 18
+        {u"scene"_s, u"EXT. YARD"_s},            // 19
+        {u"character"_s, u"ANNA"_s},             // 20: a cue at the end
     });
     const NativeScreenplayAnalysis analysis = NativeScreenplayAnalysis::analyze(elements);
     ASSERT_EQ(analysis.characters.size(), 2);

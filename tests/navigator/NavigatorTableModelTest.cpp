@@ -42,9 +42,10 @@ TEST(NavigatorTableModel, TheFirstRowNamesTheColumnsAndBodyRowsCarryTheirTargets
     const QList<NavigatorColumnDefinition>& columns = NavigatorColumnLayout::notes();
     const QColor blue(0x3a, 0x7b, 0xd5);
 
-    model.setContent(NavigatorTab::notes, columns,
-                     {Row{{u"Too neat?"_s, u"4"_s}, 4, blue}, Row{{u"Does the count change?"_s, u"9"_s}, 9, std::nullopt}},
-                     std::nullopt, header);
+    model.setContent(
+        NavigatorTab::notes, columns,
+        {Row{{u"Too neat?"_s, u"4"_s}, 4, blue}, Row{{u"Does the count change?"_s, u"9"_s}, 9, std::nullopt}},
+        std::nullopt, header);
 
     ASSERT_EQ(model.rowCount(), 3);
     ASSERT_EQ(model.columnCount(), columns.size());
@@ -169,11 +170,10 @@ TEST(NavigatorTableModel, AnotherTableOrAMessageComingOrGoingResetsIt)
     EXPECT_EQ(log.take(), QStringList{u"reset"_s});
     EXPECT_EQ(column(model, 0), (QStringList{u"Character"_s, u"MARA"_s}));
 
-    model.setContent(NavigatorTab::worthALook, NavigatorColumnLayout::worthALook(), {}, u"Insights are off."_s,
-                     header);
+    model.setContent(NavigatorTab::worthALook, NavigatorColumnLayout::worthALook(), {}, u"Insights are off."_s, header);
     EXPECT_EQ(log.take(), QStringList{u"reset"_s});
-    model.setContent(NavigatorTab::worthALook, NavigatorColumnLayout::worthALook(), {},
-                     u"Nothing to flag right now."_s, header);
+    model.setContent(NavigatorTab::worthALook, NavigatorColumnLayout::worthALook(), {}, u"Nothing to flag right now."_s,
+                     header);
     EXPECT_EQ(log.take(), QStringList{u"changed 1-1 columns 0-2"_s}) << "another message is the same row";
     model.setContent(NavigatorTab::worthALook, NavigatorColumnLayout::worthALook(),
                      {Row{{u"a"_s, u"b"_s, u"c"_s}, {}, {}}}, std::nullopt, header);

@@ -63,8 +63,7 @@ protected:
     }
 
     // Lets the quarter-second wait pass and the background analysis arrive.
-    template <typename Condition>
-    void settle(Condition condition)
+    template<typename Condition> void settle(Condition condition)
     {
         m_clock->advance(0.25);
         EXPECT_TRUE(QTest::qWaitFor(condition, 10'000));

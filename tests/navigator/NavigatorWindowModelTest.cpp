@@ -50,22 +50,23 @@ protected:
 };
 
 const QList<ScreenplayElement> harbour = elementsOf({
-    {u"scene"_s, u"INT. KITCHEN - NIGHT"_s},     // 1
-    {u"action"_s, u"Rain on the window."_s},     // 2
-    {u"character"_s, u"MARA (V.O.)"_s},          // 3
-    {u"dialogue"_s, u"Who's there?"_s},          // 4
-    {u"scene"_s, u"ext. harbour - day"_s},       // 5
-    {u"character"_s, u"TOMAS"_s},                // 6
-    {u"note"_s, u"Check the tide tables"_s},     // 7
+    {u"scene"_s, u"INT. KITCHEN - NIGHT"_s},      // 1
+    {u"action"_s, u"Rain on the window."_s},      // 2
+    {u"character"_s, u"MARA (V.O.)"_s},           // 3
+    {u"dialogue"_s, u"Who's there?"_s},           // 4
+    {u"scene"_s, u"ext. harbour - day"_s},        // 5
+    {u"character"_s, u"TOMAS"_s},                 // 6
+    {u"note"_s, u"Check the tide tables"_s},      // 7
     {u"scene"_s, u"EXT. PRINTING HOUSE - DAY"_s}, // 8
-    {u"character"_s, u"MARA"_s},                 // 9
-    {u"dialogue"_s, u"Again."_s},                // 10
+    {u"character"_s, u"MARA"_s},                  // 9
+    {u"dialogue"_s, u"Again."_s},                 // 10
 });
 
 TEST_F(NavigatorWindowModelTest, TablesListTheAnalysisInTheirColumns)
 {
-    auto document = makeDocument(harbour, {scriptNote(u"n1"_s, 6, u""_s, u"Tomas should hesitate"_s, u"00FF00"_s),
-                                           scriptNote(u"n2"_s, 9, u""_s, u""_s, u"not a colour"_s)});
+    auto document = makeDocument(harbour,
+                                 {scriptNote(u"n1"_s, 6, u""_s, u"Tomas should hesitate"_s, u"00FF00"_s),
+                                  scriptNote(u"n2"_s, 9, u""_s, u""_s, u"not a colour"_s)});
     auto model = makeModel(*document);
     EXPECT_EQ(model->tab(), NavigatorTab::scenes);
 
@@ -76,8 +77,7 @@ TEST_F(NavigatorWindowModelTest, TablesListTheAnalysisInTheirColumns)
 
     const QList<NavigatorWindowModel::Row> characters = model->characterRows();
     ASSERT_EQ(characters.size(), 2);
-    EXPECT_EQ(characters[0].cells,
-              (QStringList{u"MARA"_s, u"2"_s, u"2"_s, u"2"_s, u"3"_s, u"2/2"_s, u"(V.O.)"_s}));
+    EXPECT_EQ(characters[0].cells, (QStringList{u"MARA"_s, u"2"_s, u"2"_s, u"2"_s, u"3"_s, u"2/2"_s, u"(V.O.)"_s}));
     EXPECT_EQ(characters[0].target, 3);
     EXPECT_EQ(characters[1].cells, (QStringList{u"TOMAS"_s, u"1"_s, u"0"_s, u"0"_s, u"0"_s, u"0/1"_s, u""_s}));
 
@@ -126,8 +126,10 @@ TEST_F(NavigatorWindowModelTest, SearchNarrowsEachTableByItsOwnTexts)
         QList<QString> notes;
     };
     const Case cases[] = {
-        {u""_s, {u"INT. KITCHEN - NIGHT"_s, u"ext. harbour - day"_s, u"EXT. PRINTING HOUSE - DAY"_s},
-         {u"MARA"_s, u"TOMAS"_s}, {u"Pacing"_s, u"Check the tide tables"_s}},
+        {u""_s,
+         {u"INT. KITCHEN - NIGHT"_s, u"ext. harbour - day"_s, u"EXT. PRINTING HOUSE - DAY"_s},
+         {u"MARA"_s, u"TOMAS"_s},
+         {u"Pacing"_s, u"Check the tide tables"_s}},
         // INT in any case, within words too; character names only in the Characters tab.
         {u"int"_s, {u"INT. KITCHEN - NIGHT"_s, u"EXT. PRINTING HOUSE - DAY"_s}, {}, {}},
         {u"mara"_s, {}, {u"MARA"_s}, {}},
@@ -136,7 +138,9 @@ TEST_F(NavigatorWindowModelTest, SearchNarrowsEachTableByItsOwnTexts)
         {u"tide"_s, {}, {}, {u"Check the tide tables"_s}},
         // Spaces are a query too: only texts holding that run of spaces stay.
         {u"  "_s, {}, {}, {}},
-        {u" "_s, {u"INT. KITCHEN - NIGHT"_s, u"ext. harbour - day"_s, u"EXT. PRINTING HOUSE - DAY"_s}, {},
+        {u" "_s,
+         {u"INT. KITCHEN - NIGHT"_s, u"ext. harbour - day"_s, u"EXT. PRINTING HOUSE - DAY"_s},
+         {},
          {u"Pacing"_s, u"Check the tide tables"_s}},
     };
     for (const Case& c : cases) {
@@ -311,7 +315,8 @@ TEST(NavigatorPageEstimatesTest, AForcedBreakStartsTheNextPage)
          {{1, u"scene"_s}, {2, u"scene"_s, true}, {3, u"scene"_s, true}, {4, u"action"_s}},
          {{2, 2}, {3, 3}, {4, 3}}},
         // 54 lines fill page 1 exactly: the next element is at the top of page 2 already.
-        {"AfterAFullPage", filler(54, 100) + QList<PagedElement>{{1, u"scene"_s, true}, {2, u"action"_s}},
+        {"AfterAFullPage",
+         filler(54, 100) + QList<PagedElement>{{1, u"scene"_s, true}, {2, u"action"_s}},
          {{1, 2}, {2, 2}}},
         // The page a break leaves empty counts: 53 lines on page 2 keep what follows there.
         {"LaterPagesCountFromTheBreak",
@@ -331,8 +336,8 @@ TEST(NavigatorPageEstimatesTest, AForcedBreakStartsTheNextPage)
 // Setting or clearing a break on one element moves the pages of everything after it.
 TEST(NavigatorPageEstimatesTest, ABreakSetOrClearedMovesTheElementsAfterIt)
 {
-    QList<ScreenplayElement> elements
-        = pagedElements({{1, u"scene"_s}, {2, u"action"_s}, {3, u"scene"_s}, {4, u"action"_s}});
+    QList<ScreenplayElement> elements =
+        pagedElements({{1, u"scene"_s}, {2, u"action"_s}, {3, u"scene"_s}, {4, u"action"_s}});
     NavigatorPageEstimates pages;
     pages.update(elements);
     EXPECT_EQ(pages.page(4), 1);
@@ -394,7 +399,11 @@ TEST(NavigatorPageEstimatesTest, EditsGiveTheFreshPagesAndSayWhetherAnyMoved)
         {"AnElementInserted", [](auto& e) { e.insert(10, ScreenplayElement(900, u"action"_s, u"New."_s)); }, true},
         {"AnElementRemoved", [](auto& e) { e.removeAt(10); }, true},
         {"TwoRemovedOneInserted",
-         [](auto& e) { e.remove(200, 2); e.insert(200, ScreenplayElement(901, u"action"_s, u"One."_s)); }, true},
+         [](auto& e) {
+             e.remove(200, 2);
+             e.insert(200, ScreenplayElement(901, u"action"_s, u"One."_s));
+         },
+         true},
         {"AForcedBreak", [](auto& e) { e[400].setPageBreakBefore(true); }, true},
         {"TheLastElementLonger", [](auto& e) { e.last().setText(e.last().text() + QString(70, u'y')); }, false},
         {"TheFirstElementRetyped", [](auto& e) { e[0].setText(u"INT. HALL - DAY"_s); }, false},
@@ -495,9 +504,11 @@ TEST_F(NavigatorWindowModelTest, SceneRowsAfterEachEditReadAsAWholeAnalysisGives
         {"a letter in a heading", [](auto& s) { s[300].setText(s[300].text() + u"X"_s); }},
         {"a word in an action", [](auto& s) { s[401].setText(s[401].text() + u" more"_s); }},
         {"an action long enough to move pages", [](auto& s) { s[41].setText(u"word "_s.repeated(900)); }},
-        {"a scene put in", [&](auto& s) { s.insert(250, ScreenplayElement(++id, u"scene"_s, u"EXT. ATTIC - NIGHT"_s)); }},
+        {"a scene put in",
+         [&](auto& s) { s.insert(250, ScreenplayElement(++id, u"scene"_s, u"EXT. ATTIC - NIGHT"_s)); }},
         {"a scene taken away", [](auto& s) { s.removeAt(120); }},
-        {"a time in two headings far apart", [](auto& s) {
+        {"a time in two headings far apart",
+         [](auto& s) {
              s[2].setText(u"INT. ROOM 1 - NIGHT"_s);
              s[550].setText(u"INT. ROOM 275 - NIGHT"_s);
          }},
@@ -543,8 +554,8 @@ TEST_F(NavigatorWindowModelTest, EachChangeOfTheScriptShowsAsANavigatorMadeAfres
         auto freshModel = makeModel(*fresh);
         for (const ScreenplayElement& element : document->model().elements)
             ASSERT_EQ(model->page(element.id()), freshModel->page(element.id())) << element.id();
-        for (NavigatorTab tab : {NavigatorTab::scenes, NavigatorTab::characters, NavigatorTab::locations,
-                                 NavigatorTab::notes})
+        for (NavigatorTab tab :
+             {NavigatorTab::scenes, NavigatorTab::characters, NavigatorTab::locations, NavigatorTab::notes})
             ASSERT_EQ(model->rows(tab), freshModel->rows(tab)) << NavigatorTabs::label(tab).toStdString();
     }
 }
@@ -566,7 +577,8 @@ TEST_F(NavigatorWindowModelTest, AChangeOfAnotherPartThanTheElementsAndNotesChan
         {"a board card", [&] { document->cards().addBeat(u"Turn"_s, u"beat"_s, 10.0, 20.0); }},
         {"a scene colour", [&] { document->settings().updateSceneColor(1, u"red"_s); }},
         {"a first share running", [&] { document->freezes().setShareProgress(NativeShareProgress::sharing()); }},
-        {"the share's message", [&] { document->freezes().setShareProgress(NativeShareProgress::withMessage(u"Shared."_s)); }},
+        {"the share's message",
+         [&] { document->freezes().setShareProgress(NativeShareProgress::withMessage(u"Shared."_s)); }},
     };
     for (const auto& [what, make] : others) {
         SCOPED_TRACE(what);

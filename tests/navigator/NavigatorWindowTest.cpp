@@ -24,8 +24,7 @@ protected:
     // Shows the document's navigator window as its script window does: the one it keeps, or a new one.
     NavigatorWindow* show(ScreenplayDocument& document)
     {
-        auto* window
-            = qobject_cast<NavigatorWindow*>(document.windows().reading(ScriptWindows::Reading::Navigator));
+        auto* window = qobject_cast<NavigatorWindow*>(document.windows().reading(ScriptWindows::Reading::Navigator));
         if (!window) {
             NavigatorWindowModel::Services services;
             services.goToElement = [this](ScreenplayDocument*, qint64 id) { jumps.append(id); };
@@ -385,7 +384,8 @@ TEST_F(NavigatorWindowTest, AScreenReaderHearsAWindowAndNamedColumns)
     QAccessibleInterface* shown = QAccessible::queryAccessibleInterface(window);
     ASSERT_TRUE(shown);
     EXPECT_EQ(shown->role(), QAccessible::Window) << "a window, not a filler";
-    EXPECT_TRUE(shown->text(QAccessible::Name).startsWith(u"Navigator — "_s)) << shown->text(QAccessible::Name).toStdString();
+    EXPECT_TRUE(shown->text(QAccessible::Name).startsWith(u"Navigator — "_s))
+        << shown->text(QAccessible::Name).toStdString();
 
     QAccessibleInterface* table = QAccessible::queryAccessibleInterface(window->view()->table());
     ASSERT_TRUE(table && table->tableInterface());
@@ -399,7 +399,8 @@ TEST_F(NavigatorWindowTest, AScreenReaderHearsAWindowAndNamedColumns)
     window->model()->setTab(NavigatorTab::characters);
     EXPECT_EQ(columns().value(0), u"Character"_s);
     EXPECT_EQ(columns().value(6), u"Extensions"_s);
-    EXPECT_FALSE(window->view()->table()->horizontalHeader()->isVisible()) << "the header row stays the table's first row";
+    EXPECT_FALSE(window->view()->table()->horizontalHeader()->isVisible())
+        << "the header row stays the table's first row";
 
     // The search field's clear button is named as the find bar's are.
     QLineEdit* search = window->view()->searchField();

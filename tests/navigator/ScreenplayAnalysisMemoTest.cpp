@@ -47,12 +47,12 @@ TEST(ScreenplayAnalysisMemoTest, ALetterChangesTheAnalysisAroundIt)
     const struct {
         const char* type;
         bool patched;
-    } cases[] = {{"action", true}, {"dialogue", true}, {"parenthetical", true},
+    } cases[] = {{"action", true}, {"dialogue", true},  {"parenthetical", true},
                  {"scene", true},  {"character", true}, {"note", false}};
     for (const auto& each : cases) {
         SCOPED_TRACE(each.type);
-        const qsizetype typed
-            = ScriptEditCases::firstOfType(elements, QString::fromLatin1(each.type), elements.size() / 2);
+        const qsizetype typed =
+            ScriptEditCases::firstOfType(elements, QString::fromLatin1(each.type), elements.size() / 2);
         ASSERT_EQ(elements[typed].typeName(), QString::fromLatin1(each.type));
         elements[typed].setText(elements[typed].text() + u"s"_s);
         EXPECT_EQ(memo.analyze(elements), NativeScreenplayAnalysis::analyze(elements));

@@ -43,13 +43,14 @@ TEST(Collator, CaseSensitiveCollatorTellsCaseApart)
 
 TEST(Collator, SortsTitlesAsPeopleExpect)
 {
-    QStringList titles{QStringLiteral("Scene 10"), QStringLiteral("scene 2"), QStringLiteral("Act 1"),
-                       QStringLiteral("Scene 1"), QStringLiteral("\u00C9pilogue"), QStringLiteral("Zebra")};
+    QStringList titles{QStringLiteral("Scene 10"), QStringLiteral("scene 2"),       QStringLiteral("Act 1"),
+                       QStringLiteral("Scene 1"),  QStringLiteral("\u00C9pilogue"), QStringLiteral("Zebra")};
 
     std::stable_sort(titles.begin(), titles.end(), Collator(Qt::CaseInsensitive, "en"));
 
-    EXPECT_EQ(titles, (QStringList{QStringLiteral("Act 1"), QStringLiteral("\u00C9pilogue"), QStringLiteral("Scene 1"),
-                                   QStringLiteral("scene 2"), QStringLiteral("Scene 10"), QStringLiteral("Zebra")}));
+    EXPECT_EQ(titles,
+              (QStringList{QStringLiteral("Act 1"), QStringLiteral("\u00C9pilogue"), QStringLiteral("Scene 1"),
+                           QStringLiteral("scene 2"), QStringLiteral("Scene 10"), QStringLiteral("Zebra")}));
 }
 
 TEST(Collator, CLocaleCollatesAsRootNotPosix)

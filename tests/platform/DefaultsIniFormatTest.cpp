@@ -60,7 +60,10 @@ TEST(DefaultsIniFormat, WritesTheTextQSettingsWritesAndReadsItBack)
         {"comma, semicolon and equals", {{u"key"_s, u"a, b; c=d"_s}}},
         {"spaces at either end", {{u"key"_s, u" padded "_s}}},
         {"quotes and backslashes", {{u"key"_s, uR"(say "hi" \ there)"_s}}},
-        {"lines, tabs and control characters", {{u"key"_s, u"one\ntwo\tthree\r\x01\x02" "4"_s}}},
+        {"lines, tabs and control characters",
+         {{u"key"_s,
+           u"one\ntwo\tthree\r\x01\x02"
+           "4"_s}}},
         {"unicode", {{u"key"_s, u"Scène “one” – 🎬"_s}}},
         {"starts with @", {{u"key"_s, u"@ByteArray(not really)"_s}}},
         {"nul inside", {{u"key"_s, QString(u"a\0b"_s)}}},
@@ -73,8 +76,12 @@ TEST(DefaultsIniFormat, WritesTheTextQSettingsWritesAndReadsItBack)
         {"a note naming a file", {{u"key"_s, QVariantMap{{u"valueFile"_s, u"quirewell.stats"_s}}}}},
         {"a time", {{u"key"_s, QDateTime(QDate(2026, 12, 30), QTime(11, 5), Qt::UTC)}}},
         {"keys that need escaping", {{u"a key %with 100%"_s, u"1"_s}, {u"clé"_s, u"2"_s}, {u"键"_s, u"3"_s}}},
-        {"sections", {{u"first"_s, u"1"_s}, {u"General/x"_s, u"2"_s}, {u"group/inner/deep"_s, u"3"_s},
-                      {u"group/plain"_s, u"4"_s}, {u"zone/y"_s, u"5"_s}}},
+        {"sections",
+         {{u"first"_s, u"1"_s},
+          {u"General/x"_s, u"2"_s},
+          {u"group/inner/deep"_s, u"3"_s},
+          {u"group/plain"_s, u"4"_s},
+          {u"zone/y"_s, u"5"_s}}},
     };
     const QTemporaryDir folder;
     for (const IniCase& c : cases) {

@@ -259,7 +259,9 @@ int modeOf(const QString& path)
 // Lets every process on the machine read what is created while it lives, as a careless umask would.
 class OpenUmask {
 public:
-    OpenUmask() : m_previous(::umask(0)) {}
+    OpenUmask()
+        : m_previous(::umask(0))
+    {}
     ~OpenUmask() { ::umask(m_previous); }
 
 private:
@@ -519,11 +521,13 @@ TEST_F(DefaultsTest, AWriteTheDiskRefusesLeavesTheFileWholeSaysWhyAndGoesOnOnceS
         EXPECT_EQ(fileText(), before) << "the defaults file is not what it was";
         ASSERT_TRUE(defaults.unsavedReason());
         EXPECT_EQ(defaults.unsavedReason()->refusal, DiskRefusal::NoSpace);
-        EXPECT_EQ(defaults.unsavedReason()->message(), QStringLiteral("There isn't enough space on the disk to save “defaults.ini”."));
+        EXPECT_EQ(defaults.unsavedReason()->message(),
+                  QStringLiteral("There isn't enough space on the disk to save “defaults.ini”."));
         EXPECT_EQ(told.size(), 1);
         EXPECT_EQ(defaults.stringListValue(recent), longer);
         EXPECT_EQ(defaults.boolValue(flag), true);
-        EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("defaults.ini")})
+        EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden),
+                  QStringList{QStringLiteral("defaults.ini")})
             << "a temporary file was left";
     }
 
@@ -556,7 +560,8 @@ TEST_F(DefaultsTest, AWriteIntoAReadOnlyFolderSaysWhyAndGoesOnOnceItIsWritable)
 
         EXPECT_EQ(fileText(), before);
         ASSERT_TRUE(defaults.unsavedReason());
-        EXPECT_EQ(defaults.unsavedReason()->message(), QStringLiteral("You don’t have permission to save the file “defaults.ini”."));
+        EXPECT_EQ(defaults.unsavedReason()->message(),
+                  QStringLiteral("You don’t have permission to save the file “defaults.ini”."));
         EXPECT_EQ(defaults.boolValue(flag), true);
     }
 

@@ -81,7 +81,8 @@ TEST(FileReplacementOnAFullDisk, ASmallWriteTheDiskRefusesLeavesTheOldFileWhole)
         EXPECT_EQ(refused->second, QStringLiteral("There isn't enough space on the disk to save “KnownKeys.json”."));
         EXPECT_EQ(bytesOnDisk(path), old);
         EXPECT_EQ(permissionsOf(path), oldMode);
-        EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("KnownKeys.json")});
+        EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden),
+                  QStringList{QStringLiteral("KnownKeys.json")});
     }
 }
 

@@ -27,11 +27,8 @@ TEST(IcuRegex, RefusesBadPatternsWithTypedError)
         QString pattern;
         qsizetype offset;
     } cases[] = {
-        {QStringLiteral("ab(c"), 4},
-        {QStringLiteral("a[z-a]"), 5},
-        {QStringLiteral("a{2,1}"), 6},
-        {QStringLiteral("\\"), 1},
-        {QStringLiteral("x\nab(c"), 6}, // the offset counts from the start of the pattern, not of its line
+        {QStringLiteral("ab(c"), 4}, {QStringLiteral("a[z-a]"), 5},  {QStringLiteral("a{2,1}"), 6},
+        {QStringLiteral("\\"), 1},   {QStringLiteral("x\nab(c"), 6}, // the offset counts from the start of the pattern, not of its line
     };
     for (const auto& c : cases) {
         const auto regex = IcuRegex::compile(c.pattern, IcuRegex::Option::Comments);
@@ -65,7 +62,9 @@ TEST(IcuRegex, SearchesWithIcuSyntaxAndOptions)
         {QStringLiteral("^(?:draft\\s*date|date|revised|revision(?:\\s*date)?)\\s*[:\\-\\x{2013}\\x{2014}]\\s*"),
          IcuRegex::Option::CaseInsensitive, QStringLiteral("Draft Date \u2013 May 1"), true},
         {QStringLiteral("^(?:draft\\s*date|date|revised|revision(?:\\s*date)?)\\s*[:\\-\\x{2013}\\x{2014}]\\s*"),
-         {}, QStringLiteral("DRAFT DATE: May 1"), false},
+         {},
+         QStringLiteral("DRAFT DATE: May 1"),
+         false},
         {QStringLiteral("://|www\\.|[a-z0-9-]+\\.[a-z]{2,}(?![a-z0-9_])"), IcuRegex::Option::CaseInsensitive,
          QStringLiteral("Visit Example.COM now"), true},
         {QStringLiteral("://|www\\.|[a-z0-9-]+\\.[a-z]{2,}(?![a-z0-9_])"), IcuRegex::Option::CaseInsensitive,

@@ -38,8 +38,7 @@ TEST_F(JavaScriptHostTest, EvaluateGivesTheLastValueAsJSON)
         {QStringLiteral("null"), nullptr},
         {QStringLiteral("undefined"), nullptr},
         {QStringLiteral("var declared = 1;"), nullptr},
-        {QStringLiteral("[1, 'x', null, [true]]"),
-         JSONArray{1.0, QStringLiteral("x"), nullptr, JSONArray{true}}},
+        {QStringLiteral("[1, 'x', null, [true]]"), JSONArray{1.0, QStringLiteral("x"), nullptr, JSONArray{true}}},
         {QStringLiteral("[1, , 3, undefined]"), JSONArray{1.0, nullptr, 3.0, nullptr}},
         {QStringLiteral("({a: {b: [1, 2]}, c: 'd', skipped: undefined})"),
          object({{QStringLiteral("a"), object({{QStringLiteral("b"), JSONArray{1.0, 2.0}}})},
@@ -102,8 +101,8 @@ TEST_F(JavaScriptHostTest, ScriptsSeeArgumentsAsTheirOwnValues)
         {QStringLiteral(u"😀"), object({{QStringLiteral("__proto__"), 1.0}, {QStringLiteral("list"), JSONArray{}}})});
 
     ASSERT_TRUE(succeeded(seen));
-    const JSONValue expected = JSONArray{2.0, 128512.0, true,
-                                         JSONArray{QStringLiteral("__proto__"), QStringLiteral("list")}, true};
+    const JSONValue expected =
+        JSONArray{2.0, 128512.0, true, JSONArray{QStringLiteral("__proto__"), QStringLiteral("list")}, true};
     EXPECT_TRUE(*seen == expected) << describe(*seen);
 }
 
@@ -331,7 +330,8 @@ TEST_F(JavaScriptHostTest, UseFromAnotherThreadIsRefused)
 TEST_F(JavaScriptHostTest, TheEnginesMemoryPressureHandlerCanBeMadeOnAWorkerThread)
 {
     using Singleton = void* (*)();
-    const auto singleton = reinterpret_cast<Singleton>(dlsym(RTLD_DEFAULT, "_ZN3WTF21MemoryPressureHandler9singletonEv"));
+    const auto singleton =
+        reinterpret_cast<Singleton>(dlsym(RTLD_DEFAULT, "_ZN3WTF21MemoryPressureHandler9singletonEv"));
     if (!singleton)
         GTEST_SKIP() << "this JavaScript engine has no memory-pressure handler to make";
     // A child started afresh: a child forked from this process can be born holding the engine's allocator lock,
@@ -351,8 +351,9 @@ TEST_F(JavaScriptHostTest, TheEnginesMemoryPressureHandlerCanBeMadeOnAWorkerThre
 
 TEST_F(JavaScriptHostTest, PromiseJobsRunBeforeTheNextCall)
 {
-    const JSONValue during = run(QStringLiteral("var settled = 'no'; Promise.resolve().then(() => { settled = 'yes'; });"
-                                                "settled"));
+    const JSONValue during =
+        run(QStringLiteral("var settled = 'no'; Promise.resolve().then(() => { settled = 'yes'; });"
+                           "settled"));
 
     const JSONValue after = run(QStringLiteral("settled"));
 
@@ -362,10 +363,10 @@ TEST_F(JavaScriptHostTest, PromiseJobsRunBeforeTheNextCall)
 
 // (module (func (export "add") (param i32 i32) (result i32) local.get 0 local.get 1 i32.add))
 const QByteArray addModule = QByteArray::fromHex("0061736d01000000"
-                                                  "01070160027f7f017f"
-                                                  "03020100"
-                                                  "070701036164640000"
-                                                  "0a09010700200020016a0b");
+                                                 "01070160027f7f017f"
+                                                 "03020100"
+                                                 "070701036164640000"
+                                                 "0a09010700200020016a0b");
 
 TEST_F(JavaScriptHostTest, WebAssemblyRunsFromBytes)
 {
@@ -391,11 +392,12 @@ TEST_F(JavaScriptHostTest, AsynchronousWebAssemblySettlesThroughAWorkerThreadsEv
         if (!created)
             return;
         JavaScriptHost& host = **created;
-        host.evaluate(QStringLiteral("var later = 'pending';"
-                                     "function addLater(bytes, a, b) {"
-                                     "  WebAssembly.instantiate(bytes).then(r => { later = r.instance.exports.add(a, b); },"
-                                     "                                      e => { later = String(e); });"
-                                     "}"));
+        host.evaluate(
+            QStringLiteral("var later = 'pending';"
+                           "function addLater(bytes, a, b) {"
+                           "  WebAssembly.instantiate(bytes).then(r => { later = r.instance.exports.add(a, b); },"
+                           "                                      e => { later = String(e); });"
+                           "}"));
         host.call(QStringLiteral("addLater"), {addModule, 40, 2});
         QDeadlineTimer deadline(10000);
         while (host.evaluate(QStringLiteral("later")) == JSONValue(QStringLiteral("pending")) && !deadline.hasExpired())

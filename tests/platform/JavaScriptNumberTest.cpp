@@ -56,8 +56,13 @@ TEST(JavaScriptNumberTest, TextFollowsTheLanguageLayout)
 // fractions, and powers of ten with their neighbours around the 1e-7 and 1e21 thresholds.
 QList<double> numbersToCompare()
 {
-    QList<double> numbers = {0.0, -0.0, 5e-324, -5e-324, std::numeric_limits<double>::max(),
-                             std::numeric_limits<double>::min(), std::numeric_limits<double>::infinity()};
+    QList<double> numbers = {0.0,
+                             -0.0,
+                             5e-324,
+                             -5e-324,
+                             std::numeric_limits<double>::max(),
+                             std::numeric_limits<double>::min(),
+                             std::numeric_limits<double>::infinity()};
     std::mt19937_64 random(20240601);
     for (int i = 0; i < 2000; ++i)
         numbers.append(std::bit_cast<double>(random()));
@@ -107,8 +112,8 @@ TEST_F(JavaScriptNumberEngineTest, TextMatchesTheEngineForThousandsOfDoubles)
     for (qsizetype i = 0; i < numbers.size(); ++i) {
         const QString ours = javaScriptNumberText(numbers[i]);
         if (ours != *engine[i].as<QString>() && ++mismatches <= 10)
-            ADD_FAILURE() << patterns[i].as<QString>()->toStdString() << ": ours " << ours.toStdString()
-                          << ", engine " << engine[i].as<QString>()->toStdString();
+            ADD_FAILURE() << patterns[i].as<QString>()->toStdString() << ": ours " << ours.toStdString() << ", engine "
+                          << engine[i].as<QString>()->toStdString();
     }
     EXPECT_EQ(mismatches, 0) << "of " << numbers.size();
     EXPECT_GT(numbers.size(), 5000);

@@ -11,8 +11,7 @@
 
 namespace {
 
-template <typename T>
-::testing::AssertionResult succeeded(const std::expected<T, JavaScriptError>& result)
+template<typename T>::testing::AssertionResult succeeded(const std::expected<T, JavaScriptError>& result)
 {
     if (result)
         return ::testing::AssertionSuccess();

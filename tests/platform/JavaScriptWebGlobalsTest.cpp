@@ -16,13 +16,14 @@ protected:
     void SetUp() override
     {
         JavaScriptHostFixture::SetUp();
-        run(QStringLiteral("function encode(s) { return new TextEncoder().encode(s); }"
-                           "function decode(b, fatal, ignoreBOM) { return new TextDecoder('utf-8', {fatal, ignoreBOM}).decode(b); }"
-                           "function encodeInto(s, size) {"
-                           "  const target = new Uint8Array(size);"
-                           "  const {read, written} = new TextEncoder().encodeInto(s, target);"
-                           "  return [read, written, Array.from(target)];"
-                           "}"));
+        run(QStringLiteral(
+            "function encode(s) { return new TextEncoder().encode(s); }"
+            "function decode(b, fatal, ignoreBOM) { return new TextDecoder('utf-8', {fatal, ignoreBOM}).decode(b); }"
+            "function encodeInto(s, size) {"
+            "  const target = new Uint8Array(size);"
+            "  const {read, written} = new TextEncoder().encodeInto(s, target);"
+            "  return [read, written, Array.from(target)];"
+            "}"));
     }
 
     // The name of what `source` throws, or "" when it does not throw.
@@ -162,12 +163,13 @@ TEST_F(JavaScriptWebGlobalsTest, Base64EncodesLatin1AndDecodesForgivingly)
     for (const auto& [source, expected] : cases)
         EXPECT_TRUE(run(source) == expected) << source.toStdString();
 
-    for (const QString& source : {QStringLiteral("btoa('\\u0100')"), QStringLiteral("btoa('😀')"),
-                                  QStringLiteral("atob('a')"), QStringLiteral("atob('a===')"),
-                                  QStringLiteral("atob('aGVsbG8*')"), QStringLiteral("atob('=')"),
-                                  QStringLiteral("atob('YQ=a')"), QStringLiteral("atob('YQ===')")})
+    for (const QString& source :
+         {QStringLiteral("btoa('\\u0100')"), QStringLiteral("btoa('😀')"), QStringLiteral("atob('a')"),
+          QStringLiteral("atob('a===')"), QStringLiteral("atob('aGVsbG8*')"), QStringLiteral("atob('=')"),
+          QStringLiteral("atob('YQ=a')"), QStringLiteral("atob('YQ===')")})
         EXPECT_EQ(thrownName(source), QStringLiteral("InvalidCharacterError")) << source.toStdString();
-    const JSONValue error = run(QStringLiteral("try { atob('*'); } catch (e) { [e instanceof DOMException, e.code]; }"));
+    const JSONValue error =
+        run(QStringLiteral("try { atob('*'); } catch (e) { [e instanceof DOMException, e.code]; }"));
     EXPECT_TRUE(error == JSONValue(JSONArray{true, 5})) << describe(error);
 }
 

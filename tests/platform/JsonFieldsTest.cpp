@@ -39,15 +39,24 @@ enum class FieldRead {
 QString expectedKindName(JsonFieldError::Expected expected)
 {
     switch (expected) {
-    case JsonFieldError::Expected::String: return u"string"_s;
-    case JsonFieldError::Expected::Integer: return u"integer"_s;
-    case JsonFieldError::Expected::Number: return u"number"_s;
-    case JsonFieldError::Expected::Boolean: return u"boolean"_s;
-    case JsonFieldError::Expected::Array: return u"array"_s;
-    case JsonFieldError::Expected::Object: return u"object"_s;
-    case JsonFieldError::Expected::Strings: return u"strings"_s;
-    case JsonFieldError::Expected::Integers: return u"integers"_s;
-    case JsonFieldError::Expected::Record: return u"record"_s;
+    case JsonFieldError::Expected::String:
+        return u"string"_s;
+    case JsonFieldError::Expected::Integer:
+        return u"integer"_s;
+    case JsonFieldError::Expected::Number:
+        return u"number"_s;
+    case JsonFieldError::Expected::Boolean:
+        return u"boolean"_s;
+    case JsonFieldError::Expected::Array:
+        return u"array"_s;
+    case JsonFieldError::Expected::Object:
+        return u"object"_s;
+    case JsonFieldError::Expected::Strings:
+        return u"strings"_s;
+    case JsonFieldError::Expected::Integers:
+        return u"integers"_s;
+    case JsonFieldError::Expected::Record:
+        return u"record"_s;
     }
     return u"?"_s;
 }
@@ -58,13 +67,34 @@ QString compactJson(const JSONValue& value)
     return bytes ? QString::fromUtf8(*bytes) : u"?"_s;
 }
 
-QString shownValue(const QString& s) { return compactJson(s); }
-QString shownValue(qint64 n) { return QString::number(n); }
-QString shownValue(double d) { return QString::number(d, 'g', 17); }
-QString shownValue(bool b) { return b ? u"true"_s : u"false"_s; }
-QString shownValue(const QStringList& list) { return u"("_s + list.join(u',') + u")"_s; }
-QString shownValue(const JSONArray* array) { return array ? compactJson(*array) : u"nothing"_s; }
-QString shownValue(const JSONObject* object) { return object ? compactJson(*object) : u"nothing"_s; }
+QString shownValue(const QString& s)
+{
+    return compactJson(s);
+}
+QString shownValue(qint64 n)
+{
+    return QString::number(n);
+}
+QString shownValue(double d)
+{
+    return QString::number(d, 'g', 17);
+}
+QString shownValue(bool b)
+{
+    return b ? u"true"_s : u"false"_s;
+}
+QString shownValue(const QStringList& list)
+{
+    return u"("_s + list.join(u',') + u")"_s;
+}
+QString shownValue(const JSONArray* array)
+{
+    return array ? compactJson(*array) : u"nothing"_s;
+}
+QString shownValue(const JSONObject* object)
+{
+    return object ? compactJson(*object) : u"nothing"_s;
+}
 
 QString shownValue(const QList<qint64>& list)
 {
@@ -74,15 +104,13 @@ QString shownValue(const QList<qint64>& list)
     return shownValue(texts);
 }
 
-template <typename T>
-QString shownValue(const std::optional<T>& value)
+template<typename T> QString shownValue(const std::optional<T>& value)
 {
     return value ? shownValue(*value) : u"nothing"_s;
 }
 
 // The value read, "nothing" for an empty optional, or "missing …" / "wrong …" with what was expected.
-template <typename T>
-QString fieldOutcome(const JsonFields::Result<T>& result)
+template<typename T> QString fieldOutcome(const JsonFields::Result<T>& result)
 {
     if (result)
         return shownValue(*result);
@@ -97,21 +125,36 @@ QString readField(FieldRead read, const JSONObject& o)
 {
     const QString k = u"k"_s;
     switch (read) {
-    case FieldRead::String: return fieldOutcome(JsonFields::string(o, k));
-    case FieldRead::OptionalString: return fieldOutcome(JsonFields::optionalString(o, k));
-    case FieldRead::Integer: return fieldOutcome(JsonFields::integer(o, k));
-    case FieldRead::OptionalInteger: return fieldOutcome(JsonFields::optionalInteger(o, k));
-    case FieldRead::SafeInteger: return fieldOutcome(JsonFields::integer(o, k, JsonFields::IntegerRange::safe()));
-    case FieldRead::NarrowInteger: return fieldOutcome(JsonFields::integer(o, k, narrowRange));
-    case FieldRead::Number: return fieldOutcome(JsonFields::number(o, k));
-    case FieldRead::OptionalNumber: return fieldOutcome(JsonFields::optionalNumber(o, k));
-    case FieldRead::Boolean: return fieldOutcome(JsonFields::boolean(o, k));
-    case FieldRead::OptionalBoolean: return fieldOutcome(JsonFields::optionalBoolean(o, k));
-    case FieldRead::Array: return fieldOutcome(JsonFields::array(o, k));
-    case FieldRead::OptionalArray: return fieldOutcome(JsonFields::optionalArray(o, k));
-    case FieldRead::Object: return fieldOutcome(JsonFields::object(o, k));
-    case FieldRead::Strings: return fieldOutcome(JsonFields::strings(o, k));
-    case FieldRead::Integers: return fieldOutcome(JsonFields::integers(o, k));
+    case FieldRead::String:
+        return fieldOutcome(JsonFields::string(o, k));
+    case FieldRead::OptionalString:
+        return fieldOutcome(JsonFields::optionalString(o, k));
+    case FieldRead::Integer:
+        return fieldOutcome(JsonFields::integer(o, k));
+    case FieldRead::OptionalInteger:
+        return fieldOutcome(JsonFields::optionalInteger(o, k));
+    case FieldRead::SafeInteger:
+        return fieldOutcome(JsonFields::integer(o, k, JsonFields::IntegerRange::safe()));
+    case FieldRead::NarrowInteger:
+        return fieldOutcome(JsonFields::integer(o, k, narrowRange));
+    case FieldRead::Number:
+        return fieldOutcome(JsonFields::number(o, k));
+    case FieldRead::OptionalNumber:
+        return fieldOutcome(JsonFields::optionalNumber(o, k));
+    case FieldRead::Boolean:
+        return fieldOutcome(JsonFields::boolean(o, k));
+    case FieldRead::OptionalBoolean:
+        return fieldOutcome(JsonFields::optionalBoolean(o, k));
+    case FieldRead::Array:
+        return fieldOutcome(JsonFields::array(o, k));
+    case FieldRead::OptionalArray:
+        return fieldOutcome(JsonFields::optionalArray(o, k));
+    case FieldRead::Object:
+        return fieldOutcome(JsonFields::object(o, k));
+    case FieldRead::Strings:
+        return fieldOutcome(JsonFields::strings(o, k));
+    case FieldRead::Integers:
+        return fieldOutcome(JsonFields::integers(o, k));
     }
     return u"?"_s;
 }

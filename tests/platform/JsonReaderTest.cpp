@@ -75,8 +75,10 @@ TEST(JsonReader, acceptsTheEdgesOfTheGrammar)
         {R"({"a":1,"a":2})", JSONObject{{u"a"_s, 2}}},
         {R"({"b":1,"a":2,"b":3,"a":4,"c":5,"b":6})", JSONObject{{u"a"_s, 4}, {u"b"_s, 6}, {u"c"_s, 5}}},
         {R"({"a":[1,{"b":[2,[3]],"c":{}},[]],"d":{"e":{"f":4}}})",
-         JSONObject{{u"a"_s, JSONArray{1, JSONObject{{u"b"_s, JSONArray{2, JSONArray{3}}}, {u"c"_s, JSONObject{}}}, JSONArray{}}},
-                    {u"d"_s, JSONObject{{u"e"_s, JSONObject{{u"f"_s, 4}}}}}}},
+         JSONObject{
+             {u"a"_s,
+              JSONArray{1, JSONObject{{u"b"_s, JSONArray{2, JSONArray{3}}}, {u"c"_s, JSONObject{}}}, JSONArray{}}},
+             {u"d"_s, JSONObject{{u"e"_s, JSONObject{{u"f"_s, 4}}}}}}},
         {"[0,-7,123456789012345678,-999999999999999999]", JSONArray{0, -7, 123456789012345678.0, -1e18}},
         {"[9223372036854775809,-98765432109876543210]", JSONArray{9223372036854775808.0, -98765432109876543210.0}},
         {R"({"\u0061":true})", JSONObject{{u"a"_s, true}}},
@@ -140,16 +142,18 @@ TEST(JsonReader, refusesWhatIsNotStrictJson)
         {R"("\ud800\u0041")", Code::LoneSurrogate, 1},
         {R"("\ud800\ud800")", Code::LoneSurrogate, 1},
         {R"("\ud800x")", Code::LoneSurrogate, 1},
-        {"\"\xC0\x80\"", Code::InvalidUtf8, 1},        // overlong NUL
-        {"\"\xE0\x9F\xBF\"", Code::InvalidUtf8, 1},    // overlong three-byte form
-        {"\"\xED\xA0\x80\"", Code::InvalidUtf8, 1},    // an encoded surrogate
+        {"\"\xC0\x80\"", Code::InvalidUtf8, 1},         // overlong NUL
+        {"\"\xE0\x9F\xBF\"", Code::InvalidUtf8, 1},     // overlong three-byte form
+        {"\"\xED\xA0\x80\"", Code::InvalidUtf8, 1},     // an encoded surrogate
         {"\"\xF4\x90\x80\x80\"", Code::InvalidUtf8, 1}, // above U+10FFFF
-        {"\"a\xE2\x82\"", Code::InvalidUtf8, 2},       // cut short by the quotation mark
-        {"\"\x80\"", Code::InvalidUtf8, 1},            // a stray continuation byte
+        {"\"a\xE2\x82\"", Code::InvalidUtf8, 2},        // cut short by the quotation mark
+        {"\"\x80\"", Code::InvalidUtf8, 1},             // a stray continuation byte
         {"\"\xFF\"", Code::InvalidUtf8, 1},
         {"\"abc", Code::UnexpectedEnd, 4},
         {"\"abc\\", Code::UnexpectedEnd, 5},
-        {"\xEF\xBB\xBF\xEF\xBB\xBF" "1", Code::UnexpectedCharacter, 3},
+        {"\xEF\xBB\xBF\xEF\xBB\xBF"
+         "1",
+         Code::UnexpectedCharacter, 3},
         {"\xFF", Code::UnexpectedCharacter, 0},
         {std::string("[1,\0]", 5), Code::UnexpectedCharacter, 3},
     };
@@ -208,8 +212,8 @@ TEST(JsonReader, readsStringsOfEveryLengthWithAnythingAnywhere)
         for (int length = 0; length <= 40; ++length) {
             for (int at = 0; at <= length; ++at) {
                 const std::string json = '"' + letters(0, at) + insert.bytes + letters(at, length) + '"';
-                const QString expected = QString::fromLatin1(letters(0, at)) + insert.text
-                                         + QString::fromLatin1(letters(at, length));
+                const QString expected =
+                    QString::fromLatin1(letters(0, at)) + insert.text + QString::fromLatin1(letters(at, length));
                 for (const std::string& document : smallAndLarge(json)) {
                     const auto value = read(document);
                     ASSERT_TRUE(value.has_value()) << json << ": " << value.error().text().toStdString();
@@ -226,12 +230,8 @@ TEST(JsonReader, findsProblemsWhereTheyAreInLongStrings)
         std::string bytes;
         Code code;
     } problems[] = {
-        {"\x01", Code::ControlCharacter},
-        {"\x1F", Code::ControlCharacter},
-        {"\\x", Code::InvalidEscape},
-        {"\\ud800", Code::LoneSurrogate},
-        {"\xC3", Code::InvalidUtf8},
-        {"\xED\xA0\x80", Code::InvalidUtf8},
+        {"\x01", Code::ControlCharacter}, {"\x1F", Code::ControlCharacter}, {"\\x", Code::InvalidEscape},
+        {"\\ud800", Code::LoneSurrogate}, {"\xC3", Code::InvalidUtf8},      {"\xED\xA0\x80", Code::InvalidUtf8},
         {"\x80", Code::InvalidUtf8},
     };
     for (const auto& problem : problems) {
@@ -271,10 +271,10 @@ TEST(JsonReader, readsRepeatedShortStringsInLargeDocuments)
             std::string key = std::to_string(i) + letters(0, length);
             key.resize(length, 'x');
             const std::string digit = std::to_string(i % 5);
-            const std::string text = i % 4 == 0   ? letters(0, length)
-                                     : i % 4 == 1 ? "abcdefgh" + digit
-                                     : i % 4 == 2 ? "abcdefghijklmno" + digit
-                                                  : "abcdefghijklmnop" + digit;
+            const std::string text = i % 4 == 0 ? letters(0, length)
+                : i % 4 == 1                    ? "abcdefgh" + digit
+                : i % 4 == 2                    ? "abcdefghijklmno" + digit
+                                                : "abcdefghijklmnop" + digit;
             json += R"({")" + key + R"(":")" + text + R"(","n":)" + std::to_string(i) + "},";
             expected.append(JSONObject{{QString::fromLatin1(key), QString::fromLatin1(text)}, {u"n"_s, i}});
         }

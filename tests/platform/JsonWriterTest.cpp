@@ -85,7 +85,9 @@ TEST(JsonWriter, writesAnUnpairedSurrogateAsTheReplacementCharacter)
 {
     const QString broken = u"a"_s + QChar(0xD800) + u"b"_s + QChar(0xDC00);
 
-    EXPECT_EQ(written(broken, JsonFormat::canonical()), "\"a\xEF\xBF\xBD" "b\xEF\xBF\xBD\"");
+    EXPECT_EQ(written(broken, JsonFormat::canonical()),
+              "\"a\xEF\xBF\xBD"
+              "b\xEF\xBF\xBD\"");
 }
 
 TEST(JsonWriter, streamsRecordsInTheirOwnKeyOrderThenUnknownKeys)
@@ -123,8 +125,9 @@ TEST(JsonWriter, streamsRecordsInTheirOwnKeyOrderThenUnknownKeys)
               "    null\n"
               "  ]\n"
               "}\n");
-    EXPECT_EQ(canonical.finish().value().toStdString(),
-              R"({"alpha":"a\/b","elementWidth":12,"id":7,"omitted":false,"text":"Hi\/there","type":"action","zeta":[1,true,null]})");
+    EXPECT_EQ(
+        canonical.finish().value().toStdString(),
+        R"({"alpha":"a\/b","elementWidth":12,"id":7,"omitted":false,"text":"Hi\/there","type":"action","zeta":[1,true,null]})");
 }
 
 TEST(JsonWriter, sortsStreamedObjectsAtEveryLevelLikeTrees)
@@ -132,7 +135,14 @@ TEST(JsonWriter, sortsStreamedObjectsAtEveryLevelLikeTrees)
     JsonWriter w(JsonFormat{JsonFormat::Layout::Pretty, true, false});
 
     w.beginObject();
-    w.key(u"z\U0001F600"_s).beginArray().value(1).beginObject().member(u"y"_s, 1).member(u"x"_s, 2).endObject().endArray();
+    w.key(u"z\U0001F600"_s)
+        .beginArray()
+        .value(1)
+        .beginObject()
+        .member(u"y"_s, 1)
+        .member(u"x"_s, 2)
+        .endObject()
+        .endArray();
     w.member(u"z\uFFFF"_s, sample());
     w.key(u"m"_s).beginObject().endObject();
     w.endObject();

@@ -60,7 +60,7 @@ struct Vector {
 
 // Every reference vector, with the kind of block it starts with.
 const Vector Vectors[] = {
-    {"short.txt", "bvx-"}, {"small.txt", "bvxn"},  {"medium.txt", "bvx2"},        {"repeat.txt", "bvx2"},
+    {"short.txt", "bvx-"},  {"small.txt", "bvxn"},   {"medium.txt", "bvx2"},       {"repeat.txt", "bvx2"},
     {"random.bin", "bvx2"}, {"script.json", "bvx2"}, {"feature.fountain", "bvx2"},
 };
 
@@ -113,8 +113,7 @@ TEST(LzfseTest, roundTripsEdgeCases)
         {"random", randomBytes(300'000, 1)},
         {"random, small", randomBytes(100, 2)},
         {"random then repeated", mixed},
-        {"literal runs beyond one block",
-         randomBytes(60'000, 3) + randomBytes(60'000, 3) + randomBytes(45'000, 4)},
+        {"literal runs beyond one block", randomBytes(60'000, 3) + randomBytes(60'000, 3) + randomBytes(45'000, 4)},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -211,15 +210,36 @@ TEST(LzfseTest, decodesHandBuiltLzvnOpcodes)
         QByteArray payload;
         QByteArray expected;
     } cases[] = {
-        {"small literal", "\xe3" "abc" + LzvnEnd, "abc"},
+        {"small literal",
+         "\xe3"
+         "abc"
+             + LzvnEnd,
+         "abc"},
         {"large literal", QByteArray("\xe0\x01", 2) + QByteArray(17, 'q') + LzvnEnd, QByteArray(17, 'q')},
         {"small distance", QByteArray("\x40\x01", 2) + "a" + LzvnEnd, "aaaa"},
-        {"previous distance", QByteArray("\x40\x01", 2) + "a" + "\x46" "b" + LzvnEnd, "aaaabbbb"},
-        {"small and large match",
-         QByteArray("\x40\x01", 2) + "a" + "\xf2" + QByteArray("\xf0\x00", 2) + LzvnEnd, QByteArray(22, 'a')},
-        {"medium distance", "\xe4" "abcd" + QByteArray("\xa0\x10\x00", 3) + LzvnEnd, "abcdabc"},
-        {"large distance", "\xe4" "wxyz" + QByteArray("\x0f\x04\x00", 3) + LzvnEnd, "wxyzwxyz"},
-        {"no-ops", "\x0e\xe1" "k\x16" + LzvnEnd, "k"},
+        {"previous distance",
+         QByteArray("\x40\x01", 2) + "a"
+             + "\x46"
+               "b"
+             + LzvnEnd,
+         "aaaabbbb"},
+        {"small and large match", QByteArray("\x40\x01", 2) + "a" + "\xf2" + QByteArray("\xf0\x00", 2) + LzvnEnd,
+         QByteArray(22, 'a')},
+        {"medium distance",
+         "\xe4"
+         "abcd"
+             + QByteArray("\xa0\x10\x00", 3) + LzvnEnd,
+         "abcdabc"},
+        {"large distance",
+         "\xe4"
+         "wxyz"
+             + QByteArray("\x0f\x04\x00", 3) + LzvnEnd,
+         "wxyzwxyz"},
+        {"no-ops",
+         "\x0e\xe1"
+         "k\x16"
+             + LzvnEnd,
+         "k"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -247,15 +267,33 @@ TEST(LzfseTest, rejectsDamagedStreams)
         {"stored size beyond the input", "bvx-" + le32(0xffffffff) + "abc", Kind::Truncated},
         {"LZVN payload beyond the input", "bvxn" + le32(4) + le32(1000) + LzvnEnd + "bvx$", Kind::Truncated},
         {"LZVN size no payload can produce", "bvxn" + le32(0x7fffffff) + le32(8) + LzvnEnd + "bvx$", Kind::Corrupt},
-        {"LZVN distance before the start", lzvnStream("\x40\x05" "a" + LzvnEnd, 4), Kind::Corrupt},
+        {"LZVN distance before the start",
+         lzvnStream("\x40\x05"
+                    "a" + LzvnEnd,
+                    4),
+         Kind::Corrupt},
         {"LZVN distance of zero", lzvnStream(QByteArray("\x40\x00", 2) + "a" + LzvnEnd, 4), Kind::Corrupt},
-        {"LZVN previous distance before any", lzvnStream("\x46" "a" + LzvnEnd, 4), Kind::Corrupt},
+        {"LZVN previous distance before any",
+         lzvnStream("\x46"
+                    "a" + LzvnEnd,
+                    4),
+         Kind::Corrupt},
         {"LZVN undefined opcode", lzvnStream("\x1e" + LzvnEnd, 0), Kind::Corrupt},
         {"LZVN reserved opcode", lzvnStream("\xd3" + LzvnEnd, 0), Kind::Corrupt},
         {"LZVN output beyond its size", lzvnStream(aaaa + LzvnEnd, 3), Kind::Corrupt},
         {"LZVN output short of its size", lzvnStream(aaaa + LzvnEnd, 5), Kind::Corrupt},
-        {"LZVN without end opcode", lzvnStream(aaaa + "\xe1" "b", 5), Kind::Corrupt},
-        {"LZVN data after end opcode", lzvnStream(aaaa + LzvnEnd + "\xe1" "b", 4), Kind::Corrupt},
+        {"LZVN without end opcode",
+         lzvnStream(aaaa
+                        + "\xe1"
+                          "b",
+                    5),
+         Kind::Corrupt},
+        {"LZVN data after end opcode",
+         lzvnStream(aaaa + LzvnEnd
+                        + "\xe1"
+                          "b",
+                    4),
+         Kind::Corrupt},
         {"LZFSE header cut short", "bvx2" + le32(10) + QByteArray(10, '\0'), Kind::Truncated},
     };
     for (const auto& c : cases) {
@@ -329,8 +367,9 @@ TEST(LzfseTest, decodesBlocksWithPlainFrequencyTables)
     put32(quint32(h.lmdBits));
     for (quint16 state : {h.lState, h.mState, h.dState})
         put16(state);
-    for (std::span<const uint16_t> table : {std::span<const uint16_t>(h.lFreq), std::span<const uint16_t>(h.mFreq),
-                                            std::span<const uint16_t>(h.dFreq), std::span<const uint16_t>(h.literalFreq)})
+    for (std::span<const uint16_t> table :
+         {std::span<const uint16_t>(h.lFreq), std::span<const uint16_t>(h.mFreq), std::span<const uint16_t>(h.dFreq),
+          std::span<const uint16_t>(h.literalFreq)})
         for (quint16 frequency : table)
             put16(frequency);
     ASSERT_EQ(offset, 770); // then two bytes of padding

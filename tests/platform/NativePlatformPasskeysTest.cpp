@@ -9,9 +9,8 @@ TEST(NativePlatformPasskeys, AreUnavailableAndFailBeforeAnyDialog)
 {
     NativePlatformPasskeys passkeys;
 
-    const auto registered = waitForTask(passkeys.registerPasskey(QStringLiteral("quirewell.example"),
-                                                                    QStringLiteral("u1"), QStringLiteral("a@b.c"),
-                                                                    QByteArray(32, 'x')));
+    const auto registered = waitForTask(passkeys.registerPasskey(
+        QStringLiteral("quirewell.example"), QStringLiteral("u1"), QStringLiteral("a@b.c"), QByteArray(32, 'x')));
     const auto asserted = waitForTask(
         passkeys.authenticate(QStringLiteral("quirewell.example"), {{QByteArray("id"), QByteArray(32, 's')}}));
 
@@ -40,7 +39,8 @@ TEST(NativePlatformPasskeys, OnlyTheExactWebCredentialsEntryCounts)
     };
 
     for (const Case& c : cases)
-        EXPECT_EQ(NativePlatformPasskeys::listsWebCredentials(c.domains, rp), c.listed) << c.domains.join(u',').toStdString();
+        EXPECT_EQ(NativePlatformPasskeys::listsWebCredentials(c.domains, rp), c.listed)
+            << c.domains.join(u',').toStdString();
 }
 
 TEST(NativePasskeyError, DescribesEachCase)

@@ -25,11 +25,12 @@ TEST(NativePressureStallSourceTest, ReadsTheLevelFromTheTenSecondShares)
     const std::vector<PressureCase> cases{
         {"idle", "some avg10=0.00 avg60=0.00 avg300=0.00 total=0\nfull avg10=0.00 avg60=0.00 avg300=0.00 total=0\n",
          Level::normal},
-        {"some just below the warning share", "some avg10=9.99 avg60=30.00 avg300=40.00 total=5\nfull avg10=0.00 avg60=0 avg300=0 total=0\n",
-         Level::normal},
-        {"some at the warning share", "some avg10=10.00 avg60=1.00 avg300=0.10 total=5\nfull avg10=2.00 avg60=0 avg300=0 total=1\n",
-         Level::warning},
-        {"every task waiting", "some avg10=40.00 avg60=1.00 avg300=0.10 total=5\nfull avg10=12.50 avg60=0 avg300=0 total=3\n",
+        {"some just below the warning share",
+         "some avg10=9.99 avg60=30.00 avg300=40.00 total=5\nfull avg10=0.00 avg60=0 avg300=0 total=0\n", Level::normal},
+        {"some at the warning share",
+         "some avg10=10.00 avg60=1.00 avg300=0.10 total=5\nfull avg10=2.00 avg60=0 avg300=0 total=1\n", Level::warning},
+        {"every task waiting",
+         "some avg10=40.00 avg60=1.00 avg300=0.10 total=5\nfull avg10=12.50 avg60=0 avg300=0 total=3\n",
          Level::critical},
         {"full line first", "full avg10=10.00 avg60=0 avg300=0 total=3\nsome avg10=11.00 avg60=0 avg300=0 total=9\n",
          Level::critical},
@@ -53,7 +54,8 @@ TEST(NativePressureStallSourceTest, StartingReadsTheFileAtOnceAndAnOrdinaryFileI
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("memory"));
-    const char contents[] = "some avg10=25.00 avg60=3.00 avg300=1.00 total=900\nfull avg10=0.50 avg60=0 avg300=0 total=10\n";
+    const char contents[] =
+        "some avg10=25.00 avg60=3.00 avg300=1.00 total=900\nfull avg10=0.50 avg60=0 avg300=0 total=10\n";
     std::ofstream(path.toStdString()) << contents;
     NativePressureStallSource source(path);
     QSignalSpy changed(&source, &NativeMemoryPressureSource::levelChanged);

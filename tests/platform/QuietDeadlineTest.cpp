@@ -42,11 +42,11 @@ TEST(QuietDeadlineTest, RunsOnceQuietAndNeverLaterThanTheLongestWaitAfterTheFirs
         QList<double> ran;
     };
     const Case cases[] = {
-        {{0}, {2}},                      // one change: quiet for two seconds
-        {{0, 1, 1.5}, {3.5}},            // a burst: two seconds after its last change
-        {{0, 1, 2, 3, 4, 4.5}, {5}},     // steady changes: five seconds after the first
+        {{0}, {2}},                        // one change: quiet for two seconds
+        {{0, 1, 1.5}, {3.5}},              // a burst: two seconds after its last change
+        {{0, 1, 2, 3, 4, 4.5}, {5}},       // steady changes: five seconds after the first
         {{0, 1, 2, 3, 4, 4.5, 6}, {5, 8}}, // and the first after that starts the next wait
-        {{0, 2.5}, {2, 4.5}},            // a change after the run waits again
+        {{0, 2.5}, {2, 4.5}},              // a change after the run waits again
     };
     for (const Case& c : cases)
         EXPECT_EQ(runs(c.changes), c.ran) << ::testing::PrintToString(c.changes);

@@ -142,10 +142,11 @@ TEST(SerialExecutor, CallbackGetsTheResultOnTheContextsThreadThroughTheEventLoop
     int result = 0;
     QThread* calledOn = nullptr;
 
-    executor.post([] { return 42; }, &context, [&](int value) {
-        result = value;
-        calledOn = QThread::currentThread();
-    });
+    executor.post([] { return 42; }, &context,
+                  [&](int value) {
+                      result = value;
+                      calledOn = QThread::currentThread();
+                  });
     executor.flush();
     EXPECT_EQ(result, 0) << "delivered before the event loop turned";
 
@@ -162,7 +163,12 @@ TEST(SerialExecutor, CallbackIsDroppedWhenItsContextIsGone)
     bool called = false;
     bool voidCalled = false;
 
-    executor.post([&] { gate.wait(); return 1; }, context, [&](int) { called = true; });
+    executor.post(
+        [&] {
+            gate.wait();
+            return 1;
+        },
+        context, [&](int) { called = true; });
     executor.post([] {}, context, [&] { voidCalled = true; });
     delete context;
     gate.open();
@@ -232,9 +238,7 @@ TEST(Async, MainThreadKeepsTurningWhileAwaiting)
     QTimer::singleShot(0, [&] { gate.open(); });
 
     auto body = [&]() -> QCoro::Task<void> {
-        co_await runOn(executor, [&] {
-            jobSawGateOpen = gate.semaphore.tryAcquire(1, 10'000);
-        });
+        co_await runOn(executor, [&] { jobSawGateOpen = gate.semaphore.tryAcquire(1, 10'000); });
     };
     waitForTask(body());
 

@@ -12,11 +12,11 @@ TEST(TextBoundaries, CountsUserPerceivedCharacters)
     } cases[] = {
         {QString(), 0},
         {QStringLiteral("ab"), 2},
-        {QStringLiteral("e\u0301"), 1},                                     // letter and combining accent
+        {QStringLiteral("e\u0301"), 1},                                    // letter and combining accent
         {QStringLiteral("\U0001F468\u200D\U0001F469\u200D\U0001F467"), 1}, // family joined by ZWJ
         {QStringLiteral("\U0001F1E9\U0001F1EA\U0001F1EB\U0001F1F7"), 2},   // two flags
-        {QStringLiteral("\U0001F44D\U0001F3FD"), 1},                        // emoji with skin tone
-        {QStringLiteral("\u1100\u1161\u11A8"), 1},                          // Hangul jamo syllable
+        {QStringLiteral("\U0001F44D\U0001F3FD"), 1},                       // emoji with skin tone
+        {QStringLiteral("\u1100\u1161\u11A8"), 1},                         // Hangul jamo syllable
         // ASCII: only a carriage return before a line feed joins two code units.
         {QStringLiteral("a\r\nb\rc\n\r"), 7},
         {QStringLiteral("x\r\n\r\n"), 3},
@@ -50,8 +50,9 @@ TEST(TextBoundaries, SegmentsWordsAndTellsWordsFromTheRest)
             words.append(text.sliced(segment.start, segment.length()));
     }
     EXPECT_EQ(covered, text.size());
-    EXPECT_EQ(words, (QStringList{QStringLiteral("Don't"), QStringLiteral("stop"), QStringLiteral("42"),
-                                  QStringLiteral("caf\u00E9")}));
+    EXPECT_EQ(words,
+              (QStringList{QStringLiteral("Don't"), QStringLiteral("stop"), QStringLiteral("42"),
+                           QStringLiteral("caf\u00E9")}));
     ASSERT_GE(segments.size(), 1);
     EXPECT_GE(segments.first().ruleStatus, 200); // letters
     EXPECT_LT(segments.first().ruleStatus, 300);
@@ -94,11 +95,11 @@ TEST(TextBoundaries, CountsWordsAsRunsBetweenWhiteSpace)
 
 TEST(TextBoundaries, WhiteSpaceIsCategoryZAndTheControlLineBreaks)
 {
-    for (char32_t c : {U' ', U'\t', U'\n', U'\v', U'\f', U'\r', char32_t(0x85), char32_t(0xA0), char32_t(0x1680),
-                       char32_t(0x2000), char32_t(0x200A), char32_t(0x2028), char32_t(0x2029), char32_t(0x202F),
-                       char32_t(0x205F), char32_t(0x3000)})
+    for (char32_t c :
+         {U' ', U'\t', U'\n', U'\v', U'\f', U'\r', char32_t(0x85), char32_t(0xA0), char32_t(0x1680), char32_t(0x2000),
+          char32_t(0x200A), char32_t(0x2028), char32_t(0x2029), char32_t(0x202F), char32_t(0x205F), char32_t(0x3000)})
         EXPECT_TRUE(TextBoundaries::isWhitespaceOrNewline(c)) << std::hex << quint32(c);
-    for (char32_t c : {U'a', U'-', char32_t(0x1C), char32_t(0x180E), char32_t(0x200B), char32_t(0xFEFF),
-                       char32_t(0x1F600)})
+    for (char32_t c :
+         {U'a', U'-', char32_t(0x1C), char32_t(0x180E), char32_t(0x200B), char32_t(0xFEFF), char32_t(0x1F600)})
         EXPECT_FALSE(TextBoundaries::isWhitespaceOrNewline(c)) << std::hex << quint32(c);
 }

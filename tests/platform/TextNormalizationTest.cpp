@@ -19,8 +19,9 @@ TEST(TextNormalization, NormalisesToEachForm)
         {QStringLiteral("\uFB01"), Form::NFKC, QStringLiteral("fi")},
         {QStringLiteral("\u2460 \uFF21"), Form::NFKC, QStringLiteral("1 A")},
         {QStringLiteral("\uFB01\u00E9"), Form::NFKD, QStringLiteral("fie\u0301")},
-        {QStringLiteral("\uFDFA"), Form::NFKC, QStringLiteral("\u0635\u0644\u0649 \u0627\u0644\u0644\u0647 "
-                                                              "\u0639\u0644\u064A\u0647 \u0648\u0633\u0644\u0645")},
+        {QStringLiteral("\uFDFA"), Form::NFKC,
+         QStringLiteral("\u0635\u0644\u0649 \u0627\u0644\u0644\u0647 "
+                        "\u0639\u0644\u064A\u0647 \u0648\u0633\u0644\u0645")},
         {QString(), Form::NFC, QString()},
     };
     for (const auto& c : cases) {

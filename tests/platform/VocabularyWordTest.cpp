@@ -7,12 +7,15 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-enum class Side : quint8 { Other, Left, Right };
+enum class Side : quint8 {
+    Other,
+    Left,
+    Right
+};
 
 } // namespace
 
-template <>
-struct VocabularyTexts<Side> {
+template<> struct VocabularyTexts<Side> {
     static constexpr std::array<QStringView, 3> texts{u"", u"left", u"right"};
 };
 

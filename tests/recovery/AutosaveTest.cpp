@@ -256,8 +256,9 @@ TEST_F(PeriodicAutosaveTest, EachFailureShowsOnItsDocumentAndCancellationsNowher
     m_documents->finish(&m_objects[2], AutosaveDocuments::Failure{u"The file is locked."_s, false});
 
     EXPECT_EQ(cycles, 1);
-    EXPECT_EQ(m_documents->shown, (QList<std::pair<QObject*, QString>>{{&m_objects[0], u"The disk is full."_s},
-                                                                        {&m_objects[2], u"The file is locked."_s}}));
+    EXPECT_EQ(m_documents->shown,
+              (QList<std::pair<QObject*, QString>>{{&m_objects[0], u"The disk is full."_s},
+                                                   {&m_objects[2], u"The file is locked."_s}}));
 }
 
 TEST_F(PeriodicAutosaveTest, ADocumentGoneBeforeItsAnswerNeitherShowsNorStaysBusy)

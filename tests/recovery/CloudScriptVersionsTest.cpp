@@ -55,10 +55,9 @@ TEST_P(CloudScriptVersionsTest, TypingKeepsAWhileWritingVersionOnlyOfAScriptNotS
     EXPECT_EQ(kinds.join(u", "_s).toStdString(), GetParam().kinds.join(u", "_s).toStdString());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    ByStorage, CloudScriptVersionsTest,
-    testing::Values(Case{"untitled", NativeScriptStorage::ThisComputer, {u"whileWriting"_s}},
-                    Case{"cloud", NativeScriptStorage::Cloud, {}}),
-    [](const testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(ByStorage, CloudScriptVersionsTest,
+                         testing::Values(Case{"untitled", NativeScriptStorage::ThisComputer, {u"whileWriting"_s}},
+                                         Case{"cloud", NativeScriptStorage::Cloud, {}}),
+                         [](const testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
 
 } // namespace

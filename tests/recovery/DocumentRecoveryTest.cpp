@@ -156,8 +156,8 @@ TEST_F(DocumentRecoveryTest, TheEarlierVersionsWindowBelongsToItsDocument)
     const QString path = writeScript(script(u"doc-1"_s, u"On disk."_s));
     ASSERT_NE(open(path), nullptr);
     ScreenplayDocument* document = m_controller->documentForPath(path);
-    m_stores.versions->record(script(u"doc-1"_s, u"Earlier."_s), ScreenplayVersion::Kind::Saved, u"Night Shift"_s,
-                              path, utc("2026-02-01T10:00:00Z"));
+    m_stores.versions->record(script(u"doc-1"_s, u"Earlier."_s), ScreenplayVersion::Kind::Saved, u"Night Shift"_s, path,
+                              utc("2026-02-01T10:00:00Z"));
     m_stores.versions->flush();
 
     EarlierVersionsWindow* window = EarlierVersionsWindow::showFor(document, m_stores.versions, m_opening);

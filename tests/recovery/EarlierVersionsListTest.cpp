@@ -28,10 +28,12 @@ QStringList changesOf(EarlierVersionsList& model, const QList<Row>& rows)
                      [&](const QModelIndex& from, const QModelIndex& to) {
                          entries.append(u"changed %1-%2"_s.arg(from.row()).arg(to.row()));
                      });
-    QObject::connect(&model, &QAbstractItemModel::rowsInserted, &context,
-                     [&](const QModelIndex&, int first, int last) { entries.append(u"inserted %1-%2"_s.arg(first).arg(last)); });
-    QObject::connect(&model, &QAbstractItemModel::rowsRemoved, &context,
-                     [&](const QModelIndex&, int first, int last) { entries.append(u"removed %1-%2"_s.arg(first).arg(last)); });
+    QObject::connect(&model, &QAbstractItemModel::rowsInserted, &context, [&](const QModelIndex&, int first, int last) {
+        entries.append(u"inserted %1-%2"_s.arg(first).arg(last));
+    });
+    QObject::connect(&model, &QAbstractItemModel::rowsRemoved, &context, [&](const QModelIndex&, int first, int last) {
+        entries.append(u"removed %1-%2"_s.arg(first).arg(last));
+    });
     QObject::connect(&model, &QAbstractItemModel::modelReset, &context, [&] { entries.append(u"reset"_s); });
     model.setRows(rows);
     return entries;

@@ -140,8 +140,7 @@ TEST_F(EarlierVersionsModelTest, DaysAreTitledTodayYesterdayOrByDate)
     auto model = open();
     ASSERT_TRUE(settle(*model));
 
-    const QList<EarlierVersionsModel::Day> days =
-        model->days(RecoveryTest::utcCalendar(), utc("2026-03-02T09:00:00Z"));
+    const QList<EarlierVersionsModel::Day> days = model->days(RecoveryTest::utcCalendar(), utc("2026-03-02T09:00:00Z"));
 
     ASSERT_EQ(days.size(), 3);
     EXPECT_EQ(days[0].title, u"Today"_s);

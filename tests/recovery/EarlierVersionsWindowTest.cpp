@@ -28,8 +28,8 @@ QList<ScreenplayElement> longScript(int scenes, const QString& word = u"Rain"_s)
     qint64 id = 1;
     for (int i = 0; i < scenes; ++i) {
         elements.append(ScreenplayElement(id++, u"scene"_s, u"INT. DINER - NIGHT %1"_s.arg(i)));
-        elements.append(ScreenplayElement(id++, u"action"_s,
-                                          u"%1 hammers the windows while the last customers argue over the bill."_s.arg(word)));
+        elements.append(ScreenplayElement(
+            id++, u"action"_s, u"%1 hammers the windows while the last customers argue over the bill."_s.arg(word)));
         elements.append(ScreenplayElement(id++, u"character"_s, u"Mara"_s));
         elements.append(ScreenplayElement(id++, u"parenthetical"_s, u"(quietly)"_s));
         elements.append(ScreenplayElement(id++, u"dialogue"_s, u"We close when the storm says we close."_s));
@@ -211,8 +211,8 @@ TEST_F(EarlierVersionsWindowTest, KindLabelsAndCounts)
 
 TEST_F(EarlierVersionsWindowTest, ReturnRestoresOnlyOnceThePagesShow)
 {
-    const ScreenplayVersion older = keep(script(u"doc-1"_s, u"Older."_s), utc("2026-03-01T10:00:00Z"),
-                                         ScreenplayVersion::Kind::Saved);
+    const ScreenplayVersion older =
+        keep(script(u"doc-1"_s, u"Older."_s), utc("2026-03-01T10:00:00Z"), ScreenplayVersion::Kind::Saved);
     keep(script(u"doc-1"_s, u"Newer."_s), utc("2026-03-01T11:00:00Z"), ScreenplayVersion::Kind::Saved);
     auto window = open();
     ASSERT_TRUE(showsPages(*window));
@@ -234,8 +234,8 @@ TEST_F(EarlierVersionsWindowTest, ReturnRestoresOnlyOnceThePagesShow)
 
 TEST_F(EarlierVersionsWindowTest, ShowingAgainAddsTheNewVersionAndKeepsTheChoice)
 {
-    const ScreenplayVersion older = keep(script(u"doc-1"_s, u"Older."_s), utc("2026-03-02T07:00:00Z"),
-                                         ScreenplayVersion::Kind::Saved);
+    const ScreenplayVersion older =
+        keep(script(u"doc-1"_s, u"Older."_s), utc("2026-03-02T07:00:00Z"), ScreenplayVersion::Kind::Saved);
     keep(script(u"doc-1"_s, u"Newer."_s), utc("2026-03-02T08:00:00Z"), ScreenplayVersion::Kind::Saved);
     auto window = open();
     ASSERT_TRUE(showsPages(*window));

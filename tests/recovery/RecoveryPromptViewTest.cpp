@@ -83,17 +83,17 @@ TEST(RecoveryPromptView, OneScriptHasNoCheckboxAndIsRestoredOrSetAside)
 
     EXPECT_EQ(choices.restored, (QList<QSet<QUuid>>{{only.id()}, {}}));
     const QList<QLabel*> labels = view->findChildren<QLabel*>();
-    EXPECT_TRUE(std::any_of(labels.begin(), labels.end(),
-                            [](QLabel* l) { return l->text() == u"Never saved to a file"_s; }));
+    EXPECT_TRUE(
+        std::any_of(labels.begin(), labels.end(), [](QLabel* l) { return l->text() == u"Never saved to a file"_s; }));
 }
 
 TEST(RecoveryPromptView, WithNothingCheckedOnlyRestoreIsOff)
 {
     Choices choices;
-    const QList<RecoveredScreenplay> items{work(u"Pilot"_s, {}, 3, RecoveryTest::utc("2026-03-02T08:00:00Z")),
-                                           work(u"Finale"_s, QDir::homePath() + u"/Finale.qwg"_s, 1,
-                                                RecoveryTest::utc("2026-03-01T08:00:00Z")),
-                                           work(u"Bottle"_s, {}, 0, RecoveryTest::utc("2026-02-01T08:00:00Z"))};
+    const QList<RecoveredScreenplay> items{
+        work(u"Pilot"_s, {}, 3, RecoveryTest::utc("2026-03-02T08:00:00Z")),
+        work(u"Finale"_s, QDir::homePath() + u"/Finale.qwg"_s, 1, RecoveryTest::utc("2026-03-01T08:00:00Z")),
+        work(u"Bottle"_s, {}, 0, RecoveryTest::utc("2026-02-01T08:00:00Z"))};
     auto view = prompt(items, choices);
     ASSERT_EQ(view->checkBoxes().size(), 3);
     EXPECT_EQ(view->selected().size(), 3);
@@ -115,8 +115,8 @@ TEST(RecoveryPromptView, WithNothingCheckedOnlyRestoreIsOff)
     EXPECT_EQ(choices.decidedLater, 1);
 
     const QList<QFrame*> frames = view->findChildren<QFrame*>();
-    const auto dividers = std::count_if(frames.begin(), frames.end(),
-                                        [](QFrame* f) { return f->frameShape() == QFrame::HLine; });
+    const auto dividers =
+        std::count_if(frames.begin(), frames.end(), [](QFrame* f) { return f->frameShape() == QFrame::HLine; });
     EXPECT_EQ(dividers, 2);
 }
 
@@ -148,13 +148,14 @@ TEST(RecoveryPromptView, TheEmptyStateSaysSoAndReturnIsDone)
 TEST(RecoveryPromptView, PictureOfTheOffer)
 {
     Choices choices;
-    auto view = prompt({work(u"Night Shift"_s, QDir::homePath() + u"/Scripts/Night Shift.qwg"_s, 112,
-                             RecoveryTest::utc("2026-03-02T08:41:00Z")),
-                        work(u"Untitled Pilot"_s, {}, 1, RecoveryTest::utc("2026-03-01T22:10:00Z")),
-                        work(u"The Long Way Round"_s,
-                             QDir::homePath() + u"/Documents/Quirewell/Features/Drafts/Second Pass/The Long Way Round.qwg"_s,
-                             0, RecoveryTest::utc("2026-02-20T16:30:00Z"))},
-                       choices);
+    auto view =
+        prompt({work(u"Night Shift"_s, QDir::homePath() + u"/Scripts/Night Shift.qwg"_s, 112,
+                     RecoveryTest::utc("2026-03-02T08:41:00Z")),
+                work(u"Untitled Pilot"_s, {}, 1, RecoveryTest::utc("2026-03-01T22:10:00Z")),
+                work(u"The Long Way Round"_s,
+                     QDir::homePath() + u"/Documents/Quirewell/Features/Drafts/Second Pass/The Long Way Round.qwg"_s, 0,
+                     RecoveryTest::utc("2026-02-20T16:30:00Z"))},
+               choices);
     view->checkBoxes()[2]->click();
     view->adjustSize();
 

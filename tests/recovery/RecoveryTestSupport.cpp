@@ -58,8 +58,7 @@ namespace RecoveryTest {
 FakeDocument::FakeDocument(QuirewellDocumentModel model, QString filePath)
     : m_model(std::move(model))
     , m_filePath(std::move(filePath))
-{
-}
+{}
 
 QString FakeDocument::versionTitle() const
 {

@@ -212,8 +212,8 @@ TEST_F(CoordinatorTest, CopiesWhoseFileHoldsTheSameContentAreDroppedOthersOffere
 
     waitForTask(m_coordinator->loadInterruptedWork());
 
-    EXPECT_EQ(offeredTitles(), (QStringList{u"Script After"_s, u"Script Broken"_s, u"Script Gone"_s,
-                                            u"Script Untitled"_s}));
+    EXPECT_EQ(offeredTitles(),
+              (QStringList{u"Script After"_s, u"Script Broken"_s, u"Script Gone"_s, u"Script Untitled"_s}));
     EXPECT_FALSE(copies().contains(ScreenplayRecoveryEntry::fileBaseName(same) + u".json"_s));
     EXPECT_EQ(copies().size(), 8);
 }

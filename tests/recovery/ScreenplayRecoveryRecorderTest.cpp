@@ -146,9 +146,8 @@ TEST_F(RecorderTest, CopiesAskForAWhileWritingVersionAtMostEveryTenMinutes)
     EXPECT_EQ(afterTenMinutes[0].createdAt, m_start.addSecs(602));
     // The copy file is the same one, rewritten.
     m_stores.recovery->flush();
-    const QList<RecoveredScreenplay> left =
-        ScreenplayRecoveryStore(m_dir.path() + u"/Recovery"_s, QUuid::createUuid())
-            .interruptedWork([](const RecoveryProcess&) { return false; });
+    const QList<RecoveredScreenplay> left = ScreenplayRecoveryStore(m_dir.path() + u"/Recovery"_s, QUuid::createUuid())
+                                                .interruptedWork([](const RecoveryProcess&) { return false; });
     ASSERT_EQ(left.size(), 1);
     EXPECT_EQ(left[0].entry.changedAt, m_start.addSecs(602));
     EXPECT_EQ(left[0].model.elements[1].text(), u"Edit at 600"_s);

@@ -38,7 +38,8 @@ protected:
         return std::make_unique<ScreenplayRecoveryStore>(folder(), QUuid::createUuid(), options);
     }
 
-    QString copy(ScreenplayRecoveryStore& store, const QString& action, const QDateTime& at, const QString& filePath = {})
+    QString copy(ScreenplayRecoveryStore& store, const QString& action, const QDateTime& at,
+                 const QString& filePath = {})
     {
         const QUuid id = QUuid::createUuid();
         store.save(script(u"doc-"_s + action, action), id, u"Night Shift"_s, filePath, at);
@@ -70,7 +71,8 @@ TEST_F(RecoveryStoreTest, ACopyIsTheScriptFileWithAPrivateEntry)
     ASSERT_TRUE(entryFile.open(QIODevice::ReadOnly));
     const QByteArray entry = entryFile.readAll();
     EXPECT_TRUE(entry.contains(R"("changedAt" : "2026-03-01T14:05:09Z")")) << entry.constData();
-    EXPECT_TRUE(entry.contains(R"("fileURL" : "file:\/\/\/home\/w\/My%20Scripts\/Night%20Shift.qwg")")) << entry.constData();
+    EXPECT_TRUE(entry.contains(R"("fileURL" : "file:\/\/\/home\/w\/My%20Scripts\/Night%20Shift.qwg")"))
+        << entry.constData();
     EXPECT_LT(entry.indexOf("\"changedAt\""), entry.indexOf("\"documentID\""));
     EXPECT_LT(entry.indexOf("\"documentID\""), entry.indexOf("\"words\""));
     const auto read = ScreenplayRecoveryEntry::fromJSON(entry);

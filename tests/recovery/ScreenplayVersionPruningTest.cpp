@@ -48,7 +48,8 @@ TEST(ScreenplayVersionPruning, BucketsByAgeAndKind)
           version(u"d"_s, now.addSecs(-1))},
          {u"a"_s, u"b"_s, u"c"_s, u"d"_s}},
         {"one hour bucket keeps its newest",
-         {version(u"a"_s, utc("2026-03-10T10:10:00Z")), version(u"b"_s, utc("2026-03-10T10:40:00Z"))}, {u"b"_s}},
+         {version(u"a"_s, utc("2026-03-10T10:10:00Z")), version(u"b"_s, utc("2026-03-10T10:40:00Z"))},
+         {u"b"_s}},
         {"two minutes apart across an hour",
          {version(u"a"_s, utc("2026-03-10T10:59:00Z")), version(u"b"_s, utc("2026-03-10T11:01:00Z"))},
          {u"a"_s, u"b"_s}},
@@ -72,9 +73,11 @@ TEST(ScreenplayVersionPruning, BucketsByAgeAndKind)
           version(u"c"_s, utc("2025-12-26T10:00:00Z"))},
          {u"b"_s, u"c"_s}},
         {"a version from the future is young",
-         {version(u"a"_s, now.addSecs(7200)), version(u"b"_s, now.addSecs(7300))}, {u"a"_s, u"b"_s}},
+         {version(u"a"_s, now.addSecs(7200)), version(u"b"_s, now.addSecs(7300))},
+         {u"a"_s, u"b"_s}},
         {"equal times keep the greater id",
-         {version(u"a"_s, utc("2026-03-10T09:00:00Z")), version(u"b"_s, utc("2026-03-10T09:00:00Z"))}, {u"b"_s}},
+         {version(u"a"_s, utc("2026-03-10T09:00:00Z")), version(u"b"_s, utc("2026-03-10T09:00:00Z"))},
+         {u"b"_s}},
     };
     for (const Case& c : cases)
         EXPECT_EQ(kept(c.versions, now), c.expected) << c.name;

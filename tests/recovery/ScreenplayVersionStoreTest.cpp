@@ -174,9 +174,12 @@ TEST_F(VersionStoreTest, TheWindowSkipsUntilItsEndAndThenComparesContent)
     ASSERT_EQ(record(script(u"doc-1"_s, u"One."_s), first).kind, Outcome::Kind::Recorded);
     const auto whileWriting = ScreenplayVersion::Kind::WhileWriting;
 
-    EXPECT_EQ(record(script(u"doc-1"_s, u"Two."_s), first.addSecs(599), whileWriting, 600).kind, Outcome::Kind::Skipped);
-    EXPECT_EQ(record(script(u"doc-1"_s, u"One."_s), first.addSecs(600), whileWriting, 600).kind, Outcome::Kind::Skipped);
-    EXPECT_EQ(record(script(u"doc-1"_s, u"Two."_s), first.addSecs(600), whileWriting, 600).kind, Outcome::Kind::Recorded);
+    EXPECT_EQ(record(script(u"doc-1"_s, u"Two."_s), first.addSecs(599), whileWriting, 600).kind,
+              Outcome::Kind::Skipped);
+    EXPECT_EQ(record(script(u"doc-1"_s, u"One."_s), first.addSecs(600), whileWriting, 600).kind,
+              Outcome::Kind::Skipped);
+    EXPECT_EQ(record(script(u"doc-1"_s, u"Two."_s), first.addSecs(600), whileWriting, 600).kind,
+              Outcome::Kind::Recorded);
     // A newest version dated after the request also stops it.
     EXPECT_EQ(record(script(u"doc-1"_s, u"Three."_s), first, whileWriting, 600).kind, Outcome::Kind::Skipped);
 }
@@ -334,16 +337,20 @@ TEST_F(VersionStoreTest, TheNewestVersionOfAFileIsFoundByItsName)
     const QDateTime at = utc("2026-03-01T12:00:00Z");
     record(script(u"doc-1"_s, u"a"_s), at, ScreenplayVersion::Kind::Saved, std::nullopt, u"/one/Pilot.qwg"_s);
     const ScreenplayVersion second = *record(script(u"doc-2"_s, u"b"_s), at.addSecs(60), ScreenplayVersion::Kind::Saved,
-                                             std::nullopt, u"/two/Pilot.qwg"_s).version;
+                                             std::nullopt, u"/two/Pilot.qwg"_s)
+                                          .version;
     const ScreenplayVersion gone = *record(script(u"doc-3"_s, u"c"_s), at.addSecs(120), ScreenplayVersion::Kind::Saved,
-                                           std::nullopt, u"/three/Pilot.qwg"_s).version;
-    record(script(u"doc-4"_s, u"d"_s), at.addSecs(180), ScreenplayVersion::Kind::Saved, std::nullopt, u"/one/Other.qwg"_s);
-    record(script(u"doc-5"_s, u"e"_s), at.addSecs(240)); // untitled: no file name
+                                           std::nullopt, u"/three/Pilot.qwg"_s)
+                                        .version;
+    record(script(u"doc-4"_s, u"d"_s), at.addSecs(180), ScreenplayVersion::Kind::Saved, std::nullopt,
+           u"/one/Other.qwg"_s);
+    record(script(u"doc-5"_s, u"e"_s), at.addSecs(240));                        // untitled: no file name
     QFile::remove(scriptFolder(u"doc-3"_s) + u'/' + gone.id + u".qwg.lzfse"_s); // its record without its copy
 
     EXPECT_EQ(m_store->newestVersionOfFile(u"Pilot.qwg"_s), second);
     EXPECT_EQ(m_store->newestVersionOfFile(u"Other.qwg"_s)->documentID, u"doc-4"_s);
     EXPECT_FALSE(m_store->newestVersionOfFile(u"pilot.qwg"_s));
     EXPECT_FALSE(m_store->newestVersionOfFile(QString()));
-    EXPECT_FALSE(std::make_unique<ScreenplayVersionStore>(m_dir.path() + u"/None"_s)->newestVersionOfFile(u"Pilot.qwg"_s));
+    EXPECT_FALSE(
+        std::make_unique<ScreenplayVersionStore>(m_dir.path() + u"/None"_s)->newestVersionOfFile(u"Pilot.qwg"_s));
 }

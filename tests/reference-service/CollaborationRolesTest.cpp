@@ -38,14 +38,12 @@ protected:
     Reply invite(const Account& who, const QStringList& emails, const char* role)
     {
         return call(who, "POST", "/members",
-                    {{QStringLiteral("emails"), QJsonArray::fromStringList(emails)}, {QStringLiteral("role"), QString::fromLatin1(role)}});
+                    {{QStringLiteral("emails"), QJsonArray::fromStringList(emails)},
+                     {QStringLiteral("role"), QString::fromLatin1(role)}});
     }
     static QString code(const Reply& reply) { return reply.json().value(QStringLiteral("code")).toString(); }
     static QByteArray member(const Account& who) { return "/members/" + QUrl::toPercentEncoding(who.userId); }
-    int people()
-    {
-        return int(call(ada, "GET", "/members").json().value(QStringLiteral("members")).toArray().size());
-    }
+    int people() { return int(call(ada, "GET", "/members").json().value(QStringLiteral("members")).toArray().size()); }
 
     ReferenceService service;
     Account ada = service.signIn(QStringLiteral("ada@example.com"), QStringLiteral("Ada"));
@@ -71,9 +69,11 @@ TEST_F(CollaborationRoles, WhoMayChangeTheScriptsPeople)
         {"an editor lists access requests", [&] { return call(cy, "GET", "/access-requests"); }, 403},
         {"an owner moves the script to the trash", [&] { return call(ben, "DELETE", ""); }, 403},
         {"an owner invites an editor", [&] { return invite(ben, {QStringLiteral("dee@example.com")}, "editor"); }, 200},
-        {"an owner cancels an editor's invite", [&] {
+        {"an owner cancels an editor's invite",
+         [&] {
              return call(ben, "DELETE", "/members", {{QStringLiteral("email"), QStringLiteral("dee@example.com")}});
-         }, 200},
+         },
+         200},
         {"an owner lists access requests", [&] { return call(ben, "GET", "/access-requests"); }, 200},
     };
     for (const Case& c : cases) {
@@ -110,10 +110,13 @@ TEST_F(CollaborationRoles, AScriptHoldsAtMostFiftyPeople)
 
     // A request to join can't be let in beyond the limit either, but may be declined.
     const Account dee = service.signIn(QStringLiteral("dee@example.com"), QStringLiteral("Dee"));
-    const QString id = service.sendJson("POST", "/__control/access-requests",
-                                        {{QStringLiteral("documentId"), QStringLiteral("doc-1")},
-                                         {QStringLiteral("requesterId"), dee.userId}})
-                           .json().value(QStringLiteral("id")).toString();
+    const QString id = service
+                           .sendJson("POST", "/__control/access-requests",
+                                     {{QStringLiteral("documentId"), QStringLiteral("doc-1")},
+                                      {QStringLiteral("requesterId"), dee.userId}})
+                           .json()
+                           .value(QStringLiteral("id"))
+                           .toString();
     const QByteArray request = "/access-requests/" + QUrl::toPercentEncoding(id);
     const Reply letIn = call(ada, "POST", request, {{QStringLiteral("approve"), true}});
     EXPECT_EQ(letIn.status, 409);

@@ -32,11 +32,12 @@ protected:
     {
         for (const Account* account : {&ada, &ben}) {
             ASSERT_EQ(service.enrollEncryption(account->token), 201);
-            const Reply key = service.sendJson("POST", "/api/encryption/identity-key",
-                                               {{QStringLiteral("publicKey"), QString(QStringLiteral("pk-") + account->userId)},
-                                                {QStringLiteral("keyId"), QString(QStringLiteral("kid-") + account->userId)},
-                                                {QStringLiteral("sealedPrivateKey"), QStringLiteral("sealed")}},
-                                               account->token);
+            const Reply key =
+                service.sendJson("POST", "/api/encryption/identity-key",
+                                 {{QStringLiteral("publicKey"), QString(QStringLiteral("pk-") + account->userId)},
+                                  {QStringLiteral("keyId"), QString(QStringLiteral("kid-") + account->userId)},
+                                  {QStringLiteral("sealedPrivateKey"), QStringLiteral("sealed")}},
+                                 account->token);
             ASSERT_EQ(key.status, 200);
         }
         const Reply shared = service.sendJson("POST", "/api/shared-documents", firstShare(3), ada.token);
@@ -69,9 +70,23 @@ TEST_F(Collaboration, LibraryRowCarriesEveryFieldTheClientReads)
 {
     const QJsonObject row = call(ada, "GET", "").json().value(QStringLiteral("document")).toObject();
 
-    QStringList expected{"id", "role", "generation", "wrappedKey", "wrappedBy", "wrappedByKeyId", "metaCt",
-                         "metaAuthorId", "folderId", "joinedAt", "lastSeq", "updatedAt", "deletedAt", "access",
-                         "listenAndAnalysisAllowed", "sharedBy", "rotationRequired"};
+    QStringList expected{"id",
+                         "role",
+                         "generation",
+                         "wrappedKey",
+                         "wrappedBy",
+                         "wrappedByKeyId",
+                         "metaCt",
+                         "metaAuthorId",
+                         "folderId",
+                         "joinedAt",
+                         "lastSeq",
+                         "updatedAt",
+                         "deletedAt",
+                         "access",
+                         "listenAndAnalysisAllowed",
+                         "sharedBy",
+                         "rotationRequired"};
     expected.sort();
     EXPECT_EQ(row.keys(), expected);
     EXPECT_EQ(row.value(QStringLiteral("id")).toString(), QStringLiteral("a/b c"));
@@ -96,20 +111,22 @@ TEST_F(Collaboration, LibraryRowCarriesEveryFieldTheClientReads)
 TEST_F(Collaboration, AFirstShareMustStartFromThePrivateScriptAsStored)
 {
     const auto save = [&](const QString& id, const QJsonValue& base, const QString& mutation) {
-        return service.sendJson("PUT", "/api/documents/" + id.toUtf8(),
-                                {{QStringLiteral("baseRevision"), base},
-                                 {QStringLiteral("mutationId"), mutation},
-                                 {QStringLiteral("encVersion"), 1},
-                                 {QStringLiteral("wrappedDek"), QStringLiteral("dek")},
-                                 {QStringLiteral("contentCt"), QStringLiteral("content")},
-                                 {QStringLiteral("metaCt"), QStringLiteral("meta")}},
-                                ada.token)
+        return service
+            .sendJson("PUT", "/api/documents/" + id.toUtf8(),
+                      {{QStringLiteral("baseRevision"), base},
+                       {QStringLiteral("mutationId"), mutation},
+                       {QStringLiteral("encVersion"), 1},
+                       {QStringLiteral("wrappedDek"), QStringLiteral("dek")},
+                       {QStringLiteral("contentCt"), QStringLiteral("content")},
+                       {QStringLiteral("metaCt"), QStringLiteral("meta")}},
+                      ada.token)
             .status;
     };
     ASSERT_EQ(save(QStringLiteral("sealed-1"), QJsonValue::Null, QStringLiteral("m1")), 200);
     ASSERT_EQ(save(QStringLiteral("sealed-1"), 1, QStringLiteral("m2")), 200);
-    ASSERT_EQ(service.seedDocument(ada.userId, QStringLiteral("clear-1"), {{QStringLiteral("title"), QStringLiteral("T")}}),
-              201);
+    ASSERT_EQ(
+        service.seedDocument(ada.userId, QStringLiteral("clear-1"), {{QStringLiteral("title"), QStringLiteral("T")}}),
+        201);
     const auto share = [&](const QString& id, int fromRevision) {
         QJsonObject body = firstShare(fromRevision);
         body.insert(QStringLiteral("documentId"), id);
@@ -129,7 +146,11 @@ TEST_F(Collaboration, AFirstShareMustStartFromThePrivateScriptAsStored)
     // The private script it was made from is the shared one now: gone from the cloud listing, and its saves and
     // reads are answered as shared, so no second version goes its own way.
     const QJsonArray listed = service.sendJson("GET", "/api/documents", {}, ada.token)
-                                  .json().value(QStringLiteral("library")).toObject().value(QStringLiteral("documents")).toArray();
+                                  .json()
+                                  .value(QStringLiteral("library"))
+                                  .toObject()
+                                  .value(QStringLiteral("documents"))
+                                  .toArray();
     for (const QJsonValue& row : listed)
         EXPECT_NE(row[QStringLiteral("id")].toString(), QStringLiteral("sealed-1"));
     EXPECT_EQ(save(QStringLiteral("sealed-1"), 2, QStringLiteral("m3")), 410);
@@ -138,7 +159,8 @@ TEST_F(Collaboration, AFirstShareMustStartFromThePrivateScriptAsStored)
 
 TEST_F(Collaboration, InvitedWriterWaitsForAWrapUntilAMemberSealsOne)
 {
-    const Reply invited = call(ada, "POST", "/members", R"({"emails":["BEN@example.com","new@example.com"],"role":"editor"})");
+    const Reply invited =
+        call(ada, "POST", "/members", R"({"emails":["BEN@example.com","new@example.com"],"role":"editor"})");
     // An invitee with an account is not a member before its first fetch of the row, whatever else it calls.
     const Reply early = call(ben, "GET", "/members");
     EXPECT_EQ(service.sendJson("GET", "/api/collaboration/notices", {}, ben.token).status, 200);
@@ -146,7 +168,9 @@ TEST_F(Collaboration, InvitedWriterWaitsForAWrapUntilAMemberSealsOne)
     const Reply joined = call(ben, "GET", "");
     const Reply listed = call(ada, "GET", "/members");
     const QJsonArray pending = service.sendJson("GET", "/api/shared-documents/pending-wraps", {}, ada.token)
-                                   .json().value(QStringLiteral("documents")).toArray();
+                                   .json()
+                                   .value(QStringLiteral("documents"))
+                                   .toArray();
     const QByteArray wraps = R"({"generation":1,"wraps":[{"userId":")" + ben.userId.toUtf8()
         + R"(","identityKeyId":"kid","wrappedKey":"wrap-ben-1"}]})";
     const Reply put = call(ada, "PUT", "/wraps", wraps);
@@ -164,10 +188,11 @@ TEST_F(Collaboration, InvitedWriterWaitsForAWrapUntilAMemberSealsOne)
     EXPECT_EQ(members[1][QStringLiteral("userId")].toString(), ben.userId);
     EXPECT_TRUE(members[0][QStringLiteral("you")].toBool());
     EXPECT_EQ(members[1][QStringLiteral("keyState")].toString(), QStringLiteral("waiting"));
-    EXPECT_EQ(keysOf(members[1][QStringLiteral("identityKey")]),
-              (QStringList{"keyId", "publicKey", "version"}));
+    EXPECT_EQ(keysOf(members[1][QStringLiteral("identityKey")]), (QStringList{"keyId", "publicKey", "version"}));
     EXPECT_EQ(members[2].toObject(),
-              (QJsonObject{{"pending", true}, {"email", "new@example.com"}, {"role", "editor"},
+              (QJsonObject{{"pending", true},
+                           {"email", "new@example.com"},
+                           {"role", "editor"},
                            {"invitedAt", members[2][QStringLiteral("invitedAt")]}}));
     ASSERT_EQ(pending.size(), 1);
     EXPECT_EQ(pending[0][QStringLiteral("documentId")].toString(), QStringLiteral("a/b c"));
@@ -179,7 +204,9 @@ TEST_F(Collaboration, InvitedWriterWaitsForAWrapUntilAMemberSealsOne)
     EXPECT_EQ(benRow.value(QStringLiteral("sharedBy")).toObject().value(QStringLiteral("name")).toString(),
               QStringLiteral("Ada"));
     const QJsonArray notices = service.sendJson("GET", "/api/collaboration/notices", {}, ben.token)
-                                   .json().value(QStringLiteral("notices")).toArray();
+                                   .json()
+                                   .value(QStringLiteral("notices"))
+                                   .toArray();
     ASSERT_EQ(notices.size(), 1);
     EXPECT_EQ(notices[0][QStringLiteral("kind")].toString(), QStringLiteral("shared"));
     EXPECT_EQ(notices[0][QStringLiteral("actorId")].toString(), ada.userId);
@@ -196,7 +223,8 @@ public:
         QNetworkRequest request(url);
         request.setRawHeader("Authorization", "Bearer " + who.token.toUtf8());
         QObject::connect(&m_socket, &QWebSocket::textMessageReceived, [this](const QString& frame) {
-            if (QJsonDocument::fromJson(frame.toUtf8()).object() == QJsonObject{{QStringLiteral("library"), QStringLiteral("changed")}})
+            if (QJsonDocument::fromJson(frame.toUtf8()).object()
+                == QJsonObject{{QStringLiteral("library"), QStringLiteral("changed")}})
                 ++m_changes;
         });
         m_socket.open(request);
@@ -259,8 +287,9 @@ TEST_F(Collaboration, ChangeLogNumbersBatchesOnceAndSnapshotsAndRotationsCheckTh
         {"POST", "/changes", R"({"batchId":"b1","generation":1,"ct":"c1"})", 200, R"({"seq":1,"duplicate":false})"},
         {"POST", "/changes", R"({"batchId":"b2","generation":1,"ct":"c2"})", 200, R"({"seq":2,"duplicate":false})"},
         {"POST", "/changes", R"({"batchId":"b1","generation":1,"ct":"c1"})", 200, R"({"seq":1,"duplicate":true})"},
-        {"PUT", "/snapshot", R"({"generation":1,"throughSeq":2,"baseRevision":0,"holdsUnlogged":false,"ct":"s","carried":[]})",
-         409, R"({"code":"snapshot_stale","error":"The snapshot is out of date."})"},
+        {"PUT", "/snapshot",
+         R"({"generation":1,"throughSeq":2,"baseRevision":0,"holdsUnlogged":false,"ct":"s","carried":[]})", 409,
+         R"({"code":"snapshot_stale","error":"The snapshot is out of date."})"},
         {"PUT", "/snapshot",
          R"({"generation":1,"throughSeq":3,"baseRevision":1,"holdsUnlogged":true,"ct":"s2","carried":[{"batchId":"b3","ct":"c3"}]})",
          200, R"({"ok":true})"},
@@ -283,10 +312,13 @@ TEST_F(Collaboration, ChangeLogNumbersBatchesOnceAndSnapshotsAndRotationsCheckTh
     const QJsonObject page = service.sendJson("GET", doc + "/changes?after=1", {}, ada.token).json();
     const QJsonObject snapshot = call(ada, "GET", "/snapshot").json().value(QStringLiteral("snapshot")).toObject();
     const QJsonObject history = call(ada, "GET", "/rotations").json();
-    EXPECT_EQ(page, parse(QByteArray() + R"({"generation":2,"lastSeq":3,"snapshotThroughSeq":3,"snapshotRevision":3,
+    EXPECT_EQ(page,
+              parse(QByteArray() + R"({"generation":2,"lastSeq":3,"snapshotThroughSeq":3,"snapshotRevision":3,
         "holdsUnlogged":false,"unloggedRevision":2,"changes":[
-        {"seq":2,"authorId":")" + ada.userId.toUtf8() + R"(","generation":1,"ct":"c2"},
-        {"seq":3,"authorId":")" + ada.userId.toUtf8() + R"(","generation":1,"ct":"c3"}]})"));
+        {"seq":2,"authorId":")"
+                    + ada.userId.toUtf8() + R"(","generation":1,"ct":"c2"},
+        {"seq":3,"authorId":")"
+                    + ada.userId.toUtf8() + R"(","generation":1,"ct":"c3"}]})"));
     EXPECT_EQ(snapshot.value(QStringLiteral("ct")).toString(), QStringLiteral("s3"));
     EXPECT_EQ(snapshot.value(QStringLiteral("generation")).toInt(), 2);
     EXPECT_EQ(history.value(QStringLiteral("notes")).toArray().size(), 1);
@@ -296,11 +328,14 @@ TEST_F(Collaboration, ChangeLogNumbersBatchesOnceAndSnapshotsAndRotationsCheckTh
 TEST_F(Collaboration, ChangeLogPagesAndTrimsWhatTheSnapshotHolds)
 {
     for (int n = 1; n <= 130; ++n)
-        ASSERT_EQ(call(ada, "POST", "/changes", QByteArray(R"({"batchId":"b)") + QByteArray::number(n)
-                                                    + R"(","generation":1,"ct":"c"})").status, 200);
+        ASSERT_EQ(call(ada, "POST", "/changes",
+                       QByteArray(R"({"batchId":"b)") + QByteArray::number(n) + R"(","generation":1,"ct":"c"})")
+                      .status,
+                  200);
     ASSERT_EQ(call(ada, "PUT", "/snapshot",
                    R"({"generation":1,"throughSeq":120,"baseRevision":1,"holdsUnlogged":false,"ct":"s","carried":[]})")
-                  .status, 200);
+                  .status,
+              200);
 
     const QJsonObject first = call(ada, "GET", "/changes?after=0").json();
     const int trimmed = service.trimChangeLog(QStringLiteral("a/b c"));
@@ -325,10 +360,13 @@ TEST_F(Collaboration, EveryOtherCallAnswersInItsShape)
 {
     call(ada, "POST", "/members", R"({"emails":["ben@example.com"],"role":"owner"})");
     call(ben, "GET", "");
-    const QString request = service.sendJson("POST", "/__control/access-requests",
-                                             {{QStringLiteral("documentId"), QStringLiteral("a/b c")},
-                                              {QStringLiteral("requesterId"), ben.userId}})
-                                .json().value(QStringLiteral("id")).toString();
+    const QString request = service
+                                .sendJson("POST", "/__control/access-requests",
+                                          {{QStringLiteral("documentId"), QStringLiteral("a/b c")},
+                                           {QStringLiteral("requesterId"), ben.userId}})
+                                .json()
+                                .value(QStringLiteral("id"))
+                                .toString();
     const QByteArray benPath = "/members/" + QUrl::toPercentEncoding(ben.userId);
 
     struct Step {
@@ -353,12 +391,14 @@ TEST_F(Collaboration, EveryOtherCallAnswersInItsShape)
         {&ben, "GET", "/api/collaboration/notices", "{}", "notices"},
         {&ben, "POST", "/api/collaboration/notices", R"({"ids":[]})", "marked"},
         {&ben, "GET", "/api/encryption/identity-key", "{}", "identityKey"},
-        {&ben, "PUT", "/api/encryption/identity-key", R"({"publicKey":"p2","keyId":"k2","sealedPrivateKey":"s2"})", "identityKey"},
+        {&ben, "PUT", "/api/encryption/identity-key", R"({"publicKey":"p2","keyId":"k2","sealedPrivateKey":"s2"})",
+         "identityKey"},
     };
     for (const Step& step : steps) {
         const Reply reply = service.sendJson(step.method, step.path,
                                              step.method == "GET" ? QJsonObject() : parse(step.body), step.who->token);
-        EXPECT_EQ(reply.status, 200) << step.method.constData() << ' ' << step.path.constData() << reply.body.constData();
+        EXPECT_EQ(reply.status, 200) << step.method.constData() << ' ' << step.path.constData()
+                                     << reply.body.constData();
         EXPECT_TRUE(reply.json().contains(QString::fromLatin1(step.key))) << step.path.constData();
     }
 
@@ -384,7 +424,8 @@ TEST(CollaborationIdentityKeys, AFirstKeyWaitsForEncryptionAndEachReplacementIsT
     };
 
     const Reply early = service.sendJson("POST", "/api/encryption/identity-key", key(QStringLiteral("1")), cleo.token);
-    const Reply replaceNothing = service.sendJson("PUT", "/api/encryption/identity-key", key(QStringLiteral("1")), cleo.token);
+    const Reply replaceNothing =
+        service.sendJson("PUT", "/api/encryption/identity-key", key(QStringLiteral("1")), cleo.token);
     ASSERT_EQ(service.enrollEncryption(cleo.token), 201);
     const Reply first = service.sendJson("POST", "/api/encryption/identity-key", key(QStringLiteral("1")), cleo.token);
     const Reply again = service.sendJson("POST", "/api/encryption/identity-key", key(QStringLiteral("2")), cleo.token);
@@ -422,8 +463,9 @@ TEST_F(Collaboration, ARemovalAsksTheRootAndOwnersForARotationUntilOneLands)
     EXPECT_EQ(asks(ben), QJsonValue(true));
     EXPECT_EQ(asks(cy), QJsonValue(false)) << "an editor's row does not ask";
 
-    const Reply rotated = call(ada, "POST", "/rotate",
-                               R"({"generation":2,"throughSeq":0,"baseRevision":1,"snapshotCt":"s2","metaCt":"m2","noteCt":"n2","wraps":[],"pending":[],"carried":[]})");
+    const Reply rotated = call(
+        ada, "POST", "/rotate",
+        R"({"generation":2,"throughSeq":0,"baseRevision":1,"snapshotCt":"s2","metaCt":"m2","noteCt":"n2","wraps":[],"pending":[],"carried":[]})");
     ASSERT_EQ(rotated.status, 200) << rotated.body.constData();
     EXPECT_EQ(asks(ada), QJsonValue(false));
     EXPECT_EQ(asks(ben), QJsonValue(false));

@@ -33,7 +33,8 @@ protected:
                                 {QStringLiteral("folderId"), QJsonValue::Null}};
         ASSERT_EQ(service.sendJson("POST", "/api/shared-documents", share, ada.token).status, 200);
         QJsonObject invite;
-        invite.insert(QStringLiteral("emails"), QJsonArray{QStringLiteral("ben@example.com"), QStringLiteral("cy@example.com")});
+        invite.insert(QStringLiteral("emails"),
+                      QJsonArray{QStringLiteral("ben@example.com"), QStringLiteral("cy@example.com")});
         invite.insert(QStringLiteral("role"), QStringLiteral("editor"));
         ASSERT_EQ(call(ada, "POST", "/members", invite).status, 200);
         // Each invitee joins with its first fetch of the row.
@@ -70,8 +71,9 @@ protected:
     QMap<QString, QString> waiting(const Account& who)
     {
         QMap<QString, QString> reasons;
-        const QJsonArray documents =
-            service.sendJson("GET", "/api/shared-documents/pending-wraps", {}, who.token).json()[QStringLiteral("documents")].toArray();
+        const QJsonArray documents = service.sendJson("GET", "/api/shared-documents/pending-wraps", {}, who.token)
+                                         .json()[QStringLiteral("documents")]
+                                         .toArray();
         for (const QJsonValue& document : documents) {
             for (const QJsonValue& entry : document[QStringLiteral("pending")].toArray())
                 reasons.insert(entry[QStringLiteral("userId")].toString(), entry[QStringLiteral("reason")].toString());
@@ -92,7 +94,8 @@ protected:
 
 TEST_F(CollaborationWraps, OnlyKeyHoldersAreAskedToServeWaitingMembers)
 {
-    const QMap<QString, QString> expected{{ben.userId, QStringLiteral("invite")}, {cy.userId, QStringLiteral("invite")}};
+    const QMap<QString, QString> expected{{ben.userId, QStringLiteral("invite")},
+                                          {cy.userId, QStringLiteral("invite")}};
 
     EXPECT_EQ(waiting(ada), expected);
     EXPECT_TRUE(waiting(ben).isEmpty()) << "Ben holds no key to wrap";
@@ -115,7 +118,8 @@ TEST_F(CollaborationWraps, TheLastKeyHolderKeepsTheWrapItCannotOpen)
 {
     const Reply last = call(ada, "DELETE", "/wraps/mine", {{QStringLiteral("wrappedKey"), QStringLiteral("wrap-ada")}});
     ASSERT_EQ(wrap(ada, ben, QStringLiteral("wrap-ben")).status, 200);
-    const Reply dropped = call(ben, "DELETE", "/wraps/mine", {{QStringLiteral("wrappedKey"), QStringLiteral("wrap-ben")}});
+    const Reply dropped =
+        call(ben, "DELETE", "/wraps/mine", {{QStringLiteral("wrappedKey"), QStringLiteral("wrap-ben")}});
 
     EXPECT_EQ(last.status, 409);
     EXPECT_EQ(last.json()[QStringLiteral("code")].toString(), QStringLiteral("last_key_holder"));

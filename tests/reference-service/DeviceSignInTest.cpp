@@ -24,7 +24,8 @@ DeviceCode requestCode(ReferenceService& service)
                                              {{QStringLiteral("client_id"), QStringLiteral("quirewell-desktop")},
                                               {QStringLiteral("scope"), QStringLiteral("desktop")}})
                                    .json();
-    return {answer.value(QStringLiteral("device_code")).toString(), answer.value(QStringLiteral("user_code")).toString(),
+    return {answer.value(QStringLiteral("device_code")).toString(),
+            answer.value(QStringLiteral("user_code")).toString(),
             QUrl(answer.value(QStringLiteral("verification_uri_complete")).toString())};
 }
 
@@ -79,8 +80,8 @@ TEST_F(DeviceSignIn, AsksForSlowerPollingAndWidensTheIntervalEachTime)
     // Each slow_down adds 5 s to the interval, measured from the poll before.
     const std::vector<std::pair<double, QString>> polls{
         {0, QStringLiteral("authorization_pending")},
-        {1, QStringLiteral("slow_down")},  // inside 3 s
-        {3, QStringLiteral("slow_down")},  // inside 8 s
+        {1, QStringLiteral("slow_down")}, // inside 3 s
+        {3, QStringLiteral("slow_down")}, // inside 8 s
         {13, QStringLiteral("authorization_pending")},
         {12, QStringLiteral("slow_down")}, // inside 13 s
         {18, QStringLiteral("authorization_pending")},
@@ -130,10 +131,10 @@ TEST_F(DeviceSignIn, VerificationPageEscapesWhatItEchoesAndTakesOnlyItsOwnForm)
     const ReferenceService::Reply unknown = service.send("GET", "/device?user_code=%3Cb%3E%22x");
     const ReferenceService::Reply page =
         service.send("GET", "/device?user_code=" + QUrl::toPercentEncoding(code.userCode));
-    const ReferenceService::Reply forged =
-        service.send("POST", "/device",
-                     "user_code=" + code.userCode.toLatin1() + "&form_token=guess&name=Eve&email=eve%40example.com&action=approve",
-                     {{"Content-Type", "application/x-www-form-urlencoded"}});
+    const ReferenceService::Reply forged = service.send(
+        "POST", "/device",
+        "user_code=" + code.userCode.toLatin1() + "&form_token=guess&name=Eve&email=eve%40example.com&action=approve",
+        {{"Content-Type", "application/x-www-form-urlencoded"}});
 
     EXPECT_EQ(unknown.status, 404);
     EXPECT_FALSE(unknown.body.contains("<b>"));

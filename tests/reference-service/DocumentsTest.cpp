@@ -19,9 +19,12 @@ QJsonObject script(const char* title)
 
 QJsonObject sealedSave(double baseRevision, const char* content = "Y29udGVudA")
 {
-    return {{k("baseRevision"), baseRevision}, {k("mutationId"), k("5f0c2b1e-0d7c-4c57-9d0e-6a1b2c3d4e5f")},
-            {k("encVersion"), 1},              {k("wrappedDek"), k("ZGVr")},
-            {k("contentCt"), k(content)},      {k("metaCt"), k("bWV0YQ")}};
+    return {{k("baseRevision"), baseRevision},
+            {k("mutationId"), k("5f0c2b1e-0d7c-4c57-9d0e-6a1b2c3d4e5f")},
+            {k("encVersion"), 1},
+            {k("wrappedDek"), k("ZGVr")},
+            {k("contentCt"), k(content)},
+            {k("metaCt"), k("bWV0YQ")}};
 }
 
 struct Library {
@@ -41,8 +44,9 @@ TEST(ReferenceDocuments, refusesCallsWithoutAValidSession)
 {
     ReferenceService service;
     const QList<std::pair<QByteArray, QByteArray>> calls = {
-        {"GET", "/api/documents"},   {"GET", "/api/documents/d"},           {"PUT", "/api/documents/d"},
-        {"POST", "/api/documents/d/reidentify"}, {"PATCH", "/api/folders/f"}, {"POST", "/api/encryption/finalize"},
+        {"GET", "/api/documents"},   {"GET", "/api/documents/d"},
+        {"PUT", "/api/documents/d"}, {"POST", "/api/documents/d/reidentify"},
+        {"PATCH", "/api/folders/f"}, {"POST", "/api/encryption/finalize"},
     };
     for (const auto& [method, path] : calls)
         EXPECT_EQ(service.sendJson(method, path, {}, QStringLiteral("not-a-token")).status, 401) << path.constData();
@@ -70,11 +74,15 @@ TEST(ReferenceDocuments, listsPlaintextAndSealedScriptsAndFoldersOfTheCallerOnly
         EXPECT_TRUE(row.take(k("updatedAt")).isString());
         document = row;
     }
-    EXPECT_EQ(documents[0].toObject(),
-              (QJsonObject{{k("id"), k("42")}, {k("folderId"), k("F1")}, {k("revision"), 7}}));
-    EXPECT_EQ(documents[1].toObject(), (QJsonObject{{k("id"), k("sealed")}, {k("revision"), 2}, {k("encVersion"), 1},
-                                                     {k("wrappedDek"), k("ZGVr")}, {k("metaCt"), k("bWV0YQ")}}));
-    EXPECT_EQ(listing.value(k("folders")).toArray(), (QJsonArray{QJsonObject{{k("id"), k("F1")}, {k("name"), k("Drafts")}}}));
+    EXPECT_EQ(documents[0].toObject(), (QJsonObject{{k("id"), k("42")}, {k("folderId"), k("F1")}, {k("revision"), 7}}));
+    EXPECT_EQ(documents[1].toObject(),
+              (QJsonObject{{k("id"), k("sealed")},
+                           {k("revision"), 2},
+                           {k("encVersion"), 1},
+                           {k("wrappedDek"), k("ZGVr")},
+                           {k("metaCt"), k("bWV0YQ")}}));
+    EXPECT_EQ(listing.value(k("folders")).toArray(),
+              (QJsonArray{QJsonObject{{k("id"), k("F1")}, {k("name"), k("Drafts")}}}));
 
     // A script read whole: plaintext under "document", sealed as its four members.
     const QJsonObject plain = library.row("/api/documents/42");
@@ -163,8 +171,9 @@ TEST(ReferenceDocuments, folderNamesAreSealedOnceAndTheirIndexIsUnique)
         EXPECT_TRUE(row.take(k("updatedAt")).isString()); // when the name was last written
         folder = row;
     }
-    EXPECT_EQ(folders, (QJsonArray{QJsonObject{{k("id"), k("F1")}, {k("nameCt"), k("Y3Q")}},
-                                   QJsonObject{{k("id"), k("F2")}, {k("nameCt"), k("Y3Qy")}}}));
+    EXPECT_EQ(folders,
+              (QJsonArray{QJsonObject{{k("id"), k("F1")}, {k("nameCt"), k("Y3Q")}},
+                          QJsonObject{{k("id"), k("F2")}, {k("nameCt"), k("Y3Qy")}}}));
 }
 
 TEST(ReferenceDocuments, finalizeAnswersEncryptedOnlyWhenNothingIsReadable)
@@ -172,15 +181,18 @@ TEST(ReferenceDocuments, finalizeAnswersEncryptedOnlyWhenNothingIsReadable)
     Library library;
     auto& service = library.service;
     const QString user = library.ada.userId;
-    const QJsonObject enrollment{{k("amkId"), k("aWQ")}, {k("amkCheck"), k("Y2hlY2s")},
+    const QJsonObject enrollment{{k("amkId"), k("aWQ")},
+                                 {k("amkCheck"), k("Y2hlY2s")},
                                  {k("method"), QJsonObject{{k("kind"), k("recovery-key")}, {k("wrapped"), k("dw")}}}};
     ASSERT_EQ(service.seedDocument(user, k("42"), script("Pilot")), 201);
     ASSERT_EQ(service.seedFolder(user, k("F"), k("Drafts")), 201);
 
-    EXPECT_EQ(library.call("POST", "/api/encryption/finalize").json().value(k("code")).toString(), k("plaintext_remaining"));
+    EXPECT_EQ(library.call("POST", "/api/encryption/finalize").json().value(k("code")).toString(),
+              k("plaintext_remaining"));
     ASSERT_EQ(library.call("PUT", "/api/documents/42", sealedSave(1)).status, 200);
     EXPECT_EQ(library.call("POST", "/api/encryption/finalize").status, 409) << "a folder name is still readable";
-    ASSERT_EQ(library.call("PATCH", "/api/folders/F", {{k("nameCt"), k("Y3Q")}, {k("nameIdx"), k("aWR4")}}).status, 200);
+    ASSERT_EQ(library.call("PATCH", "/api/folders/F", {{k("nameCt"), k("Y3Q")}, {k("nameIdx"), k("aWR4")}}).status,
+              200);
     EXPECT_EQ(library.call("POST", "/api/encryption/finalize").json().value(k("code")).toString(), k("not_enrolled"));
 
     ASSERT_EQ(library.call("POST", "/api/encryption/account", enrollment).status, 201);
@@ -188,7 +200,12 @@ TEST(ReferenceDocuments, finalizeAnswersEncryptedOnlyWhenNothingIsReadable)
     const auto finalized = library.call("POST", "/api/encryption/finalize");
     EXPECT_EQ(finalized.status, 200);
     EXPECT_EQ(finalized.json().value(k("state")).toString(), k("encrypted"));
-    EXPECT_EQ(library.call("GET", "/api/encryption/account").json().value(k("account")).toObject().value(k("state")).toString(),
+    EXPECT_EQ(library.call("GET", "/api/encryption/account")
+                  .json()
+                  .value(k("account"))
+                  .toObject()
+                  .value(k("state"))
+                  .toString(),
               k("encrypted"));
 }
 

@@ -27,7 +27,8 @@ QJsonObject method(const char* kind, std::initializer_list<std::pair<const char*
 
 QJsonObject enrollment(const QJsonObject& first)
 {
-    return {{jsonText("amkId"), jsonText("aWQ")}, {jsonText("amkCheck"), jsonText("Y2hlY2s")}, {jsonText("method"), first}};
+    return {
+        {jsonText("amkId"), jsonText("aWQ")}, {jsonText("amkCheck"), jsonText("Y2hlY2s")}, {jsonText("method"), first}};
 }
 
 } // namespace
@@ -36,12 +37,18 @@ TEST(ReferenceEncryption, refusesCallsWithoutAValidSession)
 {
     ReferenceService service;
     const QList<std::pair<QByteArray, QByteArray>> calls = {
-        {"GET", "/api/encryption/account"},           {"POST", "/api/encryption/account"},
-        {"POST", "/api/encryption/methods"},          {"DELETE", "/api/encryption/methods/m"},
-        {"GET", "/api/encryption/methods/m/wrapped"}, {"POST", "/api/encryption/pairings"},
-        {"GET", "/api/encryption/pairings/pending"},  {"GET", "/api/encryption/pairings/p"},
-        {"POST", "/api/encryption/pairings/p/approve"}, {"POST", "/api/encryption/pairings/p/reveal"},
-        {"POST", "/api/encryption/pairings/p/key"},   {"POST", "/api/encryption/pairings/p/decline"},
+        {"GET", "/api/encryption/account"},
+        {"POST", "/api/encryption/account"},
+        {"POST", "/api/encryption/methods"},
+        {"DELETE", "/api/encryption/methods/m"},
+        {"GET", "/api/encryption/methods/m/wrapped"},
+        {"POST", "/api/encryption/pairings"},
+        {"GET", "/api/encryption/pairings/pending"},
+        {"GET", "/api/encryption/pairings/p"},
+        {"POST", "/api/encryption/pairings/p/approve"},
+        {"POST", "/api/encryption/pairings/p/reveal"},
+        {"POST", "/api/encryption/pairings/p/key"},
+        {"POST", "/api/encryption/pairings/p/decline"},
     };
     for (const auto& [method, path] : calls) {
         EXPECT_EQ(service.sendJson(method, path, {}, {}).status, 401) << path.constData();
@@ -68,7 +75,9 @@ TEST(ReferenceEncryption, methodsMustCarryWhatTheirKindNeeds)
     QJsonObject noCheck = enrollment(method("icloud"));
     noCheck.remove(jsonText("amkCheck"));
     EXPECT_EQ(service.sendJson("POST", "/api/encryption/account", noCheck, ada.token).status, 400);
-    EXPECT_EQ(service.sendJson("GET", "/api/encryption/account", {}, ada.token).json()[jsonText("account")][jsonText("state")], jsonText("none"));
+    EXPECT_EQ(service.sendJson("GET", "/api/encryption/account", {}, ada.token)
+                  .json()[jsonText("account")][jsonText("state")],
+              jsonText("none"));
     EXPECT_EQ(service.sendJson("POST", "/api/encryption/pairings", {}, ada.token).status, 400);
 }
 
@@ -77,14 +86,16 @@ TEST(ReferenceEncryption, keepsWhatWasSentAndShowsNoWrappedKeyInTheAccount)
     QTemporaryDir dir;
     ReferenceService service({dir.filePath(QStringLiteral("service.sqlite")), true});
     const auto ada = service.signIn(QStringLiteral("ada@example.test"));
-    ASSERT_EQ(service.sendJson("POST", "/api/encryption/account",
-                               enrollment(method("recovery-key", {{"wrapped", "c2VhbGVkLXJlY292ZXJ5"}})), ada.token)
+    ASSERT_EQ(service
+                  .sendJson("POST", "/api/encryption/account",
+                            enrollment(method("recovery-key", {{"wrapped", "c2VhbGVkLXJlY292ZXJ5"}})), ada.token)
                   .status,
               201);
     ASSERT_EQ(service.sendJson("POST", "/api/encryption/methods", method("icloud"), ada.token).status, 201);
 
     service.restart();
-    const QJsonObject account = service.sendJson("GET", "/api/encryption/account", {}, ada.token).json()[jsonText("account")].toObject();
+    const QJsonObject account =
+        service.sendJson("GET", "/api/encryption/account", {}, ada.token).json()[jsonText("account")].toObject();
     EXPECT_EQ(account[jsonText("state")], jsonText("encrypted"));
     EXPECT_EQ(account[jsonText("amkId")], jsonText("aWQ"));
     EXPECT_EQ(account[jsonText("amkCheck")], jsonText("Y2hlY2s"));
@@ -98,7 +109,9 @@ TEST(ReferenceEncryption, keepsWhatWasSentAndShowsNoWrappedKeyInTheAccount)
 
     // Older scripts still readable: the state the service's own work sets.
     EXPECT_EQ(service.setEncryptionState(ada.userId, QStringLiteral("migrating")), 204);
-    EXPECT_EQ(service.sendJson("GET", "/api/encryption/account", {}, ada.token).json()[jsonText("account")][jsonText("state")], jsonText("migrating"));
+    EXPECT_EQ(service.sendJson("GET", "/api/encryption/account", {}, ada.token)
+                  .json()[jsonText("account")][jsonText("state")],
+              jsonText("migrating"));
     const auto ben = service.signIn(QStringLiteral("ben@example.test"));
     EXPECT_EQ(service.setEncryptionState(ben.userId, QStringLiteral("migrating")), 404);
     EXPECT_EQ(service.setEncryptionState(ada.userId, QStringLiteral("none")), 400);

@@ -23,7 +23,9 @@ protected:
 
 TEST_F(Faults, ScriptedStatusAnswersInsteadOfTheService)
 {
-    service.addFault({.method = "POST", .path = "/api/auth/sign-out", .status = 429,
+    service.addFault({.method = "POST",
+                      .path = "/api/auth/sign-out",
+                      .status = 429,
                       .headers = {{"Retry-After", "120"}, {"X-Request-Id", "QW-TEST"}},
                       .body = QByteArray(R"({"code":"share_stale","error":"Later."})")});
 
@@ -87,8 +89,11 @@ TEST_F(Faults, DroppedConnectionsReachTheClientAsTransportFailures)
 
 TEST_F(Faults, AHeldStatusIsTheAnswerOnceReleasedAndNeverRunsTheRequest)
 {
-    service.addFault({.method = "POST", .path = "/api/auth/sign-out", .status = 503,
-                      .body = QByteArray(R"({"code":"later"})"), .hold = true});
+    service.addFault({.method = "POST",
+                      .path = "/api/auth/sign-out",
+                      .status = 503,
+                      .body = QByteArray(R"({"code":"later"})"),
+                      .hold = true});
     QNetworkAccessManager network;
     QNetworkRequest request(service.baseUrl().resolved(QUrl(QStringLiteral("/api/auth/sign-out"))));
     request.setRawHeader("Authorization", "Bearer " + account.token.toUtf8());
@@ -122,9 +127,10 @@ TEST(RequestLog, ShowsPathsAsSentAndNoCredentials)
     const ReferenceService::Account account = service.signIn(QStringLiteral("ada@example.com"));
     service.clearLog();
 
-    service.send("GET", "/api/shared-documents/a%2Fb%20c/changes?after=0",
-                 {}, {{"Authorization", "Bearer " + account.token.toUtf8()}, {"Cookie", "session=secret"},
-                      {"Cache-Control", "no-store"}});
+    service.send("GET", "/api/shared-documents/a%2Fb%20c/changes?after=0", {},
+                 {{"Authorization", "Bearer " + account.token.toUtf8()},
+                  {"Cookie", "session=secret"},
+                  {"Cache-Control", "no-store"}});
     service.now();
     const QList<ReferenceService::LoggedRequest> log = service.requestLog();
 

@@ -23,17 +23,24 @@ protected:
                                 {QStringLiteral("metaCt"), QStringLiteral("meta")},
                                 {QStringLiteral("folderId"), QJsonValue::Null}};
         ASSERT_EQ(service.sendJson("POST", "/api/shared-documents", share, ada.token).status, 200);
-        const Reply invited = service.sendJson("POST", doc + "/members",
-                                               {{QStringLiteral("emails"), QJsonArray{QStringLiteral("ben@example.com")}},
-                                                {QStringLiteral("role"), QStringLiteral("editor")}},
-                                               ada.token);
+        const Reply invited =
+            service.sendJson("POST", doc + "/members",
+                             {{QStringLiteral("emails"), QJsonArray{QStringLiteral("ben@example.com")}},
+                              {QStringLiteral("role"), QStringLiteral("editor")}},
+                             ada.token);
         ASSERT_EQ(invited.status, 200);
     }
 
-    QJsonObject listing(const Account& who) { return service.sendJson("GET", "/api/shared-documents", {}, who.token).json(); }
+    QJsonObject listing(const Account& who)
+    {
+        return service.sendJson("GET", "/api/shared-documents", {}, who.token).json();
+    }
     QJsonArray notices(const Account& who)
     {
-        return service.sendJson("GET", "/api/collaboration/notices", {}, who.token).json().value(QStringLiteral("notices")).toArray();
+        return service.sendJson("GET", "/api/collaboration/notices", {}, who.token)
+            .json()
+            .value(QStringLiteral("notices"))
+            .toArray();
     }
     QString code(const Reply& reply) { return reply.json().value(QStringLiteral("code")).toString(); }
 
@@ -56,8 +63,9 @@ TEST_F(SharedLibraryRules, AnInviteeListsTheScriptWithASharedNoticeAndItsRemoval
     EXPECT_EQ(heard[0][QStringLiteral("kind")].toString(), QStringLiteral("shared"));
     EXPECT_EQ(heard[0][QStringLiteral("actorId")].toString(), ada.userId);
 
-    const Reply marked = service.sendJson("POST", "/api/collaboration/notices",
-                                          {{QStringLiteral("ids"), QJsonArray{heard[0][QStringLiteral("id")]}}}, ben.token);
+    const Reply marked =
+        service.sendJson("POST", "/api/collaboration/notices",
+                         {{QStringLiteral("ids"), QJsonArray{heard[0][QStringLiteral("id")]}}}, ben.token);
     EXPECT_EQ(marked.json().value(QStringLiteral("marked")).toInt(), 1);
     EXPECT_TRUE(notices(ben).isEmpty());
 
@@ -92,10 +100,13 @@ TEST_F(SharedLibraryRules, OnlyTheRootTrashesAndRestores)
 TEST_F(SharedLibraryRules, RequestsToJoinReachTheRootAndAreAnsweredOnlyByThoseWhoMayLetPeopleIn)
 {
     listing(ben);
-    const QString request = service.sendJson("POST", "/__control/access-requests",
-                                             {{QStringLiteral("documentId"), QStringLiteral("doc-1")},
-                                              {QStringLiteral("requesterId"), cy.userId}})
-                                .json().value(QStringLiteral("id")).toString();
+    const QString request = service
+                                .sendJson("POST", "/__control/access-requests",
+                                          {{QStringLiteral("documentId"), QStringLiteral("doc-1")},
+                                           {QStringLiteral("requesterId"), cy.userId}})
+                                .json()
+                                .value(QStringLiteral("id"))
+                                .toString();
     ASSERT_FALSE(request.isEmpty());
 
     const QJsonArray adaHeard = notices(ada);
@@ -103,9 +114,12 @@ TEST_F(SharedLibraryRules, RequestsToJoinReachTheRootAndAreAnsweredOnlyByThoseWh
     EXPECT_EQ(adaHeard[0][QStringLiteral("kind")].toString(), QStringLiteral("access_requested"));
     EXPECT_EQ(adaHeard[0][QStringLiteral("actorId")].toString(), cy.userId);
     EXPECT_EQ(notices(ben).size(), 1); // only his own "shared" notice
-    EXPECT_EQ(code(service.sendJson("GET", doc + "/access-requests", {}, ben.token)), QStringLiteral("role_not_allowed"));
-    const QJsonArray listed =
-        service.sendJson("GET", doc + "/access-requests", {}, ada.token).json().value(QStringLiteral("requests")).toArray();
+    EXPECT_EQ(code(service.sendJson("GET", doc + "/access-requests", {}, ben.token)),
+              QStringLiteral("role_not_allowed"));
+    const QJsonArray listed = service.sendJson("GET", doc + "/access-requests", {}, ada.token)
+                                  .json()
+                                  .value(QStringLiteral("requests"))
+                                  .toArray();
     ASSERT_EQ(listed.size(), 1);
     EXPECT_EQ(listed[0][QStringLiteral("name")].toString(), QStringLiteral("Cy"));
     EXPECT_EQ(listed[0][QStringLiteral("email")].toString(), QStringLiteral("cy@example.com"));
@@ -114,8 +128,11 @@ TEST_F(SharedLibraryRules, RequestsToJoinReachTheRootAndAreAnsweredOnlyByThoseWh
     EXPECT_EQ(code(service.sendJson("POST", answer, {{QStringLiteral("approve"), true}}, ben.token)),
               QStringLiteral("role_not_allowed"));
     EXPECT_EQ(service.sendJson("POST", answer, {{QStringLiteral("approve"), true}}, ada.token).status, 200);
-    EXPECT_TRUE(service.sendJson("GET", doc + "/access-requests", {}, ada.token).json().value(QStringLiteral("requests"))
-                    .toArray().isEmpty());
+    EXPECT_TRUE(service.sendJson("GET", doc + "/access-requests", {}, ada.token)
+                    .json()
+                    .value(QStringLiteral("requests"))
+                    .toArray()
+                    .isEmpty());
     const QJsonArray cys = listing(cy).value(QStringLiteral("shared")).toArray();
     ASSERT_EQ(cys.size(), 1);
     EXPECT_EQ(cys[0][QStringLiteral("role")].toString(), QStringLiteral("editor"));

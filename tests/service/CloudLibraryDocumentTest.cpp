@@ -65,14 +65,12 @@ TEST(CloudLibraryDocument, ReadsAListedScript)
 
 TEST(CloudLibraryDocument, RefusesMissingAndWronglyTypedKeys)
 {
-    for (const char* text : {R"({"createdAt":"x","id":"d","updatedAt":"x"})",
-                             R"({"createdAt":"x","id":5,"revision":1,"updatedAt":"x"})",
-                             R"({"id":"d","revision":1,"updatedAt":"x"})",
-                             R"({"createdAt":"x","id":"d","revision":1})",
-                             R"({"createdAt":"x","id":"d","revision":1.5,"updatedAt":"x"})",
-                             R"({"createdAt":"x","id":"d","revision":1,"updatedAt":"x","pages":"12"})",
-                             R"({"createdAt":"x","id":"d","revision":1,"updatedAt":"x","archivedAt":false})",
-                             R"([])"})
+    for (const char* text :
+         {R"({"createdAt":"x","id":"d","updatedAt":"x"})", R"({"createdAt":"x","id":5,"revision":1,"updatedAt":"x"})",
+          R"({"id":"d","revision":1,"updatedAt":"x"})", R"({"createdAt":"x","id":"d","revision":1})",
+          R"({"createdAt":"x","id":"d","revision":1.5,"updatedAt":"x"})",
+          R"({"createdAt":"x","id":"d","revision":1,"updatedAt":"x","pages":"12"})",
+          R"({"createdAt":"x","id":"d","revision":1,"updatedAt":"x","archivedAt":false})", R"([])"})
         EXPECT_FALSE(read(text)) << text;
 }
 
@@ -83,23 +81,25 @@ TEST(CloudLibraryDocument, UpdateTimesThatReadAsNoInternetDateTimeAreTheDistantP
         QString text;
         QDateTime expected;
     };
-    for (const Case& c : {Case{u"2026-03-04T05:06:07Z"_s, instant},
-                          Case{u"2026-03-04T05:06:07.000Z"_s, instant},
-                          Case{u"2026-03-04T07:06:07+02:00"_s, instant},
-                          Case{u"2026-03-04"_s, CloudLibraryDocument::distantPast()},
-                          Case{u"2026-03-04T05:06:07"_s, CloudLibraryDocument::distantPast()},
-                          Case{u"yesterday"_s, CloudLibraryDocument::distantPast()},
-                          Case{u"2026-13-40T05:06:07Z"_s, CloudLibraryDocument::distantPast()}})
+    for (const Case& c :
+         {Case{u"2026-03-04T05:06:07Z"_s, instant}, Case{u"2026-03-04T05:06:07.000Z"_s, instant},
+          Case{u"2026-03-04T07:06:07+02:00"_s, instant}, Case{u"2026-03-04"_s, CloudLibraryDocument::distantPast()},
+          Case{u"2026-03-04T05:06:07"_s, CloudLibraryDocument::distantPast()},
+          Case{u"yesterday"_s, CloudLibraryDocument::distantPast()},
+          Case{u"2026-13-40T05:06:07Z"_s, CloudLibraryDocument::distantPast()}})
         EXPECT_EQ(CloudLibraryDocument::updatedAtFrom(c.text), c.expected) << c.text.toStdString();
 }
 
 TEST(CloudLibraryDocument, ActiveScriptsAreTheUnarchivedOnesLatestFirstInAStableOrder)
 {
     const QString same = u"2026-02-01T00:00:00Z"_s;
-    const QList<CloudLibraryDocument> listing = {
-        document(u"old"_s, u"2025-01-01T00:00:00Z"_s), document(u"a"_s, same),
-        document(u"archived"_s, u"2027-01-01T00:00:00Z"_s, u""_s), document(u"unreadable"_s, u"soon"_s),
-        document(u"b"_s, same), document(u"new"_s, u"2026-06-01T00:00:00.5Z"_s), document(u"c"_s, same)};
+    const QList<CloudLibraryDocument> listing = {document(u"old"_s, u"2025-01-01T00:00:00Z"_s),
+                                                 document(u"a"_s, same),
+                                                 document(u"archived"_s, u"2027-01-01T00:00:00Z"_s, u""_s),
+                                                 document(u"unreadable"_s, u"soon"_s),
+                                                 document(u"b"_s, same),
+                                                 document(u"new"_s, u"2026-06-01T00:00:00.5Z"_s),
+                                                 document(u"c"_s, same)};
     EXPECT_EQ(ids(NativeCloudAPIClient::active(listing)),
               (QStringList{u"new"_s, u"a"_s, u"b"_s, u"c"_s, u"old"_s, u"unreadable"_s}));
     EXPECT_EQ(listing.size(), 7);

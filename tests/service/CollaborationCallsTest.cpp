@@ -39,16 +39,14 @@ protected:
     }
 };
 
-template <typename T>
-T run(QCoro::Task<T>&& task)
+template<typename T> T run(QCoro::Task<T>&& task)
 {
     return waitForTask(std::move(task));
 }
 
 // The collaboration error of a failed result, or invalidResponse-free nothing when it succeeded or failed
 // with another kind of error.
-template <typename T>
-std::optional<Error> syncError(const NativeCollaborationResult<T>& result)
+template<typename T> std::optional<Error> syncError(const NativeCollaborationResult<T>& result)
 {
     if (result)
         return std::nullopt;
@@ -96,7 +94,8 @@ TEST_F(CollaborationCallsTest, everyCallRunsOnceAgainstTheService)
     service.clearLog();
     const NativeCloudAPIClient c = client();
     network.setCookieJar(new QNetworkCookieJar(&network));
-    service.addFault({.method = "GET", .path = "/api/encryption/identity-key", .headers = {{"Set-Cookie", "s=1; Path=/"}}});
+    service.addFault(
+        {.method = "GET", .path = "/api/encryption/identity-key", .headers = {{"Set-Cookie", "s=1; Path=/"}}});
 
     // Identity keys and the first share.
     EXPECT_EQ(run(c.identityKey(a.token)).value(), std::nullopt);
@@ -116,7 +115,8 @@ TEST_F(CollaborationCallsTest, everyCallRunsOnceAgainstTheService)
               Error::refused(NativeCollaborationCode::shareStale, u"This script is already shared."_s, 3));
 
     // Members.
-    const auto invited = run(c.invite(docId, {u"b@example.test"_s, u"C@example.test"_s}, NativeInviteRole::editor, a.token));
+    const auto invited =
+        run(c.invite(docId, {u"b@example.test"_s, u"C@example.test"_s}, NativeInviteRole::editor, a.token));
     ASSERT_TRUE(invited && invited->has_value());
     EXPECT_EQ((*invited)->size(), 3);
     // B joins with its first fetch of the row.
@@ -157,8 +157,16 @@ TEST_F(CollaborationCallsTest, everyCallRunsOnceAgainstTheService)
     EXPECT_TRUE(run(c.putSnapshot(docId, {1, 1, 1, false, u"snapshot-2"_s, {{u"batch-2"_s, u"change-2"_s}}}, a.token)));
     EXPECT_EQ(run(c.changes(docId, 1, a.token))->changes.size(), 1);
     EXPECT_TRUE(run(c.putMeta(docId, 1, u"meta-2"_s, a.token)));
-    EXPECT_TRUE(run(c.rotate(docId, {2, 2, 2, u"snapshot-3"_s, u"meta-3"_s, u"note-2"_s,
-                                     {{a.userId, u"key-a"_s, u"wrapped-2-for-a"_s}}, {b.userId}, {}},
+    EXPECT_TRUE(run(c.rotate(docId,
+                             {2,
+                              2,
+                              2,
+                              u"snapshot-3"_s,
+                              u"meta-3"_s,
+                              u"note-2"_s,
+                              {{a.userId, u"key-a"_s, u"wrapped-2-for-a"_s}},
+                              {b.userId},
+                              {}},
                              a.token)));
     const auto history = run(c.rotationHistory(docId, a.token));
     ASSERT_TRUE(history);
@@ -169,7 +177,8 @@ TEST_F(CollaborationCallsTest, everyCallRunsOnceAgainstTheService)
     // Access requests and notices.
     const auto c3 = service.signIn(u"c3@example.test"_s, u"Cy"_s);
     const QString requestId =
-        service.sendJson("POST", "/__control/access-requests", {{u"documentId"_s, docId}, {u"requesterId"_s, c3.userId}})
+        service
+            .sendJson("POST", "/__control/access-requests", {{u"documentId"_s, docId}, {u"requesterId"_s, c3.userId}})
             .json()
             .value(u"id"_s)
             .toString();
@@ -199,20 +208,22 @@ TEST_F(CollaborationCallsTest, everyCallRunsOnceAgainstTheService)
     EXPECT_TRUE(run(c.setTrashed(docId, false, b.token)));
     EXPECT_FALSE(run(c.sharedRow(docId, b.token))->deletedAt.has_value());
     EXPECT_TRUE(run(c.removeMember(docId, a.userId, b.token)));
-    EXPECT_EQ(syncError(run(c.sharedRow(docId, a.token))), Error::refused(NativeCollaborationCode::notAMember,
-                                                                          u"You are not a member of this script."_s));
+    EXPECT_EQ(syncError(run(c.sharedRow(docId, a.token))),
+              Error::refused(NativeCollaborationCode::notAMember, u"You are not a member of this script."_s));
 
     // What went over the wire: encoded paths, no caching, the bearer scheme; no cookie kept.
     const auto logged = service.requestLog();
     ASSERT_GE(logged.size(), 26);
     for (const ReferenceService::LoggedRequest& request : logged) {
-        if (!request.path.startsWith("/api/") || request.path.startsWith("/api/auth/") || request.path.startsWith("/api/account/"))
+        if (!request.path.startsWith("/api/") || request.path.startsWith("/api/auth/")
+            || request.path.startsWith("/api/account/"))
             continue; // the test's own sign-ins and verification pages
         const std::string what = QByteArray(request.method + " " + request.path).toStdString();
         EXPECT_EQ(request.header("Cache-Control"), QByteArray("no-store")) << what;
         EXPECT_EQ(request.header("Authorization"), QByteArray("Bearer")) << what;
         EXPECT_EQ(request.header("Content-Type").has_value(), request.method != "GET") << what;
-        if (request.path.startsWith("/api/shared-documents/") && request.path != "/api/shared-documents/pending-wraps") {
+        if (request.path.startsWith("/api/shared-documents/")
+            && request.path != "/api/shared-documents/pending-wraps") {
             EXPECT_TRUE(request.path.startsWith(encodedDoc)) << what;
         }
     }
@@ -234,7 +245,8 @@ TEST_F(CollaborationCallsTest, everyCallRunsOnceAgainstTheService)
         {"POST", "/api/shared-documents"}, {"PUT", encodedDoc + "/snapshot"}, {"POST", encodedDoc + "/rotate"}};
     for (const RecordingNetwork::Sent& request : network.sent) {
         const bool isWhole = whole.contains(std::pair(request.method, request.path));
-        EXPECT_EQ(request.timeoutMs, isWhole ? 60'000 : 15'000) << QByteArray(request.method + " " + request.path).toStdString();
+        EXPECT_EQ(request.timeoutMs, isWhole ? 60'000 : 15'000)
+            << QByteArray(request.method + " " + request.path).toStdString();
     }
 }
 
@@ -250,11 +262,14 @@ TEST_F(CollaborationCallsTest, failuresBecomeCollaborationErrors)
     };
     const QByteArray rows = encodedDoc + "/members";
     const Case cases[] = {
-        {"429 with Retry-After", {.path = rows, .status = 429, .headers = {{"Retry-After", "5"}}, .body = "{}"},
+        {"429 with Retry-After",
+         {.path = rows, .status = 429, .headers = {{"Retry-After", "5"}}, .body = "{}"},
          Error::rateLimited(5)},
-        {"429 with a date", {.path = rows, .status = 429, .headers = {{"Retry-After", "Wed, 21 Oct 2026 07:28:00 GMT"}}},
+        {"429 with a date",
+         {.path = rows, .status = 429, .headers = {{"Retry-After", "Wed, 21 Oct 2026 07:28:00 GMT"}}},
          Error::rateLimited(std::nullopt)},
-        {"409 share_stale", {.path = rows, .status = 409, .body = R"({"code":"share_stale","revision":3})"},
+        {"409 share_stale",
+         {.path = rows, .status = 409, .body = R"({"code":"share_stale","revision":3})"},
          Error::refused(NativeCollaborationCode::shareStale, QString(), 3)},
         {"401", {.path = rows, .status = 401, .body = R"({"code":"key_rotated"})"}, Error::signedOut()},
         {"426", {.path = rows, .status = 426}, Error::updateRequired()},
@@ -320,10 +335,11 @@ TEST_F(CollaborationCallsTest, transportAsksForTheTokenBeforeEveryOperation)
     shareScript();
     auto api = std::make_shared<const NativeCloudAPIClient>(client());
     int asked = 0;
-    const NativeSharedHTTPTransport transport(api, [&asked, token = a.token]() -> QCoro::Task<NativeCollaborationResult<QString>> {
-        ++asked;
-        co_return token;
-    });
+    const NativeSharedHTTPTransport transport(
+        api, [&asked, token = a.token]() -> QCoro::Task<NativeCollaborationResult<QString>> {
+            ++asked;
+            co_return token;
+        });
     const NativeSharedHTTPTransport refused(api, []() -> QCoro::Task<NativeCollaborationResult<QString>> {
         co_return std::unexpected(NativeAnyError(NoToken{}));
     });

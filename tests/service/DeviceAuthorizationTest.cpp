@@ -25,8 +25,7 @@ DeviceCodeResponse goodCode()
             QStringLiteral("https://api.example.test/device?user_code=ABCD-1234")};
 }
 
-template <typename T>
-T deviceAuthorizationRun(QCoro::Task<T>&& task)
+template<typename T> T deviceAuthorizationRun(QCoro::Task<T>&& task)
 {
     return waitForTask(std::move(task));
 }
@@ -72,12 +71,18 @@ TEST(DeviceCodeResponseValidate, acceptsOnlySaneAnswersThatLeadBackToTheService)
         {"user code with _", [](auto& c) { c.userCode = QStringLiteral("ABCD_1234"); }, false},
         {"user code with a space", [](auto& c) { c.userCode = QStringLiteral("ABCD 1234"); }, false},
         {"user code beyond ASCII", [](auto& c) { c.userCode = QStringLiteral("ABCÉ-1234"); }, false},
-        {"link on another host", [](auto& c) { c.verificationURL = QStringLiteral("https://evil.example.test/device"); }, false},
-        {"http link under https", [](auto& c) { c.verificationURL = QStringLiteral("http://api.example.test/device"); }, false},
-        {"link with user info", [](auto& c) { c.verificationURL = QStringLiteral("https://me@api.example.test/device"); }, false},
-        {"link with a password", [](auto& c) { c.verificationURL = QStringLiteral("https://me:pw@api.example.test/d"); }, false},
-        {"link on another port and path", [](auto& c) { c.verificationURL = QStringLiteral("https://api.example.test:9443/other?x=1"); }, true},
-        {"link that does not parse", [](auto& c) { c.verificationURL = QStringLiteral("https://api.example.test:99999999/"); }, false},
+        {"link on another host",
+         [](auto& c) { c.verificationURL = QStringLiteral("https://evil.example.test/device"); }, false},
+        {"http link under https", [](auto& c) { c.verificationURL = QStringLiteral("http://api.example.test/device"); },
+         false},
+        {"link with user info",
+         [](auto& c) { c.verificationURL = QStringLiteral("https://me@api.example.test/device"); }, false},
+        {"link with a password",
+         [](auto& c) { c.verificationURL = QStringLiteral("https://me:pw@api.example.test/d"); }, false},
+        {"link on another port and path",
+         [](auto& c) { c.verificationURL = QStringLiteral("https://api.example.test:9443/other?x=1"); }, true},
+        {"link that does not parse",
+         [](auto& c) { c.verificationURL = QStringLiteral("https://api.example.test:99999999/"); }, false},
     };
 
     for (const Case& c : cases) {
@@ -97,8 +102,9 @@ TEST(DeviceCodeResponseDecoding, needsEveryMemberOfItsKind)
     const QByteArray whole = R"({"device_code":"d","expires_in":600.0,"interval":5,"user_code":"AB-CD",)"
                              R"("verification_uri_complete":"https://x/device","verification_uri":"https://x"})";
 
-    EXPECT_EQ(DeviceCodeResponse::decoded(whole),
-              (DeviceCodeResponse{QStringLiteral("d"), 600, 5, QStringLiteral("AB-CD"), QStringLiteral("https://x/device")}));
+    EXPECT_EQ(
+        DeviceCodeResponse::decoded(whole),
+        (DeviceCodeResponse{QStringLiteral("d"), 600, 5, QStringLiteral("AB-CD"), QStringLiteral("https://x/device")}));
     EXPECT_EQ(DeviceCodeResponse::decoded(QByteArray(whole).replace(R"("interval":5,)", "")), std::nullopt);
     EXPECT_EQ(DeviceCodeResponse::decoded(QByteArray(whole).replace("600.0", "600.5")), std::nullopt);
     EXPECT_EQ(DeviceCodeResponse::decoded(QByteArray(whole).replace(R"("d")", "null")), std::nullopt);
@@ -166,8 +172,8 @@ TEST_F(DeviceAuthorizationTest, aPollReadsGatewayPagesAsPendingButNotAsSuccess)
     struct Case {
         const char* name;
         ReferenceService::Fault fault;
-        std::optional<QString> error;                     // the answer's error when it is returned
-        std::optional<NativeCloudError> thrown;           // else what is thrown
+        std::optional<QString> error;           // the answer's error when it is returned
+        std::optional<NativeCloudError> thrown; // else what is thrown
     };
     const QByteArray html = "<html><body>Bad gateway</body></html>";
     const std::vector<Case> cases = {
@@ -201,10 +207,14 @@ TEST_F(DeviceAuthorizationTest, aPollReadsGatewayPagesAsPendingButNotAsSuccess)
 
 TEST_F(DeviceAuthorizationTest, aCodeAnswerThatDoesNotDecodeIsALoggedInvalidResponse)
 {
-    service.addFault({.method = "POST", .path = "/api/auth/device/code", .status = 200,
+    service.addFault({.method = "POST",
+                      .path = "/api/auth/device/code",
+                      .status = 200,
                       .body = R"({"device_code":"d","expires_in":600,"user_code":"AB","verification_uri_complete":"x",)"
                               R"("supportCode":"ABCDE-FGHJK"})"});
-    service.addFault({.method = "POST", .path = "/api/auth/device/code", .status = 200,
+    service.addFault({.method = "POST",
+                      .path = "/api/auth/device/code",
+                      .status = 200,
                       .body = R"({"device_code":"d","expires_in":600,"interval":5,"user_code":"AB",)"
                               R"("verification_uri_complete":"https://elsewhere.example.test/device"})"});
     const NativeCloudAPIClient c = client();

@@ -44,12 +44,16 @@ protected:
 
     std::unique_ptr<NativeAccessController> makeController(bool restores = true)
     {
-        NativeAccessController::Services services{m_api, m_credentials, m_identity, &m_clock,
+        NativeAccessController::Services services{m_api,
+                                                  m_credentials,
+                                                  m_identity,
+                                                  &m_clock,
                                                   [this](const QUrl& url) {
                                                       m_opened.append(url);
                                                       return true;
                                                   },
-                                                  m_hooks.hooks(), &m_queue};
+                                                  m_hooks.hooks(),
+                                                  &m_queue};
         auto controller = std::make_unique<NativeAccessController>(std::move(services), restores);
         if (restores) {
             EXPECT_TRUE(QTest::qWaitFor([&] { return controller->hasCompletedInitialRestore(); }));
@@ -199,7 +203,10 @@ TEST_F(AccessControllerTest, TwoSlowDownsStretchTheWaitAndADenialEndsTheAttempt)
     // From a 3 s interval, each slow_down adds 5 s: the third poll comes 13 s after the second.
     m_service.setDeviceTiming(600, 3);
     auto access = makeController();
-    m_service.addFault({.method = "POST", .path = "/api/auth/device/token", .count = 2, .status = 400,
+    m_service.addFault({.method = "POST",
+                        .path = "/api/auth/device/token",
+                        .count = 2,
+                        .status = 400,
                         .body = R"({"error":"slow_down"})"});
     access->connect();
     const QString code = waitForCode(*access);
@@ -245,7 +252,12 @@ TEST_F(AccessControllerTest, TheLaunchRestoreShowsWhatTheLastSessionLeft)
     struct Case {
         const char* name;
         bool kept;
-        enum { none, valid, revoked, unreadable } token;
+        enum {
+            none,
+            valid,
+            revoked,
+            unreadable
+        } token;
         bool offline;
         NativeAccessState::Kind state;
         std::optional<NativeAccessNotice> notice;
@@ -257,7 +269,8 @@ TEST_F(AccessControllerTest, TheLaunchRestoreShowsWhatTheLastSessionLeft)
         {"kept and a token", true, Case::valid, false, K::account, std::nullopt, 0},
         {"kept without a token", true, Case::none, false, K::account, NativeAccessNotice::signInAgain(), 0},
         {"kept with an unreadable token", true, Case::unreadable, false, K::account,
-         NativeAccessNotice::couldNotConnect(u"Could not read Quirewell's saved sign-in from the system keyring."_s), 0},
+         NativeAccessNotice::couldNotConnect(u"Could not read Quirewell's saved sign-in from the system keyring."_s),
+         0},
         {"a token only", false, Case::valid, false, K::account, std::nullopt, 1},
         {"a revoked token only", false, Case::revoked, false, K::signedOut, std::nullopt, 1},
         {"a token only, offline", false, Case::valid, true, K::signedOut, std::nullopt, -1},

@@ -21,8 +21,8 @@ class SignInAnswersTest : public ::testing::Test {
 protected:
     std::unique_ptr<NativeAccessController> makeController()
     {
-        NativeAccessController::Services services{m_api, m_credentials, m_identity, &m_clock,
-                                                  [](const QUrl&) { return true; }, m_hooks.hooks(), &m_queue};
+        NativeAccessController::Services services{
+            m_api, m_credentials, m_identity, &m_clock, [](const QUrl&) { return true; }, m_hooks.hooks(), &m_queue};
         auto controller = std::make_unique<NativeAccessController>(std::move(services), true);
         EXPECT_TRUE(QTest::qWaitFor([&] { return controller->hasCompletedInitialRestore(); }));
         return controller;
@@ -62,7 +62,8 @@ TEST_F(SignInAnswersTest, EachAnswerEndsTheAttemptAsItSays)
         {"neither, with a description", token({}, {}, u"The page went away."_s), u"The page went away."_s},
         {"neither", token({}, {}), u"Browser sign-in could not finish."_s},
         {"an unlisted code", token({}, u"AUTHORIZATION_PENDING"_s), u"Browser sign-in could not finish."_s},
-        {"a denial with a description", token({}, u"access_denied"_s, u"No."_s), u"Sign-in was canceled in the browser."_s},
+        {"a denial with a description", token({}, u"access_denied"_s, u"No."_s),
+         u"Sign-in was canceled in the browser."_s},
         {"an expired code", token({}, u"expired_token"_s), u"The sign-in request expired. Try again."_s},
         {"a refused request", std::unexpected(NativeAnyError(NativeCloudError::unauthorized())),
          u"Your Quirewell session has expired. Reconnect this computer to continue."_s},

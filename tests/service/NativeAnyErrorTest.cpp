@@ -46,10 +46,13 @@ TEST(NativeAPIFailure, describesEachCase)
 {
     const auto text = [](NativeCloudError error) { return NativeAPIFailure{error, {}, {}}.errorDescription(); };
 
-    EXPECT_EQ(text(NativeCloudError::message(QStringLiteral("The folder is full."))), QStringLiteral("The folder is full."));
+    EXPECT_EQ(text(NativeCloudError::message(QStringLiteral("The folder is full."))),
+              QStringLiteral("The folder is full."));
     EXPECT_EQ(text(NativeCloudError::credential(QStringLiteral("Sign in again."))), QStringLiteral("Sign in again."));
-    EXPECT_EQ(text(NativeCloudError::invalidResponse()), QStringLiteral("Quirewell Cloud returned an invalid response."));
+    EXPECT_EQ(text(NativeCloudError::invalidResponse()),
+              QStringLiteral("Quirewell Cloud returned an invalid response."));
     EXPECT_EQ(text(NativeCloudError::unauthorized()),
               QStringLiteral("Your Quirewell session has expired. Reconnect this computer to continue."));
-    EXPECT_EQ(text(NativeCloudError::updateRequired()), QStringLiteral("Update Quirewell to open your encrypted scripts."));
+    EXPECT_EQ(text(NativeCloudError::updateRequired()),
+              QStringLiteral("Update Quirewell to open your encrypted scripts."));
 }

@@ -31,11 +31,7 @@ class NativeCloudAPIClientTest : public ::testing::Test {
 protected:
     NativeCloudAPIClient client() { return {service.baseUrl(), &network, &log}; }
 
-    template <typename T>
-    static T run(QCoro::Task<T>&& task)
-    {
-        return waitForTask(std::move(task));
-    }
+    template<typename T> static T run(QCoro::Task<T>&& task) { return waitForTask(std::move(task)); }
 
     // One fault for GET "/api/test", then the checked answer to it.
     NativeCloudResult<NativeHTTPResponse> checked(ReferenceService::Fault fault, QSet<int> allowing = {})
@@ -56,7 +52,8 @@ protected:
 
 TEST(NativeCloudAPIClientRequest, buildsTheCommonHeadersAndResolvesAbsolutePaths)
 {
-    const NativeCloudAPIClient client(QUrl(QStringLiteral("https://api.example.test:8443/base/path/")), nullptr, nullptr);
+    const NativeCloudAPIClient client(QUrl(QStringLiteral("https://api.example.test:8443/base/path/")), nullptr,
+                                      nullptr);
 
     const NativeURLRequest get = client.request(QStringLiteral("/api/documents"), "GET");
     const NativeURLRequest lower = client.request(QStringLiteral("/api/documents"), "get");
@@ -72,7 +69,8 @@ TEST(NativeCloudAPIClientRequest, buildsTheCommonHeadersAndResolvesAbsolutePaths
     EXPECT_EQ(lower.value("Content-Type"), QByteArray("application/json"));
     EXPECT_EQ(broken.url, client.baseURL);
     for (const QByteArray method : {"POST", "PUT", "PATCH", "DELETE"})
-        EXPECT_EQ(client.request(QStringLiteral("/x"), method).value("Content-Type"), QByteArray("application/json")) << method.constData();
+        EXPECT_EQ(client.request(QStringLiteral("/x"), method).value("Content-Type"), QByteArray("application/json"))
+            << method.constData();
 }
 
 TEST_F(NativeCloudAPIClientTest, mapsFailedStatusesToTypedFailuresAndLogsThem)
@@ -86,20 +84,41 @@ TEST_F(NativeCloudAPIClientTest, mapsFailedStatusesToTypedFailuresAndLogsThem)
     };
     const QByteArray html = "<html><body>Bad gateway</body></html>";
     const std::vector<Case> cases = {
-        {"403 off without text", {.status = 403, .body = R"({"code":"listen_and_analysis_off"})"},
-         NativeCloudError::Kind::listenAndAnalysisOff, QStringLiteral("Quirewell Cloud returned HTTP 403."), {}},
-        {"403 off for shared", {.status = 403, .body = R"({"code":"listen_and_analysis_off_shared","error":"Shared is off."})"},
-         NativeCloudError::Kind::listenAndAnalysisOffShared, QStringLiteral("Shared is off."), {}},
-        {"403 other code", {.status = 403, .body = R"({"code":"nope","error":"No."})"},
-         NativeCloudError::Kind::message, QStringLiteral("No."), {}},
-        {"409", {.status = 409, .body = R"({"error":"Changed elsewhere."})"},
-         NativeCloudError::Kind::conflict, QStringLiteral("Changed elsewhere."), {}},
-        {"404 with request id", {.status = 404, .headers = {{"X-Request-Id", validCode.toLatin1()}}, .body = R"({"error":"Gone."})"},
-         NativeCloudError::Kind::notFound, QStringLiteral("Gone."), validCode},
-        {"500 HTML", {.status = 500, .body = html},
-         NativeCloudError::Kind::message, QStringLiteral("Quirewell Cloud returned HTTP 500."), {}},
-        {"error of the wrong kind", {.status = 400, .body = R"({"error":5,"supportCode":"ABCDE-FGHJK"})"},
-         NativeCloudError::Kind::message, QStringLiteral("Quirewell Cloud returned HTTP 400."), validCode},
+        {"403 off without text",
+         {.status = 403, .body = R"({"code":"listen_and_analysis_off"})"},
+         NativeCloudError::Kind::listenAndAnalysisOff,
+         QStringLiteral("Quirewell Cloud returned HTTP 403."),
+         {}},
+        {"403 off for shared",
+         {.status = 403, .body = R"({"code":"listen_and_analysis_off_shared","error":"Shared is off."})"},
+         NativeCloudError::Kind::listenAndAnalysisOffShared,
+         QStringLiteral("Shared is off."),
+         {}},
+        {"403 other code",
+         {.status = 403, .body = R"({"code":"nope","error":"No."})"},
+         NativeCloudError::Kind::message,
+         QStringLiteral("No."),
+         {}},
+        {"409",
+         {.status = 409, .body = R"({"error":"Changed elsewhere."})"},
+         NativeCloudError::Kind::conflict,
+         QStringLiteral("Changed elsewhere."),
+         {}},
+        {"404 with request id",
+         {.status = 404, .headers = {{"X-Request-Id", validCode.toLatin1()}}, .body = R"({"error":"Gone."})"},
+         NativeCloudError::Kind::notFound,
+         QStringLiteral("Gone."),
+         validCode},
+        {"500 HTML",
+         {.status = 500, .body = html},
+         NativeCloudError::Kind::message,
+         QStringLiteral("Quirewell Cloud returned HTTP 500."),
+         {}},
+        {"error of the wrong kind",
+         {.status = 400, .body = R"({"error":5,"supportCode":"ABCDE-FGHJK"})"},
+         NativeCloudError::Kind::message,
+         QStringLiteral("Quirewell Cloud returned HTTP 400."),
+         validCode},
     };
     QSignalSpy turnedOff(&NativeCloudNotifications::shared(), &NativeCloudNotifications::listenAndAnalysisTurnedOff);
 
@@ -179,8 +198,11 @@ TEST_F(NativeCloudAPIClientTest, transportFailuresPassThroughAndAreLoggedWithout
 
 TEST_F(NativeCloudAPIClientTest, requestsCarryTheCommonHeadersAndNoCookies)
 {
-    service.addFault({.method = "GET", .path = "/api/test", .status = 200,
-                      .headers = {{"Set-Cookie", "session=abc; Path=/"}}, .body = "{}"});
+    service.addFault({.method = "GET",
+                      .path = "/api/test",
+                      .status = 200,
+                      .headers = {{"Set-Cookie", "session=abc; Path=/"}},
+                      .body = "{}"});
     service.addFault({.method = "GET", .path = "/api/test", .status = 200, .body = "{}"});
     const NativeCloudAPIClient c = client();
     service.clearLog();
@@ -207,12 +229,15 @@ TEST(NativeCloudAPIClientBaseURL, takesTheFirstUsableSourceAndHttpOnlyOnLoopback
         QUrl expected;
     };
     const std::vector<Case> cases = {
-        {"environment first", QStringLiteral("https://env.example.test"), info, QUrl(QStringLiteral("https://env.example.test"))},
+        {"environment first", QStringLiteral("https://env.example.test"), info,
+         QUrl(QStringLiteral("https://env.example.test"))},
         {"empty environment", QString(), info, QUrl(info)},
         {"nothing set", std::nullopt, std::nullopt, production},
         {"environment not a URL", QStringLiteral("http://[::1"), info, QUrl(info)},
-        {"http on 127.0.0.1", QStringLiteral("http://127.0.0.1:8080"), info, QUrl(QStringLiteral("http://127.0.0.1:8080"))},
-        {"http on localhost", QStringLiteral("http://localhost:8080"), info, QUrl(QStringLiteral("http://localhost:8080"))},
+        {"http on 127.0.0.1", QStringLiteral("http://127.0.0.1:8080"), info,
+         QUrl(QStringLiteral("http://127.0.0.1:8080"))},
+        {"http on localhost", QStringLiteral("http://localhost:8080"), info,
+         QUrl(QStringLiteral("http://localhost:8080"))},
         {"http on ::1", QStringLiteral("http://[::1]:8080"), info, QUrl(QStringLiteral("http://[::1]:8080"))},
         {"http elsewhere falls through", QStringLiteral("http://env.example.test"), info, QUrl(info)},
         {"http on a LAN address falls through", QStringLiteral("http://192.168.1.5"), std::nullopt, production},

@@ -16,8 +16,7 @@ const std::string row = R"({"id": "doc-1", "role": "editor", "generation": 1, "w
 
 const std::string key = R"({"publicKey": "pk", "keyId": "k", "sealedPrivateKey": "s", "version": 1})";
 
-template <typename T>
-bool fails(const answers::Read<T>& read)
+template<typename T> bool fails(const answers::Read<T>& read)
 {
     return !read && read.error() == invalid;
 }
@@ -67,7 +66,8 @@ TEST(NativeCollaborationAnswers, sharingAndIdentityKeys)
     EXPECT_TRUE(fails(answers::sharedRow(object("{}"))));
     EXPECT_TRUE(fails(answers::sharedRow(object(R"({"document": {}})"))));
 
-    EXPECT_EQ(answers::identityKey(object(R"({"identityKey": null})")).value_or(NativeIdentityKeyRecord()), std::nullopt);
+    EXPECT_EQ(answers::identityKey(object(R"({"identityKey": null})")).value_or(NativeIdentityKeyRecord()),
+              std::nullopt);
     EXPECT_EQ(answers::identityKey(object(R"({"identityKey": )" + key + "}"))->value().keyId, u"k"_s);
     EXPECT_TRUE(fails(answers::identityKey(object("{}"))));
     EXPECT_TRUE(fails(answers::identityKey(object(R"({"identityKey": {"version": 1}})"))));
@@ -107,14 +107,15 @@ TEST(NativeCollaborationAnswers, sharedLibraryFallsBackOnlyWhereAllowed)
 TEST(NativeCollaborationAnswers, noticesMarkedAndAccessRequests)
 {
     const std::string notice = R"({"id": "n", "kind": "shared", "documentId": "d", "actorId": "u", "createdAt": "t"})";
-    const std::string request = R"({"id": "r", "requesterId": "u", "name": "", "email": "", "image": null, "createdAt": "t"})";
+    const std::string request =
+        R"({"id": "r", "requesterId": "u", "name": "", "email": "", "image": null, "createdAt": "t"})";
 
     EXPECT_EQ(answers::notices(object(R"({"notices": []})"))->size(), 0);
     EXPECT_EQ(answers::notices(object(R"({"notices": [)" + notice + R"(, {"id": "x"}]})"))->size(), 1);
     EXPECT_TRUE(fails(answers::notices(object("{}"))));
     EXPECT_EQ(answers::marked(object(R"({"marked": 0})")), 0);
-    for (const std::string text : {R"({"marked": -1})", R"({"marked": 1.5})", R"({"marked": "1"})",
-                                   R"({"marked": true})", "{}"})
+    for (const std::string text :
+         {R"({"marked": -1})", R"({"marked": 1.5})", R"({"marked": "1"})", R"({"marked": true})", "{}"})
         EXPECT_TRUE(fails(answers::marked(object(text)))) << text;
     EXPECT_EQ(answers::accessRequests(object(R"({"requests": [)" + request + "]}"))->size(), 1);
     EXPECT_TRUE(fails(answers::accessRequests(object(R"({"requests": [)" + request + ", {}]}"))));

@@ -42,7 +42,8 @@ TEST(NativeCollaborationCall, cancellationsAndOtherErrorsPassUnchanged)
     const NativeAnyError cancelled = NativeCollaborationCall::sharedError(NativeCancellationError{});
     const NativeAnyError aborted =
         NativeCollaborationCall::sharedError(NativeURLError{QNetworkReply::OperationCanceledError});
-    const NativeAnyError other = NativeCollaborationCall::sharedError(NativeAnyError(JsonError::writing(JsonError::Code::NonFiniteNumber)));
+    const NativeAnyError other =
+        NativeCollaborationCall::sharedError(NativeAnyError(JsonError::writing(JsonError::Code::NonFiniteNumber)));
 
     EXPECT_TRUE(cancelled.as<NativeCancellationError>());
     ASSERT_TRUE(aborted.as<NativeURLError>());
@@ -55,9 +56,9 @@ TEST(NativeCollaborationCall, requestCarriesTokenNoStoreTimeAndCompactBody)
     const NativeCloudAPIClient client(QUrl(u"https://api.example.test/base/"_s), nullptr, nullptr);
 
     const auto get = NativeCollaborationCall::request(client, u"/api/shared-documents/a%2Fb"_s, "GET", u"t0k"_s);
-    const auto put = NativeCollaborationCall::request(client, u"/api/x"_s, "PUT", u"t0k"_s,
-                                                      NativeCollaborationCall::longTimeoutMs,
-                                                      JSONObject{{u"b"_s, true}, {u"a"_s, JSONArray{}}});
+    const auto put =
+        NativeCollaborationCall::request(client, u"/api/x"_s, "PUT", u"t0k"_s, NativeCollaborationCall::longTimeoutMs,
+                                         JSONObject{{u"b"_s, true}, {u"a"_s, JSONArray{}}});
     const auto refused = NativeCollaborationCall::request(client, std::nullopt, "DELETE", u"t0k"_s);
 
     ASSERT_TRUE(get && put);

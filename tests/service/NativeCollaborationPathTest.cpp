@@ -20,7 +20,8 @@ TEST(NativeCollaborationPath, encodesAnIdAsOneSegment)
     for (const auto& [id, encoded] : cases)
         EXPECT_EQ(NativeCollaborationPath::segment(id), encoded) << id.toStdString();
 
-    EXPECT_EQ(NativeCollaborationPath::document(u"a/b c"_s, u"/members"_s), u"/api/shared-documents/a%2Fb%20c/members"_s);
+    EXPECT_EQ(NativeCollaborationPath::document(u"a/b c"_s, u"/members"_s),
+              u"/api/shared-documents/a%2Fb%20c/members"_s);
     EXPECT_EQ(NativeCollaborationPath::document(u"d1"_s), u"/api/shared-documents/d1"_s);
 }
 

@@ -22,14 +22,12 @@ const std::string joined = R"({"userId": "u1", "name": "Ana", "email": "ana@exam
 
 const std::string invite = R"({"pending": true, "email": "bo@example.test", "role": "owner", "invitedAt": "t"})";
 
-template <typename T>
-std::optional<T> readValue(const JSONValue& value)
+template<typename T> std::optional<T> readValue(const JSONValue& value)
 {
     return T::read(&value);
 }
 
-template <typename T>
-std::optional<T> readText(const std::string& text)
+template<typename T> std::optional<T> readText(const std::string& text)
 {
     return readValue<T>(json(text));
 }
@@ -56,8 +54,15 @@ TEST(NativeSharedChangesPage, readsRowsInOrder)
 TEST(NativeSharedChangesPage, oneBrokenFieldOrRowSpoilsThePage)
 {
     const Edit broken[] = {
-        {"changes", ""}, {"changes", "null"}, {"changes", "{}"}, {"generation", "0"}, {"lastSeq", "-1"},
-        {"snapshotThroughSeq", ""}, {"snapshotRevision", "0.5"}, {"holdsUnlogged", "0"}, {"unloggedRevision", ""},
+        {"changes", ""},
+        {"changes", "null"},
+        {"changes", "{}"},
+        {"generation", "0"},
+        {"lastSeq", "-1"},
+        {"snapshotThroughSeq", ""},
+        {"snapshotRevision", "0.5"},
+        {"holdsUnlogged", "0"},
+        {"unloggedRevision", ""},
         {"changes", R"([{"seq": 0, "authorId": "", "generation": 1, "ct": ""}])"},
         {"changes", R"([{"seq": 1, "authorId": "use\u0301r", "generation": 1, "ct": ""}])"},
         {"changes", R"([{"seq": 1, "authorId": "", "generation": 0, "ct": ""}])"},
@@ -107,12 +112,21 @@ TEST(NativeSharedMember, readsJoinedMembersAndInvites)
 TEST(NativeSharedMember, refusesBrokenEntries)
 {
     const std::pair<std::string, Edit> broken[] = {
-        {joined, {"userId", R"("")"}}, {joined, {"userId", R"("use\u0301r")"}}, {joined, {"role", R"("Owner")"}},
-        {joined, {"role", R"("reader")"}}, {joined, {"identityKey", ""}},
+        {joined, {"userId", R"("")"}},
+        {joined, {"userId", R"("use\u0301r")"}},
+        {joined, {"role", R"("Owner")"}},
+        {joined, {"role", R"("reader")"}},
+        {joined, {"identityKey", ""}},
         {joined, {"identityKey", R"({"publicKey": "pk", "keyId": "k1", "version": 0})"}},
-        {joined, {"image", ""}}, {joined, {"you", "0"}}, {joined, {"keyState", R"("Ready")"}},
-        {joined, {"pending", "false"}}, {joined, {"pending", "1"}}, {joined, {"pending", "null"}},
-        {invite, {"invitedAt", ""}}, {invite, {"role", R"("root")"}}, {invite, {"pending", R"("true")"}},
+        {joined, {"image", ""}},
+        {joined, {"you", "0"}},
+        {joined, {"keyState", R"("Ready")"}},
+        {joined, {"pending", "false"}},
+        {joined, {"pending", "1"}},
+        {joined, {"pending", "null"}},
+        {invite, {"invitedAt", ""}},
+        {invite, {"role", R"("root")"}},
+        {invite, {"pending", R"("true")"}},
     };
     for (const auto& [text, edit] : broken) {
         const JSONValue value = edited(object(text), edit);
@@ -126,7 +140,9 @@ TEST(NativeSharedMember, listRefusesADuplicateJoinedMember)
     const std::string other = R"({"userId": "u2", "name": "", "email": "", "image": "i", "role": "root",
       "joinedAt": "t", "keyState": "waiting", "you": true, "identityKey": null})";
 
-    EXPECT_EQ(list("[" + joined + "," + invite + "," + invite + "," + other + "]").value_or(QList<NativeSharedMember>()).size(),
+    EXPECT_EQ(list("[" + joined + "," + invite + "," + invite + "," + other + "]")
+                  .value_or(QList<NativeSharedMember>())
+                  .size(),
               4);
     EXPECT_FALSE(list("[" + joined + "," + joined + "]"));
     EXPECT_FALSE(list("[" + joined + ", {}]"));
@@ -160,8 +176,8 @@ TEST(NativePendingWraps, readsAndRefusesAsAWhole)
     ASSERT_TRUE(read);
     EXPECT_EQ(read->pending.value(0),
               (NativePendingWrap{u"u1"_s, u"pk"_s, u"k"_s, 2, NativePendingWrapReason::reseal, u"a@example.test"_s}));
-    const Edit broken[] = {{"documentId", R"("")"}, {"generation", "0"}, {"pending", "null"},
-                           {"pending", "[" + wrap + ", {}]"}};
+    const Edit broken[] = {
+        {"documentId", R"("")"}, {"generation", "0"}, {"pending", "null"}, {"pending", "[" + wrap + ", {}]"}};
     for (const Edit& edit : broken) {
         const JSONValue value = edited(object(wraps), edit);
         EXPECT_FALSE(NativePendingWraps::read(&value)) << describe(edit);
@@ -183,7 +199,9 @@ TEST(NativeRotationHistory, readsNotesAndWraps)
     EXPECT_EQ(read->notes.value(0), (NativeRotationHistory::Note{2, QString(), u"n"_s}));
     EXPECT_EQ(read->wraps.value(0), (NativeRotationHistory::Wrap{1, u"w"_s, std::nullopt, u"k"_s}));
     const Edit broken[] = {
-        {"notes", ""}, {"wraps", "null"}, {"notes", R"([{"generation": 1, "authorId": "", "ct": "n"}])"},
+        {"notes", ""},
+        {"wraps", "null"},
+        {"notes", R"([{"generation": 1, "authorId": "", "ct": "n"}])"},
         {"wraps", R"([{"generation": 1, "wrappedKey": "w", "wrappedByKeyId": null}])"},
         {"wraps", R"([{"generation": 1, "wrappedKey": "w", "wrappedBy": "use\u0301r", "wrappedByKeyId": null}])"},
     };

@@ -58,11 +58,11 @@ TEST(NativeCollaborationWire, wholeTakesOnlyExactIntegersInRange)
 
 TEST(NativeCollaborationWire, userIdsMustBeComposed)
 {
-    const QString composed = u"us\u00e9r"_s;      // é as one code point
-    const QString decomposed = u"use\u0301r"_s;   // e + combining acute
-    const QString noComposition = u"x\u0301"_s;   // x + acute has no precomposed form: already NFC
-    const JSONValue values[] = {JSONValue(composed), JSONValue(decomposed), JSONValue(noComposition),
-                                JSONValue(QString()), JSONValue(3), JSONValue(nullptr)};
+    const QString composed = u"us\u00e9r"_s;    // é as one code point
+    const QString decomposed = u"use\u0301r"_s; // e + combining acute
+    const QString noComposition = u"x\u0301"_s; // x + acute has no precomposed form: already NFC
+    const JSONValue values[] = {JSONValue(composed),  JSONValue(decomposed), JSONValue(noComposition),
+                                JSONValue(QString()), JSONValue(3),          JSONValue(nullptr)};
 
     EXPECT_EQ(wire::userId(&values[0]), composed);
     EXPECT_EQ(wire::userId(&values[1]), std::nullopt);

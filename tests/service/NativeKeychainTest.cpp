@@ -74,7 +74,10 @@ TEST_F(KeychainTest, aSuccessWithoutDataCountsAsRefused)
 {
     struct NoData final : NativeKeychainBackend {
         bool canSynchronize() const override { return false; }
-        std::pair<Status, std::optional<QByteArray>> copy(const QString&, const QString&) override { return {success, {}}; }
+        std::pair<Status, std::optional<QByteArray>> copy(const QString&, const QString&) override
+        {
+            return {success, {}};
+        }
         Status write(const QByteArray&, const QString&, const QString&, bool) override { return success; }
         Status remove(const QString&, const QString&) override { return success; }
     };
@@ -173,7 +176,10 @@ TEST_F(KeychainTest, refusesTokensThatCannotTravelInAHeaderAndKeepsTheOldOne)
         {"inner LF", QStringLiteral("abc\ndef"), false},
         {"inner CR", QStringLiteral("abc\rdef"), false},
         {"inner NUL", QStringLiteral("abc") + QChar(0) + QStringLiteral("def"), false},
-        {"inner DEL", QStringLiteral("abc\x7f" "def"), false},
+        {"inner DEL",
+         QStringLiteral("abc\x7f"
+                        "def"),
+         false},
         {"inner C1 control", QStringLiteral("abc") + QChar(0x85) + QStringLiteral("def"), false},
         {"lone surrogate", QStringLiteral("abc") + QChar(0xD800), false},
         {"letters beyond ASCII", QStringLiteral("tökén"), true},
@@ -206,8 +212,9 @@ TEST_F(KeychainTest, loadingReportsMissingAndBrokenItems)
     const auto deleted = store.loadSessionToken();
 
     EXPECT_EQ(missing, Load(std::optional<QString>()));
-    EXPECT_EQ(broken, std::unexpected(NativeCloudError::credential(
-                          QStringLiteral("Could not read the Quirewell session from the system keyring."))));
+    EXPECT_EQ(broken,
+              std::unexpected(NativeCloudError::credential(
+                  QStringLiteral("Could not read the Quirewell session from the system keyring."))));
     EXPECT_EQ(deleted, Load(std::optional<QString>()));
     EXPECT_FALSE(memory->items.contains(key));
 }
@@ -216,11 +223,13 @@ TEST(NativeCloudCredentialStoreService, namesTheItemByEnvironment)
 {
     const QString base = QStringLiteral("com.quirewellapp.desktop.secure.v2");
 
-    EXPECT_EQ(NativeCloudCredentialStore::serviceFor(false, QStringLiteral("development")), base + QStringLiteral(".development"));
+    EXPECT_EQ(NativeCloudCredentialStore::serviceFor(false, QStringLiteral("development")),
+              base + QStringLiteral(".development"));
     EXPECT_EQ(NativeCloudCredentialStore::serviceFor(false, QStringLiteral("Development")), base);
     EXPECT_EQ(NativeCloudCredentialStore::serviceFor(false, QStringLiteral("production")), base);
     EXPECT_EQ(NativeCloudCredentialStore::serviceFor(false, std::nullopt), base);
-    EXPECT_EQ(NativeCloudCredentialStore::serviceFor(true, QStringLiteral("development")), base + QStringLiteral(".tests"));
+    EXPECT_EQ(NativeCloudCredentialStore::serviceFor(true, QStringLiteral("development")),
+              base + QStringLiteral(".tests"));
 }
 
 TEST_F(KeychainTest, tagsMainThreadKeyringCallsButNotCacheHits)
@@ -239,7 +248,8 @@ TEST_F(KeychainTest, tagsMainThreadKeyringCallsButNotCacheHits)
     (void)NativeKeychain::read(service, account);
     (void)NativeKeychain::write("x", service, account, false);
     (void)NativeKeychain::remove(service, account);
-    std::unique_ptr<QThread> elsewhere(QThread::create([] { (void)NativeKeychain::write("y", service, account, false); }));
+    std::unique_ptr<QThread> elsewhere(
+        QThread::create([] { (void)NativeKeychain::write("y", service, account, false); }));
     elsewhere->start();
     elsewhere->wait();
     NativeKeychain::setOperationWatch(nullptr);

@@ -25,25 +25,58 @@ TEST(NativeSharedLibraryRow, readsEveryField)
     const auto read = NativeSharedLibraryRow::read(&value);
 
     ASSERT_TRUE(read);
-    const NativeSharedLibraryRow expected{u"doc-1"_s, NativeSharedRole::owner, u"Ana"_s, 2, u"wk"_s, u"user-a"_s,
-                                          u"key-a"_s, u"meta"_s, u"user-a"_s, std::nullopt,
-                                          u"2026-01-02T03:04:05Z"_s, 0, u"2026-01-02T03:04:06Z"_s, std::nullopt,
-                                          NativeSharedAccess::Edit, true, true};
+    const NativeSharedLibraryRow expected{u"doc-1"_s,
+                                          NativeSharedRole::owner,
+                                          u"Ana"_s,
+                                          2,
+                                          u"wk"_s,
+                                          u"user-a"_s,
+                                          u"key-a"_s,
+                                          u"meta"_s,
+                                          u"user-a"_s,
+                                          std::nullopt,
+                                          u"2026-01-02T03:04:05Z"_s,
+                                          0,
+                                          u"2026-01-02T03:04:06Z"_s,
+                                          std::nullopt,
+                                          NativeSharedAccess::Edit,
+                                          true,
+                                          true};
     EXPECT_EQ(*read, expected);
 }
 
 TEST(NativeSharedLibraryRow, refusesABrokenField)
 {
     const Edit broken[] = {
-        {"id", R"("")"}, {"id", ""}, {"role", R"("Owner")"}, {"role", R"("reader")"},
-        {"generation", "0"}, {"generation", "3.5"}, {"generation", "true"}, {"generation", R"("3")"},
-        {"generation", "9007199254740992"}, {"lastSeq", "-1"},
-        {"wrappedKey", ""}, {"wrappedBy", ""}, {"wrappedByKeyId", ""}, {"metaCt", ""}, {"metaAuthorId", ""},
-        {"folderId", ""}, {"deletedAt", ""}, {"sharedBy", ""}, {"wrappedKey", "1"},
-        {"wrappedBy", R"("use\u0301r")"}, {"metaAuthorId", R"("use\u0301r")"},
-        {"sharedBy", "{}"}, {"sharedBy", R"("Ana")"}, {"sharedBy", R"({"name": 1})"},
-        {"listenAndAnalysisAllowed", ""}, {"listenAndAnalysisAllowed", "1"}, {"access", R"("write")"},
-        {"joinedAt", "null"}, {"updatedAt", ""},
+        {"id", R"("")"},
+        {"id", ""},
+        {"role", R"("Owner")"},
+        {"role", R"("reader")"},
+        {"generation", "0"},
+        {"generation", "3.5"},
+        {"generation", "true"},
+        {"generation", R"("3")"},
+        {"generation", "9007199254740992"},
+        {"lastSeq", "-1"},
+        {"wrappedKey", ""},
+        {"wrappedBy", ""},
+        {"wrappedByKeyId", ""},
+        {"metaCt", ""},
+        {"metaAuthorId", ""},
+        {"folderId", ""},
+        {"deletedAt", ""},
+        {"sharedBy", ""},
+        {"wrappedKey", "1"},
+        {"wrappedBy", R"("use\u0301r")"},
+        {"metaAuthorId", R"("use\u0301r")"},
+        {"sharedBy", "{}"},
+        {"sharedBy", R"("Ana")"},
+        {"sharedBy", R"({"name": 1})"},
+        {"listenAndAnalysisAllowed", ""},
+        {"listenAndAnalysisAllowed", "1"},
+        {"access", R"("write")"},
+        {"joinedAt", "null"},
+        {"updatedAt", ""},
     };
     const JSONObject base = object(sharedLibraryRow);
     for (const Edit& edit : broken) {

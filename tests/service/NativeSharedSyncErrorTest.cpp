@@ -71,12 +71,11 @@ TEST(NativeSharedSyncError, mapsStatusAndCode)
 TEST(NativeSharedSyncError, readsRetryAfterAsWholeSecondsUpTo120)
 {
     const std::pair<std::optional<QString>, std::optional<double>> cases[] = {
-        {u"30"_s, 30},          {u" 7 "_s, 7},          {u"\t7\u00a0"_s, 7},    {u"0"_s, 0},
-        {u"120"_s, 120},        {u"121"_s, 120},        {u"000121"_s, 120},     {u"999999"_s, 120},
-        {u"0000121"_s, {}},     {u"1000000"_s, {}},     {u"1.5"_s, {}},         {u"-5"_s, {}},
-        {u"+5"_s, {}},          {u"1e2"_s, {}},         {u""_s, {}},            {u"   "_s, {}},
-        {u"5\n"_s, {}},         {u"\u0665"_s, {}},      {std::nullopt, {}},
-        {u"Wed, 21 Oct 2026 07:28:00 GMT"_s, {}},
+        {u"30"_s, 30},      {u" 7 "_s, 7},      {u"\t7\u00a0"_s, 7}, {u"0"_s, 0},
+        {u"120"_s, 120},    {u"121"_s, 120},    {u"000121"_s, 120},  {u"999999"_s, 120},
+        {u"0000121"_s, {}}, {u"1000000"_s, {}}, {u"1.5"_s, {}},      {u"-5"_s, {}},
+        {u"+5"_s, {}},      {u"1e2"_s, {}},     {u""_s, {}},         {u"   "_s, {}},
+        {u"5\n"_s, {}},     {u"\u0665"_s, {}},  {std::nullopt, {}},  {u"Wed, 21 Oct 2026 07:28:00 GMT"_s, {}},
     };
     for (const auto& [header, expected] : cases) {
         EXPECT_EQ(Error::retryAfterSeconds(header), expected) << header.value_or(u"(none)"_s).toStdString();

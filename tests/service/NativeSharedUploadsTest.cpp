@@ -28,8 +28,9 @@ TEST(NativeSharedUploads, firstShareAlwaysCarriesGenerationOneAndFolder)
     EXPECT_EQ(withoutFolder.value(u"folderId"_s), JSONValue(nullptr));
     EXPECT_EQ(withoutFolder.value(u"generation"_s), JSONValue(1));
     EXPECT_EQ(withFolder.value(u"folderId"_s), JSONValue(u"f1"_s));
-    EXPECT_EQ(compact(withFolder), R"({"documentId":"d1","folderId":"f1","fromRevision":7,"generation":1,)"
-                                   R"("metaCt":"meta","snapshotCt":"snap","wrappedKey":"wk"})");
+    EXPECT_EQ(compact(withFolder),
+              R"({"documentId":"d1","folderId":"f1","fromRevision":7,"generation":1,)"
+              R"("metaCt":"meta","snapshotCt":"snap","wrappedKey":"wk"})");
 }
 
 TEST(NativeSharedUploads, snapshotCarriesABooleanAndAnArrayEvenWhenEmpty)
@@ -40,16 +41,18 @@ TEST(NativeSharedUploads, snapshotCarriesABooleanAndAnArrayEvenWhenEmpty)
               R"({"baseRevision":4,"carried":[],"ct":"","generation":2,"holdsUnlogged":true,"throughSeq":9})");
     upload.holdsUnlogged = false;
     upload.carried = {{u"b1"_s, u"c1"_s}, {u"b2"_s, QString()}};
-    EXPECT_EQ(compact(upload.json()), R"({"baseRevision":4,"carried":[{"batchId":"b1","ct":"c1"},)"
-                                      R"({"batchId":"b2","ct":""}],"ct":"","generation":2,)"
-                                      R"("holdsUnlogged":false,"throughSeq":9})");
+    EXPECT_EQ(compact(upload.json()),
+              R"({"baseRevision":4,"carried":[{"batchId":"b1","ct":"c1"},)"
+              R"({"batchId":"b2","ct":""}],"ct":"","generation":2,)"
+              R"("holdsUnlogged":false,"throughSeq":9})");
 }
 
 TEST(NativeSharedUploads, smallBodiesKeepEveryKey)
 {
     EXPECT_EQ(compact(NativeIdentityKeyUpload{QString(), u"k"_s, u"s"_s}.json()),
               R"({"keyId":"k","publicKey":"","sealedPrivateKey":"s"})");
-    EXPECT_EQ(compact(NativeSharedChangeUpload{u"b"_s, 3, u"c"_s}.json()), R"({"batchId":"b","ct":"c","generation":3})");
+    EXPECT_EQ(compact(NativeSharedChangeUpload{u"b"_s, 3, u"c"_s}.json()),
+              R"({"batchId":"b","ct":"c","generation":3})");
     EXPECT_EQ(compact(NativeWrapUpload{u"u"_s, u"k"_s, u"w"_s}.wireObject()),
               R"({"identityKeyId":"k","userId":"u","wrappedKey":"w"})");
 }

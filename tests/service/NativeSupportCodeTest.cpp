@@ -26,7 +26,7 @@ TEST(NativeSupportCode, acceptsOnlyTheExactCrockfordForm)
         QStringLiteral("7K2M9-XQ4TU"),
         QStringLiteral("7K2M9X-Q4TZ"), // hyphen misplaced
         QStringLiteral("7K2M9-XQ4TZ7"),
-        QString::fromUtf8("7K2M9-XQ4T\xc3\x9a"), // a non-ASCII letter
+        QString::fromUtf8("7K2M9-XQ4T\xc3\x9a"),  // a non-ASCII letter
         QString::fromUtf8("7K2M9-XQ4TZ\xcc\x81"), // eleven characters, the last one Z with a mark
         QString(),
     };

@@ -17,8 +17,7 @@
 namespace {
 
 struct NativeSharedSyncError {};
-template <typename T>
-struct Box {};
+template<typename T> struct Box {};
 struct Int {};
 
 const QString key = QString::fromLatin1(NativeSupportLog::defaultsKey);
@@ -84,7 +83,8 @@ TEST_F(NativeSupportLogTest, storedFormIsCompactWithSecondsSinceTheReferenceDate
 TEST_F(NativeSupportLogTest, takesCodeAndStatusFromTheFailureUnlessGiven)
 {
     NativeSupportLog log(&defaults);
-    const NativeAPIFailure failure{NativeCloudError::message(QStringLiteral("Busy.")), QStringLiteral("7K2M9-XQ4TZ"), 503};
+    const NativeAPIFailure failure{NativeCloudError::message(QStringLiteral("Busy.")), QStringLiteral("7K2M9-XQ4TZ"),
+                                   503};
 
     log.record(failure, std::nullopt, std::nullopt, at(0));
     log.record(failure, QStringLiteral("ABCDE-12345"), 426, at(1));
@@ -93,16 +93,20 @@ TEST_F(NativeSupportLogTest, takesCodeAndStatusFromTheFailureUnlessGiven)
 
     const auto entries = log.entries();
     ASSERT_EQ(entries.size(), 4);
-    EXPECT_EQ(entries[0], (NativeSupportLog::Entry{QStringLiteral("7K2M9-XQ4TZ"), QStringLiteral("NativeCloudError"), 503, at(0)}));
-    EXPECT_EQ(entries[1], (NativeSupportLog::Entry{QStringLiteral("ABCDE-12345"), QStringLiteral("NativeCloudError"), 426, at(1)}));
-    EXPECT_EQ(entries[2], (NativeSupportLog::Entry{std::nullopt, QStringLiteral("NativeCloudError"), std::nullopt, at(2)}));
+    EXPECT_EQ(entries[0],
+              (NativeSupportLog::Entry{QStringLiteral("7K2M9-XQ4TZ"), QStringLiteral("NativeCloudError"), 503, at(0)}));
+    EXPECT_EQ(entries[1],
+              (NativeSupportLog::Entry{QStringLiteral("ABCDE-12345"), QStringLiteral("NativeCloudError"), 426, at(1)}));
+    EXPECT_EQ(entries[2],
+              (NativeSupportLog::Entry{std::nullopt, QStringLiteral("NativeCloudError"), std::nullopt, at(2)}));
     EXPECT_EQ(entries[3].errorName, QStringLiteral("URLError"));
 }
 
 TEST_F(NativeSupportLogTest, keepsOnlyPossibleStatusesAndValidCodes)
 {
     NativeSupportLog log(nullptr);
-    const QList<std::pair<int, std::optional<int>>> statuses = {{99, std::nullopt}, {100, 100}, {599, 599}, {600, std::nullopt}};
+    const QList<std::pair<int, std::optional<int>>> statuses = {
+        {99, std::nullopt}, {100, 100}, {599, 599}, {600, std::nullopt}};
 
     for (const auto& [given, kept] : statuses) {
         log.record(QStringLiteral("status_check"), QStringLiteral("7k2m9-xq4tz"), given, at(0));
@@ -136,7 +140,8 @@ TEST_F(NativeSupportLogTest, readsTheLastTwentyOfAnEditedListAndNormalisesThem)
 {
     QJsonArray array;
     for (int i = 0; i < 25; ++i)
-        array.append(QJsonObject{{QStringLiteral("errorName"), QStringLiteral("e%1").arg(i)}, {QStringLiteral("at"), i}});
+        array.append(
+            QJsonObject{{QStringLiteral("errorName"), QStringLiteral("e%1").arg(i)}, {QStringLiteral("at"), i}});
     array.append(QJsonObject{{QStringLiteral("errorName"), QStringLiteral("bad name!")},
                              {QStringLiteral("supportCode"), QStringLiteral("not-a-code")},
                              {QStringLiteral("status"), 700},
@@ -148,8 +153,9 @@ TEST_F(NativeSupportLogTest, readsTheLastTwentyOfAnEditedListAndNormalisesThem)
 
     ASSERT_EQ(entries.size(), 20);
     EXPECT_EQ(entries.first().errorName, QStringLiteral("e6"));
-    EXPECT_EQ(entries.last(), (NativeSupportLog::Entry{std::nullopt, QStringLiteral("Error"), std::nullopt,
-                                                       QDateTime(QDate(2001, 1, 1), QTime(0, 0, 1, 250), Qt::UTC)}));
+    EXPECT_EQ(entries.last(),
+              (NativeSupportLog::Entry{std::nullopt, QStringLiteral("Error"), std::nullopt,
+                                       QDateTime(QDate(2001, 1, 1), QTime(0, 0, 1, 250), Qt::UTC)}));
 }
 
 TEST_F(NativeSupportLogTest, unreadableStoredListStartsEmptyAndIsReplacedOnTheNextRecord)
@@ -180,9 +186,11 @@ TEST(NativeSupportLogCodes, listsRecentCodesNewestFirst)
     log.record(QStringLiteral("b"), QStringLiteral("BBBBB-BBBBB"), std::nullopt, at(2));
     log.record(QStringLiteral("c"), QStringLiteral("CCCCC-CCCCC"), std::nullopt, at(3));
 
-    EXPECT_EQ(log.recentSupportCodes(5),
-              (QList<QString>{QStringLiteral("CCCCC-CCCCC"), QStringLiteral("BBBBB-BBBBB"), QStringLiteral("AAAAA-AAAAA")}));
-    EXPECT_EQ(log.recentSupportCodes(2), (QList<QString>{QStringLiteral("CCCCC-CCCCC"), QStringLiteral("BBBBB-BBBBB")}));
+    EXPECT_EQ(
+        log.recentSupportCodes(5),
+        (QList<QString>{QStringLiteral("CCCCC-CCCCC"), QStringLiteral("BBBBB-BBBBB"), QStringLiteral("AAAAA-AAAAA")}));
+    EXPECT_EQ(log.recentSupportCodes(2),
+              (QList<QString>{QStringLiteral("CCCCC-CCCCC"), QStringLiteral("BBBBB-BBBBB")}));
     EXPECT_TRUE(log.recentSupportCodes(0).isEmpty());
 }
 
@@ -212,9 +220,10 @@ TEST_F(NativeSupportLogTest, keepsTheFailuresOfOpenDocuments)
     fromDocuments.record(QStringLiteral("document.autosave_failed"), at(1));
     fromDocuments.record(QStringLiteral("document failed; drop table"), at(2));
 
-    EXPECT_EQ(log.entries(), (QList<NativeSupportLog::Entry>{
-                                 {std::nullopt, QStringLiteral("document.autosave_failed"), std::nullopt, at(1)},
-                                 {std::nullopt, QStringLiteral("Error"), std::nullopt, at(2)},
-                             }));
+    EXPECT_EQ(log.entries(),
+              (QList<NativeSupportLog::Entry>{
+                  {std::nullopt, QStringLiteral("document.autosave_failed"), std::nullopt, at(1)},
+                  {std::nullopt, QStringLiteral("Error"), std::nullopt, at(2)},
+              }));
     EXPECT_EQ(storedArray().size(), 2);
 }

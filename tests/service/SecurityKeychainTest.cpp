@@ -33,7 +33,8 @@ void runChild(const char* test, std::optional<PrivateKeyring::State> state, cons
     PrivateKeyring::prepare(environment);
     for (const QString& key : extra.keys())
         environment.insert(key, extra.value(key));
-    QStringList command{QCoreApplication::applicationFilePath(), QStringLiteral("--gtest_filter=") + QString::fromLatin1(test)};
+    QStringList command{QCoreApplication::applicationFilePath(),
+                        QStringLiteral("--gtest_filter=") + QString::fromLatin1(test)};
     if (state)
         command = PrivateKeyring::command(*state, command.takeFirst(), command);
     QProcess child;
@@ -126,8 +127,8 @@ TEST(SecurityKeychainOnPrivateBus, withoutASecretServiceEveryAnswerIsARefusalAnd
     QProcessEnvironment noBus;
     noBus.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("unix:path=/nonexistent/quirewell-bus"));
 
-    runChild("SecurityKeychainOnPrivateBus.withoutASecretServiceEveryAnswerIsARefusalAndNothingIsWritten",
-             std::nullopt, noBus);
+    runChild("SecurityKeychainOnPrivateBus.withoutASecretServiceEveryAnswerIsARefusalAndNothingIsWritten", std::nullopt,
+             noBus);
 }
 
 TEST(SecurityKeychainOnPrivateBus, aLockedKeyringIsARefusal)

@@ -46,12 +46,16 @@ protected:
     // A controller after its launch restore.
     std::unique_ptr<NativeAccessController> makeController()
     {
-        NativeAccessController::Services services{m_api, m_credentials, m_identity, &m_clock,
+        NativeAccessController::Services services{m_api,
+                                                  m_credentials,
+                                                  m_identity,
+                                                  &m_clock,
                                                   [this](const QUrl& url) {
                                                       m_opened.append(url);
                                                       return m_browserOpens;
                                                   },
-                                                  m_hooks.hooks(), &m_queue};
+                                                  m_hooks.hooks(),
+                                                  &m_queue};
         auto controller = std::make_unique<NativeAccessController>(std::move(services), true);
         EXPECT_TRUE(QTest::qWaitFor([&] { return controller->hasCompletedInitialRestore(); }));
         return controller;
@@ -159,7 +163,8 @@ TEST_F(AccountPaneTest, AFailedSignInShowsTheMessageAndTryAgainStartsAnother)
     access->connect();
 
     ASSERT_TRUE(QTest::qWaitFor([&] { return access->state().kind == NativeAccessState::Kind::failed; }));
-    EXPECT_EQ(texts(pane), (QStringList{u"Account unavailable"_s, u"Quirewell could not open secure browser sign-in."_s}));
+    EXPECT_EQ(texts(pane),
+              (QStringList{u"Account unavailable"_s, u"Quirewell could not open secure browser sign-in."_s}));
     EXPECT_EQ(buttons(pane), QStringList{u"Try Again"_s});
     save(pane, u"failed"_s);
 
@@ -185,10 +190,11 @@ TEST_F(AccountPaneTest, WithoutABrowserTheSignInWaitsWithItsLinkToCopyOrOpenAgai
     ASSERT_TRUE(QTest::qWaitFor([&] { return access->state().userCode.has_value(); }));
     const QString page = u"http://127.0.0.1/device?user_code=WXYZ-1234"_s;
     EXPECT_EQ(access->state().kind, NativeAccessState::Kind::connecting);
-    EXPECT_EQ(texts(pane), (QStringList{u"Finish signing in in your browser"_s, u"WXYZ-1234"_s,
-                                        u"Your browser could not be opened. Open this link in a browser on any "
-                                        u"device and enter the code there."_s,
-                                        page}));
+    EXPECT_EQ(texts(pane),
+              (QStringList{u"Finish signing in in your browser"_s, u"WXYZ-1234"_s,
+                           u"Your browser could not be opened. Open this link in a browser on any "
+                           u"device and enter the code there."_s,
+                           page}));
     EXPECT_EQ(buttons(pane), (QStringList{u"Copy Link"_s, u"Open Browser Again"_s, u"Cancel"_s}));
     const QLabel* link = pane.findChild<QLabel*>(u"signInLinkAddress"_s);
     ASSERT_NE(link, nullptr);
@@ -200,7 +206,8 @@ TEST_F(AccountPaneTest, WithoutABrowserTheSignInWaitsWithItsLinkToCopyOrOpenAgai
                 << "nothing clipped: " << shown->objectName().toStdString();
     for (const QLabel* label : pane.findChildren<QLabel*>())
         if (label->isVisibleTo(&pane) && label->wordWrap())
-            EXPECT_GE(label->height(), label->heightForWidth(label->width())) << "every line shows: " << label->text().toStdString();
+            EXPECT_GE(label->height(), label->heightForWidth(label->width()))
+                << "every line shows: " << label->text().toStdString();
     save(pane, u"no-browser"_s);
 
     button(pane, u"Copy Link"_s)->click();
@@ -235,9 +242,10 @@ TEST_F(AccountPaneTest, SignedInShowsTheAccountAndEachNoticeBelowIt)
     m_api->device.answer(unopenablePage());
     access->connect();
     ASSERT_TRUE(QTest::qWaitFor([&] { return access->notice().has_value(); }));
-    EXPECT_EQ(texts(pane), (QStringList{u"Signed in"_s, u"Ada Writer"_s, u"ada@example.org"_s,
-                                        u"Quirewell could not open secure browser sign-in. Nothing has changed on "
-                                        u"this computer."_s}));
+    EXPECT_EQ(texts(pane),
+              (QStringList{u"Signed in"_s, u"Ada Writer"_s, u"ada@example.org"_s,
+                           u"Quirewell could not open secure browser sign-in. Nothing has changed on "
+                           u"this computer."_s}));
     EXPECT_EQ(buttons(pane), QStringList{u"Sign Out"_s});
     EXPECT_TRUE(pane.findChild<QLabel*>(u"notice"_s)->wordWrap());
     save(pane, u"signed-in-could-not-connect"_s);
@@ -251,9 +259,10 @@ TEST_F(AccountPaneTest, AnEndedSignInAsksToSignInAgainAndSignOutEndsIt)
     pane.resize(566, 480);
     pane.show();
     ASSERT_TRUE(QTest::qWaitFor([&] { return access->notice().has_value(); }));
-    EXPECT_EQ(texts(pane), (QStringList{u"Sign in again"_s, u"Ada Writer"_s, u"ada@example.org"_s,
-                                        u"Your sign-in has ended. Sign in again for Quirewell Cloud and other online "
-                                        u"features."_s}));
+    EXPECT_EQ(texts(pane),
+              (QStringList{u"Sign in again"_s, u"Ada Writer"_s, u"ada@example.org"_s,
+                           u"Your sign-in has ended. Sign in again for Quirewell Cloud and other online "
+                           u"features."_s}));
     EXPECT_EQ(buttons(pane), (QStringList{u"Sign In Again…"_s, u"Sign Out"_s}));
     save(pane, u"sign-in-again"_s);
 

@@ -48,10 +48,12 @@ TEST_F(AutoSaveSettingsTest, TheSwitchSetsThePreferenceAndTheLineBeneathSaysWhat
         const char* text;
     };
     const Case cases[] = {
-        {false, "New scripts start as files on this computer. Turn AutoSave on for any script with the switch in "
-                "its toolbar."},
-        {true, "New scripts live in Quirewell Cloud and save themselves as you type, encrypted so only you can read "
-               "them. Turn AutoSave off for any script with the switch in its toolbar."},
+        {false,
+         "New scripts start as files on this computer. Turn AutoSave on for any script with the switch in "
+         "its toolbar."},
+        {true,
+         "New scripts live in Quirewell Cloud and save themselves as you type, encrypted so only you can read "
+         "them. Turn AutoSave off for any script with the switch in its toolbar."},
     };
     for (const Case& c : cases)
         EXPECT_EQ(NativeAutoSaveSettingsSection::explanation(c.value).toStdString(), c.text);

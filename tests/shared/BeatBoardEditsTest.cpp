@@ -35,7 +35,8 @@ protected:
     {
         QuirewellDocumentModel model = script({line(1, u"INT. ROOM - DAY"_qs, u"scene"_qs)});
         model.beats = cards;
-        return take(NativeSharedScriptModel::create(model, u"user-1"_qs, u"owner@example.com"_qs, actor(who), fixedTime()));
+        return take(
+            NativeSharedScriptModel::create(model, u"user-1"_qs, u"owner@example.com"_qs, actor(who), fixedTime()));
     }
 
     static BoardEdit edit(AutomergeDocument& doc, const JSONArray& before, const JSONArray& after, bool inUndo = false)
@@ -51,8 +52,7 @@ protected:
         return result;
     }
 
-    template <typename Write>
-    static NativeMadeChange write(AutomergeDocument& doc, Write&& body)
+    template<typename Write> static NativeMadeChange write(AutomergeDocument& doc, Write&& body)
     {
         return changed(doc, [&](AutomergeDocument& working, const NativeChangeAt&) -> SharedResult<void> {
             auto done = body(working);
@@ -76,15 +76,16 @@ protected:
     {
         QStringList shown;
         for (const JSONObject& object : take(Board::cards(doc)))
-            shown.append(object.value(u"title"_qs).as<QString>() ? *object.value(u"title"_qs).as<QString>() : QString());
+            shown.append(object.value(u"title"_qs).as<QString>() ? *object.value(u"title"_qs).as<QString>()
+                                                                 : QString());
         return shown;
     }
 };
 
 TEST_F(BeatBoardEditsTest, CardKeysAreTheDocumentsKeys)
 {
-    const JSONArray cards{card(1e16, u"Big"_qs), card(1e-7, u"Small"_qs), card(12, u"Twelve"_qs), card(-3, u"Minus"_qs),
-                          card(2.5, u"Half"_qs), card(u"abc"_qs, u"Text"_qs)};
+    const JSONArray cards{card(1e16, u"Big"_qs), card(1e-7, u"Small"_qs), card(12, u"Twelve"_qs),
+                          card(-3, u"Minus"_qs), card(2.5, u"Half"_qs),   card(u"abc"_qs, u"Text"_qs)};
 
     AutomergeDocument doc = withCards(cards);
 
@@ -103,11 +104,11 @@ TEST_F(BeatBoardEditsTest, HiddenRestoredAndLiveCards)
     AutomergeDocument doc = withCards({card(1, u"Hidden"_qs, u"note"_qs), card(2, u"Edited"_qs, u"note"_qs),
                                        card(3, u"Numbered"_qs), card(4, u""_qs, u""_qs)});
     write(doc, [&](AutomergeDocument& w) -> SharedResult<void> {
-        for (const auto& [key, mark] : QList<std::pair<QString, AutomergeScalar>>{
-                 {u"number:1"_qs, u"Hidden"_qs + QChar(0) + u"note"_qs},
-                 {u"number:2"_qs, u"Edited"_qs + QChar(0) + u"not"_qs},
-                 {u"number:3"_qs, 7.0},
-                 {u"number:4"_qs, QString(QChar(0))}})
+        for (const auto& [key, mark] :
+             QList<std::pair<QString, AutomergeScalar>>{{u"number:1"_qs, u"Hidden"_qs + QChar(0) + u"note"_qs},
+                                                        {u"number:2"_qs, u"Edited"_qs + QChar(0) + u"not"_qs},
+                                                        {u"number:3"_qs, 7.0},
+                                                        {u"number:4"_qs, QString(QChar(0))}})
             if (auto put = w.put(cardMap(w, key), u"deletedAs"_qs, mark); !put)
                 return std::unexpected(SharedModelError(put.error()));
         return {};
@@ -133,7 +134,8 @@ TEST_F(BeatBoardEditsTest, BoardOrder)
         JSONObject a, b; // a is given first and must come second
     };
     const QList<Case> cases{
-        {"a text order counts as 0", card(1, u"two"_qs, {}, {{u"order"_qs, 2}}), card(2, u"one"_qs, {}, {{u"order"_qs, u"1"_qs}})},
+        {"a text order counts as 0", card(1, u"two"_qs, {}, {{u"order"_qs, 2}}),
+         card(2, u"one"_qs, {}, {{u"order"_qs, u"1"_qs}})},
         {"numeric ids first", card(u"a"_qs, u"a"_qs), card(7, u"seven"_qs)},
         {"text ids by code units", card(u"9"_qs, u"nine"_qs), card(u"10"_qs, u"ten"_qs)},
         {"a true id reads as its text", card(true, u"t"_qs), card(u"s"_qs, u"s"_qs)},
@@ -185,7 +187,11 @@ TEST(SharedBoardRebase, SplicesMoveOverTheConcurrentChange)
     const QString smile = QString::fromUtf8("\xF0\x9F\x98\x80");
     const QList<Case> cases{
         {u"abc"_qs, u"abc"_qs, {2, 0, u"X"_qs}, {{2, 0, u"X"_qs}}, u"abXc"_qs},
-        {u"hello world"_qs, u"hi hello world"_qs, {6, 0, u"there "_qs}, {{9, 0, u"there "_qs}}, u"hi hello there world"_qs},
+        {u"hello world"_qs,
+         u"hi hello world"_qs,
+         {6, 0, u"there "_qs},
+         {{9, 0, u"there "_qs}},
+         u"hi hello there world"_qs},
         {u"abcdef"_qs, u"abZZef"_qs, {2, 2, u"X"_qs}, {{4, 0, u"X"_qs}}, u"abZZXef"_qs},
         {u"abcdef"_qs, u"abXdef"_qs, {1, 4, u""_qs}, {{3, 2, u""_qs}, {1, 1, u""_qs}}, u"aXf"_qs},
         {u"abc"_qs, u"aYbc"_qs, {1, 0, u"X"_qs}, {{1, 0, u"X"_qs}}, u"aXYbc"_qs},
@@ -238,7 +244,8 @@ TEST_F(BeatBoardEditsTest, WritesAreAsSmallAsTheChange)
 TEST_F(BeatBoardEditsTest, NumbersOfNewCardsAndOfLaterWrites)
 {
     AutomergeDocument doc = withCards({});
-    const JSONObject fresh = card(uuid, u"New"_qs, {}, {{u"x"_qs, 0}, {u"y"_qs, 2.5}, {u"restored"_qs, true}, {u"deletedAs"_qs, u"x"_qs}});
+    const JSONObject fresh =
+        card(uuid, u"New"_qs, {}, {{u"x"_qs, 0}, {u"y"_qs, 2.5}, {u"restored"_qs, true}, {u"deletedAs"_qs, u"x"_qs}});
     const BoardEdit added = edit(doc, {}, {fresh});
     EXPECT_TRUE(added.ids.isEmpty());
     const QString key = u"string:"_qs + uuid;
@@ -263,8 +270,9 @@ TEST_F(BeatBoardEditsTest, NewCardIds)
     edit(doc, {card(uuid, u"Hidden one"_qs)}, {});
 
     const JSONArray before{card(3, u"Three"_qs)};
-    const BoardEdit added = edit(doc, before, {card(3, u"Three"_qs), card(3, u"Copy"_qs), card(uuid, u"Again"_qs),
-                                               card(u"3f2504e0-4f89-11d3-9a0c-0305e82c3302"_qs, u"Fresh"_qs)});
+    const BoardEdit added = edit(doc, before,
+                                 {card(3, u"Three"_qs), card(3, u"Copy"_qs), card(uuid, u"Again"_qs),
+                                  card(u"3f2504e0-4f89-11d3-9a0c-0305e82c3302"_qs, u"Fresh"_qs)});
 
     ASSERT_EQ(added.ids.size(), 2);
     ASSERT_TRUE(added.ids.contains(u"number:3"_qs));
@@ -350,7 +358,8 @@ TEST_F(BeatBoardEditsTest, ACardDeletedWhileItsNoteIsEditedComesBackRestored)
     });
     EXPECT_TRUE(removed);
     EXPECT_FALSE(take(Board::cards(a))[0].contains(u"restored"_qs));
-    EXPECT_TRUE(write(a, [&](AutomergeDocument& w) { return Board::acknowledgeRestored(w, keyOf(beat)); }).bytes.isEmpty());
+    EXPECT_TRUE(
+        write(a, [&](AutomergeDocument& w) { return Board::acknowledgeRestored(w, keyOf(beat)); }).bytes.isEmpty());
 }
 
 TEST_F(BeatBoardEditsTest, TextEditsOfHiddenRestoredAndPlainTitles)
@@ -368,17 +377,22 @@ TEST_F(BeatBoardEditsTest, TextEditsOfHiddenRestoredAndPlainTitles)
     EXPECT_FALSE(raw(doc, key, u"deletedAs"_qs).has_value());
 
     // A title another client stored as a plain string becomes a text object; the same text writes nothing.
-    write(doc, [&](AutomergeDocument& w) { return SharedAutomergeValues::lift(w.put(cardMap(w, key), u"title"_qs, u"Plain"_qs)); });
+    write(doc, [&](AutomergeDocument& w) {
+        return SharedAutomergeValues::lift(w.put(cardMap(w, key), u"title"_qs, u"Plain"_qs));
+    });
     EXPECT_TRUE(write(doc, [&](AutomergeDocument& w) {
                     return Board::editCardText(w, key, u"title"_qs, u"Old"_qs, u"Plain"_qs);
                 }).bytes.isEmpty());
-    write(doc, [&](AutomergeDocument& w) { return Board::editCardText(w, key, u"title"_qs, u"Plain"_qs, u"Plainer"_qs); });
+    write(doc,
+          [&](AutomergeDocument& w) { return Board::editCardText(w, key, u"title"_qs, u"Plain"_qs, u"Plainer"_qs); });
     EXPECT_TRUE(std::holds_alternative<AutomergeObject>(*raw(doc, key, u"title"_qs)));
     EXPECT_EQ(take(Board::cards(doc))[0].value(u"title"_qs), JSONValue(u"Plainer"_qs));
 
     // Positions count UTF-16 units: typing after an emoji lands after both of its units.
     const QString smile = QString::fromUtf8("\xF0\x9F\x98\x80");
-    write(doc, [&](AutomergeDocument& w) { return Board::editCardText(w, key, u"note"_qs, u"Run!!"_qs, smile + u"Run!!"_qs); });
+    write(doc, [&](AutomergeDocument& w) {
+        return Board::editCardText(w, key, u"note"_qs, u"Run!!"_qs, smile + u"Run!!"_qs);
+    });
     const NativeMadeChange typed = write(doc, [&](AutomergeDocument& w) {
         return Board::editCardText(w, key, u"note"_qs, smile + u"Run!!"_qs, smile + u"xRun!!"_qs);
     });
@@ -433,11 +447,12 @@ TEST_F(BeatBoardEditsTest, ABoardEditShownFromUnknownHeadsIsWrittenAtTheCurrentO
     titled.insert(u"title"_qs, u"Beat two"_qs);
     auto made = SharedAutomerge::change(doc, take(NativeSharedEditBodies::boardHeads(doc, older)), nullptr,
                                         [&](AutomergeDocument& working, const NativeChangeAt&) -> SharedResult<void> {
-        auto ids = NativeSharedEditBodies::board(working, {beat}, {titled}, false, fixedDraw);
-        if (!ids)
-            return std::unexpected(ids.error());
-        return {};
-    });
+                                            auto ids = NativeSharedEditBodies::board(working, {beat}, {titled}, false,
+                                                                                     fixedDraw);
+                                            if (!ids)
+                                                return std::unexpected(ids.error());
+                                            return {};
+                                        });
     ASSERT_TRUE(made.has_value());
     const QList<JSONObject> shown = take(Board::cards(doc));
     ASSERT_EQ(shown.size(), 1);

@@ -27,9 +27,10 @@ protected:
             return {};
         file.close();
         QProcess process;
-        process.start(node, {QwTest::sourceDir() + u"/tests/shared/BoardNumberKinds.cjs"_qs,
-                             QwTest::sourceDir() + u"/third_party/automerge/node_modules/@automerge/automerge"_qs, saved,
-                             key, report});
+        process.start(node,
+                      {QwTest::sourceDir() + u"/tests/shared/BoardNumberKinds.cjs"_qs,
+                       QwTest::sourceDir() + u"/third_party/automerge/node_modules/@automerge/automerge"_qs, saved, key,
+                       report});
         const bool finished = process.waitForFinished(60000);
         EXPECT_TRUE(finished && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0)
             << process.readAllStandardError().toStdString();
@@ -50,8 +51,9 @@ const QString boardNumberKindsNodeUuid = u"3f2504e0-4f89-11d3-9a0c-0305e82c3301"
 TEST_F(BoardNumberKindsNodeTest, NewCardsAndLaterWritesStoreTheirNumbersAsNodeReadsThem)
 {
     ASSERT_TRUE(folder.isValid());
-    AutomergeDocument doc = take(NativeSharedScriptModel::create(script({line(1, u"INT. ROOM - DAY"_qs, u"scene"_qs)}),
-                                                                 u"user-1"_qs, u"owner@example.com"_qs, actor('a'), fixedTime()));
+    AutomergeDocument doc =
+        take(NativeSharedScriptModel::create(script({line(1, u"INT. ROOM - DAY"_qs, u"scene"_qs)}), u"user-1"_qs,
+                                             u"owner@example.com"_qs, actor('a'), fixedTime()));
     const NativeRandomSource random = [] { return quint64(7); };
     const QString key = u"string:"_qs + boardNumberKindsNodeUuid;
     constexpr double safe = 9007199254740991.0; // 2^53 - 1
@@ -80,7 +82,8 @@ TEST_F(BoardNumberKindsNodeTest, NewCardsAndLaterWritesStoreTheirNumbersAsNodeRe
     const JSONObject added = nodeReading(doc, key);
     for (const Field& f : fields) {
         const QString name = QString::fromLatin1(f.name);
-        EXPECT_EQ(added.value(u"kinds"_qs).as<JSONObject>()->value(name), JSONValue(QString::fromLatin1(f.addedKind))) << f.name;
+        EXPECT_EQ(added.value(u"kinds"_qs).as<JSONObject>()->value(name), JSONValue(QString::fromLatin1(f.addedKind)))
+            << f.name;
         EXPECT_EQ(added.value(u"values"_qs).as<JSONObject>()->value(name), JSONValue(f.added)) << f.name;
     }
 
@@ -93,7 +96,9 @@ TEST_F(BoardNumberKindsNodeTest, NewCardsAndLaterWritesStoreTheirNumbersAsNodeRe
     const JSONObject written = nodeReading(doc, key);
     for (const Field& f : fields) {
         const QString name = QString::fromLatin1(f.name);
-        EXPECT_EQ(written.value(u"kinds"_qs).as<JSONObject>()->value(name), JSONValue(QString::fromLatin1(f.writtenKind))) << f.name;
+        EXPECT_EQ(written.value(u"kinds"_qs).as<JSONObject>()->value(name),
+                  JSONValue(QString::fromLatin1(f.writtenKind)))
+            << f.name;
         EXPECT_EQ(written.value(u"values"_qs).as<JSONObject>()->value(name), JSONValue(f.written)) << f.name;
     }
     // This side reads the same numbers back.

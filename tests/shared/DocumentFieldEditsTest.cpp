@@ -24,10 +24,11 @@ ScreenplayScriptNote note(const QString& id, const QString& body)
 TEST_F(DocumentFieldEditsTest, OnlyChangedKeysAreWrittenAndOnlyListedKeysDeleted)
 {
     QuirewellDocumentModel model = script({line(1, u"A"_qs)});
-    model.titlePage = JSONObject{{u"title"_qs, u"Old"_qs}, {u"imageName"_qs, u"a.png"_qs}, {u"draftDate"_qs, u"May"_qs}};
-    model.documentSettings = JSONObject{
-        {u"headerFooter"_qs, JSONObject{{u"footerText"_qs, u"f"_qs}, {u"custom"_qs, u"keep"_qs}}},
-        {u"sceneColors"_qs, JSONObject{{u"1"_qs, u"#ff0000"_qs}}}};
+    model.titlePage =
+        JSONObject{{u"title"_qs, u"Old"_qs}, {u"imageName"_qs, u"a.png"_qs}, {u"draftDate"_qs, u"May"_qs}};
+    model.documentSettings =
+        JSONObject{{u"headerFooter"_qs, JSONObject{{u"footerText"_qs, u"f"_qs}, {u"custom"_qs, u"keep"_qs}}},
+                   {u"sceneColors"_qs, JSONObject{{u"1"_qs, u"#ff0000"_qs}}}};
     model.notes = {note(u"n1"_qs, u"first body"_qs), note(u"n2"_qs, u"gone"_qs)};
     AutomergeDocument doc = take(NativeSharedScriptModel::create(model, u"u"_qs, {}, actor('a'), fixedTime()));
     const NativeDocumentFields before(model);
@@ -45,7 +46,8 @@ TEST_F(DocumentFieldEditsTest, OnlyChangedKeysAreWrittenAndOnlyListedKeysDeleted
               JSONValue(JSONObject{{u"title"_qs, u"New"_qs}, {u"draftDate"_qs, u"May"_qs}}));
     // footerText is listed, custom is not; a scene colour always may go.
     EXPECT_EQ(rootValue(doc, u"documentSettings"_qs),
-              JSONValue(JSONObject{{u"headerFooter"_qs, JSONObject{{u"custom"_qs, u"keep"_qs}}}, {u"sceneColors"_qs, JSONObject()}}));
+              JSONValue(JSONObject{{u"headerFooter"_qs, JSONObject{{u"custom"_qs, u"keep"_qs}}},
+                                   {u"sceneColors"_qs, JSONObject()}}));
     const JSONObject notes = *rootValue(doc, u"notes"_qs).as<JSONObject>();
     EXPECT_EQ(notes.keys(), (QStringList{u"string:n1"_qs, u"string:n3"_qs}));
     EXPECT_EQ(notes.value(u"string:n1"_qs).as<JSONObject>()->value(u"body"_qs), JSONValue(u"first body, edited"_qs));
@@ -66,7 +68,8 @@ TEST_F(DocumentFieldEditsTest, AbsentSettingsClearOnlyTheSceneColours)
     after.settings = std::nullopt;
     ASSERT_TRUE(succeeded(NativeDocumentFieldEdits::apply(doc, before, after)));
     EXPECT_EQ(rootValue(doc, u"documentSettings"_qs),
-              JSONValue(JSONObject{{u"layout"_qs, JSONObject{{u"paperType"_qs, u"a4"_qs}}}, {u"sceneColors"_qs, JSONObject()}}));
+              JSONValue(JSONObject{{u"layout"_qs, JSONObject{{u"paperType"_qs, u"a4"_qs}}},
+                                   {u"sceneColors"_qs, JSONObject()}}));
     // Nothing differs: nothing is written.
     const auto heads = take(doc.heads());
     ASSERT_TRUE(succeeded(NativeDocumentFieldEdits::apply(doc, after, after)));

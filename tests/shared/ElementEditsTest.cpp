@@ -21,7 +21,8 @@ protected:
     // through the change's anchor when the working copy also holds own later changes.
     NativeElementEditResult edit(AutomergeDocument& live, const QList<ScreenplayElement>& before,
                                  const QList<ScreenplayElement>& after, bool inUndo = false,
-                                 std::optional<AutomergeHeads> at = std::nullopt, QList<AutomergePatch>* patches = nullptr)
+                                 std::optional<AutomergeHeads> at = std::nullopt,
+                                 QList<AutomergePatch>* patches = nullptr)
     {
         const AutomergeHeads heads = at ? *at : take(live.heads());
         return edit(live, before, after, {}, inUndo, at, patches);
@@ -35,16 +36,16 @@ protected:
     {
         const AutomergeHeads heads = at ? *at : take(live.heads());
         NativeElementEditResult result;
-        auto made = SharedAutomerge::change(live, heads, nullptr,
-                                            [&](AutomergeDocument& working, const NativeChangeAt& where) -> SharedResult<void> {
-            auto applied = NativeSharedEditBodies::elements(working, where, before, after, std::nullopt, std::nullopt, inUndo,
-                                                            elementEditsFixedDraw, [&](AutomergeDocument&) { ++claims; },
-                                                            nullptr, known);
-            if (!applied)
-                return std::unexpected(applied.error());
-            result = *applied;
-            return {};
-        });
+        auto made = SharedAutomerge::change(
+            live, heads, nullptr, [&](AutomergeDocument& working, const NativeChangeAt& where) -> SharedResult<void> {
+                auto applied = NativeSharedEditBodies::elements(
+                    working, where, before, after, std::nullopt, std::nullopt, inUndo, elementEditsFixedDraw,
+                    [&](AutomergeDocument&) { ++claims; }, nullptr, known);
+                if (!applied)
+                    return std::unexpected(applied.error());
+                result = *applied;
+                return {};
+            });
         if (!made)
             throw std::runtime_error(sharedModelErrorText(made.error()).toStdString());
         if (patches)
@@ -63,16 +64,23 @@ protected:
 
 TEST_F(ElementEditsTest, TypingIsOneSpliceAndAFieldIsOnePut)
 {
-    const QList<ScreenplayElement> lines{line(1, u"Hello"_qs), line(2, QString::fromUtf8("a\xF0\x9F\x98\x80" "b"))};
+    const QList<ScreenplayElement> lines{line(1, u"Hello"_qs),
+                                         line(2,
+                                              QString::fromUtf8("a\xF0\x9F\x98\x80"
+                                                                "b"))};
     AutomergeDocument doc = shared(lines);
     QList<ScreenplayElement> typed = lines;
     typed[0].setText(u"Hello!"_qs);
-    typed[1].setText(QString::fromUtf8("a\xF0\x9F\x98\x8D" "b"));
+    typed[1].setText(QString::fromUtf8("a\xF0\x9F\x98\x8D"
+                                       "b"));
     QList<AutomergePatch> patches;
     NativeElementEditResult result = edit(doc, lines, typed, false, std::nullopt, &patches);
     EXPECT_TRUE(result.changed);
     EXPECT_TRUE(result.idChanges.isEmpty());
-    EXPECT_EQ(shownTexts(doc), (QStringList{u"Hello!"_qs, QString::fromUtf8("a\xF0\x9F\x98\x8D" "b")}));
+    EXPECT_EQ(shownTexts(doc),
+              (QStringList{u"Hello!"_qs,
+                           QString::fromUtf8("a\xF0\x9F\x98\x8D"
+                                             "b")}));
     // Each line changes by one splice: an insertion, and the pair's removal with the new pair.
     int splices = 0, deletions = 0;
     for (const AutomergePatch& patch : patches) {
@@ -113,7 +121,8 @@ TEST_F(ElementEditsTest, PastedLinesGoInOneGroupUnderNewIds)
 {
     const QList<ScreenplayElement> lines{line(1, u"One"_qs), line(2, u"Two"_qs)};
     AutomergeDocument doc = shared(lines);
-    const QList<ScreenplayElement> pasted{lines[0], line(10, u"P1"_qs), line(11, u"P2"_qs), line(12, u"P3"_qs), lines[1]};
+    const QList<ScreenplayElement> pasted{lines[0], line(10, u"P1"_qs), line(11, u"P2"_qs), line(12, u"P3"_qs),
+                                          lines[1]};
     NativeElementEditResult result = edit(doc, lines, pasted);
     ASSERT_EQ(result.idChanges.size(), 3);
     QSet<qint64> fresh;
@@ -185,7 +194,8 @@ TEST_F(ElementEditsTest, AReturnInsideALineShortensItInPlaceAndInsertsTheRestAft
     const qint64 fresh = NativeElementEdits::newSharedId({}, elementEditsFixedDraw);
     EXPECT_EQ(result.idChanges, (QMap<qint64, qint64>{{10, fresh}}));
     EXPECT_EQ(listLength(doc), 3);
-    EXPECT_EQ(shownLines(doc), (QList<std::pair<qint64, QString>>{{1, u"Rain"_qs}, {fresh, u"falls"_qs}, {2, u"Mara waits."_qs}}));
+    EXPECT_EQ(shownLines(doc),
+              (QList<std::pair<qint64, QString>>{{1, u"Rain"_qs}, {fresh, u"falls"_qs}, {2, u"Mara waits."_qs}}));
     // The first line loses its end by one deletion; the new line goes in as one insert.
     int deletions = 0, inserts = 0;
     for (const AutomergePatch& patch : patches) {
@@ -217,7 +227,8 @@ TEST_F(ElementEditsTest, ANewIdPassesOverTheIdOfAHiddenLine)
     ASSERT_EQ(listLength(doc), 3);
     NativeElementEditResult added = edit(doc, without, {lines[0], line(20, u"New"_qs), lines[2]});
     EXPECT_EQ(added.idChanges.value(20), first + 1);
-    EXPECT_EQ(shownLines(doc), (QList<std::pair<qint64, QString>>{{1, u"One"_qs}, {first + 1, u"New"_qs}, {3, u"Three"_qs}}));
+    EXPECT_EQ(shownLines(doc),
+              (QList<std::pair<qint64, QString>>{{1, u"One"_qs}, {first + 1, u"New"_qs}, {3, u"Three"_qs}}));
 }
 
 // Every whole-number id the element list holds, counted from one whole read, as a keeper would count them.
@@ -263,7 +274,10 @@ TEST_F(ElementEditsTest, KeptIdsWriteWhatAWholeReadWrites)
         int asked = 0;
 
         const NativeElementEditResult read = edit(whole, without, c.after);
-        const NativeElementEditResult kept = edit(counted, without, c.after, [&] { ++asked; return &ids; });
+        const NativeElementEditResult kept = edit(counted, without, c.after, [&] {
+            ++asked;
+            return &ids;
+        });
         const NativeElementEditResult passed = edit(stale, without, c.after, [&] { return &shorter; });
 
         EXPECT_EQ(asked, 1);
@@ -331,19 +345,22 @@ TEST_F(ElementEditsTest, PlacementKeepsTheOtherWritersTyping)
     const QList<ScreenplayElement> mine{line(1, u"Hello there"_qs)};
     auto anchor = std::make_shared<AutomergeDocument>(take(SharedAutomerge::fork(a, seen)));
     AutomergeDocument placed = take(a.fork());
-    auto result = apply(placed, lines, mine, std::nullopt, NativeTextPlacement{anchor, {}}, false, elementEditsFixedDraw);
+    auto result =
+        apply(placed, lines, mine, std::nullopt, NativeTextPlacement{anchor, {}}, false, elementEditsFixedDraw);
     ASSERT_TRUE(succeeded(result));
     EXPECT_EQ(shownTexts(placed), QStringList{u"Hello big there"_qs});
     ASSERT_TRUE(result->shadows.contains(1));
     EXPECT_EQ(result->shadows[1].cursors.size(), QString(u"Hello there"_qs).size());
     // The next keystroke uses the returned shadow, with no anchor at all.
     const QList<ScreenplayElement> next{line(1, u"Hello there!"_qs)};
-    auto again = apply(placed, mine, next, std::nullopt, NativeTextPlacement{nullptr, result->shadows}, false, elementEditsFixedDraw);
+    auto again = apply(placed, mine, next, std::nullopt, NativeTextPlacement{nullptr, result->shadows}, false,
+                       elementEditsFixedDraw);
     ASSERT_TRUE(succeeded(again));
     EXPECT_EQ(shownTexts(placed), QStringList{u"Hello big there!"_qs});
     // A shadow that does not fit and no anchor: a plain splice from the document's text.
     AutomergeDocument plainly = take(a.fork());
-    ASSERT_TRUE(succeeded(apply(plainly, lines, mine, std::nullopt, NativeTextPlacement{nullptr, {}}, false, elementEditsFixedDraw)));
+    ASSERT_TRUE(succeeded(
+        apply(plainly, lines, mine, std::nullopt, NativeTextPlacement{nullptr, {}}, false, elementEditsFixedDraw)));
     EXPECT_EQ(shownTexts(plainly), QStringList{u"Hello there"_qs});
 }
 

@@ -14,7 +14,8 @@ TEST(MembershipAddressTest, NormalisedAddresses)
     const std::vector<std::pair<QString, QString>> cases{
         {u"  Ada@Example.COM\t"_qs, u"ada@example.com"_qs},
         {u"\u00a0\ufeff\u2028ada@example.com\u3000\u202f"_qs, u"ada@example.com"_qs},
-        {u"\uff21\uff24\uff21\uff20\uff25\uff38\uff21\uff2d\uff30\uff2c\uff25\uff0e\uff23\uff2f\uff2d"_qs, u"ada@example.com"_qs},
+        {u"\uff21\uff24\uff21\uff20\uff25\uff38\uff21\uff2d\uff30\uff2c\uff25\uff0e\uff23\uff2f\uff2d"_qs,
+         u"ada@example.com"_qs},
         {u"ada@example.com\u0085"_qs, u"ada@example.com\u0085"_qs}, // not in the set: kept
         {u"\u180eada@example.com"_qs, u"\u180eada@example.com"_qs},
         {u"a.b@c.d.e"_qs, u"a.b@c.d.e"_qs},

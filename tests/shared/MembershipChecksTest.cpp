@@ -26,8 +26,8 @@ TEST(MembershipChecks, OnlyWellFormedEntriesCount)
 {
     const NativeSharedMembership membership = record();
     const std::vector<std::pair<QString, bool>> members{
-        {u"ada"_s, true},       {u"ben"_s, true},  {u"cy"_s, false},  {u"dee"_s, false},
-        {u"e\u0301"_s, false},  {u"fay"_s, false}, {u"zed"_s, false}, {QString(), false},
+        {u"ada"_s, true},      {u"ben"_s, true},  {u"cy"_s, false},  {u"dee"_s, false},
+        {u"e\u0301"_s, false}, {u"fay"_s, false}, {u"zed"_s, false}, {QString(), false},
     };
     for (const auto& [userId, named] : members)
         EXPECT_EQ(membership.namesMember(userId), named) << userId.toStdString();

@@ -29,8 +29,9 @@ protected:
         file.write(take(doc.encodeChangesSince(since)));
         file.close();
         QProcess process;
-        process.start(node, {QwTest::sourceDir() + u"/tests/shared/MembershipFieldOrder.cjs"_qs,
-                             QwTest::sourceDir() + u"/third_party/automerge/node_modules/@automerge/automerge"_qs, path});
+        process.start(node,
+                      {QwTest::sourceDir() + u"/tests/shared/MembershipFieldOrder.cjs"_qs,
+                       QwTest::sourceDir() + u"/third_party/automerge/node_modules/@automerge/automerge"_qs, path});
         EXPECT_TRUE(process.waitForFinished(60000));
         EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
         QList<QStringList> changes;
@@ -48,7 +49,8 @@ TEST_F(MembershipFieldOrderTest, EntriesAreWrittenWholeInTheirFieldOrder)
 {
     AutomergeDocument doc = shared({});
     const AutomergeHeads before = take(doc.heads());
-    ASSERT_TRUE(succeeded(NativeMembershipRecord::apply({Edit::RecordInvites{{u"Ben@Example.com"_qs}, NativeInviteRole::editor, u"user-1"_qs}}, doc)));
+    ASSERT_TRUE(succeeded(NativeMembershipRecord::apply(
+        {Edit::RecordInvites{{u"Ben@Example.com"_qs}, NativeInviteRole::editor, u"user-1"_qs}}, doc)));
     NativeMembershipRestore back;
     back.userId = u"cy"_qs;
     back.member = NativeSharedMembership::Entry{u"owner"_qs, u"user-1"_qs, u"cy@example.com"_qs};
@@ -58,8 +60,9 @@ TEST_F(MembershipFieldOrderTest, EntriesAreWrittenWholeInTheirFieldOrder)
 
     const QList<QStringList> changes = writtenKeys(doc, before);
     ASSERT_EQ(changes.size(), 1) << "the open change holds all three edits";
-    EXPECT_EQ(changes.first(), (QStringList{u"makeMap ben@example.com"_qs, u"set by"_qs, u"set role"_qs, u"makeMap cy"_qs,
-                                            u"set by"_qs, u"set email"_qs, u"set role"_qs}));
+    EXPECT_EQ(changes.first(),
+              (QStringList{u"makeMap ben@example.com"_qs, u"set by"_qs, u"set role"_qs, u"makeMap cy"_qs, u"set by"_qs,
+                           u"set email"_qs, u"set role"_qs}));
 }
 
 } // namespace

@@ -25,7 +25,8 @@ TEST_F(MembershipMapTest, CreatedScriptsHoldTheirOwner)
     AutomergeDocument doc = shared({});
     const auto read = take(membership(doc));
     ASSERT_TRUE(read.has_value());
-    EXPECT_EQ(read->members.value(u"user-1"_qs), (NativeSharedMembership::Entry{u"owner"_qs, u"user-1"_qs, u"owner@example.com"_qs}));
+    EXPECT_EQ(read->members.value(u"user-1"_qs),
+              (NativeSharedMembership::Entry{u"owner"_qs, u"user-1"_qs, u"owner@example.com"_qs}));
     EXPECT_TRUE(read->invites.isEmpty());
 }
 
@@ -48,7 +49,8 @@ TEST_F(MembershipMapTest, ShapesThatAreNotMaps)
     setRoot(doc, u"text"_qs);
     auto refused = membershipMap(doc, u"members"_qs);
     ASSERT_FALSE(refused.has_value());
-    EXPECT_EQ(std::get<NativeSharedScriptModelError>(refused.error()).kind, NativeSharedScriptModelError::Kind::MembershipNotAMap);
+    EXPECT_EQ(std::get<NativeSharedScriptModelError>(refused.error()).kind,
+              NativeSharedScriptModelError::Kind::MembershipNotAMap);
     EXPECT_FALSE(take(membership(doc)).has_value());
 }
 

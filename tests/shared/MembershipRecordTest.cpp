@@ -77,26 +77,63 @@ TEST(MembershipPlanTest, PlansFromTheRecordTheListAndUnrecordedInvites)
     forgetOther.forgetMembers = {u"eve"_qs};
 
     const QList<Case> cases{
-        {"an editor plans nothing", reader, {ada, joined(u"cy"_qs, u"cy@example.com"_qs, NativeSharedRole::editor)}, u"cy"_qs, {}, none},
+        {"an editor plans nothing",
+         reader,
+         {ada, joined(u"cy"_qs, u"cy@example.com"_qs, NativeSharedRole::editor)},
+         u"cy"_qs,
+         {},
+         none},
         {"a writer not listed plans nothing", reader, {ada}, u"cy"_qs, {}, none},
-        {"no record: a pending sent invite is recorded", std::nullopt, {ada, invited(u"BEN@example.com"_qs)}, u"ada"_qs,
-         {{u" Ben@Example.com"_qs, NativeInviteRole::owner}}, inviteToRecord},
-        {"no record: a joined member with a sent address converts", std::nullopt,
-         {ada, joined(u"ben"_qs, u"ben@example.com"_qs, NativeSharedRole::owner)}, u"ada"_qs,
-         {{u"ben@example.com"_qs, NativeInviteRole::owner}}, convertSent},
-        {"a sent invite the service does not list waits", std::nullopt, {ada}, u"ada"_qs,
-         {{u"ben@example.com"_qs, NativeInviteRole::editor}}, none},
-        {"a recorded reader listed as owner becomes owner; the root stays owner", reader, {ada, cy}, u"ada"_qs, {}, toOwner},
-        {"an owner invite claimed by a listed editor converts as editor", ownerInvite,
-         {ada, cy, joined(u"ben"_qs, u"Ben@example.com"_qs, NativeSharedRole::editor)}, u"cy"_qs, {}, convertRecorded},
-        {"two unrecorded members with the invite's address", ownerInvite,
+        {"no record: a pending sent invite is recorded",
+         std::nullopt,
+         {ada, invited(u"BEN@example.com"_qs)},
+         u"ada"_qs,
+         {{u" Ben@Example.com"_qs, NativeInviteRole::owner}},
+         inviteToRecord},
+        {"no record: a joined member with a sent address converts",
+         std::nullopt,
+         {ada, joined(u"ben"_qs, u"ben@example.com"_qs, NativeSharedRole::owner)},
+         u"ada"_qs,
+         {{u"ben@example.com"_qs, NativeInviteRole::owner}},
+         convertSent},
+        {"a sent invite the service does not list waits",
+         std::nullopt,
+         {ada},
+         u"ada"_qs,
+         {{u"ben@example.com"_qs, NativeInviteRole::editor}},
+         none},
+        {"a recorded reader listed as owner becomes owner; the root stays owner",
+         reader,
+         {ada, cy},
+         u"ada"_qs,
+         {},
+         toOwner},
+        {"an owner invite claimed by a listed editor converts as editor",
+         ownerInvite,
+         {ada, cy, joined(u"ben"_qs, u"Ben@example.com"_qs, NativeSharedRole::editor)},
+         u"cy"_qs,
+         {},
+         convertRecorded},
+        {"two unrecorded members with the invite's address",
+         ownerInvite,
          {ada, cy, joined(u"ben"_qs, u"ben@example.com"_qs, NativeSharedRole::editor),
           joined(u"ben2"_qs, u"BEN@example.com"_qs, NativeSharedRole::editor)},
-         u"ada"_qs, {}, twice},
-        {"an invite recorded by a departed member is forgotten once unlisted", strayInvite, {ada, cy}, u"ada"_qs, {}, forgetStray},
+         u"ada"_qs,
+         {},
+         twice},
+        {"an invite recorded by a departed member is forgotten once unlisted",
+         strayInvite,
+         {ada, cy},
+         u"ada"_qs,
+         {},
+         forgetStray},
         {"with a root listed every unlisted member goes", departed, {ada, cy}, u"ada"_qs, {}, forgetBoth},
-        {"without a root a self-recorded entry stays", departed, {joined(u"ada"_qs, u"ada@example.com"_qs, NativeSharedRole::owner), cy},
-         u"ada"_qs, {}, forgetOther},
+        {"without a root a self-recorded entry stays",
+         departed,
+         {joined(u"ada"_qs, u"ada@example.com"_qs, NativeSharedRole::owner), cy},
+         u"ada"_qs,
+         {},
+         forgetOther},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -111,14 +148,17 @@ TEST(MembershipPlanTest, ARefusedClaimKeepsTheInviteAndReportsIt)
 {
     NativeMembershipDraft draft;
     draft.by = u"ada"_qs;
-    draft.members = {{u"ben"_qs, Role::editor, u"ben@example.com"_qs, true}, {u"cy"_qs, Role::owner, u"cy@example.com"_qs, true}};
+    draft.members = {{u"ben"_qs, Role::editor, u"ben@example.com"_qs, true},
+                     {u"cy"_qs, Role::owner, u"cy@example.com"_qs, true}};
     draft.forgetInvites = {u"ben@example.com"_qs, u"cy@example.com"_qs, u"old@example.com"_qs};
     QList<std::pair<QString, QString>> asked;
     const NativeMembershipPlan plan = draft.claimed([&](const QString& email, const QString& userId) {
         asked.append({email, userId});
         return userId != u"ben"_qs;
     });
-    EXPECT_EQ(asked, (QList<std::pair<QString, QString>>{{u"ben@example.com"_qs, u"ben"_qs}, {u"cy@example.com"_qs, u"cy"_qs}}));
+    EXPECT_EQ(
+        asked,
+        (QList<std::pair<QString, QString>>{{u"ben@example.com"_qs, u"ben"_qs}, {u"cy@example.com"_qs, u"cy"_qs}}));
     EXPECT_EQ(plan.members, (QList<NativeMembershipPlan::Conversion>{draft.members.at(1)}));
     EXPECT_EQ(plan.forgetInvites, (QStringList{u"cy@example.com"_qs, u"old@example.com"_qs}));
     EXPECT_EQ(plan.problem, NativeMembershipProblem::inviteClaimedTwice);
@@ -152,8 +192,11 @@ protected:
 TEST_F(MembershipRecordTest, EditsWriteTheRecord)
 {
     AutomergeDocument doc = shared({});
-    ASSERT_TRUE(succeeded(apply({Edit::RecordInvites{{u"  Ben@Example.COM "_qs, u""_qs, u"nope"_qs}, NativeInviteRole::editor, u"user-1"_qs}}, doc)));
-    EXPECT_EQ(read(doc)->invites, (QMap<QString, Entry>{{u"ben@example.com"_qs, {u"editor"_qs, u"user-1"_qs, std::nullopt}}}));
+    ASSERT_TRUE(succeeded(apply(
+        {Edit::RecordInvites{{u"  Ben@Example.COM "_qs, u""_qs, u"nope"_qs}, NativeInviteRole::editor, u"user-1"_qs}},
+        doc)));
+    EXPECT_EQ(read(doc)->invites,
+              (QMap<QString, Entry>{{u"ben@example.com"_qs, {u"editor"_qs, u"user-1"_qs, std::nullopt}}}));
 
     NativeMembershipPlan plan;
     plan.by = u"user-1"_qs;
@@ -193,7 +236,8 @@ TEST_F(MembershipRecordTest, ShapesAndRefusals)
     plan.invites = {{u"ben@example.com"_qs, NativeInviteRole::owner}};
     plan.members = {{u"cy"_qs, Role::owner, u"cy@example.com"_qs, false}};
     ASSERT_TRUE(succeeded(apply({Edit::Reconcile{plan}}, doc)));
-    EXPECT_EQ(read(doc), (NativeSharedMembership{{}, {{u"ben@example.com"_qs, {u"owner"_qs, u"user-1"_qs, std::nullopt}}}}));
+    EXPECT_EQ(read(doc),
+              (NativeSharedMembership{{}, {{u"ben@example.com"_qs, {u"owner"_qs, u"user-1"_qs, std::nullopt}}}}));
 
     // A conversion without a user id, or an invite that is no address, refuses the whole edit.
     const auto kindOf = [](const SharedResult<void>& result) {

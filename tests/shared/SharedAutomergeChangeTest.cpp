@@ -72,13 +72,15 @@ TEST_F(SharedAutomergeChangeTest, AtCurrentHeadsIsAPlainFork)
     const auto heads = take(live.heads());
     auto unrelated = take(createScript(host, Them));
     int calls = 0;
-    const auto made = change(live, heads, &unrelated, [&](AutomergeDocument& working, const NativeChangeAt& at) -> std::expected<void, SharedAutomergeError> {
-        ++calls;
-        EXPECT_FALSE(at.ownChangesAfter);
-        EXPECT_EQ(at.anchor, nullptr);
-        EXPECT_EQ(working.actor(), Me);
-        return lifted(working.put(AutomergeObjectId::root(), u"title"_qs, AutomergeScalar(qint64(1))));
-    });
+    const auto made =
+        change(live, heads, &unrelated,
+               [&](AutomergeDocument& working, const NativeChangeAt& at) -> std::expected<void, SharedAutomergeError> {
+                   ++calls;
+                   EXPECT_FALSE(at.ownChangesAfter);
+                   EXPECT_EQ(at.anchor, nullptr);
+                   EXPECT_EQ(working.actor(), Me);
+                   return lifted(working.put(AutomergeObjectId::root(), u"title"_qs, AutomergeScalar(qint64(1))));
+               });
     ASSERT_TRUE(ok(made));
     EXPECT_EQ(calls, 1);
     EXPECT_EQ(olderHeadsLines, 0);
@@ -99,13 +101,15 @@ TEST_F(SharedAutomergeChangeTest, OlderHeadsWithoutCopyLogsOnceAndRebuilds)
     sync(live, other);
 
     std::optional<AutomergeHeads> workingHeads;
-    const auto made = change(live, seen, nullptr, [&](AutomergeDocument& working, const NativeChangeAt& at) -> std::expected<void, SharedAutomergeError> {
-        EXPECT_FALSE(at.ownChangesAfter);
-        EXPECT_EQ(at.anchor, nullptr);
-        workingHeads = *working.heads();
-        EXPECT_FALSE(read(working, u"a"_qs)) << "the working copy stands at the seen heads";
-        return lifted(working.put(AutomergeObjectId::root(), u"b"_qs, AutomergeScalar(qint64(2))));
-    });
+    const auto made =
+        change(live, seen, nullptr,
+               [&](AutomergeDocument& working, const NativeChangeAt& at) -> std::expected<void, SharedAutomergeError> {
+                   EXPECT_FALSE(at.ownChangesAfter);
+                   EXPECT_EQ(at.anchor, nullptr);
+                   workingHeads = *working.heads();
+                   EXPECT_FALSE(read(working, u"a"_qs)) << "the working copy stands at the seen heads";
+                   return lifted(working.put(AutomergeObjectId::root(), u"b"_qs, AutomergeScalar(qint64(2))));
+               });
     ASSERT_TRUE(ok(made));
     EXPECT_EQ(workingHeads, seen);
     EXPECT_EQ(olderHeadsLines, 1);
@@ -120,17 +124,19 @@ TEST_F(SharedAutomergeChangeTest, OlderHeadsWithKeptCopyAndOwnChanges)
     auto other = take(createScript(host, Them));
     auto rendered = take(live.fork());
     const auto seen = take(rendered.heads());
-    put(live, u"mine"_qs, 1);   // own change after the rendered heads
+    put(live, u"mine"_qs, 1); // own change after the rendered heads
     put(other, u"theirs"_qs, 2);
     sync(live, other);
 
-    const auto made = change(live, seen, &rendered, [&](AutomergeDocument& working, const NativeChangeAt& at) -> std::expected<void, SharedAutomergeError> {
-        EXPECT_TRUE(at.ownChangesAfter);
-        EXPECT_EQ(at.anchor, &rendered);
-        EXPECT_EQ(read(working, u"mine"_qs), 1) << "own changes carried into the working copy";
-        EXPECT_FALSE(read(working, u"theirs"_qs));
-        return lifted(working.put(AutomergeObjectId::root(), u"mine"_qs, AutomergeScalar(qint64(3))));
-    });
+    const auto made =
+        change(live, seen, &rendered,
+               [&](AutomergeDocument& working, const NativeChangeAt& at) -> std::expected<void, SharedAutomergeError> {
+                   EXPECT_TRUE(at.ownChangesAfter);
+                   EXPECT_EQ(at.anchor, &rendered);
+                   EXPECT_EQ(read(working, u"mine"_qs), 1) << "own changes carried into the working copy";
+                   EXPECT_FALSE(read(working, u"theirs"_qs));
+                   return lifted(working.put(AutomergeObjectId::root(), u"mine"_qs, AutomergeScalar(qint64(3))));
+               });
     ASSERT_TRUE(ok(made));
     EXPECT_EQ(olderHeadsLines, 0);
     EXPECT_EQ(read(live, u"mine"_qs), 3);
@@ -140,11 +146,13 @@ TEST_F(SharedAutomergeChangeTest, OlderHeadsWithKeptCopyAndOwnChanges)
     const auto now = take(live.heads());
     put(other, u"later"_qs, 4);
     sync(live, other);
-    const auto again = change(live, seen, &rendered, [](AutomergeDocument& working, const NativeChangeAt& at) -> std::expected<void, SharedAutomergeError> {
-        EXPECT_TRUE(at.ownChangesAfter);
-        EXPECT_NE(at.anchor, nullptr);
-        return lifted(working.put(AutomergeObjectId::root(), u"z"_qs, AutomergeScalar(qint64(5))));
-    });
+    const auto again =
+        change(live, seen, &rendered,
+               [](AutomergeDocument& working, const NativeChangeAt& at) -> std::expected<void, SharedAutomergeError> {
+                   EXPECT_TRUE(at.ownChangesAfter);
+                   EXPECT_NE(at.anchor, nullptr);
+                   return lifted(working.put(AutomergeObjectId::root(), u"z"_qs, AutomergeScalar(qint64(5))));
+               });
     Q_UNUSED(now);
     ASSERT_TRUE(ok(again));
     EXPECT_EQ(olderHeadsLines, 0) << "a kept copy at the asked heads was there";
@@ -152,9 +160,11 @@ TEST_F(SharedAutomergeChangeTest, OlderHeadsWithKeptCopyAndOwnChanges)
     const auto keptHeads = take(kept.heads());
     put(other, u"more"_qs, 6);
     sync(live, other);
-    const auto third = change(live, seen, &kept, [](AutomergeDocument& working, const NativeChangeAt&) -> std::expected<void, SharedAutomergeError> {
-        return lifted(working.put(AutomergeObjectId::root(), u"y"_qs, AutomergeScalar(qint64(7))));
-    });
+    const auto third =
+        change(live, seen, &kept,
+               [](AutomergeDocument& working, const NativeChangeAt&) -> std::expected<void, SharedAutomergeError> {
+                   return lifted(working.put(AutomergeObjectId::root(), u"y"_qs, AutomergeScalar(qint64(7))));
+               });
     ASSERT_TRUE(ok(third));
     EXPECT_NE(keptHeads, seen);
     EXPECT_EQ(olderHeadsLines, 1) << "a copy at other heads is no copy";
@@ -173,7 +183,8 @@ TEST_F(SharedAutomergeChangeTest, FailuresAndEmptyEdits)
         ++calls;
         return {};
     };
-    EXPECT_TRUE(failedWith(change(live, take(stranger.heads()), nullptr, counting), SharedAutomergeError::Kind::unknownHeads));
+    EXPECT_TRUE(
+        failedWith(change(live, take(stranger.heads()), nullptr, counting), SharedAutomergeError::Kind::unknownHeads));
     EXPECT_EQ(calls, 0);
     EXPECT_EQ(take(live.heads()), before);
 
@@ -187,25 +198,32 @@ TEST_F(SharedAutomergeChangeTest, FailuresAndEmptyEdits)
     // The body's own error comes back unchanged and the document stays as it was.
     struct Refusal {
         int code;
-        explicit Refusal(int code) : code(code) {}
-        explicit Refusal(const SharedAutomergeError&) : code(-1) {}
+        explicit Refusal(int code)
+            : code(code)
+        {}
+        explicit Refusal(const SharedAutomergeError&)
+            : code(-1)
+        {}
     };
-    const auto refused = change(live, before, nullptr, [](AutomergeDocument& working, const NativeChangeAt&) -> std::expected<void, Refusal> {
-        (void)working.put(AutomergeObjectId::root(), u"a"_qs, AutomergeScalar(qint64(9)));
-        return std::unexpected(Refusal(42));
-    });
+    const auto refused = change(live, before, nullptr,
+                                [](AutomergeDocument& working, const NativeChangeAt&) -> std::expected<void, Refusal> {
+                                    (void)working.put(AutomergeObjectId::root(), u"a"_qs, AutomergeScalar(qint64(9)));
+                                    return std::unexpected(Refusal(42));
+                                });
     ASSERT_FALSE(refused);
     EXPECT_EQ(refused.error().code, 42);
     EXPECT_EQ(read(live, u"a"_qs), 1);
 
     // At the live heads the body cannot close its change part-way, so a failure still takes back all of it.
-    const auto halfway = change(live, before, nullptr, [](AutomergeDocument& working, const NativeChangeAt&) -> std::expected<void, SharedAutomergeError> {
-        (void)working.put(AutomergeObjectId::root(), u"a"_qs, AutomergeScalar(qint64(7)));
-        auto heads = working.heads();
-        if (!heads)
-            return std::unexpected(SharedAutomergeError::fromLibrary(heads.error()));
-        return {};
-    });
+    const auto halfway =
+        change(live, before, nullptr,
+               [](AutomergeDocument& working, const NativeChangeAt&) -> std::expected<void, SharedAutomergeError> {
+                   (void)working.put(AutomergeObjectId::root(), u"a"_qs, AutomergeScalar(qint64(7)));
+                   auto heads = working.heads();
+                   if (!heads)
+                       return std::unexpected(SharedAutomergeError::fromLibrary(heads.error()));
+                   return {};
+               });
     EXPECT_FALSE(halfway);
     EXPECT_EQ(read(live, u"a"_qs), 1);
     EXPECT_EQ(take(live.heads()), before);

@@ -12,7 +12,8 @@ namespace {
 
 QByteArray framed(quint8 type, const QByteArray& stored, const QByteArray& checksum)
 {
-    return QByteArray("\x85\x6f\x4a\x83", 4) + checksum + QByteArray(1, char(type)) + ulebBytes(quint64(stored.size())) + stored;
+    return QByteArray("\x85\x6f\x4a\x83", 4) + checksum + QByteArray(1, char(type)) + ulebBytes(quint64(stored.size()))
+        + stored;
 }
 
 QByteArray checksumOf(const QByteArray& contents)
@@ -21,7 +22,10 @@ QByteArray checksumOf(const QByteArray& contents)
 }
 
 // An uncompressed change chunk with these contents (deps count, deps, then anything).
-QByteArray changeChunk(const QByteArray& contents) { return framed(1, contents, checksumOf(contents)); }
+QByteArray changeChunk(const QByteArray& contents)
+{
+    return framed(1, contents, checksumOf(contents));
+}
 
 QByteArray deflateRaw(const QByteArray& plain, int level = Z_BEST_COMPRESSION)
 {
@@ -93,8 +97,9 @@ TEST(SharedAutomergeChunks, MalformedInputsFailWhole)
     cases.append({"empty type 1", framed(1, {}, checksumOf({}))});
     cases.append({"empty type 2", framed(2, {}, checksumOf({}))});
     cases.append({"two deps, 40 bytes", changeChunk(ulebBytes(2) + QByteArray(40, 'd'))});
-    cases.append({"nine-byte ULEB length", QByteArray("\x85\x6f\x4a\x83", 4) + QByteArray(4, 0) + QByteArray(1, 1)
-                                               + QByteArray(8, char(0x80)) + QByteArray(1, 0)});
+    cases.append({"nine-byte ULEB length",
+                  QByteArray("\x85\x6f\x4a\x83", 4) + QByteArray(4, 0) + QByteArray(1, 1) + QByteArray(8, char(0x80))
+                      + QByteArray(1, 0)});
     cases.append({"corrupt deflate", framed(2, QByteArray("\xff\xff\xff", 3), checksumOf("x"))});
 
     for (const auto& [name, bytes] : cases) {

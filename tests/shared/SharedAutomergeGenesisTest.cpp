@@ -9,7 +9,7 @@ using namespace SharedAutomerge;
 namespace {
 const QString GenesisHash = u"45058735e23bf8b0aab9d8ccb69c70c033a111d703d40540c76d40d117edd869"_qs;
 class SharedAutomergeGenesisTest : public SharedFixture {};
-}
+} // namespace
 
 TEST(SharedAutomergeGenesis, BytesAndHash)
 {
@@ -64,9 +64,9 @@ TEST(SharedAutomergeIdentity, Descriptions)
         {u"ObjId(1002ABCD05AC02)"_qs, std::nullopt}, // upper case
         {u"ObjId(0002abcd05ac02)"_qs, std::nullopt},
         {u"ObjId(2002abcd05ac02)"_qs, std::nullopt},
-        {u"ObjId(100005ac02)"_qs, std::nullopt},     // actor length 0
+        {u"ObjId(100005ac02)"_qs, std::nullopt},       // actor length 0
         {u"ObjId(1002abcd05ac0201)"_qs, std::nullopt}, // a byte left over after the counter
-        {u"ObjId(1002abcd05ac)"_qs, std::nullopt},   // counter runs past the end
+        {u"ObjId(1002abcd05ac)"_qs, std::nullopt},     // counter runs past the end
         {u"ObjId(00)"_qs, std::nullopt},
         {u"ObjId(1002abcd)"_qs, std::nullopt},
     };

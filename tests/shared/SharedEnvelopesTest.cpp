@@ -15,7 +15,10 @@ const QString Document = QStringLiteral("doc-1");
 const QString MetaShape = QStringLiteral("A shared title is a title, a page count and a word count.");
 const QString NoteShape = QStringLiteral("A rotation note is a generation and the user ids it is for.");
 
-E2EEKey key() { return *E2EEKey::make(QByteArray(16, 'i'), QByteArray(32, 'k')); }
+E2EEKey key()
+{
+    return *E2EEKey::make(QByteArray(16, 'i'), QByteArray(32, 'k'));
+}
 
 QByteArray sealed(E2EEEnvelopeKind kind, const QByteArray& plain, bool compress = false, bool pad = true,
                   qint64 generation = 3)
@@ -24,14 +27,14 @@ QByteArray sealed(E2EEEnvelopeKind kind, const QByteArray& plain, bool compress 
     return *E2EEEnvelope::seal(plain, key(), context, compress, pad);
 }
 
-template <typename T>
+template<typename T>
 ::testing::AssertionResult refused(const std::expected<T, E2EEError>& result, Reason reason, const QString& message)
 {
     if (result)
         return ::testing::AssertionFailure() << "accepted";
     if (result.error().reason != reason || result.error().message != message)
-        return ::testing::AssertionFailure() << E2EEError::rawValue(result.error().reason).toStdString() << ": "
-                                             << result.error().message.toStdString();
+        return ::testing::AssertionFailure()
+            << E2EEError::rawValue(result.error().reason).toStdString() << ": " << result.error().message.toStdString();
     return ::testing::AssertionSuccess();
 }
 
@@ -91,7 +94,8 @@ TEST(SharedEnvelopes, RotationNotes)
     EXPECT_TRUE(refused(readRotationNote(R"({"generation":2.5,"members":[]})"), Reason::malformed, NoteShape));
     EXPECT_TRUE(refused(readRotationNote(R"({"generation":2,"members":[1]})"), Reason::malformed, NoteShape));
     EXPECT_TRUE(refused(readRotationNote(R"({"generation":2,"members":["\udc00"]})"), Reason::malformed, NoteShape));
-    EXPECT_TRUE(refused(readRotationNote("nope"), Reason::malformed, QStringLiteral("A rotation note is not readable.")));
+    EXPECT_TRUE(
+        refused(readRotationNote("nope"), Reason::malformed, QStringLiteral("A rotation note is not readable.")));
 }
 
 TEST(SharedEnvelopes, OpenersCheckInOrder)
@@ -148,5 +152,6 @@ TEST(SharedEnvelopes, SnapshotsOpenWithoutAPlaintextCapAndOnlyAsSnapshots)
     EXPECT_EQ(openSnapshot(largest, key(), Author, Document, 3).error().reason, Reason::authentication);
     EXPECT_TRUE(refused(openSnapshot(QByteArray(largest + "x"), key(), Author, Document, 3), Reason::malformed,
                         QStringLiteral("The envelope is larger than any shared script's envelope can be.")));
-    EXPECT_EQ(openSnapshot(snapshot, key(), QStringLiteral("someone"), Document, 3).error().reason, Reason::authentication);
+    EXPECT_EQ(openSnapshot(snapshot, key(), QStringLiteral("someone"), Document, 3).error().reason,
+              Reason::authentication);
 }

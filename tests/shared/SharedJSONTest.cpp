@@ -20,7 +20,8 @@ TEST(SharedJSON, RefusedInputs)
     const QList<QByteArray> refused{
         "",
         " \t\r\n",
-        "\xef\xbb\xbf\xef\xbb\xbf" "1", // a second byte order mark
+        "\xef\xbb\xbf\xef\xbb\xbf"
+        "1", // a second byte order mark
         "[1,]",
         "{\"a\":1,}",
         "01",
@@ -57,7 +58,9 @@ TEST(SharedJSON, RefusedInputs)
 TEST(SharedJSON, AcceptedInputs)
 {
     EXPECT_TRUE(parse(nested(65)));
-    EXPECT_EQ(parse("\xef\xbb\xbf" "true"), Value{true});
+    EXPECT_EQ(parse("\xef\xbb\xbf"
+                    "true"),
+              Value{true});
     EXPECT_EQ(parse(" null \n"), Value{Null{}});
     EXPECT_EQ(parse("\"a\\tb\""), Value{QStringLiteral("a\tb")});
     EXPECT_EQ(parse("1E+2"), Value{100.0});

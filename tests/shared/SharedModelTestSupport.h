@@ -14,32 +14,28 @@
 
 namespace {
 
-template <typename T>
-::testing::AssertionResult succeeded(const SharedResult<T>& result)
+template<typename T>::testing::AssertionResult succeeded(const SharedResult<T>& result)
 {
     if (result)
         return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure() << sharedModelErrorText(result.error()).toStdString();
 }
 
-template <typename T>
-T take(SharedResult<T>&& result)
+template<typename T> T take(SharedResult<T>&& result)
 {
     if (!result)
         throw std::runtime_error(sharedModelErrorText(result.error()).toStdString());
     return std::move(*result);
 }
 
-template <typename T>
-T take(std::expected<T, AutomergeError>&& result)
+template<typename T> T take(std::expected<T, AutomergeError>&& result)
 {
     if (!result)
         throw std::runtime_error(result.error().message.toStdString());
     return std::move(*result);
 }
 
-template <typename T>
-T take(std::expected<T, SharedAutomergeError>&& result)
+template<typename T> T take(std::expected<T, SharedAutomergeError>&& result)
 {
     if (!result)
         throw std::runtime_error(sharedModelErrorText(result.error()).toStdString());
@@ -54,8 +50,8 @@ T take(std::expected<T, SharedAutomergeError>&& result)
 // A script with the given lines, created at a fixed time.
 [[maybe_unused]] QuirewellDocumentModel script(const QList<ScreenplayElement>& lines)
 {
-    QuirewellDocumentModel model = QuirewellDocumentModel::blank(QStringLiteral("Night Shift"),
-                                                                 QDateTime::fromSecsSinceEpoch(1700000000, QTimeZone::utc()));
+    QuirewellDocumentModel model = QuirewellDocumentModel::blank(
+        QStringLiteral("Night Shift"), QDateTime::fromSecsSinceEpoch(1700000000, QTimeZone::utc()));
     model.id = QStringLiteral("script-1");
     model.elements = lines;
     return model;

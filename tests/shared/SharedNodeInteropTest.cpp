@@ -52,12 +52,14 @@ TEST_F(SharedNodeInteropTest, NodeReadsAndWritesSharedScripts)
 
     auto live = take(createScript(host, actorId(u"a1a1a1a1"_qs)));
     const auto genesisHeads = take(live.heads());
-    const auto made = change(live, genesisHeads, nullptr, [](AutomergeDocument& working, const NativeChangeAt&) -> std::expected<void, SharedAutomergeError> {
-        auto title = working.putObject(AutomergeObjectId::root(), u"title"_qs, AutomergeObjectType::Text);
-        if (!title || !working.splice(*title, 0, 0, u"Night 😀 Shift"_qs))
-            return std::unexpected(SharedAutomergeError::of(SharedAutomergeError::Kind::editNotApplied));
-        return {};
-    });
+    const auto made =
+        change(live, genesisHeads, nullptr,
+               [](AutomergeDocument& working, const NativeChangeAt&) -> std::expected<void, SharedAutomergeError> {
+                   auto title = working.putObject(AutomergeObjectId::root(), u"title"_qs, AutomergeObjectType::Text);
+                   if (!title || !working.splice(*title, 0, 0, u"Night 😀 Shift"_qs))
+                       return std::unexpected(SharedAutomergeError::of(SharedAutomergeError::Kind::editNotApplied));
+                   return {};
+               });
     ASSERT_TRUE(ok(made));
     const QString saved = folder.filePath(u"script.automerge"_qs);
     {
@@ -67,9 +69,10 @@ TEST_F(SharedNodeInteropTest, NodeReadsAndWritesSharedScripts)
     }
 
     QProcess process;
-    process.start(node, {QwTest::sourceDir() + u"/tests/shared/SharedNodeInterop.cjs"_qs,
-                         QwTest::sourceDir() + u"/third_party/automerge/node_modules/@automerge/automerge"_qs, saved,
-                         folder.filePath(u"changes"_qs), folder.filePath(u"own.automerge"_qs)});
+    process.start(node,
+                  {QwTest::sourceDir() + u"/tests/shared/SharedNodeInterop.cjs"_qs,
+                   QwTest::sourceDir() + u"/third_party/automerge/node_modules/@automerge/automerge"_qs, saved,
+                   folder.filePath(u"changes"_qs), folder.filePath(u"own.automerge"_qs)});
     ASSERT_TRUE(process.waitForFinished(60000));
     ASSERT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
     const QJsonObject report = QJsonDocument::fromJson(process.readAllStandardOutput()).object();

@@ -11,12 +11,14 @@ using namespace NativeSharedScriptModel;
 
 class SharedScriptModelTest : public SharedModelFixture {
 protected:
-    static AutomergeObjectId mapAt(const AutomergeDocument& doc, const AutomergeObjectId& parent, const AutomergeProp& prop)
+    static AutomergeObjectId mapAt(const AutomergeDocument& doc, const AutomergeObjectId& parent,
+                                   const AutomergeProp& prop)
     {
         auto value = take(doc.get(parent, prop));
         return std::get<AutomergeObject>(*value).id;
     }
-    static AutomergeValue valueAt(const AutomergeDocument& doc, const AutomergeObjectId& parent, const AutomergeProp& prop)
+    static AutomergeValue valueAt(const AutomergeDocument& doc, const AutomergeObjectId& parent,
+                                  const AutomergeProp& prop)
     {
         return *take(doc.get(parent, prop));
     }
@@ -24,7 +26,8 @@ protected:
 
 QString rootHash()
 {
-    return QString::fromLatin1(QCryptographicHash::hash(SharedAutomerge::sharedRootChange().mid(8), QCryptographicHash::Sha256).toHex());
+    return QString::fromLatin1(
+        QCryptographicHash::hash(SharedAutomerge::sharedRootChange().mid(8), QCryptographicHash::Sha256).toHex());
 }
 
 AutomergeDocument emptyScript(char who)
@@ -46,12 +49,14 @@ TEST_F(SharedScriptModelTest, ScriptsCreatedApartShareTheirRoot)
 
 TEST_F(SharedScriptModelTest, CreateWritesTheLayoutAndReadsBackTheSameScript)
 {
-    QuirewellDocumentModel model = script({line(1, u"INT. HALL - NIGHT"_qs, u"scene"_qs), line(2, u"Rain."_qs), line(0, {})});
+    QuirewellDocumentModel model =
+        script({line(1, u"INT. HALL - NIGHT"_qs, u"scene"_qs), line(2, u"Rain."_qs), line(0, {})});
     model.elements[1].setUnknownFields({{u"deletedAs"_qs, u"x"_qs}, {u"mood"_qs, u"wet"_qs}});
     model.beats = {JSONObject{{u"id"_qs, 7}, {u"title"_qs, u"Open"_qs}, {u"note"_qs, QString()}},
                    JSONObject{{u"id"_qs, u"b"_qs}, {u"title"_qs, u"Close"_qs}, {u"order"_qs, 5}},
                    JSONObject{{u"id"_qs, 9}, {u"title"_qs, u"Mid"_qs}}};
-    model.unknownFields = {{u"schema"_qs, 9}, {u"membership"_qs, u"old"_qs}, {u"strandedImport:x"_qs, true}, {u"extra"_qs, 0}};
+    model.unknownFields = {
+        {u"schema"_qs, 9}, {u"membership"_qs, u"old"_qs}, {u"strandedImport:x"_qs, true}, {u"extra"_qs, 0}};
     AutomergeDocument doc = take(create(model, u"user-1"_qs, u"  Owner@Example.COM "_qs, actor('a'), fixedTime()));
     const AutomergeObjectId root = AutomergeObjectId::root();
 
@@ -72,11 +77,13 @@ TEST_F(SharedScriptModelTest, CreateWritesTheLayoutAndReadsBackTheSameScript)
     EXPECT_EQ(valueAt(doc, mapAt(doc, beats, u"number:9"_qs), u"order"_qs), AutomergeValue(qint64(2)));
     // Sharing keys are written fresh.
     const JSONValue membership = take(plain(doc, valueAt(doc, root, u"membership"_qs)));
-    EXPECT_EQ(membership, JSONValue(JSONObject{
-                              {u"invites"_qs, JSONObject()},
-                              {u"members"_qs, JSONObject{{u"user-1"_qs, JSONObject{{u"by"_qs, u"user-1"_qs},
-                                                                                  {u"email"_qs, u"owner@example.com"_qs},
-                                                                                  {u"role"_qs, u"owner"_qs}}}}}}));
+    EXPECT_EQ(membership,
+              JSONValue(JSONObject{{u"invites"_qs, JSONObject()},
+                                   {u"members"_qs,
+                                    JSONObject{{u"user-1"_qs,
+                                                JSONObject{{u"by"_qs, u"user-1"_qs},
+                                                           {u"email"_qs, u"owner@example.com"_qs},
+                                                           {u"role"_qs, u"owner"_qs}}}}}}));
     EXPECT_EQ(take(doc.keys(mapAt(doc, root, u"actors"_qs))), QStringList{QString(32, u'a') + u"/user-1"_qs});
     EXPECT_FALSE(take(doc.get(root, u"strandedImport:x"_qs)).has_value());
     EXPECT_EQ(take(doc.history()).size(), 2);
@@ -156,7 +163,8 @@ TEST_F(SharedScriptModelTest, NotesReadInNoteOrderWithFallbackIds)
         bodies.append(note.body());
         ids.append(note.id());
     }
-    EXPECT_EQ(bodies, (QStringList{u"twelve"_qs, u"nan"_qs, u"plain"_qs, u"two"_qs, u"ten"_qs, u"word"_qs, u"late"_qs}));
+    EXPECT_EQ(bodies,
+              (QStringList{u"twelve"_qs, u"nan"_qs, u"plain"_qs, u"two"_qs, u"ten"_qs, u"word"_qs, u"late"_qs}));
     EXPECT_EQ(ids.mid(0, 3), (QStringList{u"12"_qs, u"number:NaN"_qs, u"plain"_qs}));
     EXPECT_TRUE(read.elements.isEmpty()); // not read without elements
 }

@@ -44,7 +44,8 @@ protected:
     {
         QProcess process;
         const QString script = QwTest::sourceDir() + QStringLiteral("/tests/shared/SharedScriptNode.cjs");
-        const QString package = QwTest::sourceDir() + QStringLiteral("/third_party/automerge/node_modules/@automerge/automerge");
+        const QString package =
+            QwTest::sourceDir() + QStringLiteral("/third_party/automerge/node_modules/@automerge/automerge");
         process.start(node, QStringList{script, package} + arguments);
         const bool finished = process.waitForFinished(60000);
         ASSERT_TRUE(finished && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0)
@@ -76,7 +77,8 @@ protected:
         JSONArray beats;
         for (const JSONValue& card : model.beats)
             beats.append(card.as<JSONObject>()->value(u"title"_qs));
-        return JSONObject{{u"title"_qs, model.meta.title}, {u"elements"_qs, elements}, {u"notes"_qs, notes}, {u"beats"_qs, beats}};
+        return JSONObject{
+            {u"title"_qs, model.meta.title}, {u"elements"_qs, elements}, {u"notes"_qs, notes}, {u"beats"_qs, beats}};
     }
 
     QTemporaryDir folder;
@@ -85,8 +87,9 @@ protected:
 
 TEST_F(SharedScriptNodeInteropTest, AScriptWrittenHereReadsTheSameUnderNode)
 {
-    QuirewellDocumentModel model = script({line(1, u"INT. HALL - NIGHT"_qs, u"scene"_qs), line(2, u"Rain. \U0001F327"_qs),
-                                           line(3, u"Gone soon."_qs), line(4, u"Last."_qs)});
+    QuirewellDocumentModel model =
+        script({line(1, u"INT. HALL - NIGHT"_qs, u"scene"_qs), line(2, u"Rain. \U0001F327"_qs),
+                line(3, u"Gone soon."_qs), line(4, u"Last."_qs)});
     ScreenplayScriptNote first, second;
     first.setId(u"b"_qs);
     first.setElementId(1);
@@ -97,7 +100,8 @@ TEST_F(SharedScriptNodeInteropTest, AScriptWrittenHereReadsTheSameUnderNode)
     second.setBody(u"On the rain"_qs);
     second.setCreatedAt(u"2024-01-01T00:00:00Z"_qs);
     model.notes = {first, second};
-    model.beats = {JSONObject{{u"id"_qs, 2}, {u"title"_qs, u"Two"_qs}}, JSONObject{{u"id"_qs, u"one"_qs}, {u"title"_qs, u"One"_qs}, {u"order"_qs, -1}}};
+    model.beats = {JSONObject{{u"id"_qs, 2}, {u"title"_qs, u"Two"_qs}},
+                   JSONObject{{u"id"_qs, u"one"_qs}, {u"title"_qs, u"One"_qs}, {u"order"_qs, -1}}};
     AutomergeDocument doc = take(NativeSharedScriptModel::create(model, u"u"_qs, {}, actor('a'), fixedTime()));
     // Edits: typing inside the emoji line, a deletion, a move, a pasted line.
     QList<ScreenplayElement> after{model.elements[3], model.elements[0], model.elements[1], line(9, u"Pasted"_qs)};
@@ -139,7 +143,8 @@ TEST_F(SharedScriptNodeInteropTest, AScriptBuiltUnderNodeReadsTheSameHereAndChan
     QList<ScreenplayElement> after = before;
     after[1].setText(after[1].text() + u" More."_qs);
     after.removeAt(2);
-    ASSERT_TRUE(succeeded(NativeElementEdits::apply(doc, before, after, std::nullopt, std::nullopt, false, [] { return quint64(7); })));
+    ASSERT_TRUE(succeeded(
+        NativeElementEdits::apply(doc, before, after, std::nullopt, std::nullopt, false, [] { return quint64(7); })));
     EXPECT_EQ(nodeReading(doc), ourReading(doc));
 }
 

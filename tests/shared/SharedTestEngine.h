@@ -15,8 +15,7 @@ namespace {
     return 0x0123456789abcdefULL;
 }
 
-template <typename Body>
-NativeMadeChange changed(AutomergeDocument& live, Body&& body)
+template<typename Body> NativeMadeChange changed(AutomergeDocument& live, Body&& body)
 {
     auto made = SharedAutomerge::change(live, take(live.heads()), nullptr, std::forward<Body>(body));
     if (!made)

@@ -21,8 +21,7 @@ namespace {
     return text;
 }
 
-template <typename T, typename E>
-::testing::AssertionResult ok(const std::expected<T, E>& result)
+template<typename T, typename E>::testing::AssertionResult ok(const std::expected<T, E>& result)
 {
     if (result)
         return ::testing::AssertionSuccess();
@@ -34,7 +33,7 @@ template <typename T, typename E>
         return ::testing::AssertionFailure() << "failed";
 }
 
-template <typename T>
+template<typename T>
 [[maybe_unused]] ::testing::AssertionResult failedWith(const std::expected<T, SharedAutomergeError>& result,
                                                        SharedAutomergeError::Kind kind)
 {
@@ -45,7 +44,10 @@ template <typename T>
     return ::testing::AssertionSuccess();
 }
 
-[[maybe_unused]] AutomergeActorId actorId(const QString& hex) { return *AutomergeActorId::fromHex(hex); }
+[[maybe_unused]] AutomergeActorId actorId(const QString& hex)
+{
+    return *AutomergeActorId::fromHex(hex);
+}
 
 class SharedFixture : public ::testing::Test {
 protected:
@@ -64,8 +66,7 @@ protected:
         return std::move(*made);
     }
 
-    template <typename T, typename E>
-    static T take(std::expected<T, E> result)
+    template<typename T, typename E> static T take(std::expected<T, E> result)
     {
         if (!result)
             throw std::runtime_error("unexpected failure");

@@ -184,8 +184,8 @@ TEST_F(SharedUndoEditsTest, AGoneLineCountsOnceAndAMissingListItemIsNoError)
     const QList<ScreenplayElement> lines{line(1, u"One"_qs), line(2, u"Two"_qs)};
     AutomergeDocument doc = shared(lines);
     const ElementEdit first = editElements(doc, lines, {line(1, u"One!"_qs), line(2, u"Two!"_qs)});
-    const ElementEdit second = editElements(doc, {line(1, u"One!"_qs), line(2, u"Two!"_qs)},
-                                            {line(1, u"One!?"_qs), line(2, u"Two!"_qs)});
+    const ElementEdit second =
+        editElements(doc, {line(1, u"One!"_qs), line(2, u"Two!"_qs)}, {line(1, u"One!?"_qs), line(2, u"Two!"_qs)});
     // Another client removed the first line's list item outright.
     ASSERT_TRUE(doc.remove(elementList(doc), qint64(0)).has_value());
 
@@ -203,13 +203,14 @@ TEST_F(SharedUndoEditsTest, NothingUndoableMakesAnEmptyChange)
     editElements(doc, {line(1, u"One two"_qs)}, {line(1, u"One tw"_qs)});
 
     NativeSharedUndoOutcome outcome;
-    const NativeMadeChange made = changed(doc, [&](AutomergeDocument& working, const NativeChangeAt&) -> SharedResult<void> {
-        auto done = NativeSharedEditBodies::undo(working, typed.marks);
-        if (!done)
-            return std::unexpected(done.error());
-        outcome = *done;
-        return {};
-    });
+    const NativeMadeChange made =
+        changed(doc, [&](AutomergeDocument& working, const NativeChangeAt&) -> SharedResult<void> {
+            auto done = NativeSharedEditBodies::undo(working, typed.marks);
+            if (!done)
+                return std::unexpected(done.error());
+            outcome = *done;
+            return {};
+        });
 
     EXPECT_EQ(outcome.skipped, 1);
     EXPECT_TRUE(outcome.redo.isEmpty());

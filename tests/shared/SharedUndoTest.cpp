@@ -16,7 +16,10 @@ class TestBinding final : public NativeSharedUndoBinding {
     Q_OBJECT
 
 public:
-    explicit TestBinding(AutomergeDocument& live) : m_live(live), m_shown(shownElements(live)) {}
+    explicit TestBinding(AutomergeDocument& live)
+        : m_live(live)
+        , m_shown(shownElements(live))
+    {}
 
     void send(const QList<ScreenplayElement>& after, NativeSharedUndo& history)
     {
@@ -26,7 +29,8 @@ public:
         step.lines = edit.marks;
         for (qsizetype i = 0; i < before.size(); ++i)
             if (!contains(after, before[i].id()))
-                step.structure.append(NativeSharedUndoStep::Deleted{before[i], i ? std::optional(before[i - 1].id()) : std::nullopt});
+                step.structure.append(
+                    NativeSharedUndoStep::Deleted{before[i], i ? std::optional(before[i - 1].id()) : std::nullopt});
         for (const ScreenplayElement& element : after)
             if (!contains(before, element.id()))
                 step.structure.append(NativeSharedUndoStep::Added{element.id()});
@@ -56,7 +60,8 @@ public:
                 const qsizetype at = indexOf(list, added->id);
                 if (at < 0)
                     continue;
-                inverse.append(NativeSharedUndoStep::Deleted{list[at], at ? std::optional(list[at - 1].id()) : std::nullopt});
+                inverse.append(
+                    NativeSharedUndoStep::Deleted{list[at], at ? std::optional(list[at - 1].id()) : std::nullopt});
                 list.removeAt(at);
             } else if (const auto* deleted = std::get_if<NativeSharedUndoStep::Deleted>(&entries[i])) {
                 if (indexOf(list, deleted->element.id()) >= 0)

@@ -51,8 +51,10 @@ TEST_F(StoredMembershipTest, EveryEnvelopeCheckMustPass)
         {"a generation past 2^53 - 1", stored(E2EEBytes::base64URL(seal(saved)), 9'007'199'254'740'992), false},
         {"a flipped byte", stored(E2EEBytes::base64URL(flipped)), false},
         {"sealed by someone else", stored(E2EEBytes::base64URL(seal(saved, u"user-2"_qs))), false},
-        {"another kind of envelope", stored(E2EEBytes::base64URL(seal(saved, u"user-1"_qs, 1, E2EEEnvelopeKind::sharedChange))), false},
-        {"not padded", stored(E2EEBytes::base64URL(seal(saved, u"user-1"_qs, 1, E2EEEnvelopeKind::sharedSnapshot, false))), false},
+        {"another kind of envelope",
+         stored(E2EEBytes::base64URL(seal(saved, u"user-1"_qs, 1, E2EEEnvelopeKind::sharedChange))), false},
+        {"not padded",
+         stored(E2EEBytes::base64URL(seal(saved, u"user-1"_qs, 1, E2EEEnvelopeKind::sharedSnapshot, false))), false},
         {"bytes that are no document", stored(E2EEBytes::base64URL(seal("no document"))), false},
         {"a script without a record", stored(E2EEBytes::base64URL(seal(take(bare.save())))), false},
     };

@@ -13,16 +13,14 @@ using namespace NativeStrandedDrafts;
 
 namespace {
 
-template <typename T>
-T taken(NativeStrandedResult<T>&& result)
+template<typename T> T taken(NativeStrandedResult<T>&& result)
 {
     if (!result)
         throw std::runtime_error(strandedFailureText(result.error()).toStdString());
     return std::move(*result);
 }
 
-template <typename T>
-bool failedWithNoSingleRoot(const NativeStrandedResult<T>& result)
+template<typename T> bool failedWithNoSingleRoot(const NativeStrandedResult<T>& result)
 {
     return !result && std::holds_alternative<NativeStrandedDraftsError>(result.error());
 }
@@ -43,10 +41,12 @@ ScreenplayElement scene(qint64 id, const QString& text, const QString& number)
 class StrandedDraftsTest : public SharedModelFixture {
 protected:
     // What another member writes: a change by actor b on a copy of `live`, merged back.
-    void othersEdit(AutomergeDocument& live, const QList<ScreenplayElement>& before, const QList<ScreenplayElement>& after)
+    void othersEdit(AutomergeDocument& live, const QList<ScreenplayElement>& before,
+                    const QList<ScreenplayElement>& after)
     {
         auto other = take(live.fork(actor('b')));
-        ASSERT_TRUE(succeeded(NativeElementEdits::apply(other, before, after, std::nullopt, std::nullopt, false, strandedDraftsFixedDraw)));
+        ASSERT_TRUE(succeeded(NativeElementEdits::apply(other, before, after, std::nullopt, std::nullopt, false,
+                                                        strandedDraftsFixedDraw)));
         ASSERT_TRUE(take(other.commit()).has_value());
         ASSERT_TRUE(live.merge(other).has_value());
     }
@@ -139,7 +139,7 @@ TEST_F(StrandedDraftsTest, RootHeadsFindTheChangeThatSharedTheScript)
 
     // Without the genesis change the one root is the answer.
     AutomergeDocument foreign = take(NativeSharedScriptModel::create(script(threeLines), u"u"_qs, u"u@example.com"_qs,
-                                                                    actor('c'), fixedTime(), false));
+                                                                     actor('c'), fixedTime(), false));
     const AutomergeHeads foreignRoot = take(foreign.heads());
     othersEdit(foreign, threeLines, {});
     EXPECT_EQ(taken(rootHeads(foreign)), foreignRoot);
@@ -266,8 +266,9 @@ TEST_F(StrandedDraftsTest, NewLinesAreAddedUnlessTheSharedScriptShowsThemUntouch
     const QList<ScreenplayElement> root{threeLines[0], line(10, u"Same"_qs), threeLines[1], threeLines[2]};
     AutomergeDocument doc = shared(root);
     const QuirewellDocumentModel base = script(threeLines);
-    const QuirewellDocumentModel draft = script({threeLines[0], line(20, u"Same"_qs), line(21, u"New"_qs), threeLines[1],
-                                                 line(22, u"Same"_qs), line(23, u"Same"_qs), threeLines[2]});
+    const QuirewellDocumentModel draft =
+        script({threeLines[0], line(20, u"Same"_qs), line(21, u"New"_qs), threeLines[1], line(22, u"Same"_qs),
+                line(23, u"Same"_qs), threeLines[2]});
     const NativeStrandedPlan planned = freshPlan(doc, draft, base);
     EXPECT_EQ(ids(planned.after), (QList<qint64>{1, 21, 2, 22, 23, 3}));
     EXPECT_EQ(planned.added, 3);
@@ -275,8 +276,8 @@ TEST_F(StrandedDraftsTest, NewLinesAreAddedUnlessTheSharedScriptShowsThemUntouch
     EXPECT_TRUE(planned.changesLines);
 
     // Two identical new lines after 1: the first is the shown one, the second is added.
-    const QuirewellDocumentModel twice = script({threeLines[0], line(30, u"Same"_qs), line(31, u"Same"_qs), threeLines[1],
-                                                 threeLines[2]});
+    const QuirewellDocumentModel twice =
+        script({threeLines[0], line(30, u"Same"_qs), line(31, u"Same"_qs), threeLines[1], threeLines[2]});
     const NativeStrandedPlan second = freshPlan(doc, twice, base);
     EXPECT_EQ(ids(second.after), (QList<qint64>{1, 31, 2, 3}));
     EXPECT_EQ(second.added, 1);
@@ -358,7 +359,8 @@ TEST_F(StrandedDraftsTest, RewritesOnBothSidesBecomeConflictsAndOtherFieldsStill
     EXPECT_EQ(planned.after[2], root[2]) << "the same field change on both sides writes nothing";
 
     // Without a base a rewrite of a line still shown is always a conflict, and the shared order stands.
-    QList<ScreenplayElement> unbased = {line(40, u"Opening"_qs), mine[2], line(41, u"After three"_qs), mine[0], root[1]};
+    QList<ScreenplayElement> unbased = {line(40, u"Opening"_qs), mine[2], line(41, u"After three"_qs), mine[0],
+                                        root[1]};
     unbased[1].setText(u"Three, mine"_qs);
     const NativeStrandedPlan noBase = freshPlan(doc, script(unbased), std::nullopt);
     EXPECT_EQ(noBase.conflicts, (QList<qint64>{3, 1}));
@@ -430,7 +432,8 @@ TEST_F(StrandedDraftsTest, OwnLaterChangesStayAndTheDraftIsPlacedBesideThem)
     AutomergeDocument doc = shared(threeLines);
     QList<ScreenplayElement> typed = threeLines;
     typed[2].setText(u"Three, typed here"_qs);
-    ASSERT_TRUE(succeeded(NativeElementEdits::apply(doc, threeLines, typed, std::nullopt, std::nullopt, false, strandedDraftsFixedDraw)));
+    ASSERT_TRUE(succeeded(
+        NativeElementEdits::apply(doc, threeLines, typed, std::nullopt, std::nullopt, false, strandedDraftsFixedDraw)));
     ASSERT_TRUE(take(doc.commit()).has_value());
 
     QuirewellDocumentModel draft = script(threeLines);
@@ -538,7 +541,8 @@ TEST_F(StrandedDraftsTest, NothingIsWrittenWhenPlanningCannotRun)
 
 TEST_F(StrandedDraftsTest, PendingVersionsFollowTheIdsAndSkipWhatIsSettled)
 {
-    AutomergeDocument doc = shared({line(1, u"One"_qs), line(2, u"Two"_qs), line(2, u"Two again"_qs), line(3, u"Three"_qs)});
+    AutomergeDocument doc =
+        shared({line(1, u"One"_qs), line(2, u"Two"_qs), line(2, u"Two again"_qs), line(3, u"Three"_qs)});
     QuirewellDocumentModel draft = script({line(3, u"Three, mine"_qs), line(2, u"Two, mine"_qs), line(2, u"Ignored"_qs),
                                            line(1, u"One"_qs), line(9, u"Nine"_qs)});
     const auto collisions = taken(pendingVersions(doc, draft, {3, 1, 9, 4, 2}));
@@ -552,9 +556,10 @@ TEST_F(StrandedDraftsTest, PendingVersionsFollowTheIdsAndSkipWhatIsSettled)
     EXPECT_EQ(collisions[1].versions[1].text, u"Two, mine"_qs);
 
     // Once both keys are recorded on the line, it is not recorded again.
-    auto recorded = SharedAutomerge::change(doc, take(doc.heads()), nullptr, [&](AutomergeDocument& working, const NativeChangeAt&) {
-        return NativeCollisions::record(working, {collisions[0]});
-    });
+    auto recorded = SharedAutomerge::change(doc, take(doc.heads()), nullptr,
+                                            [&](AutomergeDocument& working, const NativeChangeAt&) {
+                                                return NativeCollisions::record(working, {collisions[0]});
+                                            });
     ASSERT_TRUE(recorded.has_value());
     const auto again = taken(pendingVersions(doc, draft, {3, 2}));
     ASSERT_EQ(again.size(), 1);
@@ -601,7 +606,8 @@ TEST_F(StrandedDraftsTest, WithABaseOnlyWhatTheDraftChangedCounts)
     othersFields(doc, [](QuirewellDocumentModel& model) { model.meta.title = u"Graveyard Shift"_qs; });
     StrandedTestEngine engine(doc);
     ASSERT_TRUE(import(titled, base, engine).has_value());
-    EXPECT_EQ(take(NativeSharedScriptModel::quirewellModel(doc, u"script-1"_qs, false)).meta.title, u"Graveyard Shift"_qs);
+    EXPECT_EQ(take(NativeSharedScriptModel::quirewellModel(doc, u"script-1"_qs, false)).meta.title,
+              u"Graveyard Shift"_qs);
     EXPECT_FALSE(taken(unimportedChanges(doc, titled, base))) << "the title both changed";
 
     // A settings leaf both changed, under a key the draft shares with the script.
@@ -625,8 +631,8 @@ TEST_F(StrandedDraftsTest, WithoutABaseTheDraftIsComparedWithTheScriptAsShared)
 {
     QuirewellDocumentModel model = script(threeLines);
     model.beats = JSONArray{JSONObject{{u"id"_qs, u"b1"_qs}, {u"title"_qs, u"Start"_qs}, {u"elementId"_qs, 1}}};
-    AutomergeDocument doc = take(NativeSharedScriptModel::create(model, u"user-1"_qs, u"owner@example.com"_qs, actor('a'),
-                                                                fixedTime()));
+    AutomergeDocument doc =
+        take(NativeSharedScriptModel::create(model, u"user-1"_qs, u"owner@example.com"_qs, actor('a'), fixedTime()));
     QuirewellDocumentModel draft = model;
     draft.beats = take(NativeSharedScriptModel::quirewellModel(doc, u"script-1"_qs, true)).beats;
     ASSERT_EQ(draft.beats.size(), 1);

@@ -14,7 +14,9 @@ namespace {
 
 class StrandedTestEngine : public NativeSharedEngineReading {
 public:
-    explicit StrandedTestEngine(AutomergeDocument& live) : m_live(live) {}
+    explicit StrandedTestEngine(AutomergeDocument& live)
+        : m_live(live)
+    {}
 
     bool readable = true;
     // The step (counted from 0) the engine refuses, and with what.
@@ -28,7 +30,8 @@ public:
     // Steps whose working copy also carried own changes made after the step's heads.
     int withOwnLaterChanges = 0;
 
-    QCoro::Task<std::expected<void, NativeSharedEngineError>> reading(std::function<void(AutomergeDocument&)> body) override
+    QCoro::Task<std::expected<void, NativeSharedEngineError>>
+    reading(std::function<void(AutomergeDocument&)> body) override
     {
         if (!readable)
             co_return std::unexpected(NativeSharedEngineError{NativeSharedEngineError::Kind::notOpen});
@@ -40,7 +43,8 @@ public:
     {
         const int index = steps++;
         if (!readable)
-            co_return std::unexpected(NativeStrandedFailure(NativeSharedEngineError{NativeSharedEngineError::Kind::notOpen}));
+            co_return std::unexpected(
+                NativeStrandedFailure(NativeSharedEngineError{NativeSharedEngineError::Kind::notOpen}));
         if (refuseStep == index)
             co_return std::unexpected(refusal);
         AutomergeHeads heads;
@@ -54,10 +58,11 @@ public:
                 co_return std::unexpected(NativeStrandedFailure(SharedModelError(now.error())));
             heads = *now;
         }
-        auto made = SharedAutomerge::change(m_live, heads, nullptr, [&](AutomergeDocument& working, const NativeChangeAt& at) {
-            withOwnLaterChanges += at.ownChangesAfter;
-            return NativeStrandedDrafts::apply(step, working, at);
-        });
+        auto made =
+            SharedAutomerge::change(m_live, heads, nullptr, [&](AutomergeDocument& working, const NativeChangeAt& at) {
+                withOwnLaterChanges += at.ownChangesAfter;
+                return NativeStrandedDrafts::apply(step, working, at);
+            });
         if (!made)
             co_return std::unexpected(made.error());
         if (between)

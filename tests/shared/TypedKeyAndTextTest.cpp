@@ -14,11 +14,24 @@ namespace {
 TEST(SharedTypedKey, JavaScriptStringVectors)
 {
     const std::pair<double, const char*> cases[] = {
-        {0.0, "0"}, {-0.0, "0"}, {1, "1"}, {-1.5, "-1.5"}, {0.1, "0.1"}, {0.1 + 0.2, "0.30000000000000004"},
-        {9007199254740992.0, "9007199254740992"}, {1e15, "1000000000000000"}, {1e20, "100000000000000000000"},
-        {1e21, "1e+21"}, {1.5e300, "1.5e+300"}, {1e-6, "0.000001"}, {1e-7, "1e-7"}, {1.23e-18, "1.23e-18"},
-        {std::numeric_limits<double>::denorm_min(), "5e-324"}, {std::nan(""), "NaN"},
-        {std::numeric_limits<double>::infinity(), "Infinity"}, {-std::numeric_limits<double>::infinity(), "-Infinity"},
+        {0.0, "0"},
+        {-0.0, "0"},
+        {1, "1"},
+        {-1.5, "-1.5"},
+        {0.1, "0.1"},
+        {0.1 + 0.2, "0.30000000000000004"},
+        {9007199254740992.0, "9007199254740992"},
+        {1e15, "1000000000000000"},
+        {1e20, "100000000000000000000"},
+        {1e21, "1e+21"},
+        {1.5e300, "1.5e+300"},
+        {1e-6, "0.000001"},
+        {1e-7, "1e-7"},
+        {1.23e-18, "1.23e-18"},
+        {std::numeric_limits<double>::denorm_min(), "5e-324"},
+        {std::nan(""), "NaN"},
+        {std::numeric_limits<double>::infinity(), "Infinity"},
+        {-std::numeric_limits<double>::infinity(), "-Infinity"},
         {1e16, "10000000000000000"},
     };
     for (const auto& [value, expected] : cases)
@@ -34,7 +47,8 @@ TEST(SharedTypedKey, JavaScriptStringMatchesTheEngine)
     JSONArray patterns;
     QList<double> numbers;
     for (int i = 0; i < 3000; ++i) {
-        double x = i % 2 ? std::bit_cast<double>(random()) : double(random() % 1000000007) * std::pow(10.0, int(random() % 60) - 30);
+        double x = i % 2 ? std::bit_cast<double>(random())
+                         : double(random() % 1000000007) * std::pow(10.0, int(random() % 60) - 30);
         if (!std::isfinite(x))
             continue;
         numbers.append(x);
@@ -54,7 +68,8 @@ TEST(SharedTypedKey, JavaScriptStringMatchesTheEngine)
 
 TEST(SharedTypedKey, KeyedRepairsUnusableAndRepeatedIdsFromTheirOwnPosition)
 {
-    const QList<std::optional<JSONValue>> ids{JSONValue(3.0), JSONValue(QStringLiteral("3")), JSONValue(3.0), std::nullopt,
+    const QList<std::optional<JSONValue>> ids{JSONValue(3.0),  JSONValue(QStringLiteral("3")),
+                                              JSONValue(3.0),  std::nullopt,
                                               JSONValue(true), JSONValue(QStringLiteral("repaired-2"))};
     const auto keyed = NativeTypedKey::keyed(ids);
     const QList<std::pair<JSONValue, QString>> expected{
@@ -91,7 +106,8 @@ TEST(SharedText, SpliceTable)
         {grin + heart, grin + grin + heart, {2, 0, grin}},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(NativeTextDiff::splice(c.from, c.to), c.expected) << c.from.toStdString() << " -> " << c.to.toStdString();
+        EXPECT_EQ(NativeTextDiff::splice(c.from, c.to), c.expected)
+            << c.from.toStdString() << " -> " << c.to.toStdString();
 }
 
 // Splices applied from the last to the first give the new text.
@@ -145,7 +161,8 @@ TEST(SharedText, DiffPastTheBudgetIsTheBaseSplice)
 
 TEST(SharedText, DiffNeverSplitsASurrogatePairOverRandomEdits)
 {
-    const QStringList pieces{u"a"_qs, u"b"_qs, QString::fromUtf8("\xF0\x9F\x98\x80"), QString::fromUtf8("\xF0\x9F\x98\x8D"), u" "_qs};
+    const QStringList pieces{u"a"_qs, u"b"_qs, QString::fromUtf8("\xF0\x9F\x98\x80"),
+                             QString::fromUtf8("\xF0\x9F\x98\x8D"), u" "_qs};
     std::mt19937 random(11);
     for (int round = 0; round < 300; ++round) {
         QStringList parts;

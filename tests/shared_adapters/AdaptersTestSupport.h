@@ -35,8 +35,7 @@ struct AdaptersTag {};
 
 // Holds a script in an engine as if it had opened it, and brings another writer's changes in as the
 // engine reports them.
-template <>
-struct NativeSharedEngineTesting<AdaptersTag> {
+template<> struct NativeSharedEngineTesting<AdaptersTag> {
     using Engine = NativeSharedDocumentEngine;
 
     static void now(Engine& engine, const std::function<void(Engine&)>& body)

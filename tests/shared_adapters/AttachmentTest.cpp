@@ -24,14 +24,19 @@ struct DriverLog {
 };
 
 struct FakePresence final : ScreenplaySharedPresence {
-    FakePresence(std::shared_ptr<DriverLog> log, QString name) : log(std::move(log)), name(std::move(name)) {}
+    FakePresence(std::shared_ptr<DriverLog> log, QString name)
+        : log(std::move(log))
+        , name(std::move(name))
+    {}
     void stop() override { log->calls.append(u"stop "_s + name); }
     std::shared_ptr<DriverLog> log;
     QString name;
 };
 
 struct FakeColors final : ScreenplayAuthorColors {
-    explicit FakeColors(std::shared_ptr<DriverLog> log) : log(std::move(log)) {}
+    explicit FakeColors(std::shared_ptr<DriverLog> log)
+        : log(std::move(log))
+    {}
     void changed() override { log->calls.append(u"colours changed"_s); }
     void turn(bool on) override { log->calls.append(on ? u"colours on"_s : u"colours off"_s); }
     void dropWatch() override { log->calls.append(u"colours unwatched"_s); }
@@ -78,9 +83,9 @@ protected:
     NativeScreenplayEditorCoordinator& coordinator() { return *window.editor->coordinator(); }
     std::shared_ptr<Binding> bind()
     {
-        auto binding = std::make_shared<Binding>(engine, nullptr, &window.document, AutomergeHeads{},
-                                                 window.document.undoStack(), Binding::defaultPasteLimit,
-                                                 std::nullopt, [](auto) {});
+        auto binding =
+            std::make_shared<Binding>(engine, nullptr, &window.document, AutomergeHeads{}, window.document.undoStack(),
+                                      Binding::defaultPasteLimit, std::nullopt, [](auto) {});
         SharedScriptStorage::of(window.document)->setTextBinding(binding);
         return binding;
     }

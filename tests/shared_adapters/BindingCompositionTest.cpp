@@ -21,7 +21,8 @@ AutomergeHeads headsOf(char digit)
     return AutomergeHeads{AutomergeChangeHash::fromHex(QString(64, QChar::fromLatin1(digit))).value()};
 }
 
-NativeSharedEngineEvent remoteEvent(const QList<ScreenplayElement>& lines, qint64 serial, char heads, QSet<qint64> changed)
+NativeSharedEngineEvent remoteEvent(const QList<ScreenplayElement>& lines, qint64 serial, char heads,
+                                    QSet<qint64> changed)
 {
     NativeSharedRemoteChange change;
     change.heads = headsOf(heads);
@@ -58,8 +59,9 @@ protected:
     void SetUp() override
     {
         SharedModelFixture::SetUp();
-        binding = std::make_shared<Binding>(engine, nullptr, &window.document, headsOf('1'), window.document.undoStack(),
-                                            Binding::defaultPasteLimit, std::nullopt, [](auto) {});
+        binding =
+            std::make_shared<Binding>(engine, nullptr, &window.document, headsOf('1'), window.document.undoStack(),
+                                      Binding::defaultPasteLimit, std::nullopt, [](auto) {});
         shareEditable(window.document, binding);
         window.editor->updateView(); // attaches the binding
         window.caretAt(1, 3);
@@ -102,7 +104,8 @@ TEST_P(BindingComposition, NothingGoesWhileComposingAndOneSendFollowsTheCommit)
     QCoreApplication::processEvents();
     // Neither sent nor drawn while composing.
     EXPECT_EQ(engine->calls.size(), sentBefore);
-    EXPECT_EQ(window.texts(), textsOf(Lines).replaceInStrings(u"One"_s, c.keystrokeLandsMeanwhile ? u"One!"_s : u"One"_s));
+    EXPECT_EQ(window.texts(),
+              textsOf(Lines).replaceInStrings(u"One"_s, c.keystrokeLandsMeanwhile ? u"One!"_s : u"One"_s));
 
     engine->autoAnswer = [](const NativeSharedEdit&) { return landed(9); };
     if (c.cancelled)
@@ -132,15 +135,39 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         // Plain: the lines as the newest reading has them, with only the writer's line replaced.
         CompositionCase{"alone", false, std::nullopt, {}, false, true, '1', u"One"_s, u"Oneか"_s, u"Three"_s},
-        CompositionCase{"anotherLineChanged", false, with(2, 3, u"Three, remote"_s), {3}, false, true, '2', u"One"_s,
-                        u"Oneか"_s, u"Three, remote"_s},
+        CompositionCase{"anotherLineChanged",
+                        false,
+                        with(2, 3, u"Three, remote"_s),
+                        {3},
+                        false,
+                        true,
+                        '2',
+                        u"One"_s,
+                        u"Oneか"_s,
+                        u"Three, remote"_s},
         // The ladder: the writer's own lines at the heads last drawn.
-        CompositionCase{"theSameLineChanged", false, with(0, 1, u"One, remote"_s), {1}, false, true, '1', u"One"_s,
-                        u"Oneか"_s, u"Three"_s},
-        CompositionCase{"twoLinesShareAnId", false, with(2, 2, u"Three"_s), {3}, false, true, '1', u"One"_s, u"Oneか"_s,
+        CompositionCase{"theSameLineChanged",
+                        false,
+                        with(0, 1, u"One, remote"_s),
+                        {1},
+                        false,
+                        true,
+                        '1',
+                        u"One"_s,
+                        u"Oneか"_s,
                         u"Three"_s},
-        CompositionCase{"ownLandingNotReadYet", true, std::nullopt, {}, false, true, '1', u"One!"_s, u"One!か"_s,
+        CompositionCase{"twoLinesShareAnId",
+                        false,
+                        with(2, 2, u"Three"_s),
+                        {3},
+                        false,
+                        true,
+                        '1',
+                        u"One"_s,
+                        u"Oneか"_s,
                         u"Three"_s},
+        CompositionCase{
+            "ownLandingNotReadYet", true, std::nullopt, {}, false, true, '1', u"One!"_s, u"One!か"_s, u"Three"_s},
         CompositionCase{"cancelled", false, std::nullopt, {}, true, false, '1', {}, {}, {}}),
     [](const auto& info) { return std::string(info.param.name); });
 

@@ -62,8 +62,8 @@ protected:
         writer = std::make_unique<Writer>(saved);
         window = std::make_unique<EditorWindow>(lines);
         const AutomergeHeads heads = waitForTask(writer->engine->heads());
-        binding = std::make_shared<Binding>(writer->editing, nullptr, &window->document, heads,
-                                            window->document.undoStack());
+        binding =
+            std::make_shared<Binding>(writer->editing, nullptr, &window->document, heads, window->document.undoStack());
         shareEditable(window->document, binding);
         window->editor->updateView(); // the editor attaches the binding
         binding->setOnNotice([this](const QString& text) { notices.append(text); });
@@ -141,7 +141,8 @@ TEST_F(BindingEditor, AnotherWritersTypingIsDrawnWithoutMovingTheCaret)
     Writer other(saved);
     other.retype(1, u"Rain hammers against the glass."_s);
     Live::receive(*writer->engine, *other.engine);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return window->texts().value(1) == u"Rain hammers against the glass."_s; }, 10'000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return window->texts().value(1) == u"Rain hammers against the glass."_s; }, 10'000));
 
     const ScreenplaySelectionSnapshot caret = window->view().selectionSnapshot();
     EXPECT_EQ(caret.elementID, 3);
@@ -153,8 +154,8 @@ TEST_F(BindingEditor, AnotherWritersTypingIsDrawnWithoutMovingTheCaret)
     window->type(u"still "_s);
     ASSERT_TRUE(QTest::qWaitFor([&] { return writer->texts().value(2) == u"Mara still waits."_s; }, 10'000));
     settle();
-    EXPECT_EQ(writer->texts(), (QStringList{u"INT. KITCHEN - NIGHT"_s, u"Rain hammers against the glass."_s,
-                                            u"Mara still waits."_s}));
+    EXPECT_EQ(writer->texts(),
+              (QStringList{u"INT. KITCHEN - NIGHT"_s, u"Rain hammers against the glass."_s, u"Mara still waits."_s}));
 
     // The first page as the writer sees it.
     const QSizeF size = window->view().logicalSize();
@@ -170,7 +171,9 @@ TEST_F(BindingEditor, AnotherWritersTypingIsDrawnWithoutMovingTheCaret)
 // flight while other writers' changes reach the engine, as on a busy computer.
 class HeldEditing final : public NativeSharedEditing {
 public:
-    explicit HeldEditing(std::shared_ptr<NativeSharedEditing> engine) : m_engine(std::move(engine)) {}
+    explicit HeldEditing(std::shared_ptr<NativeSharedEditing> engine)
+        : m_engine(std::move(engine))
+    {}
 
     QCoro::Task<Outcome> edit(NativeSharedEdit request) override
     {
@@ -260,8 +263,11 @@ TEST_F(BindingEditor, TypingThroughManyBatchesFromAnotherWriterNeverRebuildsTheS
     held->holding = false;
     held->release();
     settle();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !binding->inFlight() && !binding->hasUnsent()
-                                         && binding->renderedHeads() == binding->latest().heads; }, 10'000));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return !binding->inFlight() && !binding->hasUnsent() && binding->renderedHeads() == binding->latest().heads;
+        },
+        10'000));
 
     EXPECT_EQ(RebuildLines::forked.load(), 0);
     EXPECT_EQ(RebuildLines::rebuilt.load(), 0);
@@ -278,8 +284,8 @@ TEST(BindingPasteLimit, APasteOfTheLimitIsTakenAndOneUnitMoreIsRefused)
     EditorWindow window(lines);
     auto engine = std::make_shared<ScriptedEditing>();
     engine->autoAnswer = [](const NativeSharedEdit&) { return landed(1); };
-    auto binding = std::make_shared<Binding>(engine, nullptr, &window.document, AutomergeHeads{},
-                                             window.document.undoStack());
+    auto binding =
+        std::make_shared<Binding>(engine, nullptr, &window.document, AutomergeHeads{}, window.document.undoStack());
     QStringList notices;
     binding->setOnNotice([&](const QString& text) { notices.append(text); });
     shareEditable(window.document, binding);
@@ -297,7 +303,8 @@ TEST(BindingPasteLimit, APasteOfTheLimitIsTakenAndOneUnitMoreIsRefused)
     EXPECT_EQ(notices.size(), 1);
     EXPECT_EQ(window.texts().value(0).size(), 11 + 4'194'304);
     ASSERT_EQ(engine->calls.size(), 1u);
-    EXPECT_EQ(std::get<NativeSharedEdit::Elements>(engine->calls[0]->edit.value).after[0].text().size(), 11 + 4'194'304);
+    EXPECT_EQ(std::get<NativeSharedEdit::Elements>(engine->calls[0]->edit.value).after[0].text().size(),
+              11 + 4'194'304);
 }
 
 } // namespace

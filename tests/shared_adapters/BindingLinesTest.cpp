@@ -32,10 +32,8 @@ TEST(BindingLineMatching, SameLineComparesUnitsAndUnknownKeys)
         bool same;
     };
     const QList<Case> cases{
-        {"identical", composed, line(1, u"Caf\u00e9"_s), true},
-        {"decomposedAccent", composed, decomposed, false},
-        {"unknownKeyAdded", composed, withKey, false},
-        {"sceneNumberAdded", composed, scene, false},
+        {"identical", composed, line(1, u"Caf\u00e9"_s), true}, {"decomposedAccent", composed, decomposed, false},
+        {"unknownKeyAdded", composed, withKey, false},          {"sceneNumberAdded", composed, scene, false},
         {"otherId", composed, line(2, u"Caf\u00e9"_s), false},
     };
     for (const Case& c : cases) {
@@ -91,8 +89,7 @@ TEST(BindingUndoSteps, ALandedSendRecordsItsStructure)
     // A kept line the engine gave a new id, and a deleted line after it.
     result.idChanges = {{2, 1'000'000'003}};
     step = Binding::step(result, {a, b, c}, {a, b});
-    EXPECT_EQ(step.structure,
-              (QList<Step::Structure>{Step::Moved{b, 1'000'000'003, 1}, Step::Deleted{c, 2}}));
+    EXPECT_EQ(step.structure, (QList<Step::Structure>{Step::Moved{b, 1'000'000'003, 1}, Step::Deleted{c, 2}}));
 }
 
 class BindingStructure : public SharedModelFixture {
@@ -225,9 +222,8 @@ TEST_F(BindingShownLines, TheFastPathTakesAMiddleOf64LinesNot65)
 TEST_F(BindingShownLines, ARemoteChangeIsShownAsTheSharedScriptHoldsIt)
 {
     const QList<ScreenplayElement> shown{
-        line(1, u"INT. ONE"_s, u"scene"_s), line(2, u"a"_s),       line(3, u"INT. TWO"_s, u"scene"_s),
-        line(4, u"b"_s),                    line(5, u"INT. THREE"_s, u"scene"_s), line(6, u"c"_s),
-        line(7, u"INT. FOUR"_s, u"scene"_s), line(8, u"d"_s)};
+        line(1, u"INT. ONE"_s, u"scene"_s),   line(2, u"a"_s), line(3, u"INT. TWO"_s, u"scene"_s),  line(4, u"b"_s),
+        line(5, u"INT. THREE"_s, u"scene"_s), line(6, u"c"_s), line(7, u"INT. FOUR"_s, u"scene"_s), line(8, u"d"_s)};
     ScreenplayDocument document{ScreenplayDocumentServices{}};
     document.setInitialModel(script(shown));
     QUndoStack undo;

@@ -23,7 +23,7 @@ AutomergeHeads bindingSendHeadsOf(char digit)
 }
 
 NativeSharedEngineEvent bindingSendRemoteEvent(const QList<ScreenplayElement>& lines, qint64 serial, char heads,
-                                    QSet<qint64> changed = {})
+                                               QSet<qint64> changed = {})
 {
     NativeSharedRemoteChange change;
     change.heads = bindingSendHeadsOf(heads);
@@ -175,12 +175,25 @@ TEST_P(BindingLadder, TriesTheModesInOrderAndLogsEachFailure)
 INSTANTIATE_TEST_SUITE_P(
     Modes, BindingLadder,
     ::testing::Values(
-        LadderCase{"sameHeadsForcedLands", false, {Kind::editNotApplied, std::nullopt}, {u"rendered"_s, u"forced"_s}, 1, 1, false},
-        LadderCase{"newHeadsRetryLands", true, {Kind::editNotApplied, std::nullopt}, {u"rendered"_s, u"retry"_s}, 1, 0, false},
-        LadderCase{"newHeadsOnlyForcedLands", true, {Kind::editNotApplied, Kind::editNotApplied, std::nullopt},
-                   {u"rendered"_s, u"retry"_s, u"forced"_s}, 2, 1, false},
+        LadderCase{"sameHeadsForcedLands",
+                   false,
+                   {Kind::editNotApplied, std::nullopt},
+                   {u"rendered"_s, u"forced"_s},
+                   1,
+                   1,
+                   false},
+        LadderCase{
+            "newHeadsRetryLands", true, {Kind::editNotApplied, std::nullopt}, {u"rendered"_s, u"retry"_s}, 1, 0, false},
+        LadderCase{"newHeadsOnlyForcedLands",
+                   true,
+                   {Kind::editNotApplied, Kind::editNotApplied, std::nullopt},
+                   {u"rendered"_s, u"retry"_s, u"forced"_s},
+                   2,
+                   1,
+                   false},
         LadderCase{"closedStopsAtOnce", true, {Kind::closed}, {u"rendered"_s}, 1, 0, true},
-        LadderCase{"everyModeFails", false, {Kind::editNotApplied, Kind::notOpen}, {u"rendered"_s, u"forced"_s}, 2, 0, true}),
+        LadderCase{
+            "everyModeFails", false, {Kind::editNotApplied, Kind::notOpen}, {u"rendered"_s, u"forced"_s}, 2, 0, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(BindingSend, AForcedLandingReplacesTheShadows)
@@ -213,7 +226,7 @@ TEST_F(BindingSend, EngineChangesAreTakenInSerialOrder)
 {
     engine->send(bindingSendRemoteEvent(lines, 1, 'a'));
     ASSERT_TRUE(binding->changesComplete()); // rendered
-    retype(0, u"One!"_s); // holds a send in flight, so nothing renders meanwhile
+    retype(0, u"One!"_s);                    // holds a send in flight, so nothing renders meanwhile
     engine->send(bindingSendRemoteEvent(lines, 5, '5', {1}));
     EXPECT_FALSE(binding->changesComplete()); // 5 after 1 skipped three
     EXPECT_EQ(binding->latest().serial, 5);
@@ -314,14 +327,16 @@ TEST_F(BindingSend, DisposalSendsUnsentLinesThenRefusesPerforms)
 TEST_F(BindingSend, ACarriedBindingWithNothingUnsentStartsClean)
 {
     const Binding::Carried same{lines, lines, bindingSendHeadsOf('1'), {}};
-    Binding quiet(engine, nullptr, &document, bindingSendHeadsOf('1'), &undo, Binding::defaultPasteLimit, same, [](auto) {});
+    Binding quiet(engine, nullptr, &document, bindingSendHeadsOf('1'), &undo, Binding::defaultPasteLimit, same,
+                  [](auto) {});
     EXPECT_FALSE(quiet.hasUnsent());
     EXPECT_TRUE(engine->calls.empty());
 
     QList<ScreenplayElement> typed = lines;
     typed[0].setText(u"One, carried"_s);
     const Binding::Carried unsent{lines, typed, bindingSendHeadsOf('1'), {}};
-    Binding carrying(engine, nullptr, &document, bindingSendHeadsOf('1'), &undo, Binding::defaultPasteLimit, unsent, [](auto) {});
+    Binding carrying(engine, nullptr, &document, bindingSendHeadsOf('1'), &undo, Binding::defaultPasteLimit, unsent,
+                     [](auto) {});
     ASSERT_EQ(engine->calls.size(), 1u);
     EXPECT_EQ(std::get<NativeSharedEdit::Elements>(engine->calls[0]->edit.value).after[0].text(), u"One, carried"_s);
     engine->answer(landed(1));

@@ -54,7 +54,8 @@ struct BoardWriter {
     std::unique_ptr<NativeBeatBoardController> board;
     mutable QList<NativeBeatCard> shown; // what card() answered from
 
-    BoardWriter(SharedChangeRelay& relay, const QString& user) : userId(user)
+    BoardWriter(SharedChangeRelay& relay, const QString& user)
+        : userId(user)
     {
         NativeSharedEngineOptions options = parts.options(ScriptId);
         options.userId = userId;
@@ -179,7 +180,9 @@ protected:
         SharedModelFixture::SetUp();
         model = script({line(1, u"INT. KITCHEN - NIGHT"_s, u"scene"_s), line(2, u"Rain."_s),
                         line(3, u"EXT. ROOF - DAY"_s, u"scene"_s)});
-        saved = take(take(NativeSharedScriptModel::create(model, u"user-1"_s, u"ann@example.com"_s, actor('a'), fixedTime())).save());
+        saved = take(
+            take(NativeSharedScriptModel::create(model, u"user-1"_s, u"ann@example.com"_s, actor('a'), fixedTime()))
+                .save());
         relay = freshRelay();
     }
 
@@ -293,7 +296,8 @@ TEST_F(BoardConvergence, BothWritersTypingInOneTitleIsKept)
 // note in, and both type in one title at once.
 TEST_F(BoardConvergence, RandomCardWorkEndsWithOneBoard)
 {
-    const int rounds = qEnvironmentVariableIsSet("QW_BOARD_ROUNDS") ? qEnvironmentVariableIntValue("QW_BOARD_ROUNDS") : 2;
+    const int rounds =
+        qEnvironmentVariableIsSet("QW_BOARD_ROUNDS") ? qEnvironmentVariableIntValue("QW_BOARD_ROUNDS") : 2;
     for (quint32 seed = 1; seed <= quint32(rounds) && !HasFailure(); ++seed) {
         SCOPED_TRACE(seed);
         random.seed(seed);
@@ -415,12 +419,15 @@ TEST_F(BoardConvergence, ScenesSyncedOnASharedBoardAreOnItOnce)
     EXPECT_EQ(a.cards().at(0).sceneID, 1);
     EXPECT_EQ(a.cards().at(1).sceneID, 3);
     EXPECT_EQ(a.cards().at(0).id, a.boardWindow.renamedCards.value(u"string:scene-1"_s));
-    EXPECT_EQ(described(a.cards()).join(u'\n').toStdString(), described(NativeBeatCards::cards([&] {
-        JSONArray engine;
-        for (const JSONObject& card : a.engineCards())
-            engine.append(card);
-        return engine;
-    }())).join(u'\n').toStdString());
+    EXPECT_EQ(described(a.cards()).join(u'\n').toStdString(),
+              described(NativeBeatCards::cards([&] {
+                  JSONArray engine;
+                  for (const JSONObject& card : a.engineCards())
+                      engine.append(card);
+                  return engine;
+              }()))
+                  .join(u'\n')
+                  .toStdString());
     a.document.undoStack()->undo();
     a.settle();
     EXPECT_TRUE(a.cards().isEmpty());

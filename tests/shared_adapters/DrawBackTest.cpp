@@ -39,7 +39,8 @@ TEST(DrawBack, TextsKeepTheTypingThatFollowedTheRefusedEdit)
 
 TEST(DrawBack, LinesAreMergedByIdInTheWritersOrder)
 {
-    const QList<ScreenplayElement> shown{line(1, u"INT. HALL"_s, u"scene"_s), line(2, u"Rain."_s), line(3, u"Mara waits."_s)};
+    const QList<ScreenplayElement> shown{line(1, u"INT. HALL"_s, u"scene"_s), line(2, u"Rain."_s),
+                                         line(3, u"Mara waits."_s)};
     const QString paste(40, u'x');
     struct Case {
         const char* name;
@@ -77,7 +78,8 @@ TEST(DrawBack, LinesAreMergedByIdInTheWritersOrder)
     EXPECT_EQ(kinds[2].typeName(), u"dialogue"_s);
     EXPECT_EQ(kinds[0].typeName(), u"scene"_s);
     // Nothing since the send: the engine's lines as they are.
-    EXPECT_TRUE(NativeSharedEditorBinding::sameLines(NativeSharedDrawBack::lines(cases[0].sent, shown, cases[0].sent), shown));
+    EXPECT_TRUE(
+        NativeSharedEditorBinding::sameLines(NativeSharedDrawBack::lines(cases[0].sent, shown, cases[0].sent), shown));
 }
 
 TEST(DrawBack, FieldsKeepEditsOfOtherFieldsAndTypingInTheRefusedOne)

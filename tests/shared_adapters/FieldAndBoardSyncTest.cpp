@@ -129,7 +129,8 @@ TEST_F(FieldSync, AFailedSendLeavesTheChangesUnsentAndStoppingEndsIt)
 
 JSONValue card(const QString& id, const QString& title, double order = 0)
 {
-    return JSONValue(JSONObject{{u"id"_s, JSONValue(id)}, {u"title"_s, JSONValue(title)}, {u"order"_s, JSONValue(order)}});
+    return JSONValue(
+        JSONObject{{u"id"_s, JSONValue(id)}, {u"title"_s, JSONValue(title)}, {u"order"_s, JSONValue(order)}});
 }
 
 class BoardSync : public SharedModelFixture {

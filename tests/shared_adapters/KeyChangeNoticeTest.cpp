@@ -50,7 +50,9 @@ Q_SIGNALS:
 // A shared session as the notice sees it, over a real key directory on a real store in a temporary folder.
 class DirectorySession final : public NativeKeyNoticeSession {
 public:
-    explicit DirectorySession(std::shared_ptr<NativeKeyDirectory> directory) : m_directory(std::move(directory)) {}
+    explicit DirectorySession(std::shared_ptr<NativeKeyDirectory> directory)
+        : m_directory(std::move(directory))
+    {}
 
     QList<NativeSharedMember> shownMembers;
     QList<NativeKeyChange> changes;
@@ -93,10 +95,11 @@ protected:
             ASSERT_TRUE(waitForTask(directory->see(who, second, NativeKeySource::list, QStringLiteral("doc-1"))));
             newKeys.insert(who, second);
         }
-        session.shownMembers = {keyChangeJoined(QStringLiteral("me"), QStringLiteral("Me"), freshKey()),
-                                keyChangeJoined(QStringLiteral("ben"), QStringLiteral("  Ben Ode "), newKeys[QStringLiteral("ben")]),
-                                keyChangeJoined(QStringLiteral("cleo"), QStringLiteral("cleo.example"), newKeys[QStringLiteral("cleo")]),
-                                {NativePendingInvite{QStringLiteral("dan@example.com"), NativeInviteRole::editor, {}}}};
+        session.shownMembers = {
+            keyChangeJoined(QStringLiteral("me"), QStringLiteral("Me"), freshKey()),
+            keyChangeJoined(QStringLiteral("ben"), QStringLiteral("  Ben Ode "), newKeys[QStringLiteral("ben")]),
+            keyChangeJoined(QStringLiteral("cleo"), QStringLiteral("cleo.example"), newKeys[QStringLiteral("cleo")]),
+            {NativePendingInvite{QStringLiteral("dan@example.com"), NativeInviteRole::editor, {}}}};
         auto* layout = new QVBoxLayout(&window);
         layout->setContentsMargins(0, 0, 0, 0);
         layout->setSpacing(0);
@@ -164,8 +167,9 @@ TEST_F(KeyChangeNotice, TwoRowsOneDismissedAtATimeAndGoneOnceTheDirectorySaysSo)
     QTest::qWait(0);
 
     ASSERT_TRUE(notice->isVisible());
-    EXPECT_EQ(rowTexts(), (QStringList{QStringLiteral("Ben Ode's encryption was reset."),
-                                       QStringLiteral("cleo's encryption was reset.")}));
+    EXPECT_EQ(rowTexts(),
+              (QStringList{QStringLiteral("Ben Ode's encryption was reset."),
+                           QStringLiteral("cleo's encryption was reset.")}));
     QList<QToolButton*> buttons = dismissButtons();
     ASSERT_EQ(buttons.size(), 2);
     EXPECT_EQ(buttons[0]->toolTip(), QStringLiteral("Dismiss"));
@@ -254,13 +258,16 @@ TEST(KeyChangeNoticeRows, OnlyUndismissedChangesOfJoinedMembersInTheChangesOrder
     };
 
     const QList<NativeKeyNoticeItem> rows = NativeSharedKeyChangeNotice::rows(
-        members, {change(QStringLiteral("cleo"), QStringLiteral("c2")), change(QStringLiteral("ben"), QStringLiteral("b2")),
-                  change(QStringLiteral("ben"), QStringLiteral("b3")), change(QStringLiteral("cleo"), QStringLiteral("c3"), true),
-                  change(QStringLiteral("dan"), QStringLiteral("d2")), change(QStringLiteral("gone"), QStringLiteral("g2"))});
+        members,
+        {change(QStringLiteral("cleo"), QStringLiteral("c2")), change(QStringLiteral("ben"), QStringLiteral("b2")),
+         change(QStringLiteral("ben"), QStringLiteral("b3")),
+         change(QStringLiteral("cleo"), QStringLiteral("c3"), true),
+         change(QStringLiteral("dan"), QStringLiteral("d2")), change(QStringLiteral("gone"), QStringLiteral("g2"))});
 
-    EXPECT_EQ(rows, (QList<NativeKeyNoticeItem>{{QStringLiteral("cleo"), QStringLiteral("c2"), QStringLiteral("Cleo")},
-                                                {QStringLiteral("ben"), QStringLiteral("b2"), QStringLiteral("Ben")},
-                                                {QStringLiteral("ben"), QStringLiteral("b3"), QStringLiteral("Ben")}}));
+    EXPECT_EQ(rows,
+              (QList<NativeKeyNoticeItem>{{QStringLiteral("cleo"), QStringLiteral("c2"), QStringLiteral("Cleo")},
+                                          {QStringLiteral("ben"), QStringLiteral("b2"), QStringLiteral("Ben")},
+                                          {QStringLiteral("ben"), QStringLiteral("b3"), QStringLiteral("Ben")}}));
     EXPECT_NE(rows[1].identity(), rows[2].identity());
 }
 

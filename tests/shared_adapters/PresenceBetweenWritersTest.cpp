@@ -19,7 +19,9 @@ namespace {
 class Writer final : public NativePresenceSession {
 public:
     Writer(QString userId, QString conn, std::shared_ptr<ManualClock> clock, QList<NativeSharedMember> members)
-        : m_userId(std::move(userId)), m_conn(std::move(conn)), m_members(std::move(members))
+        : m_userId(std::move(userId))
+        , m_conn(std::move(conn))
+        , m_members(std::move(members))
     {
         NativePresenceChannel::Relay relay{[] { return NativeRelayState::live(); },
                                            [this](const NativeRelayFrame& frame) {

@@ -14,11 +14,13 @@ namespace {
 
 QList<ScreenplayElement> driverScript()
 {
-    return {ScreenplayElement(1, u"scene"_s, u"INT. HOUSE - NIGHT"_s), ScreenplayElement(2, u"action"_s, u"She runs."_s)};
+    return {ScreenplayElement(1, u"scene"_s, u"INT. HOUSE - NIGHT"_s),
+            ScreenplayElement(2, u"action"_s, u"She runs."_s)};
 }
 
 struct Driven : Editor {
-    Driven() : Editor(driverScript())
+    Driven()
+        : Editor(driverScript())
     {
         driver = std::make_unique<NativeSharedPresenceDriver>(&view(), document.get(), session, clock);
     }

@@ -20,7 +20,8 @@ namespace {
 // A shared window whose presence is a real driver over a test session.
 class Window final : public DocumentSharedWindow, public NativeSharedEditorWindow {
 public:
-    explicit Window(ScreenplayDocument& document) : m_document(document)
+    explicit Window(ScreenplayDocument& document)
+        : m_document(document)
     {
         reading.update(NativeSharedAccess::Edit, true, false);
     }

@@ -40,9 +40,9 @@ NativePresence caretAt(qint64 element, qint64 offset, bool typing = false)
 
 QList<ScreenplayElement> entriesScript()
 {
-    return {ScreenplayElement(10, QStringLiteral("scene"), QStringLiteral("INT. HOUSE")), // 0 ... 10
-            ScreenplayElement(11, QStringLiteral("action"), QString()),                  // 11
-            ScreenplayElement(12, QStringLiteral("action"), QStringLiteral("She runs."))};  // 12 ... 21
+    return {ScreenplayElement(10, QStringLiteral("scene"), QStringLiteral("INT. HOUSE")),  // 0 ... 10
+            ScreenplayElement(11, QStringLiteral("action"), QString()),                    // 11
+            ScreenplayElement(12, QStringLiteral("action"), QStringLiteral("She runs."))}; // 12 ... 21
 }
 
 TEST(PresenceEntries, PointOfALocation)
@@ -50,7 +50,7 @@ TEST(PresenceEntries, PointOfALocation)
     const struct {
         qint64 location;
         std::optional<NativePresencePoint> point;
-    } cases[] = {{-4, NativePresencePoint{10, 0}}, {0, NativePresencePoint{10, 0}}, {10, NativePresencePoint{10, 10}},
+    } cases[] = {{-4, NativePresencePoint{10, 0}}, {0, NativePresencePoint{10, 0}},  {10, NativePresencePoint{10, 10}},
                  {11, NativePresencePoint{11, 0}}, {12, NativePresencePoint{12, 0}}, {21, NativePresencePoint{12, 9}},
                  {500, NativePresencePoint{12, 9}}};
     for (const auto& c : cases)
@@ -72,11 +72,15 @@ TEST(PresenceEntries, OwnPresenceHasTheCaretAtTheSelectionsEnd)
 
 TEST(PresenceEntries, OneEntryPerPresentJoinedMemberInMemberOrder)
 {
-    const QList<NativeSharedMember> members{presenceEntriesJoined("me"), presenceEntriesJoined("zoe"), invited("x@example.com"), presenceEntriesJoined("amy"),
-                                            presenceEntriesJoined("amy", "Second Row"), presenceEntriesJoined("gone")};
-    const QList<NativeRosterPeer> peers{
-        peer("c1", "amy", 1000, caretAt(12, 2)), peer("c2", "me", 0, caretAt(10, 0)), peer("c3", "stranger", 0),
-        peer("c4", "zoe", 0), peer("c5", "gone", 30'001, caretAt(10, 1))};
+    const QList<NativeSharedMember> members{presenceEntriesJoined("me"),
+                                            presenceEntriesJoined("zoe"),
+                                            invited("x@example.com"),
+                                            presenceEntriesJoined("amy"),
+                                            presenceEntriesJoined("amy", "Second Row"),
+                                            presenceEntriesJoined("gone")};
+    const QList<NativeRosterPeer> peers{peer("c1", "amy", 1000, caretAt(12, 2)), peer("c2", "me", 0, caretAt(10, 0)),
+                                        peer("c3", "stranger", 0), peer("c4", "zoe", 0),
+                                        peer("c5", "gone", 30'001, caretAt(10, 1))};
 
     const auto entries = NativePresenceEntries::entries(peers, members, "me", false, Now);
 
@@ -95,8 +99,8 @@ TEST(PresenceEntries, OneEntryPerPresentJoinedMemberInMemberOrder)
 
 TEST(PresenceEntries, TwoConnectionsOfOneWriterGiveTheNewestPresenceAndTheNewestTime)
 {
-    const QList<NativeRosterPeer> peers{peer("c1", "amy", 5000, caretAt(10, 1)), peer("c2", "amy", 2000, caretAt(12, 4, true)),
-                                        peer("c3", "amy", 0)};
+    const QList<NativeRosterPeer> peers{peer("c1", "amy", 5000, caretAt(10, 1)),
+                                        peer("c2", "amy", 2000, caretAt(12, 4, true)), peer("c3", "amy", 0)};
 
     const auto entries = NativePresenceEntries::entries(peers, {presenceEntriesJoined("amy")}, "me", true, Now);
 
@@ -114,7 +118,8 @@ TEST(PresenceEntries, FreshnessEndsAfterExactly30Seconds)
     EXPECT_EQ(NativePresenceEntries::entries({peer("c1", "amy", 30'000)}, members, "me", false, Now).size(), 1);
     EXPECT_EQ(NativePresenceEntries::entries({peer("c1", "amy", 30'001)}, members, "me", false, Now).size(), 0);
     EXPECT_EQ(NativePresenceEntries::entries({peer("c1", "amy", -5000)}, members, "me", false, Now).size(), 1);
-    EXPECT_EQ(NativePresenceEntries::entries({peer("c1", "amy", 90'000)}, members, "me", false, std::nullopt).size(), 1);
+    EXPECT_EQ(NativePresenceEntries::entries({peer("c1", "amy", 90'000)}, members, "me", false, std::nullopt).size(),
+              1);
 }
 
 TEST(PresenceEntries, NamesAndInitials)
@@ -148,8 +153,10 @@ TEST(PresenceEntries, NamesAndInitials)
 
 TEST(CollaboratorColors, ByPositionAmongJoinedMembers)
 {
-    const QList<NativeSharedMember> members{presenceEntriesJoined("A"), invited("x@example.com"), presenceEntriesJoined("B"), presenceEntriesJoined("A"), presenceEntriesJoined("C"),
-                                            presenceEntriesJoined("D"), presenceEntriesJoined("E"), presenceEntriesJoined("F"), presenceEntriesJoined("G"), presenceEntriesJoined("H")};
+    const QList<NativeSharedMember> members{
+        presenceEntriesJoined("A"), invited("x@example.com"),   presenceEntriesJoined("B"), presenceEntriesJoined("A"),
+        presenceEntriesJoined("C"), presenceEntriesJoined("D"), presenceEntriesJoined("E"), presenceEntriesJoined("F"),
+        presenceEntriesJoined("G"), presenceEntriesJoined("H")};
 
     const auto light = NativeCollaboratorColors::colors(members, false);
     const auto dark = NativeCollaboratorColors::colors(members, true);

@@ -22,15 +22,15 @@ const QString LongLine = u"She runs down the long corridor past every door, coun
 
 QList<ScreenplayElement> overlayScript()
 {
-    return {ScreenplayElement(1, u"scene"_s, u"INT. HOUSE - NIGHT"_s),
-            ScreenplayElement(2, u"action"_s, LongLine),
+    return {ScreenplayElement(1, u"scene"_s, u"INT. HOUSE - NIGHT"_s), ScreenplayElement(2, u"action"_s, LongLine),
             ScreenplayElement(2, u"action"_s, u"A second line that reuses an id."_s),
             ScreenplayElement(3, u"character"_s, u"MAYA"_s),
             ScreenplayElement(4, u"dialogue"_s, u"Who's there? \U0001F600 Hello?"_s)};
 }
 
 struct Overlaid : Editor {
-    Overlaid(const QList<ScreenplayElement>& elements = overlayScript()) : Editor(elements)
+    Overlaid(const QList<ScreenplayElement>& elements = overlayScript())
+        : Editor(elements)
     {
         overlay = new NativePresenceOverlay(view().viewport());
         overlay->setTextView(&view());
@@ -57,8 +57,8 @@ TEST(PresenceOverlay, PointsBecomeTextPositions)
     } cases[] = {
         {{1, 4}, 4},
         {{2, 500}, second + LongLine.size()}, // past its end: the element's end
-        {{2, -3}, second},                     // the first element of a repeated id
-        {{4, 14}, dialogue + 13},              // inside a surrogate pair: before it
+        {{2, -3}, second},                    // the first element of a repeated id
+        {{4, 14}, dialogue + 13},             // inside a surrogate pair: before it
         {{4, 15}, dialogue + 15},
         {{99, 0}, std::nullopt},
     };
@@ -204,11 +204,14 @@ TEST(PresenceOverlay, GoneCollaboratorsAreRemovedAndClicksPassThrough)
 int pixelsNear(const QImage& image, const QRectF& points, qreal scale, const QColor& color)
 {
     int count = 0;
-    const QRect area = QRectF(points.topLeft() * scale, points.size() * scale).toAlignedRect().intersected(image.rect());
+    const QRect area =
+        QRectF(points.topLeft() * scale, points.size() * scale).toAlignedRect().intersected(image.rect());
     for (int y = area.top(); y <= area.bottom(); ++y) {
         for (int x = area.left(); x <= area.right(); ++x) {
             const QColor c = image.pixelColor(x, y);
-            if (std::abs(c.red() - color.red()) + std::abs(c.green() - color.green()) + std::abs(c.blue() - color.blue()) < 40)
+            if (std::abs(c.red() - color.red()) + std::abs(c.green() - color.green())
+                    + std::abs(c.blue() - color.blue())
+                < 40)
                 ++count;
         }
     }

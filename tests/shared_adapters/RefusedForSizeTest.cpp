@@ -36,14 +36,17 @@ QString paste()
 
 JSONValue card(const QString& title)
 {
-    return JSONValue(JSONObject{{u"id"_s, JSONValue(CardId)}, {u"title"_s, JSONValue(title)}, {u"order"_s, JSONValue(1.0)}});
+    return JSONValue(
+        JSONObject{{u"id"_s, JSONValue(CardId)}, {u"title"_s, JSONValue(title)}, {u"order"_s, JSONValue(1.0)}});
 }
 
 // The engine's editing interface, with each answer held back while `hold` is set: the test types while
 // the send is under way, however fast the engine answers.
 class HeldEditing final : public NativeSharedEditing {
 public:
-    explicit HeldEditing(std::shared_ptr<NativeSharedEditing> inner) : m_inner(std::move(inner)) {}
+    explicit HeldEditing(std::shared_ptr<NativeSharedEditing> inner)
+        : m_inner(std::move(inner))
+    {}
 
     bool hold = false;
 
@@ -100,8 +103,9 @@ protected:
         engine = NativeSharedDocumentEngine::make(options);
         QuirewellDocumentModel model = script(lines);
         model.beats = {card(u"Arrival"_s)};
-        const QByteArray saved =
-            take(take(NativeSharedScriptModel::create(model, u"user-1"_s, u"ann@example.com"_s, actor('a'), fixedTime())).save());
+        const QByteArray saved = take(
+            take(NativeSharedScriptModel::create(model, u"user-1"_s, u"ann@example.com"_s, actor('a'), fixedTime()))
+                .save());
         Live::hold(*engine, saved);
         editing = std::make_shared<NativeSharedEngineEditing>(engine);
         held = std::make_shared<HeldEditing>(editing);
@@ -143,8 +147,10 @@ TEST_F(RefusedForSize, TypingInTheEditorWhileTheRefusedPasteWasUnderWayIsKept)
 
     ASSERT_TRUE(QTest::qWaitFor([&] { return held->waiting() == 1; }, 120'000));
     held->release();
-    const QStringList expected{u"INT. KITCHEN - NIGHT"_s, u"Rain against the glass. Thunder."_s, u"Mara waits. Still."_s};
-    ASSERT_TRUE(QTest::qWaitFor([&] { return engineTexts() == expected; }, 60'000)) << engineTexts().join(u'|').left(200).toStdString();
+    const QStringList expected{u"INT. KITCHEN - NIGHT"_s, u"Rain against the glass. Thunder."_s,
+                               u"Mara waits. Still."_s};
+    ASSERT_TRUE(QTest::qWaitFor([&] { return engineTexts() == expected; }, 60'000))
+        << engineTexts().join(u'|').left(200).toStdString();
     waitForTask(binding->settled());
     QCoreApplication::processEvents();
 

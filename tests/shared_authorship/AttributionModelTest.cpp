@@ -19,10 +19,8 @@ ScreenplayElement element(qint64 id, const QString& text, const QString& type = 
 }
 
 const QList<ScreenplayElement> script{
-    element(1, u"Before any scene"_qs),
-    element(2, u"INT. HALL - DAY"_qs, u"scene"_qs),
-    element(3, u"Ann waits."_qs),
-    element(4, u"EXT. YARD - NIGHT"_qs, u"scene"_qs),
+    element(1, u"Before any scene"_qs), element(2, u"INT. HALL - DAY"_qs, u"scene"_qs),
+    element(3, u"Ann waits."_qs),       element(4, u"EXT. YARD - NIGHT"_qs, u"scene"_qs),
     element(5, u"Ben runs."_qs),
 };
 
@@ -38,7 +36,8 @@ class AttributionModelTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        presence.publish({joined(u"ann"_qs, u"Ann"_qs), joined(u"me"_qs, u"Mia"_qs), joined(u"ben"_qs, u"  "_qs, u"ben.k@example.com"_qs)});
+        presence.publish({joined(u"ann"_qs, u"Ann"_qs), joined(u"me"_qs, u"Mia"_qs),
+                          joined(u"ben"_qs, u"  "_qs, u"ben.k@example.com"_qs)});
         source = std::make_shared<TestSource>();
         model = std::make_unique<NativeAttributionModel>(presence, source);
     }
@@ -78,12 +77,14 @@ TEST(AttributionNames, FormerMembersShowAsOneGreyEntryAndTheWriterComesFirst)
     EXPECT_TRUE(view(u"me"_qs).you);
     EXPECT_EQ(NativeAttributionNames::view(u"ann"_qs, members, u"me"_qs, true).color, QColor(0xf8, 0x75, 0x80));
 
-    const auto list = NativeAttributionNames::authorList({view(u"ann"_qs), view(u"gone"_qs), view(u"me"_qs),
-                                                           view(u"left"_qs), view(u"ann"_qs)});
+    const auto list = NativeAttributionNames::authorList(
+        {view(u"ann"_qs), view(u"gone"_qs), view(u"me"_qs), view(u"left"_qs), view(u"ann"_qs)});
     EXPECT_EQ(names(list), (QStringList{u"Mia"_qs, u"Ann"_qs, u"2 people no longer on this script"_qs}));
 
-    const auto shares = NativeAttributionNames::shareList({{view(u"ann"_qs), 5}, {view(u"gone"_qs), 4},
-                                                           {view(u"left"_qs), 4}, {view(std::nullopt), 2},
+    const auto shares = NativeAttributionNames::shareList({{view(u"ann"_qs), 5},
+                                                           {view(u"gone"_qs), 4},
+                                                           {view(u"left"_qs), 4},
+                                                           {view(std::nullopt), 2},
                                                            {view(std::nullopt), 3}});
     ASSERT_EQ(shares.size(), 3);
     EXPECT_EQ(shares[0].author.name, u"2 people no longer on this script"_qs);
@@ -131,8 +132,8 @@ TEST_F(AttributionModelTest, TheSelectedLineAndSceneAreNamedAndTheWriterLeadsThe
 
 TEST_F(AttributionModelTest, NotYetIsAskedAgainUntilTheListComes)
 {
-    const QList<NativeSceneChange> found{{std::nullopt, {u"ben"_qs}, {1}}, {4, {u"ann"_qs, std::nullopt}, {9, 5}},
-                                         {77, {u"gone"_qs}, {78}}};
+    const QList<NativeSceneChange> found{
+        {std::nullopt, {u"ben"_qs}, {1}}, {4, {u"ann"_qs, std::nullopt}, {9, 5}}, {77, {u"gone"_qs}, {78}}};
     source->since = {NativeChangesSince{}, NativeChangesSince{}, NativeChangesSince{found}};
     model->setPanelOpen(true);
     QSignalSpy read(model.get(), &NativeAttributionModel::changesReadChanged);

@@ -27,7 +27,8 @@ const QString longLine = u"She runs down the long corridor past every door, coun
 QList<ScreenplayElement> authorColorsScript(int extra = 0)
 {
     QList<ScreenplayElement> lines{ScreenplayElement(1, u"scene"_qs, u"INT. HALL - NIGHT"_qs),
-                                   ScreenplayElement(2, u"action"_qs, longLine), ScreenplayElement(3, u"action"_qs, QString())};
+                                   ScreenplayElement(2, u"action"_qs, longLine),
+                                   ScreenplayElement(3, u"action"_qs, QString())};
     for (int i = 0; i < extra; ++i)
         lines.append(ScreenplayElement(10 + i, u"action"_qs, QStringLiteral("Line %1.").arg(i)));
     return lines;
@@ -100,7 +101,8 @@ TEST(AuthorColorsOverlay, ColouringIsKeptPerTextAndPaintedOnEveryFragment)
     overlay->setElements(authorColorsScript());
     const QColor ann(0xd7, 0x23, 0x32);
     const QColor ben(0x20, 0x6e, 0xc8);
-    overlay->update({{2, longLine, {run(0, 40, ann), run(40, longLine.size(), ben, u"Ben"_qs)}}, {99, u"x"_qs, {run(0, 1, ann)}}});
+    overlay->update(
+        {{2, longLine, {run(0, 40, ann), run(40, longLine.size(), ben, u"Ben"_qs)}}, {99, u"x"_qs, {run(0, 1, ann)}}});
     EXPECT_EQ(overlay->recoloured(), 2);
     EXPECT_EQ(overlay->invalidated().size(), 1); // the unknown line invalidates nothing
     overlay->update({{2, longLine, {run(0, 40, ann), run(40, longLine.size(), ben, u"Ben"_qs)}}});

@@ -138,14 +138,15 @@ TEST_F(ChangesPanelTest, NothingChangedAndSharesWithTheirLegend)
 
 TEST_F(ChangesPanelTest, AChangedSceneGoesToItsFirstChangedLine)
 {
-    source->since = {NativeChangesSince{QList<NativeSceneChange>{
-        {std::nullopt, {u"ben"_qs}, {1}}, {4, {u"ann"_qs, u"ben"_qs, std::nullopt}, {5}}}}};
+    source->since = {NativeChangesSince{
+        QList<NativeSceneChange>{{std::nullopt, {u"ben"_qs}, {1}}, {4, {u"ann"_qs, u"ben"_qs, std::nullopt}, {5}}}}};
     auto panel = shown();
     ASSERT_TRUE(QTest::qWaitFor([&] { return model->changesRead(); }));
     const QStringList rows = panel->changesTexts();
     ASSERT_EQ(rows.size(), 2);
     EXPECT_EQ(rows[0], u"Before the first scene | Changed by Ben."_qs);
-    EXPECT_EQ(rows[1], u"EXT. YARD - NIGHT, UNDER THE LONG ROW OF DRIPPING TREES | Changed by Ann, Ben and Unknown."_qs);
+    EXPECT_EQ(rows[1],
+              u"EXT. YARD - NIGHT, UNDER THE LONG ROW OF DRIPPING TREES | Changed by Ann, Ben and Unknown."_qs);
     EXPECT_TRUE(panel->grab().save(changesPanelArtifact(u"changes-changed-scenes.png"_qs)));
 
     QSignalSpy posted(&ScreenplayWindowCommands::center(), &ScreenplayWindowCommands::posted);

@@ -38,7 +38,8 @@ NativeSharedLineMark restored(qint64 id)
 }
 
 struct Marked : AuthorshipEditor {
-    Marked() : AuthorshipEditor(collisionMarksScript)
+    Marked()
+        : AuthorshipEditor(collisionMarksScript)
     {
         layer = new NativeCollisionMarksLayer(view());
         layer->elements = collisionMarksScript;
@@ -73,7 +74,8 @@ TEST(CollisionMarks, OnlyVersionsOrARestoredLineMakeAMark)
 TEST(CollisionMarks, KeepingAVersionCallsBackWithItsTextAndTheMarksStay)
 {
     Marked editor;
-    editor.mark({versions(2, {u"Ann waits."_qs, u"Ann leaves."_qs, u"Ann sings to the door, loud and long."_qs}), restored(4)});
+    editor.mark(
+        {versions(2, {u"Ann waits."_qs, u"Ann leaves."_qs, u"Ann sings to the door, loud and long."_qs}), restored(4)});
     const auto keeps = editor.layer->buttons(2);
     ASSERT_EQ(keeps.size(), 3);
     QTest::mouseClick(keeps[1], Qt::LeftButton);

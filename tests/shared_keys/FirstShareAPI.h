@@ -48,7 +48,8 @@ public:
         co_return std::unexpected(NativeAnyError(NativeSharedSyncError::invalidRequest()));
     }
 
-    Task<std::optional<QList<NativeSharedMember>>> invite(QString, QStringList, NativeInviteRole, QString) const override
+    Task<std::optional<QList<NativeSharedMember>>> invite(QString, QStringList, NativeInviteRole,
+                                                          QString) const override
     {
         co_return std::unexpected(NativeAnyError(NativeSharedSyncError::invalidRequest()));
     }

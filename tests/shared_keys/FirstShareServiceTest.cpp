@@ -28,8 +28,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-template <typename T>
-T wait(QCoro::Task<T>&& task)
+template<typename T> T wait(QCoro::Task<T>&& task)
 {
     return waitForTask(std::move(task));
 }
@@ -66,18 +65,20 @@ TEST(FirstShareService, ASharedScriptOpensForItsWriterAndThenForASecondMember)
     for (const auto& [account, writer] : {std::pair{&adaAccount, &ada}, std::pair{&benAccount, &ben}}) {
         ASSERT_EQ(service.enrollEncryption(account->token), 201);
         const NativeListedKey key = writer->listed();
-        ASSERT_EQ(service
-                      .sendJson("POST", "/api/encryption/identity-key",
-                                {{u"publicKey"_s, key.publicKey}, {u"keyId"_s, key.keyId}, {u"sealedPrivateKey"_s, u"sealed"_s}},
-                                account->token)
-                      .status,
-                  200);
+        ASSERT_EQ(
+            service
+                .sendJson(
+                    "POST", "/api/encryption/identity-key",
+                    {{u"publicKey"_s, key.publicKey}, {u"keyId"_s, key.keyId}, {u"sealedPrivateKey"_s, u"sealed"_s}},
+                    account->token)
+                .status,
+            200);
     }
     const QString docId = u"quirewell-3f2c7a10-0000-4000-8000-00000000a001"_s;
     for (const QJsonValue base : {QJsonValue(QJsonValue::Null), QJsonValue(1)}) {
-        const QJsonObject save{{u"baseRevision"_s, base},         {u"mutationId"_s, QString::number(base.toInt())},
-                               {u"encVersion"_s, 1},              {u"wrappedDek"_s, u"dek"_s},
-                               {u"contentCt"_s, u"content"_s},    {u"metaCt"_s, u"meta"_s}};
+        const QJsonObject save{{u"baseRevision"_s, base},      {u"mutationId"_s, QString::number(base.toInt())},
+                               {u"encVersion"_s, 1},           {u"wrappedDek"_s, u"dek"_s},
+                               {u"contentCt"_s, u"content"_s}, {u"metaCt"_s, u"meta"_s}};
         ASSERT_EQ(service.sendJson("PUT", "/api/documents/" + docId.toUtf8(), save, adaAccount.token).status, 200);
     }
 
@@ -130,18 +131,18 @@ TEST(FirstShareService, ASharedScriptOpensForItsWriterAndThenForASecondMember)
     ASSERT_TRUE(wait(api->invite(docId, {ben.email}, NativeInviteRole::editor, adaAccount.token)));
     ASSERT_TRUE(wait(api->sharedRow(docId, benAccount.token)));
     QByteArray raw = key->raw();
-    const auto benBox = NativeWrapFulfiller::box(raw, ben.identity->publicKey(), ben.userId, *ada.identity, ada.userId,
-                                                 docId, 1);
+    const auto benBox =
+        NativeWrapFulfiller::box(raw, ben.identity->publicKey(), ben.userId, *ada.identity, ada.userId, docId, 1);
     E2EEBytes::wipe(raw);
     ASSERT_TRUE(benBox);
-    ASSERT_TRUE(wait(api->putWraps(docId, 1, {{ben.userId, ben.listed().keyId, E2EEBytes::base64URL(*benBox)}},
-                                   adaAccount.token)));
+    ASSERT_TRUE(wait(
+        api->putWraps(docId, 1, {{ben.userId, ben.listed().keyId, E2EEBytes::base64URL(*benBox)}}, adaAccount.token)));
 
     const NativeSharedLibraryRow benRow = *wait(api->sharedRow(docId, benAccount.token));
     EXPECT_EQ(benRow.wrappedBy, ada.userId);
-    const auto benKey = E2EEMemberKey::open(*E2EEBytes::data(benRow.wrappedKey.value_or(QString())),
-                                            ben.identity->privateKey(), ada.identity->publicKey(), ada.userId,
-                                            ben.userId, docId, 1);
+    const auto benKey =
+        E2EEMemberKey::open(*E2EEBytes::data(benRow.wrappedKey.value_or(QString())), ben.identity->privateKey(),
+                            ada.identity->publicKey(), ada.userId, ben.userId, docId, 1);
     ASSERT_TRUE(benKey);
     const auto benSnapshot = *wait(api->snapshot(docId, benAccount.token));
     ASSERT_TRUE(benSnapshot);
@@ -157,24 +158,26 @@ TEST(FirstShareService, AnUpperCaseIdIsMovedFirstAndTheSharedScriptTakesTheNewId
     const WrapWriter ada = WrapWriter::make(adaAccount.userId, u"ada@example.com"_s);
     ASSERT_EQ(service.enrollEncryption(adaAccount.token), 201);
     const NativeListedKey listed = ada.listed();
-    ASSERT_EQ(service
-                  .sendJson("POST", "/api/encryption/identity-key",
-                            {{u"publicKey"_s, listed.publicKey}, {u"keyId"_s, listed.keyId}, {u"sealedPrivateKey"_s, u"sealed"_s}},
-                            adaAccount.token)
-                  .status,
-              200);
+    ASSERT_EQ(
+        service
+            .sendJson(
+                "POST", "/api/encryption/identity-key",
+                {{u"publicKey"_s, listed.publicKey}, {u"keyId"_s, listed.keyId}, {u"sealedPrivateKey"_s, u"sealed"_s}},
+                adaAccount.token)
+            .status,
+        200);
 
     // The private script as this computer sealed it, at revision 1.
     const QString upper = u"6A1F2C3D-4E5F-4A6B-8C7D-9E0F1A2B3C4D"_s;
     const QString fresh = u"0b7e5c1a-2d3f-4e5a-9b6c-7d8e9f0a1b2c"_s;
     const auto account =
         std::make_shared<const E2EEAccountKey>(*E2EEAccountKey::fromRawRepresentation(E2EERandom::bytes(32)));
-    const auto sealed = NativeDocumentReidentification::seal(R"({"meta":{"title":"Harbour Lights"}})", upper, {u"t"_s, 0},
-                                                             1, *account, ada.userId);
+    const auto sealed = NativeDocumentReidentification::seal(R"({"meta":{"title":"Harbour Lights"}})", upper,
+                                                             {u"t"_s, 0}, 1, *account, ada.userId);
     ASSERT_TRUE(sealed);
-    const QJsonObject save{{u"baseRevision"_s, QJsonValue::Null},  {u"mutationId"_s, u"m1"_s},
+    const QJsonObject save{{u"baseRevision"_s, QJsonValue::Null},         {u"mutationId"_s, u"m1"_s},
                            {u"encVersion"_s, double(sealed->encVersion)}, {u"wrappedDek"_s, sealed->wrappedDek},
-                           {u"contentCt"_s, sealed->contentCt},       {u"metaCt"_s, sealed->metaCt}};
+                           {u"contentCt"_s, sealed->contentCt},           {u"metaCt"_s, sealed->metaCt}};
     ASSERT_EQ(service.sendJson("PUT", "/api/documents/" + upper.toUtf8(), save, adaAccount.token).status, 200);
 
     QNetworkAccessManager network;
@@ -209,8 +212,9 @@ TEST(FirstShareService, AnUpperCaseIdIsMovedFirstAndTheSharedScriptTakesTheNewId
         << "the private script lives under the new id now";
 
     const NativeSharedLibraryRow row = *wait(api->sharedRow(fresh, adaAccount.token));
-    const auto key = E2EEMemberKey::open(*E2EEBytes::data(row.wrappedKey.value_or(QString())), ada.identity->privateKey(),
-                                         ada.identity->publicKey(), ada.userId, ada.userId, fresh, 1);
+    const auto key =
+        E2EEMemberKey::open(*E2EEBytes::data(row.wrappedKey.value_or(QString())), ada.identity->privateKey(),
+                            ada.identity->publicKey(), ada.userId, ada.userId, fresh, 1);
     ASSERT_TRUE(key);
     const auto snapshot = *wait(api->snapshot(fresh, adaAccount.token));
     ASSERT_TRUE(snapshot);

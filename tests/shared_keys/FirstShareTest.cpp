@@ -64,7 +64,9 @@ QuirewellDocumentModel script(const QString& id, const QString& title = u"The Lo
 // One share with every callback recorded.
 class FirstShareRun {
 public:
-    explicit FirstShareRun(QuirewellDocumentModel document) : m_document(std::move(document)) {}
+    explicit FirstShareRun(QuirewellDocumentModel document)
+        : m_document(std::move(document))
+    {}
 
     CloudFirstShare::Request request()
     {
@@ -115,8 +117,8 @@ std::optional<E2EEKey> ownKey(const FirstShareRun& share, const NativeFirstShare
     if (!box)
         return std::nullopt;
     const auto& pair = *share.writer.identity;
-    auto key = E2EEMemberKey::open(*box, pair.privateKey(), pair.publicKey(), share.writer.userId,
-                                   share.writer.userId, upload.documentId, 1);
+    auto key = E2EEMemberKey::open(*box, pair.privateKey(), pair.publicKey(), share.writer.userId, share.writer.userId,
+                                   upload.documentId, 1);
     return key ? std::optional(*key) : std::nullopt;
 }
 
@@ -143,7 +145,7 @@ TEST(FirstShare, SizeLimitsHoldUpToTheirLastByte)
     // With nothing to seal but the empty texts, an empty body this long makes an estimate of exactly
     // 16,777,216 bytes.
     const qsizetype sealedEmpty = NativeFirstShare::base64Length(NativeFirstShare::sealedLength(0, 4096))
-                                  + NativeFirstShare::base64Length(NativeFirstShare::sealedLength(0, 256)) + 214;
+        + NativeFirstShare::base64Length(NativeFirstShare::sealedLength(0, 256)) + 214;
     const qsizetype fullBody = 16'777'216 - sealedEmpty;
     ASSERT_EQ(NativeFirstShare::estimatedBody(fullBody, 0, 0), 16'777'216);
 
@@ -202,19 +204,21 @@ TEST(FirstShare, UploadsTheScriptSealedUnderAKeyOnlyTheWritersBoxHolds)
     EXPECT_EQ(upload.folderId, u"folder-9"_s);
     EXPECT_EQ(share.api->tokens, QList<QString>{u"token-1"_s});
     EXPECT_EQ(upload.wrappedKey.size(), 214);
-    EXPECT_FALSE(upload.snapshotCt.contains(u'=') || upload.snapshotCt.contains(u'+') || upload.snapshotCt.contains(u'/'));
+    EXPECT_FALSE(upload.snapshotCt.contains(u'=') || upload.snapshotCt.contains(u'+')
+                 || upload.snapshotCt.contains(u'/'));
 
     const auto key = ownKey(share, upload);
     ASSERT_TRUE(key);
     EXPECT_TRUE(E2EEBytes::equal(key->raw(), share.key));
 
-    const auto saved = SharedEnvelopes::openSnapshot(*E2EEBytes::data(upload.snapshotCt), *key, share.writer.userId,
-                                                     RandomId, 1);
+    const auto saved =
+        SharedEnvelopes::openSnapshot(*E2EEBytes::data(upload.snapshotCt), *key, share.writer.userId, RandomId, 1);
     ASSERT_TRUE(saved);
     auto doc = AutomergeDocument::load(*AutomergeHost::forThisThread(), *saved);
     ASSERT_TRUE(doc);
     EXPECT_EQ(NativeSharedScriptModel::quirewellModel(*doc, RandomId, true)->meta.title, u"The Long Night"_s);
-    const auto meta = SharedEnvelopes::openMeta(*E2EEBytes::data(upload.metaCt), *key, share.writer.userId, RandomId, 1);
+    const auto meta =
+        SharedEnvelopes::openMeta(*E2EEBytes::data(upload.metaCt), *key, share.writer.userId, RandomId, 1);
     EXPECT_EQ(meta, (SharedMeta{u"The Long Night"_s, 3, 0}));
 }
 
@@ -265,8 +269,11 @@ TEST(FirstShare, TheMoveAndTheFlushEndTheShareByTheirAnswers)
     const Move fromSeven{old, NewId, 7, 8};
     const Move fromNine{old, NewId, 9, 10};
     for (const Case& c : {
-             Case{"saved, only the stamp differs", Flush::saved(9, restamped), std::optional(fromNine),
-                  {Result::Shared{}}, 10},
+             Case{"saved, only the stamp differs",
+                  Flush::saved(9, restamped),
+                  std::optional(fromNine),
+                  {Result::Shared{}},
+                  10},
              Case{"saved, another script", Flush::saved(9, edited), std::optional(fromNine), stale(9), 0},
              Case{"conflict without a revision", Flush::of(Flush::Kind::conflict), std::optional(fromSeven),
                   stale(std::nullopt), 0},
@@ -329,8 +336,8 @@ TEST(FirstShare, RefusesBeforeAnythingMovesOrIsSent)
     }
     FirstShareRun shortKey(script(RandomId));
     const auto& pair = *shortKey.writer.identity;
-    shortKey.identity = std::make_shared<const NativeIdentityKeyPair>(
-        pair.userId(), pair.publicKey().left(31), pair.keyId(), pair.privateKey(), 1);
+    shortKey.identity = std::make_shared<const NativeIdentityKeyPair>(pair.userId(), pair.publicKey().left(31),
+                                                                      pair.keyId(), pair.privateKey(), 1);
     EXPECT_EQ(shortKey.run(), refused(Local::sealCheckFailed));
     EXPECT_TRUE(shortKey.api->uploads.isEmpty());
 }
@@ -395,7 +402,8 @@ TEST(FirstShare, TheEstimatedBodyIsTheBodySentAndHoldsUpToItsLastByte)
     share.folderId = QString(folderLength, u'f');
     ASSERT_TRUE(std::holds_alternative<Result::Shared>(share.run().value));
     ASSERT_EQ(share.api->uploads.size(), 1);
-    const auto sent = JsonWriter::write(JSONValue(share.api->uploads[0].json()), {JsonFormat::Layout::Compact, false, false});
+    const auto sent =
+        JsonWriter::write(JSONValue(share.api->uploads[0].json()), {JsonFormat::Layout::Compact, false, false});
     EXPECT_EQ(sent->size(), 16'777'216);
 
     FirstShareRun longer(model);

@@ -71,14 +71,16 @@ protected:
         };
     }
 
-    QCoro::Task<IdentityRequestsResult> ask(std::shared_ptr<const E2EEAccountKey> key, NativeIdentityRequests::AccountRecheck recheck = {},
-                            std::shared_ptr<std::atomic<int>> tokens = std::make_shared<std::atomic<int>>())
+    QCoro::Task<IdentityRequestsResult>
+    ask(std::shared_ptr<const E2EEAccountKey> key, NativeIdentityRequests::AccountRecheck recheck = {},
+        std::shared_ptr<std::atomic<int>> tokens = std::make_shared<std::atomic<int>>())
     {
         return requests.identity(ada.userId, std::move(key), api, tokenCounting(std::move(tokens)), store,
                                  std::move(recheck));
     }
 
-    IdentityRequestsResult askNow(std::shared_ptr<const E2EEAccountKey> key, NativeIdentityRequests::AccountRecheck recheck = {})
+    IdentityRequestsResult askNow(std::shared_ptr<const E2EEAccountKey> key,
+                                  NativeIdentityRequests::AccountRecheck recheck = {})
     {
         return waitFor(ask(std::move(key), std::move(recheck)));
     }
@@ -106,8 +108,8 @@ protected:
 
     static bool opensWith(const Pair& pair, const E2EEAccountKey& key, const NativeSharedIdentityRecord& copy)
     {
-        const auto opened = E2EEIdentityKey::open(*E2EEBytes::data(copy.sealedPrivateKey), key, pair.userId(),
-                                                  pair.publicKey());
+        const auto opened =
+            E2EEIdentityKey::open(*E2EEBytes::data(copy.sealedPrivateKey), key, pair.userId(), pair.publicKey());
         return opened && opened->publicKey() == pair.privateKey().publicKey();
     }
 
@@ -169,7 +171,8 @@ TEST_F(IdentityRequests, ACallerOnAnotherThreadSharesTheFlight)
     auto outcome = std::make_shared<Outcome>();
     auto asking = [](NativeIdentityRequests* requests, QString userId, std::shared_ptr<const E2EEAccountKey> key,
                      std::shared_ptr<const NativeCollaborationAPI> api, NativeIdentityRequests::TokenProvider token,
-                     std::shared_ptr<NativeSharedLocalStore> store, std::shared_ptr<Outcome> outcome) -> QCoro::Task<void> {
+                     std::shared_ptr<NativeSharedLocalStore> store,
+                     std::shared_ptr<Outcome> outcome) -> QCoro::Task<void> {
         auto task = requests->identity(userId, key, api, token, store);
         IdentityRequestsResult result = co_await task;
         outcome->result = std::move(result);
@@ -272,7 +275,10 @@ TEST_F(IdentityRequests, AFailedFetchUsesTheLocalCopyOnlyWhenTheServiceCannotBeR
 
 TEST_F(IdentityRequests, ThreePublishesThatDoNotSettleLeaveTheKeyUnreadable)
 {
-    service.addFault({.method = "POST", .path = IdentityPath, .count = 3, .status = 409,
+    service.addFault({.method = "POST",
+                      .path = IdentityPath,
+                      .count = 3,
+                      .status = 409,
                       .body = R"({"error":"An identity key is already on file.","code":"identity_key_exists"})"});
 
     const IdentityRequestsResult result = askNow(account);
@@ -298,7 +304,10 @@ TEST_F(IdentityRequests, APublishThatDoesNotSettleFetchesAgainAndTakesTheServedK
 
     service.clearLog();
     const std::shared_ptr<const E2EEAccountKey> renewed = freshAccountKey();
-    service.addFault({.method = "PUT", .path = IdentityPath, .count = 3, .status = 409,
+    service.addFault({.method = "PUT",
+                      .path = IdentityPath,
+                      .count = 3,
+                      .status = 409,
                       .body = R"({"error":"No identity key is on file.","code":"identity_key_missing"})"});
     EXPECT_EQ(sessionError(askNow(renewed)), NativeIdentitySessionError::unreadable);
     EXPECT_EQ(requestsTo("PUT"), 3);
@@ -341,7 +350,8 @@ TEST(IdentityRequestsBeforeEncryption, AFirstPublishRefusedForMissingEncryptionI
     NativeIdentityRequests requests;
 
     auto asking = requests.identity(
-        ben.userId, freshAccountKey(), std::make_shared<const NativeCloudAPIClient>(service.baseUrl(), nullptr, nullptr),
+        ben.userId, freshAccountKey(),
+        std::make_shared<const NativeCloudAPIClient>(service.baseUrl(), nullptr, nullptr),
         [token = ben.token]() -> QCoro::Task<std::expected<QString, NativeAnyError>> { co_return token; },
         std::make_shared<NativeSharedFileStore>(folder.path()));
     const IdentityRequestsResult result = waitFor(std::move(asking));
@@ -398,7 +408,8 @@ TEST_F(IdentityRequests, FailuresOfTheTokenAndCancellationsArriveUnchanged)
     ASSERT_FALSE(result);
     EXPECT_TRUE(result.error().as<TokenTrouble>());
     EXPECT_TRUE(NativeIdentitySession::mapped(NativeCancellationError{}, false).isCancellation());
-    EXPECT_TRUE(NativeIdentitySession::mapped(NativeURLError{QNetworkReply::OperationCanceledError}, true).isCancellation());
+    EXPECT_TRUE(
+        NativeIdentitySession::mapped(NativeURLError{QNetworkReply::OperationCanceledError}, true).isCancellation());
 }
 
 // The service's errors as a fetch and a publish report them.
@@ -417,13 +428,16 @@ TEST(IdentitySessionErrors, ServiceErrorsMapByWhetherTheCallWrote)
         {NativeSharedSyncError::signedOut(), E::unavailable, E::unavailable},
         {NativeSharedSyncError::server(500), E::unavailable, E::unavailable},
         {NativeSharedSyncError::rateLimited(5), E::unavailable, E::unavailable},
-        {NativeSharedSyncError::refused(NativeCollaborationCode::identityKeyMismatch, {}), E::unavailable, E::unavailable},
+        {NativeSharedSyncError::refused(NativeCollaborationCode::identityKeyMismatch, {}), E::unavailable,
+         E::unavailable},
         {NativeSharedSyncError::invalidResponse(), E::unavailable, E::unavailable},
     };
 
     for (const Case& c : cases) {
-        EXPECT_EQ(*NativeIdentitySession::mapped(c.error, false).as<E>(), c.reading) << c.error.debugName().toStdString();
-        EXPECT_EQ(*NativeIdentitySession::mapped(c.error, true).as<E>(), c.writing) << c.error.debugName().toStdString();
+        EXPECT_EQ(*NativeIdentitySession::mapped(c.error, false).as<E>(), c.reading)
+            << c.error.debugName().toStdString();
+        EXPECT_EQ(*NativeIdentitySession::mapped(c.error, true).as<E>(), c.writing)
+            << c.error.debugName().toStdString();
     }
 }
 
@@ -449,7 +463,8 @@ TEST(IdentityRecheck, TheControllersRefreshRunsOnItsThreadAndTheKeyComesBackOnTh
         std::atomic<bool> done = false;
     };
     auto outcome = std::make_shared<Outcome>();
-    auto asking = [](NativeIdentityRequests::AccountRecheck recheck, std::shared_ptr<Outcome> outcome) -> QCoro::Task<void> {
+    auto asking = [](NativeIdentityRequests::AccountRecheck recheck,
+                     std::shared_ptr<Outcome> outcome) -> QCoro::Task<void> {
         auto task = recheck();
         outcome->key = co_await task;
         outcome->resumedOn = QThread::currentThread();

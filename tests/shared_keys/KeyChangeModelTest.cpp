@@ -46,16 +46,19 @@ TEST(KeyChangeModel, JoinedMembersAndTheVerifyTargetComeFromTheFirstJoinedEntryO
         std::optional<NativeVerifyTarget> target;
     };
     const std::vector<Case> cases{
-        {QStringLiteral("ben"), NativeVerifyTarget{QStringLiteral("ben"), QStringLiteral("Ben Ode"), key(QStringLiteral("k-ben"))}},
+        {QStringLiteral("ben"),
+         NativeVerifyTarget{QStringLiteral("ben"), QStringLiteral("Ben Ode"), key(QStringLiteral("k-ben"))}},
         {QStringLiteral("cleo"), std::nullopt},
         {QStringLiteral("ivy@example.com"), std::nullopt},
         {QStringLiteral("nobody"), std::nullopt},
         {QStringLiteral("jose\u0301"), std::nullopt},
-        {QStringLiteral("jos\u00e9"), NativeVerifyTarget{QStringLiteral("jos\u00e9"), QStringLiteral("jose"), key(QStringLiteral("k-jose"))}},
+        {QStringLiteral("jos\u00e9"),
+         NativeVerifyTarget{QStringLiteral("jos\u00e9"), QStringLiteral("jose"), key(QStringLiteral("k-jose"))}},
     };
 
     EXPECT_EQ(NativeKeyChangeModel::joinedMembers(members),
-              (QSet<QString>{QStringLiteral("me"), QStringLiteral("ben"), QStringLiteral("cleo"), QStringLiteral("jos\u00e9")}));
+              (QSet<QString>{QStringLiteral("me"), QStringLiteral("ben"), QStringLiteral("cleo"),
+                             QStringLiteral("jos\u00e9")}));
     EXPECT_TRUE(NativeKeyChangeModel::joinedMembers({invited(QStringLiteral("ivy@example.com"))}).isEmpty());
     for (const Case& c : cases)
         EXPECT_EQ(NativeKeyChangeModel::verifyTarget(members, c.userId), c.target) << c.userId.toStdString();
@@ -73,20 +76,29 @@ TEST(SharedNames, QuestionNamesDropLinksAndStayWithinSixtyScalars)
         QString person;
     };
     const std::vector<Case> cases{
-        {QStringLiteral("  Ada Lovelace \u3000"), QStringLiteral("ada@example.com"), QStringLiteral("Ada Lovelace"), QStringLiteral("Ada Lovelace")},
-        {QStringLiteral(" \u00a0\ufeff "), QStringLiteral("ada@example.com"), QStringLiteral("ada"), QStringLiteral("ada")},
+        {QStringLiteral("  Ada Lovelace \u3000"), QStringLiteral("ada@example.com"), QStringLiteral("Ada Lovelace"),
+         QStringLiteral("Ada Lovelace")},
+        {QStringLiteral(" \u00a0\ufeff "), QStringLiteral("ada@example.com"), QStringLiteral("ada"),
+         QStringLiteral("ada")},
         {QStringLiteral(""), QStringLiteral("@example.com"), QStringLiteral(""), QStringLiteral("")},
         {QStringLiteral(""), QStringLiteral("no-at-sign"), QStringLiteral("no-at-sign"), QStringLiteral("no-at-sign")},
-        {QStringLiteral("Visit https://x"), QStringLiteral("ben@example.com"), QStringLiteral("ben"), QStringLiteral("Visit https://x")},
-        {QStringLiteral("WWW.Ben"), QStringLiteral("ben@example.com"), QStringLiteral("ben"), QStringLiteral("WWW.Ben")},
-        {QStringLiteral("ben.EXAMPLE"), QStringLiteral("ben@example.com"), QStringLiteral("ben"), QStringLiteral("ben.EXAMPLE")},
-        {QStringLiteral("J. Smith"), QStringLiteral("j@example.com"), QStringLiteral("J. Smith"), QStringLiteral("J. Smith")},
-        {QStringLiteral("Smith.J"), QStringLiteral("j@example.com"), QStringLiteral("Smith.J"), QStringLiteral("Smith.J")},
+        {QStringLiteral("Visit https://x"), QStringLiteral("ben@example.com"), QStringLiteral("ben"),
+         QStringLiteral("Visit https://x")},
+        {QStringLiteral("WWW.Ben"), QStringLiteral("ben@example.com"), QStringLiteral("ben"),
+         QStringLiteral("WWW.Ben")},
+        {QStringLiteral("ben.EXAMPLE"), QStringLiteral("ben@example.com"), QStringLiteral("ben"),
+         QStringLiteral("ben.EXAMPLE")},
+        {QStringLiteral("J. Smith"), QStringLiteral("j@example.com"), QStringLiteral("J. Smith"),
+         QStringLiteral("J. Smith")},
+        {QStringLiteral("Smith.J"), QStringLiteral("j@example.com"), QStringLiteral("Smith.J"),
+         QStringLiteral("Smith.J")},
         {QStringLiteral("a.bc_d"), QStringLiteral("j@example.com"), QStringLiteral("a.bc_d"), QStringLiteral("a.bc_d")},
         {sixty, QStringLiteral("x@example.com"), sixty, sixty},
-        {sixty + QStringLiteral("b"), QStringLiteral("x@example.com"), sixty.left(59) + QChar(0x2026), sixty + QStringLiteral("b")},
+        {sixty + QStringLiteral("b"), QStringLiteral("x@example.com"), sixty.left(59) + QChar(0x2026),
+         sixty + QStringLiteral("b")},
         {QString(QStringLiteral("a")).repeated(55) + QStringLiteral("    bcdef"), QStringLiteral("x@example.com"),
-         QString(QStringLiteral("a")).repeated(55) + QChar(0x2026), QString(QStringLiteral("a")).repeated(55) + QStringLiteral("    bcdef")},
+         QString(QStringLiteral("a")).repeated(55) + QChar(0x2026),
+         QString(QStringLiteral("a")).repeated(55) + QStringLiteral("    bcdef")},
         {astral, QStringLiteral("x@example.com"), astral.left(118) + QChar(0x2026), astral},
     };
 

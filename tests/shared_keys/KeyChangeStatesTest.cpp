@@ -71,8 +71,8 @@ protected:
     {
         const NativeListedKey key = freshKey(version);
         keys[who] = key;
-        ASSERT_TRUE(waitForTask(directory->see(QString::fromLatin1(who), key, NativeKeySource::list,
-                                                  QStringLiteral("doc-1"))));
+        ASSERT_TRUE(
+            waitForTask(directory->see(QString::fromLatin1(who), key, NativeKeySource::list, QStringLiteral("doc-1"))));
     }
 
     NativeMemberKeyStates states(const QList<NativeSharedMember>& list)
@@ -91,8 +91,9 @@ TEST_F(KeyChangeStates, ResetAndVerifiedCountOnlyJoinedOthers)
 {
     const NativeMemberKeyStates found = states(members);
 
-    EXPECT_EQ(found.reset, (QSet<QString>{QStringLiteral("ben"), QStringLiteral("dan"), QStringLiteral("gus"),
-                                          QStringLiteral("hal")}));
+    EXPECT_EQ(
+        found.reset,
+        (QSet<QString>{QStringLiteral("ben"), QStringLiteral("dan"), QStringLiteral("gus"), QStringLiteral("hal")}));
     EXPECT_EQ(found.verified, QSet<QString>{QStringLiteral("cleo")});
     EXPECT_EQ(states({}), NativeMemberKeyStates::none());
 }

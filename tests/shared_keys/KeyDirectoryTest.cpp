@@ -31,8 +31,7 @@ QByteArray bytesOf(const NativeListedKey& key)
     return *E2EEBytes::data(key.publicKey);
 }
 
-template <typename T>
-bool isUnavailable(const std::expected<T, NativeAnyError>& result)
+template<typename T> bool isUnavailable(const std::expected<T, NativeAnyError>& result)
 {
     return !result && result.error().template as<NativeSharedStoreError>()
         && *result.error().template as<NativeSharedStoreError>() == NativeSharedStoreError::unavailable();
@@ -47,15 +46,8 @@ protected:
     NativeKeyDirectory directory{store, [this] { return QDateTime::fromMSecsSinceEpoch(nowMs, Qt::UTC); }};
     QString path = dir.path() + u"/KnownKeys.json"_qs;
 
-    template <typename T>
-    static auto sync(T task)
-    {
-        return waitForTask(std::move(task));
-    }
-    Records records(const QString& userId)
-    {
-        return *sync(store->list(userId));
-    }
+    template<typename T> static auto sync(T task) { return waitForTask(std::move(task)); }
+    Records records(const QString& userId) { return *sync(store->list(userId)); }
     NativeKnownKey recordOf(const QString& userId, const NativeListedKey& key)
     {
         for (const NativeKnownKey& record : records(userId))
@@ -186,7 +178,7 @@ TEST_F(KeyDirectory, ATieForTheTopRankOrNoDominantKeyNamesNoNewestKey)
                 // c has the higher version but was seen first: neither dominates.
                 record(u"crossed"_qs, c, std::nullopt, 10), record(u"crossed"_qs, d, std::nullopt, 20)});
     for (const auto& [user, key] : {std::pair(u"tied"_qs, a), std::pair(u"tied"_qs, b), std::pair(u"crossed"_qs, c),
-                                     std::pair(u"crossed"_qs, d)}) {
+                                    std::pair(u"crossed"_qs, d)}) {
         SCOPED_TRACE(key.keyId.toStdString());
         EXPECT_EQ(*sync(directory.sealingStanding(user, key)), NativeSealingStanding::older);
         EXPECT_EQ(sealing(user, key.keyId), std::nullopt);
@@ -227,7 +219,8 @@ TEST_F(KeyDirectory, RefusesMalformedInputWithoutTouchingTheStore)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(*sync(directory.lookup(c.userId, c.key)), NativeKeyStanding::invalid);
-        EXPECT_EQ(*sync(directory.see(c.userId, c.key, NativeKeySource::invite, std::nullopt)), NativeKeyStanding::invalid);
+        EXPECT_EQ(*sync(directory.see(c.userId, c.key, NativeKeySource::invite, std::nullopt)),
+                  NativeKeyStanding::invalid);
         EXPECT_EQ(*sync(directory.sealingStanding(c.userId, c.key)), NativeSealingStanding::invalid);
     }
     const QString short15 = E2EEBytes::base64URL(keyIdBytes.left(15));

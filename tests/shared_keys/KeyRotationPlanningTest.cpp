@@ -26,12 +26,13 @@ TEST(KeyRotationPlanning, CandidatesAndNamedMembers)
     const QList<NativePendingWrap> candidates = NativeKeyRotation::pending(listed, ada.userId);
 
     ASSERT_EQ(candidates.size(), 1);
-    EXPECT_EQ(candidates[0], (NativePendingWrap{ben.userId, ben.listed().publicKey, ben.listed().keyId, 1,
-                                                NativePendingWrapReason::invite, ben.email}));
+    EXPECT_EQ(candidates[0],
+              (NativePendingWrap{ben.userId, ben.listed().publicKey, ben.listed().keyId, 1,
+                                 NativePendingWrapReason::invite, ben.email}));
 
     NativeSharedMembership record;
-    record.members = {{u"ada"_s, entry(u"owner"_s, u"ada"_s)},  {u"ben"_s, entry(u"reader"_s, u"ada"_s)},
-                      {u"cy"_s, entry(u"owner"_s, QString())},    {u"dee"_s, entry(u"Editor"_s, u"ada"_s)},
+    record.members = {{u"ada"_s, entry(u"owner"_s, u"ada"_s)},      {u"ben"_s, entry(u"reader"_s, u"ada"_s)},
+                      {u"cy"_s, entry(u"owner"_s, QString())},      {u"dee"_s, entry(u"Editor"_s, u"ada"_s)},
                       {u"e\u0301"_s, entry(u"editor"_s, u"ada"_s)}, {QString(), entry(u"editor"_s, u"ada"_s)},
                       {u"fay"_s, entry(u"editor"_s, u"e\u0301"_s)}};
     record.invites = {{u"gus@example.com"_s, entry(u"editor"_s, u"ada"_s)}};

@@ -20,8 +20,7 @@ namespace {
 
 using Preparation = std::expected<std::optional<NativePreparedRotation>, NativeAnyError>;
 
-template <typename T>
-T keyRotationWait(QCoro::Task<T>&& task)
+template<typename T> T keyRotationWait(QCoro::Task<T>&& task)
 {
     return waitForTask(std::move(task));
 }
@@ -43,7 +42,8 @@ public:
                           {ben.userId, keyRotationEntry(u"editor"_s, ada.userId)},
                           {cy.userId, keyRotationEntry(u"editor"_s, ada.userId)},
                           {dee.userId, keyRotationEntry(u"editor"_s, ada.userId)}};
-        listed = {ada.joined(), ben.joined(), cy.joined(), dee.joined(false), NativeSharedMember{NativePendingInvite{u"eve@example.com"_s}}};
+        listed = {ada.joined(), ben.joined(), cy.joined(), dee.joined(false),
+                  NativeSharedMember{NativePendingInvite{u"eve@example.com"_s}}};
     }
 
     NativeKeyRotation::Script script()
@@ -62,7 +62,10 @@ public:
     {
         auto step = NativeKeyRotation::preparing(
             script(), docId, ada.userId, ada.identity, directory,
-            [this]() -> QCoro::Task<NativeKeyRotation::Result<QList<NativeSharedMember>>> { co_return QList<NativeSharedMember>(listed); }, store,
+            [this]() -> QCoro::Task<NativeKeyRotation::Result<QList<NativeSharedMember>>> {
+                co_return QList<NativeSharedMember>(listed);
+            },
+            store,
             [this] {
                 answered = keyMaker();
                 return answered;
@@ -125,7 +128,8 @@ TEST_F(KeyRotationTest, WhatItSealsOpensForItsReaders)
     EXPECT_EQ(opened->raw(), rotation.key.key.raw());
     EXPECT_FALSE(E2EEMemberKey::open(*benBox, ben.identity->privateKey(), ada.identity->publicKey(), ada.userId,
                                      ben.userId, docId, 4));
-    const auto note = SharedEnvelopes::openRotationNote(*E2EEBytes::data(rotation.noteCt), *current, ada.userId, docId, 4);
+    const auto note =
+        SharedEnvelopes::openRotationNote(*E2EEBytes::data(rotation.noteCt), *current, ada.userId, docId, 4);
     ASSERT_TRUE(note) << note.error().message.toStdString();
     EXPECT_EQ(note->generation, 5);
     QStringList named = note->members;
@@ -133,7 +137,8 @@ TEST_F(KeyRotationTest, WhatItSealsOpensForItsReaders)
     EXPECT_EQ(named, QStringList({u"ada"_s, u"ben"_s, u"cy"_s, u"dee"_s}));
     const auto sealedMeta = keyRotationWait(rotation.metaCt());
     ASSERT_TRUE(sealedMeta);
-    const auto openedMeta = SharedEnvelopes::openMeta(*E2EEBytes::data(*sealedMeta), rotation.key.key, ada.userId, docId, 5);
+    const auto openedMeta =
+        SharedEnvelopes::openMeta(*E2EEBytes::data(*sealedMeta), rotation.key.key, ada.userId, docId, 5);
     ASSERT_TRUE(openedMeta);
     EXPECT_EQ(*openedMeta, (SharedMeta{u"Night Train"_s, 1, 0}));
 }

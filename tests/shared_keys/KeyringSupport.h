@@ -62,8 +62,8 @@ inline QString rotationNote(const E2EEKey& previous, const QString& author, cons
                             qint64 generation, const QStringList& members)
 {
     const QByteArray plain = *SharedEnvelopes::rotationNotePlaintext({generation, members});
-    const E2EEContext context{E2EEEnvelopeKind::sharedRotation, author, documentId, generation - 1, std::nullopt,
-                              std::nullopt};
+    const E2EEContext context{
+        E2EEEnvelopeKind::sharedRotation, author, documentId, generation - 1, std::nullopt, std::nullopt};
     return E2EEBytes::base64URL(*E2EEEnvelope::seal(plain, previous, context, false, true));
 }
 
@@ -111,8 +111,8 @@ inline NativeSharedKeyring::Task<std::optional<NativeSharedRole>> role(std::shar
     co_return found == service->roles.cend() ? std::nullopt : std::optional(*found);
 }
 
-inline NativeSharedKeyring::Task<std::optional<std::optional<NativeSharedMembership>>> membership(
-    std::shared_ptr<FakeKeyService> service)
+inline NativeSharedKeyring::Task<std::optional<std::optional<NativeSharedMembership>>>
+membership(std::shared_ptr<FakeKeyService> service)
 {
     co_return std::optional<std::optional<NativeSharedMembership>>(service->membership);
 }

@@ -28,7 +28,7 @@ QCoro::Task<std::optional<NativeIdentityRequests::Result>> settled(QCoro::Task<N
 }
 
 NativeSharedKeyring::Task<NativeSharedLibraryRow> fetchRow(std::shared_ptr<const NativeCollaborationAPI> api,
-                                                            QString token)
+                                                           QString token)
 {
     auto asking = api->sharedRow(Doc, token);
     co_return co_await std::move(asking);
@@ -81,10 +81,10 @@ TEST(MemberKeyringService, TheSharerOpensTheWrapTheServiceHoldsAndReportsOneThat
     const auto pair = std::make_shared<const NativeIdentityKeyPair>(*identity);
 
     const E2EEKey scriptKey = freshScriptKey();
-    const QByteArray own = *E2EEMemberKey::seal(scriptKey, pair->privateKey(), pair->publicKey(), ada.userId,
-                                                ada.userId, Doc, 1);
-    ASSERT_TRUE(waitForTask(api->share({Doc, 0, E2EEBytes::base64URL(own), u"snapshot"_qs, u"meta"_qs, std::nullopt},
-                                          ada.token)));
+    const QByteArray own =
+        *E2EEMemberKey::seal(scriptKey, pair->privateKey(), pair->publicKey(), ada.userId, ada.userId, Doc, 1);
+    ASSERT_TRUE(waitForTask(
+        api->share({Doc, 0, E2EEBytes::base64URL(own), u"snapshot"_qs, u"meta"_qs, std::nullopt}, ada.token)));
 
     const auto makeRing = [&](std::optional<NativeSharedLibraryRow> first, std::shared_ptr<NativeSharedFileStore> on) {
         return NativeMemberKeyring::make({
@@ -95,8 +95,7 @@ TEST(MemberKeyringService, TheSharerOpensTheWrapTheServiceHoldsAndReportsOneThat
             std::make_shared<NativeKeyDirectory>(store),
             [](QString userId) { return rootRole(std::move(userId)); },
             [] { return cannotTell(); },
-            NativeMemberKeyring::summaries(std::move(first), Doc,
-                                           [api, t = ada.token] { return fetchRow(api, t); }),
+            NativeMemberKeyring::summaries(std::move(first), Doc, [api, t = ada.token] { return fetchRow(api, t); }),
             [api, t = ada.token](QString wrappedKey) { return reportWrap(api, t, std::move(wrappedKey)); },
             [api, t = ada.token] { return history(api, t); },
         });

@@ -15,8 +15,7 @@ namespace {
 
 const QString MemberKeyringDoc = u"quirewell-0b0e3a4c-5d2f-4c1e-9a77-1f0c2d3e4f50"_qs;
 
-template <typename T>
-auto sync(T task)
+template<typename T> auto sync(T task)
 {
     return waitForTask(std::move(task));
 }
@@ -24,7 +23,9 @@ auto sync(T task)
 // Counts the trusted-key lookups a key ring makes.
 class CountingLookup final : public NativeTrustedKeyLookup {
 public:
-    explicit CountingLookup(std::shared_ptr<NativeTrustedKeyLookup> inner) : m_inner(std::move(inner)) {}
+    explicit CountingLookup(std::shared_ptr<NativeTrustedKeyLookup> inner)
+        : m_inner(std::move(inner))
+    {}
     QCoro::Task<std::expected<std::optional<NativeMemberPublicKey>, NativeAnyError>> trustedKey(QString userId,
                                                                                                 QString keyId) override
     {
@@ -43,7 +44,8 @@ protected:
     void SetUp() override
     {
         for (const TestMember* member : {&sam, &xan})
-            ASSERT_TRUE(sync(directory->see(member->userId, member->listed(), NativeKeySource::list, MemberKeyringDoc)));
+            ASSERT_TRUE(
+                sync(directory->see(member->userId, member->listed(), NativeKeySource::list, MemberKeyringDoc)));
         service->roles = {{sam.userId, NativeSharedRole::owner}, {xan.userId, NativeSharedRole::editor}};
         service->membership = std::optional(recordNaming({sam.userId, me.userId, xan.userId}));
     }
@@ -97,7 +99,8 @@ TEST_F(MemberKeyring, OpensTheCurrentWrapKeepsItAndFallsBackToKeptBoxesOnlyWhenT
     EXPECT_EQ(kept().boxes[0].wrappedKey, *service->summary.wrappedKey);
 
     // Offline, a new ring opens the newest kept box first, though its sealer has since lost every role.
-    ASSERT_TRUE(sync(store->saveKey({MemberKeyringDoc, 2, *wrapSummary(k2, sam, me, MemberKeyringDoc, 2).wrappedKey, sam.userId, sam.keyId})));
+    ASSERT_TRUE(sync(store->saveKey(
+        {MemberKeyringDoc, 2, *wrapSummary(k2, sam, me, MemberKeyringDoc, 2).wrappedKey, sam.userId, sam.keyId})));
     auto offline = std::make_shared<FakeKeyService>(*service);
     offline->failure = NativeAnyError(NativeSharedSyncError::offline());
     offline->roles.clear();
@@ -150,8 +153,12 @@ TEST_F(MemberKeyring, TamperedBoxesNeverOpenAndFinalFailuresAreMarkedAndReported
     };
     const Case cases[] = {
         {"flipped byte", {1, E2EEBytes::base64URL(flipped), sam.userId, sam.keyId}, true},
-        {"another document", {1, E2EEBytes::base64URL(boxBytes(key, sam, me, u"quirewell-other"_qs, 1)), sam.userId, sam.keyId}, true},
-        {"another generation", {1, E2EEBytes::base64URL(boxBytes(key, sam, me, MemberKeyringDoc, 2)), sam.userId, sam.keyId}, true},
+        {"another document",
+         {1, E2EEBytes::base64URL(boxBytes(key, sam, me, u"quirewell-other"_qs, 1)), sam.userId, sam.keyId},
+         true},
+        {"another generation",
+         {1, E2EEBytes::base64URL(boxBytes(key, sam, me, MemberKeyringDoc, 2)), sam.userId, sam.keyId},
+         true},
         {"another sealer key id", {1, E2EEBytes::base64URL(good), sam.userId, samBefore.keyId}, true},
         {"159 bytes", {1, E2EEBytes::base64URL(good.left(159)), sam.userId, sam.keyId}, true},
         {"not base64url", {1, E2EEBytes::base64URL(good) + u"+"_qs, sam.userId, sam.keyId}, true},
@@ -199,8 +206,8 @@ TEST_F(MemberKeyring, AReportIsSentAgainUntilTheServiceTakesIt)
     ASSERT_TRUE(sync(ring->refresh()));
     ASSERT_TRUE(sync(ring->refresh()));
     EXPECT_EQ(service->reports.size(), 2);
-    service->reportFailure = NativeAnyError(
-        NativeSharedSyncError::refused(NativeCollaborationCode::lastKeyHolder, u"Keep it."_qs));
+    service->reportFailure =
+        NativeAnyError(NativeSharedSyncError::refused(NativeCollaborationCode::lastKeyHolder, u"Keep it."_qs));
     ASSERT_TRUE(sync(ring->refresh()));
     ASSERT_TRUE(sync(ring->refresh()));
     EXPECT_EQ(service->reports.size(), 3);
@@ -256,9 +263,12 @@ TEST_F(MemberKeyring, WhoMaySealTheFirstKey)
     const Case cases[] = {
         {"my own box", wrapSummary(key, me, me, MemberKeyringDoc, 1), std::optional<NativeSharedMembership>(), true, 0},
         {"my own box under another key id", ownOtherKey, std::optional<NativeSharedMembership>(), false, 0},
-        {"a sealer the record names", wrapSummary(key, xan, me, MemberKeyringDoc, 1), std::optional(recordNaming({xan.userId})), true, 1},
-        {"a record without the sealer", wrapSummary(key, xan, me, MemberKeyringDoc, 1), std::optional(withoutXan), false, 1},
-        {"no record, generation 1", wrapSummary(key, xan, me, MemberKeyringDoc, 1), std::optional<NativeSharedMembership>(), false, 1},
+        {"a sealer the record names", wrapSummary(key, xan, me, MemberKeyringDoc, 1),
+         std::optional(recordNaming({xan.userId})), true, 1},
+        {"a record without the sealer", wrapSummary(key, xan, me, MemberKeyringDoc, 1), std::optional(withoutXan),
+         false, 1},
+        {"no record, generation 1", wrapSummary(key, xan, me, MemberKeyringDoc, 1),
+         std::optional<NativeSharedMembership>(), false, 1},
         {"cannot tell, nothing held yet", wrapSummary(key, xan, me, MemberKeyringDoc, 1), std::nullopt, true, 1},
         {"a sealer never trusted", fromStranger, std::optional<NativeSharedMembership>(), false, 1},
     };
@@ -269,7 +279,8 @@ TEST_F(MemberKeyring, WhoMaySealTheFirstKey)
         on->summary = c.summary;
         on->membership = c.membership;
         lookup->lookups = 0;
-        const auto ring = fakeServiceKeyring(me, MemberKeyringDoc, std::make_shared<NativeSharedFileStore>(own.path()), lookup, on);
+        const auto ring =
+            fakeServiceKeyring(me, MemberKeyringDoc, std::make_shared<NativeSharedFileStore>(own.path()), lookup, on);
         EXPECT_EQ(sameKey(*sync(ring->refresh()), key), c.opens);
         EXPECT_EQ(lookup->lookups, c.lookups);
         EXPECT_EQ(on->rotationCalls, 0);
@@ -291,15 +302,17 @@ TEST_F(MemberKeyring, RotationNotesCarryTrustFromTheNewestHeldGeneration)
         SCOPED_TRACE(named ? "note names xan" : "note leaves xan out");
         QTemporaryDir own;
         auto ownStore = std::make_shared<NativeSharedFileStore>(own.path());
-        ASSERT_TRUE(sync(ownStore->saveKey({MemberKeyringDoc, 3, *wrapSummary(k3, sam, me, MemberKeyringDoc, 3).wrappedKey, sam.userId, sam.keyId})));
+        ASSERT_TRUE(sync(ownStore->saveKey(
+            {MemberKeyringDoc, 3, *wrapSummary(k3, sam, me, MemberKeyringDoc, 3).wrappedKey, sam.userId, sam.keyId})));
         auto on = std::make_shared<FakeKeyService>(*service);
         on->membership = std::optional<NativeSharedMembership>();
         on->summary = wrapSummary(k5, xan, me, MemberKeyringDoc, 5);
         QStringList fifth{me.userId, sam.userId};
         if (named)
             fifth << xan.userId;
-        on->history.notes = {{4, sam.userId, rotationNote(k3, sam.userId, MemberKeyringDoc, 4, {me.userId, sam.userId})},
-                             {5, sam.userId, rotationNote(k4, sam.userId, MemberKeyringDoc, 5, fifth)}};
+        on->history.notes = {
+            {4, sam.userId, rotationNote(k3, sam.userId, MemberKeyringDoc, 4, {me.userId, sam.userId})},
+            {5, sam.userId, rotationNote(k4, sam.userId, MemberKeyringDoc, 5, fifth)}};
         const NativeSharedKeySummary fourth = wrapSummary(k4, sam, me, MemberKeyringDoc, 4);
         on->history.wraps = {{4, *fourth.wrappedKey, sam.userId, sam.keyId}};
 
@@ -316,11 +329,13 @@ TEST_F(MemberKeyring, RotationNotesCarryTrustFromTheNewestHeldGeneration)
     // A missing or unreadable note in the chain ends it.
     QTemporaryDir own;
     auto ownStore = std::make_shared<NativeSharedFileStore>(own.path());
-    ASSERT_TRUE(sync(ownStore->saveKey({MemberKeyringDoc, 4, *wrapSummary(k4, sam, me, MemberKeyringDoc, 4).wrappedKey, sam.userId, sam.keyId})));
+    ASSERT_TRUE(sync(ownStore->saveKey(
+        {MemberKeyringDoc, 4, *wrapSummary(k4, sam, me, MemberKeyringDoc, 4).wrappedKey, sam.userId, sam.keyId})));
     auto on = std::make_shared<FakeKeyService>(*service);
     on->membership = std::optional<NativeSharedMembership>();
     on->summary = wrapSummary(k5, xan, me, MemberKeyringDoc, 5);
-    on->history.notes = {{5, sam.userId, rotationNote(k3, sam.userId, MemberKeyringDoc, 5, {xan.userId})}}; // sealed under 3
+    on->history.notes = {
+        {5, sam.userId, rotationNote(k3, sam.userId, MemberKeyringDoc, 5, {xan.userId})}}; // sealed under 3
     EXPECT_FALSE(*sync(fakeServiceKeyring(me, MemberKeyringDoc, ownStore, lookup, on)->refresh()));
 }
 
@@ -334,8 +349,8 @@ TEST_F(MemberKeyring, LendsTheCurrentKeyOnlyWhileTheIdentityIsHeld)
         QByteArray bytes;
         qint64 generation = 0;
     };
-    const auto lent = sync(ring->withCurrentKeyBytes<Lent>(
-        [](QByteArrayView bytes, qint64 generation) -> NativeSharedKeyring::Task<Lent> {
+    const auto lent = sync(
+        ring->withCurrentKeyBytes<Lent>([](QByteArrayView bytes, qint64 generation) -> NativeSharedKeyring::Task<Lent> {
             co_return Lent{bytes.toByteArray(), generation};
         }));
     ASSERT_TRUE(lent && *lent);
@@ -348,8 +363,8 @@ TEST_F(MemberKeyring, LendsTheCurrentKeyOnlyWhileTheIdentityIsHeld)
     EXPECT_FALSE(*sync(ring->refresh()));
     EXPECT_FALSE(ring->heldCurrent());
     EXPECT_TRUE(sameKey(*sync(ring->forGeneration(1)), k1));
-    EXPECT_FALSE(*sync(ring->withCurrentKeyBytes<int>(
-        [](QByteArrayView, qint64) -> NativeSharedKeyring::Task<int> { co_return 1; })));
+    EXPECT_FALSE(*sync(
+        ring->withCurrentKeyBytes<int>([](QByteArrayView, qint64) -> NativeSharedKeyring::Task<int> { co_return 1; })));
 
     ring->signOut();
     EXPECT_FALSE(ring->opened(1));

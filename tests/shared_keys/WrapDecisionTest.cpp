@@ -14,8 +14,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-template <typename T>
-T wait(QCoro::Task<T>&& task)
+template<typename T> T wait(QCoro::Task<T>&& task)
 {
     return waitForTask(std::move(task));
 }
@@ -23,7 +22,11 @@ T wait(QCoro::Task<T>&& task)
 NativePendingWrap waiting(const WrapWriter& writer, const QString& email = {})
 {
     const NativeListedKey key = writer.listed();
-    return {writer.userId, key.publicKey, key.keyId, key.version, NativePendingWrapReason::invite,
+    return {writer.userId,
+            key.publicKey,
+            key.keyId,
+            key.version,
+            NativePendingWrapReason::invite,
             email.isEmpty() ? writer.email : email};
 }
 
@@ -64,8 +67,7 @@ TEST_F(WrapDecisionTest, MembersSeenFirstAreTrustedAndSealedTo)
     EXPECT_EQ(decision.sealable[1].recipient, ada.identity->publicKey()) << "the writer's own entry";
     EXPECT_TRUE(decision.held.isEmpty());
     EXPECT_EQ(decision.failed, 0);
-    EXPECT_EQ(wait(directory->lookup(ben.userId, ben.listed())), NativeKeyStanding::trusted)
-        << "the sighting is kept";
+    EXPECT_EQ(wait(directory->lookup(ben.userId, ben.listed())), NativeKeyStanding::trusted) << "the sighting is kept";
     EXPECT_EQ(wait(directory->lookup(ada.userId, ada.listed())), NativeKeyStanding::firstSeen)
         << "the writer's own key never reaches the directory";
 }
@@ -83,8 +85,9 @@ TEST_F(WrapDecisionTest, KeysTheDirectoryDoesNotTrustAreHeldOrFailed)
         decide({waiting(ben), malformed, ownOtherKey}, recordNaming({ben.userId, cy.userId}));
 
     EXPECT_TRUE(decision.sealable.isEmpty());
-    EXPECT_EQ(decision.held, (QList<NativeHeldWrap>{held(ben.userId, NativeWrapHold::olderKey),
-                                                    held(cy.userId, NativeWrapHold::invalidKey)}));
+    EXPECT_EQ(decision.held,
+              (QList<NativeHeldWrap>{held(ben.userId, NativeWrapHold::olderKey),
+                                     held(cy.userId, NativeWrapHold::invalidKey)}));
     EXPECT_EQ(decision.failed, 1) << "the writer's own entry under another key";
 }
 

@@ -23,8 +23,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-template <typename T>
-T wrapFulfillerWait(QCoro::Task<T>&& task)
+template<typename T> T wrapFulfillerWait(QCoro::Task<T>&& task)
 {
     return waitForTask(std::move(task));
 }
@@ -41,7 +40,9 @@ public:
             const NativeListedKey key = writer->listed();
             ASSERT_EQ(service
                           .sendJson("POST", "/api/encryption/identity-key",
-                                    {{u"publicKey"_s, key.publicKey}, {u"keyId"_s, key.keyId}, {u"sealedPrivateKey"_s, u"sealed"_s}},
+                                    {{u"publicKey"_s, key.publicKey},
+                                     {u"keyId"_s, key.keyId},
+                                     {u"sealedPrivateKey"_s, u"sealed"_s}},
                                     account->token)
                           .status,
                       200);
@@ -49,9 +50,12 @@ public:
         const auto own = NativeWrapFulfiller::box(scriptKey, ada.identity->publicKey(), ada.userId, *ada.identity,
                                                   ada.userId, docId, 1);
         ASSERT_TRUE(own);
-        const QJsonObject share{{u"documentId"_s, docId},         {u"fromRevision"_s, 1},
-                                {u"generation"_s, 1},             {u"wrappedKey"_s, E2EEBytes::base64URL(*own)},
-                                {u"snapshotCt"_s, u"snapshot"_s}, {u"metaCt"_s, u"meta"_s},
+        const QJsonObject share{{u"documentId"_s, docId},
+                                {u"fromRevision"_s, 1},
+                                {u"generation"_s, 1},
+                                {u"wrappedKey"_s, E2EEBytes::base64URL(*own)},
+                                {u"snapshotCt"_s, u"snapshot"_s},
+                                {u"metaCt"_s, u"meta"_s},
                                 {u"folderId"_s, QJsonValue::Null}};
         ASSERT_EQ(service.sendJson("POST", "/api/shared-documents", share, adaAccount.token).status, 200);
         ASSERT_EQ(service
@@ -79,9 +83,8 @@ public:
         parts.membership = [this]() -> NativeMemberKeyring::Task<std::optional<std::optional<NativeSharedMembership>>> {
             co_return std::optional(std::optional(record));
         };
-        parts.summary = NativeMemberKeyring::summaries(std::nullopt, docId, [this] {
-            return api->sharedRow(docId, adaAccount.token);
-        });
+        parts.summary = NativeMemberKeyring::summaries(std::nullopt, docId,
+                                                       [this] { return api->sharedRow(docId, adaAccount.token); });
         return NativeMemberKeyring::make(std::move(parts));
     }
 
@@ -91,8 +94,12 @@ public:
         const NativeWrapMembership answer = membership.value_or(NativeWrapMembership::record(record));
         return wrapFulfillerWait(NativeWrapFulfiller::run(
             ada.userId, ada.identity, directory,
-            [keyring](QString) -> QCoro::Task<std::shared_ptr<NativeMemberKeyring>> { co_return std::shared_ptr(keyring); },
-            [answer](QString) -> QCoro::Task<NativeCollaborationResult<NativeWrapMembership>> { co_return NativeWrapMembership(answer); },
+            [keyring](QString) -> QCoro::Task<std::shared_ptr<NativeMemberKeyring>> {
+                co_return std::shared_ptr(keyring);
+            },
+            [answer](QString) -> QCoro::Task<NativeCollaborationResult<NativeWrapMembership>> {
+                co_return NativeWrapMembership(answer);
+            },
             store, api,
             [this, token]() -> QCoro::Task<NativeCollaborationResult<QString>> {
                 if (!token)
@@ -151,24 +158,43 @@ TEST_F(WrapFulfillerTest, WhatARunCountsWhenItCannotServe)
         std::function<NativeWrapRun(const WrapFulfillerTest&)> expected;
     };
     const std::vector<Case> cases{
-        {"no session token", {}, std::nullopt, false, [](auto&) { return NativeWrapRun{0, {}, 1, 0}; }},
-        {"the script holds no record", {}, NativeWrapMembership::noRecord(), true,
+        {"no session token",
+         {},
+         std::nullopt,
+         false,
+         [](auto&) {
+             return NativeWrapRun{0, {}, 1, 0};
+         }},
+        {"the script holds no record",
+         {},
+         NativeWrapMembership::noRecord(),
+         true,
          [](const WrapFulfillerTest& t) {
              return NativeWrapRun{0, {{t.docId, t.ben.userId, NativeWrapHold::unauthorized}}, 0, 0};
          }},
-        {"the record can't be read now", {}, NativeWrapMembership::unreadable(), true,
-         [](auto&) { return NativeWrapRun{0, {}, 1, 0}; }},
-        {"the record doesn't name Ben",
-         [](WrapFulfillerTest& t) { t.record.members.remove(t.ben.userId); }, std::nullopt, true,
+        {"the record can't be read now",
+         {},
+         NativeWrapMembership::unreadable(),
+         true,
+         [](auto&) {
+             return NativeWrapRun{0, {}, 1, 0};
+         }},
+        {"the record doesn't name Ben", [](WrapFulfillerTest& t) { t.record.members.remove(t.ben.userId); },
+         std::nullopt, true,
          [](const WrapFulfillerTest& t) {
              return NativeWrapRun{0, {{t.docId, t.ben.userId, NativeWrapHold::unauthorized}}, 0, 0};
          }},
         {"the key moved on during the upload",
          [](WrapFulfillerTest& t) {
-             t.service.addFault({.method = "PUT", .path = "/api/shared-documents/*", .status = 409,
+             t.service.addFault({.method = "PUT",
+                                 .path = "/api/shared-documents/*",
+                                 .status = 409,
                                  .body = R"({"code":"key_rotated","error":"The key changed."})"});
          },
-         std::nullopt, true, [](auto&) { return NativeWrapRun{0, {}, 1, 1}; }},
+         std::nullopt, true,
+         [](auto&) {
+             return NativeWrapRun{0, {}, 1, 1};
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

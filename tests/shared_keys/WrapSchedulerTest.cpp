@@ -18,8 +18,7 @@
 namespace {
 
 // Turns the event loop until `done` holds; a bounded number of turns, never a wait on the clock.
-template <typename F>
-bool settle(F done)
+template<typename F> bool settle(F done)
 {
     for (int turn = 0; turn < 1000 && !done(); ++turn)
         QCoreApplication::processEvents(QEventLoop::AllEvents);
@@ -91,7 +90,10 @@ protected:
         clock->advance(seconds);
         drain();
     }
-    static void drain() { settle([] { return false; }); }
+    static void drain()
+    {
+        settle([] { return false; });
+    }
 };
 
 TEST_F(WrapSchedulerTest, TriggersDuringARunBringExactlyOneFollowUp)
@@ -296,8 +298,9 @@ TEST(WrapHoldLogTest, ReportsEachHoldOncePerProcessAndNeverUnauthorized)
     QStringList names;
     for (const auto& entry : support.entries())
         names.append(entry.errorName);
-    EXPECT_EQ(names, QStringList({QStringLiteral("wrap_held_silently.older_key"),
-                                  QStringLiteral("wrap_held_silently.invalid_key")}));
+    EXPECT_EQ(names,
+              QStringList(
+                  {QStringLiteral("wrap_held_silently.older_key"), QStringLiteral("wrap_held_silently.invalid_key")}));
 }
 
 TEST(WrapHoldTest, RawValuesReadBack)

@@ -23,8 +23,8 @@ struct WrapWriter {
         E2EEBytes::wipe(raw);
         const QByteArray publicKey = key->publicKey();
         return {userId, email,
-                std::make_shared<const NativeIdentityKeyPair>(userId, publicKey, E2EEIdentityKey::keyId(publicKey), *key,
-                                                              version)};
+                std::make_shared<const NativeIdentityKeyPair>(userId, publicKey, E2EEIdentityKey::keyId(publicKey),
+                                                              *key, version)};
     }
 
     NativeListedKey listed() const

@@ -26,8 +26,7 @@ struct TestGate {
 // refused. An answer may wait at a gate, so a test can act while the call is in flight.
 class FakeLibraryAPI final : public NativeCollaborationAPI {
 public:
-    template <typename T>
-    using Result = NativeCollaborationResult<T>;
+    template<typename T> using Result = NativeCollaborationResult<T>;
 
     mutable Result<NativeSharedLibraryListing> listing = NativeSharedLibraryListing{{}, {true}, {}};
     mutable Result<QList<NativeSharedNotice>> noticeList = QList<NativeSharedNotice>{};
@@ -109,7 +108,10 @@ public:
         co_return answer;
     }
 
-    static std::unexpected<NativeAnyError> refuse() { return std::unexpected(NativeAnyError(NativeSharedSyncError::invalidRequest())); }
+    static std::unexpected<NativeAnyError> refuse()
+    {
+        return std::unexpected(NativeAnyError(NativeSharedSyncError::invalidRequest()));
+    }
     static std::unexpected<NativeAnyError> notAMember()
     {
         return std::unexpected(NativeAnyError(NativeSharedSyncError::refused(NativeCollaborationCode::notAMember, {})));
@@ -124,7 +126,10 @@ public:
         auto asking = real->identityKey(token);
         co_return co_await asking;
     }
-    Task<NativeIdentityKeyRecord> writeIdentityKey(NativeIdentityKeyUpload, QByteArray, QString) const override { co_return refuse(); }
+    Task<NativeIdentityKeyRecord> writeIdentityKey(NativeIdentityKeyUpload, QByteArray, QString) const override
+    {
+        co_return refuse();
+    }
     Task<QList<NativeSharedMember>> members(QString documentId, QString) const override
     {
         ++memberCalls;
@@ -137,7 +142,11 @@ public:
         auto answer = memberLists.value(documentId, refuse());
         co_return answer;
     }
-    Task<std::optional<QList<NativeSharedMember>>> invite(QString, QStringList, NativeInviteRole, QString) const override { co_return refuse(); }
+    Task<std::optional<QList<NativeSharedMember>>> invite(QString, QStringList, NativeInviteRole,
+                                                          QString) const override
+    {
+        co_return refuse();
+    }
     Task<void> cancelInvite(QString, QString, QString) const override { co_return refuse(); }
     Task<void> changeRole(QString, QString, NativeInviteRole, QString) const override { co_return refuse(); }
     Task<void> removeMember(QString, QString, QString) const override { co_return refuse(); }
@@ -147,7 +156,10 @@ public:
     Task<void> reportUnopenableWrap(QString, QString, QString) const override { co_return refuse(); }
     Task<std::optional<NativeSharedSnapshotRow>> snapshot(QString, QString) const override { co_return refuse(); }
     Task<NativeSharedChangesPage> changes(QString, qint64, QString) const override { co_return refuse(); }
-    Task<NativePostedChange> postChange(QString, NativeSharedChangeUpload, QString) const override { co_return refuse(); }
+    Task<NativePostedChange> postChange(QString, NativeSharedChangeUpload, QString) const override
+    {
+        co_return refuse();
+    }
     Task<void> putSnapshot(QString, NativeSharedSnapshotUpload, QString) const override { co_return refuse(); }
     Task<void> putMeta(QString, qint64, QString, QString) const override { co_return refuse(); }
     Task<void> rotate(QString, NativeRotationUpload, QString) const override { co_return refuse(); }

@@ -24,7 +24,8 @@ void askTwice(LibraryWorld& world)
         notice("n2", NativeSharedNoticeKind::accessRequested, "e", "ben", "2025-01-02T00:00:00Z"),
         notice("n3", NativeSharedNoticeKind::accessRequested, "d", "cy", "2025-01-01T00:00:00Z"),
     };
-    world.api->requests.insert(QStringLiteral("d"), QList<NativeAccessRequest>{request("r1", "ben"), request("r3", "cy")});
+    world.api->requests.insert(QStringLiteral("d"),
+                               QList<NativeAccessRequest>{request("r1", "ben"), request("r3", "cy")});
     world.api->requests.insert(QStringLiteral("e"), QList<NativeAccessRequest>{request("r2", "ben")});
 }
 
@@ -44,13 +45,15 @@ struct Opener {
 
     NativeSharedLibrary::SessionOpener make()
     {
-        return [this](NativeSharedLibraryRow) -> QCoro::Task<std::expected<NativeSharedLibrary::OpenedSession, NativeAnyError>> {
+        return [this](NativeSharedLibraryRow)
+                   -> QCoro::Task<std::expected<NativeSharedLibrary::OpenedSession, NativeAnyError>> {
             ++calls;
             if (failure)
                 co_return std::unexpected(*failure);
             NativeSharedLibrary::OpenedSession opened;
             if (session) {
-                opened.answer = [this](NativeAccessRequest request, bool approve) -> QCoro::Task<std::expected<void, NativeAnyError>> {
+                opened.answer = [this](NativeAccessRequest request,
+                                       bool approve) -> QCoro::Task<std::expected<void, NativeAnyError>> {
                     answers.append({request.id, approve});
                     if (answerFailure)
                         co_return std::unexpected(*answerFailure);

@@ -32,12 +32,16 @@ struct OwnScript {
         NativeLibraryMemberLists lists;
         const auto token = ServiceWorld::tokenOf(ada->account.token);
         ring = NativeSharedRows::keyring(*row, ada->userId(), ada->identity, ada->store, ada->directory,
-                                         lists.list(Doc, ada->userId(), world.api, token, ada->directory), world.api, token);
+                                         lists.list(Doc, ada->userId(), world.api, token, ada->directory), world.api,
+                                         token);
         const auto key = waitForTask(ring->refresh());
         EXPECT_TRUE(key && *key);
     }
 
-    void keep(qint64 generation, QString snapshotCt) { ServiceWorld::keep(*ada, Doc, generation, std::move(snapshotCt)); }
+    void keep(qint64 generation, QString snapshotCt)
+    {
+        ServiceWorld::keep(*ada, Doc, generation, std::move(snapshotCt));
+    }
 
     NativeSharedRows::MembershipAnswer question()
     {

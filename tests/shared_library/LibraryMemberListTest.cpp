@@ -40,9 +40,9 @@ struct Lists {
 
     std::shared_ptr<NativeLibraryMemberList> list(const QString& documentId = QStringLiteral("doc"))
     {
-        return lists.list(documentId, QStringLiteral("me"), api, [] () -> QCoro::Task<std::expected<QString, NativeAnyError>> {
-            co_return QStringLiteral("t");
-        }, directory);
+        return lists.list(
+            documentId, QStringLiteral("me"), api,
+            []() -> QCoro::Task<std::expected<QString, NativeAnyError>> { co_return QStringLiteral("t"); }, directory);
     }
 
     bool trusts(const NativeSharedMember& member)
@@ -53,7 +53,8 @@ struct Lists {
     }
 };
 
-QCoro::Task<void> refreshInto(std::shared_ptr<NativeLibraryMemberList> list, std::optional<NativeLibraryMemberList::Members>& into)
+QCoro::Task<void> refreshInto(std::shared_ptr<NativeLibraryMemberList> list,
+                              std::optional<NativeLibraryMemberList::Members>& into)
 {
     auto refreshing = list->refresh();
     into = co_await refreshing;
@@ -65,7 +66,8 @@ TEST(LibraryMemberList, CallersDuringAFetchShareItAndTheNextStartsAnother)
 {
     Lists world;
     const auto list = world.list();
-    world.api->memberLists.insert(QStringLiteral("doc"), QList<NativeSharedMember>{joined("ada", NativeSharedRole::root)});
+    world.api->memberLists.insert(QStringLiteral("doc"),
+                                  QList<NativeSharedMember>{joined("ada", NativeSharedRole::root)});
     TestGate gate;
     world.api->membersGate = gate.future();
     std::optional<NativeLibraryMemberList::Members> first, second;
@@ -89,7 +91,8 @@ TEST(LibraryMemberList, AFailedFetchIsForgottenAndKeepsTheLastList)
 {
     Lists world;
     const auto list = world.list();
-    world.api->memberLists.insert(QStringLiteral("doc"), QList<NativeSharedMember>{joined("ada", NativeSharedRole::root)});
+    world.api->memberLists.insert(QStringLiteral("doc"),
+                                  QList<NativeSharedMember>{joined("ada", NativeSharedRole::root)});
     ASSERT_TRUE(waitForTask(list->refresh()));
 
     world.api->memberLists.insert(QStringLiteral("doc"), FakeLibraryAPI::refuse());
@@ -105,7 +108,8 @@ TEST(LibraryMemberList, RolesComeFromTheKeptListFetchedOnce)
 {
     Lists world;
     const auto list = world.list();
-    world.api->memberLists.insert(QStringLiteral("doc"), QList<NativeSharedMember>{joined("ada", NativeSharedRole::owner)});
+    world.api->memberLists.insert(QStringLiteral("doc"),
+                                  QList<NativeSharedMember>{joined("ada", NativeSharedRole::owner)});
 
     const auto ada = waitForTask(list->role(QStringLiteral("ada")));
     const auto cy = waitForTask(list->role(QStringLiteral("cy")));
@@ -151,8 +155,9 @@ TEST(LibraryKeyrings, OneRingPerScriptAndNoneForAnotherScriptsRow)
             co_return libraryRow(documentId == QStringLiteral("moved") ? QStringLiteral("elsewhere") : documentId);
         });
     std::optional<std::expected<NativeLibraryKeyrings::Found, NativeAnyError>> first, second;
-    auto ask = [](NativeLibraryKeyrings& keyrings, std::optional<std::expected<NativeLibraryKeyrings::Found, NativeAnyError>>& into)
-        -> QCoro::Task<void> {
+    auto ask =
+        [](NativeLibraryKeyrings& keyrings,
+           std::optional<std::expected<NativeLibraryKeyrings::Found, NativeAnyError>>& into) -> QCoro::Task<void> {
         auto asking = keyrings.keyring(QStringLiteral("doc"));
         into = co_await asking;
     };

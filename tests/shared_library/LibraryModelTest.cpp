@@ -16,9 +16,11 @@ NativeSharedLibraryRow sharedBy(NativeSharedLibraryRow row, const QString& name)
     return row;
 }
 
-NativeAccessRequest libraryModelRequest(const QString& id, const QString& requester, const QString& name = QStringLiteral("Ben"))
+NativeAccessRequest libraryModelRequest(const QString& id, const QString& requester,
+                                        const QString& name = QStringLiteral("Ben"))
 {
-    return {id, requester, name, QStringLiteral("ben@example.com"), std::nullopt, QStringLiteral("2025-01-01T00:00:00Z")};
+    return {
+        id, requester, name, QStringLiteral("ben@example.com"), std::nullopt, QStringLiteral("2025-01-01T00:00:00Z")};
 }
 
 } // namespace
@@ -39,19 +41,24 @@ TEST(LibraryModel, EntryTextsFollowTheStateRoleAndSharer)
     const auto owner = sharedBy(libraryRow("d", NativeSharedRole::owner, wrap), QStringLiteral("Ada"));
     const auto waitingNamed = sharedBy(libraryRow("d", NativeSharedRole::editor), QStringLiteral("Ada"));
     const std::vector<Case> cases{
-        {"opened editor", editor, NativeOpenedShared::opened({QStringLiteral(" Pilot "), 3, 900}), QStringLiteral(" Pilot "),
-         QStringLiteral("Shared by Ada"), std::nullopt, NativeOpenedShared::Kind::opened, 900},
-        {"opened owner: no byline", owner, NativeOpenedShared::opened({QStringLiteral("Pilot"), 3, 900}), QStringLiteral("Pilot"),
-         std::nullopt, std::nullopt, NativeOpenedShared::Kind::opened, 900},
-        {"blank title", editor, NativeOpenedShared::opened({QStringLiteral(" \n "), 0, 0}), QStringLiteral("A shared script"),
-         QStringLiteral("Shared by Ada"), std::nullopt, NativeOpenedShared::Kind::opened, 0},
+        {"opened editor", editor, NativeOpenedShared::opened({QStringLiteral(" Pilot "), 3, 900}),
+         QStringLiteral(" Pilot "), QStringLiteral("Shared by Ada"), std::nullopt, NativeOpenedShared::Kind::opened,
+         900},
+        {"opened owner: no byline", owner, NativeOpenedShared::opened({QStringLiteral("Pilot"), 3, 900}),
+         QStringLiteral("Pilot"), std::nullopt, std::nullopt, NativeOpenedShared::Kind::opened, 900},
+        {"blank title", editor, NativeOpenedShared::opened({QStringLiteral(" \n "), 0, 0}),
+         QStringLiteral("A shared script"), QStringLiteral("Shared by Ada"), std::nullopt,
+         NativeOpenedShared::Kind::opened, 0},
         {"waiting with a sharer", waitingNamed, std::nullopt, QStringLiteral("Shared by Ada"), std::nullopt,
-         QStringLiteral("Opens once someone else on this script has Quirewell open."), NativeOpenedShared::Kind::waiting, 0},
+         QStringLiteral("Opens once someone else on this script has Quirewell open."),
+         NativeOpenedShared::Kind::waiting, 0},
         {"waiting without one", libraryRow("d"), std::nullopt, QStringLiteral("A shared script"), std::nullopt,
-         QStringLiteral("Opens once someone else on this script has Quirewell open."), NativeOpenedShared::Kind::waiting, 0},
+         QStringLiteral("Opens once someone else on this script has Quirewell open."),
+         NativeOpenedShared::Kind::waiting, 0},
         {"no wrap, an old meta", libraryRow("d"), NativeOpenedShared::opened({QStringLiteral("Old"), 1, 1}),
          QStringLiteral("A shared script"), std::nullopt,
-         QStringLiteral("Opens once someone else on this script has Quirewell open."), NativeOpenedShared::Kind::waiting, 0},
+         QStringLiteral("Opens once someone else on this script has Quirewell open."),
+         NativeOpenedShared::Kind::waiting, 0},
         {"wrapped, no result yet", editor, std::nullopt, QStringLiteral("A shared script this computer can't open yet"),
          QStringLiteral("Shared by Ada"), std::nullopt, NativeOpenedShared::Kind::locked, 0},
         {"locked", editor, NativeOpenedShared::locked(), QStringLiteral("A shared script this computer can't open yet"),
@@ -175,7 +182,9 @@ TEST(LibraryModel, AtMostThreeNoticeLinesPassingOverTrashedAndUnnamed)
 {
     NativeSharedLibraryRow trashed = sharedBy(libraryRow("t"), QStringLiteral("Tom"));
     trashed.deletedAt = QStringLiteral("2025-02-01T00:00:00Z");
-    const QList<NativeSharedLibraryRow> rows{trashed, libraryRow("n"), sharedBy(libraryRow("a"), QStringLiteral(" Ada ")),
+    const QList<NativeSharedLibraryRow> rows{trashed,
+                                             libraryRow("n"),
+                                             sharedBy(libraryRow("a"), QStringLiteral(" Ada ")),
                                              sharedBy(libraryRow("b"), QStringLiteral("Bo")),
                                              sharedBy(libraryRow("c"), QStringLiteral("Cy")),
                                              sharedBy(libraryRow("e"), QStringLiteral("Ed"))};

@@ -86,8 +86,8 @@ TEST(LibraryOpening, KeptTitlesReopenWhenAnySealedFieldChanges)
     EXPECT_EQ(opened, 1);
     EXPECT_EQ(library.entries()[0].title, QStringLiteral("Pilot"));
 
-    const QString otherMeta =
-        ServiceWorld::sealMeta(world.scriptKey(LibraryOpeningDoc), ada->userId(), LibraryOpeningDoc, 1, {QStringLiteral("Pilot, revised"), 1, 1});
+    const QString otherMeta = ServiceWorld::sealMeta(world.scriptKey(LibraryOpeningDoc), ada->userId(),
+                                                     LibraryOpeningDoc, 1, {QStringLiteral("Pilot, revised"), 1, 1});
     struct Change {
         const char* name;
         std::function<void(NativeSharedLibraryRow&)> apply;
@@ -139,8 +139,8 @@ TEST(LibraryOpening, RowsOpenAtMostConcurrencyAtATime)
         auto store = std::make_shared<NativeSharedMemoryStore>();
         QList<NativeSharedLibraryRow> rows;
         for (int i = 0; i < 10; ++i) {
-            NativeSharedLibraryRow row = libraryRow(QStringLiteral("doc-%1").arg(i), NativeSharedRole::editor,
-                                                    QStringLiteral("AAAA"));
+            NativeSharedLibraryRow row =
+                libraryRow(QStringLiteral("doc-%1").arg(i), NativeSharedRole::editor, QStringLiteral("AAAA"));
             row.metaCt = QStringLiteral("AAAA");
             row.metaAuthorId = QStringLiteral("ada");
             row.wrappedBy = QStringLiteral("ada");

@@ -87,8 +87,9 @@ TEST(LibraryPaneService, TwoWritersPanesAsTheySeeThem)
     save(pane, QStringLiteral("shared-with-you-message.png"));
 
     // Cy asks to join Ada's script; Ada's pane offers "Decline" and "Let them in".
-    const auto asked = world.service.sendJson("POST", "/__control/access-requests",
-                                              {{QStringLiteral("documentId"), Pilot}, {QStringLiteral("requesterId"), cy->userId()}});
+    const auto asked =
+        world.service.sendJson("POST", "/__control/access-requests",
+                               {{QStringLiteral("documentId"), Pilot}, {QStringLiteral("requesterId"), cy->userId()}});
     ASSERT_EQ(asked.status, 200);
     NativeSharedLibrary adas(world.dependencies(*ada));
     waitForTask(adas.refreshNow());

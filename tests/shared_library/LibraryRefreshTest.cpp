@@ -370,7 +370,8 @@ TEST(LibraryRefresh, WhileNothingIsListedTheScriptsThisComputerHoldsShowWithWhy)
     world.pass();
     EXPECT_FALSE(library.listsHeld());
     ASSERT_EQ(library.entries().size(), 1);
-    EXPECT_EQ(library.entries().first().status, NativeSharedLibraryModel::opensLater) << "the service's row, waiting for its key";
+    EXPECT_EQ(library.entries().first().status, NativeSharedLibraryModel::opensLater)
+        << "the service's row, waiting for its key";
 
     world.api->listing = std::unexpected(NativeAnyError(NativeSharedSyncError::offline()));
     world.pass();

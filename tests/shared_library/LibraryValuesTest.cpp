@@ -43,17 +43,23 @@ TEST(LibraryValues, TextsCompareCanonicallyWithoutFoldingOrTrimming)
 
 TEST(LibraryValues, OpenedOutcomesCompareByCaseAndMeta)
 {
-    EXPECT_NE(NativeOpenedShared::opened({QStringLiteral("A"), 1, 10}), NativeOpenedShared::opened({QStringLiteral("A"), 1, 11}));
-    EXPECT_EQ(NativeOpenedShared::opened({QStringLiteral("A"), 1, 10}), NativeOpenedShared::opened({QStringLiteral("A"), 1, 10}));
+    EXPECT_NE(NativeOpenedShared::opened({QStringLiteral("A"), 1, 10}),
+              NativeOpenedShared::opened({QStringLiteral("A"), 1, 11}));
+    EXPECT_EQ(NativeOpenedShared::opened({QStringLiteral("A"), 1, 10}),
+              NativeOpenedShared::opened({QStringLiteral("A"), 1, 10}));
     EXPECT_NE(NativeOpenedShared::waiting(), NativeOpenedShared::locked());
     EXPECT_EQ(NativeOpenedShared::locked(), NativeOpenedShared::locked());
 }
 
 TEST(LibraryValues, RequestLinesWithAnAbsentAndAPresentTitleAreNotEqual)
 {
-    NativeAccessRequestLine line{QStringLiteral("n1"), QStringLiteral("doc"), QStringLiteral("r1"), QStringLiteral("Ben asked"),
+    NativeAccessRequestLine line{QStringLiteral("n1"),
+                                 QStringLiteral("doc"),
+                                 QStringLiteral("r1"),
+                                 QStringLiteral("Ben asked"),
                                  NativeAccessRequest{QStringLiteral("r1"), QStringLiteral("ben"), QStringLiteral("Ben"),
-                                                     QStringLiteral("ben@example.com"), std::nullopt, QStringLiteral("t")},
+                                                     QStringLiteral("ben@example.com"), std::nullopt,
+                                                     QStringLiteral("t")},
                                  std::nullopt};
     NativeAccessRequestLine titled = line;
     titled.title = QStringLiteral("Pilot");

@@ -40,7 +40,8 @@ void fill(LibraryWorld& world)
 {
     NativeSharedLibraryRow opened = named(libraryRow("opened", NativeSharedRole::editor, QStringLiteral("w")),
                                           QStringLiteral("Ada"), QStringLiteral("2025-01-05T10:00:00Z"));
-    NativeSharedLibraryRow waiting = named(libraryRow("waiting"), QStringLiteral("Bo"), QStringLiteral("2025-01-04T10:00:00Z"));
+    NativeSharedLibraryRow waiting =
+        named(libraryRow("waiting"), QStringLiteral("Bo"), QStringLiteral("2025-01-04T10:00:00Z"));
     NativeSharedLibraryRow locked = named(libraryRow("locked", NativeSharedRole::owner, QStringLiteral("w")),
                                           QStringLiteral("Cy"), QStringLiteral("2025-01-03T10:00:00Z"));
     NativeSharedLibraryRow own = libraryRow("own", NativeSharedRole::root, QStringLiteral("w"));
@@ -51,9 +52,9 @@ void fill(LibraryWorld& world)
         notice("q1", NativeSharedNoticeKind::accessRequested, "own", "dee", "2025-01-06T10:00:00Z"),
     };
     world.api->requests.insert(QStringLiteral("own"),
-                               QList<NativeAccessRequest>{{QStringLiteral("r1"), QStringLiteral("dee"), QStringLiteral("Dee"),
-                                                           QStringLiteral("dee@example.com"), std::nullopt,
-                                                           QStringLiteral("2025-01-06T10:00:00Z")}});
+                               QList<NativeAccessRequest>{{QStringLiteral("r1"), QStringLiteral("dee"),
+                                                           QStringLiteral("Dee"), QStringLiteral("dee@example.com"),
+                                                           std::nullopt, QStringLiteral("2025-01-06T10:00:00Z")}});
 }
 
 } // namespace
@@ -84,8 +85,9 @@ TEST(LibraryViews, RowsShowTheirStateDetailsAndTrailingItem)
     EXPECT_EQ(opened.details(), (QStringList{QStringLiteral("0 pages, 0 words"), QStringLiteral("Shared by Ada")}));
     EXPECT_EQ(opened.trailing(), QStringLiteral("time"));
     EXPECT_FALSE(opened.showsUnread());
-    EXPECT_EQ(trashed.details(), (QStringList{QStringLiteral("In the trash for everyone."), QStringLiteral("Shared by Ada"),
-                                              QStringLiteral("Drafts")}));
+    EXPECT_EQ(trashed.details(),
+              (QStringList{QStringLiteral("In the trash for everyone."), QStringLiteral("Shared by Ada"),
+                           QStringLiteral("Drafts")}));
     EXPECT_EQ(trashed.trailing(), QStringLiteral("restore"));
     QTest::mouseClick(trashed.restoreButton(), Qt::LeftButton);
     EXPECT_EQ(restored, 1);
@@ -126,17 +128,18 @@ TEST(LibraryViews, TheListIsNewestFirstWithUnreadableTimesLast)
         entry.updatedAt = QString::fromLatin1(updatedAt);
         return entry;
     };
-    const QList<NativeSharedLibraryEntry> entries{make("plain", "2025-01-02T00:00:00Z"), make("bad", "yesterday"),
-                                                  make("later", "2025-01-02T00:00:00.500Z"), make("empty", ""),
-                                                  make("same", "2025-01-02T00:00:00.000Z"),
-                                                  make("zoneless", "2025-01-03T00:00:00")};
+    const QList<NativeSharedLibraryEntry> entries{
+        make("plain", "2025-01-02T00:00:00Z"),     make("bad", "yesterday"),
+        make("later", "2025-01-02T00:00:00.500Z"), make("empty", ""),
+        make("same", "2025-01-02T00:00:00.000Z"),  make("zoneless", "2025-01-03T00:00:00")};
 
     QStringList order;
     for (const NativeSharedLibraryEntry& entry : NativeSharedLibraryModel::newestFirst(entries))
         order.append(entry.id);
 
-    EXPECT_EQ(order, (QStringList{QStringLiteral("later"), QStringLiteral("plain"), QStringLiteral("same"), QStringLiteral("bad"),
-                                  QStringLiteral("empty"), QStringLiteral("zoneless")}));
+    EXPECT_EQ(order,
+              (QStringList{QStringLiteral("later"), QStringLiteral("plain"), QStringLiteral("same"),
+                           QStringLiteral("bad"), QStringLiteral("empty"), QStringLiteral("zoneless")}));
 }
 
 TEST(LibraryViews, TheEmptyPaneAndItsBadgelessLabel)
@@ -182,9 +185,10 @@ TEST(LibraryViews, ThePaneListsOpensAndMarksRead)
     for (QPushButton* button : pane.rowButtons())
         ids.append(button->property("entryId").toString());
     EXPECT_EQ(ids, (QStringList{QStringLiteral("opened"), QStringLiteral("waiting"), QStringLiteral("locked")}));
-    EXPECT_EQ(pane.lines()->lineTexts(),
-              (QStringList{QStringLiteral("Dee asked for access to a script you share."),
-                           QStringLiteral("Ada shared a script with you"), QStringLiteral("Bo shared a script with you")}));
+    EXPECT_EQ(
+        pane.lines()->lineTexts(),
+        (QStringList{QStringLiteral("Dee asked for access to a script you share."),
+                     QStringLiteral("Ada shared a script with you"), QStringLiteral("Bo shared a script with you")}));
     EXPECT_EQ(library.notices().size(), 2); // marksRead false: the badge stays
 
     // A click opens; while it runs every row and every open button waits, "Decline" stays.
@@ -251,7 +255,9 @@ TEST(LibraryViews, RequestLinesOfferLetThemInWhenTheTitleIsOpen)
     }
     ASSERT_TRUE(waitUntil([&] { return library.accessLines().isEmpty(); }));
 
-    EXPECT_EQ(before, (QStringList{QStringLiteral("Decline"), QStringLiteral("Open"), QStringLiteral("Open"), QStringLiteral("Open")}));
+    EXPECT_EQ(before,
+              (QStringList{QStringLiteral("Decline"), QStringLiteral("Open"), QStringLiteral("Open"),
+                           QStringLiteral("Open")}));
     ASSERT_EQ(world.api->resolved.size(), 1);
     EXPECT_EQ(std::get<1>(world.api->resolved[0]), QStringLiteral("r1"));
     QCoreApplication::processEvents();
@@ -275,7 +281,8 @@ TEST(LibraryViews, RequestAndNoticeLinesAreInTheCalloutSizeWithTheEmailInCaption
     ASSERT_LT(callout, LibraryStyle::font(LibraryStyle::TextStyle::body).pointSizeF());
     for (const QString& text : texts) {
         const QList<QLabel*> labels = lines.findChildren<QLabel*>();
-        const auto found = std::find_if(labels.begin(), labels.end(), [&](QLabel* label) { return label->text() == text; });
+        const auto found =
+            std::find_if(labels.begin(), labels.end(), [&](QLabel* label) { return label->text() == text; });
         ASSERT_NE(found, labels.end()) << text.toStdString();
         EXPECT_DOUBLE_EQ((*found)->font().pointSizeF(), callout) << text.toStdString();
     }

@@ -98,7 +98,8 @@ TEST(LibraryWiring, OpenFailureSentences)
     const std::vector<std::pair<NativeAnyError, QString>> cases{
         {NativeAnyError(NativeSharedSyncError::offline()), offline},
         {NativeAnyError(NativeIdentitySessionError::offline), offline},
-        {NativeAnyError(NativeIdentitySessionError::encryptionOff), QStringLiteral("Unlock encryption on this computer to open this script.")},
+        {NativeAnyError(NativeIdentitySessionError::encryptionOff),
+         QStringLiteral("Unlock encryption on this computer to open this script.")},
         {NativeAnyError(NativeSharedSyncError::collaborationOff()),
          QStringLiteral("Shared scripts are turned off right now. Your changes are saved on this device.")},
         {NativeAnyError(NativeSharedSyncError::signedOut()),

@@ -14,7 +14,8 @@ const QString Doc = QStringLiteral("quirewell-6a1f2c3d-4e5f-4a6b-8c7d-9e0f1a2b3c
 
 TEST(LibraryWraps, WrapsSealedAreReportedCappedAndOnlyWhenAny)
 {
-    const std::vector<std::pair<qint64, std::optional<qint64>>> cases{{0, std::nullopt}, {3, 3}, {2'000'000, 1'000'000}};
+    const std::vector<std::pair<qint64, std::optional<qint64>>> cases{
+        {0, std::nullopt}, {3, 3}, {2'000'000, 1'000'000}};
     for (const auto& [wrapped, count] : cases) {
         RecordingAnalytics analytics;
         NativeWrapRun run;

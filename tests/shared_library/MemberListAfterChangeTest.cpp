@@ -42,9 +42,10 @@ TEST(MemberListAfterChange, NewsDuringAFetchWaitsForTheNextFetch)
     const QList<NativeSharedMember> before{member(QStringLiteral("ada")), invited(QStringLiteral("ben@example.com"))};
     const QList<NativeSharedMember> after{member(QStringLiteral("ada")), member(QStringLiteral("ben"))};
     api->memberLists.insert(QStringLiteral("doc"), before);
-    KeptMemberList list(QStringLiteral("doc"), QStringLiteral("ada"), api,
-                        []() -> QCoro::Task<std::expected<QString, NativeAnyError>> { co_return QStringLiteral("t"); },
-                        nullptr, KeptMemberList::Resume::whereFetchEnds);
+    KeptMemberList list(
+        QStringLiteral("doc"), QStringLiteral("ada"), api,
+        []() -> QCoro::Task<std::expected<QString, NativeAnyError>> { co_return QStringLiteral("t"); }, nullptr,
+        KeptMemberList::Resume::whereFetchEnds);
 
     for (const bool afterChange : {false, true}) {
         SCOPED_TRACE(afterChange ? "after a change" : "plain refresh");
@@ -85,11 +86,13 @@ TEST(MemberListAfterChange, NewsDuringAFetchWaitsForTheNextFetch)
 TEST(MemberListAfterChange, AnAnswerOlderThanTheKeptListDoesNotReplaceIt)
 {
     const auto api = std::make_shared<FakeLibraryAPI>();
-    const QList<NativeSharedMember> invitedBen{member(QStringLiteral("ada")), invited(QStringLiteral("ben@example.com"))};
+    const QList<NativeSharedMember> invitedBen{member(QStringLiteral("ada")),
+                                               invited(QStringLiteral("ben@example.com"))};
     const QList<NativeSharedMember> joinedBen{member(QStringLiteral("ada")), member(QStringLiteral("ben"))};
-    KeptMemberList list(QStringLiteral("doc"), QStringLiteral("ada"), api,
-                        []() -> QCoro::Task<std::expected<QString, NativeAnyError>> { co_return QStringLiteral("t"); },
-                        nullptr, KeptMemberList::Resume::whereFetchEnds);
+    KeptMemberList list(
+        QStringLiteral("doc"), QStringLiteral("ada"), api,
+        []() -> QCoro::Task<std::expected<QString, NativeAnyError>> { co_return QStringLiteral("t"); }, nullptr,
+        KeptMemberList::Resume::whereFetchEnds);
 
     // Ada's invite goes out; Ben joins and a fetch made after the invite answers first.
     const quint64 invite = list.mark();

@@ -32,7 +32,8 @@ struct RecordingOpener final : NativeSharedOpener {
             co_return std::unexpected(*failure);
         co_return std::expected<void, NativeAnyError>();
     }
-    QCoro::Task<std::expected<NativeSharedLibrary::OpenedSession, NativeAnyError>> openSharedSession(NativeSharedLibraryRow) override
+    QCoro::Task<std::expected<NativeSharedLibrary::OpenedSession, NativeAnyError>>
+    openSharedSession(NativeSharedLibraryRow) override
     {
         ++sessions;
         co_return NativeSharedLibrary::OpenedSession{};

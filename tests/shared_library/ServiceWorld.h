@@ -73,7 +73,9 @@ public:
     const E2EEKey& scriptKey(const QString& documentId) const { return scriptKeys.at(documentId); }
     QSet<QString> open;
 
-    ServiceWorld() : api(std::make_shared<const NativeCloudAPIClient>(service.baseUrl(), nullptr, nullptr)) {}
+    ServiceWorld()
+        : api(std::make_shared<const NativeCloudAPIClient>(service.baseUrl(), nullptr, nullptr))
+    {}
 
     static NativeLibraryToken tokenOf(const QString& token)
     {
@@ -86,7 +88,8 @@ public:
         made->email = email;
         made->account = service.signIn(email, name);
         EXPECT_EQ(service.enrollEncryption(made->account.token), 201);
-        made->key = std::make_shared<const E2EEAccountKey>(*E2EEAccountKey::fromRawRepresentation(E2EERandom::bytes(32)));
+        made->key =
+            std::make_shared<const E2EEAccountKey>(*E2EEAccountKey::fromRawRepresentation(E2EERandom::bytes(32)));
         made->folder = std::make_unique<QTemporaryDir>();
         made->store = std::make_shared<NativeSharedFileStore>(made->folder->path());
         made->directory = std::make_shared<NativeKeyDirectory>(made->store);
@@ -105,15 +108,16 @@ public:
                             const SharedMeta& meta)
     {
         const QByteArray plain = *SharedEnvelopes::metaPlaintext(meta);
-        const E2EEContext context{E2EEEnvelopeKind::sharedMeta, authorId, documentId, generation, std::nullopt, std::nullopt};
+        const E2EEContext context{
+            E2EEEnvelopeKind::sharedMeta, authorId, documentId, generation, std::nullopt, std::nullopt};
         return E2EEBytes::base64URL(*E2EEEnvelope::seal(plain, key, context, false, true));
     }
 
     QString box(const QString& documentId, const Writer& from, const Writer& to, qint64 generation = 1)
     {
         return E2EEBytes::base64URL(*E2EEMemberKey::seal(scriptKey(documentId), from.identity->privateKey(),
-                                                        to.identity->publicKey(), from.userId(), to.userId(), documentId,
-                                                        generation));
+                                                         to.identity->publicKey(), from.userId(), to.userId(),
+                                                         documentId, generation));
     }
 
     // `from` shares a script with this title; its key stays here for later wraps.
@@ -123,17 +127,17 @@ public:
     {
         scriptKeys.insert_or_assign(documentId, *E2EEKey::fromRaw(E2EERandom::bytes(E2EEKey::RawLength)));
         const QString metaCt = damaged ? *damaged : sealMeta(scriptKey(documentId), from.userId(), documentId, 1, meta);
-        const NativeFirstShareUpload upload{documentId, 0, box(documentId, from, from), QStringLiteral("snapshot"), metaCt,
-                                            std::nullopt};
+        const NativeFirstShareUpload upload{
+            documentId, 0, box(documentId, from, from), QStringLiteral("snapshot"), metaCt, std::nullopt};
         ASSERT_TRUE(waitForTask(api->share(upload, from.account.token)));
     }
 
     void invite(const Writer& from, const QString& documentId, const Writer& to)
     {
-        const auto invited = service.sendJson("POST", "/api/shared-documents/" + documentId.toUtf8() + "/members",
-                                              {{QStringLiteral("emails"), QJsonArray{to.email}},
-                                               {QStringLiteral("role"), QStringLiteral("editor")}},
-                                              from.account.token);
+        const auto invited = service.sendJson(
+            "POST", "/api/shared-documents/" + documentId.toUtf8() + "/members",
+            {{QStringLiteral("emails"), QJsonArray{to.email}}, {QStringLiteral("role"), QStringLiteral("editor")}},
+            from.account.token);
         ASSERT_EQ(invited.status, 200) << invited.body.constData();
     }
 
@@ -198,8 +202,5 @@ public:
         return deps;
     }
 
-    static void stop(NativeSharedLibrary& library)
-    {
-        waitForTask(library.signedOut());
-    }
+    static void stop(NativeSharedLibrary& library) { waitForTask(library.signedOut()); }
 };

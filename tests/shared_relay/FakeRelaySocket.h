@@ -118,10 +118,10 @@ public:
     }
 
     bool holdWrites = false;
-    QStringList writing;            // sends in progress (holdWrites)
-    QStringList sent;               // sends completed, in order
-    std::optional<int> closedWith;  // the first close's code
-    QStringList closedAfter;        // what had been sent when it closed
+    QStringList writing;           // sends in progress (holdWrites)
+    QStringList sent;              // sends completed, in order
+    std::optional<int> closedWith; // the first close's code
+    QStringList closedAfter;       // what had been sent when it closed
 
 private:
     NativeRelaySocketError failure() const

@@ -225,7 +225,8 @@ TEST_F(PresenceChannelTest, JoinsOfferTheOwnPresenceAgainWithinPacing)
 
     amy.channel->frame(NativeRelayFrame(NativeRelayFrame::Joined{ConnB, "bob"}));
     clock->advance(0.05);
-    amy.channel->frame(NativeRelayFrame(NativeRelayFrame::Joined{QStringLiteral("cccccccc-0000-4000-8000-000000000003"), "carl"}));
+    amy.channel->frame(
+        NativeRelayFrame(NativeRelayFrame::Joined{QStringLiteral("cccccccc-0000-4000-8000-000000000003"), "carl"}));
     clock->advance(1);
 
     EXPECT_EQ(amy.sentAt, (QList<qint64>{0, 1000, 1100}));

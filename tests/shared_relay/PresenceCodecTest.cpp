@@ -32,8 +32,9 @@ TEST(PresenceCodec, WritesTheExactDocumentAndReadsItBack)
     const auto bytes = NativePresenceCodec::encode(presence);
 
     ASSERT_TRUE(bytes.has_value());
-    EXPECT_EQ(*bytes, R"({"v":1,"view":"script","caret":{"elementId":7,"offset":3},"anchor":{"elementId":5,"offset":0},)"
-                      R"("typing":true,"board":null})");
+    EXPECT_EQ(*bytes,
+              R"({"v":1,"view":"script","caret":{"elementId":7,"offset":3},"anchor":{"elementId":5,"offset":0},)"
+              R"("typing":true,"board":null})");
     EXPECT_EQ(NativePresenceCodec::decode(*bytes), presence);
 }
 
@@ -44,8 +45,9 @@ TEST(PresenceCodec, BoardWithoutCardsWritesNullDraggingAndNoSelectedKey)
     const auto bytes = NativePresenceCodec::encode(presence);
 
     ASSERT_TRUE(bytes.has_value());
-    EXPECT_EQ(*bytes, R"({"v":1,"view":"beat-board","caret":null,"anchor":null,"typing":false,)"
-                      R"("board":{"x":512,"y":-3.5,"dragging":null}})");
+    EXPECT_EQ(*bytes,
+              R"({"v":1,"view":"beat-board","caret":null,"anchor":null,"typing":false,)"
+              R"("board":{"x":512,"y":-3.5,"dragging":null}})");
     EXPECT_EQ(NativePresenceCodec::decode(*bytes), presence);
     const QByteArray withNull = R"({"v":1,"view":"beat-board","caret":null,"anchor":null,"typing":false,)"
                                 R"("board":{"x":512,"y":-3.5,"dragging":null,"selected":null}})";
@@ -57,9 +59,15 @@ TEST(PresenceCodec, NumberText)
     const struct {
         double value;
         const char* text;
-    } cases[] = {{3.0, "3"}, {0.1, "0.1"}, {-0.0, "0"}, {512.5, "512.5"}, {-42, "-42"},
-                 {1e15, "1e+15"}, {999999999999999.0, "999999999999999"},
-                 {std::numeric_limits<double>::quiet_NaN(), "null"}, {INFINITY, "null"}};
+    } cases[] = {{3.0, "3"},
+                 {0.1, "0.1"},
+                 {-0.0, "0"},
+                 {512.5, "512.5"},
+                 {-42, "-42"},
+                 {1e15, "1e+15"},
+                 {999999999999999.0, "999999999999999"},
+                 {std::numeric_limits<double>::quiet_NaN(), "null"},
+                 {INFINITY, "null"}};
     for (const auto& c : cases)
         EXPECT_EQ(NativePresenceCodec::number(c.value), QString::fromLatin1(c.text)) << c.value;
 }
@@ -134,9 +142,12 @@ TEST(PresenceCodec, ReaderAcceptsOnlyWellFormedDocuments)
         {scriptDocument(R"({"elementId":1})"), false},
         {scriptDocument("[1,2]"), false},
         {scriptDocument(R"({"elementId":1,"offset":2,"extra":[true]})", R"(,"more":{"x":1})"), true},
-        {R"({"v":1,"view":"beat-board","caret":null,"anchor":null,"typing":false,"board":{"x":1,"y":2,"dragging":5}})", false},
-        {R"({"v":1,"view":"beat-board","caret":null,"anchor":null,"typing":false,"board":{"x":1,"y":2,"dragging":null,"selected":7}})", false},
-        {R"({"v":1,"view":"beat-board","caret":null,"anchor":null,"typing":false,"board":{"x":1,"y":2,"dragging":null,"selected":"\ud800"}})", false},
+        {R"({"v":1,"view":"beat-board","caret":null,"anchor":null,"typing":false,"board":{"x":1,"y":2,"dragging":5}})",
+         false},
+        {R"({"v":1,"view":"beat-board","caret":null,"anchor":null,"typing":false,"board":{"x":1,"y":2,"dragging":null,"selected":7}})",
+         false},
+        {R"({"v":1,"view":"beat-board","caret":null,"anchor":null,"typing":false,"board":{"x":1,"y":2,"dragging":null,"selected":"\ud800"}})",
+         false},
         {R"({"v":1,"view":"beat-board","caret":null,"anchor":null,"typing":false,"board":{"x":1,"y":2}})", false},
         {"\xEF\xBB\xBF" + scriptDocument("null"), false},
         {scriptDocument("null") + " ", true},

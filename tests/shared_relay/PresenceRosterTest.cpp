@@ -30,8 +30,8 @@ TEST(PresenceRoster, CompareIsCodeUnitOrder)
         const char16_t* a;
         const char16_t* b;
         int order;
-    } cases[] = {{u"Z", u"a", -1}, {u"ab", u"abc", -1}, {u"abc", u"ab", 1}, {u"", u"", 0}, {u"\u00e9", u"f", 1},
-                 {u"\U0001F600", u"\uFFFF", -1}};
+    } cases[] = {{u"Z", u"a", -1}, {u"ab", u"abc", -1},  {u"abc", u"ab", 1},
+                 {u"", u"", 0},    {u"\u00e9", u"f", 1}, {u"\U0001F600", u"\uFFFF", -1}};
     for (const auto& c : cases)
         EXPECT_EQ(NativePresenceRoster::compare(QString::fromUtf16(c.a), QString::fromUtf16(c.b)), c.order);
 }
@@ -49,7 +49,8 @@ TEST(PresenceRoster, PeersAreSortedByUserThenConnection)
 TEST(PresenceRoster, JoinKeepsPresenceOnlyForTheSameUserAndNeverGoesBackInTime)
 {
     NativePresenceRoster roster;
-    roster.listed.insert(PresenceRosterConnA, NativeRosterPeer{PresenceRosterConnA, QStringLiteral("u1"), typingAt(4), Start.addSecs(10)});
+    roster.listed.insert(PresenceRosterConnA,
+                         NativeRosterPeer{PresenceRosterConnA, QStringLiteral("u1"), typingAt(4), Start.addSecs(10)});
 
     roster.join(PresenceRosterConnA, QStringLiteral("u1"), Start.addSecs(5));
     EXPECT_EQ(roster.listed.value(PresenceRosterConnA).at, Start.addSecs(10));

@@ -19,7 +19,10 @@ struct Sent {
     friend bool operator==(const Sent&, const Sent&) = default;
 };
 
-void PrintTo(const Sent& sent, std::ostream* os) { *os << sent.offset << "@" << sent.ms << "ms"; }
+void PrintTo(const Sent& sent, std::ostream* os)
+{
+    *os << sent.offset << "@" << sent.ms << "ms";
+}
 
 class PresenceThrottleTest : public ::testing::Test {
 protected:

@@ -70,27 +70,32 @@ INSTANTIATE_TEST_SUITE_P(
                      return Frame(hello);
                  }()},
         ReadCase{"hello with 101 peers", helloWith(101), std::nullopt},
-        ReadCase{"a peer given as a string",
-                 u"{\"t\":\"hello\",\"conn\":\""_s + connA + u"\",\"peers\":[\"x\"]}"_s, std::nullopt},
+        ReadCase{"a peer given as a string", u"{\"t\":\"hello\",\"conn\":\""_s + connA + u"\",\"peers\":[\"x\"]}"_s,
+                 std::nullopt},
         // Connection ids.
         ReadCase{"left", u"{\"t\":\"left\",\"conn\":\""_s + connA + u"\"}"_s, Frame::Left{connA}},
         ReadCase{"conn in upper case", u"{\"t\":\"left\",\"conn\":\""_s + connA.toUpper() + u"\"}"_s, std::nullopt},
-        ReadCase{"conn without a dash", u"{\"t\":\"left\",\"conn\":\""_s + QString(connA).replace(8, 1, u"0"_s) + u"\"}"_s,
-                 std::nullopt},
+        ReadCase{"conn without a dash",
+                 u"{\"t\":\"left\",\"conn\":\""_s + QString(connA).replace(8, 1, u"0"_s) + u"\"}"_s, std::nullopt},
         ReadCase{"conn of 35", u"{\"t\":\"left\",\"conn\":\""_s + connA.left(35) + u"\"}"_s, std::nullopt},
         ReadCase{"conn of 37", u"{\"t\":\"left\",\"conn\":\""_s + connA + u"0\"}"_s, std::nullopt},
         // User ids.
-        ReadCase{"joined, composed", u"{\"t\":\"joined\",\"conn\":\""_s + connA + u"\",\"userId\":\""_s + composed + u"\"}"_s,
+        ReadCase{"joined, composed",
+                 u"{\"t\":\"joined\",\"conn\":\""_s + connA + u"\",\"userId\":\""_s + composed + u"\"}"_s,
                  Frame::Joined{connA, composed}},
         ReadCase{"userId decomposed",
-                 u"{\"t\":\"joined\",\"conn\":\""_s + connA + u"\",\"userId\":\""_s + decomposed + u"\"}"_s, std::nullopt},
-        ReadCase{"userId of 128", u"{\"t\":\"joined\",\"conn\":\""_s + connA + u"\",\"userId\":\""_s + QString(128, u'u') + u"\"}"_s,
+                 u"{\"t\":\"joined\",\"conn\":\""_s + connA + u"\",\"userId\":\""_s + decomposed + u"\"}"_s,
+                 std::nullopt},
+        ReadCase{"userId of 128",
+                 u"{\"t\":\"joined\",\"conn\":\""_s + connA + u"\",\"userId\":\""_s + QString(128, u'u') + u"\"}"_s,
                  Frame::Joined{connA, QString(128, u'u')}},
-        ReadCase{"userId of 129", u"{\"t\":\"joined\",\"conn\":\""_s + connA + u"\",\"userId\":\""_s + QString(129, u'u') + u"\"}"_s,
+        ReadCase{"userId of 129",
+                 u"{\"t\":\"joined\",\"conn\":\""_s + connA + u"\",\"userId\":\""_s + QString(129, u'u') + u"\"}"_s,
                  std::nullopt},
         ReadCase{"userId empty", u"{\"t\":\"joined\",\"conn\":\""_s + connA + u"\",\"userId\":\"\"}"_s, std::nullopt},
         ReadCase{"userId with a lone surrogate",
-                 u"{\"t\":\"joined\",\"conn\":\""_s + connA + u"\",\"userId\":\""_s + loneSurrogate + u"\"}"_s, std::nullopt},
+                 u"{\"t\":\"joined\",\"conn\":\""_s + connA + u"\",\"userId\":\""_s + loneSurrogate + u"\"}"_s,
+                 std::nullopt},
         // Counts.
         ReadCase{"seq 1", changeWith({}), Frame::Change{1, u"ada"_s, 1, std::nullopt}},
         ReadCase{"seq 1.0", u"{\"t\":\"change\",\"seq\":1.0,\"authorId\":\"ada\",\"generation\":1}"_s,
@@ -99,7 +104,8 @@ INSTANTIATE_TEST_SUITE_P(
                  Frame::Change{1, u"ada"_s, 1, std::nullopt}},
         ReadCase{"seq 1.5", u"{\"t\":\"change\",\"seq\":1.5,\"authorId\":\"ada\",\"generation\":1}"_s, std::nullopt},
         ReadCase{"seq 0", u"{\"t\":\"change\",\"seq\":0,\"authorId\":\"ada\",\"generation\":1}"_s, std::nullopt},
-        ReadCase{"seq as text", u"{\"t\":\"change\",\"seq\":\"1\",\"authorId\":\"ada\",\"generation\":1}"_s, std::nullopt},
+        ReadCase{"seq as text", u"{\"t\":\"change\",\"seq\":\"1\",\"authorId\":\"ada\",\"generation\":1}"_s,
+                 std::nullopt},
         ReadCase{"seq 2^53 - 1", u"{\"t\":\"change\",\"seq\":9007199254740991,\"authorId\":\"ada\",\"generation\":1}"_s,
                  Frame::Change{9007199254740991, u"ada"_s, 1, std::nullopt}},
         ReadCase{"seq 2^53", u"{\"t\":\"change\",\"seq\":9007199254740992,\"authorId\":\"ada\",\"generation\":1}"_s,
@@ -117,14 +123,15 @@ INSTANTIATE_TEST_SUITE_P(
                  Frame::Change{1, u"ada"_s, 1, QString(262'144, u'A')}},
         ReadCase{"change ct of 262,145", changeWith(u",\"ct\":\""_s + QString(262'145, u'A') + u"\""_s), std::nullopt},
         ReadCase{"presence",
-                 u"{\"t\":\"presence\",\"conn\":\""_s + connA + u"\",\"userId\":\"ada\",\"generation\":3,\"ct\":\"abc\"}"_s,
+                 u"{\"t\":\"presence\",\"conn\":\""_s + connA
+                     + u"\",\"userId\":\"ada\",\"generation\":3,\"ct\":\"abc\"}"_s,
                  Frame::Presence{connA, u"ada"_s, 3, u"abc"_s}},
         ReadCase{"presence ct of 4,097",
                  u"{\"t\":\"presence\",\"conn\":\""_s + connA + u"\",\"userId\":\"ada\",\"generation\":3,\"ct\":\""_s
                      + QString(4'097, u'A') + u"\"}"_s,
                  std::nullopt},
-        ReadCase{"presence without conn, as a client sends it", u"{\"t\":\"presence\",\"generation\":3,\"ct\":\"abc\"}"_s,
-                 std::nullopt},
+        ReadCase{"presence without conn, as a client sends it",
+                 u"{\"t\":\"presence\",\"generation\":3,\"ct\":\"abc\"}"_s, std::nullopt},
         // Types and the text around them.
         ReadCase{"members", u"{\"t\":\"members\"}"_s, Frame::Members{}},
         ReadCase{"revoked", u"{\"t\":\"revoked\"}"_s, Frame::Revoked{}},
@@ -151,7 +158,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(RelayFrameWrite, ClientFramesHaveTheirFixedText)
 {
-    EXPECT_EQ(Frame::encodeClient(Frame::ClientPresence{3, u"abc"_s}), u"{\"t\":\"presence\",\"generation\":3,\"ct\":\"abc\"}"_s);
+    EXPECT_EQ(Frame::encodeClient(Frame::ClientPresence{3, u"abc"_s}),
+              u"{\"t\":\"presence\",\"generation\":3,\"ct\":\"abc\"}"_s);
     EXPECT_EQ(Frame::encodeClient(Frame::Bye{}), u"{\"t\":\"bye\"}"_s);
     EXPECT_EQ(Frame::encodeClient(Frame::ClientPresence{9007199254740991, QString(4'096, u'_')}),
               u"{\"t\":\"presence\",\"generation\":9007199254740991,\"ct\":\""_s + QString(4'096, u'_') + u"\"}"_s);
@@ -160,11 +168,12 @@ TEST(RelayFrameWrite, ClientFramesHaveTheirFixedText)
 TEST(RelayFrameWrite, RefusesWhatWouldNotReadBackAsItself)
 {
     const std::expected<QString, Frame::EncodeError> refused = std::unexpected(Frame::EncodeError::notAClientFrame);
-    for (const Frame& frame : {Frame(Frame::ClientPresence{0, u"abc"_s}), Frame(Frame::ClientPresence{-1, u"abc"_s}),
-                               Frame(Frame::ClientPresence{9007199254740992, u"abc"_s}),
-                               Frame(Frame::ClientPresence{3, u"ab="_s}), Frame(Frame::ClientPresence{3, u"a\"b"_s}),
-                               Frame(Frame::ClientPresence{3, {}}), Frame(Frame::ClientPresence{3, QString(4'097, u'A')}),
-                               Frame(Frame::Hello{connA, {}}), Frame(Frame::Members{})})
+    for (const Frame& frame :
+         {Frame(Frame::ClientPresence{0, u"abc"_s}), Frame(Frame::ClientPresence{-1, u"abc"_s}),
+          Frame(Frame::ClientPresence{9007199254740992, u"abc"_s}), Frame(Frame::ClientPresence{3, u"ab="_s}),
+          Frame(Frame::ClientPresence{3, u"a\"b"_s}), Frame(Frame::ClientPresence{3, {}}),
+          Frame(Frame::ClientPresence{3, QString(4'097, u'A')}), Frame(Frame::Hello{connA, {}}),
+          Frame(Frame::Members{})})
         EXPECT_EQ(Frame::encodeClient(frame), refused);
 }
 

@@ -35,8 +35,10 @@ class RelayRecovery : public RelayService {
 protected:
     void SetUp() override
     {
-        const E2EEContext context{E2EEEnvelopeKind::sharedSnapshot, ada.userId, RelayScriptId, 1, std::nullopt, std::nullopt};
-        snapshotCt = E2EEBytes::base64URL(*E2EEEnvelope::seal(start.saved, TestKeyring::key(1).key, context, false, true));
+        const E2EEContext context{
+            E2EEEnvelopeKind::sharedSnapshot, ada.userId, RelayScriptId, 1, std::nullopt, std::nullopt};
+        snapshotCt =
+            E2EEBytes::base64URL(*E2EEEnvelope::seal(start.saved, TestKeyring::key(1).key, context, false, true));
         RelayService::SetUp();
     }
 
@@ -58,7 +60,6 @@ protected:
         member->probe->relay->start();
         return member;
     }
-
 
     static QString firstLine(NativeSharedDocumentEngine& engine)
     {
@@ -88,7 +89,8 @@ TEST_F(RelayRecovery, ADroppedRelayComesBackAndNothingIsLostOrDoubled)
         typeAndSend(*adas->engine, key);
         keys.append(key);
     }
-    ASSERT_TRUE(QTest::qWaitFor([&] { return holdsAll(*bens->engine, keys); }, 10000)) << firstLine(*bens->engine).toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return holdsAll(*bens->engine, keys); }, 10000))
+        << firstLine(*bens->engine).toStdString();
 
     // Mid-typing the service closes both links and refuses each one's next upgrade once.
     control("refuse", {{u"status"_s, 503}, {u"count"_s, 2}});
@@ -104,7 +106,8 @@ TEST_F(RelayRecovery, ADroppedRelayComesBackAndNothingIsLostOrDoubled)
     }
 
     clock.advance(1);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return adas->probe->drops.size() == 2 && bens->probe->drops.size() == 2; }, 10000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return adas->probe->drops.size() == 2 && bens->probe->drops.size() == 2; }, 10000));
     EXPECT_EQ(adas->probe->drops.last(), 503);
     EXPECT_EQ(adas->probe->relay->state(), State::offline());
     clock.advance(2);
@@ -147,7 +150,8 @@ TEST_F(RelayRecovery, ACatchUpPullCutShortAfterADropIsTriedAgainWithinSeconds)
         }
     }
 
-    EXPECT_TRUE(QTest::qWaitFor([&] { return holdsAll(*bens->engine, keys); }, 10000)) << firstLine(*bens->engine).toStdString();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return holdsAll(*bens->engine, keys); }, 10000))
+        << firstLine(*bens->engine).toStdString();
     EXPECT_TRUE(QTest::qWaitFor([&] { return bens->engine->status() == NativeSharedSyncStatus::saved; }, 10000));
     EXPECT_EQ(firstLine(*adas->engine), firstLine(*bens->engine));
 }

@@ -57,8 +57,7 @@ struct RelayProbe {
         return QTest::qWaitFor([&] { return relay->state() == state; }, ms);
     }
     // The first frame of that type heard, waiting for it when there is none yet.
-    template <typename T>
-    std::optional<T> waitForFrame(int ms = 10000)
+    template<typename T> std::optional<T> waitForFrame(int ms = 10000)
     {
         std::optional<T> found;
         QTest::qWaitFor(
@@ -74,8 +73,7 @@ struct RelayProbe {
             ms);
         return found;
     }
-    template <typename T>
-    qsizetype count() const
+    template<typename T> qsizetype count() const
     {
         return std::ranges::count_if(frames, [](const NativeRelayFrame& frame) { return frame.is<T>(); });
     }
@@ -95,16 +93,18 @@ protected:
                                               {QStringLiteral("folderId"), QJsonValue::Null}},
                                              ada.token);
         ASSERT_EQ(shared.status, 200) << shared.body.constData();
-        const auto invited = service.sendJson("POST", "/api/shared-documents/" + RelayScriptId.toLatin1() + "/members",
-                                              {{QStringLiteral("emails"), QJsonArray{QStringLiteral("ben@example.com")}},
-                                               {QStringLiteral("role"), QStringLiteral("editor")}},
-                                              ada.token);
+        const auto invited =
+            service.sendJson("POST", "/api/shared-documents/" + RelayScriptId.toLatin1() + "/members",
+                             {{QStringLiteral("emails"), QJsonArray{QStringLiteral("ben@example.com")}},
+                              {QStringLiteral("role"), QStringLiteral("editor")}},
+                             ada.token);
         ASSERT_EQ(invited.status, 200) << invited.body.constData();
         // An invitation becomes a membership with the invitee's first fetch of the row (the library's here).
         ASSERT_EQ(service.sendJson("GET", "/api/shared-documents", {}, ben.token).status, 200);
     }
 
-    std::unique_ptr<RelayProbe> probe(const ReferenceService::Account& account, const QString& documentId = RelayScriptId)
+    std::unique_ptr<RelayProbe> probe(const ReferenceService::Account& account,
+                                      const QString& documentId = RelayScriptId)
     {
         return std::make_unique<RelayProbe>(service.baseUrl(), documentId, account.token, clock);
     }

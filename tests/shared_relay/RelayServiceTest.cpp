@@ -54,8 +54,8 @@ TEST_F(RelayService, UpgradesAreRefusedWithTheStatusTheRelayStopsFor)
     };
     for (const auto& [account, refused] : cases) {
         SCOPED_TRACE(refused.name);
-        const auto member = probe(account, refused.status == 404 ? u"quirewell-00000000-0000-4000-8000-000000000000"_s
-                                                                  : RelayScriptId);
+        const auto member =
+            probe(account, refused.status == 404 ? u"quirewell-00000000-0000-4000-8000-000000000000"_s : RelayScriptId);
 
         member->relay->start();
 
@@ -95,9 +95,9 @@ TEST_F(RelayService, ALoggedChangeReachesEveryLinkOfTheScript)
     ASSERT_TRUE(adas->waitForState(State::live()) && bens->waitForState(State::live()));
     ASSERT_TRUE(QTest::qWaitFor([&] { return links(ada) == 1 && links(ben) == 1; }, 10000));
 
-    const auto posted = service.sendJson("POST", "/api/shared-documents/" + RelayScriptId.toLatin1() + "/changes",
-                                         {{u"batchId"_s, u"b-1"_s}, {u"generation"_s, 1}, {u"ct"_s, u"Y2hhbmdl"_s}},
-                                         ada.token);
+    const auto posted =
+        service.sendJson("POST", "/api/shared-documents/" + RelayScriptId.toLatin1() + "/changes",
+                         {{u"batchId"_s, u"b-1"_s}, {u"generation"_s, 1}, {u"ct"_s, u"Y2hhbmdl"_s}}, ada.token);
     ASSERT_EQ(posted.status, 200);
 
     for (RelayProbe* member : {adas.get(), bens.get()}) {
@@ -116,8 +116,9 @@ TEST_F(RelayService, ARemovedMemberIsClosedWith4403AndTheOthersHearOfIt)
     ASSERT_TRUE(adas->waitForState(State::live()) && bens->waitForState(State::live()));
     ASSERT_TRUE(QTest::qWaitFor([&] { return links(ben) == 1; }, 10000));
 
-    const auto removed = service.sendJson("DELETE", "/api/shared-documents/" + RelayScriptId.toLatin1() + "/members/"
-                                              + ben.userId.toLatin1(), {}, ada.token);
+    const auto removed = service.sendJson(
+        "DELETE", "/api/shared-documents/" + RelayScriptId.toLatin1() + "/members/" + ben.userId.toLatin1(), {},
+        ada.token);
     ASSERT_EQ(removed.status, 200) << removed.body.constData();
 
     EXPECT_TRUE(bens->waitForState(State::revoked()));
@@ -172,9 +173,9 @@ TEST_F(RelayService, ALinkThatNeverAnsweredAPingIsNeverTakenForQuiet)
     clock.advance(NativeSharedRelay::pingAnswerWait);
     EXPECT_EQ(quiet, 0);
     EXPECT_FALSE(adas->relay->isQuiet());
-    const auto posted = service.sendJson("POST", "/api/shared-documents/" + RelayScriptId.toLatin1() + "/changes",
-                                         {{u"batchId"_s, u"b-1"_s}, {u"generation"_s, 1}, {u"ct"_s, u"Y2hhbmdl"_s}},
-                                         ada.token);
+    const auto posted =
+        service.sendJson("POST", "/api/shared-documents/" + RelayScriptId.toLatin1() + "/changes",
+                         {{u"batchId"_s, u"b-1"_s}, {u"generation"_s, 1}, {u"ct"_s, u"Y2hhbmdl"_s}}, ada.token);
     ASSERT_EQ(posted.status, 200);
     ASSERT_TRUE(adas->waitForFrame<Frame::Change>());
     clock.advance(NativeSharedRelay::pingInterval - NativeSharedRelay::pingAnswerWait);
@@ -260,7 +261,10 @@ TEST_F(RelayService, EveryMembershipChangeIsAnnouncedOnTheRelay)
         QJsonObject body;
     };
     const QList<Step> steps{
-        {"a pending invite", &ada, "POST", script + "/members",
+        {"a pending invite",
+         &ada,
+         "POST",
+         script + "/members",
          {{u"emails"_s, QJsonArray{u"cy@example.com"_s, u"nobody@example.com"_s}}, {u"role"_s, u"editor"_s}}},
         {"the invitee's first fetch of the row", &cy, "GET", script, {}},
         {"a cancelled invite", &ada, "DELETE", script + "/members", {{u"email"_s, u"nobody@example.com"_s}}},
@@ -276,8 +280,11 @@ TEST_F(RelayService, EveryMembershipChangeIsAnnouncedOnTheRelay)
     }
     // Any other call of the invitee is no fetch of the row: it stays out until then.
     const ReferenceService::Account dee = service.signIn(QStringLiteral("dee@example.com"), QStringLiteral("Dee"));
-    ASSERT_EQ(service.sendJson("POST", script + "/members", {{u"emails"_s, QJsonArray{u"dee@example.com"_s}}, {u"role"_s, u"editor"_s}},
-                               ada.token).status, 200);
+    ASSERT_EQ(service
+                  .sendJson("POST", script + "/members",
+                            {{u"emails"_s, QJsonArray{u"dee@example.com"_s}}, {u"role"_s, u"editor"_s}}, ada.token)
+                  .status,
+              200);
     EXPECT_EQ(service.sendJson("GET", script + "/members", {}, dee.token).status, 403);
     EXPECT_EQ(service.sendJson("GET", script, {}, dee.token).status, 200);
 }

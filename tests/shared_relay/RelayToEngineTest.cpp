@@ -54,14 +54,15 @@ class RelayToEngine : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        relay = NativeSharedRelay::make(
-            u"doc"_s,
-            [this]() -> QCoro::Task<std::expected<NativeRelaySocketHandle, NativeAnyError>> {
-                sockets.push_back(std::make_shared<FakeRelaySocket>());
-                co_return NativeRelaySocketHandle{sockets.back()};
-            },
-            clock, {}, {}, {});
-        bridge = NativeRelayToEngine::make(engine, relay, [this] { ++membersHeard; }, [this] { ++revokedHeard; });
+        relay =
+            NativeSharedRelay::make(u"doc"_s,
+                                    [this]() -> QCoro::Task<std::expected<NativeRelaySocketHandle, NativeAnyError>> {
+                                        sockets.push_back(std::make_shared<FakeRelaySocket>());
+                                        co_return NativeRelaySocketHandle{sockets.back()};
+                                    },
+                                    clock, {}, {}, {});
+        bridge = NativeRelayToEngine::make(
+            engine, relay, [this] { ++membersHeard; }, [this] { ++revokedHeard; });
     }
     void TearDown() override { relay->stop(); }
 
@@ -125,7 +126,8 @@ TEST_F(RelayToEngine, AMembershipCheckLeavesARemovedWriterToTheEngine)
 
 TEST_F(RelayToEngine, ABareAnnouncementPullsOnlyWhenTheEngineLacksTheChange)
 {
-    for (const auto& [engineSeq, expected] : {std::pair{qint64(42), QStringList{}}, std::pair{qint64(41), QStringList{u"pull"_s}}}) {
+    for (const auto& [engineSeq, expected] :
+         {std::pair{qint64(42), QStringList{}}, std::pair{qint64(41), QStringList{u"pull"_s}}}) {
         engine->calls.clear();
         engine->engineSeq = engineSeq;
 

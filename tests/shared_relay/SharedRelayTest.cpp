@@ -277,8 +277,9 @@ TEST_F(SharedRelay, StopWhileLiveSaysByeAfterTheWriteInProgressAndDropsTheRest)
     last().finishWrite();
     last().finishWrite();
 
-    EXPECT_EQ(last().sent, (QStringList{u"ping"_s, u"{\"t\":\"presence\",\"generation\":1,\"ct\":\"first\"}"_s,
-                                        u"{\"t\":\"bye\"}"_s}));
+    EXPECT_EQ(
+        last().sent,
+        (QStringList{u"ping"_s, u"{\"t\":\"presence\",\"generation\":1,\"ct\":\"first\"}"_s, u"{\"t\":\"bye\"}"_s}));
     EXPECT_EQ(last().closedWith, 1000);
     EXPECT_EQ(last().closedAfter, last().sent);
     EXPECT_EQ(relay->state(), State::offline());
@@ -312,8 +313,9 @@ TEST_F(SharedRelay, OnlyTheNewestWaitingPresenceIsWrittenAndAPingKeepsItsPlace)
     while (!last().writing.isEmpty())
         last().finishWrite();
 
-    EXPECT_EQ(last().sent, (QStringList{u"ping"_s, u"{\"t\":\"presence\",\"generation\":1,\"ct\":\"a\"}"_s,
-                                        u"{\"t\":\"presence\",\"generation\":1,\"ct\":\"c\"}"_s, u"ping"_s}));
+    EXPECT_EQ(last().sent,
+              (QStringList{u"ping"_s, u"{\"t\":\"presence\",\"generation\":1,\"ct\":\"a\"}"_s,
+                           u"{\"t\":\"presence\",\"generation\":1,\"ct\":\"c\"}"_s, u"ping"_s}));
 }
 
 TEST_F(SharedRelay, PresenceIsDroppedUnlessLive)
@@ -331,7 +333,7 @@ TEST_F(SharedRelay, SilenceOfMoreThanSeventySecondsDropsTheLinkAnyMessageKeepsIt
     goLive();
     clock.advance(60);
     last().push(QString()); // a data message: heard, not a frame
-    clock.advance(60);     // pings at 30, 60, 90, 120; heard at 60
+    clock.advance(60);      // pings at 30, 60, 90, 120; heard at 60
     EXPECT_EQ(relay->state(), State::live());
     EXPECT_TRUE(frames.isEmpty());
     EXPECT_EQ(relay->messagesHeard(), 1);

@@ -13,7 +13,9 @@ namespace {
 // A shared window whose session's permission the test sets; a reopen is a new session value.
 class FakeSharedWindow final : public DocumentSharedWindow {
 public:
-    explicit FakeSharedWindow(bool row) : row(row) {}
+    explicit FakeSharedWindow(bool row)
+        : row(row)
+    {}
 
     const NativeSharedPolicyReading& policy() const override { return m_policy; }
     QString statusLabel() const override { return {}; }

@@ -78,7 +78,8 @@ TEST(SessionConstruction, TheStateStartsFromTheRowAndNothingRuns)
 TEST(SessionConstruction, TheEngineGetsTheSessionsOptions)
 {
     SessionParts parts;
-    const auto session = parts.make(sharedRow(QStringLiteral("doc-1"), NativeSharedAccess::Read), QStringLiteral("ada"));
+    const auto session =
+        parts.make(sharedRow(QStringLiteral("doc-1"), NativeSharedAccess::Read), QStringLiteral("ada"));
     const NativeSharedEngineOptions& options = session->engineOptions();
 
     EXPECT_EQ(options.documentId, QStringLiteral("doc-1"));
@@ -102,8 +103,9 @@ TEST(SessionConstruction, TheEngineGetsTheSessionsOptions)
     QList<QString> names;
     for (const auto& entry : parts.log->entries())
         names.append(entry.errorName);
-    EXPECT_EQ(names, (QList<QString>{QStringLiteral("shared_engine.batch_skipped"),
-                                     QStringLiteral("shared_engine.too_large_change_stuck")}));
+    EXPECT_EQ(names,
+              (QList<QString>{QStringLiteral("shared_engine.batch_skipped"),
+                              QStringLiteral("shared_engine.too_large_change_stuck")}));
 }
 
 TEST(SessionConstruction, EngineProblemsAreLoggedUnderTheirWords)
@@ -129,7 +131,8 @@ TEST(SessionConstruction, EngineProblemsAreLoggedUnderTheirWords)
         {Kind::libraryFailed, "library_failed"},
     };
     for (const auto& [kind, word] : cases)
-        EXPECT_EQ(NativeSharedSession::logName(NativeSharedProblem{kind, 3, 9}), QStringLiteral("shared_engine.") + QLatin1String(word));
+        EXPECT_EQ(NativeSharedSession::logName(NativeSharedProblem{kind, 3, 9}),
+                  QStringLiteral("shared_engine.") + QLatin1String(word));
 }
 
 TEST(SessionConstruction, TheKeyRingIsWiredFromTheRowAndTheIdentity)
@@ -168,7 +171,8 @@ TEST(SessionConstruction, TheRowSignatureHoldsTheRotationFields)
     row.access = NativeSharedAccess::Read;
     row.deletedAt = QStringLiteral("2026-12-01T10:00:00.000Z");
     row.rotationRequired = true;
-    EXPECT_EQ(NativeSharedSession::rotationRowSignature(row), QStringLiteral("12|root|read|2026-12-01T10:00:00.000Z|true"));
+    EXPECT_EQ(NativeSharedSession::rotationRowSignature(row),
+              QStringLiteral("12|root|read|2026-12-01T10:00:00.000Z|true"));
 }
 
 } // namespace

@@ -70,7 +70,8 @@ TEST_F(SessionKeyChanges, HeldWrapsArePublishedOnceAndNotWhileStopped)
 TEST_F(SessionKeyChanges, TheWrapRunsMembershipSourceReadsOnlyThisScriptsOpenDocument)
 {
     const auto readable = begun(row());
-    const auto other = waitForTask(NativeSharedSession::wrapMembership(readable->shared(), ScriptId, QStringLiteral("doc-2")));
+    const auto other =
+        waitForTask(NativeSharedSession::wrapMembership(readable->shared(), ScriptId, QStringLiteral("doc-2")));
     ASSERT_TRUE(other);
     EXPECT_EQ(other->kind, NativeWrapMembership::Kind::unreadable);
     // The opened script's own record, as the engine reads it (the first reconciliation may have changed it).
@@ -96,9 +97,15 @@ TEST_F(SessionKeyChanges, AWrapRunAsksTheServiceOnlyWhileTheIdentityIsHeld)
     NativeSharedSession::Parts made = partsFor(row(), ada);
     made.keyring = {};
     const auto session = begin(kept(NativeSharedSession::make(made)));
-    SessionWrapRun body{ada.userId, ScriptId, directory,
-                        std::dynamic_pointer_cast<NativeMemberKeyring>(session->keyring()), session->shared(), parts.store,
-                        api, made.token, nullptr};
+    SessionWrapRun body{ada.userId,
+                        ScriptId,
+                        directory,
+                        std::dynamic_pointer_cast<NativeMemberKeyring>(session->keyring()),
+                        session->shared(),
+                        parts.store,
+                        api,
+                        made.token,
+                        nullptr};
     ASSERT_TRUE(body.keyring && session->scheduler());
     // The session's own runs end first.
     session->scheduler()->stop();
@@ -129,10 +136,8 @@ TEST_F(SessionKeyChanges, VerifyingAKeyMarksItOnlyWhenItIsNotOlderAndValid)
         bool verified;
     };
     const Case cases[] = {
-        {first, listedKey(first, '\x31'), true},
-        {changed, listedKey(changed, '\x32', 2), true},
-        {trusted, listedKey(trusted, '\x31'), true},
-        {older, listedKey(older, '\x31'), false},
+        {first, listedKey(first, '\x31'), true},          {changed, listedKey(changed, '\x32', 2), true},
+        {trusted, listedKey(trusted, '\x31'), true},      {older, listedKey(older, '\x31'), false},
         {QStringLiteral("user-invalid"), invalid, false},
     };
     for (const Case& c : cases) {

@@ -17,8 +17,8 @@ protected:
             before.append(visible.element);
         auto after = before;
         after[0].setText(after[0].text() + words);
-        ASSERT_TRUE(waitForTask(session->edit(
-            {NativeSharedEdit::Elements{before, after, waitForTask(session->engine()->heads()), std::nullopt, false}})));
+        ASSERT_TRUE(waitForTask(session->edit({NativeSharedEdit::Elements{
+            before, after, waitForTask(session->engine()->heads()), std::nullopt, false}})));
     }
 
     // Starts the task; the flag says when it has ended.
@@ -109,7 +109,8 @@ TEST_F(SessionLeaving, SigningOutIsCutAtFiveSeconds)
     EXPECT_EQ(session->identity(), nullptr);
     EXPECT_EQ(forgotten, QStringList{ada.userId});
     // Nothing is verified any more, and a second sign-out does nothing.
-    EXPECT_FALSE(waitForTask(session->verifyKey(QStringLiteral("user-first"), listedKey(QStringLiteral("user-first"), '\x31'))));
+    EXPECT_FALSE(
+        waitForTask(session->verifyKey(QStringLiteral("user-first"), listedKey(QStringLiteral("user-first"), '\x31'))));
     waitForTask(session->signOut());
     EXPECT_EQ(forgotten, QStringList{ada.userId});
     // The flush left behind ends once its request is answered.

@@ -26,7 +26,10 @@ struct SessionMembershipProbe {
         session.m_triggerWraps = [&triggers] { ++triggers; };
     }
     static bool canRecord(NativeSharedSession& session) { return waitForTask(session.canRecord()); }
-    static bool record(NativeSharedSession& session, NativeMembershipEdit edit) { return waitForTask(session.record(std::move(edit))); }
+    static bool record(NativeSharedSession& session, NativeMembershipEdit edit)
+    {
+        return waitForTask(session.record(std::move(edit)));
+    }
 };
 
 namespace {
@@ -39,8 +42,9 @@ class SessionMembership : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        const NativeFirstShareUpload share{ScriptId, 1, QStringLiteral("wrap-ada"), sealSnapshot(start.saved, ada.userId),
-                                           QStringLiteral("meta"), std::nullopt};
+        const NativeFirstShareUpload share{
+            ScriptId,    1, QStringLiteral("wrap-ada"), sealSnapshot(start.saved, ada.userId), QStringLiteral("meta"),
+            std::nullopt};
         ASSERT_TRUE(waitForTask(api->share(share, ada.token)));
         parts.baseURL = service.baseUrl();
         parts.token = ada.token;
@@ -51,7 +55,8 @@ protected:
     {
         NativeSharedSession::OpenArguments arguments;
         arguments.parts = parts.parts(sharedRow(ScriptId, access), ada.userId);
-        arguments.identity = [userId = ada.userId]() -> QCoro::Task<NativeSharedSession::Result<NativeIdentityKeyPair>> {
+        arguments.identity = [userId =
+                                  ada.userId]() -> QCoro::Task<NativeSharedSession::Result<NativeIdentityKeyPair>> {
             co_return identityOf(userId);
         };
         auto opened = waitForTask(NativeSharedSession::open(std::move(arguments)));
@@ -70,13 +75,20 @@ protected:
     }
     void inviteAtTheService(const QString& email)
     {
-        const auto invited = service.sendJson("POST", "/api/shared-documents/doc-1/members",
-                                              {{QStringLiteral("emails"), QJsonArray{email}}, {QStringLiteral("role"), QStringLiteral("editor")}},
-                                              ada.token);
+        const auto invited = service.sendJson(
+            "POST", "/api/shared-documents/doc-1/members",
+            {{QStringLiteral("emails"), QJsonArray{email}}, {QStringLiteral("role"), QStringLiteral("editor")}},
+            ada.token);
         ASSERT_EQ(invited.status, 200) << invited.body.constData();
     }
-    int fetchRow(const ReferenceService::Account& who) { return service.sendJson("GET", "/api/shared-documents/doc-1", {}, who.token).status; }
-    QList<NativeSharedMember> listed() { return waitForTask(api->members(ScriptId, ada.token)).value_or(QList<NativeSharedMember>()); }
+    int fetchRow(const ReferenceService::Account& who)
+    {
+        return service.sendJson("GET", "/api/shared-documents/doc-1", {}, who.token).status;
+    }
+    QList<NativeSharedMember> listed()
+    {
+        return waitForTask(api->members(ScriptId, ada.token)).value_or(QList<NativeSharedMember>());
+    }
     int logged(const QString& name)
     {
         int count = 0;
@@ -87,7 +99,8 @@ protected:
 
     StartingScript start;
     ReferenceService service{{{}, true}};
-    std::shared_ptr<const NativeCloudAPIClient> api = std::make_shared<const NativeCloudAPIClient>(service.baseUrl(), nullptr, nullptr);
+    std::shared_ptr<const NativeCloudAPIClient> api =
+        std::make_shared<const NativeCloudAPIClient>(service.baseUrl(), nullptr, nullptr);
     ReferenceService::Account ada = service.signIn(QStringLiteral("ada@example.com"), QStringLiteral("Ada"));
     ReferenceService::Account ben = service.signIn(QStringLiteral("ben@example.com"), QStringLiteral("Ben"));
     NativeUnrecordedInvites& invites = NativeUnrecordedInvites::shared();
@@ -101,18 +114,21 @@ TEST_F(SessionMembership, AnInviteIsRecordedUnderItsNormalisedAddressAndWrapsAre
     ASSERT_TRUE(session);
     // Nothing that is an address: nothing recorded, kept or counted, and still a reconciliation.
     const qint64 passes = session->reconcilePasses();
-    ASSERT_TRUE(waitForTask(session->invite({QString(), QStringLiteral("  "), QStringLiteral("nope")}, NativeInviteRole::editor)));
+    ASSERT_TRUE(waitForTask(
+        session->invite({QString(), QStringLiteral("  "), QStringLiteral("nope")}, NativeInviteRole::editor)));
     settle(*session);
     EXPECT_GT(session->reconcilePasses(), passes);
     EXPECT_TRUE(record(*session).invites.isEmpty());
     EXPECT_TRUE(parts.analytics.events.isEmpty());
 
     invites.keep(ada.userId, ScriptId, {QStringLiteral("ben@example.com")}, NativeInviteRole::owner);
-    ASSERT_TRUE(waitForTask(session->invite({QStringLiteral("  Ben@Example.COM "), QString()}, NativeInviteRole::editor)));
+    ASSERT_TRUE(
+        waitForTask(session->invite({QStringLiteral("  Ben@Example.COM "), QString()}, NativeInviteRole::editor)));
     settle(*session);
 
-    EXPECT_EQ(record(*session).invites, (QMap<QString, NativeSharedMembership::Entry>{
-                                            {QStringLiteral("ben@example.com"), {QStringLiteral("editor"), ada.userId, std::nullopt}}}));
+    EXPECT_EQ(record(*session).invites,
+              (QMap<QString, NativeSharedMembership::Entry>{
+                  {QStringLiteral("ben@example.com"), {QStringLiteral("editor"), ada.userId, std::nullopt}}}));
     EXPECT_TRUE(invites.list(ada.userId, ScriptId).isEmpty());
     EXPECT_EQ(triggers, 1);
     ASSERT_EQ(parts.analytics.events.size(), 1);
@@ -216,7 +232,8 @@ TEST_F(SessionMembership, RecordingNeedsAWritableEngineAndAChangeItCanSeal)
     const QList<Case> cases{
         {"an editor's open session", NativeSharedAccess::Edit, [](NativeSharedSession&) {}, true},
         {"read only", NativeSharedAccess::Read, [](NativeSharedSession&) {}, false},
-        {"stopped", NativeSharedAccess::Edit, [](NativeSharedSession& s) { s.stop(NativeSharedStop::collaborationOff); }, false},
+        {"stopped", NativeSharedAccess::Edit,
+         [](NativeSharedSession& s) { s.stop(NativeSharedStop::collaborationOff); }, false},
         {"closed", NativeSharedAccess::Edit, [](NativeSharedSession& s) { waitForTask(s.close()); }, false},
     };
     for (const Case& c : cases) {
@@ -266,7 +283,8 @@ TEST_F(SessionMembership, AnInviteSomeoneElseClaimedHereIsLoggedOnceAndNotRecord
     ASSERT_TRUE(waitForTask(session->invite({QStringLiteral("ben@example.com")}, NativeInviteRole::editor)));
     settle(*session);
     ASSERT_EQ(fetchRow(ben), 200); // Ben joins
-    ASSERT_TRUE(waitForTask(parts.store->claimInviteSeal(ScriptId, QStringLiteral("ben@example.com"), QStringLiteral("intruder"))));
+    ASSERT_TRUE(waitForTask(
+        parts.store->claimInviteSeal(ScriptId, QStringLiteral("ben@example.com"), QStringLiteral("intruder"))));
     ASSERT_TRUE(waitForTask(session->fetchRow()));
 
     session->scheduleReconcile();
@@ -327,8 +345,9 @@ TEST_F(SessionMembership, ApprovingARequestNeedsAnAddressAndDecliningLeavesTheSc
 {
     const auto session = open();
     ASSERT_TRUE(session);
-    const auto made = service.sendJson("POST", "/__control/access-requests",
-                                       {{QStringLiteral("documentId"), ScriptId}, {QStringLiteral("requesterId"), ben.userId}});
+    const auto made =
+        service.sendJson("POST", "/__control/access-requests",
+                         {{QStringLiteral("documentId"), ScriptId}, {QStringLiteral("requesterId"), ben.userId}});
     ASSERT_EQ(made.status, 200);
     auto requests = waitForTask(session->accessRequests());
     ASSERT_TRUE(requests);
@@ -353,7 +372,8 @@ TEST_F(SessionMembership, ApprovingARequestNeedsAnAddressAndDecliningLeavesTheSc
 struct KnownKeysInMemory final : NativeKnownKeyStore {
     QList<NativeKnownKey> keys;
     bool failing = false;
-    QCoro::Task<std::expected<QList<NativeKnownKey>, NativeSharedStoreError>> list(std::optional<QString> userId) override
+    QCoro::Task<std::expected<QList<NativeKnownKey>, NativeSharedStoreError>>
+    list(std::optional<QString> userId) override
     {
         QList<NativeKnownKey> found;
         for (const NativeKnownKey& key : std::as_const(keys))
@@ -378,17 +398,20 @@ TEST_F(SessionMembership, TheMemberListReportsOthersKeysAndKeepsNoListItCouldNot
 {
     const NativeIdentityKeyPair bens = identityOf(ben.userId, '\x42');
     ASSERT_EQ(service.enrollEncryption(ben.token), 201);
-    ASSERT_EQ(service.sendJson("POST", "/api/encryption/identity-key",
-                               {{QStringLiteral("publicKey"), NativeSharedSession::base64url(bens.publicKey())},
-                                {QStringLiteral("keyId"), NativeSharedSession::base64url(bens.keyId())},
-                                {QStringLiteral("sealedPrivateKey"), QStringLiteral("sealed")}},
-                               ben.token).status,
+    ASSERT_EQ(service
+                  .sendJson("POST", "/api/encryption/identity-key",
+                            {{QStringLiteral("publicKey"), NativeSharedSession::base64url(bens.publicKey())},
+                             {QStringLiteral("keyId"), NativeSharedSession::base64url(bens.keyId())},
+                             {QStringLiteral("sealedPrivateKey"), QStringLiteral("sealed")}},
+                            ben.token)
+                  .status,
               200);
     inviteAtTheService(QStringLiteral("ben@example.com"));
     ASSERT_EQ(fetchRow(ben), 200);
     auto known = std::make_shared<KnownKeysInMemory>();
     const auto list = std::make_shared<SessionMemberList>(
-        ScriptId, ada.userId, api, [token = ada.token]() -> QCoro::Task<std::expected<QString, NativeAnyError>> { co_return token; },
+        ScriptId, ada.userId, api,
+        [token = ada.token]() -> QCoro::Task<std::expected<QString, NativeAnyError>> { co_return token; },
         std::make_shared<NativeKeyDirectory>(known));
 
     const auto first = waitForTask(list->refresh());
@@ -424,9 +447,7 @@ TEST_F(SessionMembership, TheKeyRingReadsTheRecordFromTheEngineElseFromTheStored
     const auto read = [&] {
         return waitForTask(SessionHooks::scriptMembership(shared, parts.store, ScriptId, ada.userId));
     };
-    const auto ofTheStore = [&] {
-        return waitForTask(parts.store->load(ScriptId)).value_or(std::nullopt);
-    };
+    const auto ofTheStore = [&] { return waitForTask(parts.store->load(ScriptId)).value_or(std::nullopt); };
     waitForTask(parts.store->purge(ScriptId));
     const auto nothingStored = read();
     ASSERT_TRUE(nothingStored);

@@ -91,10 +91,11 @@ protected:
     {
         script = id;
         const E2EEContext context{E2EEEnvelopeKind::sharedSnapshot, ada.userId, id, 1, std::nullopt, std::nullopt};
-        const QString snapshot = E2EEBytes::base64URL(*E2EEEnvelope::seal(start.saved, TestKeyring::key(1).key, context, false, true));
+        const QString snapshot =
+            E2EEBytes::base64URL(*E2EEEnvelope::seal(start.saved, TestKeyring::key(1).key, context, false, true));
         auto api = std::make_shared<const NativeCloudAPIClient>(service.baseUrl(), nullptr, nullptr);
-        ASSERT_TRUE(waitForTask(api->share({id, 1, QStringLiteral("wrap-ada"), snapshot, QStringLiteral("meta"), std::nullopt},
-                                              ada.token)));
+        ASSERT_TRUE(waitForTask(api->share(
+            {id, 1, QStringLiteral("wrap-ada"), snapshot, QStringLiteral("meta"), std::nullopt}, ada.token)));
         parts.baseURL = service.baseUrl();
         parts.token = ada.token;
     }
@@ -236,10 +237,12 @@ TEST_F(SessionPulls, ThreeRelayUpgradesRefusedWithAStatusProbeTheMembership)
     service.clearLog();
     for (int drop = 1; drop <= 3; ++drop) {
         // Each retry waits on the session clock: 1, 2, 4 s.
-        ASSERT_TRUE(QTest::qWaitFor([&] {
-            parts.clock->advance(1);
-            return sockets.size() == drop;
-        }, 10'000));
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                parts.clock->advance(1);
+                return sockets.size() == drop;
+            },
+            10'000));
         sockets.last()->refuse(503);
         if (drop < 3) {
             ASSERT_TRUE(QTest::qWaitFor([&] { return session->noAnswer() == drop; }, 10'000)) << drop;
@@ -275,7 +278,8 @@ TEST_F(SessionPulls, AnUnconfirmedRevocationIsCheckedAgainAfter5_10_20_40_60_60S
         ++probes;
         ASSERT_TRUE(QTest::qWaitFor([&] { return rowReads() == probes; })) << "not asked after " << wait << " s";
         // The probe has answered once the next re-check is armed: the wait has grown by then.
-        ASSERT_TRUE(QTest::qWaitFor([&] { return session->revokedRecheckArmed(); })) << "not armed after " << wait << " s";
+        ASSERT_TRUE(QTest::qWaitFor([&] { return session->revokedRecheckArmed(); }))
+            << "not armed after " << wait << " s";
         EXPECT_EQ(session->revokedWait(), std::min(wait * 2, 60.0));
     }
     EXPECT_FALSE(session->stopped());
@@ -310,10 +314,15 @@ TEST_F(SessionPulls, AProbeStopsOnlyForWhatTheServiceSays)
     const Case cases[] = {
         {"the row came", std::nullopt, {}, NativeSharedSession::ProbeAnswer::stillMember, std::nullopt},
         {"sign-in ended", 401, {}, NativeSharedSession::ProbeAnswer::sessionStopped, NativeSharedStop::sessionEnded},
-        {"collaboration off", 404, {}, NativeSharedSession::ProbeAnswer::sessionStopped, NativeSharedStop::collaborationOff},
+        {"collaboration off",
+         404,
+         {},
+         NativeSharedSession::ProbeAnswer::sessionStopped,
+         NativeSharedStop::collaborationOff},
         {"unreachable", 503, {}, NativeSharedSession::ProbeAnswer::undecided, std::nullopt},
         // The service's refusal alone does not remove: the engine, still a member after its pull, decides.
-        {"not a member", 403, R"({"code":"not_a_member","error":"no"})", NativeSharedSession::ProbeAnswer::undecided, std::nullopt},
+        {"not a member", 403, R"({"code":"not_a_member","error":"no"})", NativeSharedSession::ProbeAnswer::undecided,
+         std::nullopt},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -324,8 +333,11 @@ TEST_F(SessionPulls, AProbeStopsOnlyForWhatTheServiceSays)
         ASSERT_TRUE(session);
         service.clearFaults();
         if (c.status)
-            service.addFault({.method = "GET", .path = "/api/shared-documents/doc-1", .status = c.status,
-                              .body = c.body.isEmpty() ? std::optional<QByteArray>() : std::optional<QByteArray>(c.body)});
+            service.addFault(
+                {.method = "GET",
+                 .path = "/api/shared-documents/doc-1",
+                 .status = c.status,
+                 .body = c.body.isEmpty() ? std::optional<QByteArray>() : std::optional<QByteArray>(c.body)});
         EXPECT_EQ(waitForTask(session->probe()), c.answer);
         EXPECT_EQ(session->stopped(), c.stopped);
         EXPECT_FALSE(session->isProbing());
@@ -439,10 +451,11 @@ TEST_F(SessionPulls, AChangedMemberListRefetchesTheRowAndMembersThenReadsKeysAnd
     const qint64 passes = session->reconcilePasses();
 
     // Ben is invited meanwhile.
-    ASSERT_EQ(service.sendJson("POST", "/api/shared-documents/doc-1/members",
-                               {{QStringLiteral("emails"), QJsonArray{QStringLiteral("ben@example.com")}},
-                                {QStringLiteral("role"), QStringLiteral("editor")}},
-                               ada.token)
+    ASSERT_EQ(service
+                  .sendJson("POST", "/api/shared-documents/doc-1/members",
+                            {{QStringLiteral("emails"), QJsonArray{QStringLiteral("ben@example.com")}},
+                             {QStringLiteral("role"), QStringLiteral("editor")}},
+                            ada.token)
                   .status,
               200);
     service.clearLog();
@@ -479,7 +492,8 @@ TEST_F(SessionPulls, ARowAskingForRotationAsksEveryTimeItIsFetched)
 {
     share(ScriptId);
     int asked = 0;
-    const auto session = open(false, [&](NativeSharedSession& made) { made.networkHooks().rotateSoon = [&asked] { ++asked; }; });
+    const auto session =
+        open(false, [&](NativeSharedSession& made) { made.networkHooks().rotateSoon = [&asked] { ++asked; }; });
     ASSERT_TRUE(session);
     ASSERT_TRUE(waitForTask(session->fetchRow()));
     EXPECT_EQ(asked, 0);
@@ -490,7 +504,9 @@ TEST_F(SessionPulls, ARowAskingForRotationAsksEveryTimeItIsFetched)
     QJsonObject row = answer.value(QStringLiteral("document")).toObject();
     row.insert(QStringLiteral("rotationRequired"), true);
     answer.insert(QStringLiteral("document"), row);
-    service.addFault({.method = "GET", .path = "/api/shared-documents/doc-1", .count = 2,
+    service.addFault({.method = "GET",
+                      .path = "/api/shared-documents/doc-1",
+                      .count = 2,
                       .body = QJsonDocument(answer).toJson(QJsonDocument::Compact)});
     ASSERT_TRUE(waitForTask(session->fetchRow()));
     EXPECT_TRUE(session->rowAsksRotation());

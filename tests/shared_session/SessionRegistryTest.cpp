@@ -156,7 +156,8 @@ TEST(SessionRegistry, TwoUsersOfOneScriptHaveTwoSessionsAndTwoStores)
     EXPECT_NE(ada->session, ben->session);
     EXPECT_EQ(counting.calls, 2);
     EXPECT_EQ(registry->heldSessions().size(), 2);
-    EXPECT_NE(NativeSharedEngines::storeDirectory(QStringLiteral("ada")), NativeSharedEngines::storeDirectory(QStringLiteral("ben")));
+    EXPECT_NE(NativeSharedEngines::storeDirectory(QStringLiteral("ada")),
+              NativeSharedEngines::storeDirectory(QStringLiteral("ben")));
 }
 
 TEST(SessionRegistry, EveryUserIdGetsAFolderNameInsideTheSharedFolder)
@@ -203,11 +204,13 @@ TEST(SessionRegistry, TheTokenSourceAnswersOnlyWhileTheSameAccountIsSignedIn)
         bool refuseReads;
         std::optional<QString> token; // none: signedOut
     } cases[] = {
-        {"signed in", QStringLiteral("ada"), QStringLiteral("ada"), QStringLiteral("t-1"), false, QStringLiteral("t-1")},
+        {"signed in", QStringLiteral("ada"), QStringLiteral("ada"), QStringLiteral("t-1"), false,
+         QStringLiteral("t-1")},
         {"signed out", std::nullopt, std::nullopt, QStringLiteral("t-1"), false, std::nullopt},
         {"another account", QStringLiteral("ben"), QStringLiteral("ben"), QStringLiteral("t-1"), false, std::nullopt},
         {"signed out during the read", QStringLiteral("ada"), std::nullopt, QStringLiteral("t-1"), false, std::nullopt},
-        {"another account during the read", QStringLiteral("ada"), QStringLiteral("ben"), QStringLiteral("t-1"), false, std::nullopt},
+        {"another account during the read", QStringLiteral("ada"), QStringLiteral("ben"), QStringLiteral("t-1"), false,
+         std::nullopt},
         {"no token", QStringLiteral("ada"), QStringLiteral("ada"), std::nullopt, false, std::nullopt},
         {"empty token", QStringLiteral("ada"), QStringLiteral("ada"), QString(), false, std::nullopt},
     };
@@ -243,7 +246,8 @@ TEST(SessionRegistry, TheTokenSourceAnswersOnlyWhileTheSameAccountIsSignedIn)
 
 TEST(SessionRegistry, TheApplicationsOpenerRefusesALockedOrAnotherUsersAccountKeyAndMakesNothing)
 {
-    const auto key = std::make_shared<const E2EEAccountKey>(*E2EEAccountKey::fromRawRepresentation(QByteArray(32, '\x07')));
+    const auto key =
+        std::make_shared<const E2EEAccountKey>(*E2EEAccountKey::fromRawRepresentation(QByteArray(32, '\x07')));
     const struct {
         const char* name;
         std::shared_ptr<const E2EEAccountKey> key;

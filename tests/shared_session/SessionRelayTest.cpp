@@ -25,15 +25,19 @@ class SessionRelay : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        const E2EEContext context{E2EEEnvelopeKind::sharedSnapshot, ada.userId, SessionRelayScript, 1, std::nullopt, std::nullopt};
-        const QString snapshot = E2EEBytes::base64URL(*E2EEEnvelope::seal(start.saved, TestKeyring::key(1).key, context, false, true));
+        const E2EEContext context{
+            E2EEEnvelopeKind::sharedSnapshot, ada.userId, SessionRelayScript, 1, std::nullopt, std::nullopt};
+        const QString snapshot =
+            E2EEBytes::base64URL(*E2EEEnvelope::seal(start.saved, TestKeyring::key(1).key, context, false, true));
         auto api = std::make_shared<const NativeCloudAPIClient>(service.baseUrl(), nullptr, nullptr);
-        ASSERT_TRUE(waitForTask(api->share({SessionRelayScript, 1, QStringLiteral("wrap-ada"), snapshot, QStringLiteral("meta"), std::nullopt},
-                                              ada.token)));
-        const auto invited = service.sendJson("POST", "/api/shared-documents/" + SessionRelayScript.toLatin1() + "/members",
-                                              {{QStringLiteral("emails"), QJsonArray{QStringLiteral("ben@example.com")}},
-                                               {QStringLiteral("role"), QStringLiteral("editor")}},
-                                              ada.token);
+        ASSERT_TRUE(waitForTask(api->share(
+            {SessionRelayScript, 1, QStringLiteral("wrap-ada"), snapshot, QStringLiteral("meta"), std::nullopt},
+            ada.token)));
+        const auto invited =
+            service.sendJson("POST", "/api/shared-documents/" + SessionRelayScript.toLatin1() + "/members",
+                             {{QStringLiteral("emails"), QJsonArray{QStringLiteral("ben@example.com")}},
+                              {QStringLiteral("role"), QStringLiteral("editor")}},
+                             ada.token);
         ASSERT_EQ(invited.status, 200) << invited.body.constData();
         // An invitation becomes a membership with the invitee's first fetch of the row (the library's here).
         ASSERT_EQ(service.sendJson("GET", "/api/shared-documents", {}, ben.token).status, 200);
@@ -45,7 +49,8 @@ protected:
         parts.token = account.token;
         NativeSharedSession::OpenArguments arguments;
         arguments.parts = parts.parts(sharedRow(SessionRelayScript), account.userId, true);
-        arguments.identity = [userId = account.userId]() -> QCoro::Task<NativeSharedSession::Result<NativeIdentityKeyPair>> {
+        arguments.identity = [userId =
+                                  account.userId]() -> QCoro::Task<NativeSharedSession::Result<NativeIdentityKeyPair>> {
             co_return identityOf(userId);
         };
         auto opened = waitForTask(NativeSharedSession::open(std::move(arguments)));
@@ -69,8 +74,8 @@ protected:
             before.append(visible.element);
         auto after = before;
         after[0].setText(after[0].text() + text);
-        ASSERT_TRUE(waitForTask(session.edit({NativeSharedEdit::Elements{before, after, waitForTask(session.engine()->heads()),
-                                                                             std::nullopt, false}})));
+        ASSERT_TRUE(waitForTask(session.edit(
+            {NativeSharedEdit::Elements{before, after, waitForTask(session.engine()->heads()), std::nullopt, false}})));
         waitForTask(session.engine()->flush());
         ASSERT_FALSE(session.engine()->holdsUnsent());
     }
@@ -108,8 +113,8 @@ TEST_F(SessionRelay, TwoSessionsGoLiveAndCarryTypingAndCaretsBetweenWriters)
         before.append(visible.element);
     auto after = before;
     after[0].setText(after[0].text() + QStringLiteral(" Ada types."));
-    ASSERT_TRUE(waitForTask(adas->edit({NativeSharedEdit::Elements{before, after, waitForTask(adas->engine()->heads()),
-                                                                       std::nullopt, false}})));
+    ASSERT_TRUE(waitForTask(adas->edit(
+        {NativeSharedEdit::Elements{before, after, waitForTask(adas->engine()->heads()), std::nullopt, false}})));
     waitForTask(adas->engine()->flush());
     (void)QTest::qWaitFor([&] { return firstLine(*bens) == QStringLiteral("It begins. Ada types."); }, 10000);
     ASSERT_EQ(firstLine(*bens), QStringLiteral("It begins. Ada types."));
@@ -148,9 +153,9 @@ TEST_F(SessionRelay, TwoSessionsGoLiveAndCarryTypingAndCaretsBetweenWriters)
 class DeafenedSocket final : public NativeRelaySocket {
 public:
     DeafenedSocket(std::shared_ptr<NativeRelaySocket> inner, std::shared_ptr<bool> deaf)
-        : m_inner(std::move(inner)), m_deaf(std::move(deaf))
-    {
-    }
+        : m_inner(std::move(inner))
+        , m_deaf(std::move(deaf))
+    {}
 
     QCoro::Task<std::expected<void, NativeRelaySocketError>> send(QString text) override
     {
@@ -181,8 +186,8 @@ std::shared_ptr<NativeSharedSession> SessionRelay::openDeafened(std::shared_ptr<
     benParts.token = ben.token;
     NativeSharedSession::OpenArguments arguments;
     arguments.parts = benParts.parts(sharedRow(SessionRelayScript), ben.userId, true);
-    arguments.parts.relay = [inner = *arguments.parts.relay, deaf]()
-        -> QCoro::Task<std::expected<NativeRelaySocketHandle, NativeAnyError>> {
+    arguments.parts.relay = [inner = *arguments.parts.relay,
+                             deaf]() -> QCoro::Task<std::expected<NativeRelaySocketHandle, NativeAnyError>> {
         auto connecting = inner();
         auto made = co_await connecting;
         if (!made)
@@ -241,8 +246,8 @@ TEST_F(SessionRelay, ASilentRelayHasTheScriptPulledAtTheFirstUnansweredKeepAlive
     NativeSharedSession::OpenArguments arguments;
     arguments.parts = benParts.parts(sharedRow(SessionRelayScript), ben.userId, true);
     const auto deaf = std::make_shared<bool>(false);
-    arguments.parts.relay = [inner = *arguments.parts.relay, deaf]()
-        -> QCoro::Task<std::expected<NativeRelaySocketHandle, NativeAnyError>> {
+    arguments.parts.relay = [inner = *arguments.parts.relay,
+                             deaf]() -> QCoro::Task<std::expected<NativeRelaySocketHandle, NativeAnyError>> {
         auto connecting = inner();
         auto made = co_await connecting;
         if (!made)
@@ -263,8 +268,8 @@ TEST_F(SessionRelay, ASilentRelayHasTheScriptPulledAtTheFirstUnansweredKeepAlive
             before.append(visible.element);
         auto after = before;
         after[0].setText(after[0].text() + text);
-        ASSERT_TRUE(waitForTask(adas->edit({NativeSharedEdit::Elements{before, after, waitForTask(adas->engine()->heads()),
-                                                                           std::nullopt, false}})));
+        ASSERT_TRUE(waitForTask(adas->edit(
+            {NativeSharedEdit::Elements{before, after, waitForTask(adas->engine()->heads()), std::nullopt, false}})));
         waitForTask(adas->engine()->flush());
         ASSERT_FALSE(adas->engine()->holdsUnsent());
     };
@@ -287,8 +292,9 @@ TEST_F(SessionRelay, ASilentRelayHasTheScriptPulledAtTheFirstUnansweredKeepAlive
     // Still deaf, another change is lost; then the link speaks again.
     adaTypes(QStringLiteral(" Three."));
     *deaf = false;
-    const auto sent = service.sendJson("POST", "/__control/relay/send",
-                                       {{QStringLiteral("text"), QStringLiteral("{}")}, {QStringLiteral("userId"), ben.userId}});
+    const auto sent =
+        service.sendJson("POST", "/__control/relay/send",
+                         {{QStringLiteral("text"), QStringLiteral("{}")}, {QStringLiteral("userId"), ben.userId}});
     ASSERT_EQ(sent.status, 200) << sent.body.constData();
     EXPECT_TRUE(benReads(QStringLiteral("It begins. One. Two. Three.")));
     EXPECT_EQ(bens->relay()->state(), NativeRelayState::live());

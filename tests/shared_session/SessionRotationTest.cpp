@@ -10,8 +10,8 @@ protected:
     int rowReads() { return requests("GET", "/api/shared-documents/doc-1"); }
 };
 
-const ReferenceService::Fault unavailableRotation{.method = "POST", .path = "/api/shared-documents/doc-1/rotate",
-                                                  .count = 1000, .status = 503};
+const ReferenceService::Fault unavailableRotation{
+    .method = "POST", .path = "/api/shared-documents/doc-1/rotate", .count = 1000, .status = 503};
 
 TEST_F(SessionRotation, RotationsThatCannotHappenNowAreRetriedAfterDoublingWaitsUpToFifteenMinutes)
 {
@@ -125,11 +125,17 @@ TEST_F(SessionRotation, ARefusalHoldsUntilTheRowChangesAndTheNextRotationSucceed
     // Other work of the session (news of members, a probe) may read the row too, so every read within a
     // phase gets the same answer: a fault used once could be taken by a read the test did not make.
     const NativeSharedLibraryRow asking = row(true);
-    service.addFault({.method = "POST", .path = "/api/shared-documents/doc-1/rotate", .count = 1, .status = 409,
+    service.addFault({.method = "POST",
+                      .path = "/api/shared-documents/doc-1/rotate",
+                      .count = 1,
+                      .status = 409,
                       .body = QByteArray(R"({"error":"No rotation is due.","code":"rotation_not_required"})")});
     // The row refreshed after the refusal still asks, unchanged.
-    service.addFault({.method = "GET", .path = "/api/shared-documents/doc-1", .count = 1000,
-                      .body = rowAnswer([](QJsonObject& row) { row.insert(QStringLiteral("rotationRequired"), true); })});
+    service.addFault(
+        {.method = "GET",
+         .path = "/api/shared-documents/doc-1",
+         .count = 1000,
+         .body = rowAnswer([](QJsonObject& row) { row.insert(QStringLiteral("rotationRequired"), true); })});
     service.clearLog();
     const auto session = begun(asking);
     ASSERT_TRUE(eventually([&] { return rowReads() >= 1; })) << "row reads";
@@ -155,7 +161,9 @@ TEST_F(SessionRotation, ARefusalHoldsUntilTheRowChangesAndTheNextRotationSucceed
     // Another role on the row: the refusal was for the old row. The rotation it starts is held at the
     // service until the row's answer is the service's own again, which no longer asks once it lands.
     service.clearFaults();
-    service.addFault({.method = "GET", .path = "/api/shared-documents/doc-1", .count = 1000,
+    service.addFault({.method = "GET",
+                      .path = "/api/shared-documents/doc-1",
+                      .count = 1000,
                       .body = rowAnswer([](QJsonObject& row) {
                           row.insert(QStringLiteral("rotationRequired"), true);
                           row.insert(QStringLiteral("role"), QStringLiteral("owner"));

@@ -23,8 +23,7 @@ struct ScriptedTransport final : NativeSharedTransport {
     std::optional<NativeAnyError> error;
     NativePostedChange posted{41, true};
 
-    template <typename T>
-    NativeCollaborationResult<T> answer(T value) const
+    template<typename T> NativeCollaborationResult<T> answer(T value) const
     {
         if (error)
             return std::unexpected(*error);
@@ -34,7 +33,10 @@ struct ScriptedTransport final : NativeSharedTransport {
     {
         co_return answer(std::optional<NativeSharedSnapshotRow>());
     }
-    Task<NativeSharedChangesPage> changes(QString, qint64) const override { co_return answer(NativeSharedChangesPage{}); }
+    Task<NativeSharedChangesPage> changes(QString, qint64) const override
+    {
+        co_return answer(NativeSharedChangesPage{});
+    }
     Task<NativePostedChange> postChange(QString, NativeSharedChangeUpload) const override { co_return answer(posted); }
     Task<void> putSnapshot(QString, NativeSharedSnapshotUpload) const override
     {
@@ -101,8 +103,9 @@ protected:
     void SetUp() override
     {
         auto api = std::make_shared<const NativeCloudAPIClient>(service.baseUrl(), nullptr, nullptr);
-        const NativeFirstShareUpload share{ScriptId, 1, QStringLiteral("wrap-ada"), sealSnapshot(start.saved, ada.userId),
-                                           QStringLiteral("meta"), std::nullopt};
+        const NativeFirstShareUpload share{
+            ScriptId,    1, QStringLiteral("wrap-ada"), sealSnapshot(start.saved, ada.userId), QStringLiteral("meta"),
+            std::nullopt};
         ASSERT_TRUE(waitForTask(api->share(share, ada.token)));
         parts.baseURL = service.baseUrl();
         parts.token = ada.token;
@@ -120,7 +123,8 @@ protected:
     {
         QJsonObject answer = service.sendJson("GET", "/api/shared-documents/doc-1", {}, ada.token).json();
         QJsonObject row = answer.value(QStringLiteral("document")).toObject();
-        row.insert(QStringLiteral("access"), access == NativeSharedAccess::Edit ? QStringLiteral("edit") : QStringLiteral("read"));
+        row.insert(QStringLiteral("access"),
+                   access == NativeSharedAccess::Edit ? QStringLiteral("edit") : QStringLiteral("read"));
         answer.insert(QStringLiteral("document"), row);
         return QJsonDocument(answer).toJson(QJsonDocument::Compact);
     }
@@ -133,8 +137,8 @@ protected:
             before.append(visible.element);
         auto after = before;
         after[0].setText(after[0].text() + QStringLiteral(" More."));
-        ASSERT_TRUE(waitForTask(session.edit({NativeSharedEdit::Elements{before, after, waitForTask(session.engine()->heads()),
-                                                                            std::nullopt, false}})));
+        ASSERT_TRUE(waitForTask(session.edit(
+            {NativeSharedEdit::Elements{before, after, waitForTask(session.engine()->heads()), std::nullopt, false}})));
     }
 
     int posts()
@@ -216,7 +220,8 @@ TEST_F(SessionRow, BecomingAnEditorSendsWhatTheEngineHoldsAndBecomingAReaderDoes
     const auto editor = begun(NativeSharedAccess::Edit);
     ASSERT_TRUE(editor);
     type(*editor);
-    service.addFault({.method = "GET", .path = "/api/shared-documents/doc-1", .body = rowWith(NativeSharedAccess::Read)});
+    service.addFault(
+        {.method = "GET", .path = "/api/shared-documents/doc-1", .body = rowWith(NativeSharedAccess::Read)});
     drain();
     service.clearLog();
     ASSERT_TRUE(waitForTask(editor->fetchRow()));

@@ -24,8 +24,7 @@
 
 struct SessionRefusalTag {};
 // Puts the engine's upload into a hold, as a refusal from the service would.
-template <>
-struct NativeSharedEngineTesting<SessionRefusalTag> {
+template<> struct NativeSharedEngineTesting<SessionRefusalTag> {
     static void hold(NativeSharedDocumentEngine& engine, std::optional<NativeSharedSyncStatus> status)
     {
         waitForTask(engine.onEngine<void>([&]() -> QCoro::Task<void> {
@@ -45,13 +44,15 @@ protected:
     void SetUp() override
     {
         auto api = std::make_shared<const NativeCloudAPIClient>(service.baseUrl(), nullptr, nullptr);
-        const NativeFirstShareUpload share{ScriptId, 1, QStringLiteral("wrap-ada"), sealSnapshot(start.saved, ada.userId),
-                                           QStringLiteral("meta"), std::nullopt};
+        const NativeFirstShareUpload share{
+            ScriptId,    1, QStringLiteral("wrap-ada"), sealSnapshot(start.saved, ada.userId), QStringLiteral("meta"),
+            std::nullopt};
         ASSERT_TRUE(waitForTask(api->share(share, ada.token)));
-        const auto invited = service.sendJson("POST", "/api/shared-documents/doc-1/members",
-                                              {{QStringLiteral("emails"), QJsonArray{QStringLiteral("ben@example.com")}},
-                                               {QStringLiteral("role"), QStringLiteral("editor")}},
-                                              ada.token);
+        const auto invited =
+            service.sendJson("POST", "/api/shared-documents/doc-1/members",
+                             {{QStringLiteral("emails"), QJsonArray{QStringLiteral("ben@example.com")}},
+                              {QStringLiteral("role"), QStringLiteral("editor")}},
+                             ada.token);
         ASSERT_EQ(invited.status, 200) << invited.body.constData();
         // Ben joins with his first fetch of the row.
         ASSERT_EQ(service.sendJson("GET", "/api/shared-documents/doc-1", {}, ben.token).status, 200);
@@ -63,7 +64,8 @@ protected:
     {
         NativeSharedSession::OpenArguments arguments;
         arguments.parts = parts.parts(sharedRow(ScriptId), ada.userId);
-        arguments.identity = [userId = ada.userId]() -> QCoro::Task<NativeSharedSession::Result<NativeIdentityKeyPair>> {
+        arguments.identity = [userId =
+                                  ada.userId]() -> QCoro::Task<NativeSharedSession::Result<NativeIdentityKeyPair>> {
             co_return identityOf(userId);
         };
         return arguments;
@@ -113,7 +115,8 @@ TEST_F(SessionService, AFailingIdentityRequestMakesNoSession)
     struct NoIdentity {};
     auto failing = arguments();
     int keyrings = 0;
-    failing.parts.keyring = [&keyrings](const NativeSharedSession::KeyringWiring&) -> std::shared_ptr<NativeSharedKeyring> {
+    failing.parts.keyring =
+        [&keyrings](const NativeSharedSession::KeyringWiring&) -> std::shared_ptr<NativeSharedKeyring> {
         ++keyrings;
         return nullptr;
     };
@@ -132,9 +135,18 @@ TEST_F(SessionService, AFailedBeginningClosesTheSessionBeforeTheErrorComes)
     struct Broken {};
     struct BrokenKeyring final : NativeSharedKeyring {
         std::optional<NativeSharedDocumentKey> heldCurrent() const override { return std::nullopt; }
-        Task<std::optional<NativeSharedDocumentKey>> refresh() override { co_return std::unexpected(NativeAnyError(Broken{})); }
-        Task<std::optional<NativeSharedDocumentKey>> forGeneration(qint64) override { co_return std::unexpected(NativeAnyError(Broken{})); }
-        Task<std::optional<NativeSharedDocumentKey>> confirm(qint64) override { co_return std::unexpected(NativeAnyError(Broken{})); }
+        Task<std::optional<NativeSharedDocumentKey>> refresh() override
+        {
+            co_return std::unexpected(NativeAnyError(Broken{}));
+        }
+        Task<std::optional<NativeSharedDocumentKey>> forGeneration(qint64) override
+        {
+            co_return std::unexpected(NativeAnyError(Broken{}));
+        }
+        Task<std::optional<NativeSharedDocumentKey>> confirm(qint64) override
+        {
+            co_return std::unexpected(NativeAnyError(Broken{}));
+        }
     };
     auto failing = arguments();
     failing.parts.keyring = [](const NativeSharedSession::KeyringWiring&) -> std::shared_ptr<NativeSharedKeyring> {
@@ -235,12 +247,14 @@ TEST_F(SessionService, NewlyShownCollisionsAreCountedAfterTheFirstReport)
         parts.analytics.events.clear();
         const QSet<qint64> expected(ids.begin(), ids.end());
         report(ids);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return session->collisionsShown() && *session->collisionsShown() == expected; }));
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return session->collisionsShown() && *session->collisionsShown() == expected; }));
         drain();
         if (counted) {
             ASSERT_EQ(parts.analytics.events.size(), 1);
             EXPECT_EQ(parts.analytics.events[0].first, QStringLiteral("shared_collision_shown"));
-            EXPECT_EQ(parts.analytics.events[0].second.value(QStringLiteral("count")), NativeAnalyticsValue::count(*counted));
+            EXPECT_EQ(parts.analytics.events[0].second.value(QStringLiteral("count")),
+                      NativeAnalyticsValue::count(*counted));
         } else {
             EXPECT_TRUE(parts.analytics.events.isEmpty());
         }
@@ -287,14 +301,15 @@ TEST_F(SessionService, ARemovalStopsTheSessionAfterEveryListenerHeardIt)
 TEST_F(SessionService, AnOpenWhileTheScriptIsClosingWaitsUntilItHasClosed)
 {
     int opened = 0;
-    auto registry = NativeSharedEngines::make([&](NativeSharedLibraryRow, QString) -> QCoro::Task<NativeSharedEngines::Result> {
-        ++opened;
-        auto opening = NativeSharedSession::open(arguments());
-        auto result = co_await opening;
-        if (!result)
-            co_return std::unexpected(result.error());
-        co_return NativeSharedSessionRef{result->session};
-    });
+    auto registry =
+        NativeSharedEngines::make([&](NativeSharedLibraryRow, QString) -> QCoro::Task<NativeSharedEngines::Result> {
+            ++opened;
+            auto opening = NativeSharedSession::open(arguments());
+            auto result = co_await opening;
+            if (!result)
+                co_return std::unexpected(result.error());
+            co_return NativeSharedSessionRef{result->session};
+        });
     const auto first = waitForTask(registry->openSession(sharedRow(ScriptId), ada.userId));
     ASSERT_TRUE(first);
     const std::shared_ptr<NativeSharedSession> old = first->session;
@@ -306,8 +321,8 @@ TEST_F(SessionService, AnOpenWhileTheScriptIsClosingWaitsUntilItHasClosed)
         before.append(visible.element);
     auto after = before;
     after[0].setText(after[0].text() + QStringLiteral(" Ada types."));
-    ASSERT_TRUE(waitForTask(old->edit({NativeSharedEdit::Elements{before, after, waitForTask(old->engine()->heads()),
-                                                                      std::nullopt, false}})));
+    ASSERT_TRUE(waitForTask(old->edit(
+        {NativeSharedEdit::Elements{before, after, waitForTask(old->engine()->heads()), std::nullopt, false}})));
 
     auto closing = registry->close(old);
     service.waitForHeld(1);

@@ -128,14 +128,16 @@ struct SessionParts {
         };
         parts.supportLog = log.get();
         parts.analytics = &analytics;
-        parts.keyring = [this](const NativeSharedSession::KeyringWiring& given) -> std::shared_ptr<NativeSharedKeyring> {
+        parts.keyring =
+            [this](const NativeSharedSession::KeyringWiring& given) -> std::shared_ptr<NativeSharedKeyring> {
             wiring = given;
             return keyring;
         };
         return parts;
     }
 
-    std::shared_ptr<NativeSharedSession> make(const NativeSharedLibraryRow& row, const QString& userId, bool withRelay = false)
+    std::shared_ptr<NativeSharedSession> make(const NativeSharedLibraryRow& row, const QString& userId,
+                                              bool withRelay = false)
     {
         return NativeSharedSession::make(parts(row, userId, withRelay));
     }

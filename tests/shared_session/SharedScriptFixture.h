@@ -33,13 +33,15 @@ class SharedScript : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        const NativeFirstShareUpload share{ScriptId, 1, QStringLiteral("wrap-ada"), sealSnapshot(start.saved, ada.userId),
-                                           QStringLiteral("meta"), std::nullopt};
+        const NativeFirstShareUpload share{
+            ScriptId,    1, QStringLiteral("wrap-ada"), sealSnapshot(start.saved, ada.userId), QStringLiteral("meta"),
+            std::nullopt};
         ASSERT_TRUE(waitForTask(api->share(share, ada.token)));
-        const auto invited = service.sendJson("POST", "/api/shared-documents/doc-1/members",
-                                              {{QStringLiteral("emails"), QJsonArray{QStringLiteral("ben@example.com")}},
-                                               {QStringLiteral("role"), QStringLiteral("editor")}},
-                                              ada.token);
+        const auto invited =
+            service.sendJson("POST", "/api/shared-documents/doc-1/members",
+                             {{QStringLiteral("emails"), QJsonArray{QStringLiteral("ben@example.com")}},
+                              {QStringLiteral("role"), QStringLiteral("editor")}},
+                             ada.token);
         ASSERT_EQ(invited.status, 200) << invited.body.constData();
         parts.baseURL = service.baseUrl();
         parts.token = ada.token;
@@ -81,8 +83,8 @@ protected:
     // The service's answer to a row request, with `change` made to the row.
     QByteArray rowAnswer(const std::function<void(QJsonObject&)>& change)
     {
-        const auto answer = service.send("GET", "/api/shared-documents/doc-1", {},
-                                         {{"Authorization", "Bearer " + ada.token.toUtf8()}});
+        const auto answer =
+            service.send("GET", "/api/shared-documents/doc-1", {}, {{"Authorization", "Bearer " + ada.token.toUtf8()}});
         QJsonObject body = answer.json();
         QJsonObject document = body.value(QStringLiteral("document")).toObject();
         change(document);
@@ -98,7 +100,8 @@ protected:
         return made;
     }
 
-    std::shared_ptr<NativeSharedSession> made(const NativeSharedLibraryRow& shown, const ReferenceService::Account* account = nullptr)
+    std::shared_ptr<NativeSharedSession> made(const NativeSharedLibraryRow& shown,
+                                              const ReferenceService::Account* account = nullptr)
     {
         return kept(NativeSharedSession::make(partsFor(shown, account ? *account : ada)));
     }
@@ -116,7 +119,8 @@ protected:
         return session;
     }
 
-    std::shared_ptr<NativeSharedSession> begun(const NativeSharedLibraryRow& shown, const ReferenceService::Account* account = nullptr)
+    std::shared_ptr<NativeSharedSession> begun(const NativeSharedLibraryRow& shown,
+                                               const ReferenceService::Account* account = nullptr)
     {
         return begin(made(shown, account));
     }
@@ -154,8 +158,7 @@ protected:
 
     // Whether `reached` came true within `ms`, with events delivered meanwhile. (QTest's QTRY macros
     // return quietly from a gtest body when they time out.)
-    template <typename Reached>
-    static bool eventually(Reached reached, int ms = 30000)
+    template<typename Reached> static bool eventually(Reached reached, int ms = 30000)
     {
         return QTest::qWaitFor(reached, ms);
     }
@@ -164,15 +167,16 @@ protected:
     static NativeListedKey listedKey(const QString& userId, char seed, qint64 version = 1)
     {
         const NativeIdentityKeyPair pair = identityOf(userId, seed);
-        return NativeListedKey{NativeSharedSession::base64url(pair.publicKey()), NativeSharedSession::base64url(pair.keyId()),
-                               version};
+        return NativeListedKey{NativeSharedSession::base64url(pair.publicKey()),
+                               NativeSharedSession::base64url(pair.keyId()), version};
     }
 
     StartingScript start;
     ReferenceService service{{{}, true}};
     ReferenceService::Account ada = service.signIn(QStringLiteral("ada@example.com"), QStringLiteral("Ada"));
     ReferenceService::Account ben = service.signIn(QStringLiteral("ben@example.com"), QStringLiteral("Ben"));
-    std::shared_ptr<const NativeCloudAPIClient> api = std::make_shared<const NativeCloudAPIClient>(service.baseUrl(), nullptr, nullptr);
+    std::shared_ptr<const NativeCloudAPIClient> api =
+        std::make_shared<const NativeCloudAPIClient>(service.baseUrl(), nullptr, nullptr);
     std::shared_ptr<NativeKeyDirectory> directory =
         std::make_shared<NativeKeyDirectory>(std::make_shared<NativeSharedMemoryStore>());
     SessionParts parts;

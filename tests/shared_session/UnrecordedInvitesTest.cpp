@@ -14,13 +14,15 @@ TEST(UnrecordedInvites, KeepsNormalisedAddressesDropsThemAndLeavesNoEmptyMap)
 
     // Blank and empty texts are no addresses; two writings of one address are one entry; a second keep
     // replaces the role.
-    invites.keep(u"u-a"_qs, u"doc"_qs, {u""_qs, u"  "_qs, u"Zed@Example.com"_qs, u" zed@example.com"_qs, u"amy@example.com"_qs},
+    invites.keep(u"u-a"_qs, u"doc"_qs,
+                 {u""_qs, u"  "_qs, u"Zed@Example.com"_qs, u" zed@example.com"_qs, u"amy@example.com"_qs},
                  NativeInviteRole::editor);
     invites.keep(u"u-a"_qs, u"doc"_qs, {u"ZED@example.com"_qs}, NativeInviteRole::owner);
     invites.keep(u"u-b"_qs, u"doc"_qs, {u"zed@example.com"_qs}, NativeInviteRole::editor);
     invites.keep(u"u-b"_qs, u"other"_qs, {u"zed@example.com"_qs}, NativeInviteRole::editor);
     EXPECT_EQ(invites.list(u"u-a"_qs, u"doc"_qs),
-              (QList<Invite>{{u"amy@example.com"_qs, NativeInviteRole::editor}, {u"zed@example.com"_qs, NativeInviteRole::owner}}));
+              (QList<Invite>{{u"amy@example.com"_qs, NativeInviteRole::editor},
+                             {u"zed@example.com"_qs, NativeInviteRole::owner}}));
 
     // No account: every account's map of that script.
     invites.drop(std::nullopt, u"doc"_qs, {u" Zed@example.com"_qs});

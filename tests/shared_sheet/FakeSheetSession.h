@@ -102,7 +102,8 @@ public:
     }
     QCoro::Task<Result<void>> changeRole(QString userId, NativeInviteRole role) override
     {
-        calls.append(QStringLiteral("changeRole %1 %2").arg(userId, role == NativeInviteRole::owner ? u"owner" : u"editor"));
+        calls.append(
+            QStringLiteral("changeRole %1 %2").arg(userId, role == NativeInviteRole::owner ? u"owner" : u"editor"));
         co_return next();
     }
     QCoro::Task<Result<void>> remove(QString userId) override

@@ -54,11 +54,12 @@ protected:
     std::shared_ptr<Controller> make(NativeSharedSessionState initial)
     {
         session->m_state = std::move(initial);
-        auto controller = Controller::make(session, {[this]() -> QCoro::Task<void> {
-                                                         session->calls.append(u"sendHeld"_s);
-                                                         co_return;
-                                                     },
-                                                     [this] { return windowHolds; }, [this] { ++left; }},
+        auto controller = Controller::make(session,
+                                           {[this]() -> QCoro::Task<void> {
+                                                session->calls.append(u"sendHeld"_s);
+                                                co_return;
+                                            },
+                                            [this] { return windowHolds; }, [this] { ++left; }},
                                            &cache);
         FakeSheetSession::settle();
         return controller;
@@ -80,7 +81,8 @@ TEST_F(ShareSheetControllerTest, RefreshesFollowTheirSignatures)
 
     session->calls.clear();
     auto controller = make(state(NativeSharedRole::root, {invited(u"a@example.com"_s)}));
-    EXPECT_EQ(session->calls, (QStringList{u"accessRequests"_s, u"membership"_s})) << "one invite: an empty key signature";
+    EXPECT_EQ(session->calls, (QStringList{u"accessRequests"_s, u"membership"_s}))
+        << "one invite: an empty key signature";
 
     // The same state again starts nothing; the role alone refreshes the requests only.
     session->calls.clear();
@@ -107,7 +109,8 @@ TEST_F(ShareSheetControllerTest, RefreshesFollowTheirSignatures)
 
 TEST_F(ShareSheetControllerTest, SignatureTexts)
 {
-    NativeSharedSessionState s = state(NativeSharedRole::owner, {joined(u"ada"_s, NativeSharedRole::root, true), invited(u"b@x.co"_s)});
+    NativeSharedSessionState s =
+        state(NativeSharedRole::owner, {joined(u"ada"_s, NativeSharedRole::root, true), invited(u"b@x.co"_s)});
     s.keyChanges = {NativeKeyChange{.userId = u"ada"_s, .keyId = u"k2"_s, .dismissed = true}};
     EXPECT_EQ(Controller::requestSignature(s), u"ada\nb@x.coowner"_s);
     EXPECT_EQ(Controller::keySignature(s), u"ada:kid-ada\n\nada:k2:true"_s);
@@ -129,7 +132,8 @@ TEST_F(ShareSheetControllerTest, OfOverlappingRefreshesTheNewestStartedWins)
     ASSERT_EQ(controller->requests(), QList<NativeAccessRequest>{request(u"new"_s)});
     slow->open();
     FakeSheetSession::settle();
-    EXPECT_EQ(controller->requests(), QList<NativeAccessRequest>{request(u"new"_s)}) << "the late, older answer is dropped";
+    EXPECT_EQ(controller->requests(), QList<NativeAccessRequest>{request(u"new"_s)})
+        << "the late, older answer is dropped";
 
     // The same for the key marks and the record.
     NativeMemberKeyStates first;
@@ -193,10 +197,12 @@ TEST_F(ShareSheetControllerTest, TheRecordNamesMembersAndInviters)
     record.invites.insert(u"ben@example.com"_s, {u"editor"_s, u"gone"_s, std::nullopt});
     record.invites.insert(u"x@example.com"_s, {u"editor"_s, u"me"_s, std::nullopt});
     session->record = record;
-    auto controller = make(state(NativeSharedRole::root, {joined(u"me"_s, NativeSharedRole::root), joined(u"ben"_s, NativeSharedRole::editor),
-                                                          invited(u"X@Example.com"_s)}));
+    auto controller = make(state(NativeSharedRole::root,
+                                 {joined(u"me"_s, NativeSharedRole::root), joined(u"ben"_s, NativeSharedRole::editor),
+                                  invited(u"X@Example.com"_s)}));
     EXPECT_EQ(controller->recordedMembers(), QSet<QString>{u"me"_s});
-    EXPECT_EQ(controller->inviters(), (QHash<QString, QString>{{u"ben@example.com"_s, u"gone"_s}, {u"x@example.com"_s, u"me"_s}}));
+    EXPECT_EQ(controller->inviters(),
+              (QHash<QString, QString>{{u"ben@example.com"_s, u"gone"_s}, {u"x@example.com"_s, u"me"_s}}));
     const NativeShareSheetModel model = controller->model(false);
     EXPECT_TRUE(model.rows[1].inviterGone);
     EXPECT_FALSE(model.rows[2].inviterGone);
@@ -227,7 +233,9 @@ TEST_F(ShareSheetControllerTest, TypedTextBecomesChips)
     EXPECT_EQ(controller->chips(), (QStringList{u"a@x.co"_s, u"b@x.co"_s}));
 
     run(controller->submit());
-    EXPECT_EQ(session->invites, (QList<std::pair<QStringList, NativeInviteRole>>{{{u"a@x.co"_s, u"b@x.co"_s}, NativeInviteRole::editor}}));
+    EXPECT_EQ(
+        session->invites,
+        (QList<std::pair<QStringList, NativeInviteRole>>{{{u"a@x.co"_s, u"b@x.co"_s}, NativeInviteRole::editor}}));
     EXPECT_TRUE(controller->chips().isEmpty());
 }
 
@@ -288,7 +296,8 @@ TEST_F(ShareSheetControllerTest, InvitesGoOutInBatchesOfTwenty)
 
 TEST_F(ShareSheetControllerTest, OneOperationAtATime)
 {
-    auto controller = make(state(NativeSharedRole::root, {joined(u"me"_s, NativeSharedRole::root), joined(u"ben"_s, NativeSharedRole::editor)}));
+    auto controller = make(state(
+        NativeSharedRole::root, {joined(u"me"_s, NativeSharedRole::root), joined(u"ben"_s, NativeSharedRole::editor)}));
     const NativeShareSheetRow ben = controller->model(false).rows[1];
     session->holdInvite = std::make_shared<SheetGate>();
     auto gate = session->holdInvite;
@@ -315,7 +324,8 @@ TEST_F(ShareSheetControllerTest, OneOperationAtATime)
     run(controller->perform(NativeMemberAction::makeEditor, ben));
     run(controller->perform(NativeMemberAction::cancelInvite, {.key = u"invite:z@x.co"_s, .email = u"z@x.co"_s}));
     controller->setQuestion(Question{Question::Trash{}});
-    EXPECT_EQ(controller->question()->text(), u"Move this script to the trash for everyone? You can restore it from the trash."_s);
+    EXPECT_EQ(controller->question()->text(),
+              u"Move this script to the trash for everyone? You can restore it from the trash."_s);
     run(controller->confirm());
     EXPECT_EQ(session->calls.mid(session->calls.size() - 4),
               (QStringList{u"transferRoot ben"_s, u"changeRole ben editor"_s, u"cancelInvite z@x.co"_s, u"trash"_s}));
@@ -336,7 +346,8 @@ TEST_F(ShareSheetControllerTest, LeavingAsksOnlyWhenWorkWouldBeLost)
         session->calls.clear();
         run(controller->perform(NativeMemberAction::leave, me));
         ASSERT_TRUE(controller->question());
-        EXPECT_EQ(controller->question()->text(), u"Some of your changes haven't gone up yet. If you leave now, they're lost."_s);
+        EXPECT_EQ(controller->question()->text(),
+                  u"Some of your changes haven't gone up yet. If you leave now, they're lost."_s);
         EXPECT_EQ(left, 1);
     }
     run(controller->confirm());
@@ -354,8 +365,10 @@ TEST_F(ShareSheetControllerTest, LeavingAsksOnlyWhenWorkWouldBeLost)
 
 TEST_F(ShareSheetControllerTest, TheVerifyPageOpensForAListedKeyAndClosingRereadsKeys)
 {
-    auto controller = make(state(NativeSharedRole::editor, {joined(u"me"_s, NativeSharedRole::editor), joined(u"ben"_s, NativeSharedRole::root, true),
-                                                            joined(u"cy"_s, NativeSharedRole::owner)}));
+    auto controller =
+        make(state(NativeSharedRole::editor,
+                   {joined(u"me"_s, NativeSharedRole::editor), joined(u"ben"_s, NativeSharedRole::root, true),
+                    joined(u"cy"_s, NativeSharedRole::owner)}));
     const auto rows = controller->model(false).rows;
     run(controller->perform(NativeMemberAction::verify, rows[2]));
     EXPECT_TRUE(controller->page().isMembers()) << "no listed key: nothing happens";
@@ -380,13 +393,15 @@ protected:
     {
         const E2EEX25519::PrivateKey ben = *E2EEX25519::privateKey(QByteArray(32, '\x42'));
         const QString listed = publicKey.isNull() ? E2EEBytes::base64URL(ben.publicKey()) : publicKey;
-        NativeVerifyTarget target{u"ben"_s, u"Ben"_s, {listed, E2EEBytes::base64URL(E2EEIdentityKey::keyId(ben.publicKey())), 1}};
+        NativeVerifyTarget target{
+            u"ben"_s, u"Ben"_s, {listed, E2EEBytes::base64URL(E2EEIdentityKey::keyId(ben.publicKey())), 1}};
         return std::make_shared<NativeVerifyController>(target, session, cache);
     }
     void signIn()
     {
         const E2EEX25519::PrivateKey key = *E2EEX25519::privateKey(QByteArray(32, '\x21'));
-        session->m_identity = NativeIdentityKeyPair(u"me"_s, key.publicKey(), E2EEIdentityKey::keyId(key.publicKey()), key, 1);
+        session->m_identity =
+            NativeIdentityKeyPair(u"me"_s, key.publicKey(), E2EEIdentityKey::keyId(key.publicKey()), key, 1);
     }
 };
 
@@ -400,7 +415,9 @@ TEST_F(VerifyControllerTest, OffersByStandingAndAge)
     };
     const QList<Case> cases{
         {NativeKeyStanding::invalid, NativeOlderJudgement::older, {NativeVerifyOffer::None{}}},
-        {NativeKeyStanding::trusted, NativeOlderJudgement::maybe, {NativeVerifyOffer::Older{NativeOlderJudgement::maybe}}},
+        {NativeKeyStanding::trusted,
+         NativeOlderJudgement::maybe,
+         {NativeVerifyOffer::Older{NativeOlderJudgement::maybe}}},
         {NativeKeyStanding::verified, NativeOlderJudgement::no, {NativeVerifyOffer::Verified{}}},
         {NativeKeyStanding::firstSeen, NativeOlderJudgement::no, {NativeVerifyOffer::Mark{}}},
         {NativeKeyStanding::changed, NativeOlderJudgement::no, {NativeVerifyOffer::Mark{}}},
@@ -424,7 +441,8 @@ TEST_F(VerifyControllerTest, OffersByStandingAndAge)
 TEST_F(VerifyControllerTest, IntroductionsAndCodeFailures)
 {
     auto controller = page();
-    EXPECT_EQ(controller->intro(), u"Compare these numbers with Ben. If they match, your connection to Ben is private."_s);
+    EXPECT_EQ(controller->intro(),
+              u"Compare these numbers with Ben. If they match, your connection to Ben is private."_s);
     session->older = NativeOlderJudgement::older;
     run(controller->load());
     EXPECT_EQ(controller->intro(), u"This is an older key for Ben. Their newest key is the one to compare."_s);

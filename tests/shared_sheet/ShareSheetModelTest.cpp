@@ -13,7 +13,8 @@ namespace {
 using Action = NativeMemberAction;
 using Badge = NativeShareSheetRow::Badge;
 
-NativeSharedMember shareSheetModelJoined(const QString& userId, NativeSharedRole role, bool key = false, const QString& name = {})
+NativeSharedMember shareSheetModelJoined(const QString& userId, NativeSharedRole role, bool key = false,
+                                         const QString& name = {})
 {
     NativeJoinedMember member;
     member.userId = userId;
@@ -35,14 +36,17 @@ NativeSharedMember invited(const QString& email, NativeInviteRole role)
 
 QList<NativeSharedMember> everyone()
 {
-    return {shareSheetModelJoined(u"root"_s, NativeSharedRole::root, true), shareSheetModelJoined(u"own"_s, NativeSharedRole::owner, true),
-            shareSheetModelJoined(u"ed"_s, NativeSharedRole::editor), invited(u"new-ed@example.com"_s, NativeInviteRole::editor),
+    return {shareSheetModelJoined(u"root"_s, NativeSharedRole::root, true),
+            shareSheetModelJoined(u"own"_s, NativeSharedRole::owner, true),
+            shareSheetModelJoined(u"ed"_s, NativeSharedRole::editor),
+            invited(u"new-ed@example.com"_s, NativeInviteRole::editor),
             invited(u"new-own@example.com"_s, NativeInviteRole::owner)};
 }
 
 QHash<QString, QList<Action>> actionsFor(const QString& viewer, std::optional<NativeSharedRole> role)
 {
-    const NativeShareSheetModel model = NativeShareSheetModel::model(everyone(), {viewer, role}, {}, false, {}, std::nullopt);
+    const NativeShareSheetModel model =
+        NativeShareSheetModel::model(everyone(), {viewer, role}, {}, false, {}, std::nullopt);
     QHash<QString, QList<Action>> out;
     for (const NativeShareSheetRow& row : model.rows)
         out.insert(row.key, row.actions);
@@ -65,9 +69,11 @@ TEST(ShareSheetModelTest, ActionsByViewerAndMember)
                                  {u"invite:new-ed@example.com"_s, {Action::cancelInvite}},
                                  {u"invite:new-own@example.com"_s, {}}}));
     // Editors and viewers without a role see no invites.
-    for (const auto role : {std::optional<NativeSharedRole>(NativeSharedRole::editor), std::optional<NativeSharedRole>()})
+    for (const auto role :
+         {std::optional<NativeSharedRole>(NativeSharedRole::editor), std::optional<NativeSharedRole>()})
         EXPECT_EQ(actionsFor(u"ed"_s, role),
-                  (QHash<QString, L>{{u"root"_s, {Action::verify}}, {u"own"_s, {Action::verify}}, {u"ed"_s, {Action::leave}}}));
+                  (QHash<QString, L>{
+                      {u"root"_s, {Action::verify}}, {u"own"_s, {Action::verify}}, {u"ed"_s, {Action::leave}}}));
 }
 
 TEST(ShareSheetModelTest, RowsRolesBadgesAndInviteRoles)
@@ -77,7 +83,8 @@ TEST(ShareSheetModelTest, RowsRolesBadgesAndInviteRoles)
     keys.verified = {u"root"_s};
     QList<NativeSharedMember> members = everyone();
     members.append(shareSheetModelJoined(u"blank"_s, NativeSharedRole::editor, false, u"  \u00a0"_s));
-    const NativeShareSheetModel model = NativeShareSheetModel::model(members, {u"root"_s, NativeSharedRole::root}, keys, false, {}, std::nullopt);
+    const NativeShareSheetModel model =
+        NativeShareSheetModel::model(members, {u"root"_s, NativeSharedRole::root}, keys, false, {}, std::nullopt);
     ASSERT_EQ(model.rows.size(), 6);
     EXPECT_EQ(model.inviteRoles, (QList<NativeInviteRole>{NativeInviteRole::editor, NativeInviteRole::owner}));
     const NativeShareSheetRow& root = model.rows[0];
@@ -100,7 +107,8 @@ TEST(ShareSheetModelTest, RowsRolesBadgesAndInviteRoles)
 
     EXPECT_EQ(NativeShareSheetModel::model({}, {u"x"_s, NativeSharedRole::owner}, {}, false, {}, {}).inviteRoles,
               QList<NativeInviteRole>{NativeInviteRole::editor});
-    EXPECT_TRUE(NativeShareSheetModel::model({}, {u"x"_s, NativeSharedRole::editor}, {}, false, {}, {}).inviteRoles.isEmpty());
+    EXPECT_TRUE(
+        NativeShareSheetModel::model({}, {u"x"_s, NativeSharedRole::editor}, {}, false, {}, {}).inviteRoles.isEmpty());
 }
 
 TEST(ShareSheetModelTest, ColoursFollowTheListAndTheAppearance)
@@ -121,14 +129,17 @@ TEST(ShareSheetModelTest, ColoursFollowTheListAndTheAppearance)
 
 TEST(ShareSheetModelTest, InviterGone)
 {
-    const QList<NativeSharedMember> members{shareSheetModelJoined(u"root"_s, NativeSharedRole::root), shareSheetModelJoined(u"ed"_s, NativeSharedRole::editor),
+    const QList<NativeSharedMember> members{shareSheetModelJoined(u"root"_s, NativeSharedRole::root),
+                                            shareSheetModelJoined(u"ed"_s, NativeSharedRole::editor),
                                             invited(u"A@Example.com"_s, NativeInviteRole::editor)};
     const QHash<QString, QString> inviters{{u"a@example.com"_s, u"left"_s}, {u"ed@example.com"_s, u"left"_s}};
     const auto rows = [&](std::optional<QSet<QString>> recorded) {
-        return NativeShareSheetModel::model(members, {u"root"_s, NativeSharedRole::root}, {}, false, inviters, recorded).rows;
+        return NativeShareSheetModel::model(members, {u"root"_s, NativeSharedRole::root}, {}, false, inviters, recorded)
+            .rows;
     };
     EXPECT_TRUE(rows(QSet<QString>{u"root"_s})[2].inviterGone);
-    EXPECT_TRUE(rows(QSet<QString>{u"root"_s})[1].inviterGone) << "a member the record lacks, invited by someone who left";
+    EXPECT_TRUE(rows(QSet<QString>{u"root"_s})[1].inviterGone)
+        << "a member the record lacks, invited by someone who left";
     EXPECT_FALSE(rows(QSet<QString>{u"root"_s, u"ed"_s})[1].inviterGone);
     EXPECT_FALSE(rows(std::nullopt)[1].inviterGone) << "no record at hand marks no member";
     EXPECT_FALSE(NativeShareSheetModel::model(members, {u"root"_s, NativeSharedRole::root}, {}, false,
@@ -154,8 +165,10 @@ TEST(SharedNamesTest, PersonQuestionNamesAndInitials)
     EXPECT_EQ(NativeSharedNames::personName(QString(), QString()), QString());
     EXPECT_EQ(NativeSharedNames::personName(u"www.win.com"_s, u"ada@example.com"_s), u"www.win.com"_s);
     const std::vector<std::pair<QString, QString>> links{
-        {u"visit www.win"_s, u"ada"_s}, {u"shop.example now"_s, u"ada"_s}, {u"a://b"_s, u"ada"_s},
-        {u"J. Smith"_s, u"J. Smith"_s}, {u"Mr.X"_s, u"Mr.X"_s}, {u"ab.c"_s, u"ab.c"_s}, {u"A.BC_"_s, u"A.BC_"_s},
+        {u"visit www.win"_s, u"ada"_s}, {u"shop.example now"_s, u"ada"_s},
+        {u"a://b"_s, u"ada"_s},         {u"J. Smith"_s, u"J. Smith"_s},
+        {u"Mr.X"_s, u"Mr.X"_s},         {u"ab.c"_s, u"ab.c"_s},
+        {u"A.BC_"_s, u"A.BC_"_s},
     };
     for (const auto& [name, expected] : links)
         EXPECT_EQ(NativeSharedNames::questionName(name, u"ada@example.com"_s), expected) << name.toStdString();
@@ -182,9 +195,12 @@ TEST(ShareSheetModelTest, SplitEmails)
 {
     using Split = NativeShareSheetModel::Split;
     const QString four = u"a@x.co,b@x.co;c@x.co  d@x.co"_s;
-    EXPECT_EQ(NativeShareSheetModel::splitEmails(four, false), (Split{{u"a@x.co"_s, u"b@x.co"_s, u"c@x.co"_s}, u"d@x.co"_s}));
-    EXPECT_EQ(NativeShareSheetModel::splitEmails(four, true), (Split{{u"a@x.co"_s, u"b@x.co"_s, u"c@x.co"_s, u"d@x.co"_s}, {}}));
-    EXPECT_EQ(NativeShareSheetModel::splitEmails(u"Ada@x.co,ada@X.CO,b@x.co,"_s, false), (Split{{u"Ada@x.co"_s, u"b@x.co"_s}, {}}));
+    EXPECT_EQ(NativeShareSheetModel::splitEmails(four, false),
+              (Split{{u"a@x.co"_s, u"b@x.co"_s, u"c@x.co"_s}, u"d@x.co"_s}));
+    EXPECT_EQ(NativeShareSheetModel::splitEmails(four, true),
+              (Split{{u"a@x.co"_s, u"b@x.co"_s, u"c@x.co"_s, u"d@x.co"_s}, {}}));
+    EXPECT_EQ(NativeShareSheetModel::splitEmails(u"Ada@x.co,ada@X.CO,b@x.co,"_s, false),
+              (Split{{u"Ada@x.co"_s, u"b@x.co"_s}, {}}));
     EXPECT_EQ(NativeShareSheetModel::splitEmails(u"a@x.co"_s, false), (Split{{}, u"a@x.co"_s}));
     EXPECT_EQ(NativeShareSheetModel::splitEmails(u"a@x.co"_s, true), (Split{{u"a@x.co"_s}, {}}));
     // U+0085 and the line separator split; U+FEFF does not.
@@ -194,15 +210,19 @@ TEST(ShareSheetModelTest, SplitEmails)
 
 TEST(ShareSheetModelTest, Messages)
 {
-    const auto message = [](NativeSharedSyncError error) { return NativeShareSheetModel::message(NativeAnyError(error)); };
+    const auto message = [](NativeSharedSyncError error) {
+        return NativeShareSheetModel::message(NativeAnyError(error));
+    };
     EXPECT_EQ(message(NativeSharedSyncError::refused(NativeCollaborationCode::memberLimit, u"full"_s)),
               u"A script can have up to 50 people."_s);
-    EXPECT_EQ(message(NativeSharedSyncError::refused(NativeCollaborationCode::roleNotAllowed, {})), u"Your role can't do that."_s);
-    for (const NativeSharedSyncError& other : {NativeSharedSyncError::offline(), NativeSharedSyncError::rateLimited(5.0),
-                                              NativeSharedSyncError::server(500),
-                                              NativeSharedSyncError::refused(NativeCollaborationCode::notAMember, {})})
+    EXPECT_EQ(message(NativeSharedSyncError::refused(NativeCollaborationCode::roleNotAllowed, {})),
+              u"Your role can't do that."_s);
+    for (const NativeSharedSyncError& other :
+         {NativeSharedSyncError::offline(), NativeSharedSyncError::rateLimited(5.0), NativeSharedSyncError::server(500),
+          NativeSharedSyncError::refused(NativeCollaborationCode::notAMember, {})})
         EXPECT_EQ(message(other), u"That didn't go through. Try again."_s);
-    EXPECT_EQ(NativeShareSheetModel::message(NativeAnyError(std::runtime_error("x"))), u"That didn't go through. Try again."_s);
+    EXPECT_EQ(NativeShareSheetModel::message(NativeAnyError(std::runtime_error("x"))),
+              u"That didn't go through. Try again."_s);
 }
 
 } // namespace

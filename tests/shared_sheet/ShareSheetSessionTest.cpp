@@ -44,7 +44,9 @@ TEST_F(ShareSheetSession, InvitesLimitsRolesAndRequests)
     waitForTask(controller->invite());
     EXPECT_EQ(controller->error(), std::nullopt);
     EXPECT_TRUE(controller->chips().isEmpty());
-    EXPECT_EQ(pending(), (QStringList{QStringLiteral("ben@example.com"), QStringLiteral("cy@example.com"), QStringLiteral("dee@example.com")}));
+    EXPECT_EQ(pending(),
+              (QStringList{QStringLiteral("ben@example.com"), QStringLiteral("cy@example.com"),
+                           QStringLiteral("dee@example.com")}));
     ASSERT_TRUE(eventually([&] { return controller->members().size() == 4; })) << "the list grows through the session";
 
     // Ada and three invites: 47 more pass the limit of 50 people; nothing is sent of that batch.
@@ -65,9 +67,13 @@ TEST_F(ShareSheetSession, InvitesLimitsRolesAndRequests)
 
     // A request to join, let in from Ada's sheet, goes from the list once the service took the answer.
     const auto cy = service.signIn(QStringLiteral("cy@example.com"), QStringLiteral("Cy"));
-    const QString id = service.sendJson("POST", "/__control/access-requests",
-                                        {{QStringLiteral("documentId"), ScriptId}, {QStringLiteral("requesterId"), cy.userId}})
-                           .json().value(QStringLiteral("id")).toString();
+    const QString id =
+        service
+            .sendJson("POST", "/__control/access-requests",
+                      {{QStringLiteral("documentId"), ScriptId}, {QStringLiteral("requesterId"), cy.userId}})
+            .json()
+            .value(QStringLiteral("id"))
+            .toString();
     waitForTask(controller->refreshRequests());
     ASSERT_EQ(controller->requests().size(), 1);
     EXPECT_EQ(controller->requests().first().id, id);

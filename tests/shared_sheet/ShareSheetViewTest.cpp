@@ -77,7 +77,9 @@ NativeSharedMember shareSheetViewInvited(const QString& email, NativeInviteRole 
 
 NativeAccessRequest request(const QString& id, const QString& name)
 {
-    return {id, u"r-"_s + id, name, name.section(u' ', 0, 0).toLower() + u"@example.org"_s, std::nullopt, u"2026-01-01T00:00:00Z"_s};
+    return {id,           u"r-"_s + id,
+            name,         name.section(u' ', 0, 0).toLower() + u"@example.org"_s,
+            std::nullopt, u"2026-01-01T00:00:00Z"_s};
 }
 
 void save(QWidget& widget, const QString& name)
@@ -105,8 +107,11 @@ protected:
         session->m_state.members = {joined(u"ada"_s, u"Ada Park"_s, NativeSharedRole::root, true),
                                     joined(u"ben"_s, u"Ben Ode"_s, NativeSharedRole::owner, true),
                                     joined(u"cy"_s, u"Cy Lu"_s, NativeSharedRole::editor, true),
-                                    shareSheetViewInvited(u"dee@example.com"_s), shareSheetViewInvited(u"eve@example.com"_s, NativeInviteRole::owner)};
-        session->m_userId = role == NativeSharedRole::root ? u"ada"_s : role == NativeSharedRole::owner ? u"ben"_s : u"cy"_s;
+                                    shareSheetViewInvited(u"dee@example.com"_s),
+                                    shareSheetViewInvited(u"eve@example.com"_s, NativeInviteRole::owner)};
+        session->m_userId = role == NativeSharedRole::root ? u"ada"_s
+            : role == NativeSharedRole::owner              ? u"ben"_s
+                                                           : u"cy"_s;
         NativeMemberKeyStates keys;
         keys.reset = {u"cy"_s};
         keys.verified = {u"ben"_s};
@@ -125,15 +130,17 @@ protected:
 
     std::shared_ptr<FakeSheetSession> session = std::make_shared<FakeSheetSession>();
     NativeSafetyCodeCache cache{[](const auto&, const auto&) {
-        return NativeSafetyCodeCache::Code(u"12345 67890 13579 24680 11223 34455 66778 89900 01234 56789 98765 43210"_s);
+        return NativeSafetyCodeCache::Code(
+            u"12345 67890 13579 24680 11223 34455 66778 89900 01234 56789 98765 43210"_s);
     }};
     int closed = 0;
 };
 
 TEST_F(ShareSheetViewTest, TheRootSeesInvitesRolesRequestsAndTheTrash)
 {
-    session->requests = {request(u"r1"_s, u"Fay Ng"_s),
-                         request(u"r2"_s, u"Gus Long-Name With A Great Many Words That Surely Take Two Lines Or More Here"_s)};
+    session->requests = {
+        request(u"r1"_s, u"Fay Ng"_s),
+        request(u"r2"_s, u"Gus Long-Name With A Great Many Words That Surely Take Two Lines Or More Here"_s)};
     auto controller = make(NativeSharedRole::root);
     ShareSheetView view(controller, [this] { ++closed; });
     show(view);
@@ -393,8 +400,10 @@ TEST(SharedMemberRowTest, MenuGroupsAndItems)
               (SharedMemberRow::Groups{{A::verify, A::makeEditor}, {A::remove}}));
     EXPECT_EQ(SharedMemberRow::menuGroups({}), SharedMemberRow::Groups{});
 
-    NativeShareSheetRow row{u"ben"_s, u"Ben Ode"_s, u"ben@example.com"_s, u"BO"_s, u"#b3530f"_s, u"Owner"_s, {}, false, false, true,
-                            true, {A::verify, A::remove, A::makeEditor}};
+    NativeShareSheetRow row{u"ben"_s, u"Ben Ode"_s, u"ben@example.com"_s,
+                            u"BO"_s,  u"#b3530f"_s, u"Owner"_s,
+                            {},       false,        false,
+                            true,     true,         {A::verify, A::remove, A::makeEditor}};
     QList<A> chosen;
     SharedMemberRow widget(row, false, [&](A action) { chosen.append(action); });
     show(widget);
@@ -430,8 +439,10 @@ TEST(SharedMemberRowTest, MenuGroupsAndItems)
 TEST(SharedMemberRowTest, DestructiveItemsAreRed)
 {
     using A = NativeMemberAction;
-    NativeShareSheetRow row{u"ben"_s, u"Ben Ode"_s, u"ben@example.com"_s, u"BO"_s, u"#b3530f"_s, u"Owner"_s, {}, false, false, false,
-                            false, {A::makeEditor, A::transfer, A::remove}};
+    NativeShareSheetRow row{u"ben"_s, u"Ben Ode"_s, u"ben@example.com"_s,
+                            u"BO"_s,  u"#b3530f"_s, u"Owner"_s,
+                            {},       false,        false,
+                            false,    false,        {A::makeEditor, A::transfer, A::remove}};
     SharedMemberRow widget(row, false, [](A) {});
     show(widget);
     QMenu* menu = widget.menu();
@@ -467,8 +478,7 @@ TEST(NativeChipFlowTest, RowsWrapAtTheWidth)
     // 60 + 4 + 36 = 100 fits in 100; one more point starts a row 4 below the first.
     const QList<QSize> sizes{{60, 20}, {36, 26}, {1, 10}};
     EXPECT_EQ(NativeChipFlow::measure(sizes, 100, 4), QSize(100, 26 + 4 + 10));
-    EXPECT_EQ(NativeChipFlow::place(sizes, QRect(10, 5, 100, 50), 4),
-              (QList<QPoint>{{10, 5}, {74, 5}, {10, 35}}));
+    EXPECT_EQ(NativeChipFlow::place(sizes, QRect(10, 5, 100, 50), 4), (QList<QPoint>{{10, 5}, {74, 5}, {10, 35}}));
     EXPECT_EQ(NativeChipFlow::measure(sizes, std::nullopt, 4), QSize(60 + 4 + 36 + 4 + 1, 26)) << "no width: one row";
     EXPECT_EQ(NativeChipFlow::measure({{20, 10}}, 300, 4), QSize(300, 10)) << "the proposed width, also when narrower";
     EXPECT_EQ(NativeChipFlow::measure({}, 80, 4), QSize(80, 0));
@@ -483,10 +493,13 @@ protected:
     std::shared_ptr<NativeVerifyController> page()
     {
         const E2EEX25519::PrivateKey me = *E2EEX25519::privateKey(QByteArray(32, '\x21'));
-        session->m_identity = NativeIdentityKeyPair(u"me"_s, me.publicKey(), E2EEIdentityKey::keyId(me.publicKey()), me, 1);
+        session->m_identity =
+            NativeIdentityKeyPair(u"me"_s, me.publicKey(), E2EEIdentityKey::keyId(me.publicKey()), me, 1);
         const E2EEX25519::PrivateKey ben = *E2EEX25519::privateKey(QByteArray(32, '\x42'));
-        NativeVerifyTarget target{u"ben"_s, u"Ben Ode"_s,
-                                  {E2EEBytes::base64URL(ben.publicKey()), E2EEBytes::base64URL(E2EEIdentityKey::keyId(ben.publicKey())), 1}};
+        NativeVerifyTarget target{
+            u"ben"_s,
+            u"Ben Ode"_s,
+            {E2EEBytes::base64URL(ben.publicKey()), E2EEBytes::base64URL(E2EEIdentityKey::keyId(ben.publicKey())), 1}};
         return std::make_shared<NativeVerifyController>(target, session, cache);
     }
     // Shown, once its code is there: the code is computed on a pool thread.
@@ -504,7 +517,8 @@ TEST_F(VerifyViewTest, CodeOlderKeyAndVerified)
     view.setFixedWidth(440);
     EXPECT_FALSE(view.codeBox()->isVisibleTo(&view)) << "before the standing is read";
     showWithCode(view);
-    EXPECT_EQ(view.codeRows(), (QStringList{u"12345 67890 13579 24680"_s, u"11223 34455 66778 89900"_s, u"01234 56789 98765 43210"_s}));
+    EXPECT_EQ(view.codeRows(),
+              (QStringList{u"12345 67890 13579 24680"_s, u"11223 34455 66778 89900"_s, u"01234 56789 98765 43210"_s}));
     EXPECT_TRUE(view.markButton()->isVisible());
     EXPECT_TRUE(view.markButton()->isEnabled());
     EXPECT_FALSE(view.badge()->isVisible());
@@ -666,7 +680,7 @@ TEST(ShareProgressViewTest, SharingThenAMessageWithUnlock)
     EXPECT_TRUE(view.grab().save(QwTest::artifactDir() + u"/shared_sheet/progress-sharing.png"_s));
 
     document.freezes().setShareProgress(NativeShareProgress::withMessage(u"Turn on encryption to share scripts."_s,
-                                                               NativeShareProgress::Action::encryption));
+                                                                         NativeShareProgress::Action::encryption));
     FakeSheetSession::settle();
     EXPECT_TRUE(view.unlockButton()->isVisible());
     EXPECT_TRUE(view.closeButton()->isVisible());
@@ -681,7 +695,7 @@ TEST(ShareProgressViewTest, SharingThenAMessageWithUnlock)
 
     locked = false;
     document.freezes().setShareProgress(NativeShareProgress::withMessage(u"Turn on encryption to share scripts."_s,
-                                                               NativeShareProgress::Action::encryption));
+                                                                         NativeShareProgress::Action::encryption));
     EXPECT_FALSE(view.unlockButton()->isVisible()) << "not set up: Close alone";
 }
 

@@ -91,9 +91,9 @@ protected:
     // The key generations of the script's logged rows after `after`, as Ada reads them from the service.
     QList<int> rowGenerations(qint64 after)
     {
-        const auto reply = service.send("GET", "/api/shared-documents/" + RemovalScript.id.toUtf8() + "/changes?after="
-                                                   + QByteArray::number(after),
-                                        {}, {{"Authorization", "Bearer " + ada.token.toUtf8()}});
+        const auto reply = service.send(
+            "GET", "/api/shared-documents/" + RemovalScript.id.toUtf8() + "/changes?after=" + QByteArray::number(after),
+            {}, {{"Authorization", "Bearer " + ada.token.toUtf8()}});
         EXPECT_EQ(reply.status, 200) << reply.body.constData();
         QList<int> generations;
         for (const QJsonValue row : reply.json().value(u"changes"_s).toArray())
@@ -102,8 +102,9 @@ protected:
     }
     qint64 lastRow()
     {
-        const auto reply = service.send("GET", "/api/shared-documents/" + RemovalScript.id.toUtf8() + "/changes?after=0", {},
-                                        {{"Authorization", "Bearer " + ada.token.toUtf8()}});
+        const auto reply =
+            service.send("GET", "/api/shared-documents/" + RemovalScript.id.toUtf8() + "/changes?after=0", {},
+                         {{"Authorization", "Bearer " + ada.token.toUtf8()}});
         qint64 last = 0;
         for (const QJsonValue row : reply.json().value(u"changes"_s).toArray())
             last = qMax(last, qint64(row.toObject().value(u"seq"_s).toInteger()));
@@ -176,7 +177,8 @@ TEST_F(MemberRemoval, AWriterRemovedWhileOfflineKeepsTheirTextReadOnlyUnderTheWa
     waitFor(*bens, u"keeps?"_s, u"1"_s);
     EXPECT_EQ(ask(*bens, u"view?"_s), linesJson(bensText));
     EXPECT_EQ(ask(*bens, u"editable?"_s), u"0 0"_s);
-    EXPECT_TRUE(ask(*bens, u"detail?"_s).endsWith(u"can't keep these changes. Copy anything you need before you leave."_s));
+    EXPECT_TRUE(
+        ask(*bens, u"detail?"_s).endsWith(u"can't keep these changes. Copy anything you need before you leave."_s));
     picture(u"7-ben-removed-offline"_s);
 }
 

@@ -16,7 +16,8 @@ using namespace Qt::StringLiterals;
 namespace {
 
 const TwoWriterSession::Script TidiedScript{u"5b7d9f10-2c4e-4a6b-8d0f-1e3a5c7e9b2d"_s, 3821,
-                                            QwTest::sourceDir() + u"/tests/shared_twoinstance/data/untidy-script.json"_s};
+                                            QwTest::sourceDir()
+                                                + u"/tests/shared_twoinstance/data/untidy-script.json"_s};
 
 class TidiedLines : public ::testing::Test, protected TwoWriterSession {
 protected:

@@ -118,7 +118,8 @@ TEST_F(TwoWriters, BothEndWithTheSameTextAndEachSeesTheOther)
     seen(*bens, ada, u"1:29 anchor none typing 1"_s);
     ask(*adas, u"clock 0.2"_s);
     waitFor(*adas, u"busy?"_s, u"0 0 0"_s);
-    waitFor(*bens, u"view?"_s, linesJson({u"INT. HARBOUR OFFICE - NIGHT!!"_s, folded[1], folded[2], u"She folds it. Twice."_s}));
+    waitFor(*bens, u"view?"_s,
+            linesJson({u"INT. HARBOUR OFFICE - NIGHT!!"_s, folded[1], folded[2], u"She folds it. Twice."_s}));
     waitFor(*bens, u"peer? "_s + ada.userId, u"1:29 anchor none selection 0 typing 1 dot 1"_s);
 
     pictures(u"two-writers"_s);
@@ -189,15 +190,17 @@ TEST_F(TwoWriters, ALibraryKilledMidSessionLosesNothingAndTheSessionGoesOn)
     ask(*adas, u"fault trap loadIncremental"_s);
     ask(*bens, u"type  [b3]"_s);
     send(*bens);
-    waitFor(*adas, u"view?"_s,
-            linesJson({start[0], u"Rain drums on the roof. [a1] [a2]"_s, u"Ida reads the letter again. [b1] [b2] [b3]"_s}));
+    waitFor(
+        *adas, u"view?"_s,
+        linesJson({start[0], u"Rain drums on the roof. [a1] [a2]"_s, u"Ida reads the letter again. [b1] [b2] [b3]"_s}));
 
     // Live again: what each types reaches the other, and the fault is in Ada's support log twice, not Ben's.
     ask(*adas, u"type  [a3]"_s);
     ask(*bens, u"type  [b4]"_s);
     send(*adas);
     send(*bens);
-    bothShow({start[0], u"Rain drums on the roof. [a1] [a2] [a3]"_s, u"Ida reads the letter again. [b1] [b2] [b3] [b4]"_s});
+    bothShow(
+        {start[0], u"Rain drums on the roof. [a1] [a2] [a3]"_s, u"Ida reads the letter again. [b1] [b2] [b3] [b4]"_s});
     for (SharedHarness* writer : {adas.get(), bens.get()})
         EXPECT_EQ(ask(*writer, u"relay?"_s), u"live"_s);
     EXPECT_EQ(ask(*adas, u"logged? shared_engine.library_recovered"_s), u"2"_s);

@@ -22,10 +22,11 @@ protected:
         SharedWindowTest::SetUp();
         if (HasFatalFailure())
             return;
-        const auto invited = service.sendJson("POST", "/api/shared-documents/" + ScriptId.toLatin1() + "/members",
-                                              {{QStringLiteral("emails"), QJsonArray{QStringLiteral("ben@example.com")}},
-                                               {QStringLiteral("role"), QStringLiteral("editor")}},
-                                              ada.token);
+        const auto invited =
+            service.sendJson("POST", "/api/shared-documents/" + ScriptId.toLatin1() + "/members",
+                             {{QStringLiteral("emails"), QJsonArray{QStringLiteral("ben@example.com")}},
+                              {QStringLiteral("role"), QStringLiteral("editor")}},
+                             ada.token);
         ASSERT_EQ(invited.status, 200) << invited.body.constData();
         // The invitation becomes a membership with Ben's first fetch of the row.
         ASSERT_EQ(service.sendJson("GET", "/api/shared-documents", {}, ben.token).status, 200);
@@ -33,7 +34,8 @@ protected:
         benParts.token = ben.token;
         NativeSharedSession::OpenArguments arguments;
         arguments.parts = benParts.parts(sharedRow(ScriptId), ben.userId);
-        arguments.identity = [userId = ben.userId]() -> QCoro::Task<NativeSharedSession::Result<NativeIdentityKeyPair>> {
+        arguments.identity = [userId =
+                                  ben.userId]() -> QCoro::Task<NativeSharedSession::Result<NativeIdentityKeyPair>> {
             co_return identityOf(userId);
         };
         auto opened = waitForTask(NativeSharedSession::open(std::move(arguments)));
@@ -59,8 +61,8 @@ protected:
             before.append(visible.element);
         auto after = before;
         after.append(added);
-        ASSERT_TRUE(waitForTask(bens->edit({NativeSharedEdit::Elements{before, after, waitForTask(bens->engine()->heads()),
-                                                                          std::nullopt, false}})));
+        ASSERT_TRUE(waitForTask(bens->edit(
+            {NativeSharedEdit::Elements{before, after, waitForTask(bens->engine()->heads()), std::nullopt, false}})));
         waitForTask(bens->engine()->flush());
         waitForTask(session->engine()->pull());
     }
@@ -72,7 +74,8 @@ protected:
         const QTextBlock shown = text.document()->findBlockByNumber(block);
         if (!shown.isValid())
             return {};
-        const auto band = NativeTextGeometry::bounds(text, shown.position(), shown.position() + std::max(shown.length() - 1, 1));
+        const auto band =
+            NativeTextGeometry::bounds(text, shown.position(), shown.position() + std::max(shown.length() - 1, 1));
         if (!band)
             return {};
         // The overlay lies over the text view's viewport at its origin.
@@ -113,8 +116,9 @@ TEST_F(AuthorColorsRemote, AnotherWritersNewLineIsTintedWhenItArrives)
 
     const QString added = QStringLiteral("Ben writes a line of his own.");
     benAdds(line(1'000'000'002, added));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return text->document()->blockCount() == 2 && text->document()->lastBlock().text() == added; }))
-        << "Ben's line reaches Ada's window";
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        return text->document()->blockCount() == 2 && text->document()->lastBlock().text() == added;
+    })) << "Ben's line reaches Ada's window";
     EXPECT_TRUE(QTest::qWaitFor([&] { return !paintedOver(*overlay, *text, 1).isEmpty(); }))
         << "Ben's new line is tinted without the switch being turned";
     const QList<QRectF> first = paintedOver(*overlay, *text, 0);

@@ -25,7 +25,8 @@ TEST_F(SharedBoardNotice, ARefusedCardChangeShowsTheNoticeAboveTheBoardOnce)
     const auto keptViews = services.sharedView;
     const auto keptBoard = services.beatBoard;
     services.sharedView = &NativeSharedWindowViews::make;
-    services.beatBoard = [](ScreenplayDocument& document, ScreenplayEditorSession& session, QWidget* parent) -> QWidget* {
+    services.beatBoard = [](ScreenplayDocument& document, ScreenplayEditorSession& session,
+                            QWidget* parent) -> QWidget* {
         return new NativeBeatBoardView(document, &session, {}, parent);
     };
 

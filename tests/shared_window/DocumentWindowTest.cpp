@@ -71,7 +71,9 @@ TEST_F(SharedDocumentWindow, TheChangesButtonTakesOverFromTheAnalysisPane)
     const auto kept = services;
     services.sharedView = &NativeSharedWindowViews::make;
     services.changesButton = &NativeSharedWindowViews::changesButton;
-    services.analysisPanel = [](ScreenplayDocumentView&, QWidget* parent) { return new QLabel(QStringLiteral("Analysis"), parent); };
+    services.analysisPanel = [](ScreenplayDocumentView&, QWidget* parent) {
+        return new QLabel(QStringLiteral("Analysis"), parent);
+    };
     ToolsOn tools;
     services.listenAndAnalysis = &tools;
 

@@ -71,7 +71,8 @@ TEST_F(PresenceAvatars, SixPeopleShowFourAvatarsAndTwoMore)
 
     PresenceAvatarsView view(session, clock);
     EXPECT_EQ(view.itemTexts(), (QStringList{"AP", "BO", "CL", "DR", "+2"}));
-    EXPECT_EQ(view.itemTips(), (QStringList{"Ada Park", "Ben Ode is typing", "Cy Lu", "Dee Ray", "2 more: Eve Moss, Fay Ng"}));
+    EXPECT_EQ(view.itemTips(),
+              (QStringList{"Ada Park", "Ben Ode is typing", "Cy Lu", "Dee Ray", "2 more: Eve Moss, Fay Ng"}));
     EXPECT_EQ(view.accessibleName(), QStringLiteral("People on this script"));
 
     view.resize(view.sizeHint());

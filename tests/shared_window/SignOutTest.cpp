@@ -26,7 +26,11 @@ namespace {
 // A participant that records what it was asked, in order.
 class Recorder final : public NativeSignOutParticipant {
 public:
-    Recorder(QString userId, QStringList& log, QString name) : m_userId(std::move(userId)), m_log(log), m_name(std::move(name)) {}
+    Recorder(QString userId, QStringList& log, QString name)
+        : m_userId(std::move(userId))
+        , m_log(log)
+        , m_name(std::move(name))
+    {}
     QString signOutUserId() const override { return m_userId; }
     QCoro::Task<void> flushHeld() override
     {
@@ -45,7 +49,8 @@ private:
     QString m_name;
 };
 
-NativeSharedOutboxEntry entry(const QString& documentId, const QString& batchId, const QString& authorId, bool unopenable = false)
+NativeSharedOutboxEntry entry(const QString& documentId, const QString& batchId, const QString& authorId,
+                              bool unopenable = false)
 {
     NativeSharedOutboxEntry made;
     made.documentId = documentId;
@@ -63,8 +68,9 @@ protected:
     void SetUp() override
     {
         api = std::make_shared<const NativeCloudAPIClient>(service.baseUrl(), nullptr, nullptr);
-        const NativeFirstShareUpload share{ScriptId, 1, QStringLiteral("wrap-ada"), sealSnapshot(start.saved, ada.userId),
-                                           QStringLiteral("meta"), std::nullopt};
+        const NativeFirstShareUpload share{
+            ScriptId,    1, QStringLiteral("wrap-ada"), sealSnapshot(start.saved, ada.userId), QStringLiteral("meta"),
+            std::nullopt};
         ASSERT_TRUE(waitForTask(api->share(share, ada.token)));
         for (const NativeSharedOutboxEntry& queued :
              {entry("doc-0", "a1", ada.userId), entry("doc-0", "a2", ada.userId), entry(ScriptId, "b1", ada.userId),
@@ -195,7 +201,8 @@ TEST(SharedSignOutBegin, OneSignOutRunsAtATimeWhateverUserTheSecondNames)
     bool runningThen = false;
     app.storeRoot = root.path();
     app.clock = std::make_shared<ManualClock>();
-    app.api = std::make_shared<const NativeCloudAPIClient>(QUrl(QStringLiteral("http://127.0.0.1:9")), nullptr, nullptr);
+    app.api =
+        std::make_shared<const NativeCloudAPIClient>(QUrl(QStringLiteral("http://127.0.0.1:9")), nullptr, nullptr);
     app.forgetUnrecordedInvites = [&](const QString& userId) {
         forgotten.append(userId);
         if (second)

@@ -11,7 +11,8 @@ using Stop = NativeSharedStop;
 using Tone = NativeSharedStatusView::Tone;
 using Action = NativeSharedStatusView::Action;
 
-const QString cannotKeep = QStringLiteral("This computer can't keep these changes. Copy anything you need before you leave.");
+const QString cannotKeep =
+    QStringLiteral("This computer can't keep these changes. Copy anything you need before you leave.");
 const QString cannotKeepForLater =
     QStringLiteral("This computer can't keep your changes for later. Keep this window open until they're saved.");
 
@@ -37,21 +38,22 @@ TEST(SharedStatusModel, EveryStateGivesItsMessageAndSymbol)
         {"A2", Status::saved, false, Stop::removed, false, "No access", cannotKeep, Tone::warning, std::nullopt,
          "exclamationmark.triangle"},
         {"A3", Status::offline, true, Stop::collaborationOff, false, "Sharing is off",
-         "Shared scripts are turned off right now. Your changes are saved on this device.", Tone::blocking, Action::library,
-         "pause.circle"},
+         "Shared scripts are turned off right now. Your changes are saved on this device.", Tone::blocking,
+         Action::library, "pause.circle"},
         {"A4", Status::saved, false, Stop::collaborationOff, false, "Sharing is off",
          "Sharing is off, and this computer can't keep your changes. Copy anything you need before you leave.",
          Tone::warning, std::nullopt, "pause.circle"},
         {"A5", Status::saved, true, Stop::signedOut, false, "Signed out",
-         "You signed out on this computer. Sign in again to keep working on this script.", Tone::blocking, Action::signIn,
-         "exclamationmark.triangle"},
+         "You signed out on this computer. Sign in again to keep working on this script.", Tone::blocking,
+         Action::signIn, "exclamationmark.triangle"},
         {"A6", Status::saved, false, Stop::signedOut, true, "Signed out", cannotKeep, Tone::warning, std::nullopt,
          "exclamationmark.triangle"},
         {"A7", Status::saved, true, Stop::sessionEnded, false, "Signed out",
-         "Your sign-in has ended. Editing stays available on this computer, and your changes go up once you sign in again.",
+         "Your sign-in has ended. Editing stays available on this computer, and your changes go up once you sign in "
+         "again.",
          Tone::notice, Action::signIn, "checkmark.icloud"},
-        {"A8", Status::saved, false, Stop::sessionEnded, false, "Signed out", cannotKeepForLater, Tone::warning, std::nullopt,
-         "exclamationmark.triangle"},
+        {"A8", Status::saved, false, Stop::sessionEnded, false, "Signed out", cannotKeepForLater, Tone::warning,
+         std::nullopt, "exclamationmark.triangle"},
         {"A9", Status::waitingForKey, true, std::nullopt, true, "Waiting for access",
          "Your latest changes are only in this window while it waits for access. Keep it open until they're saved.",
          Tone::warning, std::nullopt, "lock"},
@@ -59,12 +61,12 @@ TEST(SharedStatusModel, EveryStateGivesItsMessageAndSymbol)
          "One change is too large to send, and this computer can't keep it or the changes after it. Copy anything you "
          "need before you leave.",
          Tone::warning, std::nullopt, "exclamationmark.triangle"},
-        {"A12 removed", Status::removed, false, std::nullopt, false, "No access", cannotKeep, Tone::warning, std::nullopt,
-         "exclamationmark.triangle"},
+        {"A12 removed", Status::removed, false, std::nullopt, false, "No access", cannotKeep, Tone::warning,
+         std::nullopt, "exclamationmark.triangle"},
         {"A12 needsUpdate", Status::needsUpdate, false, std::nullopt, false, "Update needed", cannotKeep, Tone::warning,
          std::nullopt, "exclamationmark.triangle"},
-        {"A13 saved", Status::saved, false, std::nullopt, false, "Saved", cannotKeepForLater, Tone::warning, std::nullopt,
-         "exclamationmark.triangle"},
+        {"A13 saved", Status::saved, false, std::nullopt, false, "Saved", cannotKeepForLater, Tone::warning,
+         std::nullopt, "exclamationmark.triangle"},
         {"A13 offline", Status::offline, false, std::nullopt, false, "Offline", cannotKeepForLater, Tone::warning,
          std::nullopt, "icloud.slash"},
         // Rule B through A10: a durable store and no stop.
@@ -93,16 +95,17 @@ TEST(SharedStatusModel, EveryStateGivesItsMessageAndSymbol)
          "One change is too large to send yet. It's kept on this device, and the changes after it wait behind it.",
          Tone::warning, std::nullopt, "exclamationmark.triangle"},
         {"B snapshotUnreadable", Status::snapshotUnreadable, true, std::nullopt, false, "Saved, needs repair",
-         "This script's saved copy repairs itself when an up-to-date collaborator opens it.", Tone::notice, std::nullopt,
-         "checkmark.icloud"},
-        {"B removed", Status::removed, true, std::nullopt, false, "No access", "You no longer have access to this script.",
-         Tone::blocking, Action::library, "exclamationmark.triangle"},
+         "This script's saved copy repairs itself when an up-to-date collaborator opens it.", Tone::notice,
+         std::nullopt, "checkmark.icloud"},
+        {"B removed", Status::removed, true, std::nullopt, false, "No access",
+         "You no longer have access to this script.", Tone::blocking, Action::library, "exclamationmark.triangle"},
         {"B needsUpdate", Status::needsUpdate, true, std::nullopt, false, "Update needed",
          "This script has changes from a newer version of Quirewell. Update Quirewell to open them.", Tone::blocking,
          Action::checkForUpdates, "exclamationmark.triangle"},
     };
     for (const ViewCase& c : cases) {
-        const NativeSharedStatusView view = NativeSharedStatusModel::view(c.status, c.durable, c.stopped, c.holdsUnsent);
+        const NativeSharedStatusView view =
+            NativeSharedStatusModel::view(c.status, c.durable, c.stopped, c.holdsUnsent);
         EXPECT_EQ(view.label, c.label) << c.row;
         EXPECT_EQ(view.detail, c.detail) << c.row;
         EXPECT_EQ(view.tone, c.tone) << c.row;
@@ -113,10 +116,12 @@ TEST(SharedStatusModel, EveryStateGivesItsMessageAndSymbol)
 
 TEST(SharedStatusModel, NoStateThatIsNotDurableBlocks)
 {
-    for (Status status : {Status::opening, Status::saved, Status::saving, Status::offline, Status::waitingForKey,
-                          Status::inTrash, Status::tooLarge, Status::snapshotUnreadable, Status::removed, Status::needsUpdate}) {
-        for (std::optional<Stop> stop : {std::optional<Stop>(), std::optional(Stop::removed), std::optional(Stop::collaborationOff),
-                                         std::optional(Stop::signedOut), std::optional(Stop::sessionEnded)}) {
+    for (Status status :
+         {Status::opening, Status::saved, Status::saving, Status::offline, Status::waitingForKey, Status::inTrash,
+          Status::tooLarge, Status::snapshotUnreadable, Status::removed, Status::needsUpdate}) {
+        for (std::optional<Stop> stop :
+             {std::optional<Stop>(), std::optional(Stop::removed), std::optional(Stop::collaborationOff),
+              std::optional(Stop::signedOut), std::optional(Stop::sessionEnded)}) {
             const NativeSharedStatusView view = NativeSharedStatusModel::view(status, false, stop, true);
             EXPECT_EQ(view.tone, Tone::warning);
             EXPECT_FALSE(view.action);

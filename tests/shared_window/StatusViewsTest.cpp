@@ -193,7 +193,8 @@ TEST_F(SharedStatusViews, EachNoticeIsDismissedOnItsOwnAndShowsTwoLinesAtMost)
     EXPECT_FALSE(editor->shows());
     EXPECT_FALSE(board->row()->isVisible());
 
-    const QString longText = QStringLiteral("That's too much text to add to a shared script at once. ").repeated(8).trimmed();
+    const QString longText =
+        QStringLiteral("That's too much text to add to a shared script at once. ").repeated(8).trimmed();
     window->setEditorNotice(longText);
     window->boardWindow().sayCannotEdit();
     drain();

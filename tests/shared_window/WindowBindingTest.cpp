@@ -176,7 +176,8 @@ TEST_F(SharedWindowTest, RenamedLinesTakeTheirNewIdsWithoutUndo)
     const ScreenplayElement element(3, QStringLiteral("action"), QStringLiteral("Three."));
     model.elements = {element};
     doc->setInitialModel(model);
-    NativeSharedWindow::becomeShared(*doc, session, sharedRow(ScriptId), engines, NativeSharedWindow::Opened{model, {}});
+    NativeSharedWindow::becomeShared(*doc, session, sharedRow(ScriptId), engines,
+                                     NativeSharedWindow::Opened{model, {}});
 
     const QuirewellDocumentModel before = doc->model();
     NativeSharedDocumentWrites::renameSharedLines(*doc, {});

@@ -42,7 +42,8 @@ TEST(SharedWindowWait, TheCloseWaitEndsAtTheTasksEndOrAfterThreeSeconds)
     auto clock = std::make_shared<ManualClock>();
     bool returned = false;
     auto quick = std::make_shared<NativeSharedMoment>();
-    auto waiting = [](std::shared_ptr<NativeSharedMoment> done, std::shared_ptr<ManualClock> clock, bool& returned) -> QCoro::Task<void> {
+    auto waiting = [](std::shared_ptr<NativeSharedMoment> done, std::shared_ptr<ManualClock> clock,
+                      bool& returned) -> QCoro::Task<void> {
         co_await NativeSharedWindow::waitAtMost(NativeSharedWindow::closeWait, clock, done);
         returned = true;
     }(quick, clock, returned);
@@ -54,7 +55,8 @@ TEST(SharedWindowWait, TheCloseWaitEndsAtTheTasksEndOrAfterThreeSeconds)
 
     returned = false;
     auto slow = std::make_shared<NativeSharedMoment>();
-    auto waitingLong = [](std::shared_ptr<NativeSharedMoment> done, std::shared_ptr<ManualClock> clock, bool& returned) -> QCoro::Task<void> {
+    auto waitingLong = [](std::shared_ptr<NativeSharedMoment> done, std::shared_ptr<ManualClock> clock,
+                          bool& returned) -> QCoro::Task<void> {
         co_await NativeSharedWindow::waitAtMost(NativeSharedWindow::closeWait, clock, done);
         returned = true;
     }(slow, clock, returned);
@@ -69,7 +71,8 @@ TEST(SharedWindowWait, TheCloseWaitEndsAtTheTasksEndOrAfterThreeSeconds)
     returned = false;
     auto done = std::make_shared<NativeSharedMoment>();
     done->reach();
-    auto waitingNone = [](std::shared_ptr<NativeSharedMoment> done, std::shared_ptr<ManualClock> clock, bool& returned) -> QCoro::Task<void> {
+    auto waitingNone = [](std::shared_ptr<NativeSharedMoment> done, std::shared_ptr<ManualClock> clock,
+                          bool& returned) -> QCoro::Task<void> {
         co_await NativeSharedWindow::waitAtMost(NativeSharedWindow::closeWait, clock, done);
         returned = true;
     }(done, clock, returned);

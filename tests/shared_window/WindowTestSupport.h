@@ -33,20 +33,22 @@ protected:
     void SetUp() override
     {
         auto api = std::make_shared<const NativeCloudAPIClient>(service.baseUrl(), nullptr, nullptr);
-        const NativeFirstShareUpload share{ScriptId, 1, QStringLiteral("wrap-ada"), sealSnapshot(start.saved, ada.userId),
-                                           QStringLiteral("meta"), std::nullopt};
+        const NativeFirstShareUpload share{
+            ScriptId,    1, QStringLiteral("wrap-ada"), sealSnapshot(start.saved, ada.userId), QStringLiteral("meta"),
+            std::nullopt};
         ASSERT_TRUE(waitForTask(api->share(share, ada.token)));
         parts.baseURL = service.baseUrl();
         parts.token = ada.token;
-        engines = NativeSharedEngines::make([this](NativeSharedLibraryRow row, QString userId) -> QCoro::Task<NativeSharedEngines::Result> {
-            NativeSharedSession::OpenArguments arguments;
-            arguments.parts = parts.parts(row, userId);
-            arguments.identity = [userId]() -> QCoro::Task<NativeSharedSession::Result<NativeIdentityKeyPair>> {
-                co_return identityOf(userId);
-            };
-            ++opens;
-            co_return co_await NativeSharedSession::open(std::move(arguments));
-        });
+        engines = NativeSharedEngines::make(
+            [this](NativeSharedLibraryRow row, QString userId) -> QCoro::Task<NativeSharedEngines::Result> {
+                NativeSharedSession::OpenArguments arguments;
+                arguments.parts = parts.parts(row, userId);
+                arguments.identity = [userId]() -> QCoro::Task<NativeSharedSession::Result<NativeIdentityKeyPair>> {
+                    co_return identityOf(userId);
+                };
+                ++opens;
+                co_return co_await NativeSharedSession::open(std::move(arguments));
+            });
         auto opened = waitForTask(engines->openSession(sharedRow(ScriptId), ada.userId));
         ASSERT_TRUE(opened) << "the session did not open";
         session = opened->session;

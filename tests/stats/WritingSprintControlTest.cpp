@@ -80,15 +80,32 @@ TEST(NativeStatusBarButtonStyleTest, EasesToTheLookOfEachStateAndRestsThere)
     };
     const QList<Case> cases = {
         {"pointer in", [&](auto& b) { enter(b); }, true, false},
-        {"pointer in and out", [&](auto& b) { enter(b); leave(b); }, false, false},
-        {"held down", [&](auto& b) { enter(b); QTest::mousePress(&b, Qt::LeftButton); }, true, true},
-        {"pressed and released", [&](auto& b) { enter(b); QTest::mouseClick(&b, Qt::LeftButton); }, true, false},
-        {"held, then dragged off", [&](auto& b) {
+        {"pointer in and out",
+         [&](auto& b) {
+             enter(b);
+             leave(b);
+         },
+         false, false},
+        {"held down",
+         [&](auto& b) {
+             enter(b);
+             QTest::mousePress(&b, Qt::LeftButton);
+         },
+         true, true},
+        {"pressed and released",
+         [&](auto& b) {
+             enter(b);
+             QTest::mouseClick(&b, Qt::LeftButton);
+         },
+         true, false},
+        {"held, then dragged off",
+         [&](auto& b) {
              enter(b);
              QTest::mousePress(&b, Qt::LeftButton);
              QTest::mouseMove(&b, QPoint(200, 200));
              leave(b);
-         }, false, false},
+         },
+         false, false},
     };
     for (const bool active : {false, true}) {
         for (const Case& c : cases) {
@@ -116,8 +133,9 @@ TEST(NativeStatusBarButtonStyleTest, EasesToTheLookOfEachStateAndRestsThere)
             EXPECT_EQ(button.pressAmount(), c.pressed ? 1.0 : 0.0);
             EXPECT_EQ(button.scale(), c.pressed ? NativeStatusBarButtonStyle::pressedScale : 1.0);
             const NativeStatusBarButtonStyle style{active};
-            EXPECT_EQ(button.shownColors(), style.colors(c.hovered, c.pressed, button.palette().color(QPalette::WindowText),
-                                                         button.palette().color(QPalette::Highlight)));
+            EXPECT_EQ(button.shownColors(),
+                      style.colors(c.hovered, c.pressed, button.palette().color(QPalette::WindowText),
+                                   button.palette().color(QPalette::Highlight)));
             // Turning the feature on or off restyles at once.
             button.setActive(!active);
             EXPECT_FALSE(button.isMoving());

@@ -44,7 +44,8 @@ TEST(WritingStatsCrashTest, ChildWriter)
         GTEST_SKIP() << "run by CrashesLoseNothingSaved";
     Defaults defaults(ini);
     auto queue = std::make_shared<SerialExecutor>();
-    const int next = int(WritingStatsStore(defaults, key, std::make_shared<ManualClock>(), queue).history(script).lastWords / 10);
+    const int next =
+        int(WritingStatsStore(defaults, key, std::make_shared<ManualClock>(), queue).history(script).lastWords / 10);
     auto clock = std::make_shared<ManualClock>(recordTime(next));
     WritingStatsStore store(defaults, key, clock, queue);
     for (int k = next; k < records; ++k) {
@@ -120,7 +121,8 @@ TEST(WritingStatsCrashTest, CrashesLoseNothingSaved)
         EXPECT_EQ(snapshot.longestStreak, days.size()) << "round " << round;
         EXPECT_EQ(snapshot.currentStreak, days.size()) << "round " << round;
         double today = 0;
-        for (const auto& point : snapshot.chartPoints(WritingStatsMetric::words, WritingStatsRange::day, now, QTimeZone::utc()))
+        for (const auto& point :
+             snapshot.chartPoints(WritingStatsMetric::words, WritingStatsRange::day, now, QTimeZone::utc()))
             today += point.value;
         // Hour buckets hold both their ends: a record on a whole hour after midnight counts in two of them.
         int todayCounts = 0;

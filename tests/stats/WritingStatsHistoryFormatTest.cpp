@@ -23,7 +23,8 @@ TEST(WritingStatsHistoryFormatTest, RoundTrips)
 
     EXPECT_FALSE(decoded.hadUnreadable) << bytes.toStdString();
     EXPECT_EQ(decoded.histories, histories);
-    EXPECT_TRUE(bytes.contains(R"("empty":{"goals":{},"lastWords":0,"lastPages":0,"samples":[]})")) << bytes.toStdString();
+    EXPECT_TRUE(bytes.contains(R"("empty":{"goals":{},"lastWords":0,"lastPages":0,"samples":[]})"))
+        << bytes.toStdString();
 }
 
 TEST(WritingStatsHistoryFormatTest, ASampleWithoutActiveSecondsMakesItsHistoryUnreadable)
@@ -44,7 +45,7 @@ constexpr auto good = R"({"goals":{},"lastWords":1,"lastPages":1,"samples":[]})"
 TEST(WritingStatsHistoryFormatTest, ReadsKeysWithBracesAndEscapesAndTheLastOfARepeatedKey)
 {
     const QByteArray bytes = QByteArray(R"({"a}\"[,b":)") + good + R"(, "x" : )" + good
-                             + R"(,"x":{"goals":{},"lastWords":7,"lastPages":1,"samples":[]}})";
+        + R"(,"x":{"goals":{},"lastWords":7,"lastPages":1,"samples":[]}})";
 
     const auto decoded = format::decode(bytes);
 

@@ -78,14 +78,15 @@ TEST_P(RecordTest, MergesAndCountsActiveTime)
     EXPECT_DOUBLE_EQ(samples.last().activeSeconds, c.lastActive);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, RecordTest,
-    testing::Values(RecordCase{"merge_at_60", 60, 110, 3, 1, 60}, RecordCase{"apart_at_61", 61, 110, 3, 2, 61},
-                    RecordCase{"active_150", 150, 110, 3, 2, 150}, RecordCase{"pause_181_adds_nothing", 181, 110, 3, 2, 0},
-                    RecordCase{"timeout_0_is_a_minute", 61, 110, 0, 2, 0},
-                    RecordCase{"clock_set_back_merges", -30, 110, 3, 1, 0},
-                    RecordCase{"deleting_adds_nothing", 10, 50, 3, 1, 10}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Table, RecordTest,
+                         testing::Values(RecordCase{"merge_at_60", 60, 110, 3, 1, 60},
+                                         RecordCase{"apart_at_61", 61, 110, 3, 2, 61},
+                                         RecordCase{"active_150", 150, 110, 3, 2, 150},
+                                         RecordCase{"pause_181_adds_nothing", 181, 110, 3, 2, 0},
+                                         RecordCase{"timeout_0_is_a_minute", 61, 110, 0, 2, 0},
+                                         RecordCase{"clock_set_back_merges", -30, 110, 3, 1, 0},
+                                         RecordCase{"deleting_adds_nothing", 10, 50, 3, 1, 10}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(WritingStatsStoreTest, DeletedWordsTypedAgainCountAgain)
 {

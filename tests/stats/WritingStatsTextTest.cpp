@@ -20,17 +20,17 @@ TEST_P(GoalParseTest, PositiveIntegersOnly)
     EXPECT_EQ(positiveInteger(GetParam().text), GetParam().result) << GetParam().text.toStdString();
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, GoalParseTest,
-    testing::Values(ParseCase{u"12"_s, 12}, ParseCase{u" \t12  "_s, 12}, ParseCase{u"+12"_s, 12}, ParseCase{u"+7"_s, 7},
-                    ParseCase{u""_s, std::nullopt}, ParseCase{u"   "_s, std::nullopt}, ParseCase{u"0"_s, std::nullopt},
-                    ParseCase{u"-5"_s, std::nullopt}, ParseCase{u"-0"_s, std::nullopt},
-                    ParseCase{u"1,000"_s, std::nullopt}, ParseCase{u"1.5"_s, std::nullopt},
-                    ParseCase{u"12a"_s, std::nullopt}, ParseCase{u"1 2"_s, std::nullopt},
-                    ParseCase{u"٣"_s, std::nullopt}, ParseCase{u"+"_s, std::nullopt},
-                    ParseCase{u"12\n"_s, std::nullopt},
-                    ParseCase{u"9223372036854775807"_s, 9223372036854775807LL},
-                    ParseCase{u"9223372036854775808"_s, std::nullopt}));
+INSTANTIATE_TEST_SUITE_P(Table, GoalParseTest,
+                         testing::Values(ParseCase{u"12"_s, 12}, ParseCase{u" \t12  "_s, 12}, ParseCase{u"+12"_s, 12},
+                                         ParseCase{u"+7"_s, 7}, ParseCase{u""_s, std::nullopt},
+                                         ParseCase{u"   "_s, std::nullopt}, ParseCase{u"0"_s, std::nullopt},
+                                         ParseCase{u"-5"_s, std::nullopt}, ParseCase{u"-0"_s, std::nullopt},
+                                         ParseCase{u"1,000"_s, std::nullopt}, ParseCase{u"1.5"_s, std::nullopt},
+                                         ParseCase{u"12a"_s, std::nullopt}, ParseCase{u"1 2"_s, std::nullopt},
+                                         ParseCase{u"٣"_s, std::nullopt}, ParseCase{u"+"_s, std::nullopt},
+                                         ParseCase{u"12\n"_s, std::nullopt},
+                                         ParseCase{u"9223372036854775807"_s, 9223372036854775807LL},
+                                         ParseCase{u"9223372036854775808"_s, std::nullopt}));
 
 TEST(WritingStatsTextTest, Totals)
 {
@@ -49,10 +49,14 @@ TEST(WritingStatsTextTest, GoalBadgesAndTheTotalsUnitFollowTheCount)
         qint64 goal;
         QString badge;
     } badges[] = {
-        {WritingStatsMetric::pages, 0, u"Goal: 0 pages / day"_s},   {WritingStatsMetric::pages, 1, u"Goal: 1 page / day"_s},
-        {WritingStatsMetric::pages, 2, u"Goal: 2 pages / day"_s},   {WritingStatsMetric::words, 0, u"Goal: 0 words / day"_s},
-        {WritingStatsMetric::words, 1, u"Goal: 1 word / day"_s},    {WritingStatsMetric::words, 2, u"Goal: 2 words / day"_s},
-        {WritingStatsMetric::time, 0, u"Goal: 0 minutes / day"_s},  {WritingStatsMetric::time, 1, u"Goal: 1 minute / day"_s},
+        {WritingStatsMetric::pages, 0, u"Goal: 0 pages / day"_s},
+        {WritingStatsMetric::pages, 1, u"Goal: 1 page / day"_s},
+        {WritingStatsMetric::pages, 2, u"Goal: 2 pages / day"_s},
+        {WritingStatsMetric::words, 0, u"Goal: 0 words / day"_s},
+        {WritingStatsMetric::words, 1, u"Goal: 1 word / day"_s},
+        {WritingStatsMetric::words, 2, u"Goal: 2 words / day"_s},
+        {WritingStatsMetric::time, 0, u"Goal: 0 minutes / day"_s},
+        {WritingStatsMetric::time, 1, u"Goal: 1 minute / day"_s},
         {WritingStatsMetric::time, 2, u"Goal: 2 minutes / day"_s},
     };
     for (const auto& test : badges)
@@ -64,12 +68,12 @@ TEST(WritingStatsTextTest, GoalBadgesAndTheTotalsUnitFollowTheCount)
         double total;
         QString unit;
     } units[] = {
-        {WritingStatsMetric::pages, 0, u"pages"_s},     {WritingStatsMetric::pages, 1, u"page"_s},
-        {WritingStatsMetric::pages, 2, u"pages"_s},     {WritingStatsMetric::pages, 1.04, u"page"_s},
-        {WritingStatsMetric::words, 0, u"words"_s},     {WritingStatsMetric::words, 1, u"word"_s},
-        {WritingStatsMetric::words, 2, u"words"_s},     {WritingStatsMetric::time, 0, u"minutes"_s},
-        {WritingStatsMetric::time, 1, u"minute"_s},     {WritingStatsMetric::time, 2, u"minutes"_s},
-        {WritingStatsMetric::time, 0.96, u"minute"_s},  {WritingStatsMetric::time, 0.5, u"minutes"_s},
+        {WritingStatsMetric::pages, 0, u"pages"_s},    {WritingStatsMetric::pages, 1, u"page"_s},
+        {WritingStatsMetric::pages, 2, u"pages"_s},    {WritingStatsMetric::pages, 1.04, u"page"_s},
+        {WritingStatsMetric::words, 0, u"words"_s},    {WritingStatsMetric::words, 1, u"word"_s},
+        {WritingStatsMetric::words, 2, u"words"_s},    {WritingStatsMetric::time, 0, u"minutes"_s},
+        {WritingStatsMetric::time, 1, u"minute"_s},    {WritingStatsMetric::time, 2, u"minutes"_s},
+        {WritingStatsMetric::time, 0.96, u"minute"_s}, {WritingStatsMetric::time, 0.5, u"minutes"_s},
         {WritingStatsMetric::time, 1.2, u"minutes"_s},
     };
     for (const auto& test : units)
@@ -103,13 +107,12 @@ TEST(WritingStatsTextTest, TheValueAxisStepsAreRoundAndWholeButForPages)
         double top;
         double step;
     } cases[] = {
-        {0.25, WritingStatsMetric::pages, 0.3, 0.1},     // was 0 … 0.2875
-        {16.75, WritingStatsMetric::words, 20, 5},       // was 0 … 19.2625
-        {0.4, WritingStatsMetric::time, 1, 1},           // never a fraction of a minute
-        {3, WritingStatsMetric::words, 4, 1},            // the top stands clear of the highest bar
-        {1200, WritingStatsMetric::words, 1500, 500},
-        {3.2, WritingStatsMetric::pages, 4, 1},
-        {0, WritingStatsMetric::words, 5, 1},            // nothing written yet
+        {0.25, WritingStatsMetric::pages, 0.3, 0.1}, // was 0 … 0.2875
+        {16.75, WritingStatsMetric::words, 20, 5},   // was 0 … 19.2625
+        {0.4, WritingStatsMetric::time, 1, 1},       // never a fraction of a minute
+        {3, WritingStatsMetric::words, 4, 1},        // the top stands clear of the highest bar
+        {1200, WritingStatsMetric::words, 1500, 500}, {3.2, WritingStatsMetric::pages, 4, 1},
+        {0, WritingStatsMetric::words, 5, 1}, // nothing written yet
         {0, WritingStatsMetric::pages, 0.5, 0.1},
     };
     for (const auto& c : cases) {

@@ -86,7 +86,8 @@ TEST_F(WritingStatsViewTest, TheWelcomeShowsOnceAndReturnLeavesIt)
     auto view = open();
     ASSERT_TRUE(view->showsWelcome());
     EXPECT_TRUE(writingStatsViewShows(*view, u"Welcome to Writing Stats"_s));
-    EXPECT_TRUE(writingStatsViewShows(*view, u"Your writing activity and insights appear here automatically and stay on this computer."_s));
+    EXPECT_TRUE(writingStatsViewShows(
+        *view, u"Your writing activity and insights appear here automatically and stay on this computer."_s));
     save(*view, u"welcome"_s);
 
     QTest::keyClick(view.get(), Qt::Key_Return);
@@ -307,4 +308,3 @@ TEST_F(WritingStatsViewTest, PanelsComeAndGoToRest)
 }
 
 } // namespace
-

@@ -53,8 +53,8 @@ public:
     {
         QMutexLocker lock(&m_mutex);
         if (m_refuseReads)
-            return std::unexpected(
-                NativeCloudError::credential(QStringLiteral("Could not read Quirewell's saved sign-in from the system keyring.")));
+            return std::unexpected(NativeCloudError::credential(
+                QStringLiteral("Could not read Quirewell's saved sign-in from the system keyring.")));
         return m_token;
     }
     std::expected<void, NativeCloudError> storeSessionToken(const QString& token) override
@@ -96,8 +96,7 @@ private:
 // with answer...(); calls are counted.
 class ManualAccessAPI final : public NativeAccessAPI {
 public:
-    template <typename T>
-    struct Pending {
+    template<typename T> struct Pending {
         std::optional<Result<T>> prepared;
         std::shared_ptr<QPromise<Result<T>>> waiting;
 
@@ -159,7 +158,8 @@ public:
 
     static DeviceCodeResponse deviceCode(const QString& userCode = QStringLiteral("ABCD-EFGH"))
     {
-        return {QStringLiteral("device-1"), 600, 5, userCode, QStringLiteral("http://127.0.0.1/device?user_code=") + userCode};
+        return {QStringLiteral("device-1"), 600, 5, userCode,
+                QStringLiteral("http://127.0.0.1/device?user_code=") + userCode};
     }
 
     Pending<DeviceCodeResponse> device;

@@ -15,7 +15,11 @@
 
 namespace AutomergeFaults {
 
-enum class Kind { trap, panic, refusal };
+enum class Kind {
+    trap,
+    panic,
+    refusal
+};
 
 // One armed function: a method of the package's documents ("splice", "loadIncremental", "getActorId"),
 // which the engine looks up at every call, also from inside the glue. The glue's own functions are looked
@@ -30,27 +34,28 @@ inline QString script(const QList<Fault>& faults)
     QStringList arms;
     for (const Fault& fault : faults)
         arms.append(QStringLiteral("arm(proto, '%1', '%2');")
-                        .arg(fault.function, fault.kind == Kind::trap    ? QStringLiteral("trap")
-                                             : fault.kind == Kind::panic ? QStringLiteral("panic")
-                                                                         : QStringLiteral("refusal")));
-    return QStringLiteral(
-               "(function () {"
-               "  var probe = QwAutomerge.create(null);"
-               "  var proto = Object.getPrototypeOf(probe);"
-               "  probe.free();"
-               "  function arm(owner, name, kind) {"
-               "    var original = owner[name];"
-               "    if (typeof original !== 'function') throw new Error('No function ' + name + ' to arm.');"
-               "    owner[name] = function () {"
-               "      owner[name] = original;"
-               "      if (kind === 'trap') throw new WebAssembly.RuntimeError('unreachable executed');"
-               "      var error = new Error(kind === 'panic' ? 'panicked, as a test asked' : 'refused, as a test asked');"
-               "      if (kind === 'panic') error.name = 'PanicError';"
-               "      throw error;"
-               "    };"
-               "  }"
-               "  %1"
-               "})();")
+                        .arg(fault.function,
+                             fault.kind == Kind::trap        ? QStringLiteral("trap")
+                                 : fault.kind == Kind::panic ? QStringLiteral("panic")
+                                                             : QStringLiteral("refusal")));
+    return QStringLiteral("(function () {"
+                          "  var probe = QwAutomerge.create(null);"
+                          "  var proto = Object.getPrototypeOf(probe);"
+                          "  probe.free();"
+                          "  function arm(owner, name, kind) {"
+                          "    var original = owner[name];"
+                          "    if (typeof original !== 'function') throw new Error('No function ' + name + ' to arm.');"
+                          "    owner[name] = function () {"
+                          "      owner[name] = original;"
+                          "      if (kind === 'trap') throw new WebAssembly.RuntimeError('unreachable executed');"
+                          "      var error = new Error(kind === 'panic' ? 'panicked, as a test asked' : 'refused, as a "
+                          "test asked');"
+                          "      if (kind === 'panic') error.name = 'PanicError';"
+                          "      throw error;"
+                          "    };"
+                          "  }"
+                          "  %1"
+                          "})();")
         .arg(arms.join(u' '));
 }
 
@@ -60,12 +65,15 @@ inline QString arm(AutomergeDocument& document, const QList<Fault>& faults)
 {
     // An engine that runs the package natively arms its methods by name; a JavaScript engine runs a script.
     AutomergeEngine& engine = document.host()->engine();
-    auto probe = engine.call(nullptr, QStringLiteral("QwEngine.armFault"), {JSONValue(), JSONValue()}, AutomergeEngineAnswer::Nothing);
+    auto probe = engine.call(nullptr, QStringLiteral("QwEngine.armFault"), {JSONValue(), JSONValue()},
+                             AutomergeEngineAnswer::Nothing);
     if (probe || probe.error().kind == JavaScriptError::Kind::Conversion) {
         for (const Fault& fault : faults) {
-            const QString kind = fault.kind == Kind::trap ? QStringLiteral("trap") : fault.kind == Kind::panic ? QStringLiteral("panic") : QStringLiteral("refusal");
-            auto armed = engine.call(nullptr, QStringLiteral("QwEngine.armFault"), {JSONValue(fault.function), JSONValue(kind)},
-                                     AutomergeEngineAnswer::Nothing);
+            const QString kind = fault.kind == Kind::trap ? QStringLiteral("trap")
+                : fault.kind == Kind::panic               ? QStringLiteral("panic")
+                                                          : QStringLiteral("refusal");
+            auto armed = engine.call(nullptr, QStringLiteral("QwEngine.armFault"),
+                                     {JSONValue(fault.function), JSONValue(kind)}, AutomergeEngineAnswer::Nothing);
             if (!armed)
                 return armed.error().message;
         }

@@ -15,12 +15,12 @@
 using namespace Qt::StringLiterals;
 
 CloudSyncTestContext::CloudSyncTestContext(const QString& folder, const QString& userId)
-    : folder(folder),
-      accountKey{std::make_shared<const E2EEAccountKey>(
+    : folder(folder)
+    , accountKey{std::make_shared<const E2EEAccountKey>(
                      *E2EEAccountKey::fromRawRepresentation(E2EERandom::bytes(E2EEAccountKey::Length))),
-                 userId},
-      versions(std::make_shared<ScreenplayVersionStore>(QDir(folder).filePath(u"Versions"_s))),
-      copySealing(std::make_shared<NativeLocalCopySealing>())
+                 userId}
+    , versions(std::make_shared<ScreenplayVersionStore>(QDir(folder).filePath(u"Versions"_s)))
+    , copySealing(std::make_shared<NativeLocalCopySealing>())
 {
     // Versions of the script are kept sealed with the account key, as the application's stores keep them.
     copySealing->setKey(accountKey);
@@ -57,8 +57,8 @@ NativeCloudSyncContext CloudSyncTestContext::make(std::shared_ptr<NativeCloudScr
         if (!bytes)
             co_return false;
         QDir(folder).mkpath(u"Orphaned"_s);
-        const QString path = QDir(folder).filePath(u"Orphaned/"_s + ScreenplayVersionStore::folderName(model.id) +
-                                                   u".qwg"_s);
+        const QString path =
+            QDir(folder).filePath(u"Orphaned/"_s + ScreenplayVersionStore::folderName(model.id) + u".qwg"_s);
         QSaveFile file(path);
         if (!file.open(QIODevice::WriteOnly) || file.write(*bytes) != bytes->size() || !file.commit())
             co_return false;

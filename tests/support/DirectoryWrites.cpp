@@ -12,7 +12,8 @@ DirectoryWrites::DirectoryWrites(const QString& folder)
     : m_fd(inotify_init1(IN_NONBLOCK | IN_CLOEXEC))
 {
     if (m_fd >= 0)
-        m_watch = inotify_add_watch(m_fd, QFile::encodeName(folder).constData(), IN_CREATE | IN_CLOSE_WRITE | IN_MOVED_TO);
+        m_watch =
+            inotify_add_watch(m_fd, QFile::encodeName(folder).constData(), IN_CREATE | IN_CLOSE_WRITE | IN_MOVED_TO);
 }
 
 DirectoryWrites::~DirectoryWrites()

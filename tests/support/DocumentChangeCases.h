@@ -23,7 +23,10 @@ struct Change {
 };
 
 // The script the changes are made to: long enough for several pages and a few dozen scenes.
-inline Elements script() { return ScriptEditCases::script(40); }
+inline Elements script()
+{
+    return ScriptEditCases::script(40);
+}
 
 inline void edit(ScreenplayDocument& document, const std::function<void(Elements&)>& change)
 {
@@ -48,14 +51,16 @@ inline QList<Change> changes()
     const auto undo = [](ScreenplayDocument& d) { d.undoStack()->undo(); };
     const auto redo = [](ScreenplayDocument& d) { d.undoStack()->redo(); };
     return {
-        {"a letter typed in a scene", [](ScreenplayDocument& d) {
+        {"a letter typed in a scene",
+         [](ScreenplayDocument& d) {
              edit(d, [](Elements& e) {
                  ScreenplayElement& action = e[firstOfType(e, u"action"_s, e.size() / 2)];
                  action.setText(action.text() + u"x"_s);
              });
          }},
         {"the letter undone", undo},
-        {"a new heading splitting a scene", [](ScreenplayDocument& d) {
+        {"a new heading splitting a scene",
+         [](ScreenplayDocument& d) {
              edit(d, [](Elements& e) {
                  const qsizetype at = firstOfType(e, u"dialogue"_s, e.size() / 3);
                  e.insert(at + 1, fresh({ScreenplayElement(0, u"scene"_s, u"EXT. PIER - DUSK"_s)}, e).first());
@@ -63,11 +68,13 @@ inline QList<Change> changes()
          }},
         {"the split undone", undo},
         {"the split redone", redo},
-        {"a heading removed, two scenes merged", [](ScreenplayDocument& d) {
+        {"a heading removed, two scenes merged",
+         [](ScreenplayDocument& d) {
              edit(d, [](Elements& e) { e.removeAt(firstOfType(e, u"scene"_s, e.size() * 2 / 3)); });
          }},
         {"the merge undone", undo},
-        {"a paste over several scenes", [](ScreenplayDocument& d) {
+        {"a paste over several scenes",
+         [](ScreenplayDocument& d) {
              edit(d, [](Elements& e) {
                  const qsizetype from = firstOfType(e, u"scene"_s, e.size() / 4) - 2;
                  const Elements pasted = fresh(ScriptEditCases::script(3), e);
@@ -78,19 +85,21 @@ inline QList<Change> changes()
          }},
         {"the paste undone", undo},
         {"the paste redone", redo},
-        {"a letter typed in the first line", [](ScreenplayDocument& d) {
-             edit(d, [](Elements& e) { e[0].setText(e[0].text() + u"!"_s); });
-         }},
-        {"a page break put before a heading", [](ScreenplayDocument& d) {
+        {"a letter typed in the first line",
+         [](ScreenplayDocument& d) { edit(d, [](Elements& e) { e[0].setText(e[0].text() + u"!"_s); }); }},
+        {"a page break put before a heading",
+         [](ScreenplayDocument& d) {
              edit(d, [](Elements& e) { e[firstOfType(e, u"scene"_s, e.size() / 5)].setPageBreakBefore(true); });
          }},
-        {"a long dialogue pasted, the pages after it moved", [](ScreenplayDocument& d) {
+        {"a long dialogue pasted, the pages after it moved",
+         [](ScreenplayDocument& d) {
              edit(d, [](Elements& e) {
                  e[firstOfType(e, u"dialogue"_s, e.size() / 6)].setText(
                      QString(u"Eleven went out and nine came back. "_s).repeated(40));
              });
          }},
-        {"another writer's lines: a letter, a heading and a line gone", [](ScreenplayDocument& d) {
+        {"another writer's lines: a letter, a heading and a line gone",
+         [](ScreenplayDocument& d) {
              QuirewellDocumentModel theirs = d.model();
              Elements e = theirs.elements;
              ScreenplayElement& action = e[firstOfType(e, u"action"_s, e.size() / 4)];
@@ -100,7 +109,8 @@ inline QList<Change> changes()
              theirs.elements = e;
              d.showShared(theirs);
          }},
-        {"the script as it was opened restored", [](ScreenplayDocument& d) {
+        {"the script as it was opened restored",
+         [](ScreenplayDocument& d) {
              QuirewellDocumentModel earlier = d.model();
              earlier.elements = script();
              d.restoreContent(earlier, u"Restore Version"_s);

@@ -46,7 +46,9 @@ QList<ScreenplayVersionRecording::Request> VersionRequestLog::requests() const
 }
 
 struct RecoveryLog::Recorder : ScreenplayRecoveryRecording {
-    explicit Recorder(RecoveryLog& log) : log(log) {}
+    explicit Recorder(RecoveryLog& log)
+        : log(log)
+    {}
     void documentChanged(const QDateTime&) override { log.calls.append(u"changed"_s); }
     void recordNow() override { log.calls.append(u"recordNow"_s); }
     void discard() override { log.calls.append(u"discard"_s); }
@@ -118,8 +120,7 @@ QuirewellStats CountingMeasure::stats(const QList<ScreenplayElement>& elements)
 
 DocumentTest::DocumentTest()
     : m_defaults(std::make_unique<Defaults>(m_folder.filePath(u"defaults.ini"_s)))
-{
-}
+{}
 
 DocumentTest::~DocumentTest()
 {

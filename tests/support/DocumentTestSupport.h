@@ -32,15 +32,13 @@ using namespace Qt::StringLiterals;
 void PrintTo(const QString& text, std::ostream* out);
 
 // Runs a task to its end on a nested event loop.
-template <typename T>
-T await(QCoro::Task<T> task)
+template<typename T> T await(QCoro::Task<T> task)
 {
     return waitForTask(std::move(task));
 }
 
 // Processes events until `condition` holds; fails the test after a generous limit.
-template <typename Condition>
-void waitUntil(Condition condition)
+template<typename Condition> void waitUntil(Condition condition)
 {
     EXPECT_TRUE(QTest::qWaitFor(condition, 10'000));
 }
@@ -154,7 +152,10 @@ struct ScriptedPrompts : ScreenplayDocumentPrompts {
     QCoro::Task<SaveAnswer> askToSaveChanges(ScreenplayDocument&) override;
     QCoro::Task<bool> askToCloseAnyway(ScreenplayDocument&) override;
     QCoro::Task<std::optional<QString>> chooseSaveLocation(ScreenplayDocument&) override;
-    void presentError(ScreenplayDocument*, const ScreenplayDocumentError& error) override { errors.append(error.message); }
+    void presentError(ScreenplayDocument*, const ScreenplayDocumentError& error) override
+    {
+        errors.append(error.message);
+    }
     // Answers `diskAnswer`; with `holdDiskQuestion` the question stays open until answerDiskQuestion().
     QCoro::Task<DiskAnswer> askAboutChangeOnDisk(ScreenplayDocument&) override;
     void answerDiskQuestion(DiskAnswer answer);

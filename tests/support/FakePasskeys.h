@@ -13,15 +13,19 @@
 
 class FakePasskeys final : public NativePasskeyAuthorizing {
 public:
-    enum class Prf { always, onlyOnAssertion, never };
+    enum class Prf {
+        always,
+        onlyOnAssertion,
+        never
+    };
 
     struct Ceremony {
         QString kind; // "register" or "authenticate"
         QString relyingParty;
         QString userId;
         QString userName;
-        QByteArray salt;                             // register
-        QHash<QByteArray, QByteArray> credentials;   // authenticate
+        QByteArray salt;                           // register
+        QHash<QByteArray, QByteArray> credentials; // authenticate
     };
 
     bool isAvailable(const QString&) const override { return available; }

@@ -46,7 +46,10 @@ public:
         return read(&NativeSharedLocalStore::load, documentId);
     }
     Task<void> save(NativeSharedLocalRecord record) override { return write(&NativeSharedLocalStore::save, record); }
-    Task<void> appendStep(NativeSharedRecordStep step) override { return write(&NativeSharedLocalStore::appendStep, step); }
+    Task<void> appendStep(NativeSharedRecordStep step) override
+    {
+        return write(&NativeSharedLocalStore::appendStep, step);
+    }
     Task<QList<NativeSharedRecordStep>> steps(QString documentId) override
     {
         return read(&NativeSharedLocalStore::steps, documentId);
@@ -56,7 +59,10 @@ public:
         ++m_setAsides;
         return write(&NativeSharedLocalStore::setAside, documentId);
     }
-    Task<void> enqueue(NativeSharedOutboxEntry entry) override { return write(&NativeSharedLocalStore::enqueue, entry); }
+    Task<void> enqueue(NativeSharedOutboxEntry entry) override
+    {
+        return write(&NativeSharedLocalStore::enqueue, entry);
+    }
     Task<QList<NativeSharedOutboxEntry>> outbox(QString documentId) override
     {
         return read(&NativeSharedLocalStore::outbox, documentId);
@@ -76,7 +82,10 @@ public:
         return write(&NativeSharedLocalStore::remove, documentId, batchId);
     }
     Task<void> saveKey(NativeSharedSealedKey key) override { return write(&NativeSharedLocalStore::saveKey, key); }
-    Task<NativeSharedKeptKeys> keys(QString documentId) override { return read(&NativeSharedLocalStore::keys, documentId); }
+    Task<NativeSharedKeptKeys> keys(QString documentId) override
+    {
+        return read(&NativeSharedLocalStore::keys, documentId);
+    }
     Task<void> forgetKeysBefore(QString documentId, qint64 generation) override
     {
         return write(&NativeSharedLocalStore::forgetKeysBefore, documentId, generation);
@@ -101,13 +110,9 @@ public:
     Task<QStringList> heldDocumentIds() override { return read(&NativeSharedLocalStore::heldDocumentIds); }
 
 private:
-    template <typename T>
-    static Task<T> failed()
-    {
-        co_return std::unexpected(NativeSharedStoreError::unavailable());
-    }
+    template<typename T> static Task<T> failed() { co_return std::unexpected(NativeSharedStoreError::unavailable()); }
 
-    template <typename T, typename... Args>
+    template<typename T, typename... Args>
     Task<T> read(Task<T> (NativeSharedLocalStore::*call)(Args...), std::type_identity_t<Args>... args)
     {
         ++m_reads;
@@ -116,7 +121,7 @@ private:
         return (m_inner.get()->*call)(std::move(args)...);
     }
 
-    template <typename T, typename... Args>
+    template<typename T, typename... Args>
     Task<T> write(Task<T> (NativeSharedLocalStore::*call)(Args...), std::type_identity_t<Args>... args)
     {
         ++m_writes;

@@ -29,6 +29,6 @@ public:
     static void runChild(const char* test);
 
 private:
-    rlimit m_previous {};
+    rlimit m_previous{};
     void (*m_previousHandler)(int) = nullptr;
 };

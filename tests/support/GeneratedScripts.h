@@ -23,10 +23,13 @@ inline QList<ScreenplayElement> script(int pages, bool dialogue)
     for (int scene = 1; lines < pages * 54; ++scene) {
         add(u"scene"_s, u"INT. HARBOUR HOUSE %1 - NIGHT"_s.arg(scene), 3);
         // Two lines of action at 60 characters a line.
-        add(u"action"_s, u"Rain beats on the glass of room %1 while the harbour lights flicker far below the hill."_s.arg(scene), 3);
+        add(u"action"_s,
+            u"Rain beats on the glass of room %1 while the harbour lights flicker far below the hill."_s.arg(scene), 3);
         if (!dialogue) {
             add(u"action"_s, u"Mara waits by door %1."_s.arg(scene), 2);
-            add(u"action"_s, u"She counts the boats coming in, one after another, until the last of them is tied up at the pier for the night."_s, 3);
+            add(u"action"_s,
+                u"She counts the boats coming in, one after another, until the last of them is tied up at the pier for the night."_s,
+                3);
             continue;
         }
         // Speeches of one to four lines at 35 characters a line, so that pages end inside them.

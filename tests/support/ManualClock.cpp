@@ -36,8 +36,8 @@ ManualClock::~ManualClock() = default;
 std::shared_ptr<NativeScheduled> ManualClock::after(double seconds, Action action)
 {
     QMutexLocker lock(&m_state->mutex);
-    const auto key = std::pair(m_state->nowMicros + std::max<qint64>(0, toMicroseconds(seconds)),
-                               m_state->nextSequence++);
+    const auto key =
+        std::pair(m_state->nowMicros + std::max<qint64>(0, toMicroseconds(seconds)), m_state->nextSequence++);
     m_state->pending.emplace(key, std::move(action));
     return std::make_shared<NativeScheduled>([weak = std::weak_ptr<State>(m_state), key] {
         if (const auto state = weak.lock()) {

@@ -11,7 +11,9 @@
 // build without the entitlements, unless the keyring is made as one that can synchronise.
 class MemoryKeychain final : public NativeKeychainBackend {
 public:
-    explicit MemoryKeychain(bool synchronizing = false) : m_synchronizing(synchronizing) {}
+    explicit MemoryKeychain(bool synchronizing = false)
+        : m_synchronizing(synchronizing)
+    {}
 
     bool canSynchronize() const override { return m_synchronizing; }
 

@@ -10,7 +10,10 @@
 // are asked for), "inserted 4-5", "removed 2-2", "reset", "layout".
 class ModelChangeLog {
 public:
-    enum class Columns { Left, Shown };
+    enum class Columns {
+        Left,
+        Shown
+    };
 
     explicit ModelChangeLog(QAbstractItemModel& model, Columns columns = Columns::Left)
     {

@@ -14,5 +14,8 @@ public:
     Task<void> rotate(QString, NativeRotationUpload) const override { co_return offline(); }
 
 private:
-    static std::unexpected<NativeAnyError> offline() { return std::unexpected(NativeAnyError(NativeSharedSyncError::offline())); }
+    static std::unexpected<NativeAnyError> offline()
+    {
+        return std::unexpected(NativeAnyError(NativeSharedSyncError::offline()));
+    }
 };

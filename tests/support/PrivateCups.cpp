@@ -38,15 +38,17 @@ PrivateCups::PrivateCups(const QString& defaultPaper)
 
     m_cupsd = std::make_unique<QProcess>();
     m_cupsd->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    m_cupsd->start(cupsd, {QStringLiteral("-f"), QStringLiteral("-c"), m_folder.filePath(QStringLiteral("root/cupsd.conf")),
-                           QStringLiteral("-s"), m_folder.filePath(QStringLiteral("cups-files.conf"))});
+    m_cupsd->start(cupsd,
+                   {QStringLiteral("-f"), QStringLiteral("-c"), m_folder.filePath(QStringLiteral("root/cupsd.conf")),
+                    QStringLiteral("-s"), m_folder.filePath(QStringLiteral("cups-files.conf"))});
     if (!m_cupsd->waitForStarted()) {
         m_error = QStringLiteral("cupsd did not start");
         return;
     }
     m_running = QTest::qWaitFor([this] { return m_cupsd->state() == QProcess::Running && answers(); }, 20000);
     if (!m_running)
-        m_error = QStringLiteral("cupsd does not answer; its log: ") + m_folder.filePath(QStringLiteral("log/error_log"));
+        m_error =
+            QStringLiteral("cupsd does not answer; its log: ") + m_folder.filePath(QStringLiteral("log/error_log"));
 }
 
 PrivateCups::~PrivateCups()
@@ -72,8 +74,8 @@ bool PrivateCups::writeConfiguration(const QString& defaultPaper)
     // Run as root, cupsd runs the filters as another user, who must reach the job and write what comes out.
     const auto everyone = QFileDevice::ReadOwner | QFileDevice::ExeOwner | QFileDevice::ReadUser | QFileDevice::ExeUser
         | QFileDevice::ReadGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther | QFileDevice::ExeOther;
-    const auto writable = QFileDevice::WriteOwner | QFileDevice::WriteUser | QFileDevice::WriteGroup
-        | QFileDevice::WriteOther;
+    const auto writable =
+        QFileDevice::WriteOwner | QFileDevice::WriteUser | QFileDevice::WriteGroup | QFileDevice::WriteOther;
     if (!QFile::setPermissions(m_folder.path(), everyone | QFileDevice::WriteOwner | QFileDevice::WriteUser)
         || !QFile::setPermissions(folder.filePath(QStringLiteral("out")), everyone | writable))
         return false;
@@ -105,8 +107,7 @@ bool PrivateCups::waitForPrinted() const
 {
     return QTest::qWaitFor(
         [this] {
-            return QFileInfo(printedFile()).size() > 0
-                && lpstat({QStringLiteral("-o"), queue()}).trimmed().isEmpty();
+            return QFileInfo(printedFile()).size() > 0 && lpstat({QStringLiteral("-o"), queue()}).trimmed().isEmpty();
         },
         60000);
 }

@@ -30,9 +30,10 @@ PrivateDisplay::PrivateDisplay(QSize screen)
     // Xvfb picks a free display number and writes it to its output once it takes connections.
     m_server = std::make_unique<QProcess>();
     m_server->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    m_server->start(xvfb, {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-nolisten"),
-                           QStringLiteral("tcp"), QStringLiteral("-screen"), QStringLiteral("0"),
-                           QStringLiteral("%1x%2x24").arg(screen.width()).arg(screen.height())});
+    m_server->start(xvfb,
+                    {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-nolisten"),
+                     QStringLiteral("tcp"), QStringLiteral("-screen"), QStringLiteral("0"),
+                     QStringLiteral("%1x%2x24").arg(screen.width()).arg(screen.height())});
     if (!m_server->waitForStarted()
         || !QTest::qWaitFor([this] { return m_server->canReadLine() || m_server->state() != QProcess::Running; }, 20000)
         || !m_server->canReadLine()) {
@@ -50,7 +51,8 @@ PrivateDisplay::PrivateDisplay(QSize screen)
     m_windowManager->setProcessChannelMode(QProcess::ForwardedErrorChannel);
     m_windowManager->start(openbox, {QStringLiteral("--startup"), QStringLiteral("touch ") + ready});
     m_running = m_windowManager->waitForStarted()
-        && QTest::qWaitFor([&] { return QFileInfo::exists(ready) || m_windowManager->state() != QProcess::Running; }, 20000)
+        && QTest::qWaitFor([&] { return QFileInfo::exists(ready) || m_windowManager->state() != QProcess::Running; },
+                           20000)
         && QFileInfo::exists(ready);
     if (!m_running)
         m_error = QStringLiteral("openbox did not start on ") + m_display;

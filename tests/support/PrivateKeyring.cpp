@@ -20,9 +20,14 @@ QStringList command(State state, const QString& program, const QStringList& argu
     const QString daemon = state == State::unlocked
         ? QStringLiteral("printf %s quirewell-test-password | gnome-keyring-daemon --unlock --components=secrets")
         : QStringLiteral("gnome-keyring-daemon --start --components=secrets");
-    return QStringList{QStringLiteral("dbus-run-session"), QStringLiteral("--"), QStringLiteral("sh"), QStringLiteral("-c"),
-                       daemon + QStringLiteral(" >/dev/null && exec \"$@\""), QStringLiteral("sh"), program}
-        + arguments;
+    return QStringList{QStringLiteral("dbus-run-session"),
+                       QStringLiteral("--"),
+                       QStringLiteral("sh"),
+                       QStringLiteral("-c"),
+                       daemon + QStringLiteral(" >/dev/null && exec \"$@\""),
+                       QStringLiteral("sh"),
+                       program}
+    + arguments;
 }
 
 void prepare(QProcessEnvironment& environment)

@@ -57,8 +57,7 @@ QJsonObject ReferenceService::Reply::json() const
 
 ReferenceService::ReferenceService()
     : ReferenceService(Options{})
-{
-}
+{}
 
 ReferenceService::ReferenceService(const Options& options)
     : m_options(options)
@@ -332,15 +331,16 @@ ReferenceService::Account ReferenceService::signIn(const QString& email, const Q
                                        {QStringLiteral("scope"), QStringLiteral("desktop")}})
                                  .json();
     EXPECT_EQ(approve(code.value(QStringLiteral("user_code")).toString(), name, email), 200);
-    const QJsonObject token = sendJson("POST", "/api/auth/device/token",
-                                       {{QStringLiteral("client_id"), QStringLiteral("quirewell-desktop")},
-                                        {QStringLiteral("device_code"), code.value(QStringLiteral("device_code"))},
-                                        {QStringLiteral("grant_type"),
-                                         QStringLiteral("urn:ietf:params:oauth:grant-type:device_code")}})
-                                  .json();
+    const QJsonObject token =
+        sendJson("POST", "/api/auth/device/token",
+                 {{QStringLiteral("client_id"), QStringLiteral("quirewell-desktop")},
+                  {QStringLiteral("device_code"), code.value(QStringLiteral("device_code"))},
+                  {QStringLiteral("grant_type"), QStringLiteral("urn:ietf:params:oauth:grant-type:device_code")}})
+            .json();
     Account account;
     account.token = token.value(QStringLiteral("access_token")).toString();
-    account.userId = sendJson("GET", "/api/account/me", {}, account.token).json().value(QStringLiteral("userId")).toString();
+    account.userId =
+        sendJson("GET", "/api/account/me", {}, account.token).json().value(QStringLiteral("userId")).toString();
     EXPECT_FALSE(account.userId.isEmpty()) << "sign-in at the reference service failed";
     return account;
 }
@@ -359,8 +359,9 @@ int ReferenceService::enrollEncryption(const QString& token)
 
 int ReferenceService::markShared(const QString& userId, const QString& id, bool shared)
 {
-    return sendJson("POST", "/__control/documents/shared",
-                    {{QStringLiteral("userId"), userId}, {QStringLiteral("id"), id}, {QStringLiteral("shared"), shared}})
+    return sendJson(
+               "POST", "/__control/documents/shared",
+               {{QStringLiteral("userId"), userId}, {QStringLiteral("id"), id}, {QStringLiteral("shared"), shared}})
         .status;
 }
 
@@ -388,7 +389,8 @@ QStringList ReferenceService::waitForHeld(int count)
     QStringList held;
     for (const QJsonValue entry : reply.json().value(QStringLiteral("held")).toArray()) {
         const QJsonObject request = entry.toObject();
-        held.append(request.value(QStringLiteral("method")).toString() + u' ' + request.value(QStringLiteral("path")).toString());
+        held.append(request.value(QStringLiteral("method")).toString() + u' '
+                    + request.value(QStringLiteral("path")).toString());
     }
     return held;
 }

@@ -23,8 +23,8 @@ public:
     using Headers = QList<QPair<QByteArray, QByteArray>>;
 
     struct Options {
-        QString dataFile;          // empty: state in memory only
-        bool testControl = true;   // the control endpoint (faults, log, clock)
+        QString dataFile;            // empty: state in memory only
+        bool testControl = true;     // the control endpoint (faults, log, clock)
         qint64 maxDocumentBytes = 0; // sealed saves with a larger body answer 413; 0: no limit
     };
 
@@ -109,8 +109,8 @@ public:
 
     // A user's plaintext script (its JSON object, at `revision`) or folder, as older clients left them;
     // the status (201).
-    int seedDocument(const QString& userId, const QString& id, const QJsonObject& script,
-                     const QString& folderId = {}, qint64 revision = 1);
+    int seedDocument(const QString& userId, const QString& id, const QJsonObject& script, const QString& folderId = {},
+                     qint64 revision = 1);
     int seedFolder(const QString& userId, const QString& id, const QString& name);
     // Changes a stored row of "documents" or "folders" as damage or another device would: `set` members
     // replace or add, `remove` names go; the row's "id" stays. The status (200, or 404 for no such row).

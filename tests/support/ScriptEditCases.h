@@ -36,7 +36,7 @@ inline Elements script(int scenes)
         const QString time = times[s % 4];
         elements.append(ScreenplayElement(id++, u"scene"_s,
                                           u"%1. %2%3"_s.arg(s % 2 ? u"EXT"_s : u"INT"_s, places[s % 5],
-                                                           time.isEmpty() ? QString() : u" - "_s + time)));
+                                                            time.isEmpty() ? QString() : u" - "_s + time)));
         elements.append(ScreenplayElement(id++, u"action"_s, u"Rain on the window. Scene %1 begins."_s.arg(s)));
         for (int turn = 0; turn < 3 + s % 3; ++turn) {
             elements.append(ScreenplayElement(id++, u"character"_s, names[(s + turn) % 5]));
@@ -86,8 +86,7 @@ inline QList<Edit> edits()
     return {
         {"a letter in an action", [=](Elements& e) { type(e, u"action"_s, e.size() / 2, u"x"_s); }},
         {"a letter in a dialogue", [=](Elements& e) { type(e, u"dialogue"_s, e.size() / 3, u"y"_s); }},
-        {"a word into a cue, a new character",
-         [=](Elements& e) { type(e, u"character"_s, e.size() / 2, u"INA"_s); }},
+        {"a word into a cue, a new character", [=](Elements& e) { type(e, u"character"_s, e.size() / 2, u"INA"_s); }},
         {"a heading's time typed", [=](Elements& e) { type(e, u"scene"_s, 10, u" - DAWN"_s); }},
         {"a heading typed to read as another scene's, two scenes one place",
          [](Elements& e) {
@@ -144,7 +143,8 @@ inline QList<Edit> edits()
         {"a heading whose place reads as a time does",
          [](Elements& e) { e[firstOfType(e, u"scene"_s, e.size() / 3 + 5)].setText(u"INT. NIGHT - DAY"_s); }},
         {"a cue deleted", [](Elements& e) { e.removeAt(firstOfType(e, u"character"_s, e.size() / 2 + 7)); }},
-        {"a letter in a cue after it", [](Elements& e) {
+        {"a letter in a cue after it",
+         [](Elements& e) {
              ScreenplayElement& cue = e[firstOfType(e, u"character"_s, e.size() / 2 + 7)];
              cue.setText(cue.text() + u"S"_s);
          }},
@@ -165,22 +165,24 @@ inline QList<Edit> edits()
              e.insert(at, ScreenplayElement(freshID(e), u"action"_s, u"She stops."_s));
          }},
         {"a letter in the dialogue after it, which no cue speaks",
-         [](Elements& e) { e[withText(e, u"And the boats, all of them."_s)].setText(u"And the boats, all of them!"_s); }},
+         [](Elements& e) {
+             e[withText(e, u"And the boats, all of them."_s)].setText(u"And the boats, all of them!"_s);
+         }},
         {"the action between them turned into a dialogue",
          [](Elements& e) { e[withText(e, u"She stops."_s)].setTypeName(u"dialogue"_s); }},
         {"a letter in the second dialogue, now the cue's again",
-         [](Elements& e) { e[withText(e, u"And the boats, all of them!"_s)].setText(u"And the boats, all of them."_s); }},
+         [](Elements& e) {
+             e[withText(e, u"And the boats, all of them!"_s)].setText(u"And the boats, all of them."_s);
+         }},
         {"an action turned into a transition, a scene's preview moves on",
          [](Elements& e) { e[firstOfType(e, u"action"_s, e.size() / 2)].setTypeName(u"transition"_s); }},
         {"an action emptied", [](Elements& e) { e[firstOfType(e, u"action"_s, e.size() / 3)].setText(u"   "_s); }},
         {"a note's omission changed, its text the same",
          [](Elements& e) { e[firstOfType(e, u"note"_s)].setOmitted(true); }},
-        {"an action before the first heading", [](Elements& e) {
-             e.insert(0, ScreenplayElement(freshID(e), u"action"_s, u"Black."_s));
-         }},
+        {"an action before the first heading",
+         [](Elements& e) { e.insert(0, ScreenplayElement(freshID(e), u"action"_s, u"Black."_s)); }},
         {"a letter typed before the first heading", [](Elements& e) { e[0].setText(e[0].text() + u" Wind."_s); }},
-        {"a dialogue emptied",
-         [](Elements& e) { e[firstOfType(e, u"dialogue"_s, e.size() / 5)].setText(u""_s); }},
+        {"a dialogue emptied", [](Elements& e) { e[firstOfType(e, u"dialogue"_s, e.size() / 5)].setText(u""_s); }},
         {"an action deleted", [](Elements& e) { e.removeAt(firstOfType(e, u"action"_s, e.size() / 2)); }},
         {"an action split in two",
          [](Elements& e) {
@@ -240,9 +242,8 @@ inline QList<Edit> edits()
              ScreenplayElement& dialogue = e[firstOfType(e, u"dialogue"_s, e.size() / 5)];
              dialogue.setText(QString(u"Eleven went out and nine came back. "_s).repeated(40));
          }},
-        {"an element shown again", [](Elements& e) {
-             e[firstOfType(e, u"scene"_s, e.size() / 3) + 1].setOmitted(false);
-         }},
+        {"an element shown again",
+         [](Elements& e) { e[firstOfType(e, u"scene"_s, e.size() / 3) + 1].setOmitted(false); }},
         {"every element copied into new storage, unchanged",
          [](Elements& e) {
              Elements copied;

@@ -21,7 +21,10 @@ public:
         QString token;
         QString userId;
     };
-    enum class Clock { manual, system };
+    enum class Clock {
+        manual,
+        system
+    };
 
     // Starts the instance and waits for its first line; `extra` are further arguments (--share, --invite).
     // The writer's account must have encryption set up at the service; `seed` makes its account key.
@@ -34,11 +37,13 @@ public:
         QProcessEnvironment environment = ChildHome::environment(home, home + QStringLiteral("/.runtime"));
         if (!environment.contains(QStringLiteral("QT_QPA_PLATFORM")))
             environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        QStringList arguments{QStringLiteral("--service"), service.toString(),       QStringLiteral("--token"),
-                              writer.token,                QStringLiteral("--user"),   writer.userId,
-                              QStringLiteral("--document"), documentId,                QStringLiteral("--seed"),
-                              QString::number(seed),       QStringLiteral("--clock"),
-                              clock == Clock::manual ? QStringLiteral("manual") : QStringLiteral("system")};
+        QStringList arguments{
+            QStringLiteral("--service"),  service.toString(),
+            QStringLiteral("--token"),    writer.token,
+            QStringLiteral("--user"),     writer.userId,
+            QStringLiteral("--document"), documentId,
+            QStringLiteral("--seed"),     QString::number(seed),
+            QStringLiteral("--clock"),    clock == Clock::manual ? QStringLiteral("manual") : QStringLiteral("system")};
         arguments += extra;
         m_process.setProcessEnvironment(environment);
         m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);

@@ -16,15 +16,13 @@ namespace TaskWait {
 
 namespace detail {
 
-template <typename T>
-struct Outcome {
+template<typename T> struct Outcome {
     std::optional<std::conditional_t<std::is_void_v<T>, bool, T>> value;
     std::exception_ptr thrown;
     bool finished = false;
 };
 
-template <typename T>
-QCoro::Task<void> settle(QCoro::Task<T>& task, Outcome<T>& outcome, QEventLoop& loop)
+template<typename T> QCoro::Task<void> settle(QCoro::Task<T>& task, Outcome<T>& outcome, QEventLoop& loop)
 {
     try {
         if constexpr (std::is_void_v<T>) {
@@ -43,8 +41,7 @@ QCoro::Task<void> settle(QCoro::Task<T>& task, Outcome<T>& outcome, QEventLoop& 
 } // namespace detail
 
 // The task stays the caller's (one already finished answers at once); its value is moved out.
-template <typename T>
-T waitForTask(QCoro::Task<T>& task)
+template<typename T> T waitForTask(QCoro::Task<T>& task)
 {
     detail::Outcome<T> outcome;
     QEventLoop loop;
@@ -57,8 +54,7 @@ T waitForTask(QCoro::Task<T>& task)
         return std::move(*outcome.value);
 }
 
-template <typename T>
-T waitForTask(QCoro::Task<T>&& task)
+template<typename T> T waitForTask(QCoro::Task<T>&& task)
 {
     QCoro::Task<T> held = std::move(task);
     return waitForTask(held);

@@ -93,10 +93,7 @@ public:
         co_return lookUp(generation);
     }
 
-    Task<std::optional<NativeSharedDocumentKey>> confirm(qint64 generation) override
-    {
-        co_return lookUp(generation);
-    }
+    Task<std::optional<NativeSharedDocumentKey>> confirm(qint64 generation) override { co_return lookUp(generation); }
 
 private:
     std::expected<std::optional<NativeSharedDocumentKey>, NativeAnyError> lookUp(qint64 generation) const

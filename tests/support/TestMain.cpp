@@ -18,7 +18,8 @@ int main(int argc, char** argv)
     const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
     if (platform.isEmpty() || platform == "offscreen")
         qputenv("QT_QPA_PLATFORM",
-                "offscreen:configfile=" + QFile::encodeName(QwTest::sourceDir()) + "/tests/support/desktop-screen.json");
+                "offscreen:configfile=" + QFile::encodeName(QwTest::sourceDir())
+                    + "/tests/support/desktop-screen.json");
 
     const PrivateHome home;
 

@@ -15,8 +15,7 @@ using namespace Qt::StringLiterals;
 TwoWriterSession::TwoWriterSession()
     : ada(service.signIn(u"ada@example.com"_s, u"Ada"_s))
     , ben(service.signIn(u"ben@example.com"_s, u"Ben"_s))
-{
-}
+{}
 
 TwoWriterSession::~TwoWriterSession() = default;
 

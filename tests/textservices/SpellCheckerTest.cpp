@@ -90,8 +90,8 @@ TEST_F(SpellCheckerTest, WithoutADictionaryNothingIsFlagged)
 TEST(QuoteSubstitutionTest, OpensAfterSpacesAndOpenersAndClosesElsewhere)
 {
     const std::tuple<QChar, QString, QChar> cases[] = {
-        {u'"', u""_s, u'\u201C'},       {u'"', u"Hi"_s, u'\u201D'},        {u'"', u"say "_s, u'\u201C'},
-        {u'"', u"("_s, u'\u201C'},      {u'\'', u"don"_s, u'\u2019'},      {u'\'', u"\u201C"_s, u'\u2018'},
+        {u'"', u""_s, u'\u201C'},           {u'"', u"Hi"_s, u'\u201D'},         {u'"', u"say "_s, u'\u201C'},
+        {u'"', u"("_s, u'\u201C'},          {u'\'', u"don"_s, u'\u2019'},       {u'\'', u"\u201C"_s, u'\u2018'},
         {u'\'', u"rock and "_s, u'\u2018'}, {u'"', u"end.\u2014"_s, u'\u201C'}, {u'x', u""_s, u'x'},
     };
     for (const auto& [typed, before, expected] : cases)

@@ -242,8 +242,8 @@ TEST(NativeSwitchToggle, ShowsTheKeyboardWhetherOnOrOff)
         const QRgb highlight = toggle->palette().color(QPalette::Active, QPalette::Highlight).rgb();
         const auto near = [highlight](QRgb pixel) {
             return std::abs(qRed(pixel) - qRed(highlight)) + std::abs(qGreen(pixel) - qGreen(highlight))
-                       + std::abs(qBlue(pixel) - qBlue(highlight))
-                   < 60;
+                + std::abs(qBlue(pixel) - qBlue(highlight))
+                < 60;
         };
         int ring = 0;
         for (int y = 0; y < focused.height(); ++y)

@@ -32,10 +32,9 @@ TEST(CloudNewScriptStatus, ANewScriptIsSavedOnlyOnceTheServiceHoldsIt)
     ReferenceService service;
     const ReferenceService::Account account = service.signIn(u"writer@example.test"_s);
     ASSERT_EQ(service.enrollEncryption(account.token), 201);
-    const CloudLibraryDecryption::Key key{
-        std::make_shared<const E2EEAccountKey>(*E2EEAccountKey::fromRawRepresentation(
-            E2EERandom::bytes(E2EEAccountKey::Length))),
-        account.userId};
+    const CloudLibraryDecryption::Key key{std::make_shared<const E2EEAccountKey>(*E2EEAccountKey::fromRawRepresentation(
+                                              E2EERandom::bytes(E2EEAccountKey::Length))),
+                                          account.userId};
 
     QTemporaryDir root;
     QNetworkAccessManager network;
@@ -69,12 +68,14 @@ TEST(CloudNewScriptStatus, ANewScriptIsSavedOnlyOnceTheServiceHoldsIt)
 
     // Every status the window is shown, with whether the service held the script then.
     QList<std::pair<NativeCloudScriptSyncStatus::Kind, bool>> shown{{sync->status().kind, atService()}};
-    QObject::connect(sync, &NativeCloudScriptSync::statusChanged, sync,
-                     [&] { shown.append({sync->status().kind, atService()}); });
+    QObject::connect(sync, &NativeCloudScriptSync::statusChanged, sync, [&] {
+        shown.append({sync->status().kind, atService()});
+    });
     EXPECT_EQ(sync->status().label(), u"Saving\u2026"_s) << "the first save is on its way";
 
     ASSERT_TRUE(QTest::qWaitFor(atService, 20'000));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return sync->status().kind == NativeCloudScriptSyncStatus::Kind::Saved; }, 20'000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return sync->status().kind == NativeCloudScriptSyncStatus::Kind::Saved; }, 20'000));
     for (const auto& [kind, held] : shown)
         EXPECT_TRUE(kind != NativeCloudScriptSyncStatus::Kind::Saved || held)
             << "\"Saved to Quirewell Cloud\" while the service did not hold the script";

@@ -37,7 +37,8 @@ std::shared_ptr<NativeCloudScriptSync> makeSync(std::shared_ptr<ManualClock> clo
     static QTemporaryDir folder;
     NativeCloudSyncContext context;
     context.store = std::make_shared<NativeCloudScriptStore>(folder.filePath(u"Cloud/user"_s));
-    return std::make_shared<NativeCloudScriptSync>(u"0b4e2a52-8f7c-4d1e-9a3b-5c6d7e8f9a0b"_s, context, std::move(clock));
+    return std::make_shared<NativeCloudScriptSync>(u"0b4e2a52-8f7c-4d1e-9a3b-5c6d7e8f9a0b"_s, context,
+                                                   std::move(clock));
 }
 
 QString artifact(const QString& name)
@@ -57,33 +58,47 @@ TEST(NativeCloudSyncStatusLabel, eachStateHasItsSymbolColourTitleAndTooltip)
         Content content;
     };
     const Case cases[] = {
-        {"saved", {Status::Kind::Saved, {}},
+        {"saved",
+         {Status::Kind::Saved, {}},
          {u"checkmark.icloud"_s, u"Saved to Quirewell Cloud"_s, savedDetail, Tone::Secondary}},
-        {"saving", {Status::Kind::Saving, {}},
+        {"saving",
+         {Status::Kind::Saving, {}},
          {u"arrow.triangle.2.circlepath.icloud"_s, u"Saving…"_s,
           u"Your latest changes are on their way to Quirewell Cloud."_s, Tone::Secondary}},
-        {"offline", {Status::Kind::Offline, {}},
+        {"offline",
+         {Status::Kind::Offline, {}},
          {u"icloud.slash"_s, u"Offline: changes will sync"_s,
           u"Your changes are kept safe on this computer, encrypted, and go to Quirewell Cloud when you're back "
-          "online."_s, Tone::Secondary}},
-        {"retrying", {Status::Kind::Retrying, {}},
+          "online."_s,
+          Tone::Secondary}},
+        {"retrying",
+         {Status::Kind::Retrying, {}},
          {u"exclamationmark.icloud"_s, u"Not saved yet: trying again"_s,
           u"Quirewell Cloud didn't take the last change. Your changes are kept safe on this computer, and "
-          "Quirewell tries again shortly."_s, Tone::Orange}},
-        {"signed-out", {Status::Kind::SignedOut, {}},
+          "Quirewell tries again shortly."_s,
+          Tone::Orange}},
+        {"signed-out",
+         {Status::Kind::SignedOut, {}},
          {u"lock.icloud"_s, u"Sign in to sync"_s,
           u"Your changes are kept safe on this computer. Sign in to send them to Quirewell Cloud."_s, Tone::Orange}},
-        {"locked", {Status::Kind::Locked, {}},
+        {"locked",
+         {Status::Kind::Locked, {}},
          {u"lock.icloud"_s, u"Unlock to sync"_s,
           u"Unlock your scripts on this computer to keep saving to Quirewell Cloud. Your changes are kept here "
-          "meanwhile."_s, Tone::Orange}},
-        {"needs-update", {Status::Kind::NeedsUpdate, {}},
+          "meanwhile."_s,
+          Tone::Orange}},
+        {"needs-update",
+         {Status::Kind::NeedsUpdate, {}},
          {u"arrow.down.circle"_s, u"Update Quirewell to sync"_s,
           u"This version of Quirewell can't save to Quirewell Cloud any more. Your changes are kept on this "
-          "computer."_s, Tone::Orange}},
-        {"failed", Status::failed(u"The service answered 500."_s),
-         {u"exclamationmark.icloud"_s, u"Not saved to Quirewell Cloud"_s, u"The service answered 500."_s, Tone::Orange}},
-        {"removed", {Status::Kind::Removed, {}},
+          "computer."_s,
+          Tone::Orange}},
+        {"failed",
+         Status::failed(u"The service answered 500."_s),
+         {u"exclamationmark.icloud"_s, u"Not saved to Quirewell Cloud"_s, u"The service answered 500."_s,
+          Tone::Orange}},
+        {"removed",
+         {Status::Kind::Removed, {}},
          {u"exclamationmark.icloud"_s, u"Not in Quirewell Cloud"_s,
           u"This script was removed from Quirewell Cloud. It's still in this window."_s, Tone::Orange}},
     };
@@ -111,9 +126,10 @@ TEST(NativeCloudSyncStatusLabel, theSavedTooltipNamesTheLastSaveAndAChangeFromEl
         NativeCloudSyncStatusLabel::content({Status::Kind::Offline, {}}, syncedAt, syncedAt, english);
 
     EXPECT_EQ(withTime.toolTip, savedDetail + u" Last saved at 3:06 PM."_s);
-    EXPECT_EQ(update, (Content{u"icloud.and.arrow.down"_s, u"Updated from another device"_s,
-                               u"Changes saved on another device just came in. Your place in the script is kept."_s,
-                               Tone::Secondary, true}));
+    EXPECT_EQ(update,
+              (Content{u"icloud.and.arrow.down"_s, u"Updated from another device"_s,
+                       u"Changes saved on another device just came in. Your place in the script is kept."_s,
+                       Tone::Secondary, true}));
     // Only a saved script shows the change that came in.
     EXPECT_FALSE(offlineUpdate.showsUpdate);
     EXPECT_EQ(offlineUpdate.title, u"Offline: changes will sync"_s);
@@ -130,10 +146,14 @@ TEST(NativeCloudSyncStatusLabel, followsTheSyncObjectAndLeavesAPicturePerState)
     frame.show();
 
     const std::pair<const char*, Status> states[] = {
-        {"saved", {Status::Kind::Saved, {}}},          {"saving", {Status::Kind::Saving, {}}},
-        {"offline", {Status::Kind::Offline, {}}},      {"retrying", {Status::Kind::Retrying, {}}},
-        {"signed-out", {Status::Kind::SignedOut, {}}}, {"locked", {Status::Kind::Locked, {}}},
-        {"needs-update", {Status::Kind::NeedsUpdate, {}}}, {"failed", Status::failed(u"Refused."_s)},
+        {"saved", {Status::Kind::Saved, {}}},
+        {"saving", {Status::Kind::Saving, {}}},
+        {"offline", {Status::Kind::Offline, {}}},
+        {"retrying", {Status::Kind::Retrying, {}}},
+        {"signed-out", {Status::Kind::SignedOut, {}}},
+        {"locked", {Status::Kind::Locked, {}}},
+        {"needs-update", {Status::Kind::NeedsUpdate, {}}},
+        {"failed", Status::failed(u"Refused."_s)},
         {"removed", {Status::Kind::Removed, {}}},
     };
     for (const auto& [name, status] : states) {
@@ -214,17 +234,21 @@ TEST(NativeCloudSyncBanners, showTheConflictNoticeAndClearItOnEitherButton)
     auto sync = makeSync();
     int compared = 0;
     QWidget window;
-    auto& banners = *new NativeCloudSyncBanners(*sync, [&] {
-        EXPECT_FALSE(sync->conflictNotice()) << "the notice is cleared before Earlier Versions opens";
-        ++compared;
-    }, &window);
+    auto& banners = *new NativeCloudSyncBanners(
+        *sync,
+        [&] {
+            EXPECT_FALSE(sync->conflictNotice()) << "the notice is cleared before Earlier Versions opens";
+            ++compared;
+        },
+        &window);
     banners.resize(720, 60);
     window.resize(720, 60);
     window.show();
     EXPECT_FALSE(banners.isVisible()) << "nothing to show, no room taken";
 
     for (const bool compare : {true, false}) {
-        sync->setConflictNotice(NativeCloudScriptSync::ConflictNotice{QDateTime::currentDateTimeUtc(), u"Pilot (conflicted copy)"_s});
+        sync->setConflictNotice(
+            NativeCloudScriptSync::ConflictNotice{QDateTime::currentDateTimeUtc(), u"Pilot (conflicted copy)"_s});
         ASSERT_TRUE(banners.conflictBanner());
         EXPECT_TRUE(banners.isVisible());
         EXPECT_EQ(banners.conflictBanner()->text(),

@@ -132,10 +132,9 @@ TEST(CloudTwoDevices, TheSecondComputerListsANewScriptLiveAndShowsTheFirstsEditA
     const ReferenceService::Account second = service.signIn(u"writer@example.test"_s);
     ASSERT_EQ(first.userId, second.userId);
     ASSERT_EQ(service.enrollEncryption(first.token), 201);
-    const CloudLibraryDecryption::Key key{
-        std::make_shared<const E2EEAccountKey>(*E2EEAccountKey::fromRawRepresentation(
-            E2EERandom::bytes(E2EEAccountKey::Length))),
-        first.userId};
+    const CloudLibraryDecryption::Key key{std::make_shared<const E2EEAccountKey>(*E2EEAccountKey::fromRawRepresentation(
+                                              E2EERandom::bytes(E2EEAccountKey::Length))),
+                                          first.userId};
     Device a(service, first, key);
     Device b(service, second, key);
 
@@ -153,8 +152,8 @@ TEST(CloudTwoDevices, TheSecondComputerListsANewScriptLiveAndShowsTheFirstsEditA
     ASSERT_NE(onB, nullptr);
     b.coordinator->start();
     b.coordinator->updateLive();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return b.coordinator->live().state() == NativeCloudLiveUpdates::State::live; },
-                                20'000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return b.coordinator->live().state() == NativeCloudLiveUpdates::State::live; }, 20'000));
     QSignalSpy loaded(b.library.get(), &CloudDocumentLibrary::loadFinished);
     b.library->refresh();
     ASSERT_TRUE(loaded.wait(20'000));
@@ -162,7 +161,11 @@ TEST(CloudTwoDevices, TheSecondComputerListsANewScriptLiveAndShowsTheFirstsEditA
 
     // A new script on A: B's list has it, and nothing but the live library event told B.
     ASSERT_NE(a.coordinator->createScript(u"Pilot"_s, std::nullopt, true), nullptr);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return b.listedTitles() == (QStringList{u"Harbour"_s, u"Pilot"_s}); }, 20'000))
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            return b.listedTitles() == (QStringList{u"Harbour"_s, u"Pilot"_s});
+        },
+        20'000))
         << b.listedTitles().join(u", "_s).toStdString();
 
     // A edits the script B has open.
@@ -200,10 +203,9 @@ TEST(CloudTwoDevices, ARowSavedByANewerQuirewellIsLeftStandingAndTheWindowSaysTo
     ReferenceService service;
     const ReferenceService::Account account = service.signIn(u"writer@example.test"_s);
     ASSERT_EQ(service.enrollEncryption(account.token), 201);
-    const CloudLibraryDecryption::Key key{
-        std::make_shared<const E2EEAccountKey>(*E2EEAccountKey::fromRawRepresentation(
-            E2EERandom::bytes(E2EEAccountKey::Length))),
-        account.userId};
+    const CloudLibraryDecryption::Key key{std::make_shared<const E2EEAccountKey>(*E2EEAccountKey::fromRawRepresentation(
+                                              E2EERandom::bytes(E2EEAccountKey::Length))),
+                                          account.userId};
     Device a(service, account, key);
     ScreenplayDocument* onA = a.coordinator->createScript(u"Harbour"_s, std::nullopt, true);
     ASSERT_NE(onA, nullptr);

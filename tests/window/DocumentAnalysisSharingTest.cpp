@@ -38,7 +38,8 @@ TEST(DocumentAnalysisSharing, TheWindowAndItsNavigatorReadTheScriptOnceAfterALet
     ScreenplayDocumentMetrics& windowMetrics = view.metrics();
     ScreenplayDocumentMetrics& navigatorMetrics = *navigator->model()->metrics();
     ASSERT_TRUE(windowMetrics.analysis());
-    EXPECT_EQ(windowMetrics.analysis().get(), navigatorMetrics.analysis().get()) << "the navigator opens on the window's analysis";
+    EXPECT_EQ(windowMetrics.analysis().get(), navigatorMetrics.analysis().get())
+        << "the navigator opens on the window's analysis";
 
     QSignalSpy windowAnalysed(&windowMetrics, &ScreenplayDocumentMetrics::analysisChanged);
     QSignalSpy navigatorAnalysed(&navigatorMetrics, &ScreenplayDocumentMetrics::analysisChanged);

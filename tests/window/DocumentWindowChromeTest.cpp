@@ -99,7 +99,8 @@ protected:
         ScreenplayWindowServices::install(std::move(m_saved));
     }
 
-    ScreenplayDocumentWindow* openWindow(const QList<ScreenplayElement>& elements, const QString& name = u"Chrome.qwg"_s)
+    ScreenplayDocumentWindow* openWindow(const QList<ScreenplayElement>& elements,
+                                         const QString& name = u"Chrome.qwg"_s)
     {
         QuirewellDocumentModel model = scriptOf(elements);
         QFile file(m_folder.filePath(name));
@@ -229,7 +230,9 @@ TEST_F(DocumentWindowChromeTest, StatusBarShowsWhereTheCaretIsAndTheZoomOfTheVie
 TEST_F(DocumentWindowChromeTest, TheRulerAndOutlineStripFollowTheirSwitchesAndTheBoard)
 {
     ScreenplayWindowServices::installed().beatBoard = [](ScreenplayDocument&, ScreenplayEditorSession&,
-                                                         QWidget* parent) { return placeholderPane(u"Board"_s, parent); };
+                                                         QWidget* parent) {
+        return placeholderPane(u"Board"_s, parent);
+    };
     ScreenplayDocumentWindow* window = openWindow(oneScene());
     ASSERT_TRUE(window);
     ScreenplayWindowContent* content = window->content();
@@ -382,7 +385,7 @@ TEST_F(DocumentWindowChromeTest, TheChangesButtonComesWithTheSharedWindowAndClos
 {
     std::function<void()> onOpen;
     ScreenplayWindowServices::installed().changesButton = [&onOpen](ScreenplayDocument&, std::function<void()> open,
-                                                                     QWidget* parent) {
+                                                                    QWidget* parent) {
         onOpen = std::move(open);
         return placeholderPane(u"Changes"_s, parent);
     };
@@ -420,8 +423,8 @@ TEST_F(DocumentWindowChromeTest, TheChangesPanelAndSharedNoticesShowOnlyForAShar
 {
     using Kind = ScreenplayWindowServices::SharedView;
     ScreenplayWindowServices::installed().sharedView = [](Kind kind, ScreenplayDocument&, QWidget* parent) {
-        const QString names[] = {u"StatusBanner"_s, u"KeyChangeNotice"_s, u"EditorNotice"_s, u"BoardNotice"_s,
-                                 u"StatusBlock"_s, u"ChangesPanel"_s, u"PresenceAvatars"_s, u"StatusLabel"_s};
+        const QString names[] = {u"StatusBanner"_s, u"KeyChangeNotice"_s, u"EditorNotice"_s,    u"BoardNotice"_s,
+                                 u"StatusBlock"_s,  u"ChangesPanel"_s,    u"PresenceAvatars"_s, u"StatusLabel"_s};
         return placeholderPane(names[int(kind)], parent);
     };
     ScreenplayDocumentWindow* window = openWindow(oneScene());
@@ -455,7 +458,7 @@ TEST_F(DocumentWindowChromeTest, AnAvatarJoiningTheToolbarBesideTheChangesPanelN
     using Kind = ScreenplayWindowServices::SharedView;
     QPointer<QWidget> avatars;
     ScreenplayWindowServices::installed().sharedView = [&avatars](Kind kind, ScreenplayDocument&,
-                                                                   QWidget* parent) -> QWidget* {
+                                                                  QWidget* parent) -> QWidget* {
         if (kind == Kind::ChangesPanel) {
             QWidget* panel = placeholderPane(u"ChangesPanel"_s, parent);
             panel->setFixedWidth(320);
@@ -632,7 +635,8 @@ TEST_F(DocumentWindowChromeTest, TheToolbarsTitlesAndSymbolsStandInLine)
                             static_cast<QWidget*>(toolbar->findChild<NativeDisplayOptionsPicker*>())}) {
         ASSERT_TRUE(picker);
         const Ink ink = inkOf(picker);
-        EXPECT_NEAR(ink.titleTop, library.titleTop, 1) << picker->metaObject()->className() << ": the title on the line";
+        EXPECT_NEAR(ink.titleTop, library.titleTop, 1)
+            << picker->metaObject()->className() << ": the title on the line";
         // Its symbol above the title, in the band the other symbols take (their shapes differ, their band not).
         EXPECT_LT(ink.top, ink.titleTop - 8) << picker->metaObject()->className();
         EXPECT_GE(ink.top, library.top - 4) << picker->metaObject()->className() << ": the symbol in the row";
@@ -651,8 +655,8 @@ TEST_F(DocumentWindowChromeTest, AWholeWindowWithThreePagesAndTheSidePanelOpen)
                                           u"Rain drums on the roof of the station. A lone train idles, its windows "
                                           "fogged. MARA (30s) steps off with a suitcase and looks for someone."_s));
         elements.append(ScreenplayElement(id++, u"character"_s, u"MARA"_s));
-        elements.append(ScreenplayElement(id++, u"dialogue"_s,
-                                          u"You said you would be here. You said that every time."_s));
+        elements.append(
+            ScreenplayElement(id++, u"dialogue"_s, u"You said you would be here. You said that every time."_s));
         elements.append(ScreenplayElement(id++, u"character"_s, u"CONDUCTOR"_s));
         elements.append(ScreenplayElement(id++, u"parenthetical"_s, u"(not looking up)"_s));
         elements.append(ScreenplayElement(id++, u"dialogue"_s, u"Last train leaves at midnight."_s));

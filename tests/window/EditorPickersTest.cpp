@@ -229,12 +229,12 @@ TEST(NativeViewModePicker, ModesThenThreeFixedEntries)
         if (!entry.enabled)
             disabled.append(entry.id);
     }
-    EXPECT_EQ(entryTitles, (QStringList{u"Script – Normal View"_s, u"Script – Page View"_s, u"Script – Speed View"_s,
-                                        u"Beat Board"_s, u"Scene View"_s, u"Index Cards – Script"_s,
-                                        u"Index Cards – Summary"_s}));
+    EXPECT_EQ(entryTitles,
+              (QStringList{u"Script – Normal View"_s, u"Script – Page View"_s, u"Script – Speed View"_s,
+                           u"Beat Board"_s, u"Scene View"_s, u"Index Cards – Script"_s, u"Index Cards – Summary"_s}));
     EXPECT_EQ(selected, QStringList{u"page"_s});
-    EXPECT_EQ(disabled, (QStringList{u"beatBoard"_s, u"scene-view"_s, u"index-cards-script"_s,
-                                     u"index-cards-summary"_s}));
+    EXPECT_EQ(disabled,
+              (QStringList{u"beatBoard"_s, u"scene-view"_s, u"index-cards-script"_s, u"index-cards-summary"_s}));
     EXPECT_EQ(button.title, u"Views"_s);
     EXPECT_EQ(button.systemImage, u"doc.text"_s);
     EXPECT_EQ(button.accessibilityValue, u"Script – Page View"_s);
@@ -378,7 +378,8 @@ TEST(NativeZoomSlider, AltClickAndAltDragStepByTen)
     QList<double> reported;
     QWidget window;
     auto* layout = new QHBoxLayout(&window);
-    auto* slider = new NativeZoomSlider(50, 200, [&reported](double value) { reported.append(value); }, &window);
+    auto* slider = new NativeZoomSlider(
+        50, 200, [&reported](double value) { reported.append(value); }, &window);
     layout->addWidget(slider);
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
@@ -441,7 +442,8 @@ TEST(NativeEditorPickers, SavesPicturesOfTheFacesAndMenus)
     const QImage faces = row.grab().toImage();
     EXPECT_TRUE(faces.save(folder + u"/picker-faces.png"_s));
     // Something was drawn on each face.
-    for (QWidget* face : {static_cast<QWidget*>(modes), static_cast<QWidget*>(element), static_cast<QWidget*>(display)}) {
+    for (QWidget* face :
+         {static_cast<QWidget*>(modes), static_cast<QWidget*>(element), static_cast<QWidget*>(display)}) {
         const QImage image = face->grab().toImage();
         const QRgb corner = image.pixel(0, 0);
         bool drawn = false;
@@ -451,9 +453,9 @@ TEST(NativeEditorPickers, SavesPicturesOfTheFacesAndMenus)
         }
         EXPECT_TRUE(drawn);
     }
-    for (const auto& [picker, name] : {std::pair{static_cast<QWidget*>(modes), "views"},
-                                       std::pair{static_cast<QWidget*>(element), "elements"},
-                                       std::pair{static_cast<QWidget*>(display), "show-hide"}}) {
+    for (const auto& [picker, name] :
+         {std::pair{static_cast<QWidget*>(modes), "views"}, std::pair{static_cast<QWidget*>(element), "elements"},
+          std::pair{static_cast<QWidget*>(display), "show-hide"}}) {
         QMenu* menu = picker->findChild<NativePopUpContainer*>()->menu();
         menu->popup(picker->mapToGlobal(QPoint(0, picker->height())));
         QCoreApplication::processEvents();

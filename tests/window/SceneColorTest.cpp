@@ -41,9 +41,9 @@ TEST(NativeSceneColorChoice, listsTheChoicesInPaletteOrder)
     for (const NativeSceneColorChoice& c : NativeSceneColorChoice::choices())
         ids.append(c.id);
 
-    EXPECT_EQ(ids, (QStringList{u"None"_s, u"Pink"_s, u"Red"_s, u"Orange"_s, u"Yellow"_s, u"Olive"_s, u"Green"_s,
-                                u"Mint"_s, u"Blue"_s, u"Violet"_s, u"Purple"_s, u"Brown"_s, u"Gray"_s,
-                                u"Custom\u2026"_s}));
+    EXPECT_EQ(ids,
+              (QStringList{u"None"_s, u"Pink"_s, u"Red"_s, u"Orange"_s, u"Yellow"_s, u"Olive"_s, u"Green"_s, u"Mint"_s,
+                           u"Blue"_s, u"Violet"_s, u"Purple"_s, u"Brown"_s, u"Gray"_s, u"Custom\u2026"_s}));
     EXPECT_NE(choice(u"Violet"_s).color(), choice(u"Purple"_s).color());
 }
 
@@ -71,7 +71,8 @@ TEST(NativeSceneColorChoice, readsStoredTexts)
         {std::nullopt, std::nullopt},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(NativeSceneColorChoice::colorFor(c.text, palette), c.expected) << c.text.value_or(u"(none)"_s).toStdString();
+        EXPECT_EQ(NativeSceneColorChoice::colorFor(c.text, palette), c.expected)
+            << c.text.value_or(u"(none)"_s).toStdString();
     EXPECT_EQ(NativeSceneColorChoice::colorFor(u"Olive"_s, palette), QColor::fromRgbF(0.62f, 0.58f, 0.2f));
 }
 
@@ -119,11 +120,13 @@ TEST(SceneColorPaletteView, marksTheStoredChoice)
         std::optional<QString> stored;
         int marked; // -1: none
     };
-    const QList<Case> cases{{std::nullopt, 0}, {u"Mint"_s, 7}, {u"#336699"_s, -1}, {u"Custom\u2026"_s, 13}, {u"mint"_s, -1}};
+    const QList<Case> cases{
+        {std::nullopt, 0}, {u"Mint"_s, 7}, {u"#336699"_s, -1}, {u"Custom\u2026"_s, 13}, {u"mint"_s, -1}};
     for (const Case& c : cases) {
         SceneColorPaletteView palette(c.stored, true, {});
         for (int i = 0; i < palette.swatches().size(); ++i)
-            EXPECT_EQ(palette.swatches()[i]->isChecked(), i == c.marked) << c.stored.value_or(u"-"_s).toStdString() << i;
+            EXPECT_EQ(palette.swatches()[i]->isChecked(), i == c.marked)
+                << c.stored.value_or(u"-"_s).toStdString() << i;
     }
 }
 

@@ -70,7 +70,10 @@ struct StripFixture {
     std::unique_ptr<SceneOutlineStrip> strip;
 };
 
-double total(const QList<double>& widths) { return std::accumulate(widths.cbegin(), widths.cend(), 0.0); }
+double total(const QList<double>& widths)
+{
+    return std::accumulate(widths.cbegin(), widths.cend(), 0.0);
+}
 
 } // namespace
 
@@ -302,11 +305,13 @@ TEST(SceneOutlineStrip, eachNewAnalysisOfALongScriptShowsAsAFreshStripDoes)
     const QList<std::pair<const char*, std::function<void()>>> edits{
         {"a letter in a heading", [&] { elements[300].setText(elements[300].text() + u"X"_s); }},
         {"a heading emptied", [&] { elements[100].setText(QString()); }},
-        {"two headings far apart", [&] {
+        {"two headings far apart",
+         [&] {
              elements[0].setText(u"EXT. ROOF - NIGHT"_s);
              elements[398].setText(u"EXT. YARD - DAWN"_s);
          }},
-        {"an action put in before a heading", [&] { elements.insert(250, ScreenplayElement(999, u"action"_s, u"Thunder."_s)); }},
+        {"an action put in before a heading",
+         [&] { elements.insert(250, ScreenplayElement(999, u"action"_s, u"Thunder."_s)); }},
     };
     for (const auto& [name, edit] : edits) {
         edit();
@@ -454,12 +459,14 @@ TEST(SceneOutlineStrip, aChangeOfAnotherPartLeavesTheChipsAsTheyWereDrawn)
     const QList<std::pair<const char*, std::function<void()>>> others = {
         {"a title-page field", [&] { f.document.titlePage().updateField(u"title"_s, u"Night Shift"_s); }},
         {"a board card", [&] { f.document.cards().addBeat(u"Turn"_s, u"beat"_s, 10.0, 20.0); }},
-        {"a script note", [&] {
+        {"a script note",
+         [&] {
              ScreenplayScriptNote note;
              note.setTitle(u"Tighten"_s);
              f.document.replaceScriptNotes({note});
          }},
-        {"the share's message", [&] { f.document.freezes().setShareProgress(NativeShareProgress::withMessage(u"Shared."_s)); }},
+        {"the share's message",
+         [&] { f.document.freezes().setShareProgress(NativeShareProgress::withMessage(u"Shared."_s)); }},
     };
     for (const auto& [what, make] : others) {
         SCOPED_TRACE(what);

@@ -25,8 +25,7 @@ class Row final : public QWidget {
 public:
     explicit Row(int width)
         : m_width(width)
-    {
-    }
+    {}
     QSize sizeHint() const override { return {m_width, 20}; }
     void setNaturalWidth(int width) { m_width = width; }
 

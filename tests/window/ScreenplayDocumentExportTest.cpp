@@ -109,10 +109,7 @@ protected:
         return m_controller->openUntitled(model, u"Harbour"_s);
     }
 
-    ScreenplayDocument* untitled(const QString& title)
-    {
-        return m_controller->openUntitled(scenes(title), title);
-    }
+    ScreenplayDocument* untitled(const QString& title) { return m_controller->openUntitled(scenes(title), title); }
 
     ScreenplayDocument* opened(const QString& name)
     {
@@ -216,8 +213,9 @@ TEST_F(ScreenplayDocumentExportTest, EachPanelIsTitledForItsExportAndStartsWhere
     };
     for (const Case& c : {Case{ScreenplayDocumentExport::EditableFormat::FDX, u"Export as Final Draft"_s},
                           Case{ScreenplayDocumentExport::EditableFormat::Fountain, u"Export as Fountain"_s}}) {
-        auto exporting = c.format == ScreenplayDocumentExport::EditableFormat::FDX ? ScreenplayDocumentExport::exportFDX(*document)
-                                                         : ScreenplayDocumentExport::exportFountain(*document);
+        auto exporting = c.format == ScreenplayDocumentExport::EditableFormat::FDX
+            ? ScreenplayDocumentExport::exportFDX(*document)
+            : ScreenplayDocumentExport::exportFountain(*document);
         QFileDialog* next = panel(document);
         ASSERT_TRUE(next);
         EXPECT_EQ(next->windowTitle(), c.title);
@@ -530,8 +528,7 @@ TEST_F(ScreenplayDocumentExportTest, FdxAndFountainExportsWriteTheChosenFileThat
     const struct {
         QString extension;
         QCoro::Task<void> (*command)(ScreenplayDocument&);
-        std::expected<QuirewellDocumentModel, FormatError> (*read)(const QByteArray&, const QString&,
-                                                                   const QDateTime&);
+        std::expected<QuirewellDocumentModel, FormatError> (*read)(const QByteArray&, const QString&, const QDateTime&);
     } formats[] = {
         {u"fdx"_s, &ScreenplayDocumentExport::exportFDX, &NativeFDXParser::parse},
         {u"fountain"_s, &ScreenplayDocumentExport::exportFountain, &NativeFountainParser::parse},
@@ -594,8 +591,8 @@ TEST_F(ScreenplayDocumentExportTest, AnExportReplacesAnOlderFileWhole)
     old.write(QByteArray(64 * 1024, 'x'));
     old.close();
 
-    auto writing = ScreenplayDocumentExport::writeEditable(*document, ScreenplayDocumentExport::EditableFormat::Fountain,
-                                                           target);
+    auto writing =
+        ScreenplayDocumentExport::writeEditable(*document, ScreenplayDocumentExport::EditableFormat::Fountain, target);
     ASSERT_TRUE(waitForTask(std::move(writing)).has_value());
 
     QFile written(target);

@@ -98,7 +98,10 @@ protected:
     RecordingSharedTools* m_tools = nullptr;
 };
 
-std::optional<InspectorPane> none() { return std::nullopt; }
+std::optional<InspectorPane> none()
+{
+    return std::nullopt;
+}
 
 TEST_F(ScreenplayDocumentViewTest, TogglingOpensSwitchesAndClosesPanesAndOnlyClosingPausesListen)
 {
@@ -214,8 +217,9 @@ TEST_F(ScreenplayDocumentViewTest, CollaboratorsHidingTheToolsCloseAnalysisAndSt
         m_tools->setHidden(true);
         EXPECT_EQ(m_analysis->invalidations, 1);
         EXPECT_EQ(view->inspectorPane(), c.closes ? none() : c.open);
-        EXPECT_EQ(m_tools->notice(), c.closes ? std::optional(u"Listen and Analysis are turned off by someone on this script."_s)
-                                              : std::nullopt);
+        EXPECT_EQ(m_tools->notice(),
+                  c.closes ? std::optional(u"Listen and Analysis are turned off by someone on this script."_s)
+                           : std::nullopt);
         // Studio voices follow once the handler is done.
         EXPECT_TRUE(m_listen->studioAllowed.isEmpty());
         QCoreApplication::processEvents();
@@ -308,8 +312,8 @@ TEST_F(ScreenplayDocumentViewTest, ServiceIdentityAcceptsOnlyLowerCaseUuidsWithO
     const QString uuid = u"0f8fad5b-d9cb-469f-a165-70867728950e"_s;
     EXPECT_EQ(ScreenplayDocumentView::serviceIdentity(uuid), uuid);
     EXPECT_EQ(ScreenplayDocumentView::serviceIdentity(u"quirewell-"_s + uuid), u"quirewell-"_s + uuid);
-    const QStringList refusedIds = {uuid.toUpper(), u"quirewell-"_s + uuid.toUpper(), u"pilot"_s, QString(),
-                                    uuid + u" "_s, u"other-"_s + uuid};
+    const QStringList refusedIds = {
+        uuid.toUpper(), u"quirewell-"_s + uuid.toUpper(), u"pilot"_s, QString(), uuid + u" "_s, u"other-"_s + uuid};
     for (const QString& refused : refusedIds)
         EXPECT_EQ(ScreenplayDocumentView::serviceIdentity(refused), std::nullopt) << refused.toStdString();
 }
@@ -490,8 +494,8 @@ TEST_F(ScreenplayDocumentViewTest, AccessFlagsAndBlockingDisableTheirButtons)
 TEST_F(ScreenplayDocumentViewTest, ElementKindLabelsAreCapitalisedWordByWord)
 {
     const std::pair<QString, QString> cases[] = {
-        {u"scene"_s, u"Scene"_s}, {u"cast-list"_s, u"Cast List"_s}, {u"end-of-act"_s, u"End Of Act"_s},
-        {u"outline-1"_s, u"Outline 1"_s}, {QString(), QString()}, {u"ACTION"_s, u"Action"_s},
+        {u"scene"_s, u"Scene"_s},         {u"cast-list"_s, u"Cast List"_s}, {u"end-of-act"_s, u"End Of Act"_s},
+        {u"outline-1"_s, u"Outline 1"_s}, {QString(), QString()},           {u"ACTION"_s, u"Action"_s},
     };
     for (const auto& [type, label] : cases)
         EXPECT_EQ(ScreenplayDocumentView::elementKindLabel(type), label) << type.toStdString();
@@ -572,11 +576,13 @@ TEST_F(ScreenplayDocumentViewTest, TheSceneLabelFollowsEveryEditAboveTheCaret)
         {"an action above turned into a heading", [](Elements& e) { e[2].setTypeName(u"scene"_s); }},
         {"a line above put in place of another, a heading for an action",
          [](Elements& e) { e[0] = ScreenplayElement(20, u"scene"_s, u"EXT. YARD - DAY"_s); }},
-        {"a heading inserted at the top", [](Elements& e) { e.insert(0, ScreenplayElement(21, u"scene"_s, u"INT. CELLAR"_s)); }},
+        {"a heading inserted at the top",
+         [](Elements& e) { e.insert(0, ScreenplayElement(21, u"scene"_s, u"INT. CELLAR"_s)); }},
         {"a letter typed again", [](Elements& e) { e[6].setText(e[6].text() + u"y"_s); }},
         {"the line above the caret deleted", [](Elements& e) { e.removeAt(5); }},
         {"everything above the caret deleted", [](Elements& e) { e.remove(0, 5); }},
-        {"headings put back above it", [](Elements& e) {
+        {"headings put back above it",
+         [](Elements& e) {
              e.insert(0, ScreenplayElement(22, u"scene"_s, u"INT. A"_s));
              e.insert(1, ScreenplayElement(23, u"scene"_s, u"INT. B"_s));
          }},
@@ -676,8 +682,9 @@ TEST_F(ScreenplayDocumentViewTest, SaveHelpSaysWhereTheChangesAre)
     ScreenplayDocument saved(services);
     saved.setInitialModel(scriptOf({}));
     auto savedView = makeView(saved);
-    ASSERT_TRUE(waitForTask(saved.save(m_folder.filePath(u"Saved.qwg"_s), {},
-                                          ScreenplayDocument::SaveOperation::SaveAs)).has_value());
+    ASSERT_TRUE(
+        waitForTask(saved.save(m_folder.filePath(u"Saved.qwg"_s), {}, ScreenplayDocument::SaveOperation::SaveAs))
+            .has_value());
     EXPECT_TRUE(savedView->saveStatusHelp().startsWith(u"Last successful save: "_s));
     EXPECT_FALSE(saved.isEdited());
 }

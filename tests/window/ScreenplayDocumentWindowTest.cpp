@@ -174,8 +174,8 @@ TEST_F(ScreenplayDocumentWindowTest, ImportedScriptSaysWhereItCameFromUntilSaved
     EXPECT_TRUE(window->isWindowModified());
 
     const QString saved = m_folder.filePath(u"Pilot Draft.qwg"_s);
-    ASSERT_TRUE(waitForTask(
-        window->document()->save(saved, {}, ScreenplayDocument::SaveOperation::SaveAs)).has_value());
+    ASSERT_TRUE(
+        waitForTask(window->document()->save(saved, {}, ScreenplayDocument::SaveOperation::SaveAs)).has_value());
     EXPECT_EQ(window->windowTitle(), u"Pilot Draft.qwg[*]"_s);
     EXPECT_FALSE(window->isWindowModified());
 }
@@ -321,7 +321,8 @@ TEST_F(ScreenplayDocumentWindowNavigationTest, TitlePageCommandTwiceShowsOneWind
     ASSERT_TRUE(window);
     ScreenplayDocument* document = window->document();
     ScreenplayWindowCommands::center().post(u"QuirewellShowTitlePage"_s, document);
-    QPointer<QWidget> titlePage = qobject_cast<QWidget*>(document->windows().reading(ScriptWindows::Reading::TitlePage));
+    QPointer<QWidget> titlePage =
+        qobject_cast<QWidget*>(document->windows().reading(ScriptWindows::Reading::TitlePage));
     ASSERT_TRUE(titlePage);
     ScreenplayWindowCommands::center().post(u"QuirewellShowTitlePage"_s, document);
     EXPECT_EQ(document->windows().reading(ScriptWindows::Reading::TitlePage), titlePage);

@@ -26,7 +26,7 @@ struct HeldImport : ScriptImporting {
         return std::unexpected(ScreenplayDocumentError::unsupportedType(path));
     }
     std::expected<QuirewellDocumentModel, ScreenplayDocumentError> fountain(const QByteArray&,
-                                                                          const QString& path) override
+                                                                            const QString& path) override
     {
         return std::unexpected(ScreenplayDocumentError::unsupportedType(path));
     }

@@ -28,7 +28,10 @@ namespace {
 
 // A page at scale 1 whose left edge is the ruler's left end: x = (1.5 + inches) × 72.
 const Placement flush{0, 612, 72};
-double at(double inchesFromMargin) { return (1.5 + inchesFromMargin) * 72; }
+double at(double inchesFromMargin)
+{
+    return (1.5 + inchesFromMargin) * 72;
+}
 
 } // namespace
 
@@ -93,7 +96,8 @@ namespace {
 
 struct RulerFixture : StripTest::EditorFixture {
     RulerFixture()
-        : EditorFixture(StripTest::elements({{"scene", "INT. HALL - DAY"}, {"character", "ANNA"}, {"dialogue", "Rain."}}))
+        : EditorFixture(
+            StripTest::elements({{"scene", "INT. HALL - DAY"}, {"character", "ANNA"}, {"dialogue", "Rain."}}))
         , ruler(document, session)
     {
         ruler.setScheduler(scheduled.scheduler());
@@ -114,10 +118,7 @@ struct RulerFixture : StripTest::EditorFixture {
         for (double i : inches)
             mouse(ruler, QEvent::MouseMove, {x(i), start.y()});
     }
-    void release(double inches)
-    {
-        mouse(ruler, QEvent::MouseButtonRelease, {x(inches), ruler.height() / 2.0});
-    }
+    void release(double inches) { mouse(ruler, QEvent::MouseButtonRelease, {x(inches), ruler.height() / 2.0}); }
 
     StripTest::ManualScheduler scheduled;
     ScreenplayRulerBar ruler;
@@ -226,7 +227,8 @@ TEST(ScreenplayRulerBar, offersHelpAndAName)
 {
     RulerFixture f;
     EXPECT_EQ(f.ruler.accessibleName(), u"Screenplay ruler"_s);
-    EXPECT_EQ(ScreenplayRulerBar::helpText(ScreenplayRulerBar::Handle::FirstLine), u"Drag to change the first-line indent"_s);
+    EXPECT_EQ(ScreenplayRulerBar::helpText(ScreenplayRulerBar::Handle::FirstLine),
+              u"Drag to change the first-line indent"_s);
     EXPECT_EQ(ScreenplayRulerBar::helpText(ScreenplayRulerBar::Handle::Left), u"Drag to change the paragraph indent"_s);
     EXPECT_EQ(ScreenplayRulerBar::helpText(ScreenplayRulerBar::Handle::Right), u"Drag to change the paragraph width"_s);
 }

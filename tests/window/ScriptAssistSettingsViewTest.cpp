@@ -36,7 +36,8 @@ namespace {
 
 QList<ScreenplayElement> headings()
 {
-    return {ScreenplayElement(1, u"scene"_s, u"INT. KITCHEN - DAY"_s), ScreenplayElement(2, u"scene"_s, u"EXT. YARD - NIGHT"_s)};
+    return {ScreenplayElement(1, u"scene"_s, u"INT. KITCHEN - DAY"_s),
+            ScreenplayElement(2, u"scene"_s, u"EXT. YARD - NIGHT"_s)};
 }
 
 } // namespace
@@ -88,8 +89,8 @@ TEST(ScriptAssistSettingsDraft, ListActionsKeepTheListInNormalForm)
 
     draft.setKind(Kind::Locations);
     draft.rebuild();
-    EXPECT_EQ(draft.items(), (QStringList{u"OLD HOUSE"_s, u"KITCHEN"_s, u"LIVING ROOM"_s, u"BEDROOM"_s, u"HALLWAY"_s,
-                                          u"YARD"_s}));
+    EXPECT_EQ(draft.items(),
+              (QStringList{u"OLD HOUSE"_s, u"KITCHEN"_s, u"LIVING ROOM"_s, u"BEDROOM"_s, u"HALLWAY"_s, u"YARD"_s}));
     EXPECT_EQ(draft.selection(), u"OLD HOUSE"_s);
 
     draft.setKind(Kind::Times);
@@ -126,13 +127,14 @@ TEST(ScriptAssistSettingsDraft, AnUnchangedDraftFinishesEqualToTheDefaults)
     ScriptAssistSettings partial = ScriptAssistSettings::defaults();
     partial.lists.remove(u"times"_s);
 
-    EXPECT_EQ(ScriptAssistSettingsDraft(ScriptAssistSettings::defaults(), {}).finished(), ScriptAssistSettings::defaults());
+    EXPECT_EQ(ScriptAssistSettingsDraft(ScriptAssistSettings::defaults(), {}).finished(),
+              ScriptAssistSettings::defaults());
     EXPECT_EQ(ScriptAssistSettingsDraft(partial, {}).finished(), ScriptAssistSettings::defaults());
 }
 
 namespace {
 
-template <typename T> T* child(QWidget& parent, const std::function<bool(T*)>& which = {})
+template<typename T> T* child(QWidget& parent, const std::function<bool(T*)>& which = {})
 {
     for (T* candidate : parent.findChildren<T*>()) {
         if (!which || which(candidate))
@@ -160,9 +162,9 @@ TEST(ScriptAssistSettingsView, ShowsTheListsAndTheOptionsAtTheirSizes)
 {
     std::optional<ScriptAssistSettings> saved;
     int cancelled = 0;
-    ScriptAssistSettingsView sheet(headings(), ScriptAssistSettings::defaults(),
-                                   [&](const ScriptAssistSettings& settings) { saved = settings; },
-                                   [&] { ++cancelled; });
+    ScriptAssistSettingsView sheet(
+        headings(), ScriptAssistSettings::defaults(), [&](const ScriptAssistSettings& settings) { saved = settings; },
+        [&] { ++cancelled; });
     sheet.show();
     QCoreApplication::processEvents();
 

@@ -87,12 +87,14 @@ TEST(DocumentSaveStatus, showsWhereEachKindOfScriptStands)
     ScreenplayDocument shared{ScreenplayDocumentServices{}};
     SharedScriptStorage::moveIn(shared, std::make_shared<SharedWindow>());
 
-    EXPECT_EQ(DocumentSaveStatus::content(local, help), (DocumentSaveStatus::Content{StatusViewsKind::SaveStatus, u"Not saved yet"_s, help}));
+    EXPECT_EQ(DocumentSaveStatus::content(local, help),
+              (DocumentSaveStatus::Content{StatusViewsKind::SaveStatus, u"Not saved yet"_s, help}));
     EXPECT_EQ(DocumentSaveStatus::content(shared, help), DocumentSaveStatus::Content{});
     // A cloud script not yet bound to its sync shows the plain text, then the sync status once bound.
     EXPECT_EQ(DocumentSaveStatus::content(cloud, help).kind, StatusViewsKind::SaveStatus);
     CloudScriptStorage::moveIn(cloud, std::make_shared<CloudBinding>());
-    EXPECT_EQ(DocumentSaveStatus::content(cloud, help), (DocumentSaveStatus::Content{StatusViewsKind::SyncStatus, u"Saving…"_s, {}}));
+    EXPECT_EQ(DocumentSaveStatus::content(cloud, help),
+              (DocumentSaveStatus::Content{StatusViewsKind::SyncStatus, u"Saving…"_s, {}}));
 }
 
 TEST(DocumentSaveStatus, followsTheDocument)

@@ -24,7 +24,10 @@ EditorFixture::EditorFixture(const QList<ScreenplayElement>& elements)
     QCoreApplication::processEvents();
 }
 
-EditorFixture::~EditorFixture() { editor.reset(); }
+EditorFixture::~EditorFixture()
+{
+    editor.reset();
+}
 
 void EditorFixture::select(qint64 id)
 {

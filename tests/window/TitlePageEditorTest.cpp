@@ -204,8 +204,7 @@ TEST_F(TitlePageEditorTest, EmptyFieldsShowPlaceholdersAndMisspellingsAreUnderli
     EXPECT_EQ(view.page().field(u"draftDate"_s)->accessibleName(), u"Title page draftDate"_s);
     EXPECT_FALSE(TitlePageEditorModel::placeholder(u"authors"_s).isEmpty());
     EXPECT_EQ(view.page().field(u"authors"_s)->placeholder(), TitlePageEditorModel::placeholder(u"authors"_s));
-    EXPECT_EQ(view.page().field(u"title"_s)->placeholder(),
-              TitlePageEditorModel::placeholder(u"title"_s).toUpper());
+    EXPECT_EQ(view.page().field(u"title"_s)->placeholder(), TitlePageEditorModel::placeholder(u"title"_s).toUpper());
     document.titlePage().updateField(u"source"_s, u"Based on teh novel"_s);
     InlineTitlePageField* source = view.page().field(u"source"_s);
     source->spelling().highlighter().flush();
@@ -270,8 +269,10 @@ TEST_F(TitlePageEditorTest, InsertedHeicPhotoShowsOnThePage)
     const QImage page = view.page().grab().toImage();
     const QRectF picture = view.page().image()->pictureRect();
     const QPoint origin = view.page().image()->mapTo(&view.page(), QPoint(0, 0));
-    const QColor left = page.pixelColor(origin + QPoint(int(picture.left() + picture.width() * 0.2), int(picture.center().y())));
-    const QColor right = page.pixelColor(origin + QPoint(int(picture.left() + picture.width() * 0.8), int(picture.center().y())));
+    const QColor left =
+        page.pixelColor(origin + QPoint(int(picture.left() + picture.width() * 0.2), int(picture.center().y())));
+    const QColor right =
+        page.pixelColor(origin + QPoint(int(picture.left() + picture.width() * 0.8), int(picture.center().y())));
     EXPECT_GT(left.red(), 150);
     EXPECT_LT(left.blue(), 100);
     EXPECT_GT(right.blue(), 150);
@@ -294,10 +295,8 @@ TEST_F(TitlePageEditorTest, TheRulerMeasuresFromThePagesLeftEdge)
         double zoom;
         bool scrolled;
     } cases[] = {
-        {"default", {760, 900}, 100, false},
-        {"short window", {760, 600}, 100, false},
-        {"wide window", {1100, 700}, 100, false},
-        {"page wider than the canvas", {620, 700}, 125, false},
+        {"default", {760, 900}, 100, false},          {"short window", {760, 600}, 100, false},
+        {"wide window", {1100, 700}, 100, false},     {"page wider than the canvas", {620, 700}, 125, false},
         {"scrolled sideways", {620, 700}, 150, true},
     };
     const QString folderPath = QwTest::artifactDir() + u"/window"_s;
@@ -321,8 +320,8 @@ TEST_F(TitlePageEditorTest, TheRulerMeasuresFromThePagesLeftEdge)
         EXPECT_NEAR(ticks.first().x, pageLeft, 0.5) << "the zero mark on the page's left edge";
         EXPECT_NEAR(ticks.last().x, pageLeft + view.page().width(), 1.0) << "the last mark on its right edge";
         EXPECT_NEAR(ticks[8].x - ticks[0].x, 72 * scale, 0.01);
-        EXPECT_TRUE(view.grab().save(folderPath + u"/title-page-ruler-"_s + QString::fromLatin1(each.name).replace(u' ', u'-')
-                                     + u".png"_s));
+        EXPECT_TRUE(view.grab().save(folderPath + u"/title-page-ruler-"_s
+                                     + QString::fromLatin1(each.name).replace(u' ', u'-') + u".png"_s));
     }
 }
 
@@ -413,8 +412,8 @@ TEST_F(TitlePageImageDragTest, ShortPressOnlySelectsAndDragsStopAtTheEdges)
     const int steps = document.undoStack()->count();
     const QPoint start = pictureCentre();
     QTest::mousePress(image(), Qt::LeftButton, {}, start);
-    QMouseEvent small(QEvent::MouseMove, QPointF(start) + QPointF(1.9, 0), image()->mapToGlobal(QPointF(start) + QPointF(1.9, 0)),
-                      Qt::NoButton, Qt::LeftButton, {});
+    QMouseEvent small(QEvent::MouseMove, QPointF(start) + QPointF(1.9, 0),
+                      image()->mapToGlobal(QPointF(start) + QPointF(1.9, 0)), Qt::NoButton, Qt::LeftButton, {});
     QApplication::sendEvent(image(), &small);
     QTest::mouseRelease(image(), Qt::LeftButton, {}, start);
     EXPECT_TRUE(view.model().imageIsSelected());

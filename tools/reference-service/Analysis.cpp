@@ -33,7 +33,11 @@ bool isState(const QString& state)
 
 } // namespace
 
-Analysis::Analysis(Store& store, const ServiceClock& clock, Auth& auth) : m_store(store), m_clock(clock), m_auth(auth) {}
+Analysis::Analysis(Store& store, const ServiceClock& clock, Auth& auth)
+    : m_store(store)
+    , m_clock(clock)
+    , m_auth(auth)
+{}
 
 void Analysis::addRoutes(Router& router)
 {
@@ -79,8 +83,10 @@ void Analysis::addControlRoutes(Router& router)
 QJsonObject Analysis::allowance() const
 {
     const qint64 remaining = std::max<qint64>(m_included - m_used, 0);
-    return {{QStringLiteral("canRun"), remaining > 0}, {QStringLiteral("included"), m_included},
-            {QStringLiteral("remaining"), remaining}, {QStringLiteral("resetsAt"), m_resetsAt},
+    return {{QStringLiteral("canRun"), remaining > 0},
+            {QStringLiteral("included"), m_included},
+            {QStringLiteral("remaining"), remaining},
+            {QStringLiteral("resetsAt"), m_resetsAt},
             {QStringLiteral("used"), m_used}};
 }
 
@@ -135,10 +141,12 @@ Answer Analysis::start(const Call& call, const QString& userId)
         steps.append(QJsonObject{{QStringLiteral("status"), QStringLiteral("succeeded")}});
     m_runSteps.insert(runId, steps);
     const bool needsScript = steps.first().toObject().value(QStringLiteral("needsScript")).toBool();
-    const QJsonObject run{{QStringLiteral("runId"), runId}, {QStringLiteral("documentId"), documentId},
+    const QJsonObject run{{QStringLiteral("runId"), runId},
+                          {QStringLiteral("documentId"), documentId},
                           {QStringLiteral("status"), QStringLiteral("running")},
                           {QStringLiteral("stage"), QStringLiteral("global")},
-                          {QStringLiteral("droppedUnanchored"), 0}, {QStringLiteral("needsScript"), needsScript}};
+                          {QStringLiteral("droppedUnanchored"), 0},
+                          {QStringLiteral("needsScript"), needsScript}};
     m_store.put(runKind, userId, runId, run);
     QJsonObject answer{{QStringLiteral("runId"), runId}};
     if (needsScript)
@@ -217,9 +225,10 @@ Answer Analysis::setState(const Call& call, const QString& userId)
     const QString key = body.value(QStringLiteral("key")).toString();
     const QString state = body.value(QStringLiteral("state")).toString();
     if (documentId.isEmpty() || key.isEmpty() || !isState(state))
-        return Answer::error(400, QStringLiteral("invalid_request"), QStringLiteral("A state needs a note and a state."));
-    m_store.put(stateKind, userId, documentId + QLatin1Char('\n') + key,
-                {{QStringLiteral("documentId"), documentId}, {QStringLiteral("key"), key},
-                 {QStringLiteral("state"), state}});
+        return Answer::error(400, QStringLiteral("invalid_request"),
+                             QStringLiteral("A state needs a note and a state."));
+    m_store.put(
+        stateKind, userId, documentId + QLatin1Char('\n') + key,
+        {{QStringLiteral("documentId"), documentId}, {QStringLiteral("key"), key}, {QStringLiteral("state"), state}});
     return Answer::json(200, QJsonObject{{QStringLiteral("ok"), true}});
 }

@@ -48,8 +48,8 @@ private:
     Store& m_store;
     const ServiceClock& m_clock;
     Auth& m_auth;
-    QHash<QString, QJsonArray> m_scripts;      // document id to its steps, for the next read
-    QHash<QString, QJsonArray> m_runSteps;     // run id to the steps it has left
+    QHash<QString, QJsonArray> m_scripts;       // document id to its steps, for the next read
+    QHash<QString, QJsonArray> m_runSteps;      // run id to the steps it has left
     QHash<QString, QJsonArray> m_plainFindings; // run id to notes not yet stored sealed
     qint64 m_included = 10;
     qint64 m_used = 0;

@@ -71,13 +71,13 @@ Answer message(int status, const QString& title, const QString& text)
 Auth::Auth(Store& store, const ServiceClock& clock)
     : m_store(store)
     , m_clock(clock)
-{
-}
+{}
 
 void Auth::addRoutes(Router& router)
 {
     router.add("POST", QStringLiteral("/api/auth/device/code"), [this](const Call& c, auto&) { return deviceCode(c); });
-    router.add("POST", QStringLiteral("/api/auth/device/token"), [this](const Call& c, auto&) { return deviceToken(c); });
+    router.add("POST", QStringLiteral("/api/auth/device/token"),
+               [this](const Call& c, auto&) { return deviceToken(c); });
     router.add("GET", QStringLiteral("/device"), [this](const Call& c, auto&) { return verificationPage(c); });
     router.add("POST", QStringLiteral("/device"), [this](const Call& c, auto&) { return verificationAnswer(c); });
     router.add("GET", QStringLiteral("/api/account/me"), [this](const Call& c, auto&) { return me(c); });
@@ -99,8 +99,8 @@ QString Auth::userFor(const Call& call)
     const QString token = call.bearerToken();
     if (token.isEmpty())
         return {};
-    return m_store.value(QStringLiteral("SELECT user_id FROM tokens WHERE token_hash = ? AND revoked = 0"),
-                         {digest(token)})
+    return m_store
+        .value(QStringLiteral("SELECT user_id FROM tokens WHERE token_hash = ? AND revoked = 0"), {digest(token)})
         .toString();
 }
 
@@ -122,28 +122,30 @@ Answer Auth::deviceCode(const Call& call)
         if (!m_store.value(QStringLiteral("SELECT 1 FROM device_codes WHERE user_code = ?"), {userCode}).isValid())
             break;
     }
-    m_store.run(QStringLiteral("INSERT INTO device_codes (code_hash, user_code, expires_at, interval, state, form_token)"
-                               " VALUES (?, ?, ?, ?, 'pending', ?)"),
-                {digest(deviceCode), userCode, m_clock.nowMs() + qint64(m_expiresIn) * 1000, m_interval,
-                 randomText(16)});
+    m_store.run(
+        QStringLiteral("INSERT INTO device_codes (code_hash, user_code, expires_at, interval, state, form_token)"
+                       " VALUES (?, ?, ?, ?, 'pending', ?)"),
+        {digest(deviceCode), userCode, m_clock.nowMs() + qint64(m_expiresIn) * 1000, m_interval, randomText(16)});
 
     const QString verificationUri = call.baseUrl + QStringLiteral("/device");
-    return Answer::json(200, QJsonObject{
-                                 {QStringLiteral("device_code"), deviceCode},
-                                 {QStringLiteral("user_code"), userCode},
-                                 {QStringLiteral("verification_uri"), verificationUri},
-                                 {QStringLiteral("verification_uri_complete"),
-                                  QString(verificationUri + QStringLiteral("?user_code=") + userCode)},
-                                 {QStringLiteral("expires_in"), m_expiresIn},
-                                 {QStringLiteral("interval"), m_interval},
-                             });
+    return Answer::json(200,
+                        QJsonObject{
+                            {QStringLiteral("device_code"), deviceCode},
+                            {QStringLiteral("user_code"), userCode},
+                            {QStringLiteral("verification_uri"), verificationUri},
+                            {QStringLiteral("verification_uri_complete"),
+                             QString(verificationUri + QStringLiteral("?user_code=") + userCode)},
+                            {QStringLiteral("expires_in"), m_expiresIn},
+                            {QStringLiteral("interval"), m_interval},
+                        });
 }
 
 Answer Auth::deviceToken(const Call& call)
 {
     const QJsonObject body = jsonBody(call);
     if (body.value(QStringLiteral("grant_type")).toString() != deviceGrant)
-        return Answer::oauthError(QStringLiteral("unsupported_grant_type"), QStringLiteral("Use the device code grant."));
+        return Answer::oauthError(QStringLiteral("unsupported_grant_type"),
+                                  QStringLiteral("Use the device code grant."));
     const QString hash = digest(body.value(QStringLiteral("device_code")).toString());
 
     QSqlQuery row = m_store.run(
@@ -159,7 +161,8 @@ Answer Auth::deviceToken(const Call& call)
     const qint64 now = m_clock.nowMs();
 
     if (state == QLatin1String("issued"))
-        return Answer::oauthError(QStringLiteral("invalid_grant"), QStringLiteral("This device code was already used."));
+        return Answer::oauthError(QStringLiteral("invalid_grant"),
+                                  QStringLiteral("This device code was already used."));
     if (state == QLatin1String("denied"))
         return Answer::oauthError(QStringLiteral("access_denied"), QStringLiteral("Sign-in was denied."));
     if (now >= expiresAt)
@@ -179,8 +182,9 @@ Answer Auth::deviceToken(const Call& call)
     m_store.run(QStringLiteral("UPDATE device_codes SET state = 'issued' WHERE code_hash = ?"), {hash});
     m_store.run(QStringLiteral("INSERT INTO tokens (token_hash, user_id) VALUES (?, ?)"), {digest(token), userId});
     m_store.commit();
-    return Answer::json(200, QJsonObject{{QStringLiteral("access_token"), token},
-                                         {QStringLiteral("token_type"), QStringLiteral("Bearer")}});
+    return Answer::json(
+        200,
+        QJsonObject{{QStringLiteral("access_token"), token}, {QStringLiteral("token_type"), QStringLiteral("Bearer")}});
 }
 
 Answer Auth::verificationPage(const Call& call)
@@ -188,20 +192,23 @@ Answer Auth::verificationPage(const Call& call)
     const QString userCode = call.queryValue(QStringLiteral("user_code"));
     QSqlQuery row = m_store.run(
         QStringLiteral("SELECT expires_at, state, form_token FROM device_codes WHERE user_code = ?"), {userCode});
-    if (!row.next() || row.value(1).toString() != QLatin1String("pending") || m_clock.nowMs() >= row.value(0).toLongLong())
-        return message(404, QStringLiteral("Unknown code"), QStringLiteral("This sign-in code is unknown, used or expired."));
+    if (!row.next() || row.value(1).toString() != QLatin1String("pending")
+        || m_clock.nowMs() >= row.value(0).toLongLong())
+        return message(404, QStringLiteral("Unknown code"),
+                       QStringLiteral("This sign-in code is unknown, used or expired."));
 
-    const QString form = QStringLiteral(
-        "<p>Sign in a computer showing the code <strong>%1</strong>.</p>"
-        "<form method=\"post\" action=\"/device\">"
-        "<input type=\"hidden\" name=\"user_code\" value=\"%1\">"
-        "<input type=\"hidden\" name=\"form_token\" value=\"%2\">"
-        "<label>Name <input name=\"name\" autocomplete=\"name\"></label>"
-        "<label>E-mail <input name=\"email\" type=\"email\" autocomplete=\"email\"></label>"
-        "<button name=\"action\" value=\"approve\">Approve</button>"
-        "<button name=\"action\" value=\"deny\">Deny</button></form>");
-    return Answer::html(200, page(QStringLiteral("Sign in to Quirewell"),
-                                  form.arg(userCode.toHtmlEscaped(), row.value(2).toString().toHtmlEscaped())));
+    const QString form =
+        QStringLiteral("<p>Sign in a computer showing the code <strong>%1</strong>.</p>"
+                       "<form method=\"post\" action=\"/device\">"
+                       "<input type=\"hidden\" name=\"user_code\" value=\"%1\">"
+                       "<input type=\"hidden\" name=\"form_token\" value=\"%2\">"
+                       "<label>Name <input name=\"name\" autocomplete=\"name\"></label>"
+                       "<label>E-mail <input name=\"email\" type=\"email\" autocomplete=\"email\"></label>"
+                       "<button name=\"action\" value=\"approve\">Approve</button>"
+                       "<button name=\"action\" value=\"deny\">Deny</button></form>");
+    return Answer::html(200,
+                        page(QStringLiteral("Sign in to Quirewell"),
+                             form.arg(userCode.toHtmlEscaped(), row.value(2).toString().toHtmlEscaped())));
 }
 
 Answer Auth::verificationAnswer(const Call& call)
@@ -214,9 +221,10 @@ Answer Auth::verificationAnswer(const Call& call)
     QSqlQuery row = m_store.run(
         QStringLiteral("SELECT expires_at, state, form_token FROM device_codes WHERE user_code = ?"), {userCode});
     // The form token stops another site from posting an approval the writer never saw.
-    if (!row.next() || row.value(1).toString() != QLatin1String("pending") || m_clock.nowMs() >= row.value(0).toLongLong()
-        || row.value(2).toString() != field("form_token"))
-        return message(404, QStringLiteral("Unknown code"), QStringLiteral("This sign-in code is unknown, used or expired."));
+    if (!row.next() || row.value(1).toString() != QLatin1String("pending")
+        || m_clock.nowMs() >= row.value(0).toLongLong() || row.value(2).toString() != field("form_token"))
+        return message(404, QStringLiteral("Unknown code"),
+                       QStringLiteral("This sign-in code is unknown, used or expired."));
 
     if (field("action") == QLatin1String("deny")) {
         m_store.run(QStringLiteral("UPDATE device_codes SET state = 'denied' WHERE user_code = ?"), {userCode});
@@ -225,7 +233,8 @@ Answer Auth::verificationAnswer(const Call& call)
     const QString name = field("name");
     const QString email = field("email");
     if (field("action") != QLatin1String("approve") || name.isEmpty() || !email.contains(QLatin1Char('@')))
-        return message(400, QStringLiteral("Sign in to Quirewell"), QStringLiteral("Enter a name and an e-mail address."));
+        return message(400, QStringLiteral("Sign in to Quirewell"),
+                       QStringLiteral("Enter a name and an e-mail address."));
 
     m_store.begin();
     QString userId = m_store.value(QStringLiteral("SELECT id FROM users WHERE email = ?"), {email}).toString();
@@ -238,7 +247,8 @@ Answer Auth::verificationAnswer(const Call& call)
     m_store.run(QStringLiteral("UPDATE device_codes SET state = 'approved', user_id = ? WHERE user_code = ?"),
                 {userId, userCode});
     m_store.commit();
-    return message(200, QStringLiteral("Signed in"), QStringLiteral("You can close this page and return to Quirewell."));
+    return message(200, QStringLiteral("Signed in"),
+                   QStringLiteral("You can close this page and return to Quirewell."));
 }
 
 Answer Auth::me(const Call& call)
@@ -247,9 +257,10 @@ Answer Auth::me(const Call& call)
     QSqlQuery row = m_store.run(QStringLiteral("SELECT email, name FROM users WHERE id = ?"), {userId});
     if (userId.isEmpty() || !row.next())
         return unauthorized();
-    return Answer::json(200, QJsonObject{{QStringLiteral("userId"), userId},
-                                         {QStringLiteral("email"), row.value(0).toString()},
-                                         {QStringLiteral("name"), row.value(1).toString()}});
+    return Answer::json(200,
+                        QJsonObject{{QStringLiteral("userId"), userId},
+                                    {QStringLiteral("email"), row.value(0).toString()},
+                                    {QStringLiteral("name"), row.value(1).toString()}});
 }
 
 Answer Auth::signOut(const Call& call)

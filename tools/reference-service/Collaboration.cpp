@@ -13,27 +13,26 @@
 
 using namespace wire;
 
-
 Collaboration::Collaboration(Store& store, const ServiceClock& clock, Auth& auth)
     : m_store(store)
     , m_clock(clock)
     , m_auth(auth)
-{
-}
+{}
 
 void Collaboration::user(Router& router, const QByteArray& method, const QString& path, UserHandler handler)
 {
-    m_auth.addSignedIn(router, method, path, [this, handler = std::move(handler)](const Call& call, const QStringList& args,
-                                                                                   const QString& userId) {
-        return handler(call, args, userId);
-    });
+    m_auth.addSignedIn(
+        router, method, path,
+        [this, handler = std::move(handler)](const Call& call, const QStringList& args, const QString& userId) {
+            return handler(call, args, userId);
+        });
 }
 
 void Collaboration::doc(Router& router, const QByteArray& method, const QString& suffix, DocHandler handler)
 {
     user(router, method, QStringLiteral("/api/shared-documents/{}") + suffix,
          [this, handler, fetchesRow = method == "GET" && suffix.isEmpty()](const Call& call, const QStringList& args,
-                                                                          const QString& userId) {
+                                                                           const QString& userId) {
              Caller caller{userId, args.first(), {}, {}};
              const auto doc = m_store.record(kDoc, {}, caller.docId);
              auto member = m_store.record(kMember, caller.docId, userId);
@@ -79,31 +78,35 @@ void Collaboration::addRoutes(Router& router)
         return trash(c, false);
     });
     doc(router, "GET", QStringLiteral("/members"), [this](const Call&, Args, Caller& c) { return members(c); });
-    doc(router, "POST", QStringLiteral("/members"), [this](const Call& call, Args, Caller& c) { return invite(call, c); });
+    doc(router, "POST", QStringLiteral("/members"),
+        [this](const Call& call, Args, Caller& c) { return invite(call, c); });
     doc(router, "DELETE", QStringLiteral("/members"),
         [this](const Call& call, Args, Caller& c) { return cancelInvite(call, c); });
     doc(router, "PATCH", QStringLiteral("/members/{}"),
         [this](const Call& call, Args args, Caller& c) { return changeRole(call, args.first(), c); });
     doc(router, "DELETE", QStringLiteral("/members/{}"),
         [this](const Call&, Args args, Caller& c) { return removeMember(args.first(), c); });
-    doc(router, "POST", QStringLiteral("/root"), [this](const Call& call, Args, Caller& c) { return transferRoot(call, c); });
-    doc(router, "PUT", QStringLiteral("/wraps"), [this](const Call& call, Args, Caller& c) { return putWraps(call, c); });
+    doc(router, "POST", QStringLiteral("/root"),
+        [this](const Call& call, Args, Caller& c) { return transferRoot(call, c); });
+    doc(router, "PUT", QStringLiteral("/wraps"),
+        [this](const Call& call, Args, Caller& c) { return putWraps(call, c); });
     doc(router, "DELETE", QStringLiteral("/wraps/mine"),
         [this](const Call& call, Args, Caller& c) { return dropMyWrap(call, c); });
     doc(router, "GET", QStringLiteral("/snapshot"), [this](const Call&, Args, Caller& c) { return snapshot(c); });
     doc(router, "PUT", QStringLiteral("/snapshot"),
         [this](const Call& call, Args, Caller& c) { return putSnapshot(call, c); });
-    doc(router, "GET", QStringLiteral("/changes"), [this](const Call& call, Args, Caller& c) { return changes(call, c); });
+    doc(router, "GET", QStringLiteral("/changes"),
+        [this](const Call& call, Args, Caller& c) { return changes(call, c); });
     doc(router, "POST", QStringLiteral("/changes"),
         [this](const Call& call, Args, Caller& c) { return postChange(call, c); });
     doc(router, "PUT", QStringLiteral("/meta"), [this](const Call& call, Args, Caller& c) { return putMeta(call, c); });
-    doc(router, "POST", QStringLiteral("/rotate"), [this](const Call& call, Args, Caller& c) { return rotate(call, c); });
+    doc(router, "POST", QStringLiteral("/rotate"),
+        [this](const Call& call, Args, Caller& c) { return rotate(call, c); });
     doc(router, "GET", QStringLiteral("/rotations"), [this](const Call&, Args, Caller& c) { return rotations(c); });
     doc(router, "GET", QStringLiteral("/access-requests"),
         [this](const Call&, Args, Caller& c) { return accessRequests(c); });
-    doc(router, "POST", QStringLiteral("/access-requests/{}"), [this](const Call& call, Args args, Caller& c) {
-        return resolveAccessRequest(call, args.first(), c);
-    });
+    doc(router, "POST", QStringLiteral("/access-requests/{}"),
+        [this](const Call& call, Args args, Caller& c) { return resolveAccessRequest(call, args.first(), c); });
 }
 
 QString Collaboration::now() const
@@ -117,9 +120,9 @@ Answer Collaboration::share(const Call& call, const QString& userId)
 {
     const QJsonObject body = bodyOf(call);
     const QJsonValue folderId = body.value(k("folderId"));
-    if (!allStrings(body, {"documentId", "wrappedKey", "snapshotCt", "metaCt"}) || !isWhole(body.value(k("fromRevision")), 0)
-        || body.value(k("generation")) != QJsonValue(1) || !(folderId.isString() || folderId.isNull())
-        || body.value(k("documentId")).toString().isEmpty())
+    if (!allStrings(body, {"documentId", "wrappedKey", "snapshotCt", "metaCt"})
+        || !isWhole(body.value(k("fromRevision")), 0) || body.value(k("generation")) != QJsonValue(1)
+        || !(folderId.isString() || folderId.isNull()) || body.value(k("documentId")).toString().isEmpty())
         return badRequest(QStringLiteral("The share is incomplete."));
     const QString docId = body.value(k("documentId")).toString();
     const qint64 fromRevision = body.value(k("fromRevision")).toInteger();
@@ -130,7 +133,8 @@ Answer Collaboration::share(const Call& call, const QString& userId)
         if (member && existing->value(k("sharedBy")).toString() == userId
             && existing->value(k("fromRevision")).toInteger() == fromRevision)
             return Answer::json(200, QJsonObject{{k("document"), libraryRow(docId, *existing, *member)}});
-        QJsonObject stale{{k("code"), k("share_stale")}, {k("error"), QStringLiteral("This script is already shared.")},
+        QJsonObject stale{{k("code"), k("share_stale")},
+                          {k("error"), QStringLiteral("This script is already shared.")},
                           {k("revision"), existing->value(k("fromRevision"))}};
         return Answer::json(409, stale);
     }
@@ -201,13 +205,14 @@ Answer Collaboration::share(const Call& call, const QString& userId)
 QJsonObject Collaboration::libraryRow(const QString& docId, const QJsonObject& doc, const QJsonObject& member)
 {
     const qint64 generation = doc.value(k("generation")).toInteger();
-    const bool wrapped = member.value(k("wrapGeneration")).toInteger() == generation
-        && member.value(k("wrappedKey")).isString();
+    const bool wrapped =
+        member.value(k("wrapGeneration")).toInteger() == generation && member.value(k("wrappedKey")).isString();
     const QJsonValue null(QJsonValue::Null);
     const QString sharedBy = doc.value(k("sharedBy")).toString();
     QJsonValue sharedByValue = null;
     if (sharedBy != member.value(k("userId")).toString()) {
-        const QString name = m_store.value(QStringLiteral("SELECT name FROM users WHERE id = ?"), {sharedBy}).toString();
+        const QString name =
+            m_store.value(QStringLiteral("SELECT name FROM users WHERE id = ?"), {sharedBy}).toString();
         sharedByValue = QJsonObject{{k("name"), name}};
     }
     return QJsonObject{
@@ -227,7 +232,8 @@ QJsonObject Collaboration::libraryRow(const QString& docId, const QJsonObject& d
         {k("access"), k("edit")},
         {k("listenAndAnalysisAllowed"), true},
         {k("sharedBy"), sharedByValue},
-        {k("rotationRequired"), doc.value(k("rotationRequired")).toBool() || member.value(k("rotationRequired")).toBool()},
+        {k("rotationRequired"),
+         doc.value(k("rotationRequired")).toBool() || member.value(k("rotationRequired")).toBool()},
     };
 }
 
@@ -243,16 +249,18 @@ Answer Collaboration::library(const QString& userId)
     QJsonArray removed;
     for (const QJsonObject& entry : m_store.records(kRemoved, userId))
         removed.append(entry.value(k("documentId")));
-    return Answer::json(200, QJsonObject{{k("collaboration"), QJsonObject{{k("enabled"), true}}},
-                                         {k("shared"), shared},
-                                         {k("removed"), removed}});
+    return Answer::json(200,
+                        QJsonObject{{k("collaboration"), QJsonObject{{k("enabled"), true}}},
+                                    {k("shared"), shared},
+                                    {k("removed"), removed}});
 }
 
 Answer Collaboration::trash(Caller& caller, bool trashed)
 {
     // The trash is for everyone, so only the root moves a script into it or back out.
     if (!caller.isRoot())
-        return refused(403, "role_not_allowed", QStringLiteral("Only the script's root can move it to the trash or back."));
+        return refused(403, "role_not_allowed",
+                       QStringLiteral("Only the script's root can move it to the trash or back."));
     caller.doc.insert(k("deletedAt"), trashed ? QJsonValue(now()) : QJsonValue(QJsonValue::Null));
     caller.doc.insert(k("updatedAt"), now());
     m_store.put(kDoc, {}, caller.docId, caller.doc);
@@ -266,8 +274,12 @@ void Collaboration::notify(const QString& userId, const QString& kind, const QSt
 {
     const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces);
     m_store.put(kNotice, userId, id,
-                QJsonObject{{k("id"), id}, {k("kind"), kind}, {k("documentId"), docId}, {k("actorId"), actorId},
-                            {k("createdAt"), now()}, {k("read"), false}});
+                QJsonObject{{k("id"), id},
+                            {k("kind"), kind},
+                            {k("documentId"), docId},
+                            {k("actorId"), actorId},
+                            {k("createdAt"), now()},
+                            {k("read"), false}});
 }
 
 Answer Collaboration::notices(const QString& userId)
@@ -321,7 +333,8 @@ Answer Collaboration::writeIdentityKey(const Call& call, const QString& userId)
         return badRequest(QStringLiteral("The identity key is incomplete."));
     // The private half is sealed under the account key, so there is no first key before encryption.
     if (call.method == "POST" && m_encryption && !m_encryption->isSetUp(userId))
-        return refused(409, "identity_key_missing", QStringLiteral("Set up encryption before publishing an identity key."));
+        return refused(409, "identity_key_missing",
+                       QStringLiteral("Set up encryption before publishing an identity key."));
     const auto existing = m_store.record(kIdentity, {}, userId);
     if (call.method == "POST" && existing)
         return refused(409, "identity_key_exists", QStringLiteral("An identity key is already on file."));

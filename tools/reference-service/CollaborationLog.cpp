@@ -48,15 +48,16 @@ Answer Collaboration::changes(const Call& call, Caller& caller)
     for (const QJsonObject& change : m_store.recordsAfter(kChange, caller.docId, after, ChangesPageRows))
         list.append(change);
     const QJsonObject snapshot = caller.doc.value(k("snapshot")).toObject();
-    return Answer::json(200, QJsonObject{
-                                 {k("generation"), caller.doc.value(k("generation"))},
-                                 {k("lastSeq"), caller.doc.value(k("lastSeq"))},
-                                 {k("snapshotThroughSeq"), snapshot.value(k("throughSeq")).toInteger()},
-                                 {k("snapshotRevision"), snapshot.value(k("snapshotRevision")).toInteger()},
-                                 {k("holdsUnlogged"), snapshot.value(k("holdsUnlogged")).toBool()},
-                                 {k("unloggedRevision"), snapshot.value(k("unloggedRevision")).toInteger()},
-                                 {k("changes"), list},
-                             });
+    return Answer::json(200,
+                        QJsonObject{
+                            {k("generation"), caller.doc.value(k("generation"))},
+                            {k("lastSeq"), caller.doc.value(k("lastSeq"))},
+                            {k("snapshotThroughSeq"), snapshot.value(k("throughSeq")).toInteger()},
+                            {k("snapshotRevision"), snapshot.value(k("snapshotRevision")).toInteger()},
+                            {k("holdsUnlogged"), snapshot.value(k("holdsUnlogged")).toBool()},
+                            {k("unloggedRevision"), snapshot.value(k("unloggedRevision")).toInteger()},
+                            {k("changes"), list},
+                        });
 }
 
 Answer Collaboration::postChange(const Call& call, Caller& caller)
@@ -181,19 +182,21 @@ Answer Collaboration::rotate(const Call& call, Caller& caller)
         }
         m_store.put(kMember, caller.docId, userId, member);
     }
-    m_store.put(kNote, caller.docId, QString::number(generation),
-                QJsonObject{{k("generation"), generation}, {k("authorId"), caller.userId}, {k("ct"), body.value(k("noteCt"))}});
+    m_store.put(
+        kNote, caller.docId, QString::number(generation),
+        QJsonObject{{k("generation"), generation}, {k("authorId"), caller.userId}, {k("ct"), body.value(k("noteCt"))}});
     caller.doc.insert(k("generation"), generation);
     caller.doc.insert(k("metaCt"), body.value(k("metaCt")));
     caller.doc.insert(k("metaAuthorId"), caller.userId);
     caller.doc.insert(k("rotationRequired"), false);
-    caller.doc.insert(k("snapshot"), QJsonObject{{k("generation"), generation},
-                                                  {k("throughSeq"), body.value(k("throughSeq"))},
-                                                  {k("snapshotRevision"), revision + 1},
-                                                  {k("holdsUnlogged"), false},
-                                                  {k("unloggedRevision"), snapshot.value(k("unloggedRevision")).toInteger()},
-                                                  {k("authorId"), caller.userId},
-                                                  {k("ct"), body.value(k("snapshotCt"))}});
+    caller.doc.insert(k("snapshot"),
+                      QJsonObject{{k("generation"), generation},
+                                  {k("throughSeq"), body.value(k("throughSeq"))},
+                                  {k("snapshotRevision"), revision + 1},
+                                  {k("holdsUnlogged"), false},
+                                  {k("unloggedRevision"), snapshot.value(k("unloggedRevision")).toInteger()},
+                                  {k("authorId"), caller.userId},
+                                  {k("ct"), body.value(k("snapshotCt"))}});
     caller.doc.insert(k("updatedAt"), now());
     m_store.put(kDoc, {}, caller.docId, caller.doc);
     m_store.commit();

@@ -13,8 +13,14 @@ namespace {
 
 constexpr int MostPeople = 50;
 
-Answer roleNotAllowed() { return refused(403, "role_not_allowed", QStringLiteral("Your role can't do that.")); }
-Answer memberLimit() { return refused(409, "member_limit", QStringLiteral("A script can have up to 50 people.")); }
+Answer roleNotAllowed()
+{
+    return refused(403, "role_not_allowed", QStringLiteral("Your role can't do that."));
+}
+Answer memberLimit()
+{
+    return refused(409, "member_limit", QStringLiteral("A script can have up to 50 people."));
+}
 
 } // namespace
 
@@ -45,8 +51,12 @@ void Collaboration::join(const QString& docId, const QString& userId, const QStr
     if (m_store.record(kMember, docId, userId))
         return;
     m_store.put(kMember, docId, userId,
-                QJsonObject{{k("userId"), userId}, {k("role"), role}, {k("joinedAt"), now()},
-                            {k("folderId"), QJsonValue::Null}, {k("keyState"), k("waiting")}, {k("reason"), reason}});
+                QJsonObject{{k("userId"), userId},
+                            {k("role"), role},
+                            {k("joinedAt"), now()},
+                            {k("folderId"), QJsonValue::Null},
+                            {k("keyState"), k("waiting")},
+                            {k("reason"), reason}});
     m_store.remove(kRemoved, userId, docId);
     notify(userId, k("shared"), docId, actorId);
     if (m_relay)
@@ -56,7 +66,8 @@ void Collaboration::join(const QString& docId, const QString& userId, const QStr
 
 bool Collaboration::claimInvites(const QString& userId, const QString& docId)
 {
-    const QString email = emailKey(m_store.value(QStringLiteral("SELECT email FROM users WHERE id = ?"), {userId}).toString());
+    const QString email =
+        emailKey(m_store.value(QStringLiteral("SELECT email FROM users WHERE id = ?"), {userId}).toString());
     auto invites = m_store.recordsWithId(kInvite, email);
     invites.removeIf([&](const auto& invite) { return !docId.isEmpty() && invite.first != docId; });
     if (invites.isEmpty())
@@ -64,7 +75,8 @@ bool Collaboration::claimInvites(const QString& userId, const QString& docId)
     m_store.begin();
     for (const auto& [inviteDocId, invite] : invites) {
         m_store.remove(kInvite, inviteDocId, email);
-        join(inviteDocId, userId, invite.value(k("role")).toString(), k("invite"), invite.value(k("invitedBy")).toString());
+        join(inviteDocId, userId, invite.value(k("role")).toString(), k("invite"),
+             invite.value(k("invitedBy")).toString());
     }
     m_store.commit();
     return true;
@@ -98,8 +110,10 @@ Answer Collaboration::members(Caller& caller)
     for (const QJsonObject& member : m_store.records(kMember, caller.docId))
         list.append(memberEntry(member, caller.userId));
     for (const QJsonObject& invite : m_store.records(kInvite, caller.docId)) {
-        list.append(QJsonObject{{k("pending"), true}, {k("email"), invite.value(k("email"))},
-                                {k("role"), invite.value(k("role"))}, {k("invitedAt"), invite.value(k("invitedAt"))}});
+        list.append(QJsonObject{{k("pending"), true},
+                                {k("email"), invite.value(k("email"))},
+                                {k("role"), invite.value(k("role"))},
+                                {k("invitedAt"), invite.value(k("invitedAt"))}});
     }
     return Answer::json(200, QJsonObject{{k("ok"), true}, {k("members"), list}});
 }
@@ -131,7 +145,9 @@ Answer Collaboration::invite(const Call& call, Caller& caller)
             return memberLimit();
         }
         m_store.put(kInvite, caller.docId, emailKey(email),
-                    QJsonObject{{k("email"), email.trimmed()}, {k("role"), role}, {k("invitedAt"), now()},
+                    QJsonObject{{k("email"), email.trimmed()},
+                                {k("role"), role},
+                                {k("invitedAt"), now()},
                                 {k("invitedBy"), caller.userId}});
     }
     m_store.commit();
@@ -148,14 +164,15 @@ Answer Collaboration::cancelInvite(const Call& call, Caller& caller)
         return badRequest(QStringLiteral("Send the address under \"email\"."));
     // An owner cancels only invites as editor.
     const auto invite = m_store.record(kInvite, caller.docId, emailKey(email.toString()));
-    if (!caller.managesMembers() || (invite && !caller.isRoot() && invite->value(k("role")).toString() != QLatin1String("editor")))
+    if (!caller.managesMembers()
+        || (invite && !caller.isRoot() && invite->value(k("role")).toString() != QLatin1String("editor")))
         return roleNotAllowed();
     m_store.remove(kInvite, caller.docId, emailKey(email.toString()));
     if (m_relay)
         m_relay->membersChanged(caller.docId);
-    announce(caller.docId, {m_store.value(QStringLiteral("SELECT id FROM users WHERE lower(email) = ?"),
-                                          {emailKey(email.toString())})
-                                .toString()});
+    announce(caller.docId,
+             {m_store.value(QStringLiteral("SELECT id FROM users WHERE lower(email) = ?"), {emailKey(email.toString())})
+                  .toString()});
     return ok();
 }
 
@@ -186,7 +203,7 @@ Answer Collaboration::removeMember(const QString& userId, Caller& caller)
         return refused(409, "root_must_transfer", QStringLiteral("Transfer the root role first."));
     // Anyone may leave; the root removes owners and editors, an owner only editors.
     const bool removable = userId == caller.userId || caller.isRoot()
-                           || (caller.role() == QLatin1String("owner") && member->value(k("role")).toString() == QLatin1String("editor"));
+        || (caller.role() == QLatin1String("owner") && member->value(k("role")).toString() == QLatin1String("editor"));
     if (!removable)
         return roleNotAllowed();
     m_store.begin();
@@ -291,12 +308,13 @@ Answer Collaboration::pendingWraps(const QString& userId)
                 {k("identityKeyId"), key[k("keyId")]},
                 {k("identityKeyVersion"), key[k("version")]},
                 {k("reason"), member.value(k("reason")).toString(k("invite"))},
-                {k("email"), m_store.value(QStringLiteral("SELECT email FROM users WHERE id = ?"), {memberId}).toString()},
+                {k("email"),
+                 m_store.value(QStringLiteral("SELECT email FROM users WHERE id = ?"), {memberId}).toString()},
             });
         }
         if (!pending.isEmpty()) {
-            documents.append(QJsonObject{{k("documentId"), docId}, {k("generation"), doc->value(k("generation"))},
-                                         {k("pending"), pending}});
+            documents.append(QJsonObject{
+                {k("documentId"), docId}, {k("generation"), doc->value(k("generation"))}, {k("pending"), pending}});
         }
     }
     return Answer::json(200, QJsonObject{{k("documents"), documents}});
@@ -364,8 +382,11 @@ Answer Collaboration::addAccessRequest(const QJsonObject& request)
     const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces);
     m_store.begin();
     m_store.put(kRequest, docId, id,
-                QJsonObject{{k("id"), id}, {k("requesterId"), requesterId}, {k("name"), user.value(0).toString()},
-                            {k("email"), user.value(1).toString()}, {k("image"), QJsonValue::Null},
+                QJsonObject{{k("id"), id},
+                            {k("requesterId"), requesterId},
+                            {k("name"), user.value(0).toString()},
+                            {k("email"), user.value(1).toString()},
+                            {k("image"), QJsonValue::Null},
                             {k("createdAt"), now()}});
     for (const QJsonObject& member : m_store.records(kMember, docId)) {
         const QString role = member.value(k("role")).toString();

@@ -52,9 +52,10 @@ QByteArray Fault::damaged(const QByteArray& body) const
     const QJsonDocument document = QJsonDocument::fromJson(body);
     if (document.isNull())
         return body;
-    const QJsonValue value = damagedValue(document.isObject() ? QJsonValue(document.object()) : QJsonValue(document.array()),
-                                          damageMember);
-    return (value.isObject() ? QJsonDocument(value.toObject()) : QJsonDocument(value.toArray())).toJson(QJsonDocument::Compact);
+    const QJsonValue value =
+        damagedValue(document.isObject() ? QJsonValue(document.object()) : QJsonValue(document.array()), damageMember);
+    return (value.isObject() ? QJsonDocument(value.toObject()) : QJsonDocument(value.toArray()))
+        .toJson(QJsonDocument::Compact);
 }
 
 Control::Control(ServiceClock& clock, Auth& auth, Collaboration& collaboration, Encryption& encryption,
@@ -65,8 +66,7 @@ Control::Control(ServiceClock& clock, Auth& auth, Collaboration& collaboration, 
     , m_encryption(encryption)
     , m_documents(documents)
     , m_live(live)
-{
-}
+{}
 
 void Control::addRoutes(Router& router)
 {
@@ -75,7 +75,8 @@ void Control::addRoutes(Router& router)
         m_faults.clear();
         return Answer::noContent();
     });
-    router.add("GET", QStringLiteral("/__control/log"), [this](const Call&, auto&) { return Answer::json(200, m_log); });
+    router.add("GET", QStringLiteral("/__control/log"),
+               [this](const Call&, auto&) { return Answer::json(200, m_log); });
     router.add("DELETE", QStringLiteral("/__control/log"), [this](const Call&, auto&) {
         m_log = {};
         return Answer::noContent();
@@ -122,15 +123,12 @@ void Control::addRoutes(Router& router)
         const QJsonObject body = QJsonDocument::fromJson(call.body).object();
         return m_live.silence(body, body.value(QStringLiteral("silent")).toBool(true));
     });
-    router.add("POST", QStringLiteral("/__control/live/close"), [this](const Call& call, auto&) {
-        return m_live.close(QJsonDocument::fromJson(call.body).object());
-    });
-    router.add("POST", QStringLiteral("/__control/live/send"), [this](const Call& call, auto&) {
-        return m_live.send(QJsonDocument::fromJson(call.body).object());
-    });
-    router.add("POST", QStringLiteral("/__control/live/sockets"), [this](const Call& call, auto&) {
-        return m_live.sockets(QJsonDocument::fromJson(call.body).object());
-    });
+    router.add("POST", QStringLiteral("/__control/live/close"),
+               [this](const Call& call, auto&) { return m_live.close(QJsonDocument::fromJson(call.body).object()); });
+    router.add("POST", QStringLiteral("/__control/live/send"),
+               [this](const Call& call, auto&) { return m_live.send(QJsonDocument::fromJson(call.body).object()); });
+    router.add("POST", QStringLiteral("/__control/live/sockets"),
+               [this](const Call& call, auto&) { return m_live.sockets(QJsonDocument::fromJson(call.body).object()); });
     router.add("POST", QStringLiteral("/__control/alter"), [this](const Call& call, auto&) {
         return m_documents.alter(QJsonDocument::fromJson(call.body).object());
     });
@@ -156,7 +154,8 @@ void Control::log(const Call& call)
         if (name.compare("Cookie", Qt::CaseInsensitive) == 0)
             continue;
         // The scheme tells a test what was sent; the credential after it never leaves the request.
-        const QByteArray shown = name.compare("Authorization", Qt::CaseInsensitive) == 0 ? value.split(' ').value(0) : value;
+        const QByteArray shown =
+            name.compare("Authorization", Qt::CaseInsensitive) == 0 ? value.split(' ').value(0) : value;
         headers.append(QJsonArray{QString::fromLatin1(name), QString::fromLatin1(shown)});
     }
     m_log.append(QJsonObject{{QStringLiteral("method"), QString::fromLatin1(call.method)},

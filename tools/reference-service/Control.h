@@ -18,19 +18,19 @@ class ServiceClock;
 
 // A scripted fault for the next `count` requests that match its method and path.
 struct Fault {
-    QByteArray method;  // empty: any
-    QByteArray path;    // as received (percent-encoded); a trailing "*" matches any rest
+    QByteArray method; // empty: any
+    QByteArray path;   // as received (percent-encoded); a trailing "*" matches any rest
     int count = 1;
     std::optional<int> status; // answer this instead of running the request
     QList<QPair<QByteArray, QByteArray>> headers;
     bool replacesBody = false;
     QByteArray body;
     int delayMs = 0;
-    std::optional<int> cutBodyAt;  // a whole answer whose body holds only its first bytes
-    std::optional<int> dropAfter;  // declare the whole body, send its first bytes, then close
-    bool closeSocket = false;      // close the connection without answering
-    bool hold = false;             // keep the request unanswered until the test releases it
-    QString damageMember;          // a JSON answer whose string members of this name read altered
+    std::optional<int> cutBodyAt; // a whole answer whose body holds only its first bytes
+    std::optional<int> dropAfter; // declare the whole body, send its first bytes, then close
+    bool closeSocket = false;     // close the connection without answering
+    bool hold = false;            // keep the request unanswered until the test releases it
+    QString damageMember;         // a JSON answer whose string members of this name read altered
 
     bool matches(const Call& call) const;
     // The answer's body with every string member named `damageMember` changed at its first character, as
@@ -45,8 +45,8 @@ struct Fault {
 // plaintext scripts and folders older clients left (seeded, and altered as damage would alter them).
 class Control {
 public:
-    Control(ServiceClock& clock, Auth& auth, Collaboration& collaboration, Encryption& encryption,
-            Documents& documents, Live& live);
+    Control(ServiceClock& clock, Auth& auth, Collaboration& collaboration, Encryption& encryption, Documents& documents,
+            Live& live);
 
     void addRoutes(Router& router);
 

@@ -153,8 +153,7 @@ Documents::Documents(Store& store, const ServiceClock& clock, Auth& auth, Encryp
     , m_auth(auth)
     , m_encryption(encryption)
     , m_live(live)
-{
-}
+{}
 
 void Documents::user(Router& router, const QByteArray& method, const QString& path, Handler handler)
 {
@@ -172,18 +171,17 @@ void Documents::addRoutes(Router& router)
          [this](const Call& call, Args args, const QString& userId) { return save(call, userId, args.first()); });
     user(router, "GET", QStringLiteral("/api/documents/{}/revision"),
          [this](const Call&, Args args, const QString& userId) { return revision(userId, args.first()); });
-    user(router, "PATCH", QStringLiteral("/api/documents/{}"), [this](const Call& call, Args args, const QString& userId) {
-        return bodyOf(call).contains(k("folderId")) ? moveToFolder(call, userId, args.first())
-                                                    : archive(call, userId, args.first());
-    });
-    user(router, "POST", QStringLiteral("/api/documents/{}/reidentify"), [this](const Call& call, Args args, const QString& userId) {
-        return reidentify(call, userId, args.first());
-    });
+    user(router, "PATCH", QStringLiteral("/api/documents/{}"),
+         [this](const Call& call, Args args, const QString& userId) {
+             return bodyOf(call).contains(k("folderId")) ? moveToFolder(call, userId, args.first())
+                                                         : archive(call, userId, args.first());
+         });
+    user(router, "POST", QStringLiteral("/api/documents/{}/reidentify"),
+         [this](const Call& call, Args args, const QString& userId) { return reidentify(call, userId, args.first()); });
     user(router, "POST", QStringLiteral("/api/folders"),
          [this](const Call& call, Args, const QString& userId) { return createFolder(call, userId); });
-    user(router, "PATCH", QStringLiteral("/api/folders/{}"), [this](const Call& call, Args args, const QString& userId) {
-        return saveFolder(call, userId, args.first());
-    });
+    user(router, "PATCH", QStringLiteral("/api/folders/{}"),
+         [this](const Call& call, Args args, const QString& userId) { return saveFolder(call, userId, args.first()); });
     user(router, "DELETE", QStringLiteral("/api/folders/{}"),
          [this](const Call&, Args args, const QString& userId) { return deleteFolder(userId, args.first()); });
     user(router, "POST", QStringLiteral("/api/encryption/finalize"),
@@ -201,7 +199,8 @@ Answer Documents::library(const QString& userId)
     QJsonArray folders;
     for (const QJsonObject& folder : m_store.records(kFolder, userId))
         folders.append(listedFolder(folder));
-    return Answer::json(200, QJsonObject{{k("library"), QJsonObject{{k("documents"), documents}, {k("folders"), folders}}}});
+    return Answer::json(200,
+                        QJsonObject{{k("library"), QJsonObject{{k("documents"), documents}, {k("folders"), folders}}}});
 }
 
 Answer Documents::document(const QString& userId, const QString& id)
@@ -287,7 +286,8 @@ Answer Documents::archive(const Call& call, const QString& userId, const QString
         return documentShared();
     row->insert(k("archived"), archived);
     if (archived.toBool())
-        row->insert(k("archivedAt"), QDateTime::fromMSecsSinceEpoch(m_clock.nowMs(), Qt::UTC).toString(Qt::ISODateWithMs));
+        row->insert(k("archivedAt"),
+                    QDateTime::fromMSecsSinceEpoch(m_clock.nowMs(), Qt::UTC).toString(Qt::ISODateWithMs));
     else
         row->remove(k("archivedAt"));
     m_store.put(kDocument, userId, id, *row);
@@ -306,7 +306,7 @@ QJsonObject Documents::shown(const QJsonObject& row)
 void Documents::keepVersion(const QString& userId, const QJsonObject& row)
 {
     const QString key = row.value(k("id")).toString() + QLatin1Char('\n')
-                        + QString::number(qint64(row.value(k("revision")).toDouble()));
+        + QString::number(qint64(row.value(k("revision")).toDouble()));
     m_store.put(kVersion, userId, key, shown(row));
 }
 
@@ -352,7 +352,8 @@ Answer Documents::saveFolder(const Call& call, const QString& userId, const QStr
     folder->remove(k("name"));
     folder->insert(k("nameCt"), *nameCt);
     folder->insert(k("nameIdx"), *nameIdx);
-    folder->insert(k("updatedAt"), QDateTime::fromMSecsSinceEpoch(m_clock.nowMs(), Qt::UTC).toString(Qt::ISODateWithMs));
+    folder->insert(k("updatedAt"),
+                   QDateTime::fromMSecsSinceEpoch(m_clock.nowMs(), Qt::UTC).toString(Qt::ISODateWithMs));
     m_store.put(kFolder, userId, id, *folder);
     m_live.libraryChanged(userId);
     return Answer::json(200, QJsonObject{{k("folder"), listedFolder(*folder)}});
@@ -374,10 +375,11 @@ Answer Documents::createFolder(const Call& call, const QString& userId)
         if (other.value(k("nameIdx")).toString() == *nameIdx)
             return conflict("folder_name_taken", QStringLiteral("Another folder has that name."));
     }
-    const QJsonObject folder{{k("id"), *id},
-                             {k("nameCt"), *nameCt},
-                             {k("nameIdx"), *nameIdx},
-                             {k("updatedAt"), QDateTime::fromMSecsSinceEpoch(m_clock.nowMs(), Qt::UTC).toString(Qt::ISODateWithMs)}};
+    const QJsonObject folder{
+        {k("id"), *id},
+        {k("nameCt"), *nameCt},
+        {k("nameIdx"), *nameIdx},
+        {k("updatedAt"), QDateTime::fromMSecsSinceEpoch(m_clock.nowMs(), Qt::UTC).toString(Qt::ISODateWithMs)}};
     m_store.put(kFolder, userId, *id, folder);
     m_live.libraryChanged(userId);
     return Answer::json(201, QJsonObject{{k("folder"), listedFolder(folder)}});
@@ -454,7 +456,8 @@ Answer Documents::seedDocument(const QJsonObject& request)
     const QJsonValue revision = request.value(k("revision"));
     if (userId.isEmpty() || !id || !script.isObject() || !(revision.isUndefined() || wholeNumber(request, "revision")))
         return badRequest(QStringLiteral("Send the user id, the script's id and its JSON object."));
-    QJsonObject row{{k("id"), *id}, {k("document"), script}, {k("revision"), revision.isUndefined() ? 1.0 : revision.toDouble()}};
+    QJsonObject row{
+        {k("id"), *id}, {k("document"), script}, {k("revision"), revision.isUndefined() ? 1.0 : revision.toDouble()}};
     if (const auto folderId = text(request, "folderId"))
         row.insert(k("folderId"), *folderId);
     m_store.put(kDocument, userId, *id, row);
@@ -478,8 +481,8 @@ Answer Documents::alter(const QJsonObject& request)
     const QString id = request.value(k("id")).toString();
     const QString collection = request.value(k("collection")).toString();
     const QString kind = collection == QLatin1String("folders") ? kFolder
-                         : collection == QLatin1String("documents") ? kDocument
-                                                                     : QString();
+        : collection == QLatin1String("documents")              ? kDocument
+                                                                : QString();
     if (kind.isEmpty())
         return badRequest(QStringLiteral("The collection is \"documents\" or \"folders\"."));
     auto row = m_store.record(kind, userId, id);

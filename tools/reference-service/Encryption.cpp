@@ -62,8 +62,8 @@ Answer notFound(const QString& message)
 
 bool isTerminal(const QString& status)
 {
-    return status == QLatin1String("keyed") || status == QLatin1String("declined")
-        || status == QLatin1String("expired") || status == QLatin1String("completed");
+    return status == QLatin1String("keyed") || status == QLatin1String("declined") || status == QLatin1String("expired")
+        || status == QLatin1String("completed");
 }
 
 // What a client sees of a method: never its wrapped key, which is fetched one method at a time.
@@ -99,8 +99,7 @@ Encryption::Encryption(Store& store, const ServiceClock& clock, Auth& auth)
     : m_store(store)
     , m_clock(clock)
     , m_auth(auth)
-{
-}
+{}
 
 void Encryption::user(Router& router, const QByteArray& method, const QString& path, Handler handler)
 {
@@ -129,15 +128,18 @@ void Encryption::addRoutes(Router& router)
          [this](const Call&, Args, const QString& userId) { return pendingPairings(userId); });
     user(router, "GET", root + QStringLiteral("/pairings/{}"),
          [this](const Call&, Args args, const QString& userId) { return pairing(userId, args.first()); });
-    user(router, "POST", root + QStringLiteral("/pairings/{}/approve"), [this](const Call& call, Args args, const QString& userId) {
-        return answerPairing(call, userId, args.first());
-    });
-    user(router, "POST", root + QStringLiteral("/pairings/{}/reveal"), [this](const Call& call, Args args, const QString& userId) {
-        return revealPairing(call, userId, args.first());
-    });
-    user(router, "POST", root + QStringLiteral("/pairings/{}/key"), [this](const Call& call, Args args, const QString& userId) {
-        return completePairing(call, userId, args.first());
-    });
+    user(router, "POST", root + QStringLiteral("/pairings/{}/approve"),
+         [this](const Call& call, Args args, const QString& userId) {
+             return answerPairing(call, userId, args.first());
+         });
+    user(router, "POST", root + QStringLiteral("/pairings/{}/reveal"),
+         [this](const Call& call, Args args, const QString& userId) {
+             return revealPairing(call, userId, args.first());
+         });
+    user(router, "POST", root + QStringLiteral("/pairings/{}/key"),
+         [this](const Call& call, Args args, const QString& userId) {
+             return completePairing(call, userId, args.first());
+         });
     user(router, "POST", root + QStringLiteral("/pairings/{}/decline"),
          [this](const Call&, Args args, const QString& userId) { return declinePairing(userId, args.first()); });
 }

@@ -18,8 +18,7 @@ QJsonObject bodyOf(const Call& call)
 
 Listen::Listen(Auth& auth)
     : m_auth(auth)
-{
-}
+{}
 
 void Listen::addRoutes(Router& router)
 {
@@ -48,9 +47,10 @@ Answer Listen::voices(const QString& userId)
     const QJsonObject allowance{{QStringLiteral("included"), account.included},
                                 {QStringLiteral("used"), account.used},
                                 {QStringLiteral("remaining"), qMax<qint64>(0, account.included - account.used)}};
-    return Answer::json(200, QJsonObject{{QStringLiteral("voices"), voices},
-                                         {QStringLiteral("allowance"), allowance},
-                                         {QStringLiteral("performance"), QStringLiteral("reference-1")}});
+    return Answer::json(200,
+                        QJsonObject{{QStringLiteral("voices"), voices},
+                                    {QStringLiteral("allowance"), allowance},
+                                    {QStringLiteral("performance"), QStringLiteral("reference-1")}});
 }
 
 Answer Listen::chunk(const Call& call, const QString& userId)
@@ -88,9 +88,10 @@ Answer Listen::chunk(const Call& call, const QString& userId)
         segments.append(QJsonObject{{QStringLiteral("inputIndex"), segment.inputIndex},
                                     {QStringLiteral("start"), segment.start},
                                     {QStringLiteral("end"), segment.end}});
-    return Answer::json(200, QJsonObject{{QStringLiteral("audio"), QString::fromLatin1(spoken->mp3.toBase64())},
-                                         {QStringLiteral("duration"), spoken->duration},
-                                         {QStringLiteral("segments"), segments}});
+    return Answer::json(200,
+                        QJsonObject{{QStringLiteral("audio"), QString::fromLatin1(spoken->mp3.toBase64())},
+                                    {QStringLiteral("duration"), spoken->duration},
+                                    {QStringLiteral("segments"), segments}});
 }
 
 Answer Listen::setting(const QString& userId)

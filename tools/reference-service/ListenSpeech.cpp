@@ -36,7 +36,8 @@ QList<Offered> offered()
     return {
         {QStringLiteral("en-us"), QStringLiteral("Rowan"), QStringLiteral("male"), QStringLiteral("american")},
         {QStringLiteral("en-us+f3"), QStringLiteral("Maren"), QStringLiteral("female"), QStringLiteral("american")},
-        {QStringLiteral("en-gb-scotland"), QStringLiteral("Callum"), QStringLiteral("male"), QStringLiteral("scottish")},
+        {QStringLiteral("en-gb-scotland"), QStringLiteral("Callum"), QStringLiteral("male"),
+         QStringLiteral("scottish")},
         {QStringLiteral("en-gb+f2"), QStringLiteral("Isla"), QStringLiteral("female"), QStringLiteral("british")},
     };
 }
@@ -56,7 +57,8 @@ std::optional<Spoken> speak(const QList<Line>& lines)
         std::vector<short> line;
         collecting = &line;
         const QByteArray text = lines[i].text.toUtf8();
-        espeak_Synth(text.constData(), size_t(text.size() + 1), 0, POS_CHARACTER, 0, espeakCHARS_UTF8, nullptr, nullptr);
+        espeak_Synth(text.constData(), size_t(text.size() + 1), 0, POS_CHARACTER, 0, espeakCHARS_UTF8, nullptr,
+                     nullptr);
         espeak_Synchronize();
         collecting = nullptr;
         const double start = double(all.size()) / rate;

@@ -25,8 +25,7 @@ QString compact(const QJsonObject& object)
 
 Live::Live(Auth& auth)
     : m_auth(auth)
-{
-}
+{}
 
 Live::~Live()
 {

@@ -14,37 +14,62 @@ namespace {
 QByteArray methodName(QHttpServerRequest::Method method)
 {
     switch (method) {
-    case QHttpServerRequest::Method::Get: return "GET";
-    case QHttpServerRequest::Method::Put: return "PUT";
-    case QHttpServerRequest::Method::Delete: return "DELETE";
-    case QHttpServerRequest::Method::Post: return "POST";
-    case QHttpServerRequest::Method::Head: return "HEAD";
-    case QHttpServerRequest::Method::Options: return "OPTIONS";
-    case QHttpServerRequest::Method::Patch: return "PATCH";
-    default: return "UNKNOWN";
+    case QHttpServerRequest::Method::Get:
+        return "GET";
+    case QHttpServerRequest::Method::Put:
+        return "PUT";
+    case QHttpServerRequest::Method::Delete:
+        return "DELETE";
+    case QHttpServerRequest::Method::Post:
+        return "POST";
+    case QHttpServerRequest::Method::Head:
+        return "HEAD";
+    case QHttpServerRequest::Method::Options:
+        return "OPTIONS";
+    case QHttpServerRequest::Method::Patch:
+        return "PATCH";
+    default:
+        return "UNKNOWN";
     }
 }
 
 QByteArray reason(int status)
 {
     switch (status) {
-    case 200: return "OK";
-    case 201: return "Created";
-    case 204: return "No Content";
-    case 400: return "Bad Request";
-    case 401: return "Unauthorized";
-    case 403: return "Forbidden";
-    case 404: return "Not Found";
-    case 405: return "Method Not Allowed";
-    case 409: return "Conflict";
-    case 410: return "Gone";
-    case 413: return "Payload Too Large";
-    case 426: return "Upgrade Required";
-    case 429: return "Too Many Requests";
-    case 500: return "Internal Server Error";
-    case 502: return "Bad Gateway";
-    case 503: return "Service Unavailable";
-    default: return "Status";
+    case 200:
+        return "OK";
+    case 201:
+        return "Created";
+    case 204:
+        return "No Content";
+    case 400:
+        return "Bad Request";
+    case 401:
+        return "Unauthorized";
+    case 403:
+        return "Forbidden";
+    case 404:
+        return "Not Found";
+    case 405:
+        return "Method Not Allowed";
+    case 409:
+        return "Conflict";
+    case 410:
+        return "Gone";
+    case 413:
+        return "Payload Too Large";
+    case 426:
+        return "Upgrade Required";
+    case 429:
+        return "Too Many Requests";
+    case 500:
+        return "Internal Server Error";
+    case 502:
+        return "Bad Gateway";
+    case 503:
+        return "Service Unavailable";
+    default:
+        return "Status";
     }
 }
 
@@ -125,7 +150,8 @@ Call ReferenceServer::callFor(const QHttpServerRequest& request) const
     const qsizetype colon = host.lastIndexOf(QLatin1Char(':'));
     const QString hostName = host.left(colon);
     if (colon > 0 && host.mid(colon + 1) == QString::number(m_port)
-        && (hostName == QLatin1String("127.0.0.1") || hostName == QLatin1String("localhost") || hostName == QLatin1String("[::1]")))
+        && (hostName == QLatin1String("127.0.0.1") || hostName == QLatin1String("localhost")
+            || hostName == QLatin1String("[::1]")))
         call.baseUrl = QStringLiteral("http://") + host;
     return call;
 }
@@ -159,8 +185,9 @@ bool ReferenceServer::handleRequest(const QHttpServerRequest& request, QTcpSocke
             }
             return true;
         }
-        send(socket, m_control ? m_controlRoutes.dispatch(call)
-                               : Answer::error(404, QStringLiteral("not_found"), QStringLiteral("Not found.")),
+        send(socket,
+             m_control ? m_controlRoutes.dispatch(call)
+                       : Answer::error(404, QStringLiteral("not_found"), QStringLiteral("Not found.")),
              std::nullopt);
         return true;
     }
@@ -190,7 +217,8 @@ void ReferenceServer::missingHandler(const QHttpServerRequest& request, QTcpSock
     if (const auto refused = m_relayRefusals.constFind(socket); refused != m_relayRefusals.cend()) {
         const int status = *refused;
         m_relayRefusals.erase(refused);
-        send(socket, Answer::error(status, QStringLiteral("relay_refused"), QStringLiteral("The relay refused the link.")),
+        send(socket,
+             Answer::error(status, QStringLiteral("relay_refused"), QStringLiteral("The relay refused the link.")),
              std::nullopt);
         return;
     }

@@ -40,8 +40,7 @@ Call callOf(const QNetworkRequest& request)
 Relay::Relay(Store& store, Auth& auth)
     : m_store(store)
     , m_auth(auth)
-{
-}
+{}
 
 Relay::~Relay()
 {
@@ -91,7 +90,8 @@ void Relay::accept(std::unique_ptr<QWebSocket> socket)
         return;
     }
     QWebSocket* raw = socket.get();
-    QObject::connect(raw, &QWebSocket::textMessageReceived, this, [this, raw](const QString& text) { received(raw, text); });
+    QObject::connect(raw, &QWebSocket::textMessageReceived, this,
+                     [this, raw](const QString& text) { received(raw, text); });
     QObject::connect(raw, &QWebSocket::disconnected, this, [this, raw] { closed(raw); });
 
     const QString conn = QUuid::createUuid().toString(QUuid::WithoutBraces).toLower();
@@ -107,7 +107,8 @@ void Relay::accept(std::unique_ptr<QWebSocket> socket)
 
 Relay::Link* Relay::linkOf(const QWebSocket* socket)
 {
-    const auto found = std::ranges::find_if(m_links, [socket](const Link& link) { return link.socket.get() == socket; });
+    const auto found =
+        std::ranges::find_if(m_links, [socket](const Link& link) { return link.socket.get() == socket; });
     return found == m_links.end() ? nullptr : &*found;
 }
 
@@ -126,14 +127,18 @@ void Relay::received(QWebSocket* socket, const QString& text)
         || !frame.value(k("ct")).isString())
         return;
     sendToScript(link->docId,
-                 compact(QJsonObject{{k("t"), k("presence")}, {k("conn"), link->conn}, {k("userId"), link->userId},
-                                     {k("generation"), frame.value(k("generation"))}, {k("ct"), frame.value(k("ct"))}}),
+                 compact(QJsonObject{{k("t"), k("presence")},
+                                     {k("conn"), link->conn},
+                                     {k("userId"), link->userId},
+                                     {k("generation"), frame.value(k("generation"))},
+                                     {k("ct"), frame.value(k("ct"))}}),
                  socket);
 }
 
 void Relay::closed(QWebSocket* socket)
 {
-    const auto found = std::ranges::find_if(m_links, [socket](const Link& link) { return link.socket.get() == socket; });
+    const auto found =
+        std::ranges::find_if(m_links, [socket](const Link& link) { return link.socket.get() == socket; });
     if (found == m_links.end())
         return;
     m_lastCloseCode = int(socket->closeCode());

@@ -101,8 +101,8 @@ std::optional<QJsonObject> Store::record(const QString& kind, const QString& own
 QList<QJsonObject> Store::records(const QString& kind, const QString& owner)
 {
     QList<QJsonObject> list;
-    QSqlQuery query = run(QStringLiteral("SELECT json FROM records WHERE kind = ? AND owner = ? ORDER BY rowid"),
-                          {kind, key(owner)});
+    QSqlQuery query =
+        run(QStringLiteral("SELECT json FROM records WHERE kind = ? AND owner = ? ORDER BY rowid"), {kind, key(owner)});
     while (query.next())
         list.append(QJsonDocument::fromJson(query.value(0).toByteArray()).object());
     return list;
@@ -111,9 +111,10 @@ QList<QJsonObject> Store::records(const QString& kind, const QString& owner)
 QList<QJsonObject> Store::recordsAfter(const QString& kind, const QString& owner, qint64 after, qsizetype limit)
 {
     QList<QJsonObject> list;
-    QSqlQuery query = run(QStringLiteral("SELECT json FROM records WHERE kind = ? AND owner = ? AND CAST(id AS INTEGER) > ?"
-                                         " ORDER BY rowid LIMIT ?"),
-                          {kind, key(owner), after, limit});
+    QSqlQuery query =
+        run(QStringLiteral("SELECT json FROM records WHERE kind = ? AND owner = ? AND CAST(id AS INTEGER) > ?"
+                           " ORDER BY rowid LIMIT ?"),
+            {kind, key(owner), after, limit});
     while (query.next())
         list.append(QJsonDocument::fromJson(query.value(0).toByteArray()).object());
     return list;

@@ -32,13 +32,17 @@ std::optional<QJsonObject> object(const QByteArray& body)
 
 } // namespace
 
-Telemetry::Telemetry(const ServiceClock& clock, Auth& auth) : m_clock(clock), m_auth(auth) {}
+Telemetry::Telemetry(const ServiceClock& clock, Auth& auth)
+    : m_clock(clock)
+    , m_auth(auth)
+{}
 
 void Telemetry::addRoutes(Router& router)
 {
     m_auth.addSignedIn(router, "POST", QStringLiteral("/api/diagnostics"),
                        [this](const Call& call, auto&, const QString& userId) { return diagnostics(call, userId); });
-    router.add("POST", QStringLiteral("/analytics/batch"), [this](const Call& call, auto&) { return analyticsBatch(call); });
+    router.add("POST", QStringLiteral("/analytics/batch"),
+               [this](const Call& call, auto&) { return analyticsBatch(call); });
     router.add("POST", QStringLiteral("/crash/{}/envelope"),
                [this](const Call& call, const QStringList& args) { return crashReport(call, args.value(0)); });
 }
@@ -46,9 +50,10 @@ void Telemetry::addRoutes(Router& router)
 void Telemetry::addControlRoutes(Router& router)
 {
     router.add("GET", QStringLiteral("/__control/telemetry"), [this](const Call&, auto&) {
-        return Answer::json(200, QJsonObject{{QStringLiteral("diagnostics"), m_diagnostics},
-                                             {QStringLiteral("analyticsBatches"), m_batches},
-                                             {QStringLiteral("crashReports"), m_crashes}});
+        return Answer::json(200,
+                            QJsonObject{{QStringLiteral("diagnostics"), m_diagnostics},
+                                        {QStringLiteral("analyticsBatches"), m_batches},
+                                        {QStringLiteral("crashReports"), m_crashes}});
     });
     router.add("DELETE", QStringLiteral("/__control/telemetry"), [this](const Call&, auto&) {
         m_diagnostics = {};
@@ -62,23 +67,25 @@ Answer Telemetry::diagnostics(const Call& call, const QString& userId)
 {
     const std::optional<QJsonObject> report = object(call.body);
     if (!report)
-        return Answer::error(400, QStringLiteral("invalid_report"), QStringLiteral("The report must be a JSON object."));
+        return Answer::error(400, QStringLiteral("invalid_report"),
+                             QStringLiteral("The report must be a JSON object."));
     const QString reportId = referenceCode();
-    const QString expiresAt = QDateTime::fromMSecsSinceEpoch(m_clock.nowMs(), Qt::UTC)
-                                  .addDays(30)
-                                  .toString(Qt::ISODateWithMs);
+    const QString expiresAt =
+        QDateTime::fromMSecsSinceEpoch(m_clock.nowMs(), Qt::UTC).addDays(30).toString(Qt::ISODateWithMs);
     // The body byte for byte, so a test can hold it against what the writer was shown.
     m_diagnostics.append(QJsonObject{{QStringLiteral("userId"), userId},
                                      {QStringLiteral("reportId"), reportId},
                                      {QStringLiteral("body"), QString::fromUtf8(call.body)}});
-    return Answer::json(201, QJsonObject{{QStringLiteral("reportId"), reportId}, {QStringLiteral("expiresAt"), expiresAt}});
+    return Answer::json(201,
+                        QJsonObject{{QStringLiteral("reportId"), reportId}, {QStringLiteral("expiresAt"), expiresAt}});
 }
 
 Answer Telemetry::analyticsBatch(const Call& call)
 {
     const std::optional<QJsonObject> batch = object(call.body);
     if (!batch || !batch->value(QStringLiteral("batch")).isArray())
-        return Answer::error(400, QStringLiteral("invalid_batch"), QStringLiteral("A batch is an object with \"batch\"."));
+        return Answer::error(400, QStringLiteral("invalid_batch"),
+                             QStringLiteral("A batch is an object with \"batch\"."));
     m_batches.append(*batch);
     return Answer::json(200, QJsonObject{{QStringLiteral("status"), 1}});
 }

@@ -35,7 +35,8 @@ int main(int argc, char* argv[])
     parser.addHelpOption();
     const QCommandLineOption port(QStringLiteral("port"), QStringLiteral("Port to listen on; 0 picks a free one."),
                                   QStringLiteral("port"), QStringLiteral("0"));
-    const QCommandLineOption data(QStringLiteral("data"), QStringLiteral("SQLite file for the state; in memory without."),
+    const QCommandLineOption data(QStringLiteral("data"),
+                                  QStringLiteral("SQLite file for the state; in memory without."),
                                   QStringLiteral("file"));
     const QCommandLineOption control(QStringLiteral("test-control"),
                                      QStringLiteral("Enable the test-control endpoint (faults, request log, clock)."));

@@ -27,7 +27,9 @@ namespace {
 class Dot : public QWidget {
 public:
     Dot(AnalysisPalette::Adaptive tint, double opacity, const QString& help, QWidget* parent)
-        : QWidget(parent), m_tint(tint), m_opacity(opacity)
+        : QWidget(parent)
+        , m_tint(tint)
+        , m_opacity(opacity)
     {
         setFixedSize(8, 8);
         setToolTip(help);
@@ -74,9 +76,12 @@ QLabel* label(const QString& text, QWidget* parent, bool secondary, double point
 AnalysisPalette::Adaptive severityTint(NativeAnalysis::Severity severity)
 {
     switch (severity) {
-    case NativeAnalysis::Severity::error: return AnalysisPalette::significant;
-    case NativeAnalysis::Severity::warning: return AnalysisPalette::worthALook;
-    case NativeAnalysis::Severity::note: return AnalysisPalette::minor;
+    case NativeAnalysis::Severity::error:
+        return AnalysisPalette::significant;
+    case NativeAnalysis::Severity::warning:
+        return AnalysisPalette::worthALook;
+    case NativeAnalysis::Severity::note:
+        return AnalysisPalette::minor;
     }
     return AnalysisPalette::minor;
 }
@@ -96,7 +101,11 @@ constexpr int expandMilliseconds = 180;
 // The row's chevron, drawn turned about its centre.
 class CraftFindingRow::Chevron : public QWidget {
 public:
-    explicit Chevron(QWidget* parent) : QWidget(parent) { setFixedSize(12, 12); }
+    explicit Chevron(QWidget* parent)
+        : QWidget(parent)
+    {
+        setFixedSize(12, 12);
+    }
     double angle() const { return m_angle; }
     void setAngle(double angle)
     {
@@ -112,7 +121,8 @@ protected:
         p.translate(width() / 2.0, height() / 2.0);
         p.rotate(m_angle);
         p.translate(-width() / 2.0, -height() / 2.0);
-        p.drawPixmap(0, 0, SystemSymbol::pixmap(u"chevron.right"_s, size(), palette().color(QPalette::PlaceholderText)));
+        p.drawPixmap(0, 0,
+                     SystemSymbol::pixmap(u"chevron.right"_s, size(), palette().color(QPalette::PlaceholderText)));
     }
 
 private:
@@ -121,7 +131,8 @@ private:
 
 StructuralFindingRow::StructuralFindingRow(const NativeAnalysis::Finding& finding, std::function<void()> onGo,
                                            QWidget* parent)
-    : QWidget(parent), m_button(new QPushButton(this))
+    : QWidget(parent)
+    , m_button(new QPushButton(this))
 {
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -133,7 +144,8 @@ StructuralFindingRow::StructuralFindingRow(const NativeAnalysis::Finding& findin
     auto* row = new QHBoxLayout(m_button);
     row->setContentsMargins(12, 10, 12, 10);
     row->setSpacing(10);
-    auto* dot = new Dot(severityTint(finding.severity), 1.0, AnalysisPanelText::severityHelp(finding.severity), m_button);
+    auto* dot =
+        new Dot(severityTint(finding.severity), 1.0, AnalysisPanelText::severityHelp(finding.severity), m_button);
     row->addWidget(dot, 0, Qt::AlignTop);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
@@ -172,13 +184,20 @@ TriageButtons::TriageButtons(FindingState state, std::function<void(FindingState
 CraftFindingRow::CraftFindingRow(const NativeAnalysisAPI::ModelFinding& finding, FindingState state, bool isNew,
                                  bool expanded, std::function<void(FindingState)> onMark, std::function<void()> onGo,
                                  std::function<void(bool)> onExpanded, QWidget* parent)
-    : QWidget(parent), m_state(state), m_onMark(std::move(onMark)), m_onGo(std::move(onGo)),
-      m_onExpanded(std::move(onExpanded)), m_headline(new QPushButton(this)), m_chevron(new Chevron(this)),
-      m_body(new QWidget(this)), m_motion(new QVariantAnimation(this))
+    : QWidget(parent)
+    , m_state(state)
+    , m_onMark(std::move(onMark))
+    , m_onGo(std::move(onGo))
+    , m_onExpanded(std::move(onExpanded))
+    , m_headline(new QPushButton(this))
+    , m_chevron(new Chevron(this))
+    , m_body(new QWidget(this))
+    , m_motion(new QVariantAnimation(this))
 {
     m_motion->setDuration(expandMilliseconds);
     m_motion->setEasingCurve(easeOut());
-    connect(m_motion, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) { showProgress(v.toDouble()); });
+    connect(m_motion, &QVariantAnimation::valueChanged, this,
+            [this](const QVariant& v) { showProgress(v.toDouble()); });
     connect(m_motion, &QVariantAnimation::finished, this, [this] { showProgress(m_expanded ? 1.0 : 0.0); });
     const auto importance = AnalysisPanelText::importance(finding.importance);
     const bool settled = NativeAnalysis::isSettled(state);
@@ -230,7 +249,8 @@ CraftFindingRow::CraftFindingRow(const NativeAnalysisAPI::ModelFinding& finding,
         consider->setTextInteractionFlags(Qt::TextSelectableByMouse);
         QColor bar = importance.tint.resolved(palette());
         bar.setAlphaF(0.5);
-        consider->setStyleSheet(u"QLabel { border-left: 2px solid %1; padding-left: 10px; }"_s.arg(bar.name(QColor::HexArgb)));
+        consider->setStyleSheet(
+            u"QLabel { border-left: 2px solid %1; padding-left: 10px; }"_s.arg(bar.name(QColor::HexArgb)));
         body->addWidget(consider);
     }
     auto* actions = new QHBoxLayout;
@@ -256,8 +276,8 @@ void CraftFindingRow::setExpanded(bool expanded, bool animated)
 {
     m_expanded = expanded;
     // From wherever a motion under way has got to.
-    const double from = m_motion->state() == QAbstractAnimation::Running ? m_motion->currentValue().toDouble()
-                                                                          : (expanded ? 0.0 : 1.0);
+    const double from =
+        m_motion->state() == QAbstractAnimation::Running ? m_motion->currentValue().toDouble() : (expanded ? 0.0 : 1.0);
     m_motion->stop();
     if (!animated) {
         showProgress(expanded ? 1.0 : 0.0);

@@ -27,10 +27,13 @@ std::optional<QDateTime> internetDate(const QString& text)
 int rank(const std::optional<FindingLevelWord>& importance)
 {
     switch (importance ? importance->value() : FindingLevel::Other) {
-    case FindingLevel::High: return 0;
-    case FindingLevel::Medium: return 1;
+    case FindingLevel::High:
+        return 0;
+    case FindingLevel::Medium:
+        return 1;
     case FindingLevel::Low:
-    case FindingLevel::Other: break;
+    case FindingLevel::Other:
+        break;
     }
     return 2;
 }
@@ -71,18 +74,22 @@ QList<ModelFinding> visibleNotes(const QList<ModelFinding>& findings)
     for (const ModelFinding& finding : findings)
         if (!(finding.importance == FindingLevel::Low && finding.confidence == FindingLevel::Low))
             visible.append(finding);
-    std::stable_sort(visible.begin(), visible.end(),
-                     [](const ModelFinding& a, const ModelFinding& b) { return rank(a.importance) < rank(b.importance); });
+    std::stable_sort(visible.begin(), visible.end(), [](const ModelFinding& a, const ModelFinding& b) {
+        return rank(a.importance) < rank(b.importance);
+    });
     return visible;
 }
 
 Importance importance(const std::optional<FindingLevelWord>& importance)
 {
     switch (importance ? importance->value() : FindingLevel::Other) {
-    case FindingLevel::High: return {u"Significant"_s, AnalysisPalette::significant};
-    case FindingLevel::Medium: return {u"Worth a look"_s, AnalysisPalette::worthALook};
+    case FindingLevel::High:
+        return {u"Significant"_s, AnalysisPalette::significant};
+    case FindingLevel::Medium:
+        return {u"Worth a look"_s, AnalysisPalette::worthALook};
     case FindingLevel::Low:
-    case FindingLevel::Other: break;
+    case FindingLevel::Other:
+        break;
     }
     return {u"Minor"_s, AnalysisPalette::minor};
 }
@@ -105,10 +112,14 @@ QString capitalised(const QString& text)
 std::optional<QString> tag(FindingState state, bool isNew)
 {
     switch (state) {
-    case FindingState::open: return isNew ? std::optional<QString>(u"New"_s) : std::nullopt;
-    case FindingState::working: return capitalised(u"working on it"_s);
-    case FindingState::done: return capitalised(u"done"_s);
-    case FindingState::dismissed: return capitalised(u"not for me"_s);
+    case FindingState::open:
+        return isNew ? std::optional<QString>(u"New"_s) : std::nullopt;
+    case FindingState::working:
+        return capitalised(u"working on it"_s);
+    case FindingState::done:
+        return capitalised(u"done"_s);
+    case FindingState::dismissed:
+        return capitalised(u"not for me"_s);
     }
     return std::nullopt;
 }
@@ -123,20 +134,28 @@ QString contextMenuTitle(FindingState item, FindingState current)
     if (item == current)
         return u"Clear \""_s + *tag(item, false) + u'"';
     switch (item) {
-    case FindingState::working: return u"Mark Working on It"_s;
-    case FindingState::done: return u"Mark Done"_s;
-    case FindingState::dismissed: return u"Mark Not for Me"_s;
-    default: return {};
+    case FindingState::working:
+        return u"Mark Working on It"_s;
+    case FindingState::done:
+        return u"Mark Done"_s;
+    case FindingState::dismissed:
+        return u"Mark Not for Me"_s;
+    default:
+        return {};
     }
 }
 
 QString triageTitle(FindingState state)
 {
     switch (state) {
-    case FindingState::working: return u"Working"_s;
-    case FindingState::done: return u"Done"_s;
-    case FindingState::dismissed: return u"Not for Me"_s;
-    default: return {};
+    case FindingState::working:
+        return u"Working"_s;
+    case FindingState::done:
+        return u"Done"_s;
+    case FindingState::dismissed:
+        return u"Not for Me"_s;
+    default:
+        return {};
     }
 }
 
@@ -148,9 +167,12 @@ QString goHelp(qsizetype elementCount)
 QString severityHelp(NativeAnalysis::Severity severity)
 {
     switch (severity) {
-    case NativeAnalysis::Severity::error: return u"Needs fixing"_s;
-    case NativeAnalysis::Severity::warning: return u"Looks off"_s;
-    case NativeAnalysis::Severity::note: return u"Worth knowing"_s;
+    case NativeAnalysis::Severity::error:
+        return u"Needs fixing"_s;
+    case NativeAnalysis::Severity::warning:
+        return u"Looks off"_s;
+    case NativeAnalysis::Severity::note:
+        return u"Worth knowing"_s;
     }
     return {};
 }
@@ -159,8 +181,8 @@ std::optional<Private> privateNotes(RunStatus status)
 {
     switch (status) {
     case RunStatus::Locked:
-        return Private{u"Your notes are private. Unlock your scripts on this computer to read them."_s,
-                       u"lock.fill"_s, true};
+        return Private{u"Your notes are private. Unlock your scripts on this computer to read them."_s, u"lock.fill"_s,
+                       true};
     case RunStatus::Expired:
         return Private{u"These notes expired before they could be saved privately. Nothing was used."_s,
                        u"clock.badge.exclamationmark"_s, false};
@@ -170,7 +192,8 @@ std::optional<Private> privateNotes(RunStatus status)
     case RunStatus::Other:
     case RunStatus::Running:
     case RunStatus::Succeeded:
-    case RunStatus::Failed: break;
+    case RunStatus::Failed:
+        break;
     }
     return std::nullopt;
 }
@@ -196,7 +219,7 @@ Results results(const Run& run, const States& states, const std::optional<QList<
         out.headline = u"All "_s + PluralText::count("%n note(s)", visible.size()) + u" handled."_s;
     else {
         out.headline = QString::number(unhandled.size()) + (unhandled.size() == 1 ? u" note"_s : u" notes"_s)
-                       + u" to work through"_s;
+            + u" to work through"_s;
         if (inProgress >= 1)
             out.headline += u", %1 in progress"_s.arg(inProgress);
     }

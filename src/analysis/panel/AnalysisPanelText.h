@@ -64,7 +64,7 @@ struct Results {
     QString headline;
     std::optional<QString> changeLine;
     QList<ModelFinding> shown;
-    qsizetype moreCount = 0;            // the show-more button's count; 0: none
+    qsizetype moreCount = 0;             // the show-more button's count; 0: none
     std::optional<QString> handledTitle; // the handled toggle; none when nothing is handled
     QSet<QString> newKeys;
 };

@@ -75,8 +75,11 @@ QWidget* stack(QWidget* parent, int spacing, QVBoxLayout** layout)
 
 NativeAnalysisPanel::NativeAnalysisPanel(NativeAnalysisModel& model, NativeAnalysisPanelEnvironment environment,
                                          QWidget* parent)
-    : QWidget(parent), m_model(model), m_environment(std::move(environment)), m_scroll(new QScrollArea(this)),
-      m_toast(new QLabel(this))
+    : QWidget(parent)
+    , m_model(model)
+    , m_environment(std::move(environment))
+    , m_scroll(new QScrollArea(this))
+    , m_toast(new QLabel(this))
 {
     setMinimumWidth(280);
     auto* layout = new QVBoxLayout(this);
@@ -173,7 +176,8 @@ void NativeAnalysisPanel::documentIDChanged()
 
 void NativeAnalysisPanel::refreshStructural()
 {
-    const QList<ScreenplayElement> elements = m_environment.elements ? m_environment.elements() : QList<ScreenplayElement>{};
+    const QList<ScreenplayElement> elements =
+        m_environment.elements ? m_environment.elements() : QList<ScreenplayElement>{};
     m_audited = elements;
     const bool continuity = m_environment.insightsEnabled && m_environment.insightsEnabled();
     QList<NativeAnalysis::Finding> findings;
@@ -191,11 +195,11 @@ void NativeAnalysisPanel::rebuild()
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(16, 16, 16, 16);
     column->setSpacing(18);
-    column->addWidget(new InspectorSummary(AnalysisPanelText::headerSubtitle(m_model.run(), QDateTime::currentDateTimeUtc()),
-                                           content));
+    column->addWidget(new InspectorSummary(
+        AnalysisPanelText::headerSubtitle(m_model.run(), QDateTime::currentDateTimeUtc()), content));
     QWidget* notes = deeperRead(content);
-    column->addWidget(new InspectorSection(u"Notes on the draft"_s, AnalysisPanelText::notesFooter(m_model.run()),
-                                           notes, content));
+    column->addWidget(
+        new InspectorSection(u"Notes on the draft"_s, AnalysisPanelText::notesFooter(m_model.run()), notes, content));
     const bool insights = m_environment.insightsEnabled && m_environment.insightsEnabled();
     column->addWidget(new InspectorSection(u"Structure"_s, AnalysisPanelText::structureFooter(insights),
                                            structure(content), content));
@@ -311,7 +315,8 @@ QWidget* NativeAnalysisPanel::startButton(const QString& title, QWidget* parent)
 QWidget* NativeAnalysisPanel::unlockButton(QWidget* parent)
 {
     const Status status = m_environment.encryptionStatus ? m_environment.encryptionStatus() : Status::inactive;
-    auto* button = new QPushButton(status == Status::needsSetup ? u"Set Up Privacy"_s : u"Unlock Your Scripts"_s, parent);
+    auto* button =
+        new QPushButton(status == Status::needsSetup ? u"Set Up Privacy"_s : u"Unlock Your Scripts"_s, parent);
     button->setDefault(true);
     button->setMinimumHeight(30);
     connect(button, &QPushButton::clicked, this, [this] { unlock(); });
@@ -477,8 +482,9 @@ QWidget* NativeAnalysisPanel::structure(QWidget* parent)
 {
     const auto& findings = m_model.structural();
     if (findings.isEmpty())
-        return new InspectorRow(symbolLine(u"checkmark.circle.fill"_s, u"Nothing to flag. The structure reads cleanly."_s,
-                                           parent, palette().color(QPalette::PlaceholderText)),
+        return new InspectorRow(symbolLine(u"checkmark.circle.fill"_s,
+                                           u"Nothing to flag. The structure reads cleanly."_s, parent,
+                                           palette().color(QPalette::PlaceholderText)),
                                 parent);
     QVBoxLayout* layout;
     QWidget* widget = stack(parent, 0, &layout);
@@ -486,7 +492,8 @@ QWidget* NativeAnalysisPanel::structure(QWidget* parent)
         if (i > 0)
             layout->addWidget(new InspectorDivider(30, widget));
         const QList<qint64> ids = findings[i].elementIDs;
-        layout->addWidget(new StructuralFindingRow(findings[i], [this, ids] { go(ids); }, widget));
+        layout->addWidget(new StructuralFindingRow(
+            findings[i], [this, ids] { go(ids); }, widget));
     }
     return widget;
 }

@@ -87,7 +87,8 @@ std::optional<JSONValue> toJson(const WasmValue* v, QString* where)
     }
     default:
         if (where)
-            *where = v->kind() == WasmValue::Kind::BigInt ? QStringLiteral("a big integer") : QStringLiteral("an object that is not plain");
+            *where = v->kind() == WasmValue::Kind::BigInt ? QStringLiteral("a big integer")
+                                                          : QStringLiteral("an object that is not plain");
         return std::nullopt;
     }
 }
@@ -99,7 +100,8 @@ bool isCompiledModule(const QByteArray& bytes)
 {
     const QResource embedded(QStringLiteral(":/automerge/automerge.wasm"));
     if (embedded.isValid() && embedded.compressionAlgorithm() == QResource::NoCompression)
-        return embedded.size() == bytes.size() && std::memcmp(embedded.data(), bytes.constData(), std::size_t(bytes.size())) == 0;
+        return embedded.size() == bytes.size()
+            && std::memcmp(embedded.data(), bytes.constData(), std::size_t(bytes.size())) == 0;
     return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex() == QW_AUTOMERGE_WASM_SHA256;
 }
 
@@ -116,8 +118,7 @@ std::unique_ptr<WasmAutomergeEngine> WasmAutomergeEngine::make(QString* error)
 WasmAutomergeEngine::WasmAutomergeEngine(std::unique_ptr<WasmPackage> package)
     : m_package(std::move(package))
     , m_owner(QThread::currentThread())
-{
-}
+{}
 
 bool WasmAutomergeEngine::isOwnerThread() const
 {
@@ -131,13 +132,15 @@ AutomergeEngineHandle WasmAutomergeEngine::keep(u32 document)
     return AutomergeEngineHandle{number};
 }
 
-std::expected<AutomergeEngineResult, JavaScriptError> WasmAutomergeEngine::evaluate(const QString&, const QString& sourceName,
-                                                                                    AutomergeEngineAnswer)
+std::expected<AutomergeEngineResult, JavaScriptError>
+WasmAutomergeEngine::evaluate(const QString&, const QString& sourceName, AutomergeEngineAnswer)
 {
     if (!isOwnerThread())
-        return std::unexpected(refusal(JavaScriptError::Kind::WrongThread, QStringLiteral("The Automerge engine belongs to another thread.")));
+        return std::unexpected(refusal(JavaScriptError::Kind::WrongThread,
+                                       QStringLiteral("The Automerge engine belongs to another thread.")));
     // The package's glue and the layer's are this engine's own code: no script is run.
-    return std::unexpected(refusal(JavaScriptError::Kind::NotCallable, QStringLiteral("This engine runs no scripts: ") + sourceName));
+    return std::unexpected(
+        refusal(JavaScriptError::Kind::NotCallable, QStringLiteral("This engine runs no scripts: ") + sourceName));
 }
 
 std::expected<WasmValue*, JavaScriptError> WasmAutomergeEngine::argument(const AutomergeEngineArgument& given)
@@ -154,8 +157,8 @@ std::expected<WasmValue*, JavaScriptError> WasmAutomergeEngine::argument(const A
     return h.number(*found);
 }
 
-std::expected<AutomergeEngineResult, JavaScriptError> WasmAutomergeEngine::answered(WasmPackage::Result<WasmValue*> value,
-                                                                                    AutomergeEngineAnswer answer)
+std::expected<AutomergeEngineResult, JavaScriptError>
+WasmAutomergeEngine::answered(WasmPackage::Result<WasmValue*> value, AutomergeEngineAnswer answer)
 {
     if (!value)
         return std::unexpected(exception(value.error()));
@@ -169,24 +172,27 @@ std::expected<AutomergeEngineResult, JavaScriptError> WasmAutomergeEngine::answe
     case AutomergeEngineAnswer::Handle:
         if (*value && (*value)->kind() == WasmValue::Kind::Number) // a document the package made (fork)
             return AutomergeEngineResult(keep(u32((*value)->number())));
-        return std::unexpected(refusal(JavaScriptError::Kind::Conversion, QStringLiteral("The answer is not a document.")));
+        return std::unexpected(
+            refusal(JavaScriptError::Kind::Conversion, QStringLiteral("The answer is not a document.")));
     case AutomergeEngineAnswer::Json: {
         QString where;
         std::optional<JSONValue> json = toJson(*value, &where);
         if (!json)
-            return std::unexpected(refusal(JavaScriptError::Kind::Conversion, QStringLiteral("The answer holds %1, which JSON cannot.").arg(where)));
+            return std::unexpected(refusal(JavaScriptError::Kind::Conversion,
+                                           QStringLiteral("The answer holds %1, which JSON cannot.").arg(where)));
         return AutomergeEngineResult(std::move(*json));
     }
     }
     return AutomergeEngineResult(JSONValue());
 }
 
-std::expected<AutomergeEngineResult, JavaScriptError> WasmAutomergeEngine::call(const AutomergeEngineHandle* target, const QString& path,
-                                                                                const AutomergeEngineArguments& arguments,
-                                                                                AutomergeEngineAnswer answer)
+std::expected<AutomergeEngineResult, JavaScriptError>
+WasmAutomergeEngine::call(const AutomergeEngineHandle* target, const QString& path,
+                          const AutomergeEngineArguments& arguments, AutomergeEngineAnswer answer)
 {
     if (!isOwnerThread())
-        return std::unexpected(refusal(JavaScriptError::Kind::WrongThread, QStringLiteral("The Automerge engine belongs to another thread.")));
+        return std::unexpected(refusal(JavaScriptError::Kind::WrongThread,
+                                       QStringLiteral("The Automerge engine belongs to another thread.")));
     WasmHeap::Scope scope(m_package->heap());
     std::vector<WasmValue*> values;
     values.reserve(std::size_t(arguments.size()));
@@ -199,26 +205,37 @@ std::expected<AutomergeEngineResult, JavaScriptError> WasmAutomergeEngine::call(
     if (target) {
         const auto found = m_slots.constFind(target->slot);
         if (found == m_slots.cend())
-            return std::unexpected(refusal(JavaScriptError::Kind::NotCallable, QStringLiteral("The kept value is gone.")));
+            return std::unexpected(
+                refusal(JavaScriptError::Kind::NotCallable, QStringLiteral("The kept value is gone.")));
         return answered(m_package->call(*found, path, values), answer);
     }
     if (path == u"QwEngine.armFault") {
-        const QString method = values.size() > 0 && values[0] && values[0]->kind() == WasmValue::Kind::String ? values[0]->string() : QString();
-        const QString kind = values.size() > 1 && values[1] && values[1]->kind() == WasmValue::Kind::String ? values[1]->string() : QString();
+        const QString method = values.size() > 0 && values[0] && values[0]->kind() == WasmValue::Kind::String
+            ? values[0]->string()
+            : QString();
+        const QString kind = values.size() > 1 && values[1] && values[1]->kind() == WasmValue::Kind::String
+            ? values[1]->string()
+            : QString();
         if (method.isEmpty() || (kind != u"trap" && kind != u"panic" && kind != u"refusal"))
-            return std::unexpected(refusal(JavaScriptError::Kind::Conversion, QStringLiteral("A fault is armed as [method, trap|panic|refusal].")));
-        m_package->arm(method, kind == u"trap" ? WasmPackage::Fault::Trap : kind == u"panic" ? WasmPackage::Fault::Panic : WasmPackage::Fault::Refusal);
+            return std::unexpected(refusal(JavaScriptError::Kind::Conversion,
+                                           QStringLiteral("A fault is armed as [method, trap|panic|refusal].")));
+        m_package->arm(method,
+                       kind == u"trap"        ? WasmPackage::Fault::Trap
+                           : kind == u"panic" ? WasmPackage::Fault::Panic
+                                              : WasmPackage::Fault::Refusal);
         return AutomergeEngineResult(JSONValue());
     }
     if (!path.startsWith(u"QwAutomerge."))
-        return std::unexpected(refusal(JavaScriptError::Kind::NotCallable, path + QStringLiteral(" is not a function")));
+        return std::unexpected(
+            refusal(JavaScriptError::Kind::NotCallable, path + QStringLiteral(" is not a function")));
     const QString name = path.mid(12);
     if (name == u"install") {
         // The module is compiled in; the package's bytes must be the ones it was compiled from.
         const QByteArray* bytes = arguments.isEmpty() ? nullptr : std::get_if<QByteArray>(&arguments[0]);
         if (!bytes || !isCompiledModule(*bytes)) {
-            JavaScriptError error(JavaScriptError::Kind::Exception,
-                                  QStringLiteral("The Automerge package's WebAssembly is not the one this build runs."));
+            JavaScriptError error(
+                JavaScriptError::Kind::Exception,
+                QStringLiteral("The Automerge package's WebAssembly is not the one this build runs."));
             error.name = QStringLiteral("Error");
             return std::unexpected(error);
         }
@@ -249,7 +266,8 @@ std::expected<AutomergeEngineResult, JavaScriptError> WasmAutomergeEngine::call(
     }
     std::optional<WasmPackage::Result<WasmValue*>> done = WasmGlue::call(*m_package, name, document, rest);
     if (!done)
-        return std::unexpected(refusal(JavaScriptError::Kind::NotCallable, path + QStringLiteral(" is not a function")));
+        return std::unexpected(
+            refusal(JavaScriptError::Kind::NotCallable, path + QStringLiteral(" is not a function")));
     return answered(std::move(*done), answer);
 }
 

@@ -70,9 +70,11 @@ WasmValue* encode(WasmHeap& h, WasmValue* full)
     if (isObjectType(type))
         return pair(h, typeValue, payload);
     if (type == u"timestamp")
-        return pair(h, typeValue, h.number(payload && payload->kind() == WasmValue::Kind::Date ? payload->number() : std::nan("")));
+        return pair(h, typeValue,
+                    h.number(payload && payload->kind() == WasmValue::Kind::Date ? payload->number() : std::nan("")));
     if (type == u"bytes")
-        return pair(h, typeValue, h.string(payload && payload->kind() == WasmValue::Kind::Bytes ? hex(payload->bytes()) : QString()));
+        return pair(h, typeValue,
+                    h.string(payload && payload->kind() == WasmValue::Kind::Bytes ? hex(payload->bytes()) : QString()));
     if (type == u"int" || type == u"uint" || type == u"counter")
         return pair(h, typeValue, numberOf(h, payload));
     return pair(h, typeValue, payload);
@@ -99,7 +101,8 @@ std::optional<WasmValue*> decode(WasmHeap& h, const QString& type, WasmValue* pa
         }
         return h.bytes(bytes);
     }
-    if ((type == u"int" || type == u"uint" || type == u"counter") && payload && payload->kind() == WasmValue::Kind::String) {
+    if ((type == u"int" || type == u"uint" || type == u"counter") && payload
+        && payload->kind() == WasmValue::Kind::String) {
         bool ok = false;
         const QString text = payload->string().trimmed();
         __int128 n = 0;
@@ -260,12 +263,14 @@ Result edits(WasmPackage& p, u32 d, const Args& a)
     if (!list || list->kind() != WasmValue::Kind::Array)
         return thrown(u"TypeError"_qs, u"edits is not a list"_qs);
     for (WasmValue* edit : list->elements()) {
-        auto at = [&](std::size_t i) { return edit && i < edit->elements().size() ? edit->elements()[i] : WasmHeap::undefined(); };
+        auto at = [&](std::size_t i) {
+            return edit && i < edit->elements().size() ? edit->elements()[i] : WasmHeap::undefined();
+        };
         WasmValue* target = at(1);
         WasmValue* obj = target && target->kind() == WasmValue::Kind::Number
-                             ? (std::size_t(target->number()) < made->elements().size() ? made->elements()[std::size_t(target->number())]
-                                                                                         : WasmHeap::undefined())
-                             : target;
+            ? (std::size_t(target->number()) < made->elements().size() ? made->elements()[std::size_t(target->number())]
+                                                                       : WasmHeap::undefined())
+            : target;
         const QString what = text(at(0));
         Result done = WasmHeap::undefined();
         if (what == u"put" || what == u"insert") {
@@ -372,13 +377,20 @@ QString scalarType(const WasmValue* v)
     if (!v)
         return u"null"_qs;
     switch (v->kind()) {
-    case WasmValue::Kind::Boolean: return u"boolean"_qs;
-    case WasmValue::Kind::String: return u"str"_qs;
-    case WasmValue::Kind::BigInt: return u"int"_qs;
-    case WasmValue::Kind::Number: return std::trunc(v->number()) == v->number() && std::isfinite(v->number()) ? u"int"_qs : u"f64"_qs;
-    case WasmValue::Kind::Date: return u"timestamp"_qs;
-    case WasmValue::Kind::Bytes: return u"bytes"_qs;
-    default: return u"null"_qs;
+    case WasmValue::Kind::Boolean:
+        return u"boolean"_qs;
+    case WasmValue::Kind::String:
+        return u"str"_qs;
+    case WasmValue::Kind::BigInt:
+        return u"int"_qs;
+    case WasmValue::Kind::Number:
+        return std::trunc(v->number()) == v->number() && std::isfinite(v->number()) ? u"int"_qs : u"f64"_qs;
+    case WasmValue::Kind::Date:
+        return u"timestamp"_qs;
+    case WasmValue::Kind::Bytes:
+        return u"bytes"_qs;
+    default:
+        return u"null"_qs;
     }
 }
 
@@ -416,10 +428,14 @@ Result resolvePatches(WasmPackage& p, u32 d, WasmValue* patches, WasmValue* at)
                 if (!shown->string().isEmpty())
                     return pair(h, h.string(u"str"_qs), shown);
                 break;
-            case WasmValue::Kind::Boolean: return pair(h, h.string(u"boolean"_qs), shown);
-            case WasmValue::Kind::Date: return pair(h, h.string(u"timestamp"_qs), h.number(shown->number()));
-            case WasmValue::Kind::Bytes: return pair(h, h.string(u"bytes"_qs), h.string(hex(shown->bytes())));
-            default: break;
+            case WasmValue::Kind::Boolean:
+                return pair(h, h.string(u"boolean"_qs), shown);
+            case WasmValue::Kind::Date:
+                return pair(h, h.string(u"timestamp"_qs), h.number(shown->number()));
+            case WasmValue::Kind::Bytes:
+                return pair(h, h.string(u"bytes"_qs), h.string(hex(shown->bytes())));
+            default:
+                break;
             }
         } else {
             return pair(h, h.string(u"null"_qs), nullptr);
@@ -443,7 +459,8 @@ Result resolvePatches(WasmPackage& p, u32 d, WasmValue* patches, WasmValue* at)
         const QString action = text(patch->property(u"action"_qs));
         WasmValue* path = patch->property(u"path"_qs);
         const std::vector<WasmValue*> noSteps;
-        const std::vector<WasmValue*>& keys = path && path->kind() == WasmValue::Kind::Array ? path->elements() : noSteps;
+        const std::vector<WasmValue*>& keys =
+            path && path->kind() == WasmValue::Kind::Array ? path->elements() : noSteps;
         const bool marks = action == u"mark" || action == u"unmark";
         const std::size_t depth = marks ? keys.size() : (keys.empty() ? 0 : keys.size() - 1);
         WasmValue* steps = h.array();
@@ -457,14 +474,16 @@ Result resolvePatches(WasmPackage& p, u32 d, WasmValue* patches, WasmValue* at)
         WasmValue* payload = nullptr;
         if (action == u"put") {
             WasmValue* conflict = patch->property(u"conflict"_qs);
-            payload = pair(h, valueAt(obj, prop, patch->property(u"value"_qs)),
-                           WasmHeap::boolean(conflict && conflict->kind() == WasmValue::Kind::Boolean && conflict->boolean()));
+            payload = pair(
+                h, valueAt(obj, prop, patch->property(u"value"_qs)),
+                WasmHeap::boolean(conflict && conflict->kind() == WasmValue::Kind::Boolean && conflict->boolean()));
         } else if (action == u"insert") {
             payload = h.array();
             WasmValue* inserted = patch->property(u"values"_qs);
             if (inserted && inserted->kind() == WasmValue::Kind::Array)
                 for (std::size_t k = 0; k < inserted->elements().size(); ++k) {
-                    const double index = (prop && prop->kind() == WasmValue::Kind::Number ? prop->number() : 0) + double(k);
+                    const double index =
+                        (prop && prop->kind() == WasmValue::Kind::Number ? prop->number() : 0) + double(k);
                     payload->push(valueAt(obj, h.number(index), inserted->elements()[k]));
                 }
         } else if (action == u"splice") {
@@ -557,8 +576,8 @@ Result toJson(WasmPackage& p, u32 d, const Args& a)
     WasmValue* at = atHeads(arg(a, 1));
     std::optional<WasmPackage::Thrown> failed;
     std::optional<QString> noJson;
-    std::function<WasmValue*(const QString&, WasmValue*, const QString&)> plain = [&](const QString& type, WasmValue* payload,
-                                                                                    const QString& where) -> WasmValue* {
+    std::function<WasmValue*(const QString&, WasmValue*, const QString&)> plain =
+        [&](const QString& type, WasmValue* payload, const QString& where) -> WasmValue* {
         if (failed || noJson)
             return nullptr;
         if (type == u"map" || type == u"table") {
@@ -604,11 +623,13 @@ Result toJson(WasmPackage& p, u32 d, const Args& a)
             return *content;
         }
         if (type == u"timestamp" || type == u"bytes") {
-            noJson = u"The "_qs + type + u" value at "_qs + (where.isEmpty() ? u"/"_qs : where) + u" has no JSON form."_qs;
+            noJson =
+                u"The "_qs + type + u" value at "_qs + (where.isEmpty() ? u"/"_qs : where) + u" has no JSON form."_qs;
             return nullptr;
         }
         if (type == u"int" || type == u"uint" || type == u"counter")
-            return payload && payload->kind() == WasmValue::Kind::BigInt ? h.number(double(payload->bigInt())) : payload;
+            return payload && payload->kind() == WasmValue::Kind::BigInt ? h.number(double(payload->bigInt()))
+                                                                         : payload;
         return payload;
     };
     WasmValue* obj = arg(a, 0);
@@ -637,7 +658,8 @@ Result treeWalked(WasmPackage& p, u32 d, const Args& a)
     WasmHeap& h = p.heap();
     WasmValue* at = atHeads(arg(a, 1));
     std::optional<WasmPackage::Thrown> failed;
-    std::function<WasmValue*(const QString&, WasmValue*)> walked = [&](const QString& type, WasmValue* obj) -> WasmValue* {
+    std::function<WasmValue*(const QString&, WasmValue*)> walked = [&](const QString& type,
+                                                                       WasmValue* obj) -> WasmValue* {
         if (failed)
             return nullptr;
         if (type == u"text") {
@@ -750,8 +772,10 @@ std::optional<WasmValue*> shapedValue(WasmHeap& h, WasmValue* made)
     if (!made)
         return pair(h, h.string(u"null"_qs), nullptr);
     switch (made->kind()) {
-    case WasmValue::Kind::String: return pair(h, h.string(u"text"_qs), made);
-    case WasmValue::Kind::Boolean: return pair(h, h.string(u"boolean"_qs), made);
+    case WasmValue::Kind::String:
+        return pair(h, h.string(u"text"_qs), made);
+    case WasmValue::Kind::Boolean:
+        return pair(h, h.string(u"boolean"_qs), made);
     case WasmValue::Kind::Object:
     case WasmValue::Kind::Array: {
         WasmValue* id = made->property(objectIdKey);
@@ -810,7 +834,8 @@ WasmPackage::Result<Materialized> materialized(WasmPackage& p, u32 d, const Args
     }
     auto made = method(p, d, "materialize", {obj, at});
     for (const char* scalar : typedScalars)
-        method(p, d, "registerDatatype", {h.string(QString::fromLatin1(scalar)), WasmHeap::undefined(), WasmHeap::undefined()});
+        method(p, d, "registerDatatype",
+               {h.string(QString::fromLatin1(scalar)), WasmHeap::undefined(), WasmHeap::undefined()});
     if (!made)
         return std::unexpected(made.error());
     return Materialized{*made, type == u"table" ? u"map"_qs : type, obj};
@@ -838,11 +863,16 @@ std::optional<JSONValue> plainJson(const WasmValue* v)
         return JSONValue();
     switch (v->kind()) {
     case WasmValue::Kind::Undefined:
-    case WasmValue::Kind::Null: return JSONValue();
-    case WasmValue::Kind::Boolean: return JSONValue(v->boolean());
-    case WasmValue::Kind::Number: return std::isfinite(v->number()) ? JSONValue(v->number()) : JSONValue();
-    case WasmValue::Kind::String: return JSONValue(v->string());
-    default: return std::nullopt;
+    case WasmValue::Kind::Null:
+        return JSONValue();
+    case WasmValue::Kind::Boolean:
+        return JSONValue(v->boolean());
+    case WasmValue::Kind::Number:
+        return std::isfinite(v->number()) ? JSONValue(v->number()) : JSONValue();
+    case WasmValue::Kind::String:
+        return JSONValue(v->string());
+    default:
+        return std::nullopt;
     }
 }
 
@@ -868,8 +898,10 @@ std::optional<JSONValue> encodedJson(const WasmValue* typed)
         return jsonPair(type, std::isfinite(ms) ? JSONValue(ms) : JSONValue());
     }
     if (type == u"bytes")
-        return jsonPair(type, JSONValue(payload && payload->kind() == WasmValue::Kind::Bytes ? hex(payload->bytes()) : QString()));
-    if ((type == u"int" || type == u"uint" || type == u"counter") && payload && payload->kind() == WasmValue::Kind::BigInt)
+        return jsonPair(
+            type, JSONValue(payload && payload->kind() == WasmValue::Kind::Bytes ? hex(payload->bytes()) : QString()));
+    if ((type == u"int" || type == u"uint" || type == u"counter") && payload
+        && payload->kind() == WasmValue::Kind::BigInt)
         return jsonPair(type, JSONValue(WasmJs::toString(payload)));
     return jsonPair(type, plainJson(payload));
 }
@@ -879,8 +911,10 @@ std::optional<JSONValue> shapedValueJson(const WasmValue* made)
     if (!made)
         return jsonPair(u"null"_qs, JSONValue());
     switch (made->kind()) {
-    case WasmValue::Kind::String: return jsonPair(u"text"_qs, JSONValue(made->string()));
-    case WasmValue::Kind::Boolean: return jsonPair(u"boolean"_qs, JSONValue(made->boolean()));
+    case WasmValue::Kind::String:
+        return jsonPair(u"text"_qs, JSONValue(made->string()));
+    case WasmValue::Kind::Boolean:
+        return jsonPair(u"boolean"_qs, JSONValue(made->boolean()));
     case WasmValue::Kind::Object:
     case WasmValue::Kind::Array: {
         const WasmValue* id = made->property(objectIdKey);
@@ -926,7 +960,8 @@ std::optional<JSONValue> shapedJson(const WasmValue* made, const QString& type, 
             held.append(std::move(*node));
         }
     }
-    return JSONValue(JSONArray{JSONValue(type == u"list" ? u"list"_qs : u"map"_qs), std::move(*idJson), JSONValue(std::move(held))});
+    return JSONValue(
+        JSONArray{JSONValue(type == u"list" ? u"list"_qs : u"map"_qs), std::move(*idJson), JSONValue(std::move(held))});
 }
 
 WasmPackage::Result<u32> made(WasmPackage::Result<u32> document)
@@ -959,11 +994,24 @@ std::optional<WasmPackage::Result<WasmValue*>> call(WasmPackage& package, const 
 {
     // Never destroyed: a thread may still be calling in as the process exits.
     static const QHash<QString, Function>& functions = *new QHash<QString, Function>{
-        {u"value"_qs, value},       {u"conflicts"_qs, conflicts}, {u"values"_qs, values},   {u"itemFields"_qs, itemFields},
-        {u"entries"_qs, entries},   {u"put"_qs, put},             {u"insert"_qs, insert},   {u"edits"_qs, edits},
-        {u"cursor"_qs, cursor},     {u"cursors"_qs, cursors},     {u"history"_qs, history}, {u"readAhead"_qs, readAhead},
-        {u"applyWithPatches"_qs, applyWithPatches}, {u"patchesSinceCursor"_qs, patchesSinceCursor}, {u"diff"_qs, diff},
-        {u"mergeWithPatches"_qs, mergeWithPatches}, {u"toJson"_qs, toJson}, {u"tree"_qs, tree},
+        {u"value"_qs, value},
+        {u"conflicts"_qs, conflicts},
+        {u"values"_qs, values},
+        {u"itemFields"_qs, itemFields},
+        {u"entries"_qs, entries},
+        {u"put"_qs, put},
+        {u"insert"_qs, insert},
+        {u"edits"_qs, edits},
+        {u"cursor"_qs, cursor},
+        {u"cursors"_qs, cursors},
+        {u"history"_qs, history},
+        {u"readAhead"_qs, readAhead},
+        {u"applyWithPatches"_qs, applyWithPatches},
+        {u"patchesSinceCursor"_qs, patchesSinceCursor},
+        {u"diff"_qs, diff},
+        {u"mergeWithPatches"_qs, mergeWithPatches},
+        {u"toJson"_qs, toJson},
+        {u"tree"_qs, tree},
     };
     const auto found = functions.constFind(name);
     if (found == functions.cend())
@@ -972,7 +1020,7 @@ std::optional<WasmPackage::Result<WasmValue*>> call(WasmPackage& package, const 
 }
 
 std::optional<WasmPackage::Result<JSONValue>> callForJson(WasmPackage& package, const QString& name, u32 document,
-                                                         const std::vector<WasmValue*>& arguments)
+                                                          const std::vector<WasmValue*>& arguments)
 {
     if (name != u"tree" || keepsCursor(arguments))
         return std::nullopt;

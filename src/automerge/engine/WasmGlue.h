@@ -14,7 +14,7 @@ std::optional<WasmPackage::Result<WasmValue*>> call(WasmPackage& package, const 
 // nothing when it has none, or when `call`'s answer is to be converted after all (a value the quick way
 // does not know, which `call` then names).
 std::optional<WasmPackage::Result<JSONValue>> callForJson(WasmPackage& package, const QString& name, u32 document,
-                                                         const std::vector<WasmValue*>& arguments);
+                                                          const std::vector<WasmValue*>& arguments);
 // A new document, or one loaded from bytes, with the actor's hex (null: a random actor): its pointer.
 WasmPackage::Result<u32> create(WasmPackage& package, WasmValue* actor);
 WasmPackage::Result<u32> load(WasmPackage& package, WasmValue* bytes, WasmValue* actor);

@@ -54,13 +54,27 @@ void quote(QString& out, const QString& text)
             continue;
         }
         switch (c.unicode()) {
-        case u'"': out += u"\\\""; break;
-        case u'\\': out += u"\\\\"; break;
-        case u'\b': out += u"\\b"; break;
-        case u'\f': out += u"\\f"; break;
-        case u'\n': out += u"\\n"; break;
-        case u'\r': out += u"\\r"; break;
-        case u'\t': out += u"\\t"; break;
+        case u'"':
+            out += u"\\\"";
+            break;
+        case u'\\':
+            out += u"\\\\";
+            break;
+        case u'\b':
+            out += u"\\b";
+            break;
+        case u'\f':
+            out += u"\\f";
+            break;
+        case u'\n':
+            out += u"\\n";
+            break;
+        case u'\r':
+            out += u"\\r";
+            break;
+        case u'\t':
+            out += u"\\t";
+            break;
         default:
             if (c.unicode() < 0x20 || c.isSurrogate()) // a control character or a lone surrogate
                 out += QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QChar(u'0'));
@@ -317,7 +331,7 @@ WasmValue* WasmHeap::hold(WasmValue* value)
 namespace {
 // What this thread's table writes replaced, until the call into the module is over.
 thread_local std::vector<WasmValue*> replaced;
-}
+} // namespace
 
 void WasmHeap::letGoOfReplaced()
 {
@@ -362,7 +376,8 @@ QString numberText(double value)
         return value < 0 ? QStringLiteral("-Infinity") : QStringLiteral("Infinity");
     // The shortest digits that read back as the same number, then JavaScript's layout of them.
     char buffer[64];
-    const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, std::fabs(value), std::chars_format::scientific);
+    const auto [end, ec] =
+        std::to_chars(buffer, buffer + sizeof buffer, std::fabs(value), std::chars_format::scientific);
     (void)ec;
     const std::string text(buffer, end);
     const std::size_t e = text.find('e');
@@ -395,14 +410,22 @@ QString toString(const WasmValue* value)
     if (!value)
         return QStringLiteral("null");
     switch (value->kind()) {
-    case WasmValue::Kind::Undefined: return QStringLiteral("undefined");
-    case WasmValue::Kind::Null: return QStringLiteral("null");
-    case WasmValue::Kind::Boolean: return value->boolean() ? QStringLiteral("true") : QStringLiteral("false");
-    case WasmValue::Kind::Number: return numberText(value->number());
-    case WasmValue::Kind::BigInt: return bigIntText(value->bigInt());
-    case WasmValue::Kind::String: return value->string();
-    case WasmValue::Kind::Symbol: return u"Symbol(" + value->string() + u')';
-    case WasmValue::Kind::Object: return QStringLiteral("[object Object]");
+    case WasmValue::Kind::Undefined:
+        return QStringLiteral("undefined");
+    case WasmValue::Kind::Null:
+        return QStringLiteral("null");
+    case WasmValue::Kind::Boolean:
+        return value->boolean() ? QStringLiteral("true") : QStringLiteral("false");
+    case WasmValue::Kind::Number:
+        return numberText(value->number());
+    case WasmValue::Kind::BigInt:
+        return bigIntText(value->bigInt());
+    case WasmValue::Kind::String:
+        return value->string();
+    case WasmValue::Kind::Symbol:
+        return u"Symbol(" + value->string() + u')';
+    case WasmValue::Kind::Object:
+        return QStringLiteral("[object Object]");
     case WasmValue::Kind::Array: {
         QStringList parts;
         for (const WasmValue* element : value->elements())
@@ -415,10 +438,12 @@ QString toString(const WasmValue* value)
             parts.append(QString::number(quint8(byte)));
         return parts.join(u',');
     }
-    case WasmValue::Kind::Date: return QStringLiteral("[object Date]");
+    case WasmValue::Kind::Date:
+        return QStringLiteral("[object Date]");
     case WasmValue::Kind::Error:
         return value->string().isEmpty() ? value->errorName() : value->errorName() + u": " + value->string();
-    case WasmValue::Kind::Function: return QStringLiteral("function () { [native code] }");
+    case WasmValue::Kind::Function:
+        return QStringLiteral("function () { [native code] }");
     }
     return {};
 }
@@ -442,10 +467,14 @@ std::optional<double> toNumber(const WasmValue* v)
     if (!v)
         return 0.0;
     switch (v->kind()) {
-    case WasmValue::Kind::Undefined: return std::numeric_limits<double>::quiet_NaN();
-    case WasmValue::Kind::Null: return 0.0;
-    case WasmValue::Kind::Boolean: return v->boolean() ? 1.0 : 0.0;
-    case WasmValue::Kind::Number: return v->number();
+    case WasmValue::Kind::Undefined:
+        return std::numeric_limits<double>::quiet_NaN();
+    case WasmValue::Kind::Null:
+        return 0.0;
+    case WasmValue::Kind::Boolean:
+        return v->boolean() ? 1.0 : 0.0;
+    case WasmValue::Kind::Number:
+        return v->number();
     case WasmValue::Kind::String: {
         const QString text = v->string().trimmed();
         if (text.isEmpty())
@@ -454,7 +483,8 @@ std::optional<double> toNumber(const WasmValue* v)
         const double n = text.toDouble(&ok);
         return ok ? n : std::numeric_limits<double>::quiet_NaN();
     }
-    default: return std::nullopt;
+    default:
+        return std::nullopt;
     }
 }
 
@@ -482,7 +512,7 @@ bool looseEquals(const WasmValue* a, const WasmValue* b)
         const WasmValue* big = ka == WasmValue::Kind::BigInt ? a : b;
         const std::optional<double> other = toNumber(ka == WasmValue::Kind::BigInt ? b : a);
         return other && std::isfinite(*other) && std::trunc(*other) == *other && double(big->bigInt()) == *other
-               && __int128(*other) == big->bigInt();
+            && __int128(*other) == big->bigInt();
     }
     const std::optional<double> x = toNumber(a), y = toNumber(b);
     return x && y && *x == *y;
@@ -522,13 +552,20 @@ bool stringifyInto(QString& out, const WasmValue* v)
     case WasmValue::Kind::Undefined:
     case WasmValue::Kind::Symbol:
         return false;
-    case WasmValue::Kind::Null: out += u"null"; return true;
-    case WasmValue::Kind::Boolean: out += v->boolean() ? u"true" : u"false"; return true;
+    case WasmValue::Kind::Null:
+        out += u"null";
+        return true;
+    case WasmValue::Kind::Boolean:
+        out += v->boolean() ? u"true" : u"false";
+        return true;
     case WasmValue::Kind::Number:
         out += std::isfinite(v->number()) ? numberText(v->number()) : QStringLiteral("null");
         return true;
-    case WasmValue::Kind::BigInt: return false; // JSON.stringify throws on big integers
-    case WasmValue::Kind::String: quote(out, v->string()); return true;
+    case WasmValue::Kind::BigInt:
+        return false; // JSON.stringify throws on big integers
+    case WasmValue::Kind::String:
+        quote(out, v->string());
+        return true;
     case WasmValue::Kind::Array: {
         out += u'[';
         bool first = true;
@@ -557,8 +594,10 @@ bool stringifyInto(QString& out, const WasmValue* v)
         out += u'}';
         return true;
     }
-    case WasmValue::Kind::Date: return false; // its toJSON would run; never asked of this module
-    case WasmValue::Kind::Function: return false;
+    case WasmValue::Kind::Date:
+        return false; // its toJSON would run; never asked of this module
+    case WasmValue::Kind::Function:
+        return false;
     case WasmValue::Kind::Object:
     case WasmValue::Kind::Error: {
         out += u'{';

@@ -19,7 +19,21 @@
 
 class WasmValue {
 public:
-    enum class Kind : std::uint8_t { Undefined, Null, Boolean, Number, BigInt, String, Symbol, Object, Array, Bytes, Date, Error, Function };
+    enum class Kind : std::uint8_t {
+        Undefined,
+        Null,
+        Boolean,
+        Number,
+        BigInt,
+        String,
+        Symbol,
+        Object,
+        Array,
+        Bytes,
+        Date,
+        Error,
+        Function
+    };
 
     Kind kind() const { return m_kind; }
     bool isObject() const { return m_kind >= Kind::Object; }

@@ -122,10 +122,14 @@ std::size_t length(WasmImportHost* host, Ref r)
     if (!v || v->kind() == WasmValue::Kind::Undefined)
         throwTypeError(host, "Cannot read properties of null or undefined");
     switch (v->kind()) {
-    case WasmValue::Kind::Array: return v->elements().size();
-    case WasmValue::Kind::Bytes: return std::size_t(v->bytes().size());
-    case WasmValue::Kind::String: return std::size_t(v->string().size());
-    default: return 0; // undefined, which the glue's `>>> 0`-free answer passes on as NaN, read as 0
+    case WasmValue::Kind::Array:
+        return v->elements().size();
+    case WasmValue::Kind::Bytes:
+        return std::size_t(v->bytes().size());
+    case WasmValue::Kind::String:
+        return std::size_t(v->string().size());
+    default:
+        return 0; // undefined, which the glue's `>>> 0`-free answer passes on as NaN, read as 0
     }
 }
 
@@ -212,8 +216,8 @@ Ref IMPORT(0x5F_wbg_BigInt_54837260f97b6890)(Env* h, Ref a)
     WasmValue* v = value(a);
     if (v && v->kind() == WasmValue::Kind::BigInt)
         return a;
-    if (v && v->kind() == WasmValue::Kind::Number && std::isfinite(v->number()) && std::trunc(v->number()) == v->number()
-        && std::fabs(v->number()) < 0x1p126)
+    if (v && v->kind() == WasmValue::Kind::Number && std::isfinite(v->number())
+        && std::trunc(v->number()) == v->number() && std::fabs(v->number()) < 0x1p126)
         return ref(h->heap->bigInt(__int128(v->number())));
     if (v && v->kind() == WasmValue::Kind::Boolean)
         return ref(h->heap->bigInt(v->boolean() ? 1 : 0));
@@ -244,8 +248,10 @@ void IMPORT(0x5F_wbg_0x5F_wbindgen_debug_string_a57024b9c6e4a48b)(Env* h, u32 at
         if (!v)
             return QStringLiteral("null");
         switch (v->kind()) {
-        case WasmValue::Kind::String: return u'"' + v->string() + u'"';
-        case WasmValue::Kind::BigInt: return WasmJs::toString(v) + u'n';
+        case WasmValue::Kind::String:
+            return u'"' + v->string() + u'"';
+        case WasmValue::Kind::BigInt:
+            return WasmJs::toString(v) + u'n';
         case WasmValue::Kind::Symbol:
             return v->string().isEmpty() ? QStringLiteral("Symbol") : u"Symbol(" + v->string() + u')';
         case WasmValue::Kind::Array: {
@@ -258,10 +264,14 @@ void IMPORT(0x5F_wbg_0x5F_wbindgen_debug_string_a57024b9c6e4a48b)(Env* h, u32 at
             const std::optional<QString> json = WasmJs::stringify(v);
             return json ? u"Object(" + *json + u')' : QStringLiteral("Object");
         }
-        case WasmValue::Kind::Bytes: return QStringLiteral("Uint8Array");
-        case WasmValue::Kind::Date: return QStringLiteral("Date");
-        case WasmValue::Kind::Error: return v->errorName() + u": " + v->string() + u'\n';
-        default: return WasmJs::toString(v);
+        case WasmValue::Kind::Bytes:
+            return QStringLiteral("Uint8Array");
+        case WasmValue::Kind::Date:
+            return QStringLiteral("Date");
+        case WasmValue::Kind::Error:
+            return v->errorName() + u": " + v->string() + u'\n';
+        default:
+            return WasmJs::toString(v);
         }
     };
     const QString text = debug(value(a));
@@ -425,7 +435,8 @@ Ref IMPORT(0x5F_wbg_defineProperty_c42c661b4dea36ef)(Env* h, Ref target, Ref key
         throwTypeError(h, "Object.defineProperty called on non-object");
     if (!d || d->kind() != WasmValue::Kind::Object)
         throwTypeError(h, "Property description must be an object");
-    if (d->property(QStringLiteral("get")) != WasmHeap::undefined() || d->property(QStringLiteral("set")) != WasmHeap::undefined())
+    if (d->property(QStringLiteral("get")) != WasmHeap::undefined()
+        || d->property(QStringLiteral("set")) != WasmHeap::undefined())
         throwTypeError(h, "This host keeps no accessor properties");
     WasmValue* v = d->property(QStringLiteral("value"));
     const QString name = WasmJs::propertyKey(value(key));
@@ -586,7 +597,8 @@ u32 IMPORT(0x5F_wbg_length_ecfa2c63d3d0d82c)(Env* h, Ref a)
 
 void IMPORT(0x5F_wbg_log_d4cf733eb3697879)(Env*, Ref a, Ref b)
 {
-    qDebug("The Automerge library logged: %s %s", qPrintable(WasmJs::toString(value(a))), qPrintable(WasmJs::toString(value(b))));
+    qDebug("The Automerge library logged: %s %s", qPrintable(WasmJs::toString(value(a))),
+           qPrintable(WasmJs::toString(value(b))));
 }
 
 void IMPORT(0x5F_wbg_log_e6372b4fbfc9f81e)(Env*, Ref a)
@@ -725,12 +737,14 @@ Ref IMPORT(0x5F_wbg_slice_cc0f63edb5397a2d)(Env* h, Ref a, u32 from, u32 to)
     WasmValue* v = value(a);
     if (v && v->kind() == WasmValue::Kind::Bytes) {
         const qsizetype size = v->bytes().size();
-        const qsizetype start = std::min<qsizetype>(from, size), end = std::min<qsizetype>(std::max<qsizetype>(to, start), size);
+        const qsizetype start = std::min<qsizetype>(from, size),
+                        end = std::min<qsizetype>(std::max<qsizetype>(to, start), size);
         return ref(h->heap->bytes(v->bytes().mid(start, end - start)));
     }
     if (v && v->kind() == WasmValue::Kind::Array) {
         const std::size_t size = v->elements().size();
-        const std::size_t start = std::min<std::size_t>(from, size), end = std::min<std::size_t>(std::max<std::size_t>(to, start), size);
+        const std::size_t start = std::min<std::size_t>(from, size),
+                          end = std::min<std::size_t>(std::max<std::size_t>(to, start), size);
         WasmValue* result = h->heap->array();
         for (std::size_t i = start; i < end; ++i)
             result->push(v->elements()[i]);
@@ -738,7 +752,8 @@ Ref IMPORT(0x5F_wbg_slice_cc0f63edb5397a2d)(Env* h, Ref a, u32 from, u32 to)
     }
     if (v && v->kind() == WasmValue::Kind::String) {
         const qsizetype size = v->string().size();
-        const qsizetype start = std::min<qsizetype>(from, size), end = std::min<qsizetype>(std::max<qsizetype>(to, start), size);
+        const qsizetype start = std::min<qsizetype>(from, size),
+                        end = std::min<qsizetype>(std::max<qsizetype>(to, start), size);
         return ref(h->heap->string(v->string().mid(start, end - start)));
     }
     throwTypeError(h, "slice of a value that has none");

@@ -6,7 +6,8 @@ namespace WasmMemory {
 
 QString string(const WasmImportHost& host, u32 pointer, u32 length)
 {
-    return QString::fromUtf8(reinterpret_cast<const char*>(host.instance->w2c_memory.data + pointer), qsizetype(length));
+    return QString::fromUtf8(reinterpret_cast<const char*>(host.instance->w2c_memory.data + pointer),
+                             qsizetype(length));
 }
 
 QByteArray bytes(const WasmImportHost& host, u32 pointer, u32 length)

@@ -43,7 +43,11 @@ void writePair(const WasmImportHost& host, u32 at, u32 pointer, u32 length);
 
 // How a call into the module ended.
 struct WasmCallEnd {
-    enum class Kind { Returned, Trapped, Threw } kind = Kind::Returned;
+    enum class Kind {
+        Returned,
+        Trapped,
+        Threw
+    } kind = Kind::Returned;
     wasm_rt_trap_t trap = WASM_RT_TRAP_NONE;
     WasmValue* thrown = nullptr; // what the module threw, and whether it threw it as the glue's wrapped tag
     bool wrapped = false;
@@ -51,8 +55,7 @@ struct WasmCallEnd {
 
 // Runs `work` (calls into the module, and nothing that needs destroying: a trap or an exception leaves
 // its frame without unwinding it) and says how it ended.
-template <typename Work>
-WasmCallEnd wasmCall(Work&& work)
+template<typename Work> WasmCallEnd wasmCall(Work&& work)
 {
     WasmCallEnd end;
     const int code = qwWasmCall([](void* context) { (*static_cast<Work*>(context))(); }, &work);

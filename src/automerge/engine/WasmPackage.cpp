@@ -29,14 +29,17 @@ double number(WasmValue* v)
     if (!v)
         return 0;
     switch (v->kind()) {
-    case WasmValue::Kind::Number: return v->number();
-    case WasmValue::Kind::Boolean: return v->boolean() ? 1 : 0;
+    case WasmValue::Kind::Number:
+        return v->number();
+    case WasmValue::Kind::Boolean:
+        return v->boolean() ? 1 : 0;
     case WasmValue::Kind::String: {
         bool ok = false;
         const double n = v->string().trimmed().toDouble(&ok);
         return v->string().trimmed().isEmpty() ? 0 : ok ? n : std::numeric_limits<double>::quiet_NaN();
     }
-    default: return std::numeric_limits<double>::quiet_NaN();
+    default:
+        return std::numeric_limits<double>::quiet_NaN();
     }
 }
 
@@ -48,14 +51,22 @@ bool isLikeNone(WasmValue* v)
 QString trapMessage(wasm_rt_trap_t trap)
 {
     switch (trap) {
-    case WASM_RT_TRAP_OOB: return QStringLiteral("index out of bounds");
-    case WASM_RT_TRAP_INT_OVERFLOW: return QStringLiteral("integer overflow");
-    case WASM_RT_TRAP_DIV_BY_ZERO: return QStringLiteral("integer divide by zero");
-    case WASM_RT_TRAP_INVALID_CONVERSION: return QStringLiteral("invalid conversion to integer");
-    case WASM_RT_TRAP_UNREACHABLE: return QStringLiteral("unreachable executed");
-    case WASM_RT_TRAP_CALL_INDIRECT: return QStringLiteral("indirect call signature mismatch");
-    case WASM_RT_TRAP_EXHAUSTION: return QStringLiteral("too much recursion");
-    default: return QString::fromLatin1(wasm_rt_strerror(trap));
+    case WASM_RT_TRAP_OOB:
+        return QStringLiteral("index out of bounds");
+    case WASM_RT_TRAP_INT_OVERFLOW:
+        return QStringLiteral("integer overflow");
+    case WASM_RT_TRAP_DIV_BY_ZERO:
+        return QStringLiteral("integer divide by zero");
+    case WASM_RT_TRAP_INVALID_CONVERSION:
+        return QStringLiteral("invalid conversion to integer");
+    case WASM_RT_TRAP_UNREACHABLE:
+        return QStringLiteral("unreachable executed");
+    case WASM_RT_TRAP_CALL_INDIRECT:
+        return QStringLiteral("indirect call signature mismatch");
+    case WASM_RT_TRAP_EXHAUSTION:
+        return QStringLiteral("too much recursion");
+    default:
+        return QString::fromLatin1(wasm_rt_strerror(trap));
     }
 }
 
@@ -75,7 +86,8 @@ std::unique_ptr<WasmPackage> WasmPackage::make(QString* error)
     // This build reaches the module's memory through the GS segment base, which needs FSGSBASE.
     if (!segueAvailable()) {
         if (error)
-            *error = QStringLiteral("This processor or system does not let programs set the GS segment base (FSGSBASE).");
+            *error =
+                QStringLiteral("This processor or system does not let programs set the GS segment base (FSGSBASE).");
         return nullptr;
     }
 #endif
@@ -91,7 +103,8 @@ std::unique_ptr<WasmPackage> WasmPackage::make(QString* error)
         return nullptr;
     }
     WasmPackage* package = made.get();
-    const int code = qwWasmCall([](void* p) { w2c_automerge_0x5F_wbindgen_start(&static_cast<WasmPackage*>(p)->m_module); }, package);
+    const int code = qwWasmCall(
+        [](void* p) { w2c_automerge_0x5F_wbindgen_start(&static_cast<WasmPackage*>(p)->m_module); }, package);
     if (code != 0) {
         if (error)
             *error = QStringLiteral("The Automerge library did not start: %1").arg(trapMessage(wasm_rt_trap_t(code)));
@@ -139,8 +152,7 @@ WasmPackage::Thrown WasmPackage::thrownBy(WasmValue* value) const
     return {QString(), WasmJs::toString(value)};
 }
 
-template <typename Work>
-WasmPackage::Result<WasmValue*> WasmPackage::run(Work&& work)
+template<typename Work> WasmPackage::Result<WasmValue*> WasmPackage::run(Work&& work)
 {
     if (isTerminated())
         return std::unexpected(Thrown{QStringLiteral("Error"), QStringLiteral("Module terminated")});
@@ -221,8 +233,14 @@ struct WasmPackage::Call {
     Ref a(std::size_t i) { return argument(args, i); }
     double n(std::size_t i) { return number(argument(args, i)); }
     Outcome refErr(wasm_multi_iii r) { return r.i2 ? Outcome{nullptr, p.take(r.i1)} : Outcome{p.take(r.i0), nullptr}; }
-    Outcome voidErr(wasm_multi_ii r) { return r.i1 ? Outcome{nullptr, p.take(r.i0)} : Outcome{WasmHeap::undefined(), nullptr}; }
-    Outcome numErr(wasm_multi_dii r) { return r.i2 ? Outcome{nullptr, p.take(r.i1)} : Outcome{p.m_heap.number(r.d0), nullptr}; }
+    Outcome voidErr(wasm_multi_ii r)
+    {
+        return r.i1 ? Outcome{nullptr, p.take(r.i0)} : Outcome{WasmHeap::undefined(), nullptr};
+    }
+    Outcome numErr(wasm_multi_dii r)
+    {
+        return r.i2 ? Outcome{nullptr, p.take(r.i1)} : Outcome{p.m_heap.number(r.d0), nullptr};
+    }
     Outcome string(u32 pointer, u32 length)
     {
         WasmValue* text = p.m_heap.string(WasmMemory::string(p.m_host, pointer, length));
@@ -241,21 +259,29 @@ struct WasmPackage::Call {
     bool has(std::size_t i) { return !isLikeNone(argument(args, i)); }
 };
 
-WasmPackage::Result<WasmValue*> WasmPackage::call(u32 document, const QString& method, const std::vector<WasmValue*>& arguments)
+WasmPackage::Result<WasmValue*> WasmPackage::call(u32 document, const QString& method,
+                                                  const std::vector<WasmValue*>& arguments)
 {
     using Method = Outcome (*)(Call&);
     // Never destroyed: a thread may still be calling in as the process exits.
     static const QHash<QString, Method>& methods = *new QHash<QString, Method>{
-        {u"getWithType"_qs, [](Call& c) { return c.refErr(w2c_automerge_automerge_getWithType(c.m(), c.d, c.a(0), c.a(1), c.a(2))); }},
-        {u"getAll"_qs, [](Call& c) { return c.refErr(w2c_automerge_automerge_getAll(c.m(), c.d, c.a(0), c.a(1), c.a(2))); }},
+        {u"getWithType"_qs,
+         [](Call& c) { return c.refErr(w2c_automerge_automerge_getWithType(c.m(), c.d, c.a(0), c.a(1), c.a(2))); }},
+        {u"getAll"_qs,
+         [](Call& c) { return c.refErr(w2c_automerge_automerge_getAll(c.m(), c.d, c.a(0), c.a(1), c.a(2))); }},
         {u"keys"_qs, [](Call& c) { return c.refErr(w2c_automerge_automerge_keys(c.m(), c.d, c.a(0), c.a(1))); }},
         {u"length"_qs, [](Call& c) { return c.numErr(w2c_automerge_automerge_length(c.m(), c.d, c.a(0), c.a(1))); }},
         {u"text"_qs, [](Call& c) { return c.strErr(w2c_automerge_automerge_text(c.m(), c.d, c.a(0), c.a(1))); }},
-        {u"materialize"_qs, [](Call& c) { return c.refErr(w2c_automerge_automerge_materialize(c.m(), c.d, c.a(0), c.a(1), c.a(2))); }},
+        {u"materialize"_qs,
+         [](Call& c) { return c.refErr(w2c_automerge_automerge_materialize(c.m(), c.d, c.a(0), c.a(1), c.a(2))); }},
         {u"objInfo"_qs, [](Call& c) { return c.refErr(w2c_automerge_automerge_objInfo(c.m(), c.d, c.a(0), c.a(1))); }},
-        {u"registerDatatype"_qs, [](Call& c) { return c.voidErr(w2c_automerge_automerge_registerDatatype(c.m(), c.d, c.a(0), c.a(1), c.a(2))); }},
+        {u"registerDatatype"_qs,
+         [](Call& c) {
+             return c.voidErr(w2c_automerge_automerge_registerDatatype(c.m(), c.d, c.a(0), c.a(1), c.a(2)));
+         }},
         {u"getHeads"_qs, [](Call& c) { return c.plain(w2c_automerge_automerge_getHeads(c.m(), c.d)); }},
-        {u"getActorId"_qs, [](Call& c) {
+        {u"getActorId"_qs,
+         [](Call& c) {
              const wasm_multi_ii r = w2c_automerge_automerge_getActorId(c.m(), c.d);
              return c.string(r.i0, r.i1);
          }},
@@ -263,36 +289,69 @@ WasmPackage::Result<WasmValue*> WasmPackage::call(u32 document, const QString& m
         {u"save"_qs, [](Call& c) { return c.plain(w2c_automerge_automerge_save(c.m(), c.d)); }},
         {u"saveNoCompress"_qs, [](Call& c) { return c.plain(w2c_automerge_automerge_saveNoCompress(c.m(), c.d)); }},
         {u"saveSince"_qs, [](Call& c) { return c.refErr(w2c_automerge_automerge_saveSince(c.m(), c.d, c.a(0))); }},
-        {u"loadIncremental"_qs, [](Call& c) { return c.numErr(w2c_automerge_automerge_loadIncremental(c.m(), c.d, c.a(0))); }},
-        {u"applyChanges"_qs, [](Call& c) { return c.voidErr(w2c_automerge_automerge_applyChanges(c.m(), c.d, c.a(0))); }},
+        {u"loadIncremental"_qs,
+         [](Call& c) { return c.numErr(w2c_automerge_automerge_loadIncremental(c.m(), c.d, c.a(0))); }},
+        {u"applyChanges"_qs,
+         [](Call& c) { return c.voidErr(w2c_automerge_automerge_applyChanges(c.m(), c.d, c.a(0))); }},
         {u"merge"_qs, [](Call& c) { return c.refErr(w2c_automerge_automerge_merge(c.m(), c.d, u32(c.n(0)))); }},
-        {u"rollback"_qs, [](Call& c) { return Outcome{c.p.m_heap.number(w2c_automerge_automerge_rollback(c.m(), c.d)), nullptr}; }},
-        {u"getChangeByHash"_qs, [](Call& c) { return c.refErr(w2c_automerge_automerge_getChangeByHash(c.m(), c.d, c.a(0))); }},
-        {u"getChangeMetaByHash"_qs, [](Call& c) { return c.refErr(w2c_automerge_automerge_getChangeMetaByHash(c.m(), c.d, c.a(0))); }},
+        {u"rollback"_qs,
+         [](Call& c) {
+             return Outcome{c.p.m_heap.number(w2c_automerge_automerge_rollback(c.m(), c.d)), nullptr};
+         }},
+        {u"getChangeByHash"_qs,
+         [](Call& c) { return c.refErr(w2c_automerge_automerge_getChangeByHash(c.m(), c.d, c.a(0))); }},
+        {u"getChangeMetaByHash"_qs,
+         [](Call& c) { return c.refErr(w2c_automerge_automerge_getChangeMetaByHash(c.m(), c.d, c.a(0))); }},
         {u"getChanges"_qs, [](Call& c) { return c.refErr(w2c_automerge_automerge_getChanges(c.m(), c.d, c.a(0))); }},
-        {u"getChangesMeta"_qs, [](Call& c) { return c.refErr(w2c_automerge_automerge_getChangesMeta(c.m(), c.d, c.a(0))); }},
-        {u"getMissingDeps"_qs, [](Call& c) { return c.refErr(w2c_automerge_automerge_getMissingDeps(c.m(), c.d, c.a(0))); }},
-        {u"getCursor"_qs, [](Call& c) { return c.strErr(w2c_automerge_automerge_getCursor(c.m(), c.d, c.a(0), c.a(1), c.a(2), c.a(3))); }},
-        {u"getCursorPosition"_qs, [](Call& c) { return c.numErr(w2c_automerge_automerge_getCursorPosition(c.m(), c.d, c.a(0), c.a(1), c.a(2))); }},
-        {u"updateDiffCursor"_qs, [](Call& c) { w2c_automerge_automerge_updateDiffCursor(c.m(), c.d); return c.done(); }},
-        {u"resetDiffCursor"_qs, [](Call& c) { w2c_automerge_automerge_resetDiffCursor(c.m(), c.d); return c.done(); }},
+        {u"getChangesMeta"_qs,
+         [](Call& c) { return c.refErr(w2c_automerge_automerge_getChangesMeta(c.m(), c.d, c.a(0))); }},
+        {u"getMissingDeps"_qs,
+         [](Call& c) { return c.refErr(w2c_automerge_automerge_getMissingDeps(c.m(), c.d, c.a(0))); }},
+        {u"getCursor"_qs,
+         [](Call& c) {
+             return c.strErr(w2c_automerge_automerge_getCursor(c.m(), c.d, c.a(0), c.a(1), c.a(2), c.a(3)));
+         }},
+        {u"getCursorPosition"_qs,
+         [](Call& c) {
+             return c.numErr(w2c_automerge_automerge_getCursorPosition(c.m(), c.d, c.a(0), c.a(1), c.a(2)));
+         }},
+        {u"updateDiffCursor"_qs,
+         [](Call& c) {
+             w2c_automerge_automerge_updateDiffCursor(c.m(), c.d);
+             return c.done();
+         }},
+        {u"resetDiffCursor"_qs,
+         [](Call& c) {
+             w2c_automerge_automerge_resetDiffCursor(c.m(), c.d);
+             return c.done();
+         }},
         {u"diffIncremental"_qs, [](Call& c) { return c.refErr(w2c_automerge_automerge_diffIncremental(c.m(), c.d)); }},
         {u"diff"_qs, [](Call& c) { return c.refErr(w2c_automerge_automerge_diff(c.m(), c.d, c.a(0), c.a(1))); }},
         {u"delete"_qs, [](Call& c) { return c.voidErr(w2c_automerge_automerge_delete(c.m(), c.d, c.a(0), c.a(1))); }},
-        {u"insert"_qs, [](Call& c) { return c.voidErr(w2c_automerge_automerge_insert(c.m(), c.d, c.a(0), c.n(1), c.a(2), c.a(3))); }},
-        {u"put"_qs, [](Call& c) { return c.voidErr(w2c_automerge_automerge_put(c.m(), c.d, c.a(0), c.a(1), c.a(2), c.a(3))); }},
-        {u"putObject"_qs, [](Call& c) { return c.refErr(w2c_automerge_automerge_putObject(c.m(), c.d, c.a(0), c.a(1), c.a(2))); }},
-        {u"insertObject"_qs, [](Call& c) { return c.strErr(w2c_automerge_automerge_insertObject(c.m(), c.d, c.a(0), c.n(1), c.a(2))); }},
-        {u"splice"_qs, [](Call& c) { return c.voidErr(w2c_automerge_automerge_splice(c.m(), c.d, c.a(0), c.n(1), c.n(2), c.a(3))); }},
-        {u"commit"_qs, [](Call& c) {
+        {u"insert"_qs,
+         [](Call& c) { return c.voidErr(w2c_automerge_automerge_insert(c.m(), c.d, c.a(0), c.n(1), c.a(2), c.a(3))); }},
+        {u"put"_qs,
+         [](Call& c) { return c.voidErr(w2c_automerge_automerge_put(c.m(), c.d, c.a(0), c.a(1), c.a(2), c.a(3))); }},
+        {u"putObject"_qs,
+         [](Call& c) { return c.refErr(w2c_automerge_automerge_putObject(c.m(), c.d, c.a(0), c.a(1), c.a(2))); }},
+        {u"insertObject"_qs,
+         [](Call& c) { return c.strErr(w2c_automerge_automerge_insertObject(c.m(), c.d, c.a(0), c.n(1), c.a(2))); }},
+        {u"splice"_qs,
+         [](Call& c) { return c.voidErr(w2c_automerge_automerge_splice(c.m(), c.d, c.a(0), c.n(1), c.n(2), c.a(3))); }},
+        {u"commit"_qs,
+         [](Call& c) {
              const WasmMemory::Written message = c.optionalString(0);
-             return c.plain(w2c_automerge_automerge_commit(c.m(), c.d, message.pointer, message.length, c.has(1), c.has(1) ? c.n(1) : 0));
+             return c.plain(w2c_automerge_automerge_commit(c.m(), c.d, message.pointer, message.length, c.has(1),
+                                                           c.has(1) ? c.n(1) : 0));
          }},
-        {u"emptyChange"_qs, [](Call& c) {
+        {u"emptyChange"_qs,
+         [](Call& c) {
              const WasmMemory::Written message = c.optionalString(0);
-             return c.plain(w2c_automerge_automerge_emptyChange(c.m(), c.d, message.pointer, message.length, c.has(1), c.has(1) ? c.n(1) : 0));
+             return c.plain(w2c_automerge_automerge_emptyChange(c.m(), c.d, message.pointer, message.length, c.has(1),
+                                                                c.has(1) ? c.n(1) : 0));
          }},
-        {u"fork"_qs, [](Call& c) {
+        {u"fork"_qs,
+         [](Call& c) {
              const WasmMemory::Written actor = c.optionalString(0);
              const wasm_multi_iii r = w2c_automerge_automerge_fork(c.m(), c.d, actor.pointer, actor.length, c.a(1));
              return r.i2 ? Outcome{nullptr, c.p.take(r.i1)} : Outcome{c.p.m_heap.number(r.i0), nullptr};

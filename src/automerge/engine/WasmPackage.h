@@ -17,8 +17,7 @@ public:
         QString name;    // "Error", "RangeError", "PanicError", "RuntimeError" (a trap), ...
         QString message; // "Module terminated" once a trap or an escaped exception ended the instance
     };
-    template <typename T>
-    using Result = std::expected<T, Thrown>;
+    template<typename T> using Result = std::expected<T, Thrown>;
 
     // Null with `error` set when the processor or the memory cannot run it (a build with segue needs the
     // processor's and the system's FSGSBASE: `segueAvailable`).
@@ -43,7 +42,11 @@ public:
     // A fault for the next call of a method (tests of recovery ask for them through the engine's seam, as
     // they arm a method of the package in a JavaScript engine): it fails once, as a trap (the instance
     // ends), a panic or a refusal, however it is reached (also from the layer's glue).
-    enum class Fault { Trap, Panic, Refusal };
+    enum class Fault {
+        Trap,
+        Panic,
+        Refusal
+    };
     void arm(const QString& method, Fault fault) { m_armed[method].append(fault); }
 
     // A call that runs into a trap or lets an exception of its own out of the module ends the instance:
@@ -51,8 +54,7 @@ public:
 private:
     struct Call;
     WasmPackage();
-    template <typename Work>
-    Result<WasmValue*> run(Work&& work);
+    template<typename Work> Result<WasmValue*> run(Work&& work);
     Thrown thrownBy(WasmValue* value) const;
     WasmValue* take(u32 index);
     void markTerminated();

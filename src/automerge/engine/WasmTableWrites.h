@@ -7,10 +7,11 @@
 // The slot takes `value`; the value it held is let go once the call into the module is over (WasmHeap.h).
 void qwWasmExternrefSet(wasm_rt_externref_t* slot, wasm_rt_externref_t value);
 
-#define QW_DEFINE_EXTERNREF_TABLE_SET                                                                          \
-    static inline void externref_table_set(const wasm_rt_externref_table_t* table, u32 i, const wasm_rt_externref_t val) \
-    {                                                                                                           \
-        if (UNLIKELY(i >= table->size))                                                                         \
-            TRAP(OOB);                                                                                          \
-        qwWasmExternrefSet(&table->data[i], val);                                                               \
+#define QW_DEFINE_EXTERNREF_TABLE_SET                                                                                  \
+    static inline void externref_table_set(const wasm_rt_externref_table_t* table, u32 i,                              \
+                                           const wasm_rt_externref_t val)                                              \
+    {                                                                                                                  \
+        if (UNLIKELY(i >= table->size))                                                                                \
+            TRAP(OOB);                                                                                                 \
+        qwWasmExternrefSet(&table->data[i], val);                                                                      \
     }

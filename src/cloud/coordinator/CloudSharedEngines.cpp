@@ -2,7 +2,8 @@
 
 #include "service/NativeSharedSyncError.h"
 
-QCoro::Task<std::expected<CloudSharedSessionRef, NativeAnyError>> CloudSharedEngines::open(const NativeSharedLibraryRow&, const QString&)
+QCoro::Task<std::expected<CloudSharedSessionRef, NativeAnyError>>
+CloudSharedEngines::open(const NativeSharedLibraryRow&, const QString&)
 {
     co_return std::unexpected(NativeAnyError(NativeSharedSyncError::collaborationOff()));
 }
@@ -13,7 +14,7 @@ std::shared_ptr<CloudSharedSessionControl> CloudSharedEngines::session(const Scr
 }
 
 bool CloudSharedEngines::bind(ScreenplayDocument&, const std::shared_ptr<CloudSharedSessionControl>&,
-                               const NativeSharedLibraryRow&, const std::optional<NativeSharedOpened>&)
+                              const NativeSharedLibraryRow&, const std::optional<NativeSharedOpened>&)
 {
     return false;
 }

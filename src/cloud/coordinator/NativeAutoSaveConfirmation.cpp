@@ -8,7 +8,8 @@ NativeCloudAlert NativeAutoSaveConfirmation::turningOn(const QString& title, boo
         informative += QStringLiteral(" The file on this computer goes to the Trash.");
     informative += QStringLiteral(" An encrypted copy also stays on this computer.");
     return {QStringLiteral("Turn on AutoSave for \u201C") + title + QStringLiteral("\u201D?"),
-            informative, QStringLiteral("icloud"),
+            informative,
+            QStringLiteral("icloud"),
             {QStringLiteral("Turn On AutoSave"), QStringLiteral("Cancel")}};
 }
 
@@ -18,7 +19,8 @@ NativeCloudAlert NativeAutoSaveConfirmation::turningOff(const QString& title)
             QStringLiteral("It becomes a file on this computer, saved when you choose Save, and is removed from "
                            "Quirewell Cloud. Your other devices won't see changes you make here. Next, choose where "
                            "to keep the file."),
-            QStringLiteral("laptopcomputer"), {QStringLiteral("Choose Location\u2026"), QStringLiteral("Cancel")}};
+            QStringLiteral("laptopcomputer"),
+            {QStringLiteral("Choose Location\u2026"), QStringLiteral("Cancel")}};
 }
 
 NativeCloudSavePanel NativeAutoSaveConfirmation::location(const QString& title, const QString& directory)

@@ -32,7 +32,8 @@ public:
 } // namespace
 
 NativeCloudSyncCoordinator::NativeCloudSyncCoordinator(Dependencies dependencies, QObject* parent)
-    : NativeAutoSaveCoordinating(parent), m_deps(std::move(dependencies))
+    : NativeAutoSaveCoordinating(parent)
+    , m_deps(std::move(dependencies))
 {
     if (!m_deps.clock)
         m_deps.clock = NativeCloudScriptSync::systemClock();
@@ -113,9 +114,12 @@ NativeCloudSyncContext NativeCloudSyncCoordinator::context(const std::shared_ptr
             return NativeAnyError(NativeCloudError::unauthorized());
         using NoKey = Dependencies::NoKey;
         switch (self->m_deps.whyNoKey ? self->m_deps.whyNoKey() : NoKey::locked) {
-        case NoKey::updateRequired: return NativeAnyError(NativeCloudError::updateRequired());
-        case NoKey::sessionEnded: return NativeAnyError(NativeCloudError::unauthorized());
-        case NoKey::locked: break;
+        case NoKey::updateRequired:
+            return NativeAnyError(NativeCloudError::updateRequired());
+        case NoKey::sessionEnded:
+            return NativeAnyError(NativeCloudError::unauthorized());
+        case NoKey::locked:
+            break;
         }
         return NativeAnyError(NativeCloudScriptSyncError::locked());
     };

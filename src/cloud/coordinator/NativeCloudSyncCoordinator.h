@@ -67,7 +67,11 @@ public:
         // The unlocked account key with its user id; none while locked or signed out.
         std::function<std::optional<CloudLibraryDecryption::Key>()> key;
         // Why `key` gives none while someone is signed in; none: the scripts are locked.
-        enum class NoKey { locked, updateRequired, sessionEnded };
+        enum class NoKey {
+            locked,
+            updateRequired,
+            sessionEnded
+        };
         std::function<NoKey()> whyNoKey;
         std::function<bool()> signedIn;
         // The account's recovery wraps for the local copies; none when not available now.
@@ -215,14 +219,13 @@ public:
     int sharedOpensInFlight() const { return int(m_sharedOpens.size()); }
 
     // ---- Creating and moving
-    ScreenplayDocument* createScript(const QString& title, const std::optional<QString>& folderId,
-                                     bool askedForCloud);
+    ScreenplayDocument* createScript(const QString& title, const std::optional<QString>& folderId, bool askedForCloud);
     QCoro::Task<std::expected<void, NativeAnyError>> moveToCloud(ScreenplayDocument* document);
     // Writes the cloud script as a file (at `destination`, else a new name in `directory`) and retires
     // it from the cloud; the path written.
-    QCoro::Task<std::expected<QString, NativeAnyError>>
-    moveToThisComputer(ScreenplayDocument* document, std::optional<QString> destination,
-                       std::optional<QString> directory);
+    QCoro::Task<std::expected<QString, NativeAnyError>> moveToThisComputer(ScreenplayDocument* document,
+                                                                           std::optional<QString> destination,
+                                                                           std::optional<QString> directory);
 
     // ---- Sharing
     QCoro::Task<void> share(ScreenplayDocument* document);
@@ -276,7 +279,7 @@ private:
         QPointer<ScreenplayDocument> document;
     };
     QCoro::Task<std::expected<SharedWindow, NativeAnyError>> openSharedWindow(NativeSharedLibraryRow row,
-                                                                             QString userId);
+                                                                              QString userId);
     void present(const NativeCloudAlert& alert, ScreenplayDocument* document, std::function<void(bool)> then);
     void chooseLocation(ScreenplayDocument* document, std::function<void(std::optional<QString>)> then);
 

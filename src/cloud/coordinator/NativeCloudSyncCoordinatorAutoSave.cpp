@@ -48,9 +48,11 @@ void NativeCloudSyncCoordinator::chooseLocation(ScreenplayDocument* document,
     }
     const QString title = document->model().meta.title;
     // The panel starts in the screenplay folder when one can be found.
-    const std::optional<QString> suggested = m_deps.newFilePath ? m_deps.newFilePath(title, std::nullopt) : std::nullopt;
+    const std::optional<QString> suggested =
+        m_deps.newFilePath ? m_deps.newFilePath(title, std::nullopt) : std::nullopt;
     const QString directory = suggested ? QFileInfo(*suggested).absolutePath() : QString();
-    m_deps.presenter->chooseSaveLocation(NativeAutoSaveConfirmation::location(title, directory), document, std::move(then));
+    m_deps.presenter->chooseSaveLocation(NativeAutoSaveConfirmation::location(title, directory), document,
+                                         std::move(then));
 }
 
 void NativeCloudSyncCoordinator::turnOnAutoSave(ScreenplayDocument& target)
@@ -62,8 +64,8 @@ void NativeCloudSyncCoordinator::turnOnAutoSave(ScreenplayDocument& target)
         return;
     const QPointer<NativeCloudSyncCoordinator> self(this);
     const QPointer<ScreenplayDocument> document(&target);
-    const NativeCloudAlert alert = NativeAutoSaveConfirmation::turningOn(target.model().meta.title,
-                                                                         !target.filePath().isEmpty());
+    const NativeCloudAlert alert =
+        NativeAutoSaveConfirmation::turningOn(target.model().meta.title, !target.filePath().isEmpty());
     present(alert, &target, [self, document](bool confirmed) {
         if (!confirmed || !self || !document)
             return;
@@ -82,21 +84,22 @@ void NativeCloudSyncCoordinator::turnOffAutoSave(ScreenplayDocument& target)
         return;
     const QPointer<NativeCloudSyncCoordinator> self(this);
     const QPointer<ScreenplayDocument> document(&target);
-    present(NativeAutoSaveConfirmation::turningOff(target.model().meta.title), &target, [self, document](bool confirmed) {
-        if (!confirmed || !self || !document)
-            return;
-        self->chooseLocation(document, [self, document](std::optional<QString> path) {
-            if (!path || !self || !document)
-                return;
-            [](QPointer<NativeCloudSyncCoordinator> self, QPointer<ScreenplayDocument> document,
-               QString path) -> QCoro::Task<void> {
-                auto move = self->moveToThisComputer(document, path, std::nullopt);
-                const auto moved = co_await move;
-                if (!moved && !moved.error().isCancellation() && self && self->m_deps.presenter)
-                    self->m_deps.presenter->presentError(document, failureText(moved.error()));
-            }(self, document, *path);
-        });
-    });
+    present(NativeAutoSaveConfirmation::turningOff(target.model().meta.title), &target,
+            [self, document](bool confirmed) {
+                if (!confirmed || !self || !document)
+                    return;
+                self->chooseLocation(document, [self, document](std::optional<QString> path) {
+                    if (!path || !self || !document)
+                        return;
+                    [](QPointer<NativeCloudSyncCoordinator> self, QPointer<ScreenplayDocument> document,
+                       QString path) -> QCoro::Task<void> {
+                        auto move = self->moveToThisComputer(document, path, std::nullopt);
+                        const auto moved = co_await move;
+                        if (!moved && !moved.error().isCancellation() && self && self->m_deps.presenter)
+                            self->m_deps.presenter->presentError(document, failureText(moved.error()));
+                    }(self, document, *path);
+                });
+            });
 }
 
 void NativeCloudSyncCoordinator::moveFile(const QString& path, NativeScriptStorage target)

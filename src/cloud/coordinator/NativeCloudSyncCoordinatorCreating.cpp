@@ -23,9 +23,9 @@ std::expected<QString, NativeAnyError> newWrappedDocumentKey(const CloudLibraryD
                                                              const QString& documentId)
 {
     QByteArray payload = E2EERandom::bytes(NativeSealedDocument::wrappedKeyLength);
-    auto wrapped = E2EEEnvelope::seal(payload, NativeSealedDocument::wrappingKey(*key.account),
-                                      NativeSealedDocument::context(E2EEEnvelopeKind::dek, key.userId, documentId),
-                                      false);
+    auto wrapped =
+        E2EEEnvelope::seal(payload, NativeSealedDocument::wrappingKey(*key.account),
+                           NativeSealedDocument::context(E2EEEnvelopeKind::dek, key.userId, documentId), false);
     E2EEBytes::wipe(payload);
     if (!wrapped)
         return std::unexpected(NativeAnyError(wrapped.error()));
@@ -49,10 +49,10 @@ std::optional<QString> NativeCloudSyncCoordinator::unavailableReason() const
 }
 
 ScreenplayDocument* NativeCloudSyncCoordinator::createScript(const QString& title,
-                                                              const std::optional<QString>& folderId,
-                                                              bool askedForCloud)
+                                                             const std::optional<QString>& folderId, bool askedForCloud)
 {
-    const bool wanted = askedForCloud || folderId || (m_deps.preferences && m_deps.preferences->newScriptsUseAutoSave());
+    const bool wanted =
+        askedForCloud || folderId || (m_deps.preferences && m_deps.preferences->newScriptsUseAutoSave());
     if (!wanted || !m_deps.key || !m_deps.key() || !sessionToken())
         return nullptr;
     const std::optional<CloudLibraryDecryption::Key> key = m_deps.key();

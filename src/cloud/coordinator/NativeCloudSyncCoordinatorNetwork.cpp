@@ -22,16 +22,15 @@ using namespace Qt::StringLiterals;
 namespace {
 
 // Runs `action` on the main thread `seconds` from now, unless cancelled or the coordinator is gone.
-std::shared_ptr<NativeScheduled> later(NativeSharedClock& clock, double seconds, QPointer<NativeCloudSyncCoordinator> self,
+std::shared_ptr<NativeScheduled> later(NativeSharedClock& clock, double seconds,
+                                       QPointer<NativeCloudSyncCoordinator> self,
                                        std::function<void(NativeCloudSyncCoordinator&)> action)
 {
     auto fire = [self, action = std::move(action)] {
         if (self)
             action(*self);
     };
-    return clock.after(seconds, [fire] {
-        MainThread::run(fire);
-    });
+    return clock.after(seconds, [fire] { MainThread::run(fire); });
 }
 
 QCoro::Task<void> checkForChanges(std::shared_ptr<NativeCloudSyncEngine> engine, std::optional<qint64> atLeast)
@@ -204,8 +203,8 @@ void NativeCloudSyncCoordinator::timedCheck()
 {
     const QDateTime now = m_deps.clock->now();
     updateLive();
-    if (live().state() == NativeCloudLiveUpdates::State::live && m_lastTimedCheck &&
-        m_lastTimedCheck->msecsTo(now) < qint64(liveCheckInterval * 1000))
+    if (live().state() == NativeCloudLiveUpdates::State::live && m_lastTimedCheck
+        && m_lastTimedCheck->msecsTo(now) < qint64(liveCheckInterval * 1000))
         return;
     m_lastTimedCheck = now;
     ++m_timedChecks;

@@ -73,7 +73,9 @@ QCoro::Task<void> NativeCloudSyncCoordinator::replayNow(std::shared_ptr<bool> ca
         QStringList ids;
         bool hasRecords = false;
     };
-    auto read = [store = current->store] { return Outbox{store->documentsInQueueOrder(), !store->records().isEmpty()}; };
+    auto read = [store = current->store] {
+        return Outbox{store->documentsInQueueOrder(), !store->records().isEmpty()};
+    };
     const Outbox outbox = co_await runInBackground(std::move(read));
     if (!self)
         co_return;
@@ -297,7 +299,7 @@ std::expected<QString, QString> NativeCloudSyncCoordinator::writeOrphan(
 }
 
 QCoro::Task<bool> NativeCloudSyncCoordinator::keepOrphanAsFile(QuirewellDocumentModel model,
-                                                              std::optional<QString> directory)
+                                                               std::optional<QString> directory)
 {
     const QPointer<NativeCloudSyncCoordinator> self(this);
     auto write = [model, directory, newFilePath = m_deps.newFilePath] {

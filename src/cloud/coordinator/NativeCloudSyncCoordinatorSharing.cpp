@@ -18,7 +18,8 @@ void NativeCloudSyncCoordinator::askToShare(ScreenplayDocument& target)
 {
     const QPointer<NativeCloudSyncCoordinator> self(this);
     const QPointer<ScreenplayDocument> document(&target);
-    const bool sharing = target.freezes().shareProgress() && target.freezes().shareProgress()->kind == NativeShareProgress::Kind::Sharing;
+    const bool sharing = target.freezes().shareProgress()
+        && target.freezes().shareProgress()->kind == NativeShareProgress::Kind::Sharing;
     if (target.storage() != NativeScriptStorage::ThisComputer || target.sharedWindow() || sharing
         || !collaboration().enabled) {
         // Nothing moves (or the share itself declines): no question to ask.

@@ -4,8 +4,8 @@
 #include "cloud/sharing/NativeCloudSharing.h"
 #include "cloud/sharing/NativeCoordinatorSharing.h"
 
-QCoro::Task<std::optional<QString>> NativeCloudSyncCoordinator::takeInStranded(
-    std::shared_ptr<CloudSharedSessionControl> session)
+QCoro::Task<std::optional<QString>>
+NativeCloudSyncCoordinator::takeInStranded(std::shared_ptr<CloudSharedSessionControl> session)
 {
     // Only a session that shows its engine and access can take saves in.
     auto shared = std::dynamic_pointer_cast<CloudSharedSession>(session);

@@ -8,7 +8,8 @@
 // ends, however it ends. A document that closed meanwhile is left alone.
 class NativeMoveFreeze {
 public:
-    explicit NativeMoveFreeze(ScreenplayDocument* document) : m_document(document)
+    explicit NativeMoveFreeze(ScreenplayDocument* document)
+        : m_document(document)
     {
         if (m_document)
             m_document->freezes().setMovingStorage(true);

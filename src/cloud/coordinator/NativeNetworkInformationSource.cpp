@@ -11,8 +11,8 @@ void NativeNetworkInformationSource::start(std::function<void(bool online)> repo
     QNetworkInformation* information = QNetworkInformation::instance();
     const auto reachable = [](QNetworkInformation::Reachability reachability) {
         // Unknown: the backend cannot tell, which is not a reason to hold saves back.
-        return reachability == QNetworkInformation::Reachability::Online ||
-               reachability == QNetworkInformation::Reachability::Unknown;
+        return reachability == QNetworkInformation::Reachability::Online
+            || reachability == QNetworkInformation::Reachability::Unknown;
     };
     connect(information, &QNetworkInformation::reachabilityChanged, this,
             [report, reachable](QNetworkInformation::Reachability reachability) { report(reachable(reachability)); });

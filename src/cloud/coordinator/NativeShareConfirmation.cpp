@@ -7,6 +7,8 @@ NativeCloudAlert NativeShareConfirmation::sharingThisComputersScript(const QStri
     if (hasFile)
         informative += QStringLiteral(" The file on this computer goes to the Trash.");
     informative += QStringLiteral(" An encrypted copy also stays on this computer.");
-    return {QStringLiteral("Share \u201C") + title + QStringLiteral("\u201D?"), informative,
-            QStringLiteral("person.crop.circle.badge.plus"), {QStringLiteral("Share"), QStringLiteral("Cancel")}};
+    return {QStringLiteral("Share \u201C") + title + QStringLiteral("\u201D?"),
+            informative,
+            QStringLiteral("person.crop.circle.badge.plus"),
+            {QStringLiteral("Share"), QStringLiteral("Cancel")}};
 }

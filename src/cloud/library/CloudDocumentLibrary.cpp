@@ -29,7 +29,8 @@ bool isUnauthorized(const NativeAnyError& error)
 QPointer<CloudDocumentLibrary> CloudDocumentLibrary::s_latest;
 
 CloudDocumentLibrary::CloudDocumentLibrary(CloudDocumentLibraryServices services, QObject* parent)
-    : QObject(parent), m_services(std::move(services))
+    : QObject(parent)
+    , m_services(std::move(services))
 {
     if (!m_services.libraryAPI)
         m_services.libraryAPI = std::make_shared<NativeCloudLibraryCalls>(NativeCloudAPIClient());

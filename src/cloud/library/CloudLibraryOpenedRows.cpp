@@ -24,12 +24,9 @@ std::optional<QString> OpenedRows::key(const CloudLibraryDocument& document, con
 {
     if (!document.metaCt || !key.account)
         return std::nullopt;
-    return QStringList{E2EEBytes::base64URL(key.account->id()),
-                       key.userId,
-                       document.id,
-                       QString::number(document.revision),
-                       document.wrappedDek.value_or(QString()),
-                       *document.metaCt}
+    return QStringList{
+        E2EEBytes::base64URL(key.account->id()), key.userId,      document.id, QString::number(document.revision),
+        document.wrappedDek.value_or(QString()), *document.metaCt}
         .join(u'|');
 }
 
@@ -135,7 +132,8 @@ CloudLibraryFolderRow::Content folderContent(const CloudLibraryFolder& folder, c
     if (!key || !key->account)
         return CloudLibraryFolderRow::Content::locked();
     // Any failure, an envelope format this build doesn't know included, leaves the name unreadable.
-    if (std::optional<QString> name = NativeSealedFolderName::open(*folder.nameCt, folder.id, *key->account, key->userId))
+    if (std::optional<QString> name =
+            NativeSealedFolderName::open(*folder.nameCt, folder.id, *key->account, key->userId))
         return CloudLibraryFolderRow::Content::readable(std::move(*name));
     return CloudLibraryFolderRow::Content::unreadable();
 }

@@ -23,7 +23,11 @@ struct NativeCloudLibraryListing {
 
 // A folder write the service answered without an error: 404 and 409 are outcomes, so that the folder
 // operations can word them for the writer.
-enum class NativeCloudFolderWrite { done, conflict, notFound };
+enum class NativeCloudFolderWrite {
+    done,
+    conflict,
+    notFound
+};
 
 // The cloud library's calls: the listing and the four folder writes. Each takes the session token last.
 // Errors are the service client's (transport, unauthorized, updateRequired, NativeAPIFailure) and, from a
@@ -31,8 +35,7 @@ enum class NativeCloudFolderWrite { done, conflict, notFound };
 // NativeCloudLibraryCalls; tests may drive the library with a fake.
 class NativeCloudLibraryAPI {
 public:
-    template <typename T>
-    using Task = QCoro::Task<std::expected<T, NativeAnyError>>;
+    template<typename T> using Task = QCoro::Task<std::expected<T, NativeAnyError>>;
 
     virtual ~NativeCloudLibraryAPI() = default;
 

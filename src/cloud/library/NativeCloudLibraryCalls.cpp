@@ -51,9 +51,10 @@ NativeCloudLibraryAPI::Task<NativeCloudLibraryListing> NativeCloudLibraryCalls::
     co_return std::move(answer->library);
 }
 
-NativeCloudLibraryAPI::Task<NativeCloudFolderWrite>
-NativeCloudLibraryCalls::folderWrite(std::optional<QString> path, QByteArray method, std::optional<JSONObject> body,
-                                     QString token) const
+NativeCloudLibraryAPI::Task<NativeCloudFolderWrite> NativeCloudLibraryCalls::folderWrite(std::optional<QString> path,
+                                                                                         QByteArray method,
+                                                                                         std::optional<JSONObject> body,
+                                                                                         QString token) const
 {
     // An id that can't be one path segment never leaves this computer.
     if (!path)
@@ -90,16 +91,16 @@ NativeCloudLibraryCalls::createFolder(QString id, NativeSealedFolderName sealed,
 NativeCloudLibraryAPI::Task<NativeCloudFolderWrite>
 NativeCloudLibraryCalls::renameFolder(QString id, NativeSealedFolderName sealed, QString token) const
 {
-    auto writing = folderWrite(NativeCloudDocumentCalls::path(u"folders"_s, id), "PATCH", sealedBody(sealed),
-                               std::move(token));
+    auto writing =
+        folderWrite(NativeCloudDocumentCalls::path(u"folders"_s, id), "PATCH", sealedBody(sealed), std::move(token));
     co_return co_await writing;
 }
 
 NativeCloudLibraryAPI::Task<NativeCloudFolderWrite> NativeCloudLibraryCalls::deleteFolder(QString id,
                                                                                           QString token) const
 {
-    auto writing = folderWrite(NativeCloudDocumentCalls::path(u"folders"_s, id), "DELETE", std::nullopt,
-                               std::move(token));
+    auto writing =
+        folderWrite(NativeCloudDocumentCalls::path(u"folders"_s, id), "DELETE", std::nullopt, std::move(token));
     co_return co_await writing;
 }
 
@@ -107,8 +108,8 @@ NativeCloudLibraryAPI::Task<NativeCloudFolderWrite>
 NativeCloudLibraryCalls::moveDocument(QString id, std::optional<QString> folderId, QString token) const
 {
     JSONObject body{{u"folderId"_s, folderId ? JSONValue(*folderId) : JSONValue(nullptr)}};
-    auto writing = folderWrite(NativeCloudDocumentCalls::path(u"documents"_s, id), "PATCH", std::move(body),
-                               std::move(token));
+    auto writing =
+        folderWrite(NativeCloudDocumentCalls::path(u"documents"_s, id), "PATCH", std::move(body), std::move(token));
     co_return co_await writing;
 }
 

@@ -10,7 +10,9 @@
 // sent, so that no call reaches another path.
 class NativeCloudLibraryCalls final : public NativeCloudLibraryAPI {
 public:
-    explicit NativeCloudLibraryCalls(NativeCloudAPIClient client) : m_client(std::move(client)) {}
+    explicit NativeCloudLibraryCalls(NativeCloudAPIClient client)
+        : m_client(std::move(client))
+    {}
 
     Task<NativeCloudLibraryListing> cloudLibrary(QString token) const override;
     Task<NativeCloudFolderWrite> createFolder(QString id, NativeSealedFolderName sealed, QString token) const override;

@@ -18,8 +18,7 @@ NativeCloudLiveUpdates::NativeCloudLiveUpdates(NativeLiveSignalSource& source, N
     , m_onConnected(std::move(onConnected))
     , m_onSignal(std::move(onSignal))
     , m_onLibrary(std::move(onLibrary))
-{
-}
+{}
 
 NativeCloudLiveUpdates::~NativeCloudLiveUpdates()
 {

@@ -22,7 +22,11 @@ class NativeCloudLiveUpdates final : public QObject {
     Q_OBJECT
     Q_PROPERTY(State state READ state NOTIFY stateChanged)
 public:
-    enum class State { polling, connecting, live };
+    enum class State {
+        polling,
+        connecting,
+        live
+    };
     Q_ENUM(State)
 
     static constexpr double signedOutWait = 60;
@@ -31,8 +35,8 @@ public:
 
     NativeCloudLiveUpdates(NativeLiveSignalSource& source, NativeSharedClock& clock,
                            std::function<std::optional<QString>()> token, std::function<void()> onConnected,
-                           std::function<void(const NativeRevisionSignal&)> onSignal,
-                           std::function<void()> onLibrary, QObject* parent = nullptr);
+                           std::function<void(const NativeRevisionSignal&)> onSignal, std::function<void()> onLibrary,
+                           QObject* parent = nullptr);
     ~NativeCloudLiveUpdates() override;
 
     State state() const { return m_state; }

@@ -7,20 +7,28 @@ namespace NativeCloudNetworkFailure {
 std::optional<Meaning> meaning(QNetworkReply::NetworkError code)
 {
     switch (code) {
-    case QNetworkReply::NetworkSessionFailedError: return Meaning::notConnectedToInternet;
-    case QNetworkReply::BackgroundRequestNotAllowedError: return Meaning::dataNotAllowed;
+    case QNetworkReply::NetworkSessionFailedError:
+        return Meaning::notConnectedToInternet;
+    case QNetworkReply::BackgroundRequestNotAllowedError:
+        return Meaning::dataNotAllowed;
     case QNetworkReply::HostNotFoundError:
-    case QNetworkReply::ProxyNotFoundError: return Meaning::cannotFindHost;
+    case QNetworkReply::ProxyNotFoundError:
+        return Meaning::cannotFindHost;
     case QNetworkReply::ConnectionRefusedError:
-    case QNetworkReply::ProxyConnectionRefusedError: return Meaning::cannotConnectToHost;
+    case QNetworkReply::ProxyConnectionRefusedError:
+        return Meaning::cannotConnectToHost;
     // The connection was up: the request may have reached the service.
     case QNetworkReply::RemoteHostClosedError:
     case QNetworkReply::TemporaryNetworkFailureError:
-    case QNetworkReply::ProxyConnectionClosedError: return Meaning::networkConnectionLost;
+    case QNetworkReply::ProxyConnectionClosedError:
+        return Meaning::networkConnectionLost;
     case QNetworkReply::TimeoutError:
-    case QNetworkReply::ProxyTimeoutError: return Meaning::timedOut;
-    case QNetworkReply::SslHandshakeFailedError: return Meaning::secureConnectionFailed;
-    default: return std::nullopt;
+    case QNetworkReply::ProxyTimeoutError:
+        return Meaning::timedOut;
+    case QNetworkReply::SslHandshakeFailedError:
+        return Meaning::secureConnectionFailed;
+    default:
+        return std::nullopt;
     }
 }
 
@@ -38,10 +46,12 @@ bool neverSent(Meaning meaning)
     case Meaning::cannotConnectToHost:
     case Meaning::dnsLookupFailed:
     case Meaning::dataNotAllowed:
-    case Meaning::internationalRoamingOff: return true;
+    case Meaning::internationalRoamingOff:
+        return true;
     case Meaning::networkConnectionLost:
     case Meaning::timedOut:
-    case Meaning::secureConnectionFailed: return false;
+    case Meaning::secureConnectionFailed:
+        return false;
     }
     return false;
 }

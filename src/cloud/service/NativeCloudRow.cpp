@@ -6,7 +6,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-template <typename T> const T* typed(const JSONObject& object, const QString& key)
+template<typename T> const T* typed(const JSONObject& object, const QString& key)
 {
     const auto found = object.constFind(key);
     return found == object.cend() ? nullptr : found->as<T>();

@@ -1,7 +1,7 @@
 #include "cloud/service/NativeCloudSyncAPI.h"
 
 NativeCloudSyncAPI::Task<NativeCloudSaveResult> NativeCloudSyncAPI::withConflictRow(NativeCloudSaveResult result,
-                                                                                     QString id, QString token) const
+                                                                                    QString id, QString token) const
 {
     if (result.kind != NativeCloudSaveResult::Kind::conflict || result.row)
         co_return result;

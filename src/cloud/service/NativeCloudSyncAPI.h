@@ -17,8 +17,7 @@
 // NativeCloudSyncCalls; tests may drive the engine with a fake.
 class NativeCloudSyncAPI {
 public:
-    template <typename T>
-    using Task = QCoro::Task<std::expected<T, NativeAnyError>>;
+    template<typename T> using Task = QCoro::Task<std::expected<T, NativeAnyError>>;
 
     virtual ~NativeCloudSyncAPI() = default;
 

@@ -17,10 +17,10 @@ constexpr int saveTimeoutMs = 60'000;
 
 } // namespace
 
-template <typename T>
-NativeCloudSyncAPI::Task<T> NativeCloudSyncCalls::call(QString path, QByteArray method, QString token,
-                                                       std::optional<JSONObject> body, int timeoutMs,
-                                                       std::expected<T, NativeAnyError> (*read)(int, QByteArrayView)) const
+template<typename T>
+NativeCloudSyncAPI::Task<T>
+NativeCloudSyncCalls::call(QString path, QByteArray method, QString token, std::optional<JSONObject> body,
+                           int timeoutMs, std::expected<T, NativeAnyError> (*read)(int, QByteArrayView)) const
 {
     // An id that cannot be one path segment never leaves this computer.
     if (path.isEmpty())

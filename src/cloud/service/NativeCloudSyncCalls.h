@@ -12,7 +12,9 @@
 // id that cannot stay one segment is refused as invalidResponse before anything is sent.
 class NativeCloudSyncCalls final : public NativeCloudSyncAPI {
 public:
-    explicit NativeCloudSyncCalls(NativeCloudAPIClient client) : m_client(std::move(client)) {}
+    explicit NativeCloudSyncCalls(NativeCloudAPIClient client)
+        : m_client(std::move(client))
+    {}
 
     Task<NativeCloudSaveResult> saveSealed(QString id, std::optional<qint64> baseRevision, QString mutationId,
                                            NativeSealedDocument sealed, std::optional<QString> folderId,
@@ -33,7 +35,7 @@ public:
     static std::expected<bool, NativeAnyError> archiveAnswer(int status);
 
 private:
-    template <typename T>
+    template<typename T>
     Task<T> call(QString path, QByteArray method, QString token, std::optional<JSONObject> body, int timeoutMs,
                  std::expected<T, NativeAnyError> (*read)(int, QByteArrayView)) const;
 

@@ -9,7 +9,10 @@
 // failure.
 class NativeCloudSyncRefusal {
 public:
-    enum class Kind { tooLarge, notSetUp };
+    enum class Kind {
+        tooLarge,
+        notSetUp
+    };
 
     static NativeCloudSyncRefusal tooLarge() { return NativeCloudSyncRefusal(Kind::tooLarge); }
     static NativeCloudSyncRefusal notSetUp() { return NativeCloudSyncRefusal(Kind::notSetUp); }
@@ -26,7 +29,9 @@ public:
     friend bool operator==(const NativeCloudSyncRefusal&, const NativeCloudSyncRefusal&) = default;
 
 private:
-    explicit NativeCloudSyncRefusal(Kind kind) : m_kind(kind) {}
+    explicit NativeCloudSyncRefusal(Kind kind)
+        : m_kind(kind)
+    {}
 
     Kind m_kind;
 };

@@ -9,7 +9,11 @@
 // One thing the live-update socket tells: a revision signal, the socket being live (its first "ping" went
 // out), or the account's cloud library having changed.
 struct NativeLiveEvent {
-    enum class Kind { signal, connected, library };
+    enum class Kind {
+        signal,
+        connected,
+        library
+    };
 
     Kind kind = Kind::connected;
     NativeRevisionSignal signal; // only for Kind::signal

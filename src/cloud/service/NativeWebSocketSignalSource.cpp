@@ -16,7 +16,9 @@ namespace {
 // One socket as a stream of events. The socket, its timers and every signal stay on the main thread.
 class WebSocketStream final : public NativeLiveStream {
 public:
-    explicit WebSocketStream(NativeSharedClock& clock) : m_clock(clock), m_heard(clock.now())
+    explicit WebSocketStream(NativeSharedClock& clock)
+        : m_clock(clock)
+        , m_heard(clock.now())
     {
         // Qt refuses a larger frame from its header and a larger message as its parts add up.
         m_socket.setMaxAllowedIncomingFrameSize(quint64(NativeWebSocketSignalSource::maxMessageBytes));
@@ -62,7 +64,8 @@ public:
     // Ends the stream with a failure once the consumer has had a chance to listen.
     void failSoon(const QString& failure)
     {
-        QMetaObject::invokeMethod(this, [this, failure] { finish(failure); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this, failure] { finish(failure); }, Qt::QueuedConnection);
     }
 
 private:
@@ -97,7 +100,8 @@ private:
     void scheduleKeepAlive()
     {
         m_keepAlive = later(NativeWebSocketSignalSource::pingInterval, [](WebSocketStream& stream) {
-            if (stream.m_heard.msecsTo(stream.m_clock.now()) > qint64(NativeWebSocketSignalSource::silenceLimit * 1000)) {
+            if (stream.m_heard.msecsTo(stream.m_clock.now())
+                > qint64(NativeWebSocketSignalSource::silenceLimit * 1000)) {
                 stream.m_socket.close(QWebSocketProtocol::CloseCodeGoingAway);
                 stream.finish(u"The live-update socket went silent."_s);
                 return;
@@ -140,8 +144,7 @@ private:
 NativeWebSocketSignalSource::NativeWebSocketSignalSource(QUrl baseURL, NativeSharedClock& clock)
     : m_baseURL(std::move(baseURL))
     , m_clock(clock)
-{
-}
+{}
 
 std::optional<QUrl> NativeWebSocketSignalSource::liveURL() const
 {

@@ -85,14 +85,14 @@ class CloudStrandedDrafts {
 public:
     virtual ~CloudStrandedDrafts() = default;
     // Writes the differences between base and draft into the shared document as edits of its engine.
-    virtual QCoro::Task<std::expected<CloudStrandedImport, NativeAnyError>> importDraft(
-        QuirewellDocumentModel draft, std::optional<QuirewellDocumentModel> base,
-        std::shared_ptr<CloudSharedEngine> engine) = 0;
+    virtual QCoro::Task<std::expected<CloudStrandedImport, NativeAnyError>>
+    importDraft(QuirewellDocumentModel draft, std::optional<QuirewellDocumentModel> base,
+                std::shared_ptr<CloudSharedEngine> engine) = 0;
     // Whether the engine's document still lacks changes of the draft over base; fails also while the
     // engine cannot read its document.
-    virtual QCoro::Task<std::expected<bool, NativeAnyError>> unimportedChanges(
-        std::shared_ptr<CloudSharedEngine> engine, QuirewellDocumentModel draft,
-        std::optional<QuirewellDocumentModel> base) = 0;
+    virtual QCoro::Task<std::expected<bool, NativeAnyError>>
+    unimportedChanges(std::shared_ptr<CloudSharedEngine> engine, QuirewellDocumentModel draft,
+                      std::optional<QuirewellDocumentModel> base) = 0;
 };
 
 // The shared-script keys' first-share operation: seals the script as a shared script and creates it at

@@ -40,8 +40,8 @@ QString NativeCloudSharing::takenIn()
 }
 
 NativeCloudSharing::NativeCloudSharing(std::shared_ptr<CloudSharingHost> host, QObject* parent)
-    : QObject(parent), m_host(std::move(host))
-{
-}
+    : QObject(parent)
+    , m_host(std::move(host))
+{}
 
 NativeCloudSharing::~NativeCloudSharing() = default;

@@ -179,8 +179,7 @@ QCoro::Task<NativeShareOutcome> NativeCloudSharing::attempt(QPointer<ScreenplayD
     }
 }
 
-QCoro::Task<NativeFirstShareFlush> NativeCloudSharing::flushForShare(QPointer<ScreenplayDocument> document,
-                                                                     qint64 from)
+QCoro::Task<NativeFirstShareFlush> NativeCloudSharing::flushForShare(QPointer<ScreenplayDocument> document, qint64 from)
 {
     using Kind = NativeFirstShareFlush::Kind;
     const QPointer<NativeCloudScriptSync> sync = document ? NativeSharingSteps::syncOf(*document) : nullptr;

@@ -9,10 +9,10 @@ namespace {
 // The coordinator as the share operations' host.
 class CoordinatorHost final : public CloudSharingHost {
 public:
-    explicit CoordinatorHost(NativeCloudSyncCoordinator& coordinator) : m_coordinator(&coordinator)
+    explicit CoordinatorHost(NativeCloudSyncCoordinator& coordinator)
+        : m_coordinator(&coordinator)
     {
-        m_services.sessions =
-            std::dynamic_pointer_cast<CloudSharedSessions>(coordinator.dependencies().sharedEngines);
+        m_services.sessions = std::dynamic_pointer_cast<CloudSharedSessions>(coordinator.dependencies().sharedEngines);
     }
 
     void install(CloudSharingServices services)

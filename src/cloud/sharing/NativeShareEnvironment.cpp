@@ -43,8 +43,8 @@ NativeShareEnvironment::reidentifyOne(std::shared_ptr<NativeReidentificationAPI>
         auto json = (*stored)->json(*account, userId, formerID);
         if (!json)
             co_return std::unexpected(std::move(json.error()));
-        auto sealed = NativeDocumentReidentification::seal(*json, newID, {tag, revision}, revision + 1, *account,
-                                                           userId);
+        auto sealed =
+            NativeDocumentReidentification::seal(*json, newID, {tag, revision}, revision + 1, *account, userId);
         if (!sealed)
             co_return std::unexpected(std::move(sealed.error()));
         auto moving = documents->moveDocument(formerID, newID, revision, std::move(*sealed), token);
@@ -97,9 +97,9 @@ NativeShareEnvironment NativeShareEnvironment::make(Sources sources)
         std::expected<IdentityKeyPair, NativeIdentityFailure> pair = co_await asking;
         co_return pair;
     };
-    env.reidentify = [documents = sources.documents, credentials = sources.credentials,
-                      newID = sources.newID](QString formerID, QString userId, AccountKey key)
-        -> QCoro::Task<std::expected<std::optional<Move>, NativeAnyError>> {
+    env.reidentify = [documents = sources.documents, credentials = sources.credentials, newID = sources.newID](
+                         QString formerID, QString userId,
+                         AccountKey key) -> QCoro::Task<std::expected<std::optional<Move>, NativeAnyError>> {
         const QString fresh = newID ? newID() : NativeDocumentIdentity::freshID();
         auto reading = readToken(credentials);
         auto token = co_await reading;

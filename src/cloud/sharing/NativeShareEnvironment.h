@@ -49,7 +49,7 @@ struct NativeShareEnvironment {
     // Gives a private script a new document id at the service; none when the service no longer has it
     // or it kept changing.
     std::function<QCoro::Task<std::expected<std::optional<Move>, NativeAnyError>>(QString documentId, QString userId,
-                                                                                 AccountKey)>
+                                                                                  AccountKey)>
         reidentify;
     // 48 fresh random bytes: a new document key's id and key.
     std::function<QByteArray()> createKey;
@@ -75,7 +75,7 @@ struct NativeShareEnvironment {
 
     // Re-identifies one script: reads it, seals it under a new id with a lineage entry for the former one and
     // moves it, trying again with the same new id on a conflict (three requests at most).
-    static QCoro::Task<std::expected<std::optional<Move>, NativeAnyError>> reidentifyOne(
-        std::shared_ptr<NativeReidentificationAPI> documents, QString token, QString formerID, QString newID,
-        QString userId, AccountKey account);
+    static QCoro::Task<std::expected<std::optional<Move>, NativeAnyError>>
+    reidentifyOne(std::shared_ptr<NativeReidentificationAPI> documents, QString token, QString formerID, QString newID,
+                  QString userId, AccountKey account);
 };

@@ -80,7 +80,12 @@ struct NativeFirstShareRefusal {
     friend bool operator==(const NativeFirstShareRefusal&, const NativeFirstShareRefusal&) = default;
 };
 
-enum class NativeFirstShareUnavailable { offline, signedOut, collaborationOff, server };
+enum class NativeFirstShareUnavailable {
+    offline,
+    signedOut,
+    collaborationOff,
+    server
+};
 
 // What the first-share operation gave. A documentId is the id the private script carries after the
 // operation gave it a new one.
@@ -116,7 +121,16 @@ struct NativeFirstShareResult {
 
 // The flush callback's answer: whether the private copy at the service is the one the run started from.
 struct NativeFirstShareFlush {
-    enum class Kind { saved, conflict, idle, needsSetup, held, unauthorized, moved, unavailable };
+    enum class Kind {
+        saved,
+        conflict,
+        idle,
+        needsSetup,
+        held,
+        unauthorized,
+        moved,
+        unavailable
+    };
 
     Kind kind = Kind::unavailable;
     std::optional<qint64> revision;              // saved (always), conflict (maybe)
@@ -132,7 +146,12 @@ struct NativeFirstShareFlush {
 };
 
 // Why the identity key pair could not be had, as far as the share words it.
-enum class NativeIdentityFailure { offline, unavailable, encryptionOff, other };
+enum class NativeIdentityFailure {
+    offline,
+    unavailable,
+    encryptionOff,
+    other
+};
 
 namespace NativeFirstShareOutcomes {
 // The outcome of one attempt; a retry is asked for only when `retried` is false.

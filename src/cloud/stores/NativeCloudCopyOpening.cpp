@@ -32,7 +32,8 @@ std::optional<Sealed> decoded(const QString& wrappedDek, const QString& envelope
 std::expected<QByteArray, E2EEError> openEnvelope(const NativeCloudCopy& copy, const Sealed& sealed,
                                                   E2EEEnvelopeKind kind, const E2EEAccountKey& account)
 {
-    const auto documentKey = NativeSealedDocument::documentKey(sealed.wrappedDek, account, copy.userId, copy.documentId);
+    const auto documentKey =
+        NativeSealedDocument::documentKey(sealed.wrappedDek, account, copy.userId, copy.documentId);
     if (!documentKey)
         return std::unexpected(documentKey.error());
     return E2EEEnvelope::open(sealed.envelope, *documentKey,

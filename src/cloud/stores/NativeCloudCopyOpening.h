@@ -20,7 +20,11 @@ struct NativeCloudCopy;
 // title. No state, no files; any thread.
 namespace NativeCloudCopyOpening {
 
-enum class Failure { wrongRecoveryKey, noRecoveryWrap, unreadable };
+enum class Failure {
+    wrongRecoveryKey,
+    noRecoveryWrap,
+    unreadable
+};
 
 // The text the writer sees for each failure.
 QString description(Failure failure);

@@ -14,8 +14,7 @@ using namespace Qt::StringLiterals;
 
 NativeCloudCopyStore::NativeCloudCopyStore(QString directory)
     : m_directory(std::move(directory))
-{
-}
+{}
 
 QString NativeCloudCopyStore::accountDirectory(const QString& root, const QString& userId)
 {

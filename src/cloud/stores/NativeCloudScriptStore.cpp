@@ -29,8 +29,7 @@ std::expected<void, PrivateFileError> writeWhole(const QString& path, const QByt
 
 NativeCloudScriptStore::NativeCloudScriptStore(QString directory)
     : m_directory(std::move(directory))
-{
-}
+{}
 
 QString NativeCloudScriptStore::accountDirectory(const QString& root, const QString& userId)
 {
@@ -44,8 +43,8 @@ QString NativeCloudScriptStore::recordURL(const QString& documentId) const
 
 QString NativeCloudScriptStore::queueFileName(qint64 sequence, const QString& documentId)
 {
-    return QString::asprintf("%012lld-", static_cast<long long>(sequence)) + ScreenplayVersionStore::folderName(documentId)
-        + u".json"_s;
+    return QString::asprintf("%012lld-", static_cast<long long>(sequence))
+        + ScreenplayVersionStore::folderName(documentId) + u".json"_s;
 }
 
 QString NativeCloudScriptStore::queueURL(const NativeQueuedSave& save) const
@@ -79,7 +78,8 @@ QList<NativeCloudScriptRecord> NativeCloudScriptStore::records() const
     QList<NativeCloudScriptRecord> result;
     for (const QString& path : NativeCloudStoreFiles::files(m_directory + u'/' + scriptsFolder, jsonExtension)) {
         const std::optional<QByteArray> bytes = NativeCloudStoreFiles::readFile(path);
-        if (std::optional<NativeCloudScriptRecord> record = bytes ? NativeCloudScriptRecord::decode(*bytes) : std::nullopt)
+        if (std::optional<NativeCloudScriptRecord> record =
+                bytes ? NativeCloudScriptRecord::decode(*bytes) : std::nullopt)
             result.append(std::move(*record));
     }
     return result;

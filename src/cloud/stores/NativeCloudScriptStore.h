@@ -41,7 +41,11 @@ public:
 
     // What lies at a script's record file. A damaged file is not the same as none: a caller about to drop
     // a script's waiting saves because it has no record must not do so on a file it merely could not read.
-    enum class RecordFile { missing, damaged, readable };
+    enum class RecordFile {
+        missing,
+        damaged,
+        readable
+    };
     struct RecordLookup {
         RecordFile file = RecordFile::missing;
         std::optional<NativeCloudScriptRecord> record; // only when readable
@@ -59,11 +63,9 @@ public:
 
     // Queues a save and drops the script's older unattempted saves once the new one is on disk; the new
     // entry keeps the earliest queuedAt of those it supersedes. Nothing is deleted when the write fails.
-    std::expected<NativeQueuedSave, PrivateFileError> enqueue(const QString& documentId,
-                                                               std::optional<qint64> baseRevision,
-                                                               const NativeSealedDocument& sealed,
-                                                               const std::optional<QString>& folderId,
-                                                               const QDateTime& at);
+    std::expected<NativeQueuedSave, PrivateFileError>
+    enqueue(const QString& documentId, std::optional<qint64> baseRevision, const NativeSealedDocument& sealed,
+            const std::optional<QString>& folderId, const QDateTime& at);
     // Writes the entry over the file of its sequence and script (or creates it).
     std::expected<void, PrivateFileError> replace(const NativeQueuedSave& save);
     // The script's entries in ascending sequence.

@@ -82,7 +82,8 @@ std::optional<QString> Members::optionalString(const QString& key)
 qint64 Members::integer(const QString& key)
 {
     const JSONValue* value = find(key, true);
-    const std::optional<qint64> number = value && value->is<double>() ? wholeNumber(*value->as<double>()) : std::nullopt;
+    const std::optional<qint64> number =
+        value && value->is<double>() ? wholeNumber(*value->as<double>()) : std::nullopt;
     if (!number)
         m_ok = false;
     return number.value_or(0);

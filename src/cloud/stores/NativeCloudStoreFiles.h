@@ -19,7 +19,10 @@ namespace NativeCloudStoreFiles {
 inline constexpr qint64 readLimit = 128 * 1024 * 1024;
 
 // Compact, keys sorted, "/" written as "\/", no final newline.
-inline JsonFormat format() { return JsonFormat::canonical(); }
+inline JsonFormat format()
+{
+    return JsonFormat::canonical();
+}
 // A finished writer's bytes; the stores only write strings, booleans, integers and finite times.
 QByteArray finish(JsonWriter& writer);
 // Seconds since 1970 as a JSON number.
@@ -45,7 +48,9 @@ public:
     bool ok() const { return m_ok; }
 
 private:
-    explicit Members(JSONObject object) : m_object(std::move(object)) {}
+    explicit Members(JSONObject object)
+        : m_object(std::move(object))
+    {}
     const JSONValue* find(const QString& key, bool required);
 
     JSONObject m_object;

@@ -43,13 +43,14 @@ std::optional<NativeLocalCopySealing::Key> NativeLocalCopySealing::key() const
     return m_key;
 }
 
-std::optional<NativeLocalCopySealing::DocumentKey> NativeLocalCopySealing::documentKeyLocked(const QString& documentID) const
+std::optional<NativeLocalCopySealing::DocumentKey>
+NativeLocalCopySealing::documentKeyLocked(const QString& documentID) const
 {
     const bool held = m_key && m_key->account;
     if (auto found = m_documentKeys.constFind(documentID); found != m_documentKeys.cend()) {
         // Without an account key the script's own key seals; with one, only a key wrapped under that one.
         const bool sameAccountKey = held && !found->wrappedUnder.owner_before(m_key->account)
-                                    && !m_key->account.owner_before(found->wrappedUnder);
+            && !m_key->account.owner_before(found->wrappedUnder);
         if (!held || sameAccountKey)
             return *found;
     }
@@ -58,9 +59,9 @@ std::optional<NativeLocalCopySealing::DocumentKey> NativeLocalCopySealing::docum
     QByteArray payload = E2EERandom::bytes(E2EEKey::IdLength);
     payload += E2EERandom::bytes(E2EEKey::KeyLength);
     std::optional<E2EEKey> documentKey = E2EEKey::fromRaw(payload);
-    auto wrapped = E2EEEnvelope::seal(
-        payload, NativeSealedDocument::wrappingKey(*m_key->account),
-        NativeSealedDocument::context(E2EEEnvelopeKind::dek, m_key->userId, documentID), false);
+    auto wrapped =
+        E2EEEnvelope::seal(payload, NativeSealedDocument::wrappingKey(*m_key->account),
+                           NativeSealedDocument::context(E2EEEnvelopeKind::dek, m_key->userId, documentID), false);
     E2EEBytes::wipe(payload);
     if (!documentKey || !wrapped)
         return std::nullopt;
@@ -134,7 +135,7 @@ std::expected<QByteArray, ScreenplayCopySealing::OpenFailure> NativeLocalCopySea
     auto documentKey = NativeSealedDocument::documentKey(*wrapped, *held->account, userId, documentId);
     if (!documentKey)
         return std::unexpected(documentKey.error().reason == E2EEError::Reason::key ? OpenFailure::Locked
-                                                                                     : OpenFailure::Damaged);
+                                                                                    : OpenFailure::Damaged);
     auto opened = E2EEEnvelope::open(*content, *documentKey, contentContext(userId, documentId));
     if (!opened)
         return std::unexpected(OpenFailure::Damaged);

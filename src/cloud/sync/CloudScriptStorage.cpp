@@ -20,8 +20,7 @@ CloudScriptStorage::CloudScriptStorage(ScriptStorageHost& host, std::shared_ptr<
     : ScriptStorage(host)
     , m_sync(std::move(sync))
     , m_seal(quietSeal, longestSeal, host.storageClock(), [this] { keepNow(); })
-{
-}
+{}
 
 void CloudScriptStorage::moveIn(ScreenplayDocument& document, std::shared_ptr<NativeCloudScriptBinding> sync)
 {

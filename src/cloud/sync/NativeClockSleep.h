@@ -19,8 +19,6 @@ inline QCoro::Task<> sleepFor(std::shared_ptr<NativeSharedClock> clock, double s
     promise->start();
     QFuture<void> woken = promise->future();
     auto wake = [promise] { promise->finish(); };
-    const std::shared_ptr<NativeScheduled> scheduled = clock->after(seconds, [wake] {
-        MainThread::run(wake);
-    });
+    const std::shared_ptr<NativeScheduled> scheduled = clock->after(seconds, [wake] { MainThread::run(wake); });
     co_await woken;
 }

@@ -44,10 +44,10 @@ struct NativeCloudScriptSync::Pending {
 
 NativeCloudScriptSync::NativeCloudScriptSync(QString documentId, const NativeCloudSyncContext& context,
                                              std::shared_ptr<NativeSharedClock> clock)
-    : m_documentId(std::move(documentId)),
-      m_clock(clock ? std::move(clock) : systemClock()),
-      m_context(std::make_shared<const NativeCloudSyncContext>(context)),
-      m_engine(std::make_shared<NativeCloudSyncEngine>(m_documentId, context))
+    : m_documentId(std::move(documentId))
+    , m_clock(clock ? std::move(clock) : systemClock())
+    , m_context(std::make_shared<const NativeCloudSyncContext>(context))
+    , m_engine(std::make_shared<NativeCloudSyncEngine>(m_documentId, context))
 {
     m_engine->attach(this);
 }

@@ -3,9 +3,12 @@
 QString NativeCloudScriptSyncError::errorDescription() const
 {
     switch (m_kind) {
-    case Kind::unavailable: return m_message;
-    case Kind::locked: return QStringLiteral("Unlock your scripts on this computer to save to Quirewell Cloud.");
-    case Kind::notInCloud: return QStringLiteral("This script isn't in Quirewell Cloud.");
+    case Kind::unavailable:
+        return m_message;
+    case Kind::locked:
+        return QStringLiteral("Unlock your scripts on this computer to save to Quirewell Cloud.");
+    case Kind::notInCloud:
+        return QStringLiteral("This script isn't in Quirewell Cloud.");
     case Kind::rolledBack:
         return QStringLiteral("Quirewell Cloud sent an older copy than this computer has. Your changes are kept here.");
     case Kind::damagedNotKept:

@@ -7,7 +7,13 @@
 // move into the cloud.
 class NativeCloudScriptSyncError {
 public:
-    enum class Kind { unavailable, locked, notInCloud, rolledBack, damagedNotKept };
+    enum class Kind {
+        unavailable,
+        locked,
+        notInCloud,
+        rolledBack,
+        damagedNotKept
+    };
 
     static NativeCloudScriptSyncError unavailable(const QString& message) { return {Kind::unavailable, message}; }
     static NativeCloudScriptSyncError locked() { return {Kind::locked, {}}; }
@@ -24,7 +30,10 @@ public:
     friend bool operator==(const NativeCloudScriptSyncError&, const NativeCloudScriptSyncError&) = default;
 
 private:
-    NativeCloudScriptSyncError(Kind kind, QString message) : m_kind(kind), m_message(std::move(message)) {}
+    NativeCloudScriptSyncError(Kind kind, QString message)
+        : m_kind(kind)
+        , m_message(std::move(message))
+    {}
 
     Kind m_kind;
     QString m_message; // only `unavailable` and `damagedNotKept` carry one

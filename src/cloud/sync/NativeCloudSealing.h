@@ -16,8 +16,7 @@
 // engine runs them on its executor and keeps the state (the held key) itself.
 namespace NativeCloudSealing {
 
-template <typename T>
-using Result = std::expected<T, NativeAnyError>;
+template<typename T> using Result = std::expected<T, NativeAnyError>;
 
 // Opens a wrapped document key (base64url text); invalidResponse when the text is not base64url.
 Result<E2EEKey> unwrap(const QString& wrapped, const CloudLibraryDecryption::Key& key, const QString& documentId);
@@ -29,7 +28,7 @@ Result<NativeSealedDocument> seal(const JSONObject& object, const E2EEKey& dek, 
                                   qint64 revision, const CloudLibraryDecryption::Key& key, const QString& documentId);
 // The script in a content envelope presented at `revision`; reason context when it is another script.
 Result<QuirewellDocumentModel> open(const QByteArray& content, const E2EEKey& dek, qint64 revision,
-                                   const CloudLibraryDecryption::Key& key, const QString& documentId);
+                                    const CloudLibraryDecryption::Key& key, const QString& documentId);
 // Whole scripts held as plaintext by the service: read strictly, given this script's id.
 Result<QuirewellDocumentModel> openPlaintext(const QByteArray& json, const QString& documentId);
 

@@ -11,11 +11,10 @@
 #include <QDateTime>
 
 NativeCloudSyncEngine::NativeCloudSyncEngine(QString documentId, NativeCloudSyncContext context)
-    : m_documentId(std::move(documentId)),
-      m_context(std::move(context)),
-      m_executor(std::make_unique<SerialExecutor>(QStringLiteral("cloud sync engine")))
-{
-}
+    : m_documentId(std::move(documentId))
+    , m_context(std::move(context))
+    , m_executor(std::make_unique<SerialExecutor>(QStringLiteral("cloud sync engine")))
+{}
 
 NativeCloudSyncEngine::~NativeCloudSyncEngine() = default;
 
@@ -70,9 +69,7 @@ void NativeCloudSyncEngine::publishLastSyncedAt()
 
 QCoro::Task<> NativeCloudSyncEngine::refreshWaitingSaves()
 {
-    auto count = [store = m_context.store, documentId = m_documentId] {
-        return store->queued(documentId).size();
-    };
+    auto count = [store = m_context.store, documentId = m_documentId] { return store->queued(documentId).size(); };
     auto counting = off(std::move(count));
     const qsizetype waiting = co_await counting;
     if (NativeCloudScriptSync* sync = owner())
@@ -96,7 +93,8 @@ QSet<QNetworkReply::NetworkError> codesWhere(bool (*keep)(NativeCloudNetworkFail
 
 const QSet<QNetworkReply::NetworkError>& NativeCloudSyncEngine::neverSentCodes()
 {
-    static const QSet<QNetworkReply::NetworkError> codes = codesWhere([](NativeCloudNetworkFailure::Meaning meaning) { return NativeCloudNetworkFailure::isNeverSent(meaning); });
+    static const QSet<QNetworkReply::NetworkError> codes = codesWhere(
+        [](NativeCloudNetworkFailure::Meaning meaning) { return NativeCloudNetworkFailure::isNeverSent(meaning); });
     return codes;
 }
 

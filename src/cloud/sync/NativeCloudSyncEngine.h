@@ -41,15 +41,14 @@ struct NativeQueuedSave;
 class NativeCloudSyncEngine : public QObject, public std::enable_shared_from_this<NativeCloudSyncEngine> {
     Q_OBJECT
 public:
-    template <typename T>
-    using Result = std::expected<T, NativeAnyError>;
+    template<typename T> using Result = std::expected<T, NativeAnyError>;
     using Key = CloudLibraryDecryption::Key;
 
     NativeCloudSyncEngine(QString documentId, NativeCloudSyncContext context);
     ~NativeCloudSyncEngine() override;
 
     // The owning sync object, held weakly; its initialiser calls this before anything else reaches the engine.
-    template <typename Owner>
+    template<typename Owner>
         requires std::same_as<Owner, NativeCloudScriptSync>
     void attach(Owner* owner)
     {
@@ -174,11 +173,7 @@ public:
 
     // Runs `job` on the engine's serial executor (store calls, coding, hashing, sealing); the job must
     // capture values, never the engine's state.
-    template <typename F>
-    auto off(F job)
-    {
-        return runOn(*m_executor, std::move(job));
-    }
+    template<typename F> auto off(F job) { return runOn(*m_executor, std::move(job)); }
 
 private:
     struct HeldKey {

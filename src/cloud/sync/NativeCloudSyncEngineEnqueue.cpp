@@ -19,7 +19,7 @@ namespace {
 struct Queued {
     std::optional<NativeQueuedSave> save; // none: already in the cloud
     QString hash;
-    std::optional<E2EEKey> unwrapped;     // a key the job had to unwrap, for the engine to hold
+    std::optional<E2EEKey> unwrapped; // a key the job had to unwrap, for the engine to hold
     QString wrapped;
     qsizetype waiting = 0;
 };

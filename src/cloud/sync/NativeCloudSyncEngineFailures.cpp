@@ -193,7 +193,8 @@ QCoro::Task<NativeCloudSyncEngine::Result<void>> NativeCloudSyncEngine::adopt(Na
     co_return co_await writing;
 }
 
-QCoro::Task<NativeCloudSyncEngine::Result<QuirewellDocumentModel>> NativeCloudSyncEngine::openPlaintext(NativeCloudRow row)
+QCoro::Task<NativeCloudSyncEngine::Result<QuirewellDocumentModel>>
+NativeCloudSyncEngine::openPlaintext(NativeCloudRow row)
 {
     // Taken in whatever the account's encryption state: that state is the service's own word, so refusing
     // here would not keep out text the service put in, only leave an older script unopenable for good. The
@@ -269,7 +270,8 @@ QCoro::Task<> NativeCloudSyncEngine::showPendingNotice()
     if (!record || !record->conflictNoticePending)
         co_return;
     if (NativeCloudScriptSync* current = owner())
-        current->setConflictNotice(NativeCloudScriptSync::ConflictNotice{QDateTime::currentDateTimeUtc(), std::nullopt});
+        current->setConflictNotice(
+            NativeCloudScriptSync::ConflictNotice{QDateTime::currentDateTimeUtc(), std::nullopt});
     record->conflictNoticePending = false;
     // A notice that stays marked shows again with the next window; nothing worse.
     auto write = [store = m_context.store, record = *record] { (void)store->save(record); };
@@ -303,8 +305,9 @@ QCoro::Task<> NativeCloudSyncEngine::handle(NativeAnyError error)
     } else if (const auto* refusal = error.as<NativeCloudSyncRefusal>()) {
         status = Status::failed(refusal->errorDescription());
         retry = false;
-    } else if (own && (own->kind() == NativeCloudScriptSyncError::Kind::rolledBack
-                       || own->kind() == NativeCloudScriptSyncError::Kind::damagedNotKept)) {
+    } else if (own
+               && (own->kind() == NativeCloudScriptSyncError::Kind::rolledBack
+                   || own->kind() == NativeCloudScriptSyncError::Kind::damagedNotKept)) {
         // Tried again later: the folder may take the damaged copy by then.
         status = Status::failed(own->errorDescription());
     } else if (error.as<E2EEError>()) {
@@ -325,7 +328,7 @@ QCoro::Task<> NativeCloudSyncEngine::handle(NativeAnyError error)
 }
 
 QCoro::Task<NativeCloudSyncEngine::Result<QuirewellDocumentModel>> NativeCloudSyncEngine::open(NativeCloudRow row,
-                                                                                              Key key)
+                                                                                               Key key)
 {
     if (const auto* sealed = row.sealed()) {
         auto opening = openSealed(sealed->wrappedDek, sealed->contentCt, row.revision, std::move(key));

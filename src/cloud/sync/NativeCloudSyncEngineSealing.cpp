@@ -81,7 +81,7 @@ Result<NativeSealedDocument> seal(const JSONObject& object, const E2EEKey& dek, 
 }
 
 Result<QuirewellDocumentModel> open(const QByteArray& content, const E2EEKey& dek, qint64 revision,
-                                   const CloudLibraryDecryption::Key& key, const QString& documentId)
+                                    const CloudLibraryDecryption::Key& key, const QString& documentId)
 {
     auto plaintext = E2EEEnvelope::open(
         content, dek, NativeSealedDocument::context(E2EEEnvelopeKind::content, key.userId, documentId, revision));
@@ -109,8 +109,7 @@ Result<QuirewellDocumentModel> openPlaintext(const QByteArray& json, const QStri
 namespace {
 
 using Key = NativeCloudSyncEngine::Key;
-template <typename T>
-using Result = NativeCloudSyncEngine::Result<T>;
+template<typename T> using Result = NativeCloudSyncEngine::Result<T>;
 using NativeCloudSealing::invalidResponse;
 
 } // namespace
@@ -134,9 +133,9 @@ QCoro::Task<NativeCloudSyncEngine::Result<QString>> NativeCloudSyncEngine::newWr
     auto make = [key, documentId = m_documentId]() -> Result<QString> {
         QByteArray payload = E2EERandom::bytes(E2EEKey::IdLength);
         payload += E2EERandom::bytes(E2EEKey::KeyLength);
-        auto wrapped = E2EEEnvelope::seal(
-            payload, NativeSealedDocument::wrappingKey(*key.account),
-            NativeSealedDocument::context(E2EEEnvelopeKind::dek, key.userId, documentId), false);
+        auto wrapped =
+            E2EEEnvelope::seal(payload, NativeSealedDocument::wrappingKey(*key.account),
+                               NativeSealedDocument::context(E2EEEnvelopeKind::dek, key.userId, documentId), false);
         E2EEBytes::wipe(payload);
         if (!wrapped)
             return std::unexpected(NativeAnyError(wrapped.error()));

@@ -221,8 +221,8 @@ NativeCloudSyncEngine::readyToSend(NativeQueuedSave save, NativeCloudScriptRecor
     co_return save;
 }
 
-QCoro::Task<NativeCloudSyncEngine::Result<void>> NativeCloudSyncEngine::landed(NativeQueuedSave save, NativeCloudRow row,
-                                                                              Key key)
+QCoro::Task<NativeCloudSyncEngine::Result<void>> NativeCloudSyncEngine::landed(NativeQueuedSave save,
+                                                                               NativeCloudRow row, Key key)
 {
     const qint64 expected = sealedFor(save);
     if (row.revision < expected)
@@ -276,8 +276,8 @@ QCoro::Task<NativeCloudSyncEngine::Result<void>> NativeCloudSyncEngine::landed(N
     co_return {};
 }
 
-QCoro::Task<NativeCloudSyncEngine::Result<void>>
-NativeCloudSyncEngine::resolveConflict(NativeQueuedSave save, NativeCloudRow remote, Key key)
+QCoro::Task<NativeCloudSyncEngine::Result<void>> NativeCloudSyncEngine::resolveConflict(NativeQueuedSave save,
+                                                                                        NativeCloudRow remote, Key key)
 {
     auto read = [store = m_context.store, documentId = m_documentId] { return store->record(documentId); };
     auto reading = off(std::move(read));
@@ -333,7 +333,7 @@ NativeCloudSyncEngine::resolveConflict(NativeQueuedSave save, NativeCloudRow rem
 }
 
 QCoro::Task<NativeCloudSyncEngine::Result<void>> NativeCloudSyncEngine::overDamaged(NativeCloudRow row,
-                                                                                   NativeAnyError failure, Key key)
+                                                                                    NativeAnyError failure, Key key)
 {
     // A damaged row is saved over by the saves the pass goes on to send; any other failure stands.
     auto replacing = saveOverDamagedRow(std::move(row), std::move(key));

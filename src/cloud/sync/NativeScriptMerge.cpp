@@ -35,24 +35,23 @@ Outcome merge(const std::optional<QuirewellDocumentModel>& base, const Quirewell
 
     qint64 overlaps = 0;
     QuirewellDocumentModel merged = local;
-    merged.elements = mergeSequence<ScreenplayElement, qint64>(
-        base->elements, local.elements, remote.elements, &ScreenplayElement::id, &renameElement, overlaps);
+    merged.elements = mergeSequence<ScreenplayElement, qint64>(base->elements, local.elements, remote.elements,
+                                                               &ScreenplayElement::id, &renameElement, overlaps);
     merged.notes = mergeSequence<ScreenplayScriptNote, QString>(base->notes, local.notes, remote.notes,
                                                                 &ScreenplayScriptNote::typedKey, {}, overlaps);
     merged.beats = mergeBeats(base->beats, local.beats, remote.beats, overlaps);
     merged.meta.author = pick(base->meta.author, local.meta.author, remote.meta.author, overlaps);
     merged.meta.company = pick(base->meta.company, local.meta.company, remote.meta.company, overlaps);
     merged.meta.title = pick(base->meta.title, local.meta.title, remote.meta.title, overlaps);
-    merged.meta.unknownFields = mergeUnknownFields(base->meta.unknownFields, local.meta.unknownFields,
-                                                   remote.meta.unknownFields, overlaps);
-    merged.titlePage = mergeJSON(base->titlePage, local.titlePage, remote.titlePage, 2, overlaps)
-                           .value_or(local.titlePage);
+    merged.meta.unknownFields =
+        mergeUnknownFields(base->meta.unknownFields, local.meta.unknownFields, remote.meta.unknownFields, overlaps);
+    merged.titlePage =
+        mergeJSON(base->titlePage, local.titlePage, remote.titlePage, 2, overlaps).value_or(local.titlePage);
     merged.documentSettings =
         mergeJSON(base->documentSettings, local.documentSettings, remote.documentSettings, 3, overlaps);
     merged.revisions = pick(base->revisions, local.revisions, remote.revisions, overlaps);
     merged.scriptAssist = pick(base->scriptAssist, local.scriptAssist, remote.scriptAssist, overlaps);
-    merged.unknownFields = mergeUnknownFields(base->unknownFields, local.unknownFields, remote.unknownFields,
-                                              overlaps);
+    merged.unknownFields = mergeUnknownFields(base->unknownFields, local.unknownFields, remote.unknownFields, overlaps);
     merged.lineage = lineage;
     merged.app = QStringLiteral("quirewell");
     merged.updatedAt = scriptTimestamp(now);
@@ -82,8 +81,8 @@ JSONArray mergeBeats(const JSONArray& base, const JSONArray& local, const JSONAr
     if (!allCardsKeyed(base) || !allCardsKeyed(local) || !allCardsKeyed(remote))
         return pick(base, local, remote, overlaps);
     return mergeSequence<JSONValue, QString>(
-        base, local, remote,
-        [](const JSONValue& card) { return *NativeBeatIdentifier::key(*card.as<JSONObject>()); }, {}, overlaps);
+        base, local, remote, [](const JSONValue& card) { return *NativeBeatIdentifier::key(*card.as<JSONObject>()); },
+        {}, overlaps);
 }
 
 std::optional<JSONValue> mergeJSON(const std::optional<JSONValue>& base, const std::optional<JSONValue>& local,

@@ -17,8 +17,7 @@
 namespace NativeScriptMerge {
 
 // Equal sides give local; a side equal to base gives the other; else one overlap and local wins.
-template <typename T>
-const T& pick(const T& base, const T& local, const T& remote, qint64& overlaps)
+template<typename T> const T& pick(const T& base, const T& local, const T& remote, qint64& overlaps)
 {
     if (local == remote)
         return local;
@@ -41,7 +40,7 @@ const T& pick(const T& base, const T& local, const T& remote, qint64& overlaps)
 // `renameCollision`, when given, receives an item that both sides added under one key with different
 // content, and the set of every key in use (which it extends); it returns the item under a fresh key, so
 // that both items stay.
-template <typename T, typename K>
+template<typename T, typename K>
 QList<T> mergeSequence(const QList<T>& base, const QList<T>& local, const QList<T>& remote,
                        const std::function<K(const T&)>& key,
                        const std::function<T(const T&, QSet<K>&)>& renameCollision, qint64& overlaps)
@@ -49,7 +48,7 @@ QList<T> mergeSequence(const QList<T>& base, const QList<T>& local, const QList<
     using Slot = std::pair<K, qsizetype>; // a key and its occurrence within one list
 
     struct Side {
-        QList<Slot> slots; // per item, in list order
+        QList<Slot> slots;            // per item, in list order
         QHash<Slot, qsizetype> index; // slot to position in the list
     };
     const auto indexed = [&](const QList<T>& items) {

@@ -39,8 +39,8 @@ std::expected<NativeSealedDocument, E2EEError> NativeSealedDocument::seal(QByteA
     payload += E2EERandom::bytes(E2EEKey::KeyLength);
     const std::optional<E2EEKey> documentKey = E2EEKey::fromRaw(payload);
 
-    auto wrapped = E2EEEnvelope::seal(payload, wrappingKey(account),
-                                      context(E2EEEnvelopeKind::dek, userId, documentId), false);
+    auto wrapped =
+        E2EEEnvelope::seal(payload, wrappingKey(account), context(E2EEEnvelopeKind::dek, userId, documentId), false);
     E2EEBytes::wipe(payload);
     if (!wrapped)
         return std::unexpected(wrapped.error());

@@ -44,7 +44,8 @@ std::optional<QString> NativeSealedFolderName::open(QStringView nameCt, const QS
     const auto opened = E2EEEnvelope::open(*bytes, key(account), folderContext(userId, folderId));
     if (!opened)
         return std::nullopt;
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+    QStringDecoder decoder(QStringDecoder::Utf8,
+                           QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
     QString name = decoder.decode(*opened);
     if (decoder.hasError())
         return std::nullopt;

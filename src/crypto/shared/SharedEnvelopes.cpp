@@ -22,7 +22,10 @@ const QString MetaTooLong = u"A shared title is longer than any title can be."_s
 const QString NoteShape = u"A rotation note is a generation and the user ids it is for."_s;
 const QString NoteTooLong = u"A rotation note is longer than any note can be."_s;
 
-std::unexpected<E2EEError> refuse(Reason reason, const QString& message) { return std::unexpected(E2EEError{reason, message}); }
+std::unexpected<E2EEError> refuse(Reason reason, const QString& message)
+{
+    return std::unexpected(E2EEError{reason, message});
+}
 
 // A whole number in 0 … 2^53 − 1 (negative zero is 0), or nothing.
 std::optional<qint64> count(const SharedJSON::Value* value)
@@ -72,8 +75,9 @@ std::expected<QByteArray, E2EEError> openShared(QByteArrayView envelope, const E
     if (!header)
         return std::unexpected(header.error());
     if (header->kind != kind)
-        return refuse(Reason::kind, u"Expected a "_s % E2EEEnvelopeKinds::label(kind) % u" envelope, but this one holds "_s
-                                        % E2EEEnvelopeKinds::label(header->kind) % u"."_s);
+        return refuse(Reason::kind,
+                      u"Expected a "_s % E2EEEnvelopeKinds::label(kind) % u" envelope, but this one holds "_s
+                          % E2EEEnvelopeKinds::label(header->kind) % u"."_s);
     if (header->flags != EnvelopeFlags)
         return refuse(Reason::flags, u"A shared script's envelope is padded and not compressed."_s);
     const E2EEContext context{kind, authorId, documentId, generation, std::nullopt, std::nullopt};
@@ -95,14 +99,17 @@ const QList<E2EEEnvelopeKind>& kinds()
     return all;
 }
 
-bool isSharedKind(E2EEEnvelopeKind kind) { return kinds().contains(kind); }
+bool isSharedKind(E2EEEnvelopeKind kind)
+{
+    return kinds().contains(kind);
+}
 
 std::expected<QByteArray, E2EEError> metaPlaintext(const SharedMeta& meta)
 {
     if (meta.pages < 0 || meta.pages > MaxWhole || meta.words < 0 || meta.words > MaxWhole)
         return refuse(Reason::malformed, MetaShape);
-    const QString json = u"{\"title\":"_s % SharedJSON::quoted(meta.title) % u",\"pages\":"_s % QString::number(meta.pages)
-                         % u",\"words\":"_s % QString::number(meta.words) % u"}"_s;
+    const QString json = u"{\"title\":"_s % SharedJSON::quoted(meta.title) % u",\"pages\":"_s
+        % QString::number(meta.pages) % u",\"words\":"_s % QString::number(meta.words) % u"}"_s;
     QByteArray bytes = json.toUtf8();
     if (bytes.size() > PlaintextLimit)
         return refuse(Reason::malformed, MetaTooLong);
@@ -118,7 +125,7 @@ std::expected<QByteArray, E2EEError> rotationNotePlaintext(const RotationNote& n
     for (const QString& id : checked->members)
         quotedMembers.append(SharedJSON::quoted(id));
     const QString json = u"{\"generation\":"_s % QString::number(checked->generation) % u",\"members\":["_s
-                         % quotedMembers.join(u',') % u"]}"_s;
+        % quotedMembers.join(u',') % u"]}"_s;
     QByteArray bytes = json.toUtf8();
     if (bytes.size() > PlaintextLimit)
         return refuse(Reason::malformed, NoteTooLong);
@@ -203,7 +210,8 @@ std::expected<RotationNote, E2EEError> openRotationNote(QByteArrayView envelope,
                                                         const QString& authorId, const QString& documentId,
                                                         qint64 generation)
 {
-    auto plain = openShared(envelope, key, E2EEEnvelopeKind::sharedRotation, authorId, documentId, generation, NoteTooLong);
+    auto plain =
+        openShared(envelope, key, E2EEEnvelopeKind::sharedRotation, authorId, documentId, generation, NoteTooLong);
     if (!plain)
         return std::unexpected(plain.error());
     return readRotationNote(*plain);

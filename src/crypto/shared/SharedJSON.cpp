@@ -203,14 +203,30 @@ struct Parser {
                 return std::nullopt;
             const char32_t escape = scalars[index++];
             switch (escape) {
-            case U'"': units.append(u'"'); break;
-            case U'\\': units.append(u'\\'); break;
-            case U'/': units.append(u'/'); break;
-            case U'b': units.append(QChar(0x08)); break;
-            case U'f': units.append(QChar(0x0C)); break;
-            case U'n': units.append(QChar(0x0A)); break;
-            case U'r': units.append(QChar(0x0D)); break;
-            case U't': units.append(QChar(0x09)); break;
+            case U'"':
+                units.append(u'"');
+                break;
+            case U'\\':
+                units.append(u'\\');
+                break;
+            case U'/':
+                units.append(u'/');
+                break;
+            case U'b':
+                units.append(QChar(0x08));
+                break;
+            case U'f':
+                units.append(QChar(0x0C));
+                break;
+            case U'n':
+                units.append(QChar(0x0A));
+                break;
+            case U'r':
+                units.append(QChar(0x0D));
+                break;
+            case U't':
+                units.append(QChar(0x09));
+                break;
             case U'u': {
                 if (scalars.size() - index < 4)
                     return std::nullopt;
@@ -280,7 +296,10 @@ struct Parser {
 
 } // namespace
 
-bool operator==(const Value& a, const Value& b) { return a.data == b.data; }
+bool operator==(const Value& a, const Value& b)
+{
+    return a.data == b.data;
+}
 
 std::expected<Value, Invalid> parse(QByteArrayView bytes)
 {
@@ -324,13 +343,27 @@ QString quoted(const QString& text)
     out.append(u'"');
     for (const QChar c : text) {
         switch (c.unicode()) {
-        case u'"': out.append(u"\\\""); break;
-        case u'\\': out.append(u"\\\\"); break;
-        case 0x08: out.append(u"\\b"); break;
-        case 0x09: out.append(u"\\t"); break;
-        case 0x0A: out.append(u"\\n"); break;
-        case 0x0C: out.append(u"\\f"); break;
-        case 0x0D: out.append(u"\\r"); break;
+        case u'"':
+            out.append(u"\\\"");
+            break;
+        case u'\\':
+            out.append(u"\\\\");
+            break;
+        case 0x08:
+            out.append(u"\\b");
+            break;
+        case 0x09:
+            out.append(u"\\t");
+            break;
+        case 0x0A:
+            out.append(u"\\n");
+            break;
+        case 0x0C:
+            out.append(u"\\f");
+            break;
+        case 0x0D:
+            out.append(u"\\r");
+            break;
         default:
             if (c.unicode() < 0x20)
                 out.append(u"\\u" + QString::number(c.unicode(), 16).rightJustified(4, u'0'));

@@ -49,26 +49,16 @@ ElementType screenplayType(const QString& fdxType)
 {
     using enum ElementType;
     static const QMap<QString, ElementType> types{
-        {QStringLiteral("act break"), NewAct},
-        {QStringLiteral("character"), Character},
-        {QStringLiteral("cast list"), CastList},
-        {QStringLiteral("centered"), Centered},
-        {QStringLiteral("dialogue"), Dialogue},
-        {QStringLiteral("end of act"), EndOfAct},
-        {QStringLiteral("general"), General},
-        {QStringLiteral("lyrics"), Lyrics},
-        {QStringLiteral("note"), Note},
-        {QStringLiteral("new act"), NewAct},
-        {QStringLiteral("outline 1"), Outline1},
-        {QStringLiteral("outline 2"), Outline2},
-        {QStringLiteral("outline 3"), Outline3},
-        {QStringLiteral("parenthetical"), Parenthetical},
-        {QStringLiteral("scene"), Scene},
-        {QStringLiteral("scene heading"), Scene},
-        {QStringLiteral("sequence"), Sequence},
-        {QStringLiteral("shot"), Shot},
-        {QStringLiteral("summary"), Summary},
-        {QStringLiteral("transition"), Transition},
+        {QStringLiteral("act break"), NewAct},   {QStringLiteral("character"), Character},
+        {QStringLiteral("cast list"), CastList}, {QStringLiteral("centered"), Centered},
+        {QStringLiteral("dialogue"), Dialogue},  {QStringLiteral("end of act"), EndOfAct},
+        {QStringLiteral("general"), General},    {QStringLiteral("lyrics"), Lyrics},
+        {QStringLiteral("note"), Note},          {QStringLiteral("new act"), NewAct},
+        {QStringLiteral("outline 1"), Outline1}, {QStringLiteral("outline 2"), Outline2},
+        {QStringLiteral("outline 3"), Outline3}, {QStringLiteral("parenthetical"), Parenthetical},
+        {QStringLiteral("scene"), Scene},        {QStringLiteral("scene heading"), Scene},
+        {QStringLiteral("sequence"), Sequence},  {QStringLiteral("shot"), Shot},
+        {QStringLiteral("summary"), Summary},    {QStringLiteral("transition"), Transition},
     };
     return types.value(fdxType.trimmed().toLower(), Action);
 }
@@ -160,7 +150,10 @@ std::optional<std::pair<qint64, qint64>> fdxRange(const std::optional<QString>& 
 
 } // namespace
 
-FDXParserDelegate::FDXParserDelegate(const QDateTime& now) : m_now(now), m_dualSide(DualDialogueSide::Left) {}
+FDXParserDelegate::FDXParserDelegate(const QDateTime& now)
+    : m_now(now)
+    , m_dualSide(DualDialogueSide::Left)
+{}
 
 QString FDXParserDelegate::isoDate(const QString& value, const QDateTime& now)
 {
@@ -352,9 +345,10 @@ void FDXParserDelegate::startScriptNote(const QXmlStreamAttributes& attributes)
         note.rangeStart = note.rangeEnd = currentDocumentLocation();
     }
     note.createdAt = isoDate(attributes.value("DateTime"_L1).toString(), m_now);
-    note.id = attribute(attributes, "Id"_L1)
-                  .value_or(attribute(attributes, "ID"_L1)
-                                .value_or(QUuid::createUuid().toString(QUuid::WithoutBraces).toLower()));
+    note.id =
+        attribute(attributes, "Id"_L1)
+            .value_or(
+                attribute(attributes, "ID"_L1).value_or(QUuid::createUuid().toString(QUuid::WithoutBraces).toLower()));
     note.title = attributes.value("Name"_L1).toString();
     note.color = ScreenplayScriptNote::normalizedColor(
         attribute(attributes, "Color"_L1).value_or(QString::fromUtf16(ScreenplayScriptNote::defaultColor)));

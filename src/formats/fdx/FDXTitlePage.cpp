@@ -85,10 +85,10 @@ QString FDXTitlePage::ownKeyOfType(const QString& type)
     }
     // Script paragraph types stand on some programs' title pages as laid-out lines.
     static const QStringList laidOut{
-        u"general"_s,     u"action"_s,     u"scene heading"_s, u"scene"_s,      u"character"_s, u"dialogue"_s,
-        u"parenthetical"_s, u"transition"_s, u"shot"_s,        u"centered"_s,   u"cast list"_s, u"lyrics"_s,
-        u"new act"_s,     u"end of act"_s, u"act break"_s,     u"sequence"_s,   u"summary"_s,   u"note"_s,
-        u"outline"_s,     u"text"_s,
+        u"general"_s,   u"action"_s,        u"scene heading"_s, u"scene"_s,      u"character"_s,
+        u"dialogue"_s,  u"parenthetical"_s, u"transition"_s,    u"shot"_s,       u"centered"_s,
+        u"cast list"_s, u"lyrics"_s,        u"new act"_s,       u"end of act"_s, u"act break"_s,
+        u"sequence"_s,  u"summary"_s,       u"note"_s,          u"outline"_s,    u"text"_s,
     };
     return laidOut.contains(lower) || lower.startsWith(u"outline ") ? QString() : lower;
 }
@@ -136,8 +136,7 @@ void FDXTitlePage::add(const QString& type, const QString& alignment, const QStr
         const QString line = text.simplified();
         place(credit, line.left(end));
         place(authors, line.mid(end + 1));
-    }
-    else if (m_last == credit || m_last == authors)
+    } else if (m_last == credit || m_last == authors)
         place(authors, text);
     else
         place(m_last, text);

@@ -86,28 +86,47 @@ QString attribute(QStringView name, QStringView value)
 QString fdxType(ElementType type)
 {
     switch (type) {
-    case ElementType::Scene: return QStringLiteral("Scene Heading");
-    case ElementType::Character: return QStringLiteral("Character");
-    case ElementType::Dialogue: return QStringLiteral("Dialogue");
-    case ElementType::Parenthetical: return QStringLiteral("Parenthetical");
-    case ElementType::Transition: return QStringLiteral("Transition");
-    case ElementType::Shot: return QStringLiteral("Shot");
-    case ElementType::General: return QStringLiteral("General");
-    case ElementType::Centered: return QStringLiteral("Centered");
-    case ElementType::Lyrics: return QStringLiteral("Lyrics");
-    case ElementType::CastList: return QStringLiteral("Cast List");
-    case ElementType::NewAct: return QStringLiteral("New Act");
-    case ElementType::EndOfAct: return QStringLiteral("End of Act");
-    case ElementType::Summary: return QStringLiteral("Summary");
-    case ElementType::Outline1: return QStringLiteral("Outline 1");
-    case ElementType::Outline2: return QStringLiteral("Outline 2");
-    case ElementType::Outline3: return QStringLiteral("Outline 3");
+    case ElementType::Scene:
+        return QStringLiteral("Scene Heading");
+    case ElementType::Character:
+        return QStringLiteral("Character");
+    case ElementType::Dialogue:
+        return QStringLiteral("Dialogue");
+    case ElementType::Parenthetical:
+        return QStringLiteral("Parenthetical");
+    case ElementType::Transition:
+        return QStringLiteral("Transition");
+    case ElementType::Shot:
+        return QStringLiteral("Shot");
+    case ElementType::General:
+        return QStringLiteral("General");
+    case ElementType::Centered:
+        return QStringLiteral("Centered");
+    case ElementType::Lyrics:
+        return QStringLiteral("Lyrics");
+    case ElementType::CastList:
+        return QStringLiteral("Cast List");
+    case ElementType::NewAct:
+        return QStringLiteral("New Act");
+    case ElementType::EndOfAct:
+        return QStringLiteral("End of Act");
+    case ElementType::Summary:
+        return QStringLiteral("Summary");
+    case ElementType::Outline1:
+        return QStringLiteral("Outline 1");
+    case ElementType::Outline2:
+        return QStringLiteral("Outline 2");
+    case ElementType::Outline3:
+        return QStringLiteral("Outline 3");
     // Types of their own, so that a comment stays a comment and a sequence a sequence when the file is
     // read again.
-    case ElementType::Note: return QStringLiteral("Note");
-    case ElementType::Sequence: return QStringLiteral("Sequence");
+    case ElementType::Note:
+        return QStringLiteral("Note");
+    case ElementType::Sequence:
+        return QStringLiteral("Sequence");
     case ElementType::Action:
-    case ElementType::Other: break;
+    case ElementType::Other:
+        break;
     }
     return QStringLiteral("Action");
 }
@@ -274,9 +293,12 @@ void titlePageLines(const QuirewellDocumentModel& model, QStringList& lines)
     if (fields.isEmpty())
         return;
     static const std::pair<QString, QString> sixFields[] = {
-        {QStringLiteral("title"), QStringLiteral("Title")},     {QStringLiteral("credit"), QStringLiteral("Credit")},
-        {QStringLiteral("authors"), QStringLiteral("Author")},  {QStringLiteral("source"), QStringLiteral("Source")},
-        {QStringLiteral("draftDate"), QStringLiteral("Draft Date")}, {QStringLiteral("contact"), QStringLiteral("Contact")},
+        {QStringLiteral("title"), QStringLiteral("Title")},
+        {QStringLiteral("credit"), QStringLiteral("Credit")},
+        {QStringLiteral("authors"), QStringLiteral("Author")},
+        {QStringLiteral("source"), QStringLiteral("Source")},
+        {QStringLiteral("draftDate"), QStringLiteral("Draft Date")},
+        {QStringLiteral("contact"), QStringLiteral("Contact")},
     };
     // The others after them, typed with their names, so that they read back under their keys.
     QList<std::pair<QString, QString>> order(std::begin(sixFields), std::end(sixFields));
@@ -321,8 +343,9 @@ void scriptNoteLines(const QuirewellDocumentModel& model, const QList<ScriptText
             attribute(u"DateTime", fdxDate(note->createdAt(), timeZone)),
             attribute(u"Id", note->id()),
             attribute(u"Name", note->title()),
-            attribute(u"Range", QString(QString::number(positions.start(range.location)) + u','
-                                        + QString::number(positions.end(range.location + range.length)))),
+            attribute(u"Range",
+                      QString(QString::number(positions.start(range.location)) + u','
+                              + QString::number(positions.end(range.location + range.length)))),
             attribute(u"Type", note->type()),
             attribute(u"WriterName", note->writerName()),
         };

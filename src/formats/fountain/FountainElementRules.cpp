@@ -131,8 +131,9 @@ bool isActLine(QStringView text)
 
 bool isShot(QStringView text)
 {
-    return beginsWithAny(text, {u"ANGLE ON", u"CLOSE ON", u"CLOSE UP", u"INSERT", u"POV", u"PAN", u"TRACKING",
-                                u"WIDE", u"AERIAL", u"BACK TO", u"REVEAL", u"SUPER:", u"TITLE:"});
+    return beginsWithAny(text,
+                         {u"ANGLE ON", u"CLOSE ON", u"CLOSE UP", u"INSERT", u"POV", u"PAN", u"TRACKING", u"WIDE",
+                          u"AERIAL", u"BACK TO", u"REVEAL", u"SUPER:", u"TITLE:"});
 }
 
 bool isListedTransition(QStringView text)
@@ -473,7 +474,8 @@ ParsedRun parseRun(const QList<Block>& blocks, qsizetype from, qsizetype to, boo
         if (isPageBreak(blocks[i])) {
             pendingPageBreak = true;
         } else if (speech == Speech::OverParagraphs) {
-            const QString next = i + 1 < blocks.size() ? normalizeWhitespace(blocks[i + 1].lines.join(u' ')) : QString();
+            const QString next =
+                i + 1 < blocks.size() ? normalizeWhitespace(blocks[i + 1].lines.join(u' ')) : QString();
             made = parseBlock(blocks[i], elements.isEmpty() ? nullptr : &elements.last(), &next);
         } else {
             made = parseBlock(blocks[i], elements.isEmpty() ? nullptr : &elements.last());

@@ -58,8 +58,8 @@ qsizetype leadingComments(const QStringList& lines)
             return start;
         const QStringView first = trimSpaces(lines[start]);
         const QStringView last = trimSpaces(lines[end - 1]);
-        const bool comment = (first.startsWith(u"[[") && last.endsWith(u"]]"))
-            || (first.startsWith(u"/*") && last.endsWith(u"*/"));
+        const bool comment =
+            (first.startsWith(u"[[") && last.endsWith(u"]]")) || (first.startsWith(u"/*") && last.endsWith(u"*/"));
         if (!comment)
             return start;
         while (end < lines.size() && trimSpaces(lines[end]).isEmpty())

@@ -63,8 +63,8 @@ std::optional<QString> decodeWindows1252(const QByteArray& bytes)
 std::optional<QString> decode(const QByteArray& bytes)
 {
     if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF")) {
-        if (auto text = decodeUtf(bytes, bytes.startsWith("\xFF\xFE") ? QStringConverter::Utf16LE
-                                                                       : QStringConverter::Utf16BE))
+        if (auto text =
+                decodeUtf(bytes, bytes.startsWith("\xFF\xFE") ? QStringConverter::Utf16LE : QStringConverter::Utf16BE))
             return text;
     }
     if (auto text = decodeUtf(bytes, QStringConverter::Utf8))

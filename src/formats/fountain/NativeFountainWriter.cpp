@@ -126,23 +126,33 @@ QString fountainBlock(const ScreenplayElement& element)
         if (text.startsWith(u'.') || text == upper(text) || startsWithMarker(text))
             return u'!' + text;
         return forcedUnlessReadsAs(text, ElementType::Action);
-    case ElementType::Transition: return u'>' + text;
-    case ElementType::Centered: return QStringLiteral("> ") + text + QStringLiteral(" <");
-    case ElementType::Lyrics: return u'~' + text;
-    case ElementType::Outline1: return QStringLiteral("# ") + text;
-    case ElementType::Outline2: return QStringLiteral("## ") + text;
-    case ElementType::Outline3: return QStringLiteral("### ") + text;
-    case ElementType::Summary: return QStringLiteral("= ") + text;
-    case ElementType::Note: return QStringLiteral("/* ") + text + QStringLiteral(" */");
+    case ElementType::Transition:
+        return u'>' + text;
+    case ElementType::Centered:
+        return QStringLiteral("> ") + text + QStringLiteral(" <");
+    case ElementType::Lyrics:
+        return u'~' + text;
+    case ElementType::Outline1:
+        return QStringLiteral("# ") + text;
+    case ElementType::Outline2:
+        return QStringLiteral("## ") + text;
+    case ElementType::Outline3:
+        return QStringLiteral("### ") + text;
+    case ElementType::Summary:
+        return QStringLiteral("= ") + text;
+    case ElementType::Note:
+        return QStringLiteral("/* ") + text + QStringLiteral(" */");
     case ElementType::Shot:
     case ElementType::NewAct:
     case ElementType::EndOfAct:
-    case ElementType::Sequence: return trimWhite(text).isEmpty() ? QString() : forcedUnlessReadsAs(text, type);
+    case ElementType::Sequence:
+        return trimWhite(text).isEmpty() ? QString() : forcedUnlessReadsAs(text, type);
     case ElementType::Character:
     case ElementType::Parenthetical:
     case ElementType::Dialogue:
     case ElementType::CastList:
-    case ElementType::Other: break;
+    case ElementType::Other:
+        break;
     }
     return u'!' + text;
 }
@@ -180,9 +190,12 @@ QString labelOf(const QString& key)
 std::optional<QString> titlePageParagraph(const QuirewellDocumentModel& model)
 {
     static const std::pair<QString, QString> labels[] = {
-        {QStringLiteral("title"), QStringLiteral("Title")},         {QStringLiteral("credit"), QStringLiteral("Credit")},
-        {QStringLiteral("authors"), QStringLiteral("Author")},      {QStringLiteral("source"), QStringLiteral("Source")},
-        {QStringLiteral("draftDate"), QStringLiteral("Draft date")}, {QStringLiteral("contact"), QStringLiteral("Contact")},
+        {QStringLiteral("title"), QStringLiteral("Title")},
+        {QStringLiteral("credit"), QStringLiteral("Credit")},
+        {QStringLiteral("authors"), QStringLiteral("Author")},
+        {QStringLiteral("source"), QStringLiteral("Source")},
+        {QStringLiteral("draftDate"), QStringLiteral("Draft date")},
+        {QStringLiteral("contact"), QStringLiteral("Contact")},
     };
     const QMap<QString, QString> fields = model.titlePageFields();
     QList<std::pair<QString, QString>> written(std::begin(labels), std::end(labels));

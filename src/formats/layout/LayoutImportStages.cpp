@@ -125,8 +125,9 @@ bool isSceneHeading(const QString& text)
     if (const char16_t first = text.front().unicode();
         first < 0x80 && first != u'I' && first != u'i' && first != u'E' && first != u'e')
         return false;
-    static const IcuRegex heading = pattern(u"^(INT\\.?/EXT\\.?|EXT\\.?/INT\\.?|INT/EXT|I/E\\.?|INT\\.|EXT\\.|EST\\.)\\s+",
-                                             IcuRegex::Option::CaseInsensitive);
+    static const IcuRegex heading =
+        pattern(u"^(INT\\.?/EXT\\.?|EXT\\.?/INT\\.?|INT/EXT|I/E\\.?|INT\\.|EXT\\.|EST\\.)\\s+",
+                IcuRegex::Option::CaseInsensitive);
     return searches(heading, text);
 }
 
@@ -148,16 +149,16 @@ bool isFurniture(const QString& text)
 {
     if (text.contains(u' '))
         return false;
-    static const IcuRegex furniture
-        = pattern(u"^\\(?(MORE|CONTINUED|CONT'D|CONT\u2019D)\\)?:?$|^CONTINUED:?$|^\\(CONTINUED\\)$",
-                  IcuRegex::Option::CaseInsensitive);
+    static const IcuRegex furniture =
+        pattern(u"^\\(?(MORE|CONTINUED|CONT'D|CONT\u2019D)\\)?:?$|^CONTINUED:?$|^\\(CONTINUED\\)$",
+                IcuRegex::Option::CaseInsensitive);
     return searches(furniture, text);
 }
 
 std::optional<QString> withoutContinuation(const QString& text)
 {
-    static const IcuRegex suffix = pattern(u"\\s*\\((CONT'D|CONT\u2019D|CONTINUED|CONT)\\)\\s*$",
-                                            IcuRegex::Option::CaseInsensitive);
+    static const IcuRegex suffix =
+        pattern(u"\\s*\\((CONT'D|CONT\u2019D|CONTINUED|CONT)\\)\\s*$", IcuRegex::Option::CaseInsensitive);
     if (!searches(suffix, text))
         return std::nullopt;
     return trimmed(suffix.replaceAll(text, QString()).value_or(text));
@@ -207,7 +208,8 @@ QList<Line> lines(const Page& page, int pageIndex)
     QList<Line> made;
     made.reserve(keys.size());
     for (const qsizetype row : order) {
-        const std::span<const Item*> items(byRow.data() + rowStart[row], std::size_t(rowStart[row + 1] - rowStart[row]));
+        const std::span<const Item*> items(byRow.data() + rowStart[row],
+                                           std::size_t(rowStart[row + 1] - rowStart[row]));
         if (items.size() > 1)
             std::stable_sort(items.begin(), items.end(), [](const Item* a, const Item* b) { return a->x < b->x; });
         qsizetype first = 0;
@@ -297,8 +299,8 @@ QList<Line> blocks(QList<Line> lines, double lineHeight)
             Line& block = lines[made - 1];
             const double dy = block.y - line.y;
             const bool openParenthetical = block.text.startsWith(u'(') && !block.text.endsWith(u')');
-            const bool lined = openParenthetical && line.x > block.x ? line.x - block.x <= 8.0
-                                                                     : std::abs(block.x - line.x) <= 3.0;
+            const bool lined =
+                openParenthetical && line.x > block.x ? line.x - block.x <= 8.0 : std::abs(block.x - line.x) <= 3.0;
             if (dy <= 1.5 * lineHeight && lined) {
                 block.text += u' ' + line.text;
                 block.y = line.y;
@@ -436,8 +438,7 @@ std::optional<QString> titleFrom(const QList<Line>& lines, const Page& page)
     return best ? std::optional(best->text) : std::nullopt;
 }
 
-Classification classify(const Line& block, double relative, std::optional<ElementType> previous,
-                        const Levels& levels)
+Classification classify(const Line& block, double relative, std::optional<ElementType> previous, const Levels& levels)
 {
     static const IcuRegex toColon = pattern(u"TO:$");
     static const IcuRegex fade = pattern(u"^FADE (IN|OUT)[:.]?$");
@@ -460,7 +461,11 @@ Classification classify(const Line& block, double relative, std::optional<Elemen
     if (relative < half)
         return {ElementType::Action, true};
 
-    enum class Level { Dialogue, Parenthetical, Character };
+    enum class Level {
+        Dialogue,
+        Parenthetical,
+        Character
+    };
     Level nearest = Level::Dialogue;
     double distance = std::abs(levels.dialogue - relative);
     if (std::abs(levels.parenthetical - relative) < distance) {

@@ -60,8 +60,7 @@ std::optional<QString> titleFrom(const QList<Line>& lines, const NativeLayoutImp
 
 // `relative` is the block's indent in inches from the action margin; `previous` the type of the element
 // made just before, if any.
-Classification classify(const Line& block, double relative, std::optional<ElementType> previous,
-                        const Levels& levels);
+Classification classify(const Line& block, double relative, std::optional<ElementType> previous, const Levels& levels);
 
 // The fixed patterns of the recognition.
 bool isSceneHeading(const QString& text);

@@ -108,8 +108,8 @@ Result screenplay(const QList<Page>& pages)
     for (const QList<Line>& page : pageBlocks) {
         for (qsizetype j = 0; j < page.size(); ++j) {
             const Line& block = page[j];
-            const std::optional<ElementType> previous
-                = elements.isEmpty() ? std::nullopt : std::optional(elements.last().type());
+            const std::optional<ElementType> previous =
+                elements.isEmpty() ? std::nullopt : std::optional(elements.last().type());
             const Classification kind = classify(block, relative(block), previous, levels);
             if (j == 0 && previous == ElementType::Dialogue) {
                 if (kind.type == ElementType::Dialogue) {
@@ -157,7 +157,8 @@ JSONValue Page::toJSON() const
             object.insert(QStringLiteral("styleHint"), *item.styleHint);
         coded.append(std::move(object));
     }
-    return JSONObject{{QStringLiteral("width"), width}, {QStringLiteral("height"), height}, {QStringLiteral("items"), coded}};
+    return JSONObject{
+        {QStringLiteral("width"), width}, {QStringLiteral("height"), height}, {QStringLiteral("items"), coded}};
 }
 
 std::optional<Page> Page::fromJSON(const JSONValue& value)

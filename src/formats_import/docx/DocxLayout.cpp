@@ -107,8 +107,9 @@ StyleTable readStyles(const DocxElement& root)
             continue;
         const DocxElement* properties = style->child(u"w:pPr");
         const Indent ind = indent(properties ? properties->child(u"w:ind") : nullptr);
-        table.insert(*id, {childValue(*style, u"w:basedOn"), childValue(*style, u"w:name"), ind.left, ind.hanging,
-                           ind.firstLine, alignment(properties)});
+        table.insert(*id,
+                     {childValue(*style, u"w:basedOn"), childValue(*style, u"w:name"), ind.left, ind.hanging,
+                      ind.firstLine, alignment(properties)});
     }
     return table;
 }
@@ -188,7 +189,11 @@ bool breaksBefore(const DocxElement* properties)
 
 class BodyReader {
 public:
-    explicit BodyReader(const StyleTable& styles) : m_styles(styles) { m_pages.append(QList<NativeLayoutImport::Item>()); }
+    explicit BodyReader(const StyleTable& styles)
+        : m_styles(styles)
+    {
+        m_pages.append(QList<NativeLayoutImport::Item>());
+    }
 
     void paragraph(const DocxElement& p);
     void section(DocxElement sectPr) { m_section = std::move(sectPr); }
@@ -257,8 +262,8 @@ void BodyReader::paragraph(const DocxElement& p)
     }
     const QString text = FountainText::normalizeWhitespace(raw);
     if (!text.isEmpty())
-        m_pages.last().append(NativeLayoutImport::Item{text, left + firstLine - hanging + leading, 0,
-                                                       text.size() * 7.2, align, resolvedStyle.hint});
+        m_pages.last().append(NativeLayoutImport::Item{text, left + firstLine - hanging + leading, 0, text.size() * 7.2,
+                                                       align, resolvedStyle.hint});
     for (int i = 0; i < breaks; ++i)
         m_pages.append(QList<NativeLayoutImport::Item>());
 }
@@ -316,9 +321,9 @@ std::expected<QList<NativeLayoutImport::Page>, ImportError> layoutFromDocx(const
         return std::unexpected(notAWordFile(u"no root element"_s));
     BodyReader body(styles);
     bool sawBody = false;
-    const int total = int(std::clamp<qsizetype>(
-        (paragraphEstimate(*document) + paragraphsPerProgressPage - 1) / paragraphsPerProgressPage, 1,
-        std::numeric_limits<int>::max()));
+    const int total = int(std::clamp<qsizetype>((paragraphEstimate(*document) + paragraphsPerProgressPage - 1)
+                                                    / paragraphsPerProgressPage,
+                                                1, std::numeric_limits<int>::max()));
     int paragraphs = 0;
     int reported = -1;
     const auto report = [&] {

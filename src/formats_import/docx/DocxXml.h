@@ -15,7 +15,7 @@ class QXmlStreamReader;
 struct DocxElement {
     QString name;
     QXmlStreamAttributes attributes;
-    QList<DocxElement> elements;                  // the element children
+    QList<DocxElement> elements;                     // the element children
     QList<std::variant<QString, qsizetype>> content; // text, or an index into `elements`, in order
 
     // The first direct child element of that name, or nothing.

@@ -87,8 +87,9 @@ void appendLine(Page& page, std::span<const std::unique_ptr<Poppler::TextBox>> l
     for (const auto& box : line)
         if (isDrawn(box->boundingBox()))
             drawn.push_back(box.get());
-    std::stable_sort(drawn.begin(), drawn.end(),
-                     [](const Poppler::TextBox* a, const Poppler::TextBox* b) { return a->boundingBox().left() < b->boundingBox().left(); });
+    std::stable_sort(drawn.begin(), drawn.end(), [](const Poppler::TextBox* a, const Poppler::TextBox* b) {
+        return a->boundingBox().left() < b->boundingBox().left();
+    });
     QString visual;
     double left = drawn.front()->boundingBox().left();
     double right = left;
@@ -226,8 +227,8 @@ std::expected<QList<Page>, ImportError> recognizedLayout(const Poppler::Document
                                                    u"the English recognition data could not be loaded"_s});
             api->SetImage(image.constBits(), image.width(), image.height(), 1, int(image.bytesPerLine()));
             if (api->Recognize(nullptr) != 0)
-                return std::unexpected(
-                    ImportError{ImportError::Kind::RecognitionFailed, u"recognition failed on page %1"_s.arg(index + 1)});
+                return std::unexpected(ImportError{ImportError::Kind::RecognitionFailed,
+                                                   u"recognition failed on page %1"_s.arg(index + 1)});
             const std::unique_ptr<tesseract::ResultIterator> lines(api->GetIterator());
             if (lines && !lines->Empty(tesseract::RIL_TEXTLINE)) {
                 do {

@@ -1,6 +1,8 @@
 #include "layout/scriptassist/CueNameMemo.h"
 
-CueNameMemo::CueNameMemo(std::function<QString(const QString&)> work) : m_work(std::move(work)) {}
+CueNameMemo::CueNameMemo(std::function<QString(const QString&)> work)
+    : m_work(std::move(work))
+{}
 
 QString CueNameMemo::name(const QString& text)
 {

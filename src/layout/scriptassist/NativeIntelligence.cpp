@@ -63,7 +63,10 @@ CueNameMemo& cueBases()
     return memo;
 }
 
-QString cueBase(const QString& cueText) { return cueBases().name(cueText); }
+QString cueBase(const QString& cueText)
+{
+    return cueBases().name(cueText);
+}
 
 NativeSceneHeadingParts sceneHeadingParts(const QString& text)
 {

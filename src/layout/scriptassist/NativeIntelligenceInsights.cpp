@@ -60,13 +60,12 @@ QList<NativeIntelligenceInsight> duplicateLocations(const QList<ScreenplayElemen
         insight.kind = NativeIntelligenceInsight::Kind::DuplicateLocation;
         insight.elementIDs = entry.ids;
         insight.title = QStringLiteral("Same location, two spellings");
-        insight.detail = QStringLiteral("Written as ") + quoted.join(QStringLiteral(" and ")) +
-                         QStringLiteral(". A schedule would read these as separate locations.");
+        insight.detail = QStringLiteral("Written as ") + quoted.join(QStringLiteral(" and "))
+            + QStringLiteral(". A schedule would read these as separate locations.");
         insights.append(insight);
     }
-    std::stable_sort(insights.begin(), insights.end(), [](const auto& a, const auto& b) {
-        return ScriptAssistText::codePointLess(a.id, b.id);
-    });
+    std::stable_sort(insights.begin(), insights.end(),
+                     [](const auto& a, const auto& b) { return ScriptAssistText::codePointLess(a.id, b.id); });
     return insights;
 }
 

@@ -7,7 +7,9 @@ class ScreenplayElement;
 
 // One thing worth a look in a script. There is one kind: a location written two ways in scene headings.
 struct NativeIntelligenceInsight {
-    enum class Kind { DuplicateLocation };
+    enum class Kind {
+        DuplicateLocation
+    };
 
     QString id; // "duplicate-location:" and the location key
     Kind kind = Kind::DuplicateLocation;

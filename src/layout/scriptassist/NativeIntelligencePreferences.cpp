@@ -9,7 +9,8 @@ NativeIntelligencePreferences& NativeIntelligencePreferences::shared()
 }
 
 NativeIntelligencePreferences::NativeIntelligencePreferences(Defaults& defaults, QObject* parent)
-    : QObject(parent), m_defaults(defaults)
+    : QObject(parent)
+    , m_defaults(defaults)
 {
     m_enabled = m_defaults.boolValue(QString::fromLatin1(key)).value_or(true);
 }

@@ -46,7 +46,10 @@ CueNameMemo& characterNames()
     return memo;
 }
 
-QString characterName(const QString& cueText) { return characterNames().name(cueText); }
+QString characterName(const QString& cueText)
+{
+    return characterNames().name(cueText);
+}
 
 // The last " -" of a heading (a white-space character, a hyphen and any white space after it).
 const IcuRegex& timeDivider()
@@ -76,7 +79,10 @@ std::optional<qsizetype> indexOfElement(const ScreenplayElementList& elements, s
     return std::nullopt;
 }
 
-bool isOmitted(const ScreenplayElement& element) { return element.omitted().value_or(false); }
+bool isOmitted(const ScreenplayElement& element)
+{
+    return element.omitted().value_or(false);
+}
 
 bool characterHasDialogue(const ScreenplayElementList& elements, qsizetype cue, qsizetype limit)
 {
@@ -100,7 +106,8 @@ std::optional<QString> guessNextCharacterName(const ScreenplayElementList& eleme
     qsizetype sceneStart = 0;
     for (qsizetype i = limit - 1; i >= 0; --i) {
         const ScreenplayElement& element = elements.at(i);
-        if (!isOmitted(element) && (element.type() == ElementType::Scene || element.type() == ElementType::Transition)) {
+        if (!isOmitted(element)
+            && (element.type() == ElementType::Scene || element.type() == ElementType::Transition)) {
             sceneStart = i + 1;
             break;
         }
@@ -125,7 +132,8 @@ std::optional<QString> guessNextCharacterName(const ScreenplayElementList& eleme
 }
 
 QStringList rankCharacters(const QStringList& learned, const QStringList& configured,
-                           const ScriptAssistSettings& settings, const std::optional<NativeIntelligenceContext>& context)
+                           const ScriptAssistSettings& settings,
+                           const std::optional<NativeIntelligenceContext>& context)
 {
     struct Candidate {
         QString name;
@@ -269,8 +277,8 @@ std::optional<ScriptAssistCompletion> sceneCompletion(const QString& text, const
             const std::optional<IcuRegexMatch> given = lastTimeDivider(text);
             if (!given)
                 return std::nullopt;
-            const QString replacement = trimmedBlanks(text.left(given->start())) + u' ' + settings.timeSeparator +
-                                        u' ' + entry;
+            const QString replacement =
+                trimmedBlanks(text.left(given->start())) + u' ' + settings.timeSeparator + u' ' + entry;
             return ScriptAssistCompletion{replacement, continuation(entry, partial), std::nullopt};
         }
         return std::nullopt;
@@ -348,7 +356,8 @@ std::optional<ScriptAssistCompletion> transitionCompletion(const QString& text, 
 std::optional<QString> canonicalTransition(const QString& text, const ScriptAssistSettings& settings)
 {
     static const IcuRegex whitespaceRun = IcuRegex::builtIn(QStringLiteral("\\s+"));
-    std::expected<QString, IcuRegexError> single = whitespaceRun.replaceAll(trimmedWhitespace(text), QStringLiteral(" "));
+    std::expected<QString, IcuRegexError> single =
+        whitespaceRun.replaceAll(trimmedWhitespace(text), QStringLiteral(" "));
     if (!single)
         return std::nullopt;
     const QString normal = upper(*single);
@@ -367,12 +376,15 @@ std::optional<ScriptAssistCompletion> completion(ElementType type, const QString
     switch (type) {
     case ElementType::Character:
         return characterCompletion(text, elements, currentElementID, settings, intelligenceEnabled);
-    case ElementType::Scene: return sceneCompletion(text, elements, settings);
+    case ElementType::Scene:
+        return sceneCompletion(text, elements, settings);
     case ElementType::Action:
     case ElementType::General:
     case ElementType::Shot:
-    case ElementType::Transition: return transitionCompletion(text, type, settings);
-    default: return std::nullopt;
+    case ElementType::Transition:
+        return transitionCompletion(text, type, settings);
+    default:
+        return std::nullopt;
     }
 }
 

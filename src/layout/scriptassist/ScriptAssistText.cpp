@@ -9,7 +9,7 @@ namespace ScriptAssistText {
 
 namespace {
 
-template <typename Keep> QString trimmed(const QString& text, Keep isTrimmed)
+template<typename Keep> QString trimmed(const QString& text, Keep isTrimmed)
 {
     qsizetype start = 0;
     qsizetype end = text.size();
@@ -30,13 +30,25 @@ bool isBlank(char16_t c)
     return u_charType(UChar32(c)) == U_SPACE_SEPARATOR;
 }
 
-bool isWhitespace(char16_t c) { return TextBoundaries::isWhitespaceOrNewline(c); }
+bool isWhitespace(char16_t c)
+{
+    return TextBoundaries::isWhitespaceOrNewline(c);
+}
 
-QString trimmedBlanks(const QString& text) { return trimmed(text, isBlank); }
+QString trimmedBlanks(const QString& text)
+{
+    return trimmed(text, isBlank);
+}
 
-QString trimmedWhitespace(const QString& text) { return TextBoundaries::trimmedWhitespace(text); }
+QString trimmedWhitespace(const QString& text)
+{
+    return TextBoundaries::trimmedWhitespace(text);
+}
 
-QString upper(const QString& text) { return TextCase::upper(text); }
+QString upper(const QString& text)
+{
+    return TextCase::upper(text);
+}
 
 bool matches(const QString& candidate, const QString& text, ScriptAssistMatchingMode mode)
 {

@@ -54,8 +54,7 @@ NativeListenAudioCache::NativeListenAudioCache(QString directory, qint64 bytesKe
     , m_bytesKept(bytesKept)
     , m_entriesKept(entriesKept)
     , m_worker(std::make_unique<SerialExecutor>(u"listen audio cache"_s))
-{
-}
+{}
 
 NativeListenAudioCache::~NativeListenAudioCache() = default;
 
@@ -78,9 +77,8 @@ bool NativeListenAudioCache::isValidKey(const QString& key)
 {
     if (key.size() != 64)
         return false;
-    return std::all_of(key.cbegin(), key.cend(), [](QChar c) {
-        return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f');
-    });
+    return std::all_of(key.cbegin(), key.cend(),
+                       [](QChar c) { return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f'); });
 }
 
 QString NativeListenAudioCache::path(const QString& key, const char* extension) const
@@ -133,8 +131,7 @@ qint64 NativeListenAudioCache::folderStamp() const
     return nanoseconds(info.st_mtim);
 }
 
-template <typename Change>
-void NativeListenAudioCache::changingFolder(Change change)
+template<typename Change> void NativeListenAudioCache::changingFolder(Change change)
 {
     const bool current = m_index && m_indexStamp != 0 && folderStamp() == m_indexStamp;
     change();
@@ -218,8 +215,9 @@ bool NativeListenAudioCache::storeNow(const Cached& cached, const QString& key, 
         if (m_index) {
             struct stat info;
             const bool dated = written && stat(QFile::encodeName(path(key, "json")).constData(), &info) == 0;
-            m_index->insert(key, Entry{key, cached.audio.size(),
-                                       dated ? nanoseconds(info.st_mtim) : std::numeric_limits<qint64>::min()});
+            m_index->insert(key,
+                            Entry{key, cached.audio.size(),
+                                  dated ? nanoseconds(info.st_mtim) : std::numeric_limits<qint64>::min()});
         }
     });
     if (!written)

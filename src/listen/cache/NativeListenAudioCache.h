@@ -93,8 +93,7 @@ private:
     // The folder's own modification time (nanoseconds); 0 when it can't be read.
     qint64 folderStamp() const;
     // Runs a change of ours to the folder, keeping the index current only when it was before.
-    template <typename Change>
-    void changingFolder(Change change);
+    template<typename Change> void changingFolder(Change change);
     void evict();
     bool prepareDirectory();
     void removeEntry(const QString& key);

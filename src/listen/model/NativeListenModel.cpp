@@ -50,7 +50,7 @@ NativeListenModel::~NativeListenModel()
 bool NativeListenModel::suggestsMoreVoices() const
 {
     return m_engine == Engine::onDevice && m_deviceCatalog
-           && (m_deviceCatalog->naturalCount == 0 || m_deviceCatalog->voices.size() <= m_speakers.size());
+        && (m_deviceCatalog->naturalCount == 0 || m_deviceCatalog->voices.size() <= m_speakers.size());
 }
 
 bool NativeListenModel::optedIn() const
@@ -243,10 +243,13 @@ void NativeListenModel::setStudioAllowed(bool allowed, const QList<ScreenplayEle
     if (allowed || m_engine != Engine::studio)
         return;
     QPointer<NativeListenModel> self = this;
-    QMetaObject::invokeMethod(this, [self, elements] {
-        if (self)
-            self->choose(Engine::onDevice, elements);
-    }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this,
+        [self, elements] {
+            if (self)
+                self->choose(Engine::onDevice, elements);
+        },
+        Qt::QueuedConnection);
 }
 
 void NativeListenModel::setPreparing(bool preparing)

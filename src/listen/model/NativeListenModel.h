@@ -33,10 +33,19 @@ class NativeListenModel final : public DocumentListenModel {
     Q_OBJECT
 
 public:
-    enum class Engine { onDevice, studio };
+    enum class Engine {
+        onDevice,
+        studio
+    };
 
     struct Phase {
-        enum class Kind { unavailable, idle, loading, ready, signedOut };
+        enum class Kind {
+            unavailable,
+            idle,
+            loading,
+            ready,
+            signedOut
+        };
         Kind kind = Kind::idle;
         QString message; // unavailable only
 

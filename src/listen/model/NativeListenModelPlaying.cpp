@@ -161,7 +161,13 @@ void NativeListenModel::togglePreview(const std::optional<NativeListenAPI::Voice
     QPointer<NativeListenModel> self = this;
     connect(m_preview.get(), &QMediaPlayer::mediaStatusChanged, this, [self](QMediaPlayer::MediaStatus status) {
         if (self && status == QMediaPlayer::EndOfMedia)
-            QMetaObject::invokeMethod(self, [self] { if (self) self->stopPreview(); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                self,
+                [self] {
+                    if (self)
+                        self->stopPreview();
+                },
+                Qt::QueuedConnection);
     });
     m_previewingVoiceID = voice->voiceId;
     m_preview->setSource(url);
@@ -207,8 +213,8 @@ void NativeListenModel::previewOnDevice(const NativeListenAPI::Voice& voice, con
     NativeListenPlayer::Dependencies dependencies;
     dependencies.clock = m_dependencies.player.clock;
     dependencies.synthesizer = m_dependencies.player.synthesizer;
-    dependencies.output = m_dependencies.previewOutput ? m_dependencies.previewOutput()
-                                                       : std::make_unique<NativeListenAudioSink>();
+    dependencies.output =
+        m_dependencies.previewOutput ? m_dependencies.previewOutput() : std::make_unique<NativeListenAudioSink>();
     m_speechPreview = std::make_unique<NativeListenPlayer>(std::move(dependencies));
     m_speechPreview->setSource(NativeListenPlayer::Source::onDevice);
     QPointer<NativeListenModel> self = this;
@@ -217,7 +223,13 @@ void NativeListenModel::previewOnDevice(const NativeListenAPI::Voice& voice, con
             return;
         const auto status = self->m_speechPreview->status();
         if (status == DocumentListenPlayer::Status::Ended || status == DocumentListenPlayer::Status::Idle)
-            QMetaObject::invokeMethod(self, [self] { if (self) self->stopPreview(); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                self,
+                [self] {
+                    if (self)
+                        self->stopPreview();
+                },
+                Qt::QueuedConnection);
     });
     m_previewingVoiceID = voice.voiceId;
     m_speechPreview->play(NativeListenAPI::Plan{{chunk}, chunk.characters, {}}, m_documentID, {}, std::nullopt);

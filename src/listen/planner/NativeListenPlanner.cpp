@@ -17,12 +17,11 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-constexpr auto wrapperSource =
-    "(function (elements, voices, saved, start) {\n"
-    "  return JSON.stringify(QuirewellListenPlanner.prepareListen(\n"
-    "    JSON.parse(elements), JSON.parse(voices), JSON.parse(saved), start\n"
-    "  ));\n"
-    "})";
+constexpr auto wrapperSource = "(function (elements, voices, saved, start) {\n"
+                               "  return JSON.stringify(QuirewellListenPlanner.prepareListen(\n"
+                               "    JSON.parse(elements), JSON.parse(voices), JSON.parse(saved), start\n"
+                               "  ));\n"
+                               "})";
 
 using PlannerError = NativeListenPlanner::PlannerError;
 
@@ -88,8 +87,7 @@ std::optional<NativeListenPlanner::Planned> NativeListenPlanner::Planned::decode
 NativeListenPlanner::NativeListenPlanner()
     : m_thread(std::make_unique<SerialExecutor>(u"listen planner"_s))
     , m_context(std::make_unique<Context>())
-{
-}
+{}
 
 NativeListenPlanner::~NativeListenPlanner()
 {
@@ -219,8 +217,8 @@ auto NativeListenPlanner::create(const QString& source) -> Result<std::shared_pt
 auto NativeListenPlanner::prepareLocked(const QList<ScreenplayElement>& elements,
                                         const QList<NativeListenAPI::Voice>& voices,
                                         const std::optional<NativeListenAPI::Cast>& cast,
-                                        const NativeListenAPI::Options& options,
-                                        std::optional<qint64> startElementID) -> Result<Planned>
+                                        const NativeListenAPI::Options& options, std::optional<qint64> startElementID)
+    -> Result<Planned>
 {
     JsonWriter writer(JsonFormat{JsonFormat::Layout::Compact, false, false});
     writer.beginArray();

@@ -26,7 +26,11 @@ public:
     static constexpr auto defaultResource = ":/listen/ListenPlanner.js";
 
     struct PlannerError {
-        enum class Kind { failed, missing, undecodable };
+        enum class Kind {
+            failed,
+            missing,
+            undecodable
+        };
         Kind kind = Kind::failed;
         QString message;
 
@@ -45,8 +49,7 @@ public:
         friend bool operator==(const Planned&, const Planned&) = default;
     };
 
-    template <typename T>
-    using Result = std::expected<T, PlannerError>;
+    template<typename T> using Result = std::expected<T, PlannerError>;
 
     // The one planner, made from the resource on the first call that succeeds; a failed creation leaves
     // nothing behind, so the next call reads the resource again.
@@ -73,8 +76,8 @@ public:
                                          std::optional<qint64> startElementID);
     // The same, blocking the caller; for tools and benchmarks off the main thread.
     Result<Planned> prepareNow(const QList<ScreenplayElement>& elements, const QList<NativeListenAPI::Voice>& voices,
-                               const std::optional<NativeListenAPI::Cast>& cast, const NativeListenAPI::Options& options,
-                               std::optional<qint64> startElementID);
+                               const std::optional<NativeListenAPI::Cast>& cast,
+                               const NativeListenAPI::Options& options, std::optional<qint64> startElementID);
 
 private:
     struct Context;

@@ -90,7 +90,8 @@ std::expected<NativeListenPCM, NativeAnyError> decode(const QByteArray& bytes)
     QByteArray block(65536, Qt::Uninitialized);
     for (;;) {
         size_t done = 0;
-        const int status = mpg123_read(handle.h, reinterpret_cast<unsigned char*>(block.data()), size_t(block.size()), &done);
+        const int status =
+            mpg123_read(handle.h, reinterpret_cast<unsigned char*>(block.data()), size_t(block.size()), &done);
         if (status == MPG123_NEW_FORMAT) {
             mpg123_getformat(handle.h, &rate, &channels, &encoding);
             continue;

@@ -83,8 +83,8 @@ void NativeListenPlayer::publish()
     Q_EMIT changed();
 }
 
-void NativeListenPlayer::play(NativeListenAPI::Plan plan, QString documentID,
-                              const QList<ScreenplayElement>& elements, std::optional<qint64> from)
+void NativeListenPlayer::play(NativeListenAPI::Plan plan, QString documentID, const QList<ScreenplayElement>& elements,
+                              std::optional<qint64> from)
 {
     cancelLoads();
     const qint64 index = timeline::chunkIndex(from, plan.chunks, elements);

@@ -39,7 +39,10 @@ class NativeListenPlayer final : public DocumentListenPlayer {
     Q_OBJECT
 
 public:
-    enum class Source { onDevice, studio };
+    enum class Source {
+        onDevice,
+        studio
+    };
 
     struct PendingLoad {
         QDateTime startedAt;
@@ -67,10 +70,10 @@ public:
         NativeCloudAPIClient client;
         NativeCloudCredentialStoring* credentials = nullptr;
         NativeAnalytics* analytics = nullptr;
-        NativeSharedClock* clock = nullptr;               // none: a clock of the player's own
-        std::unique_ptr<NativeListenOutput> output;       // none: the computer's audio output
-        NativeListenAudioCache* cache = nullptr;          // none: the shared cache
-        NativeSpeechSynthesizer* synthesizer = nullptr;   // none: the shared espeak-ng engine
+        NativeSharedClock* clock = nullptr;             // none: a clock of the player's own
+        std::unique_ptr<NativeListenOutput> output;     // none: the computer's audio output
+        NativeListenAudioCache* cache = nullptr;        // none: the shared cache
+        NativeSpeechSynthesizer* synthesizer = nullptr; // none: the shared espeak-ng engine
         Loader loader;
     };
 
@@ -138,7 +141,6 @@ public:
     using LoadPointer = std::shared_ptr<Load>;
 
 private:
-
     void start(qint64 index);
     // The mixer's own time: where new audio is placed, ahead of what is heard.
     double mixerTime() const;

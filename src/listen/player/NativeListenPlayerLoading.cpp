@@ -32,7 +32,7 @@ bool retryable(const NativeAnyError& error)
 {
     const std::optional<NativeCloudError> cloud = error.cloudError();
     return cloud && cloud->kind() == NativeCloudError::Kind::message
-           && !cloud->messageText().contains(u"used this month"_s);
+        && !cloud->messageText().contains(u"used this month"_s);
 }
 
 QCoro::Task<> loadFromLoader(std::shared_ptr<NativeListenPlayer::Load> load, NativeListenPlayer::Loader loader,
@@ -86,8 +86,8 @@ QCoro::Task<> loadFromStudio(std::shared_ptr<NativeListenPlayer::Load> load, Stu
         co_return;
     }
     for (int attempt = 0;; ++attempt) {
-        auto performing = NativeListenCalls::performListenChunk(request.client, request.chunk,
-                                                                request.sharedDocumentID, *request.token);
+        auto performing = NativeListenCalls::performListenChunk(request.client, request.chunk, request.sharedDocumentID,
+                                                                *request.token);
         auto performed = co_await performing;
         if (load->isCancelled())
             co_return;
@@ -130,8 +130,8 @@ QCoro::Task<> loadOnDevice(std::shared_ptr<NativeListenPlayer::Load> load, Nativ
 NativeSpeechRenderer& NativeListenPlayer::speech()
 {
     if (!m_speech) {
-        NativeSpeechSynthesizer* synthesizer = m_dependencies.synthesizer ? m_dependencies.synthesizer
-                                                                          : &EspeakSynthesizer::shared();
+        NativeSpeechSynthesizer* synthesizer =
+            m_dependencies.synthesizer ? m_dependencies.synthesizer : &EspeakSynthesizer::shared();
         m_speech = std::make_unique<NativeSpeechRenderer>(*synthesizer, *m_clock);
     }
     return *m_speech;

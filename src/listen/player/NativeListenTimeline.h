@@ -14,9 +14,9 @@
 // in the same scene when both scene ids are absent or both are present and equal.
 namespace NativeListenTimeline {
 
-inline constexpr double lead = 0.08;       // nothing is placed closer than this ahead of now
-inline constexpr double lineGap = 0.12;    // between chunks of one scene
-inline constexpr double sceneGap = 1.1;    // before a new scene
+inline constexpr double lead = 0.08;        // nothing is placed closer than this ahead of now
+inline constexpr double lineGap = 0.12;     // between chunks of one scene
+inline constexpr double sceneGap = 1.1;     // before a new scene
 inline constexpr double restartAfter = 3.0; // back restarts the scene after this much of it
 
 struct Scheduled {

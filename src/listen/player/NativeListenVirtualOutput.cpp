@@ -12,8 +12,7 @@ NativeListenVirtualOutput::NativeListenVirtualOutput(NativeSharedClock& clock, b
     : m_clock(clock)
     , m_available(available)
     , m_bufferSeconds(bufferSeconds)
-{
-}
+{}
 
 NativeListenVirtualOutput::~NativeListenVirtualOutput()
 {

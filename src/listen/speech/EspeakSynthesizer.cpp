@@ -46,8 +46,7 @@ EspeakSynthesizer& EspeakSynthesizer::shared()
 
 EspeakSynthesizer::EspeakSynthesizer()
     : m_thread(std::make_unique<SerialExecutor>(QStringLiteral("listen speech")))
-{
-}
+{}
 
 EspeakSynthesizer::~EspeakSynthesizer() = default;
 
@@ -93,8 +92,8 @@ void EspeakSynthesizer::speak(const Utterance& utterance, Samples onSamples, End
         const QByteArray voice = utterance.voiceId.toUtf8();
         if (espeak_SetVoiceByName(voice.constData()) != EE_OK && espeak_SetVoiceByName("en-us") != EE_OK)
             espeak_SetVoiceByName("en");
-        const int words = std::clamp(int(std::lround(espeakRATE_NORMAL * utterance.rate)), espeakRATE_MINIMUM,
-                                     espeakRATE_MAXIMUM);
+        const int words =
+            std::clamp(int(std::lround(espeakRATE_NORMAL * utterance.rate)), espeakRATE_MINIMUM, espeakRATE_MAXIMUM);
         espeak_SetParameter(espeakRATE, words, 0);
         espeak_SetParameter(espeakPITCH, std::clamp(int(std::lround(50 * utterance.pitch)), 0, 100), 0);
         NativeSpeechAudio::Converter converter(rate);

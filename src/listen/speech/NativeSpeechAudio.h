@@ -14,7 +14,9 @@ inline constexpr int sampleRate = 44'100;
 // (linear interpolation; the last sample of a buffer carries over to the next).
 class Converter {
 public:
-    explicit Converter(int inputRate) : m_inputRate(inputRate) {}
+    explicit Converter(int inputRate)
+        : m_inputRate(inputRate)
+    {}
     // Nothing (false) when the rate can't be converted.
     bool convert(const int16_t* samples, int count, QList<float>& out);
 

@@ -24,7 +24,9 @@ class SpokenLine : public QObject {
     Q_OBJECT
 
 public:
-    explicit SpokenLine(NativeSharedClock& clock) : m_clock(clock) {}
+    explicit SpokenLine(NativeSharedClock& clock)
+        : m_clock(clock)
+    {}
     ~SpokenLine() override { cancelWatchdog(); }
 
     QList<float> samples;
@@ -86,16 +88,14 @@ QString NativeSpeechRenderer::RenderError::description() const
 NativeSpeechRenderer::NativeSpeechRenderer(NativeSpeechSynthesizer& synthesizer, NativeSharedClock& clock)
     : m_synthesizer(synthesizer)
     , m_clock(clock)
-{
-}
+{}
 
 QCoro::Task<std::expected<QList<float>, NativeSpeechRenderer::RenderError>>
 NativeSpeechRenderer::speak(QString text, QString voiceId, NativeSpeechDelivery delivery)
 {
     auto line = std::make_unique<SpokenLine>(m_clock);
     QPointer<SpokenLine> weak = line.get();
-    NativeSpeechSynthesizer::Utterance utterance{text, voiceId, delivery.rate,
-                                                 std::clamp(delivery.pitch, 0.5f, 2.0f)};
+    NativeSpeechSynthesizer::Utterance utterance{text, voiceId, delivery.rate, std::clamp(delivery.pitch, 0.5f, 2.0f)};
     line->rearm();
     m_synthesizer.speak(
         utterance,

@@ -26,7 +26,10 @@ public:
     static constexpr float trimThreshold = 0.004f;
 
     struct RenderError {
-        enum class Kind { silent, audio };
+        enum class Kind {
+            silent,
+            audio
+        };
         Kind kind = Kind::audio;
 
         QString description() const;

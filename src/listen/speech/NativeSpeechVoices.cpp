@@ -39,9 +39,9 @@ const QSet<QString>& caricatures()
 const QHash<QString, QString>& knownGenders()
 {
     static const QHash<QString, QString> genders{
-        {u"Eddy"_s, u"male"_s},   {u"Flo"_s, u"female"_s},    {u"Grandma"_s, u"female"_s}, {u"Grandpa"_s, u"male"_s},
-        {u"Reed"_s, u"male"_s},   {u"Rocko"_s, u"male"_s},    {u"Sandy"_s, u"female"_s},   {u"Shelley"_s, u"female"_s},
-        {u"Fred"_s, u"male"_s},   {u"Junior"_s, u"male"_s},   {u"Kathy"_s, u"female"_s},   {u"Ralph"_s, u"male"_s},
+        {u"Eddy"_s, u"male"_s}, {u"Flo"_s, u"female"_s},  {u"Grandma"_s, u"female"_s}, {u"Grandpa"_s, u"male"_s},
+        {u"Reed"_s, u"male"_s}, {u"Rocko"_s, u"male"_s},  {u"Sandy"_s, u"female"_s},   {u"Shelley"_s, u"female"_s},
+        {u"Fred"_s, u"male"_s}, {u"Junior"_s, u"male"_s}, {u"Kathy"_s, u"female"_s},   {u"Ralph"_s, u"male"_s},
     };
     return genders;
 }
@@ -49,9 +49,9 @@ const QHash<QString, QString>& knownGenders()
 const QHash<QString, QString>& accents()
 {
     static const QHash<QString, QString> table{
-        {u"US"_s, u"American"_s},  {u"GB"_s, u"British"_s},       {u"AU"_s, u"Australian"_s},
-        {u"IE"_s, u"Irish"_s},     {u"IN"_s, u"Indian"_s},        {u"ZA"_s, u"South African"_s},
-        {u"CA"_s, u"Canadian"_s},  {u"NZ"_s, u"New Zealand"_s},   {u"SCOTLAND"_s, u"Scottish"_s},
+        {u"US"_s, u"American"_s}, {u"GB"_s, u"British"_s},     {u"AU"_s, u"Australian"_s},
+        {u"IE"_s, u"Irish"_s},    {u"IN"_s, u"Indian"_s},      {u"ZA"_s, u"South African"_s},
+        {u"CA"_s, u"Canadian"_s}, {u"NZ"_s, u"New Zealand"_s}, {u"SCOTLAND"_s, u"Scottish"_s},
     };
     return table;
 }
@@ -100,9 +100,9 @@ NativeListenAPI::Voice described(const Installed& installed)
     voice.voiceId = installed.identifier;
     voice.name = installed.name;
     voice.description = qualityWord(installed.quality) + u" quality voice on this computer"_s;
-    voice.gender = installed.gender ? installed.gender
-                   : knownGenders().contains(installed.name) ? std::optional(knownGenders().value(installed.name))
-                                                             : std::nullopt;
+    voice.gender = installed.gender               ? installed.gender
+        : knownGenders().contains(installed.name) ? std::optional(knownGenders().value(installed.name))
+                                                  : std::nullopt;
     if (const std::optional<QString> region = installed.regionCode())
         voice.accent = accents().contains(*region) ? std::optional(accents().value(*region)) : regionName(*region);
     voice.quality = qualityWord(installed.quality);

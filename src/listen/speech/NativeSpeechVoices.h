@@ -14,7 +14,11 @@
 namespace NativeSpeechVoices {
 
 struct Installed {
-    enum class Quality { standard = 0, enhanced = 1, premium = 2 };
+    enum class Quality {
+        standard = 0,
+        enhanced = 1,
+        premium = 2
+    };
 
     QString identifier;
     QString name;

@@ -75,9 +75,9 @@ QWidget* castRow(NativeListenModel& model, const QString& name, const QString& d
     const bool previewing = voice && model.previewingVoiceID() == voice->voiceId;
     auto* preview = new QToolButton(content);
     preview->setAutoRaise(true);
-    preview->setIcon(QIcon(SystemSymbol::pixmap(previewing ? u"stop.circle.fill"_s : u"play.circle"_s, QSize(16, 16),
-                                                previewing ? InspectorStyle::accent(*content)
-                                                           : InspectorStyle::secondary(*content))));
+    preview->setIcon(QIcon(
+        SystemSymbol::pixmap(previewing ? u"stop.circle.fill"_s : u"play.circle"_s, QSize(16, 16),
+                             previewing ? InspectorStyle::accent(*content) : InspectorStyle::secondary(*content))));
     preview->setEnabled(model.canPreview(voice));
     preview->setToolTip(previewing ? u"Stop"_s : texts::previewHelp(voice, name, model.engine()));
     QObject::connect(preview, &QToolButton::clicked, &model,
@@ -99,7 +99,7 @@ NativeListenVoiceAvatar::NativeListenVoiceAvatar(QString letter, bool isNarrator
 
 QColor NativeListenVoiceAvatar::tint(int order)
 {
-    static const QList<QColor> tints{QColor(88, 86, 214), QColor(255, 149, 0), QColor(52, 199, 89),
+    static const QList<QColor> tints{QColor(88, 86, 214), QColor(255, 149, 0),  QColor(52, 199, 89),
                                      QColor(255, 45, 85), QColor(48, 176, 199), QColor(175, 82, 222),
                                      QColor(162, 132, 94)};
     return tints[((order % 7) + 7) % 7];

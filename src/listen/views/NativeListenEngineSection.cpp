@@ -34,9 +34,9 @@ public:
         auto* icon = new QLabel(this);
         icon->setFixedSize(22, 18);
         icon->setAlignment(Qt::AlignCenter);
-        icon->setPixmap(SystemSymbol::pixmap(symbol, QSize(13, 13),
-                                             selected ? InspectorStyle::accent(*this) : InspectorStyle::secondary(*this),
-                                             devicePixelRatioF()));
+        icon->setPixmap(SystemSymbol::pixmap(
+            symbol, QSize(13, 13), selected ? InspectorStyle::accent(*this) : InspectorStyle::secondary(*this),
+            devicePixelRatioF()));
         row->addWidget(icon, 0, Qt::AlignTop);
         auto* texts = new QVBoxLayout();
         texts->setSpacing(2);
@@ -82,17 +82,17 @@ NativeListenEngineSection::NativeListenEngineSection(NativeListenModel& model, S
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    column->addWidget(new InspectorRow(
-        new EngineRow(model, document, Engine::onDevice, u"On this computer"_s,
-                      u"Free and unlimited. Your script never leaves this computer."_s, u"laptopcomputer"_s, nullptr),
-        this));
+    column->addWidget(new InspectorRow(new EngineRow(model, document, Engine::onDevice, u"On this computer"_s,
+                                                     u"Free and unlimited. Your script never leaves this computer."_s,
+                                                     u"laptopcomputer"_s, nullptr),
+                                       this));
     column->addWidget(new InspectorDivider(44, this));
     if (model.studioAllowed()) {
-        column->addWidget(new InspectorRow(
-            new EngineRow(model, document, Engine::studio, u"Studio voices"_s,
-                          u"More range and feeling. Each scene you play is sent to a voice service."_s, u"waveform"_s,
-                          nullptr),
-            this));
+        column->addWidget(
+            new InspectorRow(new EngineRow(model, document, Engine::studio, u"Studio voices"_s,
+                                           u"More range and feeling. Each scene you play is sent to a voice service."_s,
+                                           u"waveform"_s, nullptr),
+                             this));
     } else {
         auto* notice = new QWidget();
         auto* row = new QHBoxLayout(notice);

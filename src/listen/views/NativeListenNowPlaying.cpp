@@ -171,9 +171,9 @@ void NativeListenNowPlaying::refresh()
     m_scene->setText(texts::sceneLine(script.elements, script.meta.title, status, player.currentSceneElementID(),
                                       m_startsFromCursor, selected));
 
-    const texts::Progress progress = texts::progress(status, preparing, player.pendingLoad(), player.chunkIndex(),
-                                                     player.chunkCount(), m_startsFromCursor,
-                                                     QDateTime::currentDateTimeUtc());
+    const texts::Progress progress =
+        texts::progress(status, preparing, player.pendingLoad(), player.chunkIndex(), player.chunkCount(),
+                        m_startsFromCursor, QDateTime::currentDateTimeUtc());
     if (progress.value) {
         m_progress->setRange(0, 1000);
         m_progress->setValue(int(*progress.value * 1000));
@@ -199,8 +199,8 @@ void NativeListenNowPlaying::refresh()
     m_play->setToolTip(texts::playHelp(status, active));
     m_spinner->setVisible(waiting);
     const QColor background = InspectorStyle::windowBackground(*this);
-    QPixmap symbol = SystemSymbol::pixmap(active ? u"pause.fill"_s : u"play.fill"_s, QSize(18, 18), background,
-                                          devicePixelRatioF());
+    QPixmap symbol =
+        SystemSymbol::pixmap(active ? u"pause.fill"_s : u"play.fill"_s, QSize(18, 18), background, devicePixelRatioF());
     if (!active && !symbol.isNull()) {
         // The play symbol sits 1.5 points right of centre.
         QPixmap moved(symbol.size());

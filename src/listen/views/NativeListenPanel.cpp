@@ -145,7 +145,8 @@ void NativeListenPanel::hideEvent(QHideEvent* event)
 
 void NativeListenPanel::loadIfKeyChanged()
 {
-    const QString key = m_document.model().id + u"-"_s + (m_model.engine() == Engine::studio ? u"studio"_s : u"onDevice"_s);
+    const QString key =
+        m_document.model().id + u"-"_s + (m_model.engine() == Engine::studio ? u"studio"_s : u"onDevice"_s);
     if (key == m_loadKey)
         return;
     m_loadKey = key;
@@ -247,9 +248,8 @@ void NativeListenPanel::rebuild()
     const NativeListenModel::Phase phase = m_model.phase();
     m_summary->setSummary(texts::subtitle(phase, m_model.characters(), m_model.speakers().size()));
     // A rebuild while the body eases in carries the motion on to the new body.
-    const int eased = m_phaseMotion && m_phaseMotion->state() == QAbstractAnimation::Running
-                          ? m_phaseMotion->currentTime()
-                          : -1;
+    const int eased =
+        m_phaseMotion && m_phaseMotion->state() == QAbstractAnimation::Running ? m_phaseMotion->currentTime() : -1;
     if (m_body) {
         m_column->removeWidget(m_body);
         m_body->deleteLater();
@@ -271,8 +271,9 @@ void NativeListenPanel::rebuild()
         column->addWidget(skeletonCast());
         break;
     case Kind::signedOut:
-        column->addWidget(new InspectorMessage(u"person.crop.circle.badge.exclamationmark"_s, u"Connect this computer"_s,
-                                               u"Sign in to Quirewell to use studio voices. Reading on this computer needs no account."_s));
+        column->addWidget(new InspectorMessage(
+            u"person.crop.circle.badge.exclamationmark"_s, u"Connect this computer"_s,
+            u"Sign in to Quirewell to use studio voices. Reading on this computer needs no account."_s));
         column->addWidget(voicesSection());
         break;
     case Kind::unavailable: {
@@ -285,9 +286,9 @@ void NativeListenPanel::rebuild()
         auto* retry = new QPushButton(u"Try Again"_s, actions);
         connect(retry, &QPushButton::clicked, this, &NativeListenPanel::load);
         actionColumn->addWidget(retry, 0, Qt::AlignLeft);
-        column->addWidget(new InspectorMessage(
-            m_model.engine() == Engine::studio ? u"wifi.exclamationmark"_s : u"exclamationmark.triangle"_s,
-            u"Listen isn't available"_s, phase.message, actions));
+        column->addWidget(new InspectorMessage(m_model.engine() == Engine::studio ? u"wifi.exclamationmark"_s
+                                                                                  : u"exclamationmark.triangle"_s,
+                                               u"Listen isn't available"_s, phase.message, actions));
         column->addWidget(voicesSection());
         break;
     }
@@ -297,10 +298,9 @@ void NativeListenPanel::rebuild()
         column->addWidget(voicesSection());
         const bool underway = texts::underway(m_model.listenPlayer().status());
         m_underway = underway;
-        column->addWidget(new InspectorSection(u"Cast"_s,
-                                               underway ? std::optional(u"Changes take effect the next time you press play."_s)
-                                                        : std::nullopt,
-                                               new NativeListenCastSection(m_model)));
+        column->addWidget(new InspectorSection(
+            u"Cast"_s, underway ? std::optional(u"Changes take effect the next time you press play."_s) : std::nullopt,
+            new NativeListenCastSection(m_model)));
         column->addWidget(optionsSection());
         break;
     }

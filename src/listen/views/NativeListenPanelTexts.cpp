@@ -42,7 +42,8 @@ std::optional<QString> allowanceFooter(NativeListenModel::Engine engine,
         x = u"under 1%"_s;
     else
         x = QString::number(qint64(std::round(share))) + u"%"_s;
-    return u"The whole script is "_s + x + u" of this month's listening. Anything you've heard on this computer replays free."_s;
+    return u"The whole script is "_s + x
+        + u" of this month's listening. Anything you've heard on this computer replays free."_s;
 }
 
 QString eyebrow(Status status, bool preparing)
@@ -134,7 +135,8 @@ Progress progress(Status status, bool preparing, const std::optional<NativeListe
 {
     if (pending && (status == Status::Loading || status == Status::Buffering)) {
         return {Progress::Mode::estimate, estimate(*pending, now),
-                status == Status::Buffering ? u"Catching up with the next part…"_s : u"Getting the first lines ready…"_s,
+                status == Status::Buffering ? u"Catching up with the next part…"_s
+                                            : u"Getting the first lines ready…"_s,
                 remaining(*pending, now)};
     }
     if (preparing)
@@ -142,10 +144,9 @@ Progress progress(Status status, bool preparing, const std::optional<NativeListe
     const qint64 total = chunkCount >= 2 ? chunkCount : 1;
     const double fraction = status == Status::Ended ? 1.0 : double(chunkIndex) / double(total);
     if (status == Status::Idle)
-        return {Progress::Mode::parts, 0.0,
-                u"Starts "_s + (startsFromCursor ? u"at your cursor"_s : u"at the top"_s), {}};
-    return {Progress::Mode::parts, fraction,
-            u"Part %1 of %2"_s.arg(std::min(chunkIndex + 1, total)).arg(total), {}};
+        return {
+            Progress::Mode::parts, 0.0, u"Starts "_s + (startsFromCursor ? u"at your cursor"_s : u"at the top"_s), {}};
+    return {Progress::Mode::parts, fraction, u"Part %1 of %2"_s.arg(std::min(chunkIndex + 1, total)).arg(total), {}};
 }
 
 QString capitalised(const QString& name)

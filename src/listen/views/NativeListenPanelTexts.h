@@ -35,7 +35,11 @@ bool underway(Status status);
 bool waiting(Status status, bool preparing);
 
 struct Progress {
-    enum class Mode { estimate, casting, parts };
+    enum class Mode {
+        estimate,
+        casting,
+        parts
+    };
     Mode mode = Mode::parts;
     std::optional<double> value; // none: indeterminate
     QString caption;

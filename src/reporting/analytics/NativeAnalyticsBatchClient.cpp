@@ -28,7 +28,9 @@ JSONValue json(const QVariant& value)
 } // namespace
 
 NativeAnalyticsBatchClient::NativeAnalyticsBatchClient(QNetworkAccessManager* network, QObject* parent)
-    : QObject(parent), m_distinctId(anonymousId()), m_network(network ? network : new QNetworkAccessManager(this))
+    : QObject(parent)
+    , m_distinctId(anonymousId())
+    , m_network(network ? network : new QNetworkAccessManager(this))
 {
     m_timer.setInterval(flushIntervalMs);
     connect(&m_timer, &QTimer::timeout, this, &NativeAnalyticsBatchClient::flush);
@@ -118,8 +120,7 @@ bool NativeAnalyticsBatchClient::isAllowedHost(const QUrl& host)
         return false;
     if (host.scheme() == u"https"_s)
         return true;
-    return host.scheme() == u"http"_s
-        && (host.host() == u"localhost"_s || QHostAddress(host.host()).isLoopback());
+    return host.scheme() == u"http"_s && (host.host() == u"localhost"_s || QHostAddress(host.host()).isLoopback());
 }
 
 QByteArray NativeAnalyticsBatchClient::body(const QList<Event>& batch) const

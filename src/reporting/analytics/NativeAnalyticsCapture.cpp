@@ -7,14 +7,15 @@
 using namespace Qt::StringLiterals;
 
 NativeAnalyticsCapture::NativeAnalyticsCapture(AppInfo appInfo, ClientMaker makeClient)
-    : m_appInfo(std::move(appInfo)), m_makeClient(std::move(makeClient))
-{
-}
+    : m_appInfo(std::move(appInfo))
+    , m_makeClient(std::move(makeClient))
+{}
 
 NativeAnalyticsCapture::NativeAnalyticsCapture(const NativeAppInfo& appInfo, bool consent, Sink sink)
-    : m_consent(consent), m_appInfo([appInfo] { return appInfo; }), m_sink(std::move(sink))
-{
-}
+    : m_consent(consent)
+    , m_appInfo([appInfo] { return appInfo; })
+    , m_sink(std::move(sink))
+{}
 
 NativeAnalyticsCapture::~NativeAnalyticsCapture() = default;
 
@@ -116,7 +117,7 @@ bool NativeAnalyticsCapture::consent() const
 }
 
 std::optional<QVariantMap> NativeAnalyticsCapture::checked(const QString& event,
-                                                          const NativeAnalyticsProperties& properties) const
+                                                           const NativeAnalyticsProperties& properties) const
 {
     const NativeAppInfo info = m_appInfo();
     NativeAnalyticsProperties all = properties;
@@ -133,9 +134,13 @@ std::optional<QVariantMap> NativeAnalyticsCapture::checked(const QString& event,
     for (auto it = all.cbegin(); it != all.cend(); ++it) {
         switch (it->kind) {
         case NativeAnalyticsValue::Kind::member:
-        case NativeAnalyticsValue::Kind::version: converted.insert(it.key(), it->text); break;
+        case NativeAnalyticsValue::Kind::version:
+            converted.insert(it.key(), it->text);
+            break;
         case NativeAnalyticsValue::Kind::count:
-        case NativeAnalyticsValue::Kind::duration: converted.insert(it.key(), it->number); break;
+        case NativeAnalyticsValue::Kind::duration:
+            converted.insert(it.key(), it->number);
+            break;
         }
     }
     return converted;

@@ -40,23 +40,26 @@ void NativeAnalyticsEvents::encryptionOlderScriptsFailed(NativeAnalytics& analyt
 void NativeAnalyticsEvents::pairingFinished(NativeAnalytics& analytics, NativeAnalyticsPairingRole role,
                                             NativeAnalyticsPairingOutcome outcome, const QDateTime& since)
 {
-    analytics.capture(u"pairing_finished"_s, {{u"role"_s, NativeAnalyticsValue::of(role)},
-                                              {u"outcome"_s, NativeAnalyticsValue::of(outcome)},
-                                              {u"duration_ms"_s, elapsed(since)}});
+    analytics.capture(u"pairing_finished"_s,
+                      {{u"role"_s, NativeAnalyticsValue::of(role)},
+                       {u"outcome"_s, NativeAnalyticsValue::of(outcome)},
+                       {u"duration_ms"_s, elapsed(since)}});
 }
 
 void NativeAnalyticsEvents::listenFailed(NativeAnalytics& analytics, NativeAnalyticsFailure failure,
                                          NativeAnalyticsVoices voices)
 {
-    analytics.capture(u"listen_failed"_s,
-                      {{u"failure"_s, NativeAnalyticsValue::of(failure)}, {u"voices"_s, NativeAnalyticsValue::of(voices)}});
+    analytics.capture(
+        u"listen_failed"_s,
+        {{u"failure"_s, NativeAnalyticsValue::of(failure)}, {u"voices"_s, NativeAnalyticsValue::of(voices)}});
 }
 
 void NativeAnalyticsEvents::sharedScriptOpened(NativeAnalytics& analytics, NativeAnalyticsSharedAccess access,
                                                NativeAnalyticsMemberRole role)
 {
-    analytics.capture(u"shared_script_opened"_s,
-                      {{u"access"_s, NativeAnalyticsValue::of(access)}, {u"member_role"_s, NativeAnalyticsValue::of(role)}});
+    analytics.capture(
+        u"shared_script_opened"_s,
+        {{u"access"_s, NativeAnalyticsValue::of(access)}, {u"member_role"_s, NativeAnalyticsValue::of(role)}});
 }
 
 void NativeAnalyticsEvents::sharedSyncRefused(NativeAnalytics& analytics, NativeAnalyticsRefusalReason reason)

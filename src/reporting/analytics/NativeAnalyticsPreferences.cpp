@@ -8,8 +8,7 @@ NativeAnalyticsPreferences::NativeAnalyticsPreferences(Defaults& defaults, Conse
     , m_defaults(defaults)
     , m_consent(std::move(consent))
     , m_enabled(defaults.boolValue(QString::fromLatin1(key)).value_or(false))
-{
-}
+{}
 
 void NativeAnalyticsPreferences::setEnabled(bool enabled)
 {

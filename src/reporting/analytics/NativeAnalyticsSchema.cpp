@@ -135,10 +135,14 @@ bool matches(const NativeAnalyticsValue& value, const NativeAnalyticsSchema::Kin
     using C = NativeAnalyticsSchema::Kind::Case;
     using V = NativeAnalyticsValue::Kind;
     switch (kind.kind) {
-    case C::member: return value.kind == V::member && kind.members.contains(value.text);
-    case C::count: return value.kind == V::count && value.number >= 0 && value.number <= maximumCount;
-    case C::duration: return value.kind == V::duration && value.number >= 0 && value.number <= maximumDuration;
-    case C::version: return value.kind == V::version && NativeAnalyticsSchema::isVersion(value.text);
+    case C::member:
+        return value.kind == V::member && kind.members.contains(value.text);
+    case C::count:
+        return value.kind == V::count && value.number >= 0 && value.number <= maximumCount;
+    case C::duration:
+        return value.kind == V::duration && value.number >= 0 && value.number <= maximumDuration;
+    case C::version:
+        return value.kind == V::version && NativeAnalyticsSchema::isVersion(value.text);
     }
     return false;
 }

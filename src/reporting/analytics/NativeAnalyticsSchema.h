@@ -12,7 +12,12 @@
 namespace NativeAnalyticsSchema {
 
 struct Kind {
-    enum class Case { member, count, duration, version };
+    enum class Case {
+        member,
+        count,
+        duration,
+        version
+    };
     Case kind = Case::count;
     QSet<QString> members; // for `member` only
 

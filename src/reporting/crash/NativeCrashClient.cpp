@@ -18,9 +18,10 @@
 using namespace Qt::StringLiterals;
 
 NativeCrashClient::NativeCrashClient(QString pendingFolder, QNetworkAccessManager* network, QObject* parent)
-    : QObject(parent), m_folder(std::move(pendingFolder)), m_network(network ? network : new QNetworkAccessManager(this))
-{
-}
+    : QObject(parent)
+    , m_folder(std::move(pendingFolder))
+    , m_network(network ? network : new QNetworkAccessManager(this))
+{}
 
 NativeCrashClient::~NativeCrashClient()
 {
@@ -160,7 +161,8 @@ void NativeCrashClient::sendPending()
 {
     const QString own = NativeCrashHandler::pendingFile();
     const QDir dir(m_folder);
-    for (const QFileInfo& info : dir.entryInfoList({u"*"_s + QLatin1StringView(NativeCrashHandler::suffix)}, QDir::Files)) {
+    for (const QFileInfo& info :
+         dir.entryInfoList({u"*"_s + QLatin1StringView(NativeCrashHandler::suffix)}, QDir::Files)) {
         const QString path = info.filePath();
         if (path == own)
             continue;
@@ -174,8 +176,8 @@ void NativeCrashClient::sendPending()
             QFile::remove(path);
             continue;
         }
-        NativeCrashEvent event = crash->event(m_options->releaseName, m_options->environment, m_options->dist,
-                                              info.lastModified().toUTC());
+        NativeCrashEvent event =
+            crash->event(m_options->releaseName, m_options->environment, m_options->dist, info.lastModified().toUTC());
         if (m_options->beforeSend)
             event = m_options->beforeSend(std::move(event));
         post(event, path);

@@ -7,10 +7,13 @@ namespace {
 JSONValue crashJsonValue(const QVariant& value)
 {
     switch (value.typeId()) {
-    case QMetaType::Bool: return value.toBool();
-    case QMetaType::QString: return value.toString();
+    case QMetaType::Bool:
+        return value.toBool();
+    case QMetaType::QString:
+        return value.toString();
     case QMetaType::Double:
-    case QMetaType::Float: return value.toDouble();
+    case QMetaType::Float:
+        return value.toDouble();
     case QMetaType::QVariantMap: {
         JSONObject object;
         const QVariantMap map = value.toMap();
@@ -38,8 +41,7 @@ QString crashAddress(quint64 value)
     return u"0x"_s + QString::number(value, 16);
 }
 
-template <typename T>
-void put(JSONObject& object, const QString& key, const std::optional<T>& value)
+template<typename T> void put(JSONObject& object, const QString& key, const std::optional<T>& value)
 {
     if (value)
         object.insert(key, *value);
@@ -70,12 +72,9 @@ JSONObject stackTrace(const NativeCrashStackTrace& trace)
 
 JSONObject NativeCrashEventJson::object(const NativeCrashEvent& event)
 {
-    JSONObject o{{u"event_id"_s, event.eventId},
-                 {u"timestamp"_s, event.timestamp.toString(Qt::ISODateWithMs)},
-                 {u"level"_s, event.level},
-                 {u"platform"_s, event.platform},
-                 {u"release"_s, event.release},
-                 {u"environment"_s, event.environment}};
+    JSONObject o{{u"event_id"_s, event.eventId}, {u"timestamp"_s, event.timestamp.toString(Qt::ISODateWithMs)},
+                 {u"level"_s, event.level},      {u"platform"_s, event.platform},
+                 {u"release"_s, event.release},  {u"environment"_s, event.environment}};
     put(o, u"dist"_s, event.dist);
     if (event.user)
         o.insert(u"user"_s, crashJsonObject(*event.user));
@@ -131,7 +130,8 @@ JSONObject NativeCrashEventJson::object(const NativeCrashEvent& event)
         o.insert(u"stacktrace"_s, stackTrace(*event.stacktrace));
     JSONArray images;
     for (const NativeCrashDebugImage& image : event.debugImages) {
-        JSONObject i{{u"type"_s, image.type}, {u"image_addr"_s, crashAddress(image.imageAddress)},
+        JSONObject i{{u"type"_s, image.type},
+                     {u"image_addr"_s, crashAddress(image.imageAddress)},
                      {u"image_size"_s, qint64(image.imageSize)}};
         put(i, u"code_file"_s, image.codeFile);
         images.append(i);
@@ -141,7 +141,9 @@ JSONObject NativeCrashEventJson::object(const NativeCrashEvent& event)
     if (event.breadcrumbs) {
         JSONArray crumbs;
         for (const NativeCrashBreadcrumb& b : *event.breadcrumbs) {
-            JSONObject c{{u"category"_s, b.category}, {u"type"_s, b.type}, {u"level"_s, b.level},
+            JSONObject c{{u"category"_s, b.category},
+                         {u"type"_s, b.type},
+                         {u"level"_s, b.level},
                          {u"timestamp"_s, b.timestamp.toString(Qt::ISODateWithMs)}};
             put(c, u"message"_s, b.message);
             if (b.data)

@@ -135,7 +135,7 @@ void callPrevious(int signal, siginfo_t* info, void* context)
 // run again, and a signal someone sent would otherwise be lost.
 [[noreturn]] void dieBy(int signal)
 {
-    struct sigaction plain{};
+    struct sigaction plain {};
     plain.sa_handler = SIG_DFL;
     sigemptyset(&plain.sa_mask);
     ::sigaction(signal, &plain, nullptr);
@@ -242,7 +242,7 @@ bool NativeCrashHandler::install(const QString& folder)
     // keep theirs, and turning reports off only disarms ours.
     if (!g_hooked) {
         for (size_t i = 0; i < std::size(signals); ++i) {
-            struct sigaction action{};
+            struct sigaction action {};
             action.sa_sigaction = handle;
             action.sa_flags = SA_SIGINFO | SA_ONSTACK;
             sigemptyset(&action.sa_mask);

@@ -3,9 +3,10 @@
 #include "platform/Defaults.h"
 
 NativeCrashReportingPreferences::NativeCrashReportingPreferences(Defaults& defaults, QObject* parent)
-    : QObject(parent), m_defaults(defaults), m_enabled(defaults.boolValue(QString::fromLatin1(key)).value_or(true))
-{
-}
+    : QObject(parent)
+    , m_defaults(defaults)
+    , m_enabled(defaults.boolValue(QString::fromLatin1(key)).value_or(true))
+{}
 
 void NativeCrashReportingPreferences::setActions(std::function<void()> turnedOn, std::function<void()> turnedOff)
 {

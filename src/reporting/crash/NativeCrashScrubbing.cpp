@@ -100,8 +100,10 @@ bool isPlainValue(const QVariant& value)
     case QMetaType::Long:
     case QMetaType::ULong:
     case QMetaType::Short:
-    case QMetaType::UShort: return true;
-    default: return false;
+    case QMetaType::UShort:
+        return true;
+    default:
+        return false;
     }
 }
 
@@ -148,7 +150,8 @@ const QHash<QString, QHash<QString, DataTest>>& allowedBreadcrumbData()
 {
     static const QHash<QString, QHash<QString, DataTest>> table{
         {u"app.lifecycle"_s,
-         {{u"state"_s, [](const QVariant& v) {
+         {{u"state"_s,
+           [](const QVariant& v) {
                return v.typeId() == QMetaType::QString
                    && crashFieldNames({"active", "inactive", "foreground", "background"}).contains(v.toString());
            }}}},
@@ -160,7 +163,8 @@ const QHash<QString, QHash<QString, DataTest>>& allowedBreadcrumbData()
           {u"operation"_s,
            [](const QVariant& v) { return v.typeId() == QMetaType::QString && operations().contains(v.toString()); }},
           {u"running"_s, [](const QVariant& v) { return v.typeId() == QMetaType::Bool; }},
-          {u"ms"_s, [](const QVariant& v) {
+          {u"ms"_s,
+           [](const QVariant& v) {
                if (!isNumber(v))
                    return false;
                const qint64 ms = v.toLongLong();
@@ -194,8 +198,9 @@ const QHash<QString, QSet<QString>>& NativeCrashScrubbing::allowedContexts()
 {
     static const QHash<QString, QSet<QString>> table{
         {u"os"_s, crashFieldNames({"name", "version", "build", "kernel_version", "type"})},
-        {u"device"_s, crashFieldNames({"arch", "family", "model", "model_id", "simulator", "memory_size", "free_memory",
-                             "usable_memory", "processor_count", "thermal_state", "low_memory", "type"})},
+        {u"device"_s,
+         crashFieldNames({"arch", "family", "model", "model_id", "simulator", "memory_size", "free_memory",
+                          "usable_memory", "processor_count", "thermal_state", "low_memory", "type"})},
         {u"app"_s, crashFieldNames({"app_version", "app_build", "app_identifier", "type"})},
         {u"runtime"_s, crashFieldNames({"name", "version", "type"})},
     };
@@ -205,8 +210,8 @@ const QHash<QString, QSet<QString>>& NativeCrashScrubbing::allowedContexts()
 const QSet<QString>& NativeCrashScrubbing::allowedBreadcrumbCategories()
 {
     static const QSet<QString> set = [] {
-        QSet<QString> s = crashFieldNames({"app.lifecycle", "app.stall", "device.event", "network.connectivity", "started",
-                                 "ui.lifecycle"});
+        QSet<QString> s = crashFieldNames(
+            {"app.lifecycle", "app.stall", "device.event", "network.connectivity", "started", "ui.lifecycle"});
         s.insert(QString::fromLatin1(clientName) + u".event"_s);
         return s;
     }();
@@ -322,9 +327,10 @@ NativeCrashEvent NativeCrashScrubbing::scrub(NativeCrashEvent event, const QList
             for (auto field = it->cbegin(); field != it->cend(); ++field) {
                 if (!fields->contains(field.key()) || !isPlainValue(field.value()))
                     continue;
-                context.insert(field.key(), field.value().typeId() == QMetaType::QString
-                                                ? QVariant(shortenedHomeFolders(field.value().toString()))
-                                                : field.value());
+                context.insert(field.key(),
+                               field.value().typeId() == QMetaType::QString
+                                   ? QVariant(shortenedHomeFolders(field.value().toString()))
+                                   : field.value());
             }
             if (!context.isEmpty())
                 kept.insert(it.key(), context);

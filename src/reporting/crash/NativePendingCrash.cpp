@@ -48,12 +48,18 @@ std::optional<NativePendingCrash::Module> module(QByteArray line)
 QString signalName(int signal)
 {
     switch (signal) {
-    case SIGSEGV: return u"SIGSEGV"_s;
-    case SIGBUS: return u"SIGBUS"_s;
-    case SIGILL: return u"SIGILL"_s;
-    case SIGFPE: return u"SIGFPE"_s;
-    case SIGABRT: return u"SIGABRT"_s;
-    default: return u"signal"_s;
+    case SIGSEGV:
+        return u"SIGSEGV"_s;
+    case SIGBUS:
+        return u"SIGBUS"_s;
+    case SIGILL:
+        return u"SIGILL"_s;
+    case SIGFPE:
+        return u"SIGFPE"_s;
+    case SIGABRT:
+        return u"SIGABRT"_s;
+    default:
+        return u"signal"_s;
     }
 }
 
@@ -113,7 +119,7 @@ std::optional<NativePendingCrash> NativePendingCrash::read(const QByteArray& byt
 }
 
 NativeCrashEvent NativePendingCrash::event(const QString& release, const QString& environment,
-                                          const std::optional<QString>& dist, const QDateTime& at) const
+                                           const std::optional<QString>& dist, const QDateTime& at) const
 {
     NativeCrashEvent event;
     event.eventId = QUuid::createUuid().toString(QUuid::Id128);
@@ -141,10 +147,13 @@ NativeCrashEvent NativePendingCrash::event(const QString& release, const QString
     NativeCrashException exception;
     exception.type = terminate ? u"std::terminate"_s : signalName(signal);
     exception.value = u"Fatal signal %1 (code %2) at 0x%3"_s.arg(signal).arg(code).arg(address, 0, 16);
-    exception.mechanism = NativeCrashMechanism{terminate ? u"terminate"_s : u"signalhandler"_s, false, std::nullopt,
-                                               {}, std::nullopt,
-                                               {{u"signal"_s, signal}, {u"code"_s, code},
-                                                {u"name"_s, signalName(signal)}}};
+    exception.mechanism =
+        NativeCrashMechanism{terminate ? u"terminate"_s : u"signalhandler"_s,
+                             false,
+                             std::nullopt,
+                             {},
+                             std::nullopt,
+                             {{u"signal"_s, signal}, {u"code"_s, code}, {u"name"_s, signalName(signal)}}};
     exception.stacktrace = trace;
     event.exceptions = {exception};
     event.threads = {NativeCrashThread{0, thread, true, std::nullopt}};
@@ -158,7 +167,8 @@ NativeCrashEvent NativePendingCrash::event(const QString& release, const QString
             if (other.path == m.path)
                 end = qMax(end, other.end);
         }
-        event.debugImages.append(NativeCrashDebugImage{u"elf"_s, m.path, m.start - m.offset, end - (m.start - m.offset)});
+        event.debugImages.append(
+            NativeCrashDebugImage{u"elf"_s, m.path, m.start - m.offset, end - (m.start - m.offset)});
     }
     return event;
 }

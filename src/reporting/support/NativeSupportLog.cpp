@@ -23,8 +23,8 @@ std::optional<int> possibleStatus(std::optional<int> status)
     return std::nullopt;
 }
 
-NativeSupportLog::Entry normalised(const std::optional<QString>& code, const QString& name,
-                                   std::optional<int> status, const QDateTime& at)
+NativeSupportLog::Entry normalised(const std::optional<QString>& code, const QString& name, std::optional<int> status,
+                                   const QDateTime& at)
 {
     // A failure always has a time: a caller's invalid one stands for now rather than keeping the
     // list from being stored.
@@ -141,8 +141,8 @@ void NativeSupportLog::record(const NativeAnyError& error, std::optional<QString
     append(normalised(supportCode, name(error), status, at));
 }
 
-void NativeSupportLog::record(const QString& errorName, std::optional<QString> supportCode,
-                              std::optional<int> status, const QDateTime& at)
+void NativeSupportLog::record(const QString& errorName, std::optional<QString> supportCode, std::optional<int> status,
+                              const QDateTime& at)
 {
     append(normalised(supportCode, errorName, status, at));
 }

@@ -50,7 +50,8 @@ NativeAnyError unopened(const E2EEError& error)
     case E2EEError::Reason::flags:
         return NativeAnyError(NativeCloudError::updateRequired());
     default:
-        return NativeAnyError(NativeCloudError::message(u"This script couldn't be unlocked with this account's key."_s));
+        return NativeAnyError(
+            NativeCloudError::message(u"This script couldn't be unlocked with this account's key."_s));
     }
 }
 

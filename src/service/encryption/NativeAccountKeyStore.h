@@ -14,7 +14,9 @@
 class NativeAccountKeyStore {
 public:
     // The encryption controller uses the session token's service.
-    explicit NativeAccountKeyStore(QString service) : m_service(std::move(service)) {}
+    explicit NativeAccountKeyStore(QString service)
+        : m_service(std::move(service))
+    {}
 
     const QString& service() const { return m_service; }
     // "e2ee-account-key." and the user id, unchanged.

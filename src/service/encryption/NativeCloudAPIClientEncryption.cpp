@@ -97,8 +97,8 @@ auto NativeCloudAPIClient::removeMethod(QString id, QString token) const -> Encr
     co_return co_await sending;
 }
 
-auto NativeCloudAPIClient::wrappedAccountKey(QString methodId, std::optional<QString> credentialId,
-                                             QString token) const -> EncryptionTask<NativeWrappedAccountKey>
+auto NativeCloudAPIClient::wrappedAccountKey(QString methodId, std::optional<QString> credentialId, QString token) const
+    -> EncryptionTask<NativeWrappedAccountKey>
 {
     const auto encoded = segment(methodId);
     if (!encoded)
@@ -122,7 +122,8 @@ auto NativeCloudAPIClient::requestPairing(QString commitment, QString token) con
 
 auto NativeCloudAPIClient::pendingPairings(QString token) const -> EncryptionTask<QList<NativePairing>>
 {
-    auto decoding = decodedResponse<PendingPairingsResponse>(encryptionRequest(root + u"/pairings/pending"_s, "GET", token));
+    auto decoding =
+        decodedResponse<PendingPairingsResponse>(encryptionRequest(root + u"/pairings/pending"_s, "GET", token));
     auto answer = co_await decoding;
     if (!answer)
         co_return std::unexpected(std::move(answer.error()));
@@ -136,7 +137,8 @@ auto NativeCloudAPIClient::answerPairing(QString id, QString approverPublicKey, 
     if (!encoded)
         co_return std::unexpected(refusedId(encoded.error()));
     const JSONObject body{{u"approverPublicKey"_s, approverPublicKey}};
-    auto sending = encryptionDone(encryptionRequest(root + u"/pairings/"_s + *encoded + u"/approve"_s, "POST", token, body));
+    auto sending =
+        encryptionDone(encryptionRequest(root + u"/pairings/"_s + *encoded + u"/approve"_s, "POST", token, body));
     co_return co_await sending;
 }
 
@@ -147,7 +149,8 @@ auto NativeCloudAPIClient::revealPairing(QString id, QString publicKey, QString 
     if (!encoded)
         co_return std::unexpected(refusedId(encoded.error()));
     const JSONObject body{{u"publicKey"_s, publicKey}, {u"nonce"_s, nonce}};
-    auto sending = encryptionDone(encryptionRequest(root + u"/pairings/"_s + *encoded + u"/reveal"_s, "POST", token, body));
+    auto sending =
+        encryptionDone(encryptionRequest(root + u"/pairings/"_s + *encoded + u"/reveal"_s, "POST", token, body));
     co_return co_await sending;
 }
 
@@ -157,7 +160,8 @@ auto NativeCloudAPIClient::completePairing(QString id, QString wrappedAmk, QStri
     if (!encoded)
         co_return std::unexpected(refusedId(encoded.error()));
     const JSONObject body{{u"wrappedAmk"_s, wrappedAmk}};
-    auto sending = encryptionDone(encryptionRequest(root + u"/pairings/"_s + *encoded + u"/key"_s, "POST", token, body));
+    auto sending =
+        encryptionDone(encryptionRequest(root + u"/pairings/"_s + *encoded + u"/key"_s, "POST", token, body));
     co_return co_await sending;
 }
 
@@ -175,7 +179,8 @@ auto NativeCloudAPIClient::pairing(QString id, QString token) const -> Encryptio
     const auto encoded = segment(id);
     if (!encoded)
         co_return std::unexpected(refusedId(encoded.error()));
-    auto decoding = decodedResponse<PairingResponse>(encryptionRequest(root + u"/pairings/"_s + *encoded, "GET", token));
+    auto decoding =
+        decodedResponse<PairingResponse>(encryptionRequest(root + u"/pairings/"_s + *encoded, "GET", token));
     auto answer = co_await decoding;
     if (!answer)
         co_return std::unexpected(std::move(answer.error()));

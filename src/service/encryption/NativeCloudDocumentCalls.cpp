@@ -68,9 +68,9 @@ std::optional<NativeURLRequest> NativeCloudDocumentCalls::request(const std::opt
 }
 
 QCoro::Task<NativeCloudResult<NativeHTTPResponse>> NativeCloudDocumentCalls::answer(const std::optional<QString>& path,
-                                                                                   QByteArray method, QString token,
-                                                                                   std::optional<JSONObject> body,
-                                                                                   int timeoutMs) const
+                                                                                    QByteArray method, QString token,
+                                                                                    std::optional<JSONObject> body,
+                                                                                    int timeoutMs) const
 {
     std::optional<NativeURLRequest> made = request(path, method, token, body);
     if (!made)

@@ -14,7 +14,9 @@
 // from a damaged answer, and would send the call to another path.
 class NativeCloudDocumentCalls final : public NativeMigrationAPI, public NativeReidentificationAPI {
 public:
-    explicit NativeCloudDocumentCalls(NativeCloudAPIClient client) : m_client(std::move(client)) {}
+    explicit NativeCloudDocumentCalls(NativeCloudAPIClient client)
+        : m_client(std::move(client))
+    {}
 
     QCoro::Task<std::expected<NativeMigrationLibrary, NativeAnyError>> migrationLibrary(QString token) const override;
     QCoro::Task<std::expected<std::optional<NativePlaintextCloudDocument>, NativeAnyError>>
@@ -45,9 +47,8 @@ private:
     // The request with the token and, when given, the body written compactly.
     std::optional<NativeURLRequest> request(const std::optional<QString>& path, const QByteArray& method,
                                             const QString& token, const std::optional<JSONObject>& body = {}) const;
-    QCoro::Task<NativeCloudResult<NativeHTTPResponse>> answer(const std::optional<QString>& path,
-                                                              QByteArray method, QString token,
-                                                              std::optional<JSONObject> body = {},
+    QCoro::Task<NativeCloudResult<NativeHTTPResponse>> answer(const std::optional<QString>& path, QByteArray method,
+                                                              QString token, std::optional<JSONObject> body = {},
                                                               int timeoutMs = 0) const;
 
     NativeCloudAPIClient m_client;

@@ -33,7 +33,9 @@ public:
     };
     using TagMap = QHash<QString, Holder>;
 
-    explicit NativeCloudDocumentLineage(QObject* parent = nullptr) : QObject(parent) {}
+    explicit NativeCloudDocumentLineage(QObject* parent = nullptr)
+        : QObject(parent)
+    {}
 
     // The application's index, made on first use.
     static std::shared_ptr<NativeCloudDocumentLineage> sharedIndex();

@@ -50,8 +50,7 @@ public:
     ReidentificationUntilCancelled(std::shared_ptr<NativeReidentificationAPI> api, std::function<bool()> isCancelled)
         : m_api(std::move(api))
         , m_isCancelled(std::move(isCancelled))
-    {
-    }
+    {}
 
     QCoro::Task<std::expected<QStringList, NativeAnyError>> cloudDocumentIDs(QString token) const override
     {
@@ -72,8 +71,8 @@ public:
     {
         if (m_isCancelled())
             co_return std::unexpected(reidentificationCancelled());
-        co_return co_await m_api->moveDocument(std::move(formerID), std::move(newID), baseRevision,
-                                               std::move(sealed), std::move(token));
+        co_return co_await m_api->moveDocument(std::move(formerID), std::move(newID), baseRevision, std::move(sealed),
+                                               std::move(token));
     }
 
 private:
@@ -85,8 +84,8 @@ private:
 
 std::expected<NativeSealedDocument, NativeAnyError>
 NativeDocumentReidentification::seal(const QByteArray& documentJSON, const QString& newID,
-                                     const QuirewellLineageEntry& entry, qint64 revision,
-                                     const E2EEAccountKey& account, const QString& userId)
+                                     const QuirewellLineageEntry& entry, qint64 revision, const E2EEAccountKey& account,
+                                     const QString& userId)
 {
     auto parsed = JsonReader::read(documentJSON);
     if (!parsed)
@@ -95,9 +94,8 @@ NativeDocumentReidentification::seal(const QByteArray& documentJSON, const QStri
     if (!script)
         return std::unexpected(NativeAnyError(NativeCloudError::invalidResponse()));
 
-    const auto merged =
-        QuirewellLineageEntry::merged({scriptLineage(*script), QList<QuirewellLineageEntry>{entry}}).value_or(
-            QList<QuirewellLineageEntry>{});
+    const auto merged = QuirewellLineageEntry::merged({scriptLineage(*script), QList<QuirewellLineageEntry>{entry}})
+                            .value_or(QList<QuirewellLineageEntry>{});
     JSONArray written;
     for (const QuirewellLineageEntry& kept : merged)
         written.append(JSONObject{{u"tag"_s, kept.tag}, {u"revision"_s, kept.revision}});
@@ -107,8 +105,7 @@ NativeDocumentReidentification::seal(const QByteArray& documentJSON, const QStri
 
 NativeCloudDocumentReidentification::NativeCloudDocumentReidentification(std::function<QString()> newID)
     : m_newID(newID ? std::move(newID) : std::function<QString()>(&NativeDocumentIdentity::freshID))
-{
-}
+{}
 
 QCoro::Task<std::expected<QList<NativeDocumentReidentification::Move>, NativeAnyError>>
 NativeCloudDocumentReidentification::run(std::shared_ptr<const E2EEAccountKey> account, QString userId,

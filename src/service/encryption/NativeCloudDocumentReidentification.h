@@ -14,11 +14,9 @@ public:
     // `newID` makes each new identifier; by default a lower-case UUID.
     explicit NativeCloudDocumentReidentification(std::function<QString()> newID = {});
 
-    QCoro::Task<std::expected<QList<Move>, NativeAnyError>> run(std::shared_ptr<const E2EEAccountKey> account,
-                                                                QString userId,
-                                                                std::shared_ptr<NativeReidentificationAPI> api,
-                                                                QString token, bool includeReadable,
-                                                                std::function<bool()> isCancelled = {}) override;
+    QCoro::Task<std::expected<QList<Move>, NativeAnyError>>
+    run(std::shared_ptr<const E2EEAccountKey> account, QString userId, std::shared_ptr<NativeReidentificationAPI> api,
+        QString token, bool includeReadable, std::function<bool()> isCancelled = {}) override;
 
 private:
     std::function<QString()> m_newID;

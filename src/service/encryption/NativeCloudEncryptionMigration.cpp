@@ -49,8 +49,7 @@ public:
     MigrationUntilCancelled(std::shared_ptr<NativeMigrationAPI> api, std::function<bool()> isCancelled)
         : m_api(std::move(api))
         , m_isCancelled(std::move(isCancelled))
-    {
-    }
+    {}
 
     QCoro::Task<std::expected<NativeMigrationLibrary, NativeAnyError>> migrationLibrary(QString token) const override
     {
@@ -117,8 +116,7 @@ std::expected<JSONObject, NativeAnyError> scriptObject(const QByteArray& json)
 
 NativeCloudEncryptionMigration::NativeCloudEncryptionMigration(Seal seal)
     : m_seal(seal ? std::move(seal) : Seal(&NativeCloudEncryptionMigration::sealAsSaved))
-{
-}
+{}
 
 std::expected<NativeSealedDocument, NativeAnyError>
 NativeCloudEncryptionMigration::sealAsSaved(const QByteArray& json, const QString& documentId, qint64 revision,
@@ -166,15 +164,14 @@ QString NativeCloudEncryptionMigration::text(const Failure& failure, const std::
     return {};
 }
 
-NativeEncryptionMigration::Failure NativeCloudEncryptionMigration::failure(Failure::Kind kind,
-                                                                           std::optional<QByteArray> original,
-                                                                           QString title)
+NativeEncryptionMigration::Failure
+NativeCloudEncryptionMigration::failure(Failure::Kind kind, std::optional<QByteArray> original, QString title)
 {
     Failure made{kind, std::move(original), std::move(title), {}};
     const std::optional<QString> downloadsFolder = downloads();
-    made.description =
-        text(made, downloadsFolder ? std::optional(QUrl::fromLocalFile(QDir(*downloadsFolder).filePath(u"x"_s)))
-                                   : std::nullopt);
+    made.description = text(
+        made,
+        downloadsFolder ? std::optional(QUrl::fromLocalFile(QDir(*downloadsFolder).filePath(u"x"_s))) : std::nullopt);
     return made;
 }
 
@@ -184,8 +181,7 @@ QString NativeCloudEncryptionMigration::message(const Failure& failure, const st
 }
 
 bool NativeCloudEncryptionMigration::opensAsExpected(const Context& context, const NativeSealedDocument& sealed,
-                                                     const QString& id, qint64 revision,
-                                                     const Expected& expected) const
+                                                     const QString& id, qint64 revision, const Expected& expected) const
 {
     const auto opened = sealed.open(revision, *context.account, context.userId, id);
     return opened && opened->content == expected.content && opened->meta == expected.meta;
@@ -231,7 +227,7 @@ NativeCloudEncryptionMigration::run(std::shared_ptr<const E2EEAccountKey> accoun
             const auto sealed = NativeSealedFolderName::seal(candidate, folder.id, *context.account, context.userId);
             if (!sealed
                 || NativeSealedFolderName::open(sealed->nameCt, folder.id, *context.account, context.userId)
-                       != candidate)
+                    != candidate)
                 co_return std::unexpected(stop(Kind::checkFailed));
             auto saved = co_await context.api->saveFolderName(folder.id, *sealed, context.token);
             if (!saved)
@@ -277,9 +273,9 @@ NativeCloudEncryptionMigration::checkFolderNames(const Context& context, QHash<Q
         const auto tried = recorded.constFind(folder.id);
         if (tried == recorded.cend())
             continue;
-        const std::optional<QString> name =
-            folder.nameCt ? NativeSealedFolderName::open(*folder.nameCt, folder.id, *context.account, context.userId)
-                          : std::nullopt;
+        const std::optional<QString> name = folder.nameCt
+            ? NativeSealedFolderName::open(*folder.nameCt, folder.id, *context.account, context.userId)
+            : std::nullopt;
         if (!name || !tried->contains(*name))
             co_return std::unexpected(stop(Kind::readBack));
     }
@@ -287,7 +283,7 @@ NativeCloudEncryptionMigration::checkFolderNames(const Context& context, QHash<Q
 }
 
 QCoro::Task<std::expected<void, NativeAnyError>> NativeCloudEncryptionMigration::encrypt(const Context& context,
-                                                                                        QString id)
+                                                                                         QString id)
 {
     for (int conflicts = 0;; ++conflicts) {
         auto fetched = co_await context.api->plaintextDocument(id, context.token);
@@ -344,10 +340,8 @@ QCoro::Task<std::expected<void, NativeAnyError>> NativeCloudEncryptionMigration:
     }
 }
 
-QCoro::Task<std::expected<void, NativeAnyError>> NativeCloudEncryptionMigration::readBack(const Context& context,
-                                                                                         QString id,
-                                                                                         Expected expected,
-                                                                                         qint64 target)
+QCoro::Task<std::expected<void, NativeAnyError>>
+NativeCloudEncryptionMigration::readBack(const Context& context, QString id, Expected expected, qint64 target)
 {
     qint64 wanted = target;
     bool repaired = false;

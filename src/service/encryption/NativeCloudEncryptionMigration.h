@@ -25,8 +25,7 @@ public:
     // The bytes read as a JSON object (invalidResponse for another value, the reader's error for no JSON)
     // sealed as every cloud save is.
     static std::expected<NativeSealedDocument, NativeAnyError> sealAsSaved(const QByteArray& json,
-                                                                           const QString& documentId,
-                                                                           qint64 revision,
+                                                                           const QString& documentId, qint64 revision,
                                                                            const E2EEAccountKey& account,
                                                                            const QString& userId);
 
@@ -53,8 +52,8 @@ private:
                                                               qint64 target);
     QCoro::Task<std::expected<void, NativeAnyError>> checkFolderNames(const Context& context,
                                                                       QHash<QString, QStringList> recorded);
-    bool opensAsExpected(const Context& context, const NativeSealedDocument& sealed, const QString& id,
-                         qint64 revision, const Expected& expected) const;
+    bool opensAsExpected(const Context& context, const NativeSealedDocument& sealed, const QString& id, qint64 revision,
+                         const Expected& expected) const;
 
     Seal m_seal;
 };

@@ -119,16 +119,15 @@ std::optional<QUrl> NativeCloudOlderScriptsCopy::keep(const QByteArray& bytes, c
         bool isPrivate;
     };
     QList<Candidate> candidates;
-    const QString primary =
-        in ? in->toLocalFile() : QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
+    const QString primary = in ? in->toLocalFile() : QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
     if (!primary.isEmpty())
         candidates.append({primary, false});
     if (!fallback.toLocalFile().isEmpty())
         candidates.append({fallback.toLocalFile(), true});
     const QString name = filename(title, u"Untitled Screenplay"_s) + u'.' + scriptExtension;
     for (const Candidate& candidate : candidates) {
-        const bool made = candidate.isPrivate ? ensurePrivateFolder(candidate.folder).has_value()
-                                              : QDir().mkpath(candidate.folder);
+        const bool made =
+            candidate.isPrivate ? ensurePrivateFolder(candidate.folder).has_value() : QDir().mkpath(candidate.folder);
         if (!made)
             continue;
         const QString file = unique(QDir(candidate.folder).filePath(name));

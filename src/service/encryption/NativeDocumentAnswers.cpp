@@ -27,7 +27,7 @@ const JSONValue* find(const JSONObject& object, const QString& key)
     return found == object.cend() ? nullptr : &*found;
 }
 
-template <typename T> const T* typed(const JSONObject& object, const QString& key)
+template<typename T> const T* typed(const JSONObject& object, const QString& key)
 {
     const JSONValue* value = find(object, key);
     return value ? value->as<T>() : nullptr;
@@ -104,7 +104,7 @@ std::expected<NativeMigrationLibrary, NativeAnyError> library(int status, QByteA
             return std::unexpected(invalid());
         const JSONValue* encVersion = find(*row, u"encVersion"_s);
         const bool encrypted = (encVersion && !encVersion->isNull()) || typed<QString>(*row, u"wrappedDek"_s)
-                               || typed<QString>(*row, u"metaCt"_s);
+            || typed<QString>(*row, u"metaCt"_s);
         const QString* folderId = typed<QString>(*row, u"folderId"_s);
         result.documents.append({*id, encrypted, folderId ? std::optional(*folderId) : std::nullopt});
     }
@@ -151,8 +151,7 @@ std::expected<std::optional<NativePlaintextCloudDocument>, NativeAnyError> plain
     return NativePlaintextCloudDocument{std::move(*json), wholeRevision(*revision)};
 }
 
-std::expected<std::optional<NativeStoredCloudDocument>, NativeAnyError> storedDocument(int status,
-                                                                                       QByteArrayView body)
+std::expected<std::optional<NativeStoredCloudDocument>, NativeAnyError> storedDocument(int status, QByteArrayView body)
 {
     if (status == 404)
         return std::nullopt;
@@ -197,7 +196,7 @@ std::expected<NativeMigrationFolderSave, NativeAnyError> folderSave(int status, 
         const std::optional<JSONObject> answer = object(body);
         const QString* code = answer ? typed<QString>(*answer, u"code"_s) : nullptr;
         return code && *code == u"folder_already_private"_s ? NativeMigrationFolderSave::saved
-                                                             : NativeMigrationFolderSave::nameTaken;
+                                                            : NativeMigrationFolderSave::nameTaken;
     }
     if (status == 404)
         return NativeMigrationFolderSave::gone;

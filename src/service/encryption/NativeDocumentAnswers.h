@@ -22,8 +22,7 @@ std::expected<NativeMigrationLibrary, NativeAnyError> library(int status, QByteA
 std::expected<std::optional<NativePlaintextCloudDocument>, NativeAnyError> plaintextDocument(int status,
                                                                                              QByteArrayView body);
 // GET "/api/documents/<id>": 404 nothing; 200 the stored script, sealed or plaintext.
-std::expected<std::optional<NativeStoredCloudDocument>, NativeAnyError> storedDocument(int status,
-                                                                                       QByteArrayView body);
+std::expected<std::optional<NativeStoredCloudDocument>, NativeAnyError> storedDocument(int status, QByteArrayView body);
 // PUT "/api/documents/<id>".
 std::expected<NativeMigrationSave, NativeAnyError> documentSave(int status, QByteArrayView body);
 // PATCH "/api/folders/<id>": a 409 other than "folder_already_private" means the name is taken.

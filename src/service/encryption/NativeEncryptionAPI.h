@@ -17,8 +17,7 @@
 // statuses 200 to 299 succeed; failures are those of the client's shared response check, unchanged.
 class NativeEncryptionAPI {
 public:
-    template <typename T>
-    using EncryptionTask = QCoro::Task<std::expected<T, NativeAnyError>>;
+    template<typename T> using EncryptionTask = QCoro::Task<std::expected<T, NativeAnyError>>;
 
     virtual ~NativeEncryptionAPI() = default;
 
@@ -29,9 +28,8 @@ public:
     virtual EncryptionTask<void> addMethod(NativeEncryptionMethodUpload method, QString token) const = 0;
     virtual EncryptionTask<void> removeMethod(QString id, QString token) const = 0;
     // The key wrapped for one method; a passkey's credential id goes along as a query value.
-    virtual EncryptionTask<NativeWrappedAccountKey> wrappedAccountKey(QString methodId,
-                                                                      std::optional<QString> credentialId,
-                                                                      QString token) const = 0;
+    virtual EncryptionTask<NativeWrappedAccountKey>
+    wrappedAccountKey(QString methodId, std::optional<QString> credentialId, QString token) const = 0;
 
     // Device pairing: the new device asks and reveals, a trusted one answers, sends the key or declines.
     virtual EncryptionTask<NativePairing> requestPairing(QString commitment, QString token) const = 0;

@@ -7,9 +7,12 @@ using namespace Qt::StringLiterals;
 QString NativeEncryptionAccount::wireName(State state)
 {
     switch (state) {
-    case State::none: return u"none"_s;
-    case State::migrating: return u"migrating"_s;
-    case State::encrypted: return u"encrypted"_s;
+    case State::none:
+        return u"none"_s;
+    case State::migrating:
+        return u"migrating"_s;
+    case State::encrypted:
+        return u"encrypted"_s;
     }
     return {};
 }
@@ -26,9 +29,12 @@ std::optional<NativeEncryptionAccount::State> NativeEncryptionAccount::stateFrom
 QString NativeEncryptionAccount::wireName(Method::Kind kind)
 {
     switch (kind) {
-    case Method::Kind::passkey: return u"passkey"_s;
-    case Method::Kind::recoveryKey: return u"recovery-key"_s;
-    case Method::Kind::iCloudKeychain: return u"icloud"_s;
+    case Method::Kind::passkey:
+        return u"passkey"_s;
+    case Method::Kind::recoveryKey:
+        return u"recovery-key"_s;
+    case Method::Kind::iCloudKeychain:
+        return u"icloud"_s;
     }
     return {};
 }
@@ -56,8 +62,8 @@ std::optional<NativeEncryptionAccount::Method> NativeEncryptionAccount::Method::
     auto prfSalt = JsonFields::optionalString(*object, u"prfSalt"_s);
     if (!id || !kind || !label || !createdAt || !credentialId || !prfSalt)
         return std::nullopt;
-    return Method{std::move(*id), std::move(*kind), std::move(*label), std::move(*createdAt),
-                  std::move(*credentialId), std::move(*prfSalt)};
+    return Method{std::move(*id),        std::move(*kind),         std::move(*label),
+                  std::move(*createdAt), std::move(*credentialId), std::move(*prfSalt)};
 }
 
 std::optional<NativeEncryptionAccount> NativeEncryptionAccount::read(const JSONValue& value)

@@ -11,10 +11,18 @@
 // encrypted, the account key's id and check value, and the ways to unlock it. Key material is opaque
 // text here; its callers decode and check it.
 struct NativeEncryptionAccount {
-    enum class State { none, migrating, encrypted };
+    enum class State {
+        none,
+        migrating,
+        encrypted
+    };
 
     struct Method {
-        enum class Kind { passkey, recoveryKey, iCloudKeychain };
+        enum class Kind {
+            passkey,
+            recoveryKey,
+            iCloudKeychain
+        };
 
         QString id;                          // "id"
         QString kindName;                    // "kind", as received
@@ -32,10 +40,10 @@ struct NativeEncryptionAccount {
         friend bool operator==(const Method&, const Method&) = default;
     };
 
-    State state = State::none;            // "state"
-    std::optional<QString> amkId;         // "amkId"
-    std::optional<QString> amkCheck;      // "amkCheck"
-    QList<Method> methods;                // "methods"; absent or null is empty
+    State state = State::none;       // "state"
+    std::optional<QString> amkId;    // "amkId"
+    std::optional<QString> amkCheck; // "amkCheck"
+    QList<Method> methods;           // "methods"; absent or null is empty
 
     // The wire texts: "none", "migrating", "encrypted"; "passkey", "recovery-key", "icloud".
     static QString wireName(State state);

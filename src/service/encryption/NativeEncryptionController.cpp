@@ -101,7 +101,7 @@ NativeEncryptionController::identityOf(const NativeAccessController& access)
 }
 
 NativeEncryptionController::Services NativeEncryptionController::standard(const NativeAccessController& access,
-                                                                         NativeSharedClock* clock)
+                                                                          NativeSharedClock* clock)
 {
     const auto client = std::make_shared<NativeCloudAPIClient>();
     Services services;
@@ -175,7 +175,8 @@ QW_PUBLISHED_SETTER(setErrorMessage, m_errorMessage, const std::optional<QString
 QW_PUBLISHED_SETTER(setErrorSupportCode, m_errorSupportCode, const std::optional<QString>&, errorSupportCodeChanged)
 QW_PUBLISHED_SETTER(setIsWorking, m_isWorking, bool, isWorkingChanged)
 QW_PUBLISHED_SETTER(setPairingRequest, m_pairingRequest, const std::optional<PairingRequest>&, pairingRequestChanged)
-QW_PUBLISHED_SETTER(setPairingApproval, m_pairingApproval, const std::optional<PairingApproval>&, pairingApprovalChanged)
+QW_PUBLISHED_SETTER(setPairingApproval, m_pairingApproval, const std::optional<PairingApproval>&,
+                    pairingApprovalChanged)
 QW_PUBLISHED_SETTER(setApprovalError, m_approvalError, const std::optional<QString>&, approvalErrorChanged)
 QW_PUBLISHED_SETTER(setApprovalSupportCode, m_approvalSupportCode, const std::optional<QString>&,
                     approvalSupportCodeChanged)
@@ -273,7 +274,8 @@ static bool hasKind(const std::optional<NativeEncryptionAccount>& account, Nativ
 
 QString NativeEncryptionController::automaticUnlockMethod() const
 {
-    if (NativeEncryptionKeys::canSynchronize() && hasKind(m_account, NativeEncryptionAccount::Method::Kind::iCloudKeychain))
+    if (NativeEncryptionKeys::canSynchronize()
+        && hasKind(m_account, NativeEncryptionAccount::Method::Kind::iCloudKeychain))
         return QStringLiteral("icloud_keychain");
     return QStringLiteral("device_keychain");
 }
@@ -432,7 +434,8 @@ void NativeEncryptionController::refreshFailed(const NativeAnyError& error)
     setUnavailableSupportCode(error.supportCode());
 }
 
-QCoro::Task<std::shared_ptr<const E2EEAccountKey>> NativeEncryptionController::storedKey(NativeEncryptionAccount account)
+QCoro::Task<std::shared_ptr<const E2EEAccountKey>>
+NativeEncryptionController::storedKey(NativeEncryptionAccount account)
 {
     if (account.state == NativeEncryptionAccount::State::none || !m_identityInUse || !account.amkCheck)
         co_return std::shared_ptr<const E2EEAccountKey>();
@@ -450,7 +453,8 @@ QCoro::Task<std::shared_ptr<const E2EEAccountKey>> NativeEncryptionController::s
     co_return co_await loading;
 }
 
-void NativeEncryptionController::apply(const NativeEncryptionAccount& account, std::shared_ptr<const E2EEAccountKey> stored)
+void NativeEncryptionController::apply(const NativeEncryptionAccount& account,
+                                       std::shared_ptr<const E2EEAccountKey> stored)
 {
     setAccount(account);
     if (account.state == NativeEncryptionAccount::State::none) {

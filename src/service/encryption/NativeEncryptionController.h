@@ -79,7 +79,16 @@ public:
     // The account's encryption status as this computer sees it. Two `unavailable` values are equal when
     // their texts are.
     struct Status {
-        enum class Kind { unavailable, inactive, notOffered, checking, needsSetup, locked, unlocked, updateRequired };
+        enum class Kind {
+            unavailable,
+            inactive,
+            notOffered,
+            checking,
+            needsSetup,
+            locked,
+            unlocked,
+            updateRequired
+        };
         Kind kind = Kind::inactive;
         QString message; // unavailable only
 
@@ -92,7 +101,11 @@ public:
         }
     };
 
-    enum class Sheet { setup, unlock, newRecoveryKey };
+    enum class Sheet {
+        setup,
+        unlock,
+        newRecoveryKey
+    };
     // "setup", "unlock", "newRecoveryKey": also the sheet's identity when the screens present it.
     static QString rawValue(Sheet sheet);
     // Only those three texts exactly; any other gives no sheet.
@@ -100,7 +113,11 @@ public:
 
     // The step of the setup sheet.
     struct SetupStage {
-        enum class Kind { choose, recoveryKey, done };
+        enum class Kind {
+            choose,
+            recoveryKey,
+            done
+        };
         Kind kind = Kind::choose;
         QString recoveryKey;                               // recoveryKey: the formatted key shown
         NativeEncryptionAccount::Method::Kind method = {}; // done: the method set up
@@ -121,16 +138,26 @@ public:
     // The older-scripts card: saving a readable copy of the scripts the service still keeps readable,
     // and encrypting them. `running` carries the migration's progress (done of total).
     struct OlderScripts {
-        enum class Kind { idle, copying, copied, running, done, failed };
-        enum class Retry { copy, encrypt };
+        enum class Kind {
+            idle,
+            copying,
+            copied,
+            running,
+            done,
+            failed
+        };
+        enum class Retry {
+            copy,
+            encrypt
+        };
         Kind kind = Kind::idle;
-        int count = 0;                     // copied, done
-        QString folder;                    // copied: the folder's last path component
-        int done = 0;                      // running
-        int total = 0;                     // running
-        QString message;                   // failed
+        int count = 0;                      // copied, done
+        QString folder;                     // copied: the folder's last path component
+        int done = 0;                       // running
+        int total = 0;                      // running
+        QString message;                    // failed
         std::optional<QString> supportCode; // failed
-        Retry retry = Retry::copy;         // failed
+        Retry retry = Retry::copy;          // failed
 
         static OlderScripts of(Kind kind)
         {

@@ -25,7 +25,8 @@ QCoro::Task<void> NativeEncryptionController::addPasskey()
     const QByteArray salt = E2EERandom::bytes(32);
 
     std::optional<NativeAnyError> failure;
-    auto registering = m_services.passkeys->registerPasskey(m_services.relyingParty, identity->userId, identity->email, salt);
+    auto registering =
+        m_services.passkeys->registerPasskey(m_services.relyingParty, identity->userId, identity->email, salt);
     auto registered = co_await registering;
     if (!self)
         co_return;

@@ -20,8 +20,7 @@ const QString copyFailedText = u"Your copy couldn't be made. Nothing was changed
 
 QString partialText(int done, int total)
 {
-    return u"Encrypting stopped before it finished. %1 of %2 are encrypted, and the rest are as they were."_s
-        .arg(done)
+    return u"Encrypting stopped before it finished. %1 of %2 are encrypted, and the rest are as they were."_s.arg(done)
         .arg(total);
 }
 
@@ -50,17 +49,18 @@ void NativeEncryptionController::saveOlderScriptsCopy(const QUrl& folder)
         const auto written = co_await writing;
         if (written) {
             if (hooks.capture)
-                hooks.capture(u"encryption_older_scripts_copied"_s, {{u"documents"_s, QString::number(written->count)}});
+                hooks.capture(u"encryption_older_scripts_copied"_s,
+                              {{u"documents"_s, QString::number(written->count)}});
             if (self) {
                 const QString name = written->folder.adjusted(QUrl::StripTrailingSlash).fileName();
                 self->setOlderScripts(OlderScripts::copied(written->count, name));
             }
         } else if (self) {
-            self->setOlderScripts(OlderScripts::failed(copyFailedText, written.error().supportCode(),
-                                                       OlderScripts::Retry::copy));
+            self->setOlderScripts(
+                OlderScripts::failed(copyFailedText, written.error().supportCode(), OlderScripts::Retry::copy));
         }
     }(QPointer(this), m_services.olderScriptsCopy, m_accountKey, m_identityInUse->userId, m_services.migrationAPI,
-      *token, m_services.hooks, folder, now());
+                                                                               *token, m_services.hooks, folder, now());
 }
 
 void NativeEncryptionController::encryptOlderScripts()
@@ -86,8 +86,9 @@ void NativeEncryptionController::encryptOlderScripts()
         };
         const auto onStart = [capture = hooks.capture](NativeEncryptionMigration::Readable readable) {
             if (capture)
-                capture(u"encryption_older_scripts_started"_s, {{u"documents"_s, QString::number(readable.documents)},
-                                                              {u"folders"_s, QString::number(readable.folders)}});
+                capture(u"encryption_older_scripts_started"_s,
+                        {{u"documents"_s, QString::number(readable.documents)},
+                         {u"folders"_s, QString::number(readable.folders)}});
         };
         // Progress may come from any thread; it is shown on the main thread, and only for this job.
         const auto onProgress = [self, job](NativeEncryptionMigration::Progress progress) {
@@ -99,17 +100,17 @@ void NativeEncryptionController::encryptOlderScripts()
 
         // A reset of the controller (a sign-out, another account) stops the run: nothing more is sent with
         // this token.
-        auto running = migration->run(key, userId, api, token, onStart, onProgress,
-                                      [job] { return job->isCancelled(); });
+        auto running =
+            migration->run(key, userId, api, token, onStart, onProgress, [job] { return job->isCancelled(); });
         const auto outcome = co_await running;
 
         if (outcome) {
             capture(u"encryption_older_scripts_completed"_s,
                     {{u"documents"_s, QString::number(outcome->documents)},
                      {u"outcome"_s, outcome->finalized ? u"finalized"_s : u"pending"_s},
-                     {u"duration_ms"_s, self ? self->elapsed(startedAt)
-                                             : QString::number(qMax<qint64>(
-                                                 0, startedAt.msecsTo(QDateTime::currentDateTimeUtc())))}});
+                     {u"duration_ms"_s,
+                      self ? self->elapsed(startedAt)
+                           : QString::number(qMax<qint64>(0, startedAt.msecsTo(QDateTime::currentDateTimeUtc())))}});
             if (!self || job->isCancelled())
                 co_return;
             self->setOlderScripts(OlderScripts::finished(outcome->documents));
@@ -142,9 +143,9 @@ void NativeEncryptionController::encryptOlderScripts()
         }
         if (!error.isCancellation() && hooks.capture) {
             const QString category = hooks.failureCategory ? hooks.failureCategory(error) : u"unknown"_s;
-            capture(u"encryption_older_scripts_failed"_s, {{u"failure"_s, category},
-                                                          {u"done"_s, QString::number(done)},
-                                                          {u"total"_s, QString::number(total)}});
+            capture(
+                u"encryption_older_scripts_failed"_s,
+                {{u"failure"_s, category}, {u"done"_s, QString::number(done)}, {u"total"_s, QString::number(total)}});
         }
 
         QString message;
@@ -159,7 +160,7 @@ void NativeEncryptionController::encryptOlderScripts()
         self->m_olderScriptsTask.reset();
         NativeCloudNotifications::shared().postCloudLibraryNeedsRefresh();
     }(QPointer(this), m_olderScriptsTask, m_services.migration, m_services.olderScriptsCopy, m_accountKey,
-      m_identityInUse->userId, m_services.migrationAPI, *token, m_services.hooks, now());
+                            m_identityInUse->userId, m_services.migrationAPI, *token, m_services.hooks, now());
 }
 
 void NativeEncryptionController::hideOlderScriptsCard()
@@ -209,8 +210,7 @@ void NativeEncryptionController::startReidentificationIfNeeded()
 {
     if (m_reidentificationTask || !m_services.reidentificationAPI || !m_services.reidentification)
         return;
-    if (!m_status.is(Status::Kind::unlocked) || !m_account
-        || m_account->state == NativeEncryptionAccount::State::none)
+    if (!m_status.is(Status::Kind::unlocked) || !m_account || m_account->state == NativeEncryptionAccount::State::none)
         return;
     const std::optional<QString> token = sessionToken();
     if (!m_accountKey || !m_identityInUse || !token)
@@ -231,5 +231,5 @@ void NativeEncryptionController::startReidentificationIfNeeded()
         if (moves && !moves->isEmpty())
             NativeCloudNotifications::shared().postCloudDocumentsReidentified();
     }(QPointer(this), m_reidentificationTask, m_services.reidentification, m_accountKey, m_identityInUse->userId,
-      m_services.reidentificationAPI, *token);
+                      m_services.reidentificationAPI, *token);
 }

@@ -36,10 +36,12 @@ bool isTerminal(const std::optional<VocabularyWord<NativePairingStatus>>& status
     case NativePairingStatus::Keyed:
     case NativePairingStatus::Declined:
     case NativePairingStatus::Expired:
-    case NativePairingStatus::Completed: return true;
+    case NativePairingStatus::Completed:
+        return true;
     case NativePairingStatus::Other:
     case NativePairingStatus::Pending:
-    case NativePairingStatus::Answered: break;
+    case NativePairingStatus::Answered:
+        break;
     }
     return false;
 }
@@ -190,8 +192,8 @@ QCoro::Task<bool> NativeEncryptionController::advancePairingRequest()
 
     const std::optional<QByteArray> wrapped = decoded(pairing.wrappedAmk);
     if (wrapped && m_requestSecret->approverPublicKey) {
-        const auto wrapKey = m_requestSecret->privateKey->wrapKey(*m_requestSecret->approverPublicKey,
-                                                                  check->first(E2EEKey::IdLength));
+        const auto wrapKey =
+            m_requestSecret->privateKey->wrapKey(*m_requestSecret->approverPublicKey, check->first(E2EEKey::IdLength));
         if (!wrapKey)
             co_return mismatch();
         auto opened = E2EEEnvelope::open(*wrapped, *wrapKey, pairingContext(userId, id));
@@ -309,8 +311,8 @@ QCoro::Task<void> NativeEncryptionController::checkForPairingRequests()
             }
             if (!m_status.is(Status::Kind::unlocked) || m_answering)
                 co_return;
-            m_answering = AnsweredPairing{pairing.id, std::move(privateKey), publicKey, *commitment, std::nullopt,
-                                          startedAt};
+            m_answering =
+                AnsweredPairing{pairing.id, std::move(privateKey), publicKey, *commitment, std::nullopt, startedAt};
             auto following = checkForPairingRequests();
             co_await following;
             co_return;
@@ -331,9 +333,10 @@ QCoro::Task<void> NativeEncryptionController::checkForPairingRequests()
         const QDateTime startedAt = m_answering->startedAt;
         m_finishedPairings.insert(id);
         m_answering.reset();
-        capture(u"pairing_finished"_s, {{u"role"_s, u"approver"_s},
-                                        {u"outcome"_s, read->status == NativePairingStatus::Declined ? u"declined"_s : u"expired"_s},
-                                        {u"duration_ms"_s, elapsed(startedAt)}});
+        capture(u"pairing_finished"_s,
+                {{u"role"_s, u"approver"_s},
+                 {u"outcome"_s, read->status == NativePairingStatus::Declined ? u"declined"_s : u"expired"_s},
+                 {u"duration_ms"_s, elapsed(startedAt)}});
         co_return;
     }
     const std::optional<QByteArray> requesterKey = decoded(read->requesterPublicKey);
@@ -347,9 +350,8 @@ QCoro::Task<void> NativeEncryptionController::checkForPairingRequests()
         const QDateTime startedAt = m_answering->startedAt;
         m_finishedPairings.insert(id);
         m_answering.reset();
-        capture(u"pairing_finished"_s, {{u"role"_s, u"approver"_s},
-                                        {u"outcome"_s, u"mismatch"_s},
-                                        {u"duration_ms"_s, elapsed(startedAt)}});
+        capture(u"pairing_finished"_s,
+                {{u"role"_s, u"approver"_s}, {u"outcome"_s, u"mismatch"_s}, {u"duration_ms"_s, elapsed(startedAt)}});
         auto declining = m_services.api->declinePairing(id, *token);
         co_await declining;
         co_return;
@@ -397,9 +399,10 @@ QCoro::Task<void> NativeEncryptionController::approvePairing()
         // The panel stays: the writer can approve again or decline.
         setApprovalError(sendFailedText);
         setApprovalSupportCode(sent.error().supportCode());
-        capture(u"pairing_finished"_s, {{u"role"_s, u"approver"_s},
-                                        {u"outcome"_s, u"failed"_s},
-                                        {u"duration_ms"_s, elapsed(answering.startedAt)}});
+        capture(u"pairing_finished"_s,
+                {{u"role"_s, u"approver"_s},
+                 {u"outcome"_s, u"failed"_s},
+                 {u"duration_ms"_s, elapsed(answering.startedAt)}});
         setIsWorking(false);
         co_return;
     }
@@ -410,9 +413,8 @@ QCoro::Task<void> NativeEncryptionController::approvePairing()
         setPairingApproval(std::nullopt);
     setApprovalError(std::nullopt);
     setApprovalSupportCode(std::nullopt);
-    capture(u"pairing_finished"_s, {{u"role"_s, u"approver"_s},
-                                    {u"outcome"_s, u"keyed"_s},
-                                    {u"duration_ms"_s, elapsed(answering.startedAt)}});
+    capture(u"pairing_finished"_s,
+            {{u"role"_s, u"approver"_s}, {u"outcome"_s, u"keyed"_s}, {u"duration_ms"_s, elapsed(answering.startedAt)}});
     setIsWorking(false);
 }
 
@@ -426,9 +428,10 @@ QCoro::Task<void> NativeEncryptionController::declinePairing()
     if (id)
         m_finishedPairings.insert(*id);
     if (m_answering) {
-        capture(u"pairing_finished"_s, {{u"role"_s, u"approver"_s},
-                                        {u"outcome"_s, u"declined"_s},
-                                        {u"duration_ms"_s, elapsed(m_answering->startedAt)}});
+        capture(u"pairing_finished"_s,
+                {{u"role"_s, u"approver"_s},
+                 {u"outcome"_s, u"declined"_s},
+                 {u"duration_ms"_s, elapsed(m_answering->startedAt)}});
     }
     m_answering.reset();
     setPairingApproval(std::nullopt);

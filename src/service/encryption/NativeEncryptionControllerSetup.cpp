@@ -72,7 +72,8 @@ void NativeEncryptionController::prepareRecoveryKey()
         setErrorSupportCode(std::nullopt);
         if (firstSetup)
             capture(QStringLiteral("encryption_setup_failed"),
-                    {{QStringLiteral("failure"), QStringLiteral("unknown")}, {QStringLiteral("recovery_method"), setupRecoveryKeyMethod}});
+                    {{QStringLiteral("failure"), QStringLiteral("unknown")},
+                     {QStringLiteral("recovery_method"), setupRecoveryKeyMethod}});
         return;
     }
     m_pendingRecovery = made;
@@ -107,7 +108,8 @@ QCoro::Task<bool> NativeEncryptionController::confirmRecoveryKey(QString lastFou
         setErrorSupportCode(std::nullopt);
         if (firstSetup)
             capture(QStringLiteral("encryption_setup_failed"),
-                    {{QStringLiteral("failure"), QStringLiteral("typo")}, {QStringLiteral("recovery_method"), setupRecoveryKeyMethod}});
+                    {{QStringLiteral("failure"), QStringLiteral("typo")},
+                     {QStringLiteral("recovery_method"), setupRecoveryKeyMethod}});
         co_return false;
     }
     if (!m_identityInUse)
@@ -193,7 +195,8 @@ QCoro::Task<bool> NativeEncryptionController::confirmRecoveryKey(QString lastFou
     if (failure->isCloudConflict()) {
         if (firstSetup)
             capture(QStringLiteral("encryption_setup_failed"),
-                    {{QStringLiteral("failure"), QStringLiteral("conflict")}, {QStringLiteral("recovery_method"), setupRecoveryKeyMethod}});
+                    {{QStringLiteral("failure"), QStringLiteral("conflict")},
+                     {QStringLiteral("recovery_method"), setupRecoveryKeyMethod}});
         co_await anotherDeviceSetUpFirst();
         if (!self)
             co_return false;
@@ -202,7 +205,8 @@ QCoro::Task<bool> NativeEncryptionController::confirmRecoveryKey(QString lastFou
     }
     if (firstSetup)
         capture(QStringLiteral("encryption_setup_failed"),
-                {{QStringLiteral("failure"), failureCategory(*failure)}, {QStringLiteral("recovery_method"), setupRecoveryKeyMethod}});
+                {{QStringLiteral("failure"), failureCategory(*failure)},
+                 {QStringLiteral("recovery_method"), setupRecoveryKeyMethod}});
     fail(*failure);
     setIsWorking(false);
     co_return false;

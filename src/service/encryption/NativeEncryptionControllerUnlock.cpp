@@ -43,7 +43,8 @@ QCoro::Task<void> NativeEncryptionController::unlock(QString recoveryKey)
         setErrorMessage(parsed.error());
         setErrorSupportCode(std::nullopt);
         capture(QStringLiteral("encryption_unlock_failed"),
-                {{QStringLiteral("failure"), QStringLiteral("typo")}, {QStringLiteral("unlock_method"), unlockRecoveryKeyMethod}});
+                {{QStringLiteral("failure"), QStringLiteral("typo")},
+                 {QStringLiteral("unlock_method"), unlockRecoveryKeyMethod}});
         co_return;
     }
     QByteArray recovery = std::move(*parsed);
@@ -54,7 +55,8 @@ QCoro::Task<void> NativeEncryptionController::unlock(QString recoveryKey)
         setErrorMessage(QStringLiteral("This account doesn't have a recovery key. Use another way to unlock."));
         setErrorSupportCode(std::nullopt);
         capture(QStringLiteral("encryption_unlock_failed"),
-                {{QStringLiteral("failure"), QStringLiteral("unsupported")}, {QStringLiteral("unlock_method"), unlockRecoveryKeyMethod}});
+                {{QStringLiteral("failure"), QStringLiteral("unsupported")},
+                 {QStringLiteral("unlock_method"), unlockRecoveryKeyMethod}});
         co_return;
     }
 
@@ -87,7 +89,8 @@ QCoro::Task<void> NativeEncryptionController::unlock(QString recoveryKey)
         E2EEBytes::wipe(recovery);
         becomeUnlocked(std::move(*opened), true);
         capture(QStringLiteral("encryption_unlock_completed"),
-                {{QStringLiteral("unlock_method"), unlockRecoveryKeyMethod}, {QStringLiteral("duration_ms"), elapsed(started)}});
+                {{QStringLiteral("unlock_method"), unlockRecoveryKeyMethod},
+                 {QStringLiteral("duration_ms"), elapsed(started)}});
         setIsWorking(false);
         co_return;
     }
@@ -95,7 +98,8 @@ QCoro::Task<void> NativeEncryptionController::unlock(QString recoveryKey)
     setErrorMessage(QStringLiteral("That recovery key isn't the one for this account."));
     setErrorSupportCode(std::nullopt);
     capture(QStringLiteral("encryption_unlock_failed"),
-            {{QStringLiteral("failure"), QStringLiteral("wrong_key")}, {QStringLiteral("unlock_method"), unlockRecoveryKeyMethod}});
+            {{QStringLiteral("failure"), QStringLiteral("wrong_key")},
+             {QStringLiteral("unlock_method"), unlockRecoveryKeyMethod}});
     setIsWorking(false);
 }
 
@@ -156,14 +160,16 @@ QCoro::Task<void> NativeEncryptionController::unlockWithPasskey()
             } else if (const std::optional<QByteArray> wrapped = E2EEBytes::data(fetched->wrapped); !wrapped) {
                 failure = NativeAnyError(NativeCloudError::invalidResponse());
             } else {
-                auto opened = NativeEncryptionKeys::openPasskeyWrap(*wrapped, *asserted->prfOutput, identity->userId, *check);
+                auto opened =
+                    NativeEncryptionKeys::openPasskeyWrap(*wrapped, *asserted->prfOutput, identity->userId, *check);
                 if (!opened) {
                     failure = NativeAnyError(NativePasskeyError(NativePasskeyError::Case::prfUnsupported));
                 } else {
                     E2EEBytes::wipe(*asserted->prfOutput);
                     becomeUnlocked(std::move(*opened), true);
                     capture(QStringLiteral("encryption_unlock_completed"),
-                            {{QStringLiteral("unlock_method"), passkeyMethod}, {QStringLiteral("duration_ms"), elapsed(started)}});
+                            {{QStringLiteral("unlock_method"), passkeyMethod},
+                             {QStringLiteral("duration_ms"), elapsed(started)}});
                     setIsWorking(false);
                     co_return;
                 }
@@ -175,7 +181,8 @@ QCoro::Task<void> NativeEncryptionController::unlockWithPasskey()
     const auto* passkeyError = failure->as<NativePasskeyError>();
     if (passkeyError && passkeyError->value() == NativePasskeyError::Case::canceled) {
         capture(QStringLiteral("encryption_unlock_failed"),
-                {{QStringLiteral("failure"), QStringLiteral("canceled")}, {QStringLiteral("unlock_method"), passkeyMethod}});
+                {{QStringLiteral("failure"), QStringLiteral("canceled")},
+                 {QStringLiteral("unlock_method"), passkeyMethod}});
         setIsWorking(false);
         co_return;
     }

@@ -44,7 +44,13 @@ public:
 
     // A stop of the migration that is its own (not a service or cancellation failure).
     struct Failure {
-        enum class Kind { readBack, unchecked, keptChanging, folderNameTaken, checkFailed };
+        enum class Kind {
+            readBack,
+            unchecked,
+            keptChanging,
+            folderNameTaken,
+            checkFailed
+        };
 
         Kind kind = Kind::checkFailed;
         // The script's bytes before sealing: readBack may carry them, unchecked always does.
@@ -67,8 +73,8 @@ public:
     // and before every request: once it says so nothing more goes out with this token, and the run ends
     // with a cancellation (a script caught half-way ends unchecked, carrying its plaintext). Fails with a
     // Failure, a service failure or a cancellation.
-    virtual QCoro::Task<std::expected<Outcome, NativeAnyError>> run(
-        std::shared_ptr<const E2EEAccountKey> account, QString userId, std::shared_ptr<NativeMigrationAPI> api,
+    virtual QCoro::Task<std::expected<Outcome, NativeAnyError>>
+    run(std::shared_ptr<const E2EEAccountKey> account, QString userId, std::shared_ptr<NativeMigrationAPI> api,
         QString token, std::function<void(Readable)> onStart, std::function<void(Progress)> onProgress,
         std::function<bool()> isCancelled = {}) = 0;
 

@@ -9,8 +9,7 @@ namespace NativeEncryptionResponses {
 namespace {
 
 // The record under `member` when the body is an object holding it, not null; else the whole body.
-template <typename Record>
-std::optional<Record> readWrapped(QByteArrayView body, const QString& member)
+template<typename Record> std::optional<Record> readWrapped(QByteArrayView body, const QString& member)
 {
     const auto document = JsonReader::read(body);
     if (!document)

@@ -49,9 +49,17 @@ struct NativePlaintextCloudDocument {
 };
 
 // What saving a sealed script over its plaintext gave.
-enum class NativeMigrationSave { saved, conflict, gone };
+enum class NativeMigrationSave {
+    saved,
+    conflict,
+    gone
+};
 // What saving a sealed folder name gave; nameTaken asks the caller to try another name.
-enum class NativeMigrationFolderSave { saved, gone, nameTaken };
+enum class NativeMigrationFolderSave {
+    saved,
+    gone,
+    nameTaken
+};
 
 // The library-migration calls; the service client implements them, tests substitute their own. Failures
 // are the service errors of the client's shared response check.
@@ -59,7 +67,8 @@ class NativeMigrationAPI {
 public:
     virtual ~NativeMigrationAPI() = default;
 
-    virtual QCoro::Task<std::expected<NativeMigrationLibrary, NativeAnyError>> migrationLibrary(QString token) const = 0;
+    virtual QCoro::Task<std::expected<NativeMigrationLibrary, NativeAnyError>>
+    migrationLibrary(QString token) const = 0;
     // Nothing when the script is gone or already sealed.
     virtual QCoro::Task<std::expected<std::optional<NativePlaintextCloudDocument>, NativeAnyError>>
     plaintextDocument(QString id, QString token) const = 0;

@@ -27,11 +27,9 @@ public:
 
     virtual ~NativeOlderScriptsCopy() = default;
 
-    virtual QCoro::Task<std::expected<Result, NativeAnyError>> write(QUrl into,
-                                                                     std::shared_ptr<const E2EEAccountKey> account,
-                                                                     QString userId,
-                                                                     std::shared_ptr<NativeMigrationAPI> api,
-                                                                     QString token, QDateTime now) = 0;
+    virtual QCoro::Task<std::expected<Result, NativeAnyError>>
+    write(QUrl into, std::shared_ptr<const E2EEAccountKey> account, QString userId,
+          std::shared_ptr<NativeMigrationAPI> api, QString token, QDateTime now) = 0;
 
     // Saves one script's bytes under its title in `in`, or in `fallback` when none is given; the saved
     // file's location, or none when saving failed.

@@ -9,10 +9,17 @@
 
 // Where a pairing stands, as the service names it: open while "pending" or "answered"; "keyed", "declined",
 // "expired" and "completed" end it.
-enum class NativePairingStatus : quint8 { Other, Pending, Answered, Keyed, Declined, Expired, Completed };
+enum class NativePairingStatus : quint8 {
+    Other,
+    Pending,
+    Answered,
+    Keyed,
+    Declined,
+    Expired,
+    Completed
+};
 
-template <>
-struct VocabularyTexts<NativePairingStatus> {
+template<> struct VocabularyTexts<NativePairingStatus> {
     static constexpr std::array<QStringView, 7> texts{u"",         u"pending", u"answered", u"keyed",
                                                       u"declined", u"expired", u"completed"};
 };
@@ -27,7 +34,7 @@ struct NativePairing {
     std::optional<QString> nonce;              // "nonce"
     std::optional<QString> wrappedAmk;         // "wrappedAmk"
     std::optional<VocabularyWord<NativePairingStatus>> status; // "status"
-    std::optional<QString> expiresAt;          // "expiresAt", not parsed
+    std::optional<QString> expiresAt;                          // "expiresAt", not parsed
 
     // A pairing object; nothing when "id" is missing or any member is of another type.
     static std::optional<NativePairing> read(const JSONValue& value);

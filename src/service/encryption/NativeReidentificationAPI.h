@@ -12,7 +12,11 @@
 #include <optional>
 
 // What moving a stored script to a new identifier gave.
-enum class NativeReidentificationOutcome { moved, conflict, gone };
+enum class NativeReidentificationOutcome {
+    moved,
+    conflict,
+    gone
+};
 
 // The calls that move cloud documents to new identifiers. The encryption controller only hands the
 // object to NativeDocumentReidentification, which owns the calls; the service client implements them.

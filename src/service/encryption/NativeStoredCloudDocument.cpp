@@ -6,9 +6,8 @@
 #include "crypto/documents/NativeSealedDocument.h"
 #include "errors/NativeCloudError.h"
 
-std::expected<QByteArray, NativeAnyError> NativeStoredCloudDocument::json(const E2EEAccountKey& account,
-                                                                          const QString& userId,
-                                                                          const QString& documentId) const
+std::expected<QByteArray, NativeAnyError>
+NativeStoredCloudDocument::json(const E2EEAccountKey& account, const QString& userId, const QString& documentId) const
 {
     if (kind == Kind::plaintext)
         return plaintextJSON;

@@ -12,7 +12,10 @@ class E2EEAccountKey;
 // A cloud script as the service stores it: in the clear (its JSON object as bytes) or sealed (the three
 // base64url texts of a sealed document), with its current revision.
 struct NativeStoredCloudDocument {
-    enum class Kind { plaintext, sealed };
+    enum class Kind {
+        plaintext,
+        sealed
+    };
 
     Kind kind = Kind::plaintext;
     qint64 revision = 0;

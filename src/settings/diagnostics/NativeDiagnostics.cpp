@@ -68,9 +68,15 @@ NativeDiagnostics::Report NativeDiagnostics::report(const Sources& sources, cons
 
     if (sources.encryption.state) {
         switch (*sources.encryption.state) {
-        case EncryptionFacts::State::none: report.encryption.state = u"none"_s; break;
-        case EncryptionFacts::State::migrating: report.encryption.state = u"migrating"_s; break;
-        case EncryptionFacts::State::encrypted: report.encryption.state = u"encrypted"_s; break;
+        case EncryptionFacts::State::none:
+            report.encryption.state = u"none"_s;
+            break;
+        case EncryptionFacts::State::migrating:
+            report.encryption.state = u"migrating"_s;
+            break;
+        case EncryptionFacts::State::encrypted:
+            report.encryption.state = u"encrypted"_s;
+            break;
         }
     } else {
         report.encryption.state = u"unknown"_s;
@@ -139,9 +145,15 @@ NativeDiagnostics::EncryptionFacts NativeDiagnostics::encryptionFacts(const Nati
     EncryptionFacts facts;
     if (const auto& account = controller.account()) {
         switch (account->state) {
-        case NativeEncryptionAccount::State::none: facts.state = EncryptionFacts::State::none; break;
-        case NativeEncryptionAccount::State::migrating: facts.state = EncryptionFacts::State::migrating; break;
-        case NativeEncryptionAccount::State::encrypted: facts.state = EncryptionFacts::State::encrypted; break;
+        case NativeEncryptionAccount::State::none:
+            facts.state = EncryptionFacts::State::none;
+            break;
+        case NativeEncryptionAccount::State::migrating:
+            facts.state = EncryptionFacts::State::migrating;
+            break;
+        case NativeEncryptionAccount::State::encrypted:
+            facts.state = EncryptionFacts::State::encrypted;
+            break;
         }
     } else if (controller.status().is(Kind::notOffered)) {
         facts.state = EncryptionFacts::State::none;
@@ -196,24 +208,27 @@ JSONObject NativeDiagnostics::object(const Report& report)
     const Sync& s = report.sync;
     return JSONObject{
         {u"schema"_s, report.schema},
-        {u"client"_s, JSONObject{{u"surface"_s, c.surface},
-                                 {u"version"_s, c.version},
-                                 {u"build"_s, optional(c.build)},
-                                 {u"environment"_s, c.environment},
-                                 {u"os"_s, c.os},
-                                 {u"osVersion"_s, optional(c.osVersion)},
-                                 {u"browser"_s, optional(c.browser)},
-                                 {u"architecture"_s, optional(c.architecture)}}},
-        {u"encryption"_s, JSONObject{{u"state"_s, report.encryption.state},
-                                     {u"unlocked"_s, optional(report.encryption.unlocked)},
-                                     {u"recoveryMethods"_s, methods}}},
-        {u"sync"_s, JSONObject{{u"online"_s, optional(s.online)},
-                               {u"pendingSaves"_s, s.pendingSaves},
-                               {u"pendingDeletes"_s, s.pendingDeletes},
-                               {u"conflicts"_s, s.conflicts},
-                               {u"failedAttempts"_s, s.failedAttempts},
-                               {u"lockedDocuments"_s, s.lockedDocuments},
-                               {u"lastSuccessAgeSeconds"_s, optional(s.lastSuccessAgeSeconds)}}},
+        {u"client"_s,
+         JSONObject{{u"surface"_s, c.surface},
+                    {u"version"_s, c.version},
+                    {u"build"_s, optional(c.build)},
+                    {u"environment"_s, c.environment},
+                    {u"os"_s, c.os},
+                    {u"osVersion"_s, optional(c.osVersion)},
+                    {u"browser"_s, optional(c.browser)},
+                    {u"architecture"_s, optional(c.architecture)}}},
+        {u"encryption"_s,
+         JSONObject{{u"state"_s, report.encryption.state},
+                    {u"unlocked"_s, optional(report.encryption.unlocked)},
+                    {u"recoveryMethods"_s, methods}}},
+        {u"sync"_s,
+         JSONObject{{u"online"_s, optional(s.online)},
+                    {u"pendingSaves"_s, s.pendingSaves},
+                    {u"pendingDeletes"_s, s.pendingDeletes},
+                    {u"conflicts"_s, s.conflicts},
+                    {u"failedAttempts"_s, s.failedAttempts},
+                    {u"lockedDocuments"_s, s.lockedDocuments},
+                    {u"lastSuccessAgeSeconds"_s, optional(s.lastSuccessAgeSeconds)}}},
         {u"recentErrors"_s, errors},
     };
 }

@@ -69,7 +69,11 @@ struct Report {
 };
 
 struct EncryptionFacts {
-    enum class State { none, migrating, encrypted };
+    enum class State {
+        none,
+        migrating,
+        encrypted
+    };
     std::optional<State> state;
     std::optional<bool> unlocked;
     QList<NativeAnalyticsRecoveryMethod> methods;

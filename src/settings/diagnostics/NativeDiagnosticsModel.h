@@ -20,10 +20,15 @@ class NativeDiagnosticsModel final : public QObject {
 
 public:
     struct Phase {
-        enum class Kind { sent, failed, ready, sending };
+        enum class Kind {
+            sent,
+            failed,
+            ready,
+            sending
+        };
         Kind kind = Kind::ready;
-        std::optional<QString> reference; // sent
-        QString message;                  // failed
+        std::optional<QString> reference;   // sent
+        QString message;                    // failed
         std::optional<QString> supportCode; // failed
 
         static Phase ready() { return {}; }

@@ -12,9 +12,11 @@
 NativeDiagnosticsPresenter::NativeDiagnosticsPresenter(ReportMaker report, ClientMaker client,
                                                        std::shared_ptr<NativeCloudCredentialStoring> credentials,
                                                        QObject* parent)
-    : QObject(parent), m_report(std::move(report)), m_client(std::move(client)), m_credentials(std::move(credentials))
-{
-}
+    : QObject(parent)
+    , m_report(std::move(report))
+    , m_client(std::move(client))
+    , m_credentials(std::move(credentials))
+{}
 
 NativeDiagnosticsPresenter::~NativeDiagnosticsPresenter()
 {
@@ -38,12 +40,12 @@ void NativeDiagnosticsPresenter::show()
 {
     const NativeDiagnostics::Report report = m_report ? m_report() : NativeDiagnostics::Report();
     // The model lives on after a close while its upload finishes; the next show() makes a new one.
-    m_model = std::make_shared<NativeDiagnosticsModel>(report, m_client ? m_client() : NativeCloudAPIClient(),
-                                                       m_credentials);
+    m_model =
+        std::make_shared<NativeDiagnosticsModel>(report, m_client ? m_client() : NativeCloudAPIClient(), m_credentials);
     const bool created = !m_window;
     if (created) {
-        m_window = new QWidget(nullptr, Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint
-                                            | Qt::CustomizeWindowHint);
+        m_window = new QWidget(nullptr,
+                               Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint);
         m_window->setObjectName(QStringLiteral("sendDiagnosticsWindow"));
         m_window->setAttribute(Qt::WA_DeleteOnClose, false);
         auto* layout = new QVBoxLayout(m_window);
@@ -53,10 +55,13 @@ void NativeDiagnosticsPresenter::show()
     m_window->setWindowTitle(tr("Send Diagnostics"));
     delete m_view.data();
     const QPointer<QWidget> window = m_window;
-    m_view = new NativeDiagnosticsView(*m_model, [window] {
-        if (window)
-            window->close();
-    }, m_window);
+    m_view = new NativeDiagnosticsView(
+        *m_model,
+        [window] {
+            if (window)
+                window->close();
+        },
+        m_window);
     m_window->layout()->addWidget(m_view);
     // A child added to a window already on screen stays hidden until shown.
     m_view->show();

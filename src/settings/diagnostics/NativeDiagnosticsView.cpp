@@ -63,7 +63,9 @@ QString address()
 
 NativeDiagnosticsView::NativeDiagnosticsView(NativeDiagnosticsModel& model, std::function<void()> close,
                                              QWidget* parent)
-    : QWidget(parent), m_model(&model), m_close(std::move(close))
+    : QWidget(parent)
+    , m_model(&model)
+    , m_close(std::move(close))
 {
     setObjectName(QStringLiteral("diagnosticsView"));
     setFixedWidth(560);
@@ -95,8 +97,8 @@ NativeDiagnosticsView::NativeDiagnosticsView(NativeDiagnosticsModel& model, std:
     m_report->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     column->addWidget(m_report);
 
-    QLabel* hint = text(tr("Sign in to Quirewell to send this, or copy it into an email to ") + address() + u'.',
-                        nullptr, true);
+    QLabel* hint =
+        text(tr("Sign in to Quirewell to send this, or copy it into an email to ") + address() + u'.', nullptr, true);
     m_hint = iconLabel(QStringLiteral("person.crop.circle.badge.exclamationmark"), hint,
                        hint->palette().color(QPalette::WindowText), m_review);
     column->addWidget(m_hint);
@@ -109,8 +111,8 @@ NativeDiagnosticsView::NativeDiagnosticsView(NativeDiagnosticsModel& model, std:
     QPalette red = m_failureMessage->palette();
     red.setColor(QPalette::WindowText, QColor(0xd7, 0x26, 0x1e));
     m_failureMessage->setPalette(red);
-    failure->addWidget(iconLabel(QStringLiteral("exclamationmark.circle"), m_failureMessage, QColor(0xd7, 0x26, 0x1e),
-                                 m_failure));
+    failure->addWidget(
+        iconLabel(QStringLiteral("exclamationmark.circle"), m_failureMessage, QColor(0xd7, 0x26, 0x1e), m_failure));
     m_code = new SupportCodeLine(m_failure);
     failure->addWidget(m_code);
     column->addWidget(m_failure);
@@ -215,8 +217,9 @@ void NativeDiagnosticsView::refresh()
         showScreen(m_sent, m_review);
         if (phase.reference) {
             const QString mono = QFontDatabase::systemFont(QFontDatabase::FixedFont).family();
-            m_reference->setText(tr("Reference ") + QStringLiteral("<span style=\"font-family:'%1'; font-weight:600\">%2</span>")
-                                                       .arg(mono, phase.reference->toHtmlEscaped()));
+            m_reference->setText(tr("Reference ")
+                                 + QStringLiteral("<span style=\"font-family:'%1'; font-weight:600\">%2</span>")
+                                       .arg(mono, phase.reference->toHtmlEscaped()));
             m_reference->show();
             m_sentText->setText(tr("Quote this reference when you write to ") + address()
                                 + tr(", so support can find what you sent."));

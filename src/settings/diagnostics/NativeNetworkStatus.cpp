@@ -2,7 +2,8 @@
 
 #include <QNetworkInformation>
 
-NativeNetworkStatus::NativeNetworkStatus(bool watch, QObject* parent) : QObject(parent)
+NativeNetworkStatus::NativeNetworkStatus(bool watch, QObject* parent)
+    : QObject(parent)
 {
     if (!watch || !QNetworkInformation::loadBackendByFeatures(QNetworkInformation::Feature::Reachability))
         return;

@@ -31,9 +31,11 @@ QString AutosaveSettingsPane::keptIn()
 }
 
 AutosaveSettingsPane::AutosaveSettingsPane(AutosavePreferences& preferences,
-                                           NativeCloudSyncPreferences& cloudPreferences,
-                                           NativeAccessController& access, QWidget* parent)
-    : SettingsForm(parent), m_preferences(&preferences), m_access(&access)
+                                           NativeCloudSyncPreferences& cloudPreferences, NativeAccessController& access,
+                                           QWidget* parent)
+    : SettingsForm(parent)
+    , m_preferences(&preferences)
+    , m_access(&access)
 {
     setObjectName(QStringLiteral("autosaveSettingsPane"));
     m_cloudSection = new NativeAutoSaveSettingsSection(cloudPreferences, widget());
@@ -57,8 +59,7 @@ AutosaveSettingsPane::AutosaveSettingsPane(AutosavePreferences& preferences,
                                              "Browse Earlier Versions to go back."),
                               widget()));
     rows->addWidget(labelledRow(tr("Kept in"), keptIn(), widget()));
-    rows->addWidget(secondaryText(tr("This is always on, works offline, and never leaves your computer."),
-                                  widget()));
+    rows->addWidget(secondaryText(tr("This is always on, works offline, and never leaves your computer."), widget()));
 
     rows = addSection(tr("Local storage"));
     rows->addWidget(labelledRow(tr("New screenplay folder"), QStringLiteral("~/Documents/Quirewell"), widget()));

@@ -10,7 +10,8 @@
 
 CrashReportSettingsSection::CrashReportSettingsSection(NativeCrashReportingPreferences& preferences,
                                                        std::function<void()> showDiagnostics, QWidget* parent)
-    : QWidget(parent), m_preferences(&preferences)
+    : QWidget(parent)
+    , m_preferences(&preferences)
 {
     setObjectName(QStringLiteral("crashReportSection"));
     auto* column = new QVBoxLayout(this);
@@ -23,7 +24,8 @@ CrashReportSettingsSection::CrashReportSettingsSection(NativeCrashReportingPrefe
                        "Crash reports never include your scripts, titles or file names."),
         this));
     m_button = new QPushButton(tr("Send Diagnostics…"), this);
-    QWidget* row = SettingsForm::labelledRow(tr("Show support what's going wrong, without your scripts."), m_button, this);
+    QWidget* row =
+        SettingsForm::labelledRow(tr("Show support what's going wrong, without your scripts."), m_button, this);
     column->addWidget(row);
 
     m_toggle->setChecked(preferences.isEnabled());

@@ -37,7 +37,8 @@ QString ListenAndAnalysisSettingsSection::offOnThisComputerText()
 
 ListenAndAnalysisSettingsSection::ListenAndAnalysisSettingsSection(NativeListenAndAnalysisPreferences& preferences,
                                                                    QWidget* parent)
-    : QWidget(parent), m_preferences(&preferences)
+    : QWidget(parent)
+    , m_preferences(&preferences)
 {
     setObjectName(QStringLiteral("listenAndAnalysisSection"));
     auto* column = new QVBoxLayout(this);
@@ -70,7 +71,8 @@ ListenAndAnalysisSettingsSection::ListenAndAnalysisSettingsSection(NativeListenA
         }
         refresh();
     });
-    connect(&preferences, &NativeListenAndAnalysisPreferences::changed, this, &ListenAndAnalysisSettingsSection::refresh);
+    connect(&preferences, &NativeListenAndAnalysisPreferences::changed, this,
+            &ListenAndAnalysisSettingsSection::refresh);
     refresh();
 }
 

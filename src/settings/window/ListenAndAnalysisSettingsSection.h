@@ -18,7 +18,8 @@ public:
     static QString scopeText(bool followsAccount);
     static QString offOnThisComputerText();
 
-    explicit ListenAndAnalysisSettingsSection(NativeListenAndAnalysisPreferences& preferences, QWidget* parent = nullptr);
+    explicit ListenAndAnalysisSettingsSection(NativeListenAndAnalysisPreferences& preferences,
+                                              QWidget* parent = nullptr);
 
     QCheckBox* toggle() const { return m_toggle; }
     QLabel* scopeLabel() const { return m_scope; }

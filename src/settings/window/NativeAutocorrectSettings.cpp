@@ -27,9 +27,8 @@ public:
         auto* editor = new QLineEdit(parent);
         editor->setFrame(false);
         editor->setPlaceholderText(index.column() == 0 ? QObject::tr("Misspelling") : QObject::tr("Correction"));
-        connect(editor, &QLineEdit::textEdited, this, [this, editor] {
-            Q_EMIT const_cast<KeystrokeDelegate*>(this)->commitData(editor);
-        });
+        connect(editor, &QLineEdit::textEdited, this,
+                [this, editor] { Q_EMIT const_cast<KeystrokeDelegate*>(this)->commitData(editor); });
         return editor;
     }
 };
@@ -48,7 +47,9 @@ QToolButton* symbolButton(const QString& symbol, const QString& help, QWidget* p
 
 NativeAutocorrectSettings::NativeAutocorrectSettings(AutocorrectPreferences& preferences,
                                                      std::optional<QUuid>& selectedReplacementID, QWidget* parent)
-    : QWidget(parent), m_preferences(&preferences), m_selected(selectedReplacementID)
+    : QWidget(parent)
+    , m_preferences(&preferences)
+    , m_selected(selectedReplacementID)
 {
     setObjectName(QStringLiteral("autocorrectSettings"));
     auto* column = new QVBoxLayout(this);
@@ -137,7 +138,8 @@ NativeAutocorrectSettings::NativeAutocorrectSettings(AutocorrectPreferences& pre
             write(item->row(), item->column(), item->text());
     });
     connect(&preferences, &AutocorrectPreferences::replacementsChanged, this, &NativeAutocorrectSettings::rebuildTable);
-    connect(&preferences, &AutocorrectPreferences::replaceTextAsYouTypeChanged, this, &NativeAutocorrectSettings::refresh);
+    connect(&preferences, &AutocorrectPreferences::replaceTextAsYouTypeChanged, this,
+            &NativeAutocorrectSettings::refresh);
     connect(&preferences, &AutocorrectPreferences::formatAssistantBeforePrintingChanged, this,
             &NativeAutocorrectSettings::refresh);
     connect(&preferences, &AutocorrectPreferences::alwaysAskBeforePrintingChanged, this,

@@ -7,7 +7,8 @@
 #include <QVBoxLayout>
 
 NativeGeneralSettings::NativeGeneralSettings(NativeIntelligencePreferences& intelligence, QWidget* parent)
-    : SettingsForm(parent), m_intelligence(&intelligence)
+    : SettingsForm(parent)
+    , m_intelligence(&intelligence)
 {
     QVBoxLayout* rows = addSection(tr("Intelligence"));
     m_toggle = new QCheckBox(tr("Use what you have written so far"), widget());

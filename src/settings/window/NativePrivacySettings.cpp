@@ -17,7 +17,8 @@ QString NativePrivacySettings::analyticsExplanation()
 }
 
 NativePrivacySettings::NativePrivacySettings(const Sections& sections, QWidget* parent)
-    : SettingsForm(parent), m_analyticsPreferences(sections.analytics)
+    : SettingsForm(parent)
+    , m_analyticsPreferences(sections.analytics)
 {
     setObjectName(QStringLiteral("privacySettings"));
     if (sections.encryption) {

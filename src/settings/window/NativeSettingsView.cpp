@@ -19,11 +19,16 @@
 QString NativeSettingsView::rawValue(Tab tab)
 {
     switch (tab) {
-    case Tab::account: return QStringLiteral("Account");
-    case Tab::general: return QStringLiteral("General");
-    case Tab::autosave: return QStringLiteral("Auto-Save");
-    case Tab::autocorrect: return QStringLiteral("Autocorrect");
-    case Tab::privacy: return QStringLiteral("Privacy");
+    case Tab::account:
+        return QStringLiteral("Account");
+    case Tab::general:
+        return QStringLiteral("General");
+    case Tab::autosave:
+        return QStringLiteral("Auto-Save");
+    case Tab::autocorrect:
+        return QStringLiteral("Autocorrect");
+    case Tab::privacy:
+        return QStringLiteral("Privacy");
     }
     return {};
 }
@@ -38,7 +43,8 @@ std::optional<NativeSettingsView::Tab> NativeSettingsView::tab(const QString& ra
 }
 
 NativeSettingsView::NativeSettingsView(Objects objects, QWidget* parent)
-    : QWidget(parent, Qt::Window), m_objects(std::move(objects))
+    : QWidget(parent, Qt::Window)
+    , m_objects(std::move(objects))
 {
     // A window to screen readers, as the script and library windows are, not a filler; marked before the
     // title, whose change a screen reader already hears.
@@ -92,7 +98,8 @@ NativeSettingsView::NativeSettingsView(Objects objects, QWidget* parent)
 
 void NativeSettingsView::showUnsaved()
 {
-    const std::optional<FileWriteFailure> reason = m_objects.defaults ? m_objects.defaults->unsavedReason() : std::nullopt;
+    const std::optional<FileWriteFailure> reason =
+        m_objects.defaults ? m_objects.defaults->unsavedReason() : std::nullopt;
     m_unsaved->setVisible(reason.has_value());
     if (reason)
         m_unsaved->setText(reason->message()

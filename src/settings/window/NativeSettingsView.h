@@ -34,7 +34,13 @@ class NativeSettingsView : public QWidget {
 public:
     static constexpr auto identifier = "settings";
 
-    enum class Tab { account, general, autosave, autocorrect, privacy };
+    enum class Tab {
+        account,
+        general,
+        autosave,
+        autocorrect,
+        privacy
+    };
     static QString rawValue(Tab tab);
     // Exactly the five titles, letter case and hyphen included.
     static std::optional<Tab> tab(const QString& rawValue);

@@ -6,7 +6,8 @@
 #include <QPainterPath>
 #include <QVBoxLayout>
 
-SettingsForm::SettingsForm(QWidget* parent) : QScrollArea(parent)
+SettingsForm::SettingsForm(QWidget* parent)
+    : QScrollArea(parent)
 {
     setFrameShape(QFrame::NoFrame);
     setWidgetResizable(true);
@@ -87,7 +88,9 @@ QWidget* SettingsForm::labelledRow(const QString& title, const QString& value, Q
     return labelledRow(title, shown, parent);
 }
 
-SettingsFormBox::SettingsFormBox(QWidget* parent) : QWidget(parent) {}
+SettingsFormBox::SettingsFormBox(QWidget* parent)
+    : QWidget(parent)
+{}
 
 void SettingsFormBox::paintEvent(QPaintEvent*)
 {

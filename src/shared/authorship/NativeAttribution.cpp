@@ -141,8 +141,9 @@ QMap<QString, QSet<QString>> scriptClaims(const AutomergeDocument& doc)
         bool counts = madeBy(it.value(), key->actor);
         if (!counts) {
             const auto all = doc.conflicts(*map, it.key());
-            counts = all && std::any_of(all->cbegin(), all->cend(),
-                                        [&](const AutomergeValue& value) { return madeBy(value, key->actor); });
+            counts = all && std::any_of(all->cbegin(), all->cend(), [&](const AutomergeValue& value) {
+                         return madeBy(value, key->actor);
+                     });
         }
         if (counts)
             claimed[key->actor].insert(key->user);
@@ -289,7 +290,8 @@ std::optional<QStringList> snapshotActors(QByteArrayView bytes)
             continue;
         if (chunk.type != 1)
             return std::nullopt;
-        const auto actor = NativeChangeOps::headerActor(bytes.sliced(chunk.body.begin, chunk.body.end - chunk.body.begin));
+        const auto actor =
+            NativeChangeOps::headerActor(bytes.sliced(chunk.body.begin, chunk.body.end - chunk.body.begin));
         if (!actor)
             return std::nullopt;
         actors.insert(*actor);

@@ -90,7 +90,8 @@ struct LineState {
 };
 
 // Reads take optional heads: none reads the document as it is now. A failed read counts as missing.
-std::optional<AutomergeObjectId> elementList(const AutomergeDocument& doc, const std::optional<AutomergeHeads>& heads = {});
+std::optional<AutomergeObjectId> elementList(const AutomergeDocument& doc,
+                                             const std::optional<AutomergeHeads>& heads = {});
 // The maps of the line list in order; lines without text or id stay in.
 QList<StoredLine> storedLines(const AutomergeDocument& doc, const std::optional<AutomergeHeads>& heads = {});
 // The same now, without the text objects (left none): for finding lines by id.

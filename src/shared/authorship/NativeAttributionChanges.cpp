@@ -94,7 +94,8 @@ QList<NativeSceneChange> changesSince(AutomergeDocument& doc, const AutomergeHea
         bool nowRead = false;
         const auto type = doc.get(line.map, QStringLiteral("type"), until);
         if (type && *type) {
-            if (const auto* name = std::get_if<QString>(&**type); name && elementTypeFromName(*name) == ElementType::Scene) {
+            if (const auto* name = std::get_if<QString>(&**type);
+                name && elementTypeFromName(*name) == ElementType::Scene) {
                 now = lineState(doc, line, until);
                 nowRead = true;
                 if (now)

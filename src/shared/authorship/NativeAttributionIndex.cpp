@@ -12,8 +12,7 @@ namespace {
 using SharedAutomergeValues::objectOf;
 
 // Larger first; a named user before the unnamed; named users by their code units.
-template <typename Entry>
-void shareOrder(QList<Entry>& entries)
+template<typename Entry> void shareOrder(QList<Entry>& entries)
 {
     std::stable_sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
         if (a.value != b.value)
@@ -40,7 +39,9 @@ bool sameObject(const AutomergeObjectId& a, const AutomergeObjectId& b)
 
 } // namespace
 
-NativeAttributionIndex::NativeAttributionIndex(QHash<QString, QString> authors) : m_authors(std::move(authors)) {}
+NativeAttributionIndex::NativeAttributionIndex(QHash<QString, QString> authors)
+    : m_authors(std::move(authors))
+{}
 
 void NativeAttributionIndex::setClaims(const QList<NativeActorClaim>& claims)
 {
@@ -287,7 +288,8 @@ QList<NativeAuthorShare> NativeAttributionIndex::shares(AutomergeDocument& doc, 
     QList<Tally> totals;
     for (qint64 id : elementIds) {
         for (const auto& run : runs(doc, id)) {
-            auto found = std::find_if(totals.begin(), totals.end(), [&](const Tally& t) { return t.userId == run.userId; });
+            auto found =
+                std::find_if(totals.begin(), totals.end(), [&](const Tally& t) { return t.userId == run.userId; });
             if (found == totals.end())
                 totals.append({run.userId, run.to - run.from});
             else

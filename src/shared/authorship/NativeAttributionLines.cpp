@@ -42,7 +42,8 @@ std::optional<qint64> lineId(const std::optional<AutomergeValue>& value)
 
 std::optional<AutomergeObjectId> elementList(const AutomergeDocument& doc, const std::optional<AutomergeHeads>& heads)
 {
-    return objectOf(valueAt(doc, AutomergeObjectId::root(), QStringLiteral("elements"), heads), AutomergeObjectType::List);
+    return objectOf(valueAt(doc, AutomergeObjectId::root(), QStringLiteral("elements"), heads),
+                    AutomergeObjectType::List);
 }
 
 QList<StoredLine> storedLines(const AutomergeDocument& doc, const std::optional<AutomergeHeads>& heads)

@@ -152,7 +152,7 @@ namespace {
 
 // Runs of one repeated value, of nulls, or of literal values. `read` reads a value's bytes; `take`
 // makes an entry of it, each time it stands in the column (a delta steps again at each repeat).
-template <typename Read, typename Take>
+template<typename Read, typename Take>
 std::optional<QList<std::optional<quint64>>> runs(QByteArrayView column, qsizetype limit, Read read, Take take)
 {
     QList<std::optional<quint64>> out;
@@ -206,19 +206,21 @@ std::optional<QList<std::optional<quint64>>> runs(QByteArrayView column, qsizety
 
 std::optional<QList<std::optional<quint64>>> runLength(QByteArrayView column, qsizetype limit)
 {
-    return runs(column, limit, [](QByteArrayView bytes, qsizetype& at) { return NativeAttribution::uleb(bytes, at); },
-                [](quint64 value) { return std::optional<quint64>(value); });
+    return runs(
+        column, limit, [](QByteArrayView bytes, qsizetype& at) { return NativeAttribution::uleb(bytes, at); },
+        [](quint64 value) { return std::optional<quint64>(value); });
 }
 
 std::optional<QList<std::optional<quint64>>> deltas(QByteArrayView column, qsizetype limit)
 {
     qint64 sum = 0;
-    return runs(column, limit, [](QByteArrayView bytes, qsizetype& at) { return sleb(bytes, at); },
-                [&sum](qint64 step) -> std::optional<quint64> {
-                    if (__builtin_add_overflow(sum, step, &sum) || sum < 0)
-                        return std::nullopt;
-                    return quint64(sum);
-                });
+    return runs(
+        column, limit, [](QByteArrayView bytes, qsizetype& at) { return sleb(bytes, at); },
+        [&sum](qint64 step) -> std::optional<quint64> {
+            if (__builtin_add_overflow(sum, step, &sum) || sum < 0)
+                return std::nullopt;
+            return quint64(sum);
+        });
 }
 
 std::optional<Change> decode(QByteArrayView chunk)
@@ -281,7 +283,8 @@ std::optional<Change> decode(QByteArrayView chunk)
         return i < column.size() ? column.at(i) : std::nullopt;
     };
     Change change{head->actor, head->startOp, {}, 0, {}};
-    const qsizetype ops = std::max({objActor->size(), objCounter->size(), action->size(), keyActor->size(), keyCounter->size()});
+    const qsizetype ops =
+        std::max({objActor->size(), objCounter->size(), action->size(), keyActor->size(), keyCounter->size()});
     change.operations = quint64(ops);
     for (qsizetype i = 0; i < ops; ++i) {
         const auto actorIndex = entry(*objActor, i);

@@ -282,7 +282,8 @@ SharedResult<QList<NativeRewriteCollision>> detect(AutomergeDocument& doc, const
             return double(mineDeleted) / n > 0.5 && double(theirsDeleted) / n > 0.5;
         };
         if (const auto counted = elements.constFind(key); counted != elements.cend()) {
-            const bool oneUnitEach = std::none_of(ancestor->cbegin(), ancestor->cend(), [](QChar unit) { return unit.isSurrogate(); });
+            const bool oneUnitEach =
+                std::none_of(ancestor->cbegin(), ancestor->cend(), [](QChar unit) { return unit.isSurrogate(); });
             const qint64 widest = oneUnitEach ? 1 : 2;
             if (!rewrote(counted->first * widest, counted->second * widest))
                 continue;
@@ -294,7 +295,8 @@ SharedResult<QList<NativeRewriteCollision>> detect(AutomergeDocument& doc, const
         if (!id)
             continue;
         QList<NativeVersion> versions{{versionKey(*mine), *mine}, {versionKey(*theirs), *theirs}};
-        std::sort(versions.begin(), versions.end(), [](const NativeVersion& a, const NativeVersion& b) { return a.key < b.key; });
+        std::sort(versions.begin(), versions.end(),
+                  [](const NativeVersion& a, const NativeVersion& b) { return a.key < b.key; });
         found.append({*id, versions});
     }
     return found;
@@ -303,7 +305,8 @@ SharedResult<QList<NativeRewriteCollision>> detect(AutomergeDocument& doc, const
 namespace {
 
 // The operation that inserted the unit at `position`, from the cursor the library gives there.
-std::optional<NativeAttribution::CursorOp> opId(const AutomergeDocument& doc, const AutomergeObjectId& text, qint64 position)
+std::optional<NativeAttribution::CursorOp> opId(const AutomergeDocument& doc, const AutomergeObjectId& text,
+                                                qint64 position)
 {
     const auto cursor = doc.cursor(text, position);
     return cursor ? NativeAttribution::cursorOp(cursor->text()) : std::nullopt;
@@ -316,13 +319,27 @@ QString jsonString(QStringView text)
     QString out(1, u'"');
     for (QChar c : text) {
         switch (c.unicode()) {
-        case u'"': out += QStringLiteral("\\\""); break;
-        case u'\\': out += QStringLiteral("\\\\"); break;
-        case 0x08: out += QStringLiteral("\\b"); break;
-        case 0x09: out += QStringLiteral("\\t"); break;
-        case 0x0A: out += QStringLiteral("\\n"); break;
-        case 0x0C: out += QStringLiteral("\\f"); break;
-        case 0x0D: out += QStringLiteral("\\r"); break;
+        case u'"':
+            out += QStringLiteral("\\\"");
+            break;
+        case u'\\':
+            out += QStringLiteral("\\\\");
+            break;
+        case 0x08:
+            out += QStringLiteral("\\b");
+            break;
+        case 0x09:
+            out += QStringLiteral("\\t");
+            break;
+        case 0x0A:
+            out += QStringLiteral("\\n");
+            break;
+        case 0x0C:
+            out += QStringLiteral("\\f");
+            break;
+        case 0x0D:
+            out += QStringLiteral("\\r");
+            break;
         default:
             if (c.unicode() < 0x20)
                 out += QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QChar(u'0'));

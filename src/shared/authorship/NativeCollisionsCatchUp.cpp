@@ -54,14 +54,16 @@ SharedResult<QList<StaleVersion>> staleVersions(AutomergeDocument& doc, const Au
     // so many objects (a writer back after long offline) that finding each one's place costs more.
     constexpr qsizetype placesFound = 32;
     std::optional<QList<AutomergeValue>> lines;
-    if (const auto touched = sides->touched(doc, NativeMergeSides::Side::remote); touched && touched->size() <= placesFound) {
+    if (const auto touched = sides->touched(doc, NativeMergeSides::Side::remote);
+        touched && touched->size() <= placesFound) {
         QList<qint64> places;
         for (const AutomergeObjectId& object : *touched) {
             auto path = doc.pathTo(object);
             if (!path)
                 return std::unexpected(failed(path.error()));
             if (!*path || (*path)->size() != 3 || (*path)->at(0) != AutomergeProp(QStringLiteral("elements"))
-                || (*path)->at(2) != AutomergeProp(QStringLiteral("text")) || !std::holds_alternative<qint64>((*path)->at(1)))
+                || (*path)->at(2) != AutomergeProp(QStringLiteral("text"))
+                || !std::holds_alternative<qint64>((*path)->at(1)))
                 continue;
             places.append(std::get<qint64>((*path)->at(1)));
         }
@@ -121,7 +123,8 @@ SharedResult<QList<StaleVersion>> staleVersions(AutomergeDocument& doc, const Au
                 return std::unexpected(ok.error());
         }
     } else {
-        auto items = doc.itemFields(*list, {QStringLiteral("chosen"), QStringLiteral("text"), QStringLiteral("versions")});
+        auto items =
+            doc.itemFields(*list, {QStringLiteral("chosen"), QStringLiteral("text"), QStringLiteral("versions")});
         if (!items)
             return std::unexpected(failed(items.error()));
         for (const auto& item : std::as_const(*items)) {

@@ -34,14 +34,31 @@ enum Column : quint64 {
     SuccessorCount = 0x80,
 };
 
-enum Action : quint64 { MakeMap = 0, Set = 1, MakeList = 2, MakeText = 4, Increment = 5, MakeTable = 6, Mark = 7 };
-enum ValueType : quint64 { UnsignedValue = 3, SignedValue = 4, FloatValue = 5, StringValue = 6, CounterValue = 8 };
+enum Action : quint64 {
+    MakeMap = 0,
+    Set = 1,
+    MakeList = 2,
+    MakeText = 4,
+    Increment = 5,
+    MakeTable = 6,
+    Mark = 7
+};
+enum ValueType : quint64 {
+    UnsignedValue = 3,
+    SignedValue = 4,
+    FloatValue = 5,
+    StringValue = 6,
+    CounterValue = 8
+};
 
 // A run-length column: repeated runs, literal runs and null runs, values as unsigned or signed LEB128.
 // Past its end every row is null, as in the library's columns.
 class RunLengthReader {
 public:
-    RunLengthReader(QByteArrayView data, bool isSigned) : m_data(data), m_signed(isSigned) {}
+    RunLengthReader(QByteArrayView data, bool isSigned)
+        : m_data(data)
+        , m_signed(isSigned)
+    {}
 
     bool atEnd() const { return m_left == 0 && m_at >= m_data.size(); }
 
@@ -126,7 +143,9 @@ private:
 // outside 64 bits spoils the column.
 class DeltaReader {
 public:
-    explicit DeltaReader(QByteArrayView data) : m_runs(data, true) {}
+    explicit DeltaReader(QByteArrayView data)
+        : m_runs(data, true)
+    {}
 
     bool next(std::optional<qint64>& value)
     {
@@ -152,7 +171,9 @@ private:
 // A boolean column: alternating run counts, starting with false; false past its end.
 class BooleanReader {
 public:
-    explicit BooleanReader(QByteArrayView data) : m_data(data) {}
+    explicit BooleanReader(QByteArrayView data)
+        : m_data(data)
+    {}
 
     bool next(bool& value)
     {
@@ -185,7 +206,9 @@ private:
 // A run-length column of strings (each a ULEB128 length and UTF-8 bytes); null past its end.
 class StringRunReader {
 public:
-    explicit StringRunReader(QByteArrayView data) : m_data(data) {}
+    explicit StringRunReader(QByteArrayView data)
+        : m_data(data)
+    {}
 
     bool next(std::optional<QByteArrayView>& value)
     {
@@ -351,7 +374,10 @@ std::optional<Layout> layout(QByteArrayView body)
 // The elements of one sequence object as its rows go by.
 class SequenceBuilder {
 public:
-    SequenceBuilder(const QStringList& actors, bool keepMaps) : m_actors(actors), m_keepMaps(keepMaps) {}
+    SequenceBuilder(const QStringList& actors, bool keepMaps)
+        : m_actors(actors)
+        , m_keepMaps(keepMaps)
+    {}
 
     void insert(OpId id)
     {
@@ -500,12 +526,14 @@ std::optional<Document> read(QByteArrayView saved, QByteArrayView listKey, QByte
             return std::nullopt;
         return quint32(*index);
     };
-    const auto objectText = [&](OpId id) -> QString { return QString::number(id.counter) + u'@' + actors.at(id.actor); };
+    const auto objectText = [&](OpId id) -> QString {
+        return QString::number(id.counter) + u'@' + actors.at(id.actor);
+    };
 
     QSet<OpId> textIds;
     QHash<OpId, QList<Element>> sequences;
-    QSet<OpId> unknown; // objects whose rows this reader does not follow
-    QHash<OpId, Candidate> fields; // each map's winning value at the field key
+    QSet<OpId> unknown;                // objects whose rows this reader does not follow
+    QHash<OpId, Candidate> fields;     // each map's winning value at the field key
     std::optional<Candidate> rootList; // the root map's winning value at the list key
     std::optional<OpId> listId;
     std::optional<QList<std::optional<OpId>>> listMaps;

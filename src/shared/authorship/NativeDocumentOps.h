@@ -30,7 +30,7 @@ struct Element {
 
 // One item of a list: the map it holds (absent when it holds no map) and the value at a key of that map.
 struct ListItem {
-    std::optional<QString> map; // object id text
+    std::optional<QString> map;          // object id text
     std::optional<AutomergeValue> field; // numbers and objects as the library gives them; absent when missing
     friend bool operator==(const ListItem&, const ListItem&) = default;
 };

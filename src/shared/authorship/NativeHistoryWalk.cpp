@@ -32,8 +32,7 @@ struct EarlierStart {
 
 NativeHistoryWalk::NativeHistoryWalk(AutomergeDocument& doc)
     : m_doc(doc)
-{
-}
+{}
 
 SharedResult<NativeHistoryWalk::Links> NativeHistoryWalk::links(const AutomergeChangeHash& hash)
 {

@@ -19,11 +19,15 @@
 // the document as it stood at older heads costs the whole history, at each new set of heads).
 class NativeMergeSides {
 public:
-    enum class Side { local, remote };
+    enum class Side {
+        local,
+        remote
+    };
 
     // `local` and `remote` as a merge has them: the heads before it and the heads it added (any two
     // sets of heads the document holds will do); unknownHeads when it does not hold one.
-    static SharedResult<NativeMergeSides> of(AutomergeDocument& doc, const AutomergeHeads& local, const AutomergeHeads& remote);
+    static SharedResult<NativeMergeSides> of(AutomergeDocument& doc, const AutomergeHeads& local,
+                                             const AutomergeHeads& remote);
 
     const AutomergeHeads& base() const { return m_base; }
     // One side holds the whole history of the other.

@@ -3,7 +3,8 @@
 namespace {
 
 // An inserted or put value as an item: a map with its identity, none for anything else.
-std::optional<NativeListItem> itemOf(const AutomergeValue& value, const NativeObjectIdentityLookup& identity, bool& failed)
+std::optional<NativeListItem> itemOf(const AutomergeValue& value, const NativeObjectIdentityLookup& identity,
+                                     bool& failed)
 {
     const auto* object = std::get_if<AutomergeObject>(&value);
     if (!object || object->type != AutomergeObjectType::Map)

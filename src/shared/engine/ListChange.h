@@ -20,7 +20,11 @@ struct NativeListItem {
 // `length` entries removed from `index`, or the entry at `index` replaced (`items` holds the one new
 // item). An item is none for a value that is no map.
 struct ListChange {
-    enum class Kind { Insert, Delete, Put };
+    enum class Kind {
+        Insert,
+        Delete,
+        Put
+    };
 
     Kind kind = Kind::Insert;
     qint64 index = 0;

@@ -8,10 +8,15 @@ std::optional<NativeAnalyticsRefusalReason> NativeAnalyticsRefusal::move(std::op
     if (!to || from == to)
         return std::nullopt;
     switch (*to) {
-    case NativeSharedSyncStatus::inTrash: return NativeAnalyticsRefusalReason::scriptInTrash;
-    case NativeSharedSyncStatus::tooLarge: return NativeAnalyticsRefusalReason::tooLarge;
-    case NativeSharedSyncStatus::removed: return NativeAnalyticsRefusalReason::notAMember;
-    case NativeSharedSyncStatus::needsUpdate: return NativeAnalyticsRefusalReason::needsUpdate;
-    default: return std::nullopt;
+    case NativeSharedSyncStatus::inTrash:
+        return NativeAnalyticsRefusalReason::scriptInTrash;
+    case NativeSharedSyncStatus::tooLarge:
+        return NativeAnalyticsRefusalReason::tooLarge;
+    case NativeSharedSyncStatus::removed:
+        return NativeAnalyticsRefusalReason::notAMember;
+    case NativeSharedSyncStatus::needsUpdate:
+        return NativeAnalyticsRefusalReason::needsUpdate;
+    default:
+        return std::nullopt;
     }
 }

@@ -23,12 +23,13 @@ bool waits(const NativeAnyError& error)
 bool neverOpens(const E2EEError& error)
 {
     return error.reason == E2EEError::Reason::authentication || error.reason == E2EEError::Reason::malformed
-           || error.reason == E2EEError::Reason::kind;
+        || error.reason == E2EEError::Reason::kind;
 }
 
 } // namespace
 
-QCoro::Task<Answer> NativeCarriedRows::carry(Parts parts, QList<qint64> wanted, NativeSharedDocumentKey key, qint64 through)
+QCoro::Task<Answer> NativeCarriedRows::carry(Parts parts, QList<qint64> wanted, NativeSharedDocumentKey key,
+                                             qint64 through)
 {
     const std::optional<QList<NativeCarriedBatch>> none;
     auto failed = [&none](const NativeAnyError& error) -> Answer {

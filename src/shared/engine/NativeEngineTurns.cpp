@@ -5,8 +5,7 @@
 
 NativeEngineTurns::NativeEngineTurns(std::function<void(std::coroutine_handle<>)> resumeLater)
     : m_resumeLater(std::move(resumeLater))
-{
-}
+{}
 
 bool NativeEngineTurns::Entering::await_ready()
 {

@@ -12,8 +12,14 @@
 // time; the holder goes on once its answer has come and that turn has ended.
 class NativeEngineTurns {
 public:
-    enum class Kind { whole, takesRow };
-    enum class Role { holder, beside };
+    enum class Kind {
+        whole,
+        takesRow
+    };
+    enum class Role {
+        holder,
+        beside
+    };
 
     // `resumeLater` resumes a parked turn from the event loop, never inside the call that frees it.
     explicit NativeEngineTurns(std::function<void(std::coroutine_handle<>)> resumeLater);
@@ -31,8 +37,7 @@ public:
     void leave(Role role);
 
     // The holder waits for `answer` with the turn stepped aside. A turn beside it waits as any other.
-    template <typename T>
-    QCoro::Task<T> aside(QCoro::Task<T> answer)
+    template<typename T> QCoro::Task<T> aside(QCoro::Task<T> answer)
     {
         const bool stepped = stepAside();
         T result = co_await std::move(answer);

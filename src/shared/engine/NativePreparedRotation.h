@@ -25,5 +25,6 @@ struct NativePreparedRotation {
 };
 
 // Given the next generation and the current key; nothing when no rotation can be prepared now.
-using NativeRotationPreparing = std::function<QCoro::Task<std::expected<std::optional<NativePreparedRotation>, NativeAnyError>>(
-    qint64 generation, NativeSharedDocumentKey current)>;
+using NativeRotationPreparing =
+    std::function<QCoro::Task<std::expected<std::optional<NativePreparedRotation>, NativeAnyError>>(
+        qint64 generation, NativeSharedDocumentKey current)>;

@@ -161,7 +161,9 @@ std::shared_ptr<NativeSharedDocumentEngine> NativeSharedDocumentEngine::make(Nat
 }
 
 NativeSharedDocumentEngine::NativeSharedDocumentEngine(NativeSharedEngineOptions givenOptions)
-    : m_events(std::make_shared<NativeSharedEngineEvents>()), options(std::move(givenOptions)), d(std::make_unique<Private>())
+    : m_events(std::make_shared<NativeSharedEngineEvents>())
+    , options(std::move(givenOptions))
+    , d(std::make_unique<Private>())
 {
     m_thread = takeKeptThread();
     if (!m_thread) {
@@ -234,15 +236,18 @@ NativeSharedDocumentEngine::~NativeSharedDocumentEngine()
 const QList<NativeSharedSyncStatus>& NativeSharedDocumentEngine::holdOrder()
 {
     static const QList<NativeSharedSyncStatus> order{
-        NativeSharedSyncStatus::needsUpdate,     NativeSharedSyncStatus::tooLarge,      NativeSharedSyncStatus::snapshotUnreadable,
-        NativeSharedSyncStatus::inTrash,         NativeSharedSyncStatus::readOnlyPending, NativeSharedSyncStatus::waitingForKey,
+        NativeSharedSyncStatus::needsUpdate,
+        NativeSharedSyncStatus::tooLarge,
+        NativeSharedSyncStatus::snapshotUnreadable,
+        NativeSharedSyncStatus::inTrash,
+        NativeSharedSyncStatus::readOnlyPending,
+        NativeSharedSyncStatus::waitingForKey,
         NativeSharedSyncStatus::offline,
     };
     return order;
 }
 
-template <>
-QCoro::Task<void> NativeSharedDocumentEngine::onEngine(std::function<QCoro::Task<void>()> body)
+template<> QCoro::Task<void> NativeSharedDocumentEngine::onEngine(std::function<QCoro::Task<void>()> body)
 {
     const std::shared_ptr<NativeSharedDocumentEngine> self = shared_from_this();
     QThread* const caller = QThread::currentThread();
@@ -255,7 +260,8 @@ QCoro::Task<void> NativeSharedDocumentEngine::onEngine(std::function<QCoro::Task
         co_await QCoro::moveToThread(caller);
 }
 
-QCoro::Task<void> NativeSharedDocumentEngine::serial(std::function<QCoro::Task<void>()> body, NativeEngineTurns::Kind kind)
+QCoro::Task<void> NativeSharedDocumentEngine::serial(std::function<QCoro::Task<void>()> body,
+                                                     NativeEngineTurns::Kind kind)
 {
     const NativeEngineTurns::Role role = co_await turns.enter(kind);
     // Hands the turn on however the body ends.
@@ -286,15 +292,16 @@ void NativeSharedDocumentEngine::inBackground(std::function<QCoro::Task<void>(Na
             std::deque<std::coroutine_handle<>> waiters;
             waiters.swap(self->backgroundWaiters);
             for (const auto handle : waiters)
-                QMetaObject::invokeMethod(self->m_context, [handle] { handle.resume(); }, Qt::QueuedConnection);
+                QMetaObject::invokeMethod(
+                    self->m_context, [handle] { handle.resume(); }, Qt::QueuedConnection);
         }
     };
     QMetaObject::invokeMethod(
         m_context, [run, self = shared_from_this(), work = std::move(work)] { run(self, work); }, Qt::QueuedConnection);
 }
 
-std::shared_ptr<NativeScheduled> NativeSharedDocumentEngine::after(double seconds,
-                                                                   std::function<QCoro::Task<void>(NativeSharedDocumentEngine&)> work)
+std::shared_ptr<NativeScheduled>
+NativeSharedDocumentEngine::after(double seconds, std::function<QCoro::Task<void>(NativeSharedDocumentEngine&)> work)
 {
     std::weak_ptr<NativeSharedDocumentEngine> weak = weak_from_this();
     return options.clock->after(seconds, [weak, work = std::move(work)] {
@@ -351,12 +358,11 @@ QCoro::Task<AutomergeHeads> NativeSharedDocumentEngine::heads()
 
 QCoro::Task<QList<NativeVisibleElement>> NativeSharedDocumentEngine::visibleElements()
 {
-    co_return co_await onEngine<QList<NativeVisibleElement>>(
-        [this]() -> QCoro::Task<QList<NativeVisibleElement>> {
-            // A copy: GCC moves from a member named in co_return, which would empty the shown lines.
-            QList<NativeVisibleElement> shown = lines.elements;
-            co_return shown;
-        });
+    co_return co_await onEngine<QList<NativeVisibleElement>>([this]() -> QCoro::Task<QList<NativeVisibleElement>> {
+        // A copy: GCC moves from a member named in co_return, which would empty the shown lines.
+        QList<NativeVisibleElement> shown = lines.elements;
+        co_return shown;
+    });
 }
 
 QCoro::Task<std::optional<NativeSharedMembership>> NativeSharedDocumentEngine::membership()
@@ -406,7 +412,8 @@ QCoro::Task<SharedResult<std::optional<NativeSharedDocumentEngine::Opened>>> Nat
     });
 }
 
-QCoro::Task<std::expected<void, NativeSharedEngineError>> NativeSharedDocumentEngine::reading(std::function<void(AutomergeDocument&)> body)
+QCoro::Task<std::expected<void, NativeSharedEngineError>>
+NativeSharedDocumentEngine::reading(std::function<void(AutomergeDocument&)> body)
 {
     using Answer = std::expected<void, NativeSharedEngineError>;
     co_return co_await onEngine<Answer>([this, &body]() -> QCoro::Task<Answer> {

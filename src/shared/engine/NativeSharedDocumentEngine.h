@@ -58,8 +58,7 @@
 #include <optional>
 
 class NativeAttributionIndex;
-template <typename Tag>
-struct NativeSharedEngineTesting;
+template<typename Tag> struct NativeSharedEngineTesting;
 class NativeScheduled;
 class NativeSharedLocalStore;
 struct NativeSharedLocalRecord;
@@ -85,8 +84,7 @@ class NativeSharedDocumentEngine final : public NativeSharedEngineReading,
 public:
     // What the internal steps fail with: a Halt, the service's, the store's, the key ring's, the
     // envelopes' or the document's error, passed on unchanged.
-    template <typename T>
-    using Fallible = std::expected<T, NativeAnyError>;
+    template<typename T> using Fallible = std::expected<T, NativeAnyError>;
     using EditOutcome = std::expected<NativeSharedEditResult, NativeSharedEditFailure>;
 
     // The script as shown, with the heads it was read at.
@@ -143,7 +141,8 @@ public:
     // removed.
     QCoro::Task<SharedResult<std::optional<Opened>>> opened();
     // Runs `body` once over the live document; notOpen while the engine is not readable.
-    QCoro::Task<std::expected<void, NativeSharedEngineError>> reading(std::function<void(AutomergeDocument&)> body) override;
+    QCoro::Task<std::expected<void, NativeSharedEngineError>>
+    reading(std::function<void(AutomergeDocument&)> body) override;
 
     // Closing and settling.
     // Sets closed and cancels the timers at once; after its turn saves the record, drops the rendered
@@ -163,7 +162,12 @@ public:
 private:
     // An own outbox entry opened again: its batch plaintext, or why it cannot be sent now or ever.
     struct OpenedEntry {
-        enum class Kind { opened, noKey, unopenable, needsUpdate };
+        enum class Kind {
+            opened,
+            noKey,
+            unopenable,
+            needsUpdate
+        };
         Kind kind = Kind::unopenable;
         QByteArray plaintext; // opened only
     };
@@ -243,14 +247,16 @@ private:
     QCoro::Task<void> retryDue(qint64 generation);
     QCoro::Task<void> uploadIfDue();
     QCoro::Task<void> uploadAll(bool force);
-    QCoro::Task<std::optional<NativeSharedOutboxEntry>> nextQueued(std::function<bool(const NativeSharedOutboxEntry&)> accepts);
+    QCoro::Task<std::optional<NativeSharedOutboxEntry>>
+    nextQueued(std::function<bool(const NativeSharedOutboxEntry&)> accepts);
     bool anySendable();
     QCoro::Task<void> reachedServer();
     QCoro::Task<void> pullAfterSending(bool sentAny);
     void markSent(const QByteArray& plaintext, const QString& batchId, qint64 startedAt);
     // The too-large path of a pass: split the entry, or carry its one change by a snapshot. True when the
     // pass goes on.
-    QCoro::Task<bool> carryTooLarge(NativeSharedOutboxEntry entry, QByteArray plaintext, QSet<QString>& tried, bool& sentAny);
+    QCoro::Task<bool> carryTooLarge(NativeSharedOutboxEntry entry, QByteArray plaintext, QSet<QString>& tried,
+                                    bool& sentAny);
     QCoro::Task<Fallible<bool>> rotate(qint64 generation);
     QCoro::Task<Fallible<void>> split(NativeSharedOutboxEntry entry, QList<QByteArray> changes);
     static QString partBatchId(const QString& parent, qint64 index, qint64 count);
@@ -259,10 +265,11 @@ private:
     bool compactionDue();
     QCoro::Task<bool> compactionBlocked(bool force);
     QCoro::Task<NativeCompactionResult> compactRoutinely(bool force);
-    QCoro::Task<Fallible<NativeCompactionResult>> compactNow(bool holdsUnlogged, std::optional<AutomergeChangeHash> mustHold,
-                                                            bool routine);
+    QCoro::Task<Fallible<NativeCompactionResult>> compactNow(bool holdsUnlogged,
+                                                             std::optional<AutomergeChangeHash> mustHold, bool routine);
     std::optional<QByteArray> sealCheckedSnapshot(const QByteArray& saved, const NativeSharedDocumentKey& key);
-    QCoro::Task<Fallible<std::optional<QList<NativeCarriedBatch>>>> carriedRows(NativeSharedDocumentKey key, qint64 throughSeq);
+    QCoro::Task<Fallible<std::optional<QList<NativeCarriedBatch>>>> carriedRows(NativeSharedDocumentKey key,
+                                                                                qint64 throughSeq);
     void storedOwnSnapshot(qint64 throughSeq, qint64 baseRevision);
     void compactionBackOff();
     QCoro::Task<void> compactionPullFailed(NativeAnyError error);
@@ -282,8 +289,8 @@ public:
     // Each card as the board shows it, none for a missing card; empty when unreadable or removed.
     QCoro::Task<SharedResult<QMap<QString, std::optional<JSONObject>>>> boardCards(QSet<QString> keys);
     // The change to render after a local edit, or none when the editor already shows it.
-    static std::optional<NativeSharedRemoteChange> differs(const NativeSharedRemoteChange& change, const NativeSharedEdit& edit,
-                                                           const QMap<qint64, qint64>& renamed);
+    static std::optional<NativeSharedRemoteChange>
+    differs(const NativeSharedRemoteChange& change, const NativeSharedEdit& edit, const QMap<qint64, qint64>& renamed);
     // Ids of lines in both lists whose text differs.
     static QSet<qint64> retyped(const ScreenplayElementList& before, const ScreenplayElementList& after);
     // Copies held for edits typed against what the editor still shows: enough for a window whose drawing
@@ -306,8 +313,7 @@ private:
     // ---- the engine's own services: queue, thread hops, timers, failure, status, record saving
 private:
     // Tests reach private steps through a specialisation of their own (one tag per test file).
-    template <typename Tag>
-    friend struct NativeSharedEngineTesting;
+    template<typename Tag> friend struct NativeSharedEngineTesting;
 
     // A status that stops an open, a pull or a row; the catcher records it as the pull's hold.
     struct Halt {
@@ -341,20 +347,19 @@ private:
 
     // Runs `body` on the engine's thread and comes back to the caller's thread with its result. Every
     // public operation goes through here; the engine is held alive for the whole call.
-    template <typename T>
-    QCoro::Task<T> onEngine(std::function<QCoro::Task<T>()> body);
+    template<typename T> QCoro::Task<T> onEngine(std::function<QCoro::Task<T>()> body);
     // One turn of the one-at-a-time queue, on the engine's thread: waits for the turn, runs `body`, hands
     // the turn on (also when the body failed). A turn that only takes in a pushed row may run while the
     // holder waits on the service for a batch it sent (NativeEngineTurns).
     QCoro::Task<void> serial(std::function<QCoro::Task<void>()> body,
                              NativeEngineTurns::Kind kind = NativeEngineTurns::Kind::whole);
-    template <typename T>
-    QCoro::Task<T> serialized(std::function<QCoro::Task<T>()> body);
+    template<typename T> QCoro::Task<T> serialized(std::function<QCoro::Task<T>()> body);
     // Starts counted timer work on the engine's thread; settled() waits for it.
     void inBackground(std::function<QCoro::Task<void>(NativeSharedDocumentEngine&)> work);
     // Arms a timer of the options' clock whose action enters the engine (held weakly) and runs `work`
     // in the background.
-    std::shared_ptr<NativeScheduled> after(double seconds, std::function<QCoro::Task<void>(NativeSharedDocumentEngine&)> work);
+    std::shared_ptr<NativeScheduled> after(double seconds,
+                                           std::function<QCoro::Task<void>(NativeSharedDocumentEngine&)> work);
     // Sends one event and publishes the mirrored properties with it.
     void send(NativeSharedEngineEvent event);
     void publish();
@@ -395,7 +400,7 @@ private:
     // stands. A step that does not open ends them; changes that would not go in leave the record's place.
     struct TakenSteps {
         std::optional<NativeSharedRecordStep> last; // the place the engine now stands at; none: the record's
-        bool failed = false;                         // a step's changes would not go in
+        bool failed = false;                        // a step's changes would not go in
     };
     TakenSteps takeSteps(const NativeSharedLocalRecord& record, const QString& recordHash,
                          const QList<NativeSharedRecordStep>& steps, const NativeSharedDocumentKey& key);
@@ -412,7 +417,8 @@ private:
     // Whether the record just taken in, sealed under `generation`, holds everything a save would write
     // now: then it need not be written again.
     bool holdsAllASaveWrites(qint64 generation);
-    static QCoro::Task<void> pruneKeys(std::shared_ptr<NativeSharedLocalStore> store, QString documentId, qint64 sealedUnder);
+    static QCoro::Task<void> pruneKeys(std::shared_ptr<NativeSharedLocalStore> store, QString documentId,
+                                       qint64 sealedUnder);
 
     // Recovery from a fault of the Automerge library (NativeSharedDocumentEngineRecovery.cpp): a trap ends
     // the thread's host with every document in it, a panic or a refusal leaves the document in a state
@@ -549,7 +555,8 @@ private:
 
     // The one-at-a-time queue.
     NativeEngineTurns turns{[this](std::coroutine_handle<> next) {
-        QMetaObject::invokeMethod(m_context, [next] { next.resume(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            m_context, [next] { next.resume(); }, Qt::QueuedConnection);
     }};
     // An upload pass runs: a turn beside it leaves the outbox to it.
     bool uploading = false;
@@ -578,8 +585,7 @@ private:
     std::unique_ptr<Private> d;
 };
 
-template <typename T>
-QCoro::Task<T> NativeSharedDocumentEngine::onEngine(std::function<QCoro::Task<T>()> body)
+template<typename T> QCoro::Task<T> NativeSharedDocumentEngine::onEngine(std::function<QCoro::Task<T>()> body)
 {
     const std::shared_ptr<NativeSharedDocumentEngine> self = shared_from_this();
     QThread* const caller = QThread::currentThread();
@@ -593,11 +599,9 @@ QCoro::Task<T> NativeSharedDocumentEngine::onEngine(std::function<QCoro::Task<T>
     co_return result;
 }
 
-template <>
-QCoro::Task<void> NativeSharedDocumentEngine::onEngine(std::function<QCoro::Task<void>()> body);
+template<> QCoro::Task<void> NativeSharedDocumentEngine::onEngine(std::function<QCoro::Task<void>()> body);
 
-template <typename T>
-QCoro::Task<T> NativeSharedDocumentEngine::serialized(std::function<QCoro::Task<T>()> body)
+template<typename T> QCoro::Task<T> NativeSharedDocumentEngine::serialized(std::function<QCoro::Task<T>()> body)
 {
     std::optional<T> result;
     co_await serial([&]() -> QCoro::Task<void> { result.emplace(co_await body()); });

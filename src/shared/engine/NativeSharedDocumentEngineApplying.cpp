@@ -120,7 +120,8 @@ QCoro::Task<NativeSharedDocumentEngine::Fallible<void>> NativeSharedDocumentEngi
     }
 
     // This writer's own batch coming back, or a row a snapshot already brought.
-    if (std::all_of(changes->cbegin(), changes->cend(), [&](const NativeRowChange& change) { return holds(*doc, change.hash); })) {
+    if (std::all_of(changes->cbegin(), changes->cend(),
+                    [&](const NativeRowChange& change) { return holds(*doc, change.hash); })) {
         noteHeld(*changes, row.authorId);
         advance(row);
         co_return Fallible<void>();
@@ -148,10 +149,12 @@ QCoro::Task<NativeSharedDocumentEngine::Fallible<void>> NativeSharedDocumentEngi
 
 std::expected<QByteArray, E2EEError> NativeSharedDocumentEngine::openRow(const QByteArray& envelope,
                                                                          const NativeSharedDocumentKey& key,
-                                                                         const QString& authorId, qint64 generation) const
+                                                                         const QString& authorId,
+                                                                         qint64 generation) const
 {
     if (!SharedEnvelopes::isSharedKind(E2EEEnvelopeKind::sharedChange))
-        return std::unexpected(E2EEError{Reason::kind, QStringLiteral("A shared-change envelope isn't one of a shared script's.")});
+        return std::unexpected(
+            E2EEError{Reason::kind, QStringLiteral("A shared-change envelope isn't one of a shared script's.")});
     return SharedEnvelopes::openChange(envelope, key.key, authorId, options.documentId, generation);
 }
 
@@ -274,9 +277,8 @@ bool NativeSharedDocumentEngine::integrate(const QByteArray& changes)
     // Changes that build on every earlier head met nothing of this writer's: no collision is possible.
     QList<NativeRewriteCollision> collisions;
     QList<NativeCollisions::StaleVersion> stale;
-    const bool concurrent = std::any_of(after.begin(), after.end(), [&](const AutomergeChangeHash& hash) {
-        return before.contains(hash);
-    });
+    const bool concurrent =
+        std::any_of(after.begin(), after.end(), [&](const AutomergeChangeHash& hash) { return before.contains(hash); });
     if (!concurrent) {
         localWork.clear();
     } else {
@@ -302,26 +304,28 @@ bool NativeSharedDocumentEngine::integrate(const QByteArray& changes)
         if (!settle.contains(line) && hasChosen(*doc, line))
             settle.insert(line);
     }
-    const bool settleAll = touch.settleAll || std::any_of(touch.unidentifiedText.cbegin(), touch.unidentifiedText.cend(),
-                                                          [&](const AutomergeObjectId& line) { return hasChosen(*doc, line); });
+    const bool settleAll = touch.settleAll
+        || std::any_of(touch.unidentifiedText.cbegin(), touch.unidentifiedText.cend(),
+                       [&](const AutomergeObjectId& line) { return hasChosen(*doc, line); });
     if (!collisions.isEmpty() || !stale.isEmpty() || !settle.isEmpty() || settleAll) {
         AutomergeDocument& current = *doc;
-        auto made = SharedAutomerge::change(current, headsOf(current), nullptr,
-                                            [&](AutomergeDocument& working, const NativeChangeAt&) -> SharedResult<void> {
-                                                if (!collisions.isEmpty()) {
-                                                    if (auto recorded = NativeCollisions::record(working, collisions); !recorded)
-                                                        return recorded;
-                                                }
-                                                if (!stale.isEmpty()) {
-                                                    if (auto caught = NativeCollisions::catchUp(working, stale); !caught)
-                                                        return caught;
-                                                }
-                                                if (settleAll)
-                                                    return NativeCollisions::settle(working, std::nullopt, &current);
-                                                if (!settle.isEmpty())
-                                                    return NativeCollisions::settle(working, settle, &current);
-                                                return {};
-                                            });
+        auto made = SharedAutomerge::change(
+            current, headsOf(current), nullptr,
+            [&](AutomergeDocument& working, const NativeChangeAt&) -> SharedResult<void> {
+                if (!collisions.isEmpty()) {
+                    if (auto recorded = NativeCollisions::record(working, collisions); !recorded)
+                        return recorded;
+                }
+                if (!stale.isEmpty()) {
+                    if (auto caught = NativeCollisions::catchUp(working, stale); !caught)
+                        return caught;
+                }
+                if (settleAll)
+                    return NativeCollisions::settle(working, std::nullopt, &current);
+                if (!settle.isEmpty())
+                    return NativeCollisions::settle(working, settle, &current);
+                return {};
+            });
         if (made) {
             touch.add(PatchTouch(made->patches, options.identity));
             if (attribution)

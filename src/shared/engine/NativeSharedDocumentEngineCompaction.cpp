@@ -30,9 +30,8 @@ bool compactionRefusedWith(const NativeAnyError& error, NativeCollaborationCode 
 QCoro::Task<NativeCompactionResult> NativeSharedDocumentEngine::compactIfDue(bool force)
 {
     std::function<QCoro::Task<NativeCompactionResult>()> body = [this, force]() -> QCoro::Task<NativeCompactionResult> {
-        std::function<QCoro::Task<NativeCompactionResult>()> turn = [this, force]() -> QCoro::Task<NativeCompactionResult> {
-            co_return co_await compactRoutinely(force);
-        };
+        std::function<QCoro::Task<NativeCompactionResult>()> turn =
+            [this, force]() -> QCoro::Task<NativeCompactionResult> { co_return co_await compactRoutinely(force); };
         auto queued = serialized<NativeCompactionResult>(std::move(turn));
         const NativeCompactionResult result = co_await std::move(queued);
         refreshStatus();
@@ -223,7 +222,8 @@ NativeSharedDocumentEngine::compactNow(bool holdsUnlogged, std::optional<Automer
             co_return Result::skipped;
         }
 
-        NativeSharedSnapshotUpload upload{key.generation, through, base, holdsUnlogged, E2EEBytes::base64URL(*sealed), **carried};
+        NativeSharedSnapshotUpload upload{key.generation, through, base, holdsUnlogged, E2EEBytes::base64URL(*sealed),
+                                          **carried};
         auto putting = options.transport->putSnapshot(options.documentId, std::move(upload));
         const auto put = co_await std::move(putting);
         if (put) {
@@ -236,7 +236,8 @@ NativeSharedDocumentEngine::compactNow(bool holdsUnlogged, std::optional<Automer
         }
         if (compactionRefusedWith(put.error(), NativeCollaborationCode::snapshotStale))
             co_return Result::stale;
-        if (compactionRefusedWith(put.error(), NativeCollaborationCode::keyRotated) && rotations < NativeSharedUpkeep::MaxRotations) {
+        if (compactionRefusedWith(put.error(), NativeCollaborationCode::keyRotated)
+            && rotations < NativeSharedUpkeep::MaxRotations) {
             auto refreshing = options.keyring->refresh();
             const auto newest = co_await std::move(refreshing);
             if (!newest)
@@ -255,7 +256,8 @@ NativeSharedDocumentEngine::compactNow(bool holdsUnlogged, std::optional<Automer
     }
 }
 
-std::optional<QByteArray> NativeSharedDocumentEngine::sealCheckedSnapshot(const QByteArray& saved, const NativeSharedDocumentKey& key)
+std::optional<QByteArray> NativeSharedDocumentEngine::sealCheckedSnapshot(const QByteArray& saved,
+                                                                          const NativeSharedDocumentKey& key)
 {
     const auto sealed = options.sealSnapshot(saved, key, options.userId, options.documentId);
     if (sealed) {
@@ -286,9 +288,8 @@ NativeSharedDocumentEngine::carriedRows(NativeSharedDocumentKey key, qint64 thro
         options.documentId,
         options.userId,
         options.newBatchId,
-        [this](const QByteArray& envelope, const NativeSharedDocumentKey& rowKey, const QString& authorId, qint64 generation) {
-            return openRow(envelope, rowKey, authorId, generation);
-        },
+        [this](const QByteArray& envelope, const NativeSharedDocumentKey& rowKey, const QString& authorId,
+               qint64 generation) { return openRow(envelope, rowKey, authorId, generation); },
         [this](const NativeSharedProblem& problem) { log(problem); },
     };
     auto carrying = NativeCarriedRows::carry(std::move(parts), std::move(wanted), std::move(key), throughSeq);
@@ -381,10 +382,11 @@ void NativeSharedDocumentEngine::tooLargeStuck(const AutomergeChangeHash& hash)
 bool NativeSharedDocumentEngine::mayRepair(const NativeSharedSnapshotRow& row) const
 {
     return readable && !closed && !isRemoved && !frozen && access() == NativeSharedAccess::Edit && seq >= row.throughSeq
-           && revisionSeen < row.snapshotRevision;
+        && revisionSeen < row.snapshotRevision;
 }
 
-QCoro::Task<NativeSharedDocumentEngine::Fallible<bool>> NativeSharedDocumentEngine::repairSnapshot(NativeSharedSnapshotRow row)
+QCoro::Task<NativeSharedDocumentEngine::Fallible<bool>>
+NativeSharedDocumentEngine::repairSnapshot(NativeSharedSnapshotRow row)
 {
     if (!doc)
         co_return false;
@@ -403,8 +405,8 @@ QCoro::Task<NativeSharedDocumentEngine::Fallible<bool>> NativeSharedDocumentEngi
     if (!sealed)
         co_return false;
 
-    NativeSharedSnapshotUpload upload{(*sealing)->generation, row.throughSeq, row.snapshotRevision, true,
-                                      E2EEBytes::base64URL(*sealed), {}};
+    NativeSharedSnapshotUpload upload{
+        (*sealing)->generation, row.throughSeq, row.snapshotRevision, true, E2EEBytes::base64URL(*sealed), {}};
     auto putting = options.transport->putSnapshot(options.documentId, std::move(upload));
     const auto put = co_await std::move(putting);
     if (!put) {

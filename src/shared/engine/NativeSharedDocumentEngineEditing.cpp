@@ -25,9 +25,15 @@ constexpr qsizetype MeasuredWeight = 2'097'152;
 // The error of an edit body: whatever the kind's writer or the stranded import fails with.
 struct BodyError {
     NativeStrandedFailure failure;
-    BodyError(NativeStrandedFailure failure) : failure(std::move(failure)) {}
-    BodyError(SharedModelError error) : failure(std::move(error)) {}
-    BodyError(SharedAutomergeError error) : failure(SharedModelError(std::move(error))) {}
+    BodyError(NativeStrandedFailure failure)
+        : failure(std::move(failure))
+    {}
+    BodyError(SharedModelError error)
+        : failure(std::move(error))
+    {}
+    BodyError(SharedAutomergeError error)
+        : failure(SharedModelError(std::move(error)))
+    {}
 };
 using BodyResult = std::expected<void, BodyError>;
 
@@ -54,14 +60,16 @@ qsizetype weight(const ScreenplayElementList& elements)
 {
     qsizetype sum = 0;
     for (const auto& element : elements)
-        sum += element.text().size() + element.typeName().size() + 16 + (element.unknownFields().isEmpty() ? 0 : weight(element.unknownFields()));
+        sum += element.text().size() + element.typeName().size() + 16
+            + (element.unknownFields().isEmpty() ? 0 : weight(element.unknownFields()));
     return sum;
 }
 
 qsizetype weight(const NativeDocumentFields& fields)
 {
     return fields.title.size() + weight(fields.titlePage) + (fields.settings ? weight(*fields.settings) : 0)
-        + (fields.scriptAssist ? weight(*fields.scriptAssist) : 0) + weight(NativeDocumentFields::keyedNotes(fields.notes));
+        + (fields.scriptAssist ? weight(*fields.scriptAssist) : 0)
+        + weight(NativeDocumentFields::keyedNotes(fields.notes));
 }
 
 // How much text an edit carries: a bound on what its change can write, short of copies the document makes.
@@ -70,7 +78,8 @@ qsizetype weight(const NativeSharedEdit& edit)
     return std::visit(
         [](const auto& kind) -> qsizetype {
             using Kind = std::decay_t<decltype(kind)>;
-            if constexpr (std::is_same_v<Kind, NativeSharedEdit::Elements> || std::is_same_v<Kind, NativeSharedEdit::ElementsHere>)
+            if constexpr (std::is_same_v<Kind, NativeSharedEdit::Elements>
+                          || std::is_same_v<Kind, NativeSharedEdit::ElementsHere>)
                 return weight(kind.before) + weight(kind.after);
             else if constexpr (std::is_same_v<Kind, NativeSharedEdit::Fields>)
                 return weight(kind.before) + weight(kind.after);
@@ -139,7 +148,8 @@ QCoro::Task<NativeStrandedResult<void>> NativeSharedDocumentEngine::strandedImpo
     });
 }
 
-std::expected<NativeSharedEditResult, NativeStrandedFailure> NativeSharedDocumentEngine::editNow(const NativeSharedEdit& edit)
+std::expected<NativeSharedEditResult, NativeStrandedFailure>
+NativeSharedDocumentEngine::editNow(const NativeSharedEdit& edit)
 {
     using Outcome = std::expected<NativeSharedEditResult, NativeStrandedFailure>;
     if (closed)
@@ -156,7 +166,8 @@ std::expected<NativeSharedEditResult, NativeStrandedFailure> NativeSharedDocumen
     const QString actor = doc->actor().hex().toLower();
 
     NativeSharedEditBodies::ClaimStep claim;
-    if (!claimed && recordsClaim(edit) && !NativeAttribution::scriptClaims(*doc).value(actor).contains(options.userId)) {
+    if (!claimed && recordsClaim(edit)
+        && !NativeAttribution::scriptClaims(*doc).value(actor).contains(options.userId)) {
         claim = [actor, userId = options.userId](AutomergeDocument& working) {
             (void)NativeAttribution::claim(working, actor, userId);
         };
@@ -165,9 +176,7 @@ std::expected<NativeSharedEditResult, NativeStrandedFailure> NativeSharedDocumen
         if (claim)
             claim(working);
     };
-    const NativeRandomSource random = [this] {
-        return quint64(std::clamp(options.random(), 0.0, 1.0) * 0x1p53) << 11;
-    };
+    const NativeRandomSource random = [this] { return quint64(std::clamp(options.random(), 0.0, 1.0) * 0x1p53) << 11; };
     const bool shownUsable = linesTrusted && !quiet;
     // Read only while the edit plans, before it writes: the element list is then as the lines follow it.
     const NativeElementIdsSource keptIds = [this] { return lines.keepIds(*doc); };
@@ -346,7 +355,8 @@ std::expected<NativeSharedEditResult, NativeStrandedFailure> NativeSharedDocumen
         if (!made.bytes.isEmpty()) {
             auto merged = doc->applyEncodedChangesWithPatches(made.bytes);
             if (!merged)
-                return failedChange(SharedModelError(SharedAutomergeError::of(SharedAutomergeError::Kind::editNotApplied)));
+                return failedChange(
+                    SharedModelError(SharedAutomergeError::of(SharedAutomergeError::Kind::editNotApplied)));
             made.patches = std::move(*merged);
         }
     } else {

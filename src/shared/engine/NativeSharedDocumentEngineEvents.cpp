@@ -113,7 +113,8 @@ std::optional<NativeBoardChange> NativeSharedDocumentEngine::boardChange(const P
     return change;
 }
 
-QCoro::Task<SharedResult<QMap<QString, std::optional<JSONObject>>>> NativeSharedDocumentEngine::boardCards(QSet<QString> keys)
+QCoro::Task<SharedResult<QMap<QString, std::optional<JSONObject>>>>
+NativeSharedDocumentEngine::boardCards(QSet<QString> keys)
 {
     using Answer = SharedResult<QMap<QString, std::optional<JSONObject>>>;
     // The parameter is captured by reference: it outlives the hop in this frame, and GCC frees a
@@ -181,7 +182,8 @@ std::optional<NativeSharedRemoteChange> NativeSharedDocumentEngine::differs(cons
     return std::nullopt;
 }
 
-QSet<qint64> NativeSharedDocumentEngine::retyped(const ScreenplayElementList& before, const ScreenplayElementList& after)
+QSet<qint64> NativeSharedDocumentEngine::retyped(const ScreenplayElementList& before,
+                                                 const ScreenplayElementList& after)
 {
     return NativeSharedEditBodies::retyped(before, after);
 }

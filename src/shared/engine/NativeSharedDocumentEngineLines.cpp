@@ -33,7 +33,8 @@ void NativeSharedDocumentEngine::keepRendered()
     RenderedCopy kept{*heads, nullptr, nullptr, 0};
     if (!renderedCopies.isEmpty()) {
         const RenderedCopy& last = renderedCopies.last();
-        kept.base = last.copy ? std::make_shared<RenderedCopy>(RenderedCopy{last.heads, last.copy, nullptr, 0}) : last.base;
+        kept.base =
+            last.copy ? std::make_shared<RenderedCopy>(RenderedCopy{last.heads, last.copy, nullptr, 0}) : last.base;
         kept.sinceBase = last.copy ? 1 : last.sinceBase + 1;
     }
     if (!kept.base || kept.sinceBase >= RenderedReplayLimit) {
@@ -65,8 +66,9 @@ void NativeSharedDocumentEngine::forgetRenderedBefore(const AutomergeHeads& head
         return;
     // A copy made outright for the heads that follow stays as long as one of them does (their `base`).
     renderedCopies.erase(renderedCopies.cbegin(), drawn);
-    if (lastRenderedUsed && std::none_of(renderedCopies.cbegin(), renderedCopies.cend(),
-                                         [&](const RenderedCopy& held) { return held.heads == *lastRenderedUsed; }))
+    if (lastRenderedUsed && std::none_of(renderedCopies.cbegin(), renderedCopies.cend(), [&](const RenderedCopy& held) {
+            return held.heads == *lastRenderedUsed;
+        }))
         lastRenderedUsed.reset();
 }
 

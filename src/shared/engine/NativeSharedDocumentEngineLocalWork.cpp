@@ -55,7 +55,8 @@ void NativeSharedDocumentEngine::noteHeld(const QList<NativeRowChange>& changes,
     }
 }
 
-void NativeSharedDocumentEngine::noteSnapshot(const QByteArray& snapshot, const AutomergeHeads& before, const QString& authorId)
+void NativeSharedDocumentEngine::noteSnapshot(const QByteArray& snapshot, const AutomergeHeads& before,
+                                              const QString& authorId)
 {
     const bool first = !snapshotTaken && !recordOpened;
     snapshotTaken = true;

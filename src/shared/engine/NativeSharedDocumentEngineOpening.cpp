@@ -18,7 +18,8 @@ namespace {
 using Reason = E2EEError::Reason;
 
 std::expected<QByteArray, E2EEError> snapshotBytes(QByteArrayView envelope, const NativeSharedDocumentKey& key,
-                                                  const QString& authorId, const QString& documentId, qint64 generation)
+                                                   const QString& authorId, const QString& documentId,
+                                                   qint64 generation)
 {
     return SharedEnvelopes::openSnapshot(envelope, key.key, authorId, documentId, generation);
 }
@@ -28,9 +29,8 @@ bool isActorText(const QString& actor)
 {
     if (actor.isEmpty() || actor.size() > 128 || actor.size() % 2 != 0)
         return false;
-    return std::all_of(actor.cbegin(), actor.cend(), [](QChar c) {
-        return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f');
-    });
+    return std::all_of(actor.cbegin(), actor.cend(),
+                       [](QChar c) { return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f'); });
 }
 
 std::optional<AutomergeHeads> headsOf(const QList<QString>& hashes)
@@ -169,10 +169,9 @@ QCoro::Task<NativeSharedDocumentEngine::Fallible<void>> NativeSharedDocumentEngi
 
     // The kept lines are opened and read on another thread while the document loads here, and the steps
     // after the record are read meanwhile.
-    auto readingShown = runInBackground([shownCt = record.shownCt, key = **key, userId = options.userId,
-                                         documentId = options.documentId] {
-        return openedShown(shownCt, key, userId, documentId);
-    });
+    auto readingShown =
+        runInBackground([shownCt = record.shownCt, key = **key, userId = options.userId,
+                         documentId = options.documentId] { return openedShown(shownCt, key, userId, documentId); });
     auto readingSteps = options.store->steps(options.documentId);
     const auto bytes = E2EEBytes::data(record.snapshotCt);
     const auto plain = bytes ? snapshotBytes(*bytes, **key, options.userId, options.documentId, record.generation)

@@ -125,7 +125,9 @@ QCoro::Task<void> NativeSharedDocumentEngine::markAttempted(QString batchId)
         co_return;
     }
     const QString documentId = options.documentId;
-    auto mark = [documentId, batchId](NativeSharedLocalStore& store) { return store.markAttempted(documentId, batchId); };
+    auto mark = [documentId, batchId](NativeSharedLocalStore& store) {
+        return store.markAttempted(documentId, batchId);
+    };
     auto marking = storeWrite(mark);
     const auto marked = co_await marking;
     if (marked) {
@@ -149,7 +151,9 @@ void NativeSharedDocumentEngine::markUnopenable(const QString& batchId)
     // The set keeps the entry out of uploads for the engine's life even when the store never learns it.
     const QString documentId = options.documentId;
     inBackground([documentId, batchId](NativeSharedDocumentEngine& engine) -> QCoro::Task<void> {
-        auto mark = [documentId, batchId](NativeSharedLocalStore& store) { return store.markUnopenable(documentId, batchId); };
+        auto mark = [documentId, batchId](NativeSharedLocalStore& store) {
+            return store.markUnopenable(documentId, batchId);
+        };
         auto marking = engine.storeWrite(mark);
         (void)co_await marking;
     });

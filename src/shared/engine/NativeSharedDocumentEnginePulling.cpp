@@ -52,36 +52,38 @@ QCoro::Task<void> NativeSharedDocumentEngine::receive(NativeSharedChangeRow row)
 {
     // The row is taken by reference: it lives in this call's frame until the turn ends.
     auto body = [this, &row]() -> QCoro::Task<void> {
-        auto turn = serial([this, &row]() -> QCoro::Task<void> {
-            if (!readable || closed || isRemoved)
-                co_return;
-            const auto arrival = NativeSharedLogOrder::arrival(seq, row.seq);
-            if (arrival == NativeSharedLogOrder::Arrival::ignore)
-                co_return;
-            serverSeq = std::max(serverSeq, row.seq);
-            if (arrival == NativeSharedLogOrder::Arrival::fillGap) {
-                // The row comes again with the rows missing before it.
-                co_await pullNow();
-                co_return;
-            }
-            auto applying = applyRow(row);
-            Fallible<void> done = co_await applying;
-            if (done && wantsSnapshot())
-                done = co_await pullPages();
-            if (done) {
-                pullHold.reset();
-            } else {
-                auto holding = holdAfterPullFailure(done.error());
-                co_await holding;
-            }
-            if (pullHold) {
+        auto turn = serial(
+            [this, &row]() -> QCoro::Task<void> {
+                if (!readable || closed || isRemoved)
+                    co_return;
+                const auto arrival = NativeSharedLogOrder::arrival(seq, row.seq);
+                if (arrival == NativeSharedLogOrder::Arrival::ignore)
+                    co_return;
+                serverSeq = std::max(serverSeq, row.seq);
+                if (arrival == NativeSharedLogOrder::Arrival::fillGap) {
+                    // The row comes again with the rows missing before it.
+                    co_await pullNow();
+                    co_return;
+                }
+                auto applying = applyRow(row);
+                Fallible<void> done = co_await applying;
+                if (done && wantsSnapshot())
+                    done = co_await pullPages();
+                if (done) {
+                    pullHold.reset();
+                } else {
+                    auto holding = holdAfterPullFailure(done.error());
+                    co_await holding;
+                }
+                if (pullHold) {
+                    refreshStatus();
+                    co_return;
+                }
+                co_await reachedServer();
+                scheduleCompactionCheck();
                 refreshStatus();
-                co_return;
-            }
-            co_await reachedServer();
-            scheduleCompactionCheck();
-            refreshStatus();
-        }, NativeEngineTurns::Kind::takesRow);
+            },
+            NativeEngineTurns::Kind::takesRow);
         co_await turn;
     };
     auto task = onEngine<void>(body);

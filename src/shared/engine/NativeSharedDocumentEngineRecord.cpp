@@ -49,8 +49,8 @@ std::optional<NativeSharedDocumentEngine::RecordBytes> NativeSharedDocumentEngin
     // describes it, and only a full save holds everything.
     if (recordBase && !recordBase->heads.isEmpty() && holdsAll(*doc, recordBase->heads)) {
         const qsizetype baseSize = recordBase->bytes.size();
-        if (auto tail = doc->encodeChangesSince(recordBase->heads);
-            tail && tail->size() <= NativeRecordBase::tailLimit(baseSize)
+        if (auto tail = doc->encodeChangesSince(recordBase->heads); tail
+            && tail->size() <= NativeRecordBase::tailLimit(baseSize)
             && baseSize + tail->size() < NativeRecordBase::largestRecord) {
             restartReplay(recordBase->bytes, *tail, false);
             return RecordBytes{recordBase->bytes, std::move(*tail)};
@@ -90,7 +90,8 @@ void NativeSharedDocumentEngine::keepRecordBase(const QByteArray& saved)
     const auto parts = SharedAutomerge::savedParts(saved);
     if (!parts || !holdsAll(*doc, parts->heads))
         return;
-    if (std::all_of(parts->heads.begin(), parts->heads.end(), [](const AutomergeChangeHash& hash) { return hash == rootHash(); }))
+    if (std::all_of(parts->heads.begin(), parts->heads.end(),
+                    [](const AutomergeChangeHash& hash) { return hash == rootHash(); }))
         return;
     // The base's heads as its own chunks give them, whatever else the document held before: what the
     // document chunk names and each appended change, less those an appended change depends on.
@@ -196,9 +197,9 @@ QCoro::Task<bool> NativeSharedDocumentEngine::saveStep()
 }
 
 NativeSharedDocumentEngine::TakenSteps NativeSharedDocumentEngine::takeSteps(const NativeSharedLocalRecord& record,
-                                                                      const QString& recordHash,
-                                                                      const QList<NativeSharedRecordStep>& steps,
-                                                                      const NativeSharedDocumentKey& key)
+                                                                             const QString& recordHash,
+                                                                             const QList<NativeSharedRecordStep>& steps,
+                                                                             const NativeSharedDocumentKey& key)
 {
     recordSteps.reset();
     const bool withLines = recordShown.has_value();
@@ -214,7 +215,8 @@ NativeSharedDocumentEngine::TakenSteps NativeSharedDocumentEngine::takeSteps(con
             const auto bytes = E2EEBytes::data(step.changesCt);
             if (!bytes)
                 break;
-            const auto plain = SharedEnvelopes::openSnapshot(*bytes, key.key, options.userId, options.documentId, step.generation);
+            const auto plain =
+                SharedEnvelopes::openSnapshot(*bytes, key.key, options.userId, options.documentId, step.generation);
             if (!plain)
                 break;
             changes += *plain;
@@ -227,7 +229,8 @@ NativeSharedDocumentEngine::TakenSteps NativeSharedDocumentEngine::takeSteps(con
         if (recordShown) {
             auto applied = SharedAutomerge::applyWithPatches(changes, *doc);
             const PatchTouch touch(applied ? *applied : QList<AutomergePatch>(), options.identity);
-            auto followed = applied ? recordShown->first.update(*doc, touch) : std::expected<QSet<qint64>, ShownLinesError>();
+            auto followed =
+                applied ? recordShown->first.update(*doc, touch) : std::expected<QSet<qint64>, ShownLinesError>();
             auto heads = doc->heads();
             if (applied && followed && heads)
                 recordShown->second = *heads;

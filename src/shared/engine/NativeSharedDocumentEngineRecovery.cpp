@@ -198,7 +198,8 @@ void NativeSharedDocumentEngine::endAfterFault()
     publish();
 }
 
-std::expected<NativeSharedEditResult, NativeStrandedFailure> NativeSharedDocumentEngine::editRecovering(const NativeSharedEdit& edit)
+std::expected<NativeSharedEditResult, NativeStrandedFailure>
+NativeSharedDocumentEngine::editRecovering(const NativeSharedEdit& edit)
 {
     if (!recoverIfEnded())
         return editNow(edit);

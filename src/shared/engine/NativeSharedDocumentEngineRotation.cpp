@@ -95,7 +95,8 @@ NativeSharedDocumentEngine::rotateNow(NativeRotationPreparing prepare)
                 retries.append(waiting);
         }
         std::ranges::sort(retries, [](const HeldEntry& a, const HeldEntry& b) {
-            return a.entry.queuedAt != b.entry.queuedAt ? a.entry.queuedAt < b.entry.queuedAt : a.entry.batchId < b.entry.batchId;
+            return a.entry.queuedAt != b.entry.queuedAt ? a.entry.queuedAt < b.entry.queuedAt
+                                                        : a.entry.batchId < b.entry.batchId;
         });
         for (const HeldEntry& waiting : retries) {
             if (!held.contains(waiting.entry.batchId))
@@ -194,8 +195,15 @@ NativeSharedDocumentEngine::rotateNow(NativeRotationPreparing prepare)
         const auto metaCt = co_await std::move(sealingMeta);
         if (!metaCt)
             co_return std::unexpected(metaCt.error());
-        NativeRotationUpload upload{prepared->key.generation, through, base, E2EEBytes::base64URL(*sealed), *metaCt,
-                                    prepared->noteCt, prepared->wraps, prepared->pending, **carried};
+        NativeRotationUpload upload{prepared->key.generation,
+                                    through,
+                                    base,
+                                    E2EEBytes::base64URL(*sealed),
+                                    *metaCt,
+                                    prepared->noteCt,
+                                    prepared->wraps,
+                                    prepared->pending,
+                                    **carried};
         auto sending = options.transport->rotate(options.documentId, std::move(upload));
         const auto sent = co_await std::move(sending);
         if (!sent) {
@@ -210,7 +218,8 @@ NativeSharedDocumentEngine::rotateNow(NativeRotationPreparing prepare)
                     serverGeneration = std::max(serverGeneration, (*newest)->generation);
                 co_return NativeRotationResult::alreadyRotated;
             }
-            if (code == NativeCollaborationCode::identityKeyMismatch || code == NativeCollaborationCode::rotationStale) {
+            if (code == NativeCollaborationCode::identityKeyMismatch
+                || code == NativeCollaborationCode::rotationStale) {
                 if (code == NativeCollaborationCode::identityKeyMismatch)
                     prepared.reset();
                 if (passes == MaxRotationPasses)
@@ -273,7 +282,7 @@ QCoro::Task<NativeSharedDocumentEngine::Fallible<bool>> NativeSharedDocumentEngi
 }
 
 QCoro::Task<NativeSharedDocumentEngine::Fallible<void>> NativeSharedDocumentEngine::split(NativeSharedOutboxEntry entry,
-                                                                                        QList<QByteArray> changes)
+                                                                                          QList<QByteArray> changes)
 {
     auto fetching = options.keyring->forGeneration(entry.generation);
     const auto key = co_await std::move(fetching);

@@ -52,7 +52,8 @@ bool NativeSharedDocumentEngine::tooLargeToSeal(qsizetype changeBytes)
     return changeBytes >= UnsealableBytes;
 }
 
-QCoro::Task<NativeSharedDocumentEngine::Fallible<std::optional<NativeSharedDocumentKey>>> NativeSharedDocumentEngine::sealingKey()
+QCoro::Task<NativeSharedDocumentEngine::Fallible<std::optional<NativeSharedDocumentKey>>>
+NativeSharedDocumentEngine::sealingKey()
 {
     std::optional<NativeSharedDocumentKey> key = options.keyring->heldCurrent();
     if (!key) {
@@ -203,16 +204,20 @@ NativeSharedDocumentEngine::openEntry(NativeSharedOutboxEntry entry)
         if (auto checked = sealable(entry.generation); !checked)
             return std::unexpected(checked.error());
         if (envelope->size() > SharedEnvelopes::EnvelopeLimit)
-            return std::unexpected(E2EEError{Reason::malformed, u"The envelope is larger than any shared script's envelope can be."_qs});
+            return std::unexpected(
+                E2EEError{Reason::malformed, u"The envelope is larger than any shared script's envelope can be."_qs});
         auto header = E2EEEnvelope::header(*envelope);
         if (!header)
             return std::unexpected(header.error());
         if (header->kind != E2EEEnvelopeKind::sharedChange)
-            return std::unexpected(E2EEError{Reason::kind, u"Expected a shared-change envelope, but this one holds "_qs
-                                                               + E2EEEnvelopeKinds::label(header->kind) + u"."_qs});
+            return std::unexpected(E2EEError{Reason::kind,
+                                             u"Expected a shared-change envelope, but this one holds "_qs
+                                                 + E2EEEnvelopeKinds::label(header->kind) + u"."_qs});
         if (header->flags != SharedEnvelopes::EnvelopeFlags)
-            return std::unexpected(E2EEError{Reason::flags, u"A shared script's envelope is padded and not compressed."_qs});
-        return E2EEEnvelope::open(*envelope, (*key)->key, changeContext(options.userId, options.documentId, entry.generation));
+            return std::unexpected(
+                E2EEError{Reason::flags, u"A shared script's envelope is padded and not compressed."_qs});
+        return E2EEEnvelope::open(*envelope, (*key)->key,
+                                  changeContext(options.userId, options.documentId, entry.generation));
     };
     auto opened = open();
     if (opened)

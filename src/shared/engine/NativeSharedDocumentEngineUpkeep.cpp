@@ -186,9 +186,8 @@ void NativeSharedDocumentEngine::scheduleSave()
 {
     if (saveTimer || closed)
         return;
-    saveTimer = after(options.recordSaveDelay, [](NativeSharedDocumentEngine& engine) -> QCoro::Task<void> {
-        co_await engine.saveDue();
-    });
+    saveTimer = after(options.recordSaveDelay,
+                      [](NativeSharedDocumentEngine& engine) -> QCoro::Task<void> { co_await engine.saveDue(); });
 }
 
 QCoro::Task<void> NativeSharedDocumentEngine::saveDue()
@@ -311,13 +310,14 @@ QCoro::Task<void> NativeSharedDocumentEngine::saveRecord()
     }
     // The next saves append to it.
     if (!recordHeads.isEmpty())
-        recordSteps = RecordSteps{sealed->recordHash, recordHeads, key.generation, tailSize, !sealed->shownCt.isEmpty()};
+        recordSteps =
+            RecordSteps{sealed->recordHash, recordHeads, key.generation, tailSize, !sealed->shownCt.isEmpty()};
     auto pruning = pruneKeys(store, options.documentId, key.generation);
     co_await pruning;
 }
 
-QCoro::Task<void> NativeSharedDocumentEngine::pruneKeys(std::shared_ptr<NativeSharedLocalStore> store, QString documentId,
-                                                        qint64 sealedUnder)
+QCoro::Task<void> NativeSharedDocumentEngine::pruneKeys(std::shared_ptr<NativeSharedLocalStore> store,
+                                                        QString documentId, qint64 sealedUnder)
 {
     // The record's generation and the one before it stay: a batch sealed just before a rotation needs it.
     const qint64 keep = sealedUnder - 1;

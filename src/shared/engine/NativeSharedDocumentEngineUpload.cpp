@@ -149,8 +149,8 @@ QCoro::Task<void> NativeSharedDocumentEngine::uploadAll(bool)
             if (isRemoved || frozen)
                 co_return;
         }
-        auto posting = options.transport->postChange(options.documentId,
-                                                     NativeSharedChangeUpload{entry.batchId, entry.generation, entry.ct});
+        auto posting = options.transport->postChange(
+            options.documentId, NativeSharedChangeUpload{entry.batchId, entry.generation, entry.ct});
         // Rows other writers' batches bring may come in while this one is on its way.
         const auto posted = co_await turns.aside(std::move(posting));
         if (posted) {
@@ -176,7 +176,8 @@ QCoro::Task<void> NativeSharedDocumentEngine::uploadAll(bool)
         }
 
         const NativeAnyError error = posted.error();
-        if (uploadRefusedWith(error, NativeCollaborationCode::keyRotated) && rotations < NativeSharedUpkeep::MaxRotations) {
+        if (uploadRefusedWith(error, NativeCollaborationCode::keyRotated)
+            && rotations < NativeSharedUpkeep::MaxRotations) {
             auto rotating = rotate(entry.generation);
             const Fallible<bool> rotated = co_await std::move(rotating);
             if (!rotated) {
@@ -214,7 +215,7 @@ QCoro::Task<void> NativeSharedDocumentEngine::uploadAll(bool)
 }
 
 QCoro::Task<bool> NativeSharedDocumentEngine::carryTooLarge(NativeSharedOutboxEntry entry, QByteArray plaintext,
-                                                           QSet<QString>& tried, bool& sentAny)
+                                                            QSet<QString>& tried, bool& sentAny)
 {
     // Ends the pass: pulls when something went out, as every end of a pass does.
     const auto stop = [this, &sentAny]() -> QCoro::Task<bool> {
@@ -299,7 +300,8 @@ NativeSharedDocumentEngine::nextQueued(std::function<bool(const NativeSharedOutb
     const auto consider = [&](const NativeSharedOutboxEntry& entry) {
         if (unopenable.contains(entry.batchId) || !accepts(entry))
             return;
-        if (!best || entry.queuedAt < best->queuedAt || (entry.queuedAt == best->queuedAt && entry.batchId < best->batchId))
+        if (!best || entry.queuedAt < best->queuedAt
+            || (entry.queuedAt == best->queuedAt && entry.batchId < best->batchId))
             best = entry;
     };
     for (const HeldEntry& waiting : std::as_const(held))

@@ -65,7 +65,7 @@ struct NativeSharedEdit {
         QString key;
     };
 
-    std::variant<Elements, Fields, Undo, ElementsHere, ResolveCollision, AcknowledgeRestored, Membership, StrandedImport,
-                 Board, AcknowledgeRestoredCard>
+    std::variant<Elements, Fields, Undo, ElementsHere, ResolveCollision, AcknowledgeRestored, Membership,
+                 StrandedImport, Board, AcknowledgeRestoredCard>
         value;
 };

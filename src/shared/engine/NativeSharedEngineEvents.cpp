@@ -67,5 +67,6 @@ void NativeSharedEngineEvents::deliverEnd()
 {
     if (!m_context || !m_finished)
         return;
-    QMetaObject::invokeMethod(m_context.data(), [finished = m_finished] { finished(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        m_context.data(), [finished = m_finished] { finished(); }, Qt::QueuedConnection);
 }

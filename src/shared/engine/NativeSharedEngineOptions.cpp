@@ -19,9 +19,9 @@ QString NativeSharedEngineOptions::builtInBatchId()
     return QUuid::createUuid().toString(QUuid::WithoutBraces).toLower();
 }
 
-SharedResult<QList<NativeRewriteCollision>> NativeSharedEngineOptions::builtInDetectCollisions(AutomergeDocument& doc,
-                                                                                                const AutomergeHeads& local,
-                                                                                                const AutomergeHeads& remote)
+SharedResult<QList<NativeRewriteCollision>>
+NativeSharedEngineOptions::builtInDetectCollisions(AutomergeDocument& doc, const AutomergeHeads& local,
+                                                   const AutomergeHeads& remote)
 {
     return NativeCollisions::detect(doc, local, remote);
 }
@@ -40,8 +40,10 @@ std::expected<QByteArray, E2EEError> NativeSharedEngineOptions::builtInSealSnaps
         return std::unexpected(E2EEError{E2EEError::Reason::kind,
                                          QStringLiteral("A shared-snapshot envelope isn't one of a shared script's.")});
     if (key.generation < 1 || key.generation > SharedEnvelopes::MaxWhole)
-        return std::unexpected(E2EEError{E2EEError::Reason::context,
-                                         QStringLiteral("A shared script's key generation is a whole number, one or more.")});
-    const E2EEContext context{E2EEEnvelopeKind::sharedSnapshot, userId, documentId, key.generation, std::nullopt, std::nullopt};
+        return std::unexpected(
+            E2EEError{E2EEError::Reason::context,
+                      QStringLiteral("A shared script's key generation is a whole number, one or more.")});
+    const E2EEContext context{
+        E2EEEnvelopeKind::sharedSnapshot, userId, documentId, key.generation, std::nullopt, std::nullopt};
     return E2EEEnvelope::seal(bytes, key.key, context, false, true);
 }

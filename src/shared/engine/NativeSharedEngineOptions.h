@@ -50,7 +50,7 @@ struct NativeSharedEngineOptions {
     std::function<void(const NativeSharedProblem&)> log = [](const NativeSharedProblem&) {};
     // Lines two people rewrote at once, given the document, the heads before a merge and the heads it added.
     std::function<SharedResult<QList<NativeRewriteCollision>>(AutomergeDocument&, const AutomergeHeads&,
-                                                             const AutomergeHeads&)>
+                                                              const AutomergeHeads&)>
         detectCollisions = builtInDetectCollisions;
     std::function<std::optional<NativeObjectIdentity>(const AutomergeObjectId&)> identity = builtInIdentity;
     // Seals a whole-document save as a snapshot envelope; given the bytes, the key, the user id and the
@@ -62,12 +62,12 @@ struct NativeSharedEngineOptions {
     static double builtInRandom();
     // A new random UUID, 36 lower-case characters.
     static QString builtInBatchId();
-    static SharedResult<QList<NativeRewriteCollision>> builtInDetectCollisions(AutomergeDocument& doc,
-                                                                                const AutomergeHeads& local,
-                                                                                const AutomergeHeads& remote);
+    static SharedResult<QList<NativeRewriteCollision>>
+    builtInDetectCollisions(AutomergeDocument& doc, const AutomergeHeads& local, const AutomergeHeads& remote);
     static std::optional<NativeObjectIdentity> builtInIdentity(const AutomergeObjectId& object);
     // A "shared-snapshot" envelope under the key, bound to the user as author, the document and the key's
     // generation, padded and not compressed.
-    static std::expected<QByteArray, E2EEError> builtInSealSnapshot(const QByteArray& bytes, const NativeSharedDocumentKey& key,
+    static std::expected<QByteArray, E2EEError> builtInSealSnapshot(const QByteArray& bytes,
+                                                                    const NativeSharedDocumentKey& key,
                                                                     const QString& userId, const QString& documentId);
 };

@@ -12,8 +12,7 @@
 // any thread; the asynchronous ones fail with the service's or the envelopes' errors.
 class NativeSharedKeyring {
 public:
-    template <typename T>
-    using Task = QCoro::Task<std::expected<T, NativeAnyError>>;
+    template<typename T> using Task = QCoro::Task<std::expected<T, NativeAnyError>>;
 
     virtual ~NativeSharedKeyring() = default;
 

@@ -23,8 +23,7 @@
 // never overlap.
 class NativeSharedLocalStore {
 public:
-    template <typename T>
-    using Task = QCoro::Task<std::expected<T, NativeSharedStoreError>>;
+    template<typename T> using Task = QCoro::Task<std::expected<T, NativeSharedStoreError>>;
 
     virtual ~NativeSharedLocalStore() = default;
 

@@ -57,8 +57,7 @@ private:
 
 // The last row a saved record may claim: the applied `seq`, or just before the earliest row whose changes
 // still wait for their dependencies, so a restart pulls that row again. `pending` holds only waiting changes.
-template <typename Hash>
-qint64 recordSeq(qint64 seq, const QHash<Hash, qint64>& pending)
+template<typename Hash> qint64 recordSeq(qint64 seq, const QHash<Hash, qint64>& pending)
 {
     qint64 result = seq;
     for (auto it = pending.cbegin(); it != pending.cend(); ++it)

@@ -34,7 +34,10 @@ struct NativeSharedProblem {
     qint64 seq = 0;
     qint64 generation = 0;
 
-    static NativeSharedProblem batchSkipped(qint64 seq, qint64 generation) { return {Kind::batchSkipped, seq, generation}; }
+    static NativeSharedProblem batchSkipped(qint64 seq, qint64 generation)
+    {
+        return {Kind::batchSkipped, seq, generation};
+    }
 
     // The case's name ("batchSkipped", ...), for logs and test messages.
     QString name() const;

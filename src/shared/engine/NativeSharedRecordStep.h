@@ -16,8 +16,8 @@ struct NativeSharedRecordStep {
     // SHA-256 of the record's sealed snapshot (snapshotCt read from base64url), in lowercase hexadecimal:
     // steps of an earlier record are passed over.
     QString recordHash;
-    qint64 generation = 1;     // the key generation that sealed changesCt
-    QString changesCt;         // base64url of a "shared-snapshot" envelope of change chunks; empty for none
+    qint64 generation = 1; // the key generation that sealed changesCt
+    QString changesCt;     // base64url of a "shared-snapshot" envelope of change chunks; empty for none
     qint64 lastSeq = 0;
     qint64 revisionSeen = -1;
     QList<qint64> refusedSeqs; // only rows past the snapshot

@@ -35,7 +35,7 @@ struct NativeSharedRemoteChange {
     friend bool operator==(const NativeSharedRemoteChange& a, const NativeSharedRemoteChange& b)
     {
         return a.heads == b.heads && a.elements == b.elements && a.changedIds == b.changedIds
-            && a.fieldsChanged == b.fieldsChanged && a.membershipChanged == b.membershipChanged
-            && a.serial == b.serial && a.board == b.board;
+            && a.fieldsChanged == b.fieldsChanged && a.membershipChanged == b.membershipChanged && a.serial == b.serial
+            && a.board == b.board;
     }
 };

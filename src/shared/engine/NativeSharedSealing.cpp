@@ -13,11 +13,13 @@ std::expected<E2EEContext, E2EEError> contextFor(E2EEEnvelopeKind kind, const Na
                                                  const QString& userId, const QString& documentId)
 {
     if (!SharedEnvelopes::isSharedKind(kind))
-        return std::unexpected(E2EEError{E2EEError::Reason::kind,
-                                         QStringLiteral("A %1 envelope isn't one of a shared script's.").arg(E2EEEnvelopeKinds::label(kind))});
+        return std::unexpected(E2EEError{
+            E2EEError::Reason::kind,
+            QStringLiteral("A %1 envelope isn't one of a shared script's.").arg(E2EEEnvelopeKinds::label(kind))});
     if (key.generation < 1 || key.generation > SharedEnvelopes::MaxWhole)
-        return std::unexpected(E2EEError{E2EEError::Reason::context,
-                                         QStringLiteral("A shared script's key generation is a whole number, one or more.")});
+        return std::unexpected(
+            E2EEError{E2EEError::Reason::context,
+                      QStringLiteral("A shared script's key generation is a whole number, one or more.")});
     return E2EEContext{kind, userId, documentId, key.generation, std::nullopt, std::nullopt};
 }
 
@@ -39,8 +41,9 @@ std::expected<QByteArray, E2EEError> openSnapshot(QByteArrayView envelope, const
     if (!context)
         return std::unexpected(context.error());
     if (envelope.size() > SharedEnvelopes::EnvelopeLimit)
-        return std::unexpected(E2EEError{E2EEError::Reason::malformed,
-                                         QStringLiteral("The envelope is larger than any shared script's envelope can be.")});
+        return std::unexpected(
+            E2EEError{E2EEError::Reason::malformed,
+                      QStringLiteral("The envelope is larger than any shared script's envelope can be.")});
     const auto header = E2EEEnvelope::header(envelope);
     if (!header)
         return std::unexpected(header.error());

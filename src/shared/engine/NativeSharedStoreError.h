@@ -6,7 +6,11 @@
 // that is there but does not read as the script's own (cut short, changed, another script's), or anything
 // else the store could not list, read, decode, write or remove.
 struct NativeSharedStoreError {
-    enum class Kind { batchConflict, unavailable, unreadable };
+    enum class Kind {
+        batchConflict,
+        unavailable,
+        unreadable
+    };
     Kind kind = Kind::unavailable;
     QString batchId; // batchConflict only
 

@@ -11,9 +11,8 @@ namespace {
 
 bool isLowerHex(const QString& text)
 {
-    return std::all_of(text.cbegin(), text.cend(), [](QChar c) {
-        return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f');
-    });
+    return std::all_of(text.cbegin(), text.cend(),
+                       [](QChar c) { return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f'); });
 }
 
 } // namespace
@@ -22,8 +21,8 @@ QString partBatchId(const QString& parent, qint64 index, qint64 count)
 {
     QString digits = parent;
     digits.remove(u'-');
-    const QByteArray space = digits.size() == 32 && isLowerHex(digits) ? QByteArray::fromHex(digits.toLatin1())
-                                                                       : parent.toUtf8();
+    const QByteArray space =
+        digits.size() == 32 && isLowerHex(digits) ? QByteArray::fromHex(digits.toLatin1()) : parent.toUtf8();
     const QByteArray name = "part:" + QByteArray::number(index) + '/' + QByteArray::number(count);
 
     QCryptographicHash sha1(QCryptographicHash::Sha1);
@@ -35,7 +34,7 @@ QString partBatchId(const QString& parent, qint64 index, qint64 count)
 
     const QString hex = QString::fromLatin1(bytes.toHex());
     return hex.mid(0, 8) + u'-' + hex.mid(8, 4) + u'-' + hex.mid(12, 4) + u'-' + hex.mid(16, 4) + u'-'
-           + hex.mid(20, 12);
+        + hex.mid(20, 12);
 }
 
 double compactionCheckDelay(double random)

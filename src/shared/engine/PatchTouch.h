@@ -19,9 +19,9 @@
 // lines and list changes the shown lines follow, the lines whose collision records or text changed,
 // and whether document fields, the membership or beat-board cards changed.
 struct PatchTouch {
-    QHash<NativeObjectIdentity, AutomergeObjectId> lines; // line maps touched anywhere inside
-    QList<ListChange> listChanges;                        // of the element list itself, in patch order
-    bool replaced = false;                                // the list cannot be followed: rebuild
+    QHash<NativeObjectIdentity, AutomergeObjectId> lines;  // line maps touched anywhere inside
+    QList<ListChange> listChanges;                         // of the element list itself, in patch order
+    bool replaced = false;                                 // the list cannot be followed: rebuild
     QHash<NativeObjectIdentity, AutomergeObjectId> settle; // "versions" or "chosen" changed
     QHash<NativeObjectIdentity, AutomergeObjectId> text;   // "text" changed
     QHash<NativeObjectIdentity, AutomergeObjectId> ids;    // "id" changed
@@ -53,8 +53,9 @@ struct PatchTouch {
     friend bool operator==(const PatchTouch& a, const PatchTouch& b)
     {
         return a.lines == b.lines && a.listChanges == b.listChanges && a.replaced == b.replaced && a.settle == b.settle
-            && a.text == b.text && a.ids == b.ids && a.settleAll == b.settleAll && a.unidentifiedText == b.unidentifiedText
-            && a.fields == b.fields && a.membership == b.membership && a.cards == b.cards && a.boardReplaced == b.boardReplaced;
+            && a.text == b.text && a.ids == b.ids && a.settleAll == b.settleAll
+            && a.unidentifiedText == b.unidentifiedText && a.fields == b.fields && a.membership == b.membership
+            && a.cards == b.cards && a.boardReplaced == b.boardReplaced;
     }
 
 private:

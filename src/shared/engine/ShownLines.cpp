@@ -32,7 +32,8 @@ SharedResult<std::optional<NativeVisibleElement>> readLine(const AutomergeDocume
     auto element = ScreenplayElement::readLenient((*fields)->fields);
     if (!element)
         return std::optional<NativeVisibleElement>();
-    return std::optional<NativeVisibleElement>(NativeVisibleElement{*element, (*fields)->restored, (*fields)->versions});
+    return std::optional<NativeVisibleElement>(
+        NativeVisibleElement{*element, (*fields)->restored, (*fields)->versions});
 }
 
 // The same of a line read whole.
@@ -124,7 +125,8 @@ bool ShownLines::insertInPlace(const ListChange& change)
         // Found by what it shows; two lines that show the same leave the place unsure.
         qsizetype at = -1;
         for (qsizetype e = 0; e < elements.size(); ++e) {
-            if (elements[e].element.id() != before->element.id() || !(elements[e] == *before) || !sameShown(elements[e], *before))
+            if (elements[e].element.id() != before->element.id() || !(elements[e] == *before)
+                || !sameShown(elements[e], *before))
                 continue;
             if (at >= 0)
                 return false;
@@ -314,8 +316,9 @@ std::expected<QSet<qint64>, ShownLinesError> ShownLines::update(const AutomergeD
         if (!listed.contains(it.key()))
             continue;
         const auto known = touch.newLines.constFind(it.value());
-        auto id = known != touch.newLines.cend() ? SharedResult<std::optional<qint64>>(SharedAutomergeValues::wholeNumber(known->values.value(u"id"_qs)))
-                                                 : idOfLine(doc, it.value());
+        auto id = known != touch.newLines.cend()
+            ? SharedResult<std::optional<qint64>>(SharedAutomergeValues::wholeNumber(known->values.value(u"id"_qs)))
+            : idOfLine(doc, it.value());
         if (!id) {
             // Read again whole when an edit next asks for them.
             idOf.reset();
@@ -335,8 +338,9 @@ std::expected<QSet<qint64>, ShownLinesError> ShownLines::update(const AutomergeD
             continue;
         // A line this change brought is shown as its patches wrote it.
         const auto known = touch.newLines.constFind(it.value());
-        auto line = known != touch.newLines.cend() ? SharedResult<std::optional<NativeVisibleElement>>(readLine(known->tree(it.value())))
-                                                   : readLine(doc, it.value());
+        auto line = known != touch.newLines.cend()
+            ? SharedResult<std::optional<NativeVisibleElement>>(readLine(known->tree(it.value())))
+            : readLine(doc, it.value());
         if (!line)
             return std::unexpected(ShownLinesError(line.error()));
         const auto current = shown.constFind(it.key());

@@ -25,16 +25,14 @@ QStringList sortedHeads(const AutomergeHeads& heads)
     return hashes;
 }
 
-template <typename T>
-void writeOptional(QDataStream& out, const std::optional<T>& value)
+template<typename T> void writeOptional(QDataStream& out, const std::optional<T>& value)
 {
     out << value.has_value();
     if (value)
         out << *value;
 }
 
-template <typename T>
-std::optional<T> readOptional(QDataStream& in)
+template<typename T> std::optional<T> readOptional(QDataStream& in)
 {
     bool present = false;
     in >> present;
@@ -77,8 +75,7 @@ std::optional<ScreenplayElement> readElement(QDataStream& in)
     element.setDualDialogue(Vocabulary::optionalWord<DualDialogueSide>(readOptional<QString>(in)));
     element.setSceneNumber(readOptional<QString>(in));
     const bool measures = element.setElementWidth(readOptional<double>(in))
-                          && element.setFirstLineIndent(readOptional<double>(in))
-                          && element.setIndentLeft(readOptional<double>(in));
+        && element.setFirstLineIndent(readOptional<double>(in)) && element.setIndentLeft(readOptional<double>(in));
     element.setOmitted(readOptional<bool>(in));
     element.setPageBreakBefore(readOptional<bool>(in));
     element.setRevised(readOptional<bool>(in));
@@ -131,8 +128,8 @@ std::optional<Kept> read(QByteArrayView bytes)
 {
     if (bytes.size() <= MagicSize || bytes.first(MagicSize) != QByteArrayView(Magic, MagicSize))
         return std::nullopt;
-    const QByteArray plain = qUncompress(reinterpret_cast<const uchar*>(bytes.data() + MagicSize),
-                                         bytes.size() - MagicSize);
+    const QByteArray plain =
+        qUncompress(reinterpret_cast<const uchar*>(bytes.data() + MagicSize), bytes.size() - MagicSize);
     if (plain.isEmpty())
         return std::nullopt;
     QDataStream in(plain);

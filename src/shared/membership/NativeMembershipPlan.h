@@ -19,7 +19,9 @@ struct NativeUnrecordedInvite {
 };
 
 // What a reconciliation reports besides its changes.
-enum class NativeMembershipProblem { inviteClaimedTwice };
+enum class NativeMembershipProblem {
+    inviteClaimedTwice
+};
 
 // What one reconciliation writes into the membership record; `by` is the writer of every entry.
 struct NativeMembershipPlan {
@@ -48,7 +50,8 @@ struct NativeMembershipPlan {
     // Nothing to write (`by` and `problem` do not count).
     bool isEmpty() const
     {
-        return members.isEmpty() && roles.isEmpty() && invites.isEmpty() && forgetMembers.isEmpty() && forgetInvites.isEmpty();
+        return members.isEmpty() && roles.isEmpty() && invites.isEmpty() && forgetMembers.isEmpty()
+            && forgetInvites.isEmpty();
     }
     friend bool operator==(const NativeMembershipPlan&, const NativeMembershipPlan&) = default;
 };

@@ -16,14 +16,20 @@ using Role = NativeSharedMembership::Role;
 using Entry = NativeSharedMembership::Entry;
 using SharedAutomergeValues::lift;
 
-QString N(const QString& text) { return NativeSharedMembership::normalizedEmail(text); }
+QString N(const QString& text)
+{
+    return NativeSharedMembership::normalizedEmail(text);
+}
 
 SharedModelError modelError(NativeSharedScriptModelError::Kind kind)
 {
     return SharedModelError(NativeSharedScriptModelError{kind, {}});
 }
 
-Role roleOf(NativeInviteRole role) { return role == NativeInviteRole::editor ? Role::editor : Role::owner; }
+Role roleOf(NativeInviteRole role)
+{
+    return role == NativeInviteRole::editor ? Role::editor : Role::owner;
+}
 
 void addOnce(QStringList& list, const QString& value)
 {
@@ -52,7 +58,8 @@ SharedResult<void> inviteWrite(AutomergeDocument& doc, const QString& address, c
     const QString key = N(address);
     if (key.isEmpty())
         return std::unexpected(modelError(NativeSharedScriptModelError::Kind::NotAnEmail));
-    return writeEntry(doc, QStringLiteral("invites"), key, {{QStringLiteral("by"), by}, {QStringLiteral("role"), role}});
+    return writeEntry(doc, QStringLiteral("invites"), key,
+                      {{QStringLiteral("by"), by}, {QStringLiteral("role"), role}});
 }
 
 SharedResult<void> memberWrite(AutomergeDocument& doc, const QString& userId, const std::optional<QString>& address,
@@ -94,7 +101,9 @@ SharedResult<void> reconcile(const NativeMembershipPlan& plan, AutomergeDocument
         return std::unexpected(read.error());
     const std::optional<NativeSharedMembership>& R = *read;
     for (const NativeUnrecordedInvite& invite : plan.invites)
-        if (auto written = inviteWrite(doc, invite.email, plan.by, NativeSharedMembership::roleText(roleOf(invite.role))); !written)
+        if (auto written =
+                inviteWrite(doc, invite.email, plan.by, NativeSharedMembership::roleText(roleOf(invite.role)));
+            !written)
             return written;
     for (const NativeMembershipPlan::Conversion& conversion : plan.members) {
         // Each new member is checked against the record as this edit found it.
@@ -129,9 +138,12 @@ SharedResult<void> restore(const NativeMembershipRestore& value, AutomergeDocume
         return std::unexpected(read.error());
     const std::optional<NativeSharedMembership>& R = *read;
     // Looser than well-formed: a recorder in another form still comes back as it was.
-    const auto restorable = [](const Entry& entry) { return NativeSharedMembership::role(entry.role) && !entry.by.isEmpty(); };
+    const auto restorable = [](const Entry& entry) {
+        return NativeSharedMembership::role(entry.role) && !entry.by.isEmpty();
+    };
     if (value.member && !(R && R->members.contains(value.userId)) && restorable(*value.member))
-        if (auto written = memberWrite(doc, value.userId, value.member->email, value.member->by, value.member->role); !written)
+        if (auto written = memberWrite(doc, value.userId, value.member->email, value.member->by, value.member->role);
+            !written)
             return written;
     for (const QString& key : sortedKeys(value.invites)) {
         const Entry& entry = value.invites[key];
@@ -145,8 +157,9 @@ SharedResult<void> restore(const NativeMembershipRestore& value, AutomergeDocume
 
 } // namespace
 
-NativeMembershipDraft plan(const std::optional<NativeSharedMembership>& record, const QList<NativeSharedMember>& members,
-                           const QString& writer, const QList<NativeUnrecordedInvite>& unrecorded)
+NativeMembershipDraft plan(const std::optional<NativeSharedMembership>& record,
+                           const QList<NativeSharedMember>& members, const QString& writer,
+                           const QList<NativeUnrecordedInvite>& unrecorded)
 {
     NativeMembershipDraft draft;
     draft.by = writer;
@@ -154,7 +167,8 @@ NativeMembershipDraft plan(const std::optional<NativeSharedMembership>& record, 
     for (const NativeSharedMember& member : members)
         if (const NativeJoinedMember* one = member.joined())
             joined.append(one);
-    const auto self = std::find_if(joined.cbegin(), joined.cend(), [&](const NativeJoinedMember* m) { return m->userId == writer; });
+    const auto self =
+        std::find_if(joined.cbegin(), joined.cend(), [&](const NativeJoinedMember* m) { return m->userId == writer; });
     if (self == joined.cend() || (*self)->role == NativeSharedRole::editor)
         return draft;
 
@@ -239,7 +253,9 @@ NativeMembershipDraft plan(const std::optional<NativeSharedMembership>& record, 
                 draft.invites.append({candidate.address, *candidate.sent});
         } else {
             const NativeJoinedMember* claimant = claimants.first();
-            const Role given = claimant->role == NativeSharedRole::editor && candidate.role == Role::owner ? Role::editor : candidate.role;
+            const Role given = claimant->role == NativeSharedRole::editor && candidate.role == Role::owner
+                ? Role::editor
+                : candidate.role;
             draft.members.append({claimant->userId, given, candidate.address, !candidate.sent});
             if (!candidate.sent)
                 addOnce(draft.forgetInvites, candidate.address);
@@ -255,8 +271,9 @@ NativeMembershipDraft plan(const std::optional<NativeSharedMembership>& record, 
             if (held && claimants.isEmpty())
                 addOnce(draft.forgetInvites, key);
         }
-        const bool rootListed = std::any_of(joined.cbegin(), joined.cend(),
-                                            [](const NativeJoinedMember* m) { return m->role == NativeSharedRole::root; });
+        const bool rootListed = std::any_of(joined.cbegin(), joined.cend(), [](const NativeJoinedMember* m) {
+            return m->role == NativeSharedRole::root;
+        });
         for (const QString& key : sortedKeys(R.members)) {
             if (listedIds.contains(key))
                 continue;

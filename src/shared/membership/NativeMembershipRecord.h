@@ -19,8 +19,9 @@ namespace NativeMembershipRecord {
 
 // What brings the record in line with the service's list and the writer's unrecorded invites. Empty unless
 // the list holds the writer as a joined root or owner; inviteClaimedTwice when an address is taken twice.
-NativeMembershipDraft plan(const std::optional<NativeSharedMembership>& record, const QList<NativeSharedMember>& members,
-                           const QString& writer, const QList<NativeUnrecordedInvite>& unrecorded);
+NativeMembershipDraft plan(const std::optional<NativeSharedMembership>& record,
+                           const QList<NativeSharedMember>& members, const QString& writer,
+                           const QList<NativeUnrecordedInvite>& unrecorded);
 
 // The member's own entry and the invites at its addresses (the recorded one and the listed one).
 NativeMembershipRestore leaving(const std::optional<NativeSharedMembership>& record, const QString& userId,

@@ -27,8 +27,9 @@ bool wellFormedId(const QString& userId)
 // The address pattern, in ICU syntax: the white-space set and "@" are excluded from each part.
 const IcuRegex& emailPattern()
 {
-    static const QString part = QStringLiteral(
-        "[^\\t\\n\\x{0B}\\f\\r \\x{A0}\\x{1680}\\x{2000}-\\x{200A}\\x{2028}\\x{2029}\\x{202F}\\x{205F}\\x{3000}\\x{FEFF}@]+");
+    static const QString part =
+        QStringLiteral("[^\\t\\n\\x{0B}\\f\\r "
+                       "\\x{A0}\\x{1680}\\x{2000}-\\x{200A}\\x{2028}\\x{2029}\\x{202F}\\x{205F}\\x{3000}\\x{FEFF}@]+");
     static const IcuRegex pattern = IcuRegex::builtIn(u'^' + part + u'@' + part + QStringLiteral("\\.") + part + u'$');
     return pattern;
 }
@@ -60,9 +61,12 @@ bool Entry::isWellFormed() const
 QString NativeSharedMembership::roleText(Role role)
 {
     switch (role) {
-    case Role::owner: return QStringLiteral("owner");
-    case Role::editor: return QStringLiteral("editor");
-    case Role::reader: return QStringLiteral("reader");
+    case Role::owner:
+        return QStringLiteral("owner");
+    case Role::editor:
+        return QStringLiteral("editor");
+    case Role::reader:
+        return QStringLiteral("reader");
     }
     return {};
 }
@@ -77,8 +81,8 @@ std::optional<NativeSharedMembership::Role> NativeSharedMembership::role(const Q
 
 bool NativeSharedMembership::isWhiteSpace(char32_t c)
 {
-    return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0xA0 || c == 0x1680 || (c >= 0x2000 && c <= 0x200A) ||
-           c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000 || c == 0xFEFF;
+    return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0xA0 || c == 0x1680 || (c >= 0x2000 && c <= 0x200A)
+        || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000 || c == 0xFEFF;
 }
 
 QString NativeSharedMembership::trimmed(const QString& text)
@@ -108,7 +112,8 @@ void NativeSharedMembership::sort(QStringList& texts)
 QString NativeSharedMembership::normalizedEmail(const QString& address)
 {
     // Trimming comes before compatibility composition, lower-casing after it.
-    const QString form = TextCase::lower(TextNormalization::normalized(trimmed(address), TextNormalization::Form::NFKC));
+    const QString form =
+        TextCase::lower(TextNormalization::normalized(trimmed(address), TextNormalization::Form::NFKC));
     if (form.isEmpty() || form.size() > LongestAddress)
         return {};
     const auto match = emailPattern().hasMatch(form);

@@ -11,7 +11,11 @@
 // normalised e-mail address. Every address that becomes a key or is compared goes through
 // normalizedEmail. Pure values; any thread.
 struct NativeSharedMembership {
-    enum class Role { owner, editor, reader };
+    enum class Role {
+        owner,
+        editor,
+        reader
+    };
 
     struct Entry {
         QString role;

@@ -12,7 +12,10 @@ namespace {
 
 constexpr qsizetype QuestionScalars = 60;
 
-bool isWhiteSpace(char32_t c) { return NativeSharedMembership::isWhiteSpace(c); }
+bool isWhiteSpace(char32_t c)
+{
+    return NativeSharedMembership::isWhiteSpace(c);
+}
 
 QList<char32_t> scalars(const QString& text)
 {
@@ -31,7 +34,10 @@ QString fromScalars(const QList<char32_t>& scalars, qsizetype from, qsizetype to
     return out;
 }
 
-QString trimmed(const QString& text) { return NativeSharedMembership::trimmed(text); }
+QString trimmed(const QString& text)
+{
+    return NativeSharedMembership::trimmed(text);
+}
 
 bool looksLikeLink(const QString& name)
 {

@@ -16,17 +16,17 @@ namespace NativeBeatBoardEdits {
 
 namespace {
 
+using JsonFields::member;
 using SharedAutomergeValues::lift;
 using SharedAutomergeValues::objectOf;
-using JsonFields::member;
 
-#define TRY(expression)                                                                                                 \
-    if (auto _result = (expression); !_result)                                                                          \
+#define TRY(expression)                                                                                                \
+    if (auto _result = (expression); !_result)                                                                         \
         return std::unexpected(SharedModelError(_result.error()));
 
-#define TRY_INTO(name, expression)                                                                                      \
-    auto name = (expression);                                                                                           \
-    if (!name)                                                                                                          \
+#define TRY_INTO(name, expression)                                                                                     \
+    auto name = (expression);                                                                                          \
+    if (!name)                                                                                                         \
         return std::unexpected(SharedModelError(name.error()));
 
 const QString beatsKey = QStringLiteral("beats");
@@ -177,7 +177,8 @@ QList<JSONObject> sorted(QList<JSONObject> cards)
         const double x = order(a), y = order(b);
         if (x != y)
             return x < y;
-        return NativeSharedScriptModel::compareIds(member(a, QStringLiteral("id")), member(b, QStringLiteral("id"))) < 0;
+        return NativeSharedScriptModel::compareIds(member(a, QStringLiteral("id")), member(b, QStringLiteral("id")))
+            < 0;
     });
     return cards;
 }
@@ -219,8 +220,9 @@ bool isUUID(const QString& text)
 
 const QSet<QString>& notFields()
 {
-    static const QSet<QString> keys{QStringLiteral("id"), titleKey, noteKey, QStringLiteral("x"), QStringLiteral("y"),
-                                    QStringLiteral("restored"), deletedAsKey};
+    static const QSet<QString> keys{
+        QStringLiteral("id"),       titleKey,    noteKey, QStringLiteral("x"), QStringLiteral("y"),
+        QStringLiteral("restored"), deletedAsKey};
     return keys;
 }
 
@@ -338,7 +340,8 @@ SharedResult<bool> setCardField(AutomergeDocument& doc, const QString& key, cons
     return true;
 }
 
-SharedResult<void> writeChange(AutomergeDocument& doc, const QString& key, const JSONObject& old, const JSONObject& next)
+SharedResult<void> writeChange(AutomergeDocument& doc, const QString& key, const JSONObject& old,
+                               const JSONObject& next)
 {
     for (const QString& field : {titleKey, noteKey}) {
         const QString was = stringOf(member(old, field));
@@ -436,7 +439,8 @@ SharedResult<std::pair<JSONValue, QString>> addCard(AutomergeDocument& doc, cons
     written.insert(QStringLiteral("id"), id);
     const std::optional<QString> key = NativeBeatIdentifier::key(written);
     if (!key)
-        return std::unexpected(SharedModelError(NativeSharedScriptModelError{NativeSharedScriptModelError::Kind::BeatWithoutId, {}}));
+        return std::unexpected(
+            SharedModelError(NativeSharedScriptModelError{NativeSharedScriptModelError::Kind::BeatWithoutId, {}}));
     TRY_INTO(map, lift(doc.putObject(beats, *key, AutomergeObjectType::Map)));
     TRY(NativeSharedScriptModel::fill(doc, *map, written, {titleKey, noteKey}));
     return std::pair<JSONValue, QString>(id, *key);

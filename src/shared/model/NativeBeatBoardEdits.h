@@ -66,7 +66,8 @@ SharedResult<bool> moveCard(AutomergeDocument& doc, const QString& key, double x
 SharedResult<bool> setCardField(AutomergeDocument& doc, const QString& key, const QString& field,
                                 const std::optional<JSONValue>& value);
 // The difference between two versions of a card, field by field.
-SharedResult<void> writeChange(AutomergeDocument& doc, const QString& key, const JSONObject& old, const JSONObject& next);
+SharedResult<void> writeChange(AutomergeDocument& doc, const QString& key, const JSONObject& old,
+                               const JSONObject& next);
 // Revives a hidden card with `card`'s fields laid over its own, keeping its id; false when not hidden.
 SharedResult<bool> restoreCard(AutomergeDocument& doc, const QString& key, const JSONObject& card);
 // Drops the mark of a restored card; false when there is none or the card is hidden.

@@ -13,7 +13,6 @@ namespace {
 using SharedAutomergeValues::objectOf;
 using SharedAutomergeValues::wholeNumber;
 
-
 SharedResult<QString> textOf(const AutomergeDocument& doc, const QMap<QString, AutomergeValue>& fields)
 {
     const auto text = objectOf(fields.value(QStringLiteral("text")), AutomergeObjectType::Text);

@@ -31,7 +31,10 @@ std::optional<JSONValue> reencoded(const std::function<void(JsonWriter&)>& write
 } // namespace
 
 NativeDocumentFields::NativeDocumentFields(const QuirewellDocumentModel& model)
-    : title(model.meta.title), titlePage(model.titlePage), settings(model.documentSettings), notes(model.notes)
+    : title(model.meta.title)
+    , titlePage(model.titlePage)
+    , settings(model.documentSettings)
+    , notes(model.notes)
 {
     if (model.scriptAssist)
         scriptAssist = reencoded([&](JsonWriter& writer) { model.scriptAssist->write(writer); });
@@ -77,8 +80,8 @@ using SharedAutomergeValues::objectOf;
 
 using KeyPath = QStringList;
 using CanRemove = std::function<bool(const KeyPath&)>;
-using NativeElementEdits::sameValue;
 using JsonFields::member;
+using NativeElementEdits::sameValue;
 
 SharedResult<AutomergeObjectId> map(AutomergeDocument& doc, const QString& key)
 {
@@ -93,7 +96,8 @@ SharedResult<AutomergeObjectId> map(AutomergeDocument& doc, const QString& key)
     return *made;
 }
 
-SharedResult<void> writeText(AutomergeDocument& doc, const AutomergeObjectId& m, const QString& key, const QString& text)
+SharedResult<void> writeText(AutomergeDocument& doc, const AutomergeObjectId& m, const QString& key,
+                             const QString& text)
 {
     auto value = doc.get(m, key);
     if (!value)
@@ -117,8 +121,9 @@ SharedResult<void> writeText(AutomergeDocument& doc, const AutomergeObjectId& m,
     return {};
 }
 
-SharedResult<void> write(AutomergeDocument& doc, const AutomergeObjectId& m, const JSONObject& before, const JSONObject& after,
-                         const QSet<QString>& textKeys, const KeyPath& path, const CanRemove& canRemove)
+SharedResult<void> write(AutomergeDocument& doc, const AutomergeObjectId& m, const JSONObject& before,
+                         const JSONObject& after, const QSet<QString>& textKeys, const KeyPath& path,
+                         const CanRemove& canRemove)
 {
     for (const QString& key : SharedKeyOrder::sortedUnion(before, after)) {
         const auto b = member(before, key);
@@ -154,7 +159,8 @@ SharedResult<void> write(AutomergeDocument& doc, const AutomergeObjectId& m, con
                     return std::unexpected(SharedModelError(made.error()));
                 inner = *made;
             }
-            if (auto written = write(doc, *inner, *b->as<JSONObject>(), *a->as<JSONObject>(), {}, path + KeyPath{key}, canRemove);
+            if (auto written =
+                    write(doc, *inner, *b->as<JSONObject>(), *a->as<JSONObject>(), {}, path + KeyPath{key}, canRemove);
                 !written)
                 return written;
             continue;
@@ -176,8 +182,8 @@ const QMap<QString, QSet<QString>>& removableSettings()
 {
     static const QMap<QString, QSet<QString>> table{
         {u"continuations"_qs,
-         {u"dialogueContinuedText"_qs, u"dialogueMoreText"_qs, u"sceneContinuedBottomText"_qs, u"sceneContinuedTopText"_qs,
-          u"showDialogueContinued"_qs, u"showDialogueMore"_qs, u"showSceneContinueds"_qs}},
+         {u"dialogueContinuedText"_qs, u"dialogueMoreText"_qs, u"sceneContinuedBottomText"_qs,
+          u"sceneContinuedTopText"_qs, u"showDialogueContinued"_qs, u"showDialogueMore"_qs, u"showSceneContinueds"_qs}},
         {u"headerFooter"_qs,
          {u"footerText"_qs, u"headerText"_qs, u"showFooter"_qs, u"showFooterOnQuirewell"_qs, u"showHeader"_qs,
           u"showHeaderOnQuirewell"_qs, u"startingPageNumber"_qs}},
@@ -208,7 +214,8 @@ SharedResult<void> apply(AutomergeDocument& doc, const NativeDocumentFields& bef
         const CanRemove imageKeys = [](const KeyPath& path) {
             return path.size() == 1 && (path[0] == u"imageDataUrl" || path[0] == u"imageName");
         };
-        if (auto written = write(doc, *page, objectOrEmpty(before.titlePage), objectOrEmpty(after.titlePage), {}, {}, imageKeys);
+        if (auto written =
+                write(doc, *page, objectOrEmpty(before.titlePage), objectOrEmpty(after.titlePage), {}, {}, imageKeys);
             !written)
             return written;
     }
@@ -221,7 +228,8 @@ SharedResult<void> apply(AutomergeDocument& doc, const NativeDocumentFields& bef
                 return path.size() == 2
                     && (path[0] == u"sceneColors" || removableSettings().value(path[0]).contains(path[1]));
             };
-            if (auto written = write(doc, *settings, objectOrEmpty(before.settings), objectOrEmpty(after.settings), {}, {}, listed);
+            if (auto written = write(doc, *settings, objectOrEmpty(before.settings), objectOrEmpty(after.settings), {},
+                                     {}, listed);
                 !written)
                 return written;
         }
@@ -232,7 +240,9 @@ SharedResult<void> apply(AutomergeDocument& doc, const NativeDocumentFields& bef
             auto settings = map(doc, u"documentSettings"_qs);
             if (!settings)
                 return std::unexpected(settings.error());
-            const CanRemove colorKeys = [](const KeyPath& path) { return path.size() == 2 && path[0] == u"sceneColors"; };
+            const CanRemove colorKeys = [](const KeyPath& path) {
+                return path.size() == 2 && path[0] == u"sceneColors";
+            };
             if (auto written = write(doc, *settings, JSONObject{{u"sceneColors"_qs, colors}},
                                      JSONObject{{u"sceneColors"_qs, JSONObject()}}, {}, {}, colorKeys);
                 !written)
@@ -243,8 +253,8 @@ SharedResult<void> apply(AutomergeDocument& doc, const NativeDocumentFields& bef
         auto assist = map(doc, u"scriptAssist"_qs);
         if (!assist)
             return std::unexpected(assist.error());
-        if (auto written = write(doc, *assist, objectOrEmpty(before.scriptAssist), objectOrEmpty(after.scriptAssist), {}, {},
-                                 [](const KeyPath&) { return false; });
+        if (auto written = write(doc, *assist, objectOrEmpty(before.scriptAssist), objectOrEmpty(after.scriptAssist),
+                                 {}, {}, [](const KeyPath&) { return false; });
             !written)
             return written;
     }

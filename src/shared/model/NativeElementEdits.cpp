@@ -22,21 +22,22 @@ using SharedKeyOrder::sortedUnion;
 
 const QSet<QString>& knownFields()
 {
-    static const QSet<QString> keys{u"dualDialogue"_qs,    u"elementWidth"_qs, u"firstLineIndent"_qs,
-                                    u"indentLeft"_qs,      u"omitted"_qs,      u"pageBreakBefore"_qs,
-                                    u"revised"_qs,         u"sceneNumber"_qs,  u"type"_qs};
+    static const QSet<QString> keys{u"dualDialogue"_qs, u"elementWidth"_qs, u"firstLineIndent"_qs,
+                                    u"indentLeft"_qs,   u"omitted"_qs,      u"pageBreakBefore"_qs,
+                                    u"revised"_qs,      u"sceneNumber"_qs,  u"type"_qs};
     return keys;
 }
 
 namespace {
 
+using SharedAutomergeValues::lift;
 using SharedAutomergeValues::objectOf;
 using SharedAutomergeValues::wholeNumber;
-using SharedAutomergeValues::lift;
 
 const QSet<QString>& notFields()
 {
-    static const QSet<QString> keys{u"id"_qs, u"text"_qs, u"deletedAs"_qs, u"versions"_qs, u"chosen"_qs, u"restored"_qs};
+    static const QSet<QString> keys{u"id"_qs,       u"text"_qs,   u"deletedAs"_qs,
+                                    u"versions"_qs, u"chosen"_qs, u"restored"_qs};
     return keys;
 }
 
@@ -46,8 +47,8 @@ const QSet<QString>& bookkeeping()
     return keys;
 }
 
-#define TRY(expression)                                                                                                 \
-    if (auto _result = (expression); !_result)                                                                          \
+#define TRY(expression)                                                                                                \
+    if (auto _result = (expression); !_result)                                                                         \
         return std::unexpected(SharedModelError(_result.error()));
 
 SharedModelError notAnElement(qint64 index)
@@ -75,7 +76,6 @@ SharedResult<Line> lineOf(const ScreenplayElement& element)
     return line;
 }
 
-
 AutomergeScalar idScalar(qint64 id)
 {
     if (std::llabs(id) <= 9007199254740991LL)
@@ -100,7 +100,9 @@ struct Edit {
     QHash<qint64, bool> hiddenCache;
     qint64 unread = 0;
 
-    explicit Edit(AutomergeDocument& document) : doc(document) {}
+    explicit Edit(AutomergeDocument& document)
+        : doc(document)
+    {}
 
     static SharedResult<std::unique_ptr<Edit>> make(AutomergeDocument& doc, std::optional<std::vector<qint64>> shown,
                                                     Placing* placing)
@@ -361,9 +363,9 @@ struct Edit {
     SharedResult<void> moveReferences(qint64 from, qint64 to)
     {
         const AutomergeObjectId root = AutomergeObjectId::root();
-        for (const auto& [rootKey, field, isList] : {std::tuple{u"notes"_qs, u"elementId"_qs, false},
-                                                     std::tuple{u"revisions"_qs, u"elementId"_qs, true},
-                                                     std::tuple{u"beats"_qs, u"sceneId"_qs, false}}) {
+        for (const auto& [rootKey, field, isList] :
+             {std::tuple{u"notes"_qs, u"elementId"_qs, false}, std::tuple{u"revisions"_qs, u"elementId"_qs, true},
+              std::tuple{u"beats"_qs, u"sceneId"_qs, false}}) {
             auto value = doc.get(root, rootKey);
             if (!value)
                 return std::unexpected(SharedModelError(value.error()));
@@ -541,7 +543,8 @@ SharedResult<void> Edit::editInPlace(qint64 i, qint64 id, const Line& before, co
     return {};
 }
 
-SharedResult<bool> Edit::placed(const AutomergeObjectId& o, qint64 i, qint64 id, const QString& before, const QString& after)
+SharedResult<bool> Edit::placed(const AutomergeObjectId& o, qint64 i, qint64 id, const QString& before,
+                                const QString& after)
 {
     const qint64 n = before.size();
     NativeTextShadow shadow;
@@ -597,7 +600,8 @@ SharedResult<bool> Edit::placed(const AutomergeObjectId& o, qint64 i, qint64 id,
     kept.erase(std::unique(kept.begin(), kept.end()), kept.end());
     QList<std::pair<qint64, qint64>> ranges; // start, end
     for (qint64 q : kept) {
-        const qint64 e = q + 1 < units.size() && units[q].isHighSurrogate() && units[q + 1].isLowSurrogate() ? q + 2 : q + 1;
+        const qint64 e =
+            q + 1 < units.size() && units[q].isHighSurrogate() && units[q + 1].isLowSurrogate() ? q + 2 : q + 1;
         if (!ranges.isEmpty() && ranges.last().first == e)
             ranges.last().first = q;
         else
@@ -926,12 +930,11 @@ SharedResult<NativeElementEditResult> apply(AutomergeDocument& doc, const Screen
     const auto stays = [&](qint64 id) { return block || stay.contains(id); };
     const auto named = [&](qint64 id) {
         if (block)
-            return block->before.contains(id)
-                || block->ids.contains(id);
+            return block->before.contains(id) || block->ids.contains(id);
         return beforePosition.contains(id) || metAfter.contains(id);
     };
-    const qint64 namedCount = block ? qint64(block->before.size() + block->ids.size())
-                                    : qint64(beforePosition.size() + metAfter.size());
+    const qint64 namedCount =
+        block ? qint64(block->before.size() + block->ids.size()) : qint64(beforePosition.size() + metAfter.size());
 
     // The ids a new line may not take: every id in the list, and every id of the lines before and after.
     // Counted ids kept for this list spare reading every line of it.
@@ -1148,7 +1151,8 @@ SharedResult<NativeElementEditResult> apply(AutomergeDocument& doc, const Screen
         for (const auto& line : group.lines)
             inserted.append(line.first);
         if (!inserted.isEmpty()) {
-            if (auto filled = NativeSharedScriptModel::insertFilled(doc, edit.list, group.anchor + 1, inserted, {u"text"_qs});
+            if (auto filled =
+                    NativeSharedScriptModel::insertFilled(doc, edit.list, group.anchor + 1, inserted, {u"text"_qs});
                 !filled)
                 return std::unexpected(filled.error());
             edit.changed = true;

@@ -56,10 +56,7 @@ public:
 private:
     static constexpr qint64 free = std::numeric_limits<qint64>::min();
 
-    std::size_t slotOf(qint64 id) const
-    {
-        return std::size_t((std::uint64_t(id) * 0x9E3779B97F4A7C15ull) >> m_shift);
-    }
+    std::size_t slotOf(qint64 id) const { return std::size_t((std::uint64_t(id) * 0x9E3779B97F4A7C15ull) >> m_shift); }
 
     // Room for `count` ids at most half full.
     void reserve(qsizetype count)

@@ -12,4 +12,7 @@ struct NativeObjectIdentity {
     friend bool operator==(const NativeObjectIdentity&, const NativeObjectIdentity&) = default;
 };
 
-inline size_t qHash(const NativeObjectIdentity& identity, size_t seed = 0) { return qHash(identity.bytes, seed); }
+inline size_t qHash(const NativeObjectIdentity& identity, size_t seed = 0)
+{
+    return qHash(identity.bytes, seed);
+}

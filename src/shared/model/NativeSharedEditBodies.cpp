@@ -17,10 +17,10 @@ void claimed(AutomergeDocument& working, const ClaimStep& claim)
 
 // The element edit between reading the changed lines' texts and making their undo lines, so the marks
 // hold exactly what this edit did to them.
-template <typename Edit>
+template<typename Edit>
 SharedResult<NativeElementEditResult> marked(AutomergeDocument& working, const ScreenplayElementList& before,
-                                             const ScreenplayElementList& after,
-                                             QList<NativeSharedUndoLine>* marks, Edit&& edit)
+                                             const ScreenplayElementList& after, QList<NativeSharedUndoLine>* marks,
+                                             Edit&& edit)
 {
     const QSet<qint64> ids = retyped(before, after);
     QMap<qint64, qint64> near;
@@ -44,8 +44,7 @@ SharedResult<NativeElementEditResult> marked(AutomergeDocument& working, const S
 } // namespace
 
 SharedResult<NativeElementEditResult> elements(AutomergeDocument& working, const NativeChangeAt& at,
-                                               const ScreenplayElementList& before,
-                                               const ScreenplayElementList& after,
+                                               const ScreenplayElementList& before, const ScreenplayElementList& after,
                                                const std::optional<NativeTextPlacement>& placement,
                                                const std::optional<QList<NativeVisibleElement>>& current, bool inUndo,
                                                const NativeRandomSource& random, const ClaimStep& claim,
@@ -63,20 +62,20 @@ SharedResult<NativeElementEditResult> elements(AutomergeDocument& working, const
     });
 }
 
-SharedResult<NativeElementEditResult> elementsHere(AutomergeDocument& working, const ScreenplayElementList& before,
-                                                   const ScreenplayElementList& after,
-                                                   const std::optional<NativeTextPlacement>& placement,
-                                                   const std::optional<QList<NativeVisibleElement>>& current,
-                                                   bool inUndo, const NativeRandomSource& random, const ClaimStep& claim,
-                                                   QList<NativeSharedUndoLine>* marks, const NativeElementIdsSource& known)
+SharedResult<NativeElementEditResult>
+elementsHere(AutomergeDocument& working, const ScreenplayElementList& before, const ScreenplayElementList& after,
+             const std::optional<NativeTextPlacement>& placement,
+             const std::optional<QList<NativeVisibleElement>>& current, bool inUndo, const NativeRandomSource& random,
+             const ClaimStep& claim, QList<NativeSharedUndoLine>* marks, const NativeElementIdsSource& known)
 {
     claimed(working, claim);
-    return marked(working, before, after, marks,
-                  [&] { return NativeElementEdits::apply(working, before, after, current, placement, inUndo, random, known); });
+    return marked(working, before, after, marks, [&] {
+        return NativeElementEdits::apply(working, before, after, current, placement, inUndo, random, known);
+    });
 }
 
-SharedResult<void> fields(AutomergeDocument& working, const NativeDocumentFields& before, const NativeDocumentFields& after,
-                          const ClaimStep& claim)
+SharedResult<void> fields(AutomergeDocument& working, const NativeDocumentFields& before,
+                          const NativeDocumentFields& after, const ClaimStep& claim)
 {
     claimed(working, claim);
     return NativeDocumentFieldEdits::apply(working, before, after);
@@ -110,8 +109,8 @@ SharedResult<AutomergeHeads> boardHeads(AutomergeDocument& live, const std::opti
     return *heads;
 }
 
-SharedResult<QMap<QString, JSONValue>> board(AutomergeDocument& working, const JSONArray& before, const JSONArray& after,
-                                             bool inUndo, const NativeRandomSource& random)
+SharedResult<QMap<QString, JSONValue>> board(AutomergeDocument& working, const JSONArray& before,
+                                             const JSONArray& after, bool inUndo, const NativeRandomSource& random)
 {
     return NativeBeatBoardEdits::apply(working, before, after, inUndo, random);
 }

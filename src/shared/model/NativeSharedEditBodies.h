@@ -24,8 +24,7 @@ using ClaimStep = std::function<void(AutomergeDocument&)>;
 // shadows) when the working copy also holds own later changes; otherwise written at exactly those
 // heads with the shown lines the engine passed.
 SharedResult<NativeElementEditResult> elements(AutomergeDocument& working, const NativeChangeAt& at,
-                                               const ScreenplayElementList& before,
-                                               const ScreenplayElementList& after,
+                                               const ScreenplayElementList& before, const ScreenplayElementList& after,
                                                const std::optional<NativeTextPlacement>& placement,
                                                const std::optional<QList<NativeVisibleElement>>& current, bool inUndo,
                                                const NativeRandomSource& random, const ClaimStep& claim = {},
@@ -33,14 +32,12 @@ SharedResult<NativeElementEditResult> elements(AutomergeDocument& working, const
                                                const NativeElementIdsSource& known = {});
 
 // An element edit at the current heads with the placement or shown lines exactly as the engine built them.
-SharedResult<NativeElementEditResult> elementsHere(AutomergeDocument& working, const ScreenplayElementList& before,
-                                                   const ScreenplayElementList& after,
-                                                   const std::optional<NativeTextPlacement>& placement,
-                                                   const std::optional<QList<NativeVisibleElement>>& current,
-                                                   bool inUndo, const NativeRandomSource& random,
-                                                   const ClaimStep& claim = {},
-                                                   QList<NativeSharedUndoLine>* marks = nullptr,
-                                                   const NativeElementIdsSource& known = {});
+SharedResult<NativeElementEditResult>
+elementsHere(AutomergeDocument& working, const ScreenplayElementList& before, const ScreenplayElementList& after,
+             const std::optional<NativeTextPlacement>& placement,
+             const std::optional<QList<NativeVisibleElement>>& current, bool inUndo, const NativeRandomSource& random,
+             const ClaimStep& claim = {}, QList<NativeSharedUndoLine>* marks = nullptr,
+             const NativeElementIdsSource& known = {});
 
 SharedResult<void> fields(AutomergeDocument& working, const NativeDocumentFields& before,
                           const NativeDocumentFields& after, const ClaimStep& claim = {});
@@ -54,8 +51,8 @@ SharedResult<NativeSharedUndoOutcome> undo(AutomergeDocument& working, const QLi
 SharedResult<AutomergeHeads> boardHeads(AutomergeDocument& live, const std::optional<AutomergeHeads>& at);
 
 // A change of the beat board, with no claim: the new ids of added cards, under their keys in `after`.
-SharedResult<QMap<QString, JSONValue>> board(AutomergeDocument& working, const JSONArray& before, const JSONArray& after,
-                                             bool inUndo, const NativeRandomSource& random);
+SharedResult<QMap<QString, JSONValue>> board(AutomergeDocument& working, const JSONArray& before,
+                                             const JSONArray& after, bool inUndo, const NativeRandomSource& random);
 
 // Drops a restored card's mark, with no claim; whether it did is not needed.
 SharedResult<void> acknowledgeRestoredCard(AutomergeDocument& working, const QString& key);

@@ -7,8 +7,8 @@ namespace NativeSharedScriptModel {
 
 namespace {
 
-using SharedAutomergeValues::objectOf;
 using SharedAutomergeValues::lift;
+using SharedAutomergeValues::objectOf;
 
 // A String scalar's or a text object's content.
 SharedResult<std::optional<QString>> textUnder(const AutomergeDocument& doc, const QMap<QString, AutomergeValue>& map,
@@ -28,8 +28,8 @@ SharedResult<std::optional<QString>> textUnder(const AutomergeDocument& doc, con
     return std::optional<QString>();
 }
 
-SharedResult<QMap<QString, NativeSharedMembership::Entry>> entriesOf(const AutomergeDocument& doc, const AutomergeObjectId& membership,
-                                                                     const QString& key)
+SharedResult<QMap<QString, NativeSharedMembership::Entry>>
+entriesOf(const AutomergeDocument& doc, const AutomergeObjectId& membership, const QString& key)
 {
     QMap<QString, NativeSharedMembership::Entry> result;
     auto value = doc.get(membership, key);
@@ -101,7 +101,8 @@ SharedResult<AutomergeObjectId> membershipMap(AutomergeDocument& doc, const QStr
     } else if (auto existing = objectOf(*value, AutomergeObjectType::Map)) {
         map = *existing;
     } else {
-        return std::unexpected(SharedModelError(NativeSharedScriptModelError{NativeSharedScriptModelError::Kind::MembershipNotAMap, {}}));
+        return std::unexpected(
+            SharedModelError(NativeSharedScriptModelError{NativeSharedScriptModelError::Kind::MembershipNotAMap, {}}));
     }
     auto sub = doc.get(map, key);
     if (!sub)

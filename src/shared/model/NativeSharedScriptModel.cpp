@@ -27,9 +27,10 @@ using SharedKeyOrder::sortedKeys;
 
 const QSet<QString>& documentFields()
 {
-    static const QSet<QString> keys{u"app"_qs,  u"beatBoardUnit"_qs, u"beats"_qs, u"createdAt"_qs, u"documentSettings"_qs,
-                                    u"elements"_qs, u"id"_qs,       u"lineage"_qs, u"meta"_qs,     u"notes"_qs,
-                                    u"revisions"_qs, u"stats"_qs,    u"titlePage"_qs, u"updatedAt"_qs, u"version"_qs};
+    static const QSet<QString> keys{
+        u"app"_qs,       u"beatBoardUnit"_qs, u"beats"_qs,  u"createdAt"_qs, u"documentSettings"_qs, u"elements"_qs,
+        u"id"_qs,        u"lineage"_qs,       u"meta"_qs,   u"notes"_qs,     u"revisions"_qs,        u"stats"_qs,
+        u"titlePage"_qs, u"updatedAt"_qs,     u"version"_qs};
     return keys;
 }
 
@@ -47,8 +48,8 @@ const QSet<QString>& elementBookkeeping()
 
 namespace {
 
-using SharedAutomergeValues::objectOf;
 using SharedAutomergeValues::lift;
+using SharedAutomergeValues::objectOf;
 
 bool isStrandedKey(const QString& key)
 {
@@ -220,7 +221,8 @@ SharedResult<AutomergeDocument> create(const QuirewellDocumentModel& model, cons
 
     // Cards under their typed keys, ordered by their place when they carry none.
     const JSONValue beatsValue = modelObject->value(u"beats"_qs);
-    const JSONArray beats = NativeBeatIdentifier::repair(beatsValue.is<JSONArray>() ? *beatsValue.as<JSONArray>() : JSONArray());
+    const JSONArray beats =
+        NativeBeatIdentifier::repair(beatsValue.is<JSONArray>() ? *beatsValue.as<JSONArray>() : JSONArray());
     QMap<QString, JSONObject> cardsByKey;
     for (qsizetype i = 0; i < beats.size(); ++i) {
         const JSONObject* card = beats[i].as<JSONObject>();
@@ -292,11 +294,15 @@ SharedResult<AutomergeDocument> create(const QuirewellDocumentModel& model, cons
     const JSONValue settings = modelObject->value(u"documentSettings"_qs);
     root.insert(u"documentSettings"_qs, settings.is<JSONObject>() ? settings : JSONValue(JSONObject()));
     root.insert(u"id"_qs, model.id);
-    root.insert(u"membership"_qs, JSONObject{{u"invites"_qs, JSONObject()}, {u"members"_qs, JSONObject{{rootUserId, member}}}});
-    root.insert(u"meta"_qs, modelObject->contains(u"meta"_qs) ? modelObject->value(u"meta"_qs) : JSONValue(JSONObject()));
-    root.insert(u"revisions"_qs, modelObject->contains(u"revisions"_qs) ? modelObject->value(u"revisions"_qs) : JSONValue(JSONArray()));
+    root.insert(u"membership"_qs,
+                JSONObject{{u"invites"_qs, JSONObject()}, {u"members"_qs, JSONObject{{rootUserId, member}}}});
+    root.insert(u"meta"_qs,
+                modelObject->contains(u"meta"_qs) ? modelObject->value(u"meta"_qs) : JSONValue(JSONObject()));
+    root.insert(u"revisions"_qs,
+                modelObject->contains(u"revisions"_qs) ? modelObject->value(u"revisions"_qs) : JSONValue(JSONArray()));
     root.insert(u"schema"_qs, 1);
-    root.insert(u"titlePage"_qs, modelObject->contains(u"titlePage"_qs) ? modelObject->value(u"titlePage"_qs) : JSONValue(JSONObject()));
+    root.insert(u"titlePage"_qs,
+                modelObject->contains(u"titlePage"_qs) ? modelObject->value(u"titlePage"_qs) : JSONValue(JSONObject()));
 
     JSONObject allKeys = root;
     for (const QString& key : {u"beats"_qs, u"elements"_qs, u"notes"_qs})
@@ -311,7 +317,8 @@ SharedResult<AutomergeDocument> create(const QuirewellDocumentModel& model, cons
                 recordFill(edits, edits.insertObject(list, i, AutomergeObjectType::Map), elements[i], {u"text"_qs});
         } else if (key == u"beats" || key == u"notes") {
             const QMap<QString, JSONObject>& byKey = key == u"beats" ? cardsByKey : notesByKey;
-            const QSet<QString> textKeys = key == u"beats" ? QSet<QString>{u"title"_qs, u"note"_qs} : QSet<QString>{u"body"_qs};
+            const QSet<QString> textKeys =
+                key == u"beats" ? QSet<QString>{u"title"_qs, u"note"_qs} : QSet<QString>{u"body"_qs};
             const Target map = edits.putObject(top, key, AutomergeObjectType::Map);
             JSONObject ordered;
             for (auto it = byKey.cbegin(); it != byKey.cend(); ++it)
@@ -343,7 +350,8 @@ SharedResult<JSONValue> plain(const AutomergeDocument& doc, const AutomergeValue
         SharedResult<JSONValue> operator()(const AutomergeCounter& c) const { return JSONValue(double(c.value)); }
         SharedResult<JSONValue> operator()(const AutomergeTimestamp& t) const
         {
-            return JSONValue(Iso8601::toTextWithMilliseconds(QDateTime::fromMSecsSinceEpoch(t.milliseconds, QTimeZone::utc())));
+            return JSONValue(
+                Iso8601::toTextWithMilliseconds(QDateTime::fromMSecsSinceEpoch(t.milliseconds, QTimeZone::utc())));
         }
         SharedResult<JSONValue> operator()(const AutomergeObject& object) const
         {
@@ -437,7 +445,8 @@ SharedResult<std::optional<NativeVisibleFields>> visibleFields(const AutomergeDo
                 found.append({it.key(), *read});
             }
         }
-        std::sort(found.begin(), found.end(), [](const NativeVersion& a, const NativeVersion& b) { return a.key < b.key; });
+        std::sort(found.begin(), found.end(),
+                  [](const NativeVersion& a, const NativeVersion& b) { return a.key < b.key; });
         if (found.size() >= 2)
             result.versions = found;
     }
@@ -458,7 +467,8 @@ JSONValue plain(const AutomergeTree& node)
         JSONValue operator()(const AutomergeCounter& c) const { return JSONValue(double(c.value)); }
         JSONValue operator()(const AutomergeTimestamp& t) const
         {
-            return JSONValue(Iso8601::toTextWithMilliseconds(QDateTime::fromMSecsSinceEpoch(t.milliseconds, QTimeZone::utc())));
+            return JSONValue(
+                Iso8601::toTextWithMilliseconds(QDateTime::fromMSecsSinceEpoch(t.milliseconds, QTimeZone::utc())));
         }
         JSONValue operator()(const AutomergeObject& object) const
         {
@@ -517,7 +527,8 @@ std::optional<NativeVisibleFields> visibleFields(const AutomergeTree& item)
             else if (entry.is(AutomergeObjectType::Text))
                 found.append({key, entry.text});
         }
-        std::sort(found.begin(), found.end(), [](const NativeVersion& a, const NativeVersion& b) { return a.key < b.key; });
+        std::sort(found.begin(), found.end(),
+                  [](const NativeVersion& a, const NativeVersion& b) { return a.key < b.key; });
         if (found.size() >= 2)
             result.versions = found;
     }
@@ -696,7 +707,8 @@ SharedResult<QuirewellDocumentModel> readModel(const AutomergeDocument& doc, con
     auto meta = plainField(u"meta"_qs);
     if (!meta)
         return std::unexpected(meta.error());
-    model.meta = QuirewellMetadata::readLenient(*meta && (*meta)->is<JSONObject>() ? *(*meta)->as<JSONObject>() : JSONObject());
+    model.meta =
+        QuirewellMetadata::readLenient(*meta && (*meta)->is<JSONObject>() ? *(*meta)->as<JSONObject>() : JSONObject());
     auto revisions = plainField(u"revisions"_qs);
     if (!revisions)
         return std::unexpected(revisions.error());
@@ -717,8 +729,8 @@ SharedResult<QuirewellDocumentModel> readModel(const AutomergeDocument& doc, con
 }
 } // namespace
 
-SharedResult<QuirewellDocumentModel> quirewellModel(const AutomergeDocument& doc, const QString& id, bool readingElements,
-                                                    const ScriptStatsCounter& countStats)
+SharedResult<QuirewellDocumentModel> quirewellModel(const AutomergeDocument& doc, const QString& id,
+                                                    bool readingElements, const ScriptStatsCounter& countStats)
 {
     return readModel(doc, id, readingElements, countStats, nullptr);
 }

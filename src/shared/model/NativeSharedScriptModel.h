@@ -77,8 +77,7 @@ SharedResult<JSONValue> plain(const AutomergeDocument& doc, const AutomergeValue
 // The script the document holds, under `id`. Without `readingElements`, beats and elements are skipped.
 // `countStats` counts the stats of the elements read; without one the stats stay empty.
 SharedResult<QuirewellDocumentModel> quirewellModel(const AutomergeDocument& doc, const QString& id,
-                                                    bool readingElements,
-                                                    const ScriptStatsCounter& countStats = {});
+                                                    bool readingElements, const ScriptStatsCounter& countStats = {});
 // The same, reading beats and all but the elements, with `elements` as the script's: for a caller that
 // holds the shown elements already (the engine's shown lines), so the element list is not read twice.
 SharedResult<QuirewellDocumentModel> quirewellModel(const AutomergeDocument& doc, const QString& id,

@@ -20,9 +20,11 @@ QSet<qint64> elementsOf(const QList<NativeSharedUndoLine>& lines)
 
 NativeSharedUndo::NativeSharedUndo(NativeSharedUndoBinding* binding, std::shared_ptr<NativeSharedClock> clock,
                                    std::function<void()> beep, QObject* parent)
-    : QObject(parent), m_binding(binding), m_clock(std::move(clock)), m_beep(std::move(beep))
-{
-}
+    : QObject(parent)
+    , m_binding(binding)
+    , m_clock(std::move(clock))
+    , m_beep(std::move(beep))
+{}
 
 void NativeSharedUndo::record(const NativeSharedUndoStep& step)
 {
@@ -37,8 +39,8 @@ void NativeSharedUndo::record(const NativeSharedUndoStep& step)
     } else {
         // Measured from the previous keystroke, not the step's first: steady typing is one step.
         const bool merge = m_coalescing && m_lastRecorded && m_lastRecorded->msecsTo(now) < 1000
-                           && !m_undoStack.isEmpty() && m_undoStack.last().structure.isEmpty()
-                           && elementsOf(m_undoStack.last().lines) == elements;
+            && !m_undoStack.isEmpty() && m_undoStack.last().structure.isEmpty()
+            && elementsOf(m_undoStack.last().lines) == elements;
         if (merge) {
             NativeSharedUndoStep& top = m_undoStack.last();
             top.lines.append(step.lines);
@@ -115,7 +117,8 @@ QCoro::Task<std::optional<NativeSharedUndoStep>> NativeSharedUndo::apply(NativeS
         m_working = false;
         if (lines.isEmpty() && structure.isEmpty())
             co_return std::nullopt;
-        co_return NativeSharedUndoStep{std::move(lines), std::move(structure), step.selectionAfter, step.selectionBefore};
+        co_return NativeSharedUndoStep{std::move(lines), std::move(structure), step.selectionAfter,
+                                       step.selectionBefore};
     } catch (...) {
         // Whatever the binding threw, the window must not be left with Undo and Redo off for good.
         if (self) {

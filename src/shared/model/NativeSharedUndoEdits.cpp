@@ -55,8 +55,8 @@ QString decoded(QStringView text, qint64 start, qint64 end)
 }
 
 // Cursors on the first and last unit of `length` units from `start`, and at `start`.
-SharedResult<NativeSharedUndoLine> madeLine(const AutomergeDocument& doc, const AutomergeObjectId& body, qint64 elementId,
-                                        const QString& before, const QString& after, qint64 start)
+SharedResult<NativeSharedUndoLine> madeLine(const AutomergeDocument& doc, const AutomergeObjectId& body,
+                                            qint64 elementId, const QString& before, const QString& after, qint64 start)
 {
     NativeSharedUndoLine made{elementId, before, after, {}, {}, {}};
     const qint64 n = after.size();
@@ -102,7 +102,7 @@ SharedResult<Span> span(const AutomergeDocument& doc, const AutomergeObjectId& b
     if (!last)
         return std::unexpected(last.error());
     const bool pair = *last >= 0 && *last + 1 < text.size() && text.at(*last).isHighSurrogate()
-                      && text.at(*last + 1).isLowSurrogate();
+        && text.at(*last + 1).isLowSurrogate();
     return Span{*first, *last + (pair ? 2 : 1)};
 }
 
@@ -158,7 +158,8 @@ SharedResult<QMap<qint64, NativeSharedUndoText>> texts(const AutomergeDocument& 
     return found;
 }
 
-SharedResult<QMap<qint64, NativeSharedUndoText>> textsNear(const AutomergeDocument& doc, const QMap<qint64, qint64>& near)
+SharedResult<QMap<qint64, NativeSharedUndoText>> textsNear(const AutomergeDocument& doc,
+                                                           const QMap<qint64, qint64>& near)
 {
     QMap<qint64, NativeSharedUndoText> found;
     if (near.isEmpty())
@@ -224,7 +225,8 @@ SharedResult<QMap<qint64, NativeSharedUndoText>> textsNear(const AutomergeDocume
     return found;
 }
 
-SharedResult<QList<NativeSharedUndoLine>> marks(const AutomergeDocument& doc, const QMap<qint64, NativeSharedUndoText>& was)
+SharedResult<QList<NativeSharedUndoLine>> marks(const AutomergeDocument& doc,
+                                                const QMap<qint64, NativeSharedUndoText>& was)
 {
     QList<NativeSharedUndoLine> made;
     for (auto it = was.cbegin(); it != was.cend(); ++it) {
@@ -235,7 +237,7 @@ SharedResult<QList<NativeSharedUndoLine>> marks(const AutomergeDocument& doc, co
             continue;
         const NativeSplice change = NativeElementEdits::splice(it->text, *now);
         auto undoLine = madeLine(doc, it->body, it.key(), decoded(it->text, change.index, change.index + change.remove),
-                             change.insert, change.index);
+                                 change.insert, change.index);
         if (!undoLine)
             return std::unexpected(undoLine.error());
         made.append(*undoLine);

@@ -32,7 +32,8 @@ SharedResult<QMap<qint64, NativeSharedUndoText>> texts(const AutomergeDocument& 
 // The same for the lines an element edit is about to retype, each looked for from its place in the list
 // the edit was computed from (id to index), nearest first, then backwards: a keystroke reads a few lines,
 // not the whole list. An id borne by several lines takes the one nearest its place.
-SharedResult<QMap<qint64, NativeSharedUndoText>> textsNear(const AutomergeDocument& doc, const QMap<qint64, qint64>& near);
+SharedResult<QMap<qint64, NativeSharedUndoText>> textsNear(const AutomergeDocument& doc,
+                                                           const QMap<qint64, qint64>& near);
 
 // One undo line per text that differs from what `was` read, in ascending element id order.
 SharedResult<QList<NativeSharedUndoLine>> marks(const AutomergeDocument& doc,

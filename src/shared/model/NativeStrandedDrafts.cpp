@@ -47,8 +47,7 @@ quint64 cyrb53(QStringView text)
     return quint64(second & 2097151U) * 4294967296ULL + first;
 }
 
-template <typename T>
-NativeStrandedResult<T> failed(SharedModelError error)
+template<typename T> NativeStrandedResult<T> failed(SharedModelError error)
 {
     return std::unexpected(NativeStrandedFailure(std::move(error)));
 }
@@ -239,7 +238,10 @@ JSONValue json(const QList<ScreenplayScriptNote>& notes)
     return value ? *value : JSONValue();
 }
 
-bool sameById(const JSONValue& a, const JSONValue& b) { return keyedItems(a) == keyedItems(b); }
+bool sameById(const JSONValue& a, const JSONValue& b)
+{
+    return keyedItems(a) == keyedItems(b);
+}
 
 bool sameLines(const QList<ScreenplayElement>& a, const QList<ScreenplayElement>& b)
 {

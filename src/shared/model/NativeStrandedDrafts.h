@@ -25,12 +25,13 @@
 class NativeSharedEngineReading;
 
 // The shared document has no single change to import a draft against.
-enum class NativeStrandedDraftsError { noSingleRoot };
+enum class NativeStrandedDraftsError {
+    noSingleRoot
+};
 
 // Any failure of finding, planning or importing a stranded draft.
 using NativeStrandedFailure = std::variant<NativeStrandedDraftsError, NativeSharedEngineError, SharedModelError>;
-template <typename T>
-using NativeStrandedResult = std::expected<T, NativeStrandedFailure>;
+template<typename T> using NativeStrandedResult = std::expected<T, NativeStrandedFailure>;
 
 // Readable text of a failure, for logs and test messages.
 QString strandedFailureText(const NativeStrandedFailure& failure);
@@ -45,13 +46,13 @@ struct NativeStrandedFieldEdit {
 
 // What an import of a draft not yet brought in writes.
 struct NativeStrandedPlan {
-    AutomergeHeads root;                        // the line edit is made at these heads
-    QList<ScreenplayElement> before;            // base lines kept, and those the import deletes
-    QList<ScreenplayElement> after;             // the lines as the edit leaves them
+    AutomergeHeads root;             // the line edit is made at these heads
+    QList<ScreenplayElement> before; // base lines kept, and those the import deletes
+    QList<ScreenplayElement> after;  // the lines as the edit leaves them
     std::optional<NativeStrandedFieldEdit> fields;
-    QString marker;                             // "strandedImport:" and the draft's fingerprint
-    QList<qint64> conflicts;                    // lines whose text rewrite is kept as a version instead
-    qint64 added = 0;                           // lines written as new lines
+    QString marker;          // "strandedImport:" and the draft's fingerprint
+    QList<qint64> conflicts; // lines whose text rewrite is kept as a version instead
+    qint64 added = 0;        // lines written as new lines
     bool changesLines = false;
     friend bool operator==(const NativeStrandedPlan&, const NativeStrandedPlan&) = default;
 };
@@ -65,7 +66,10 @@ struct NativeStrandedPlanned {
     };
     std::variant<Recorded, NativeStrandedPlan> value;
 
-    static NativeStrandedPlanned recorded(std::optional<QList<qint64>> pending) { return {Recorded{std::move(pending)}}; }
+    static NativeStrandedPlanned recorded(std::optional<QList<qint64>> pending)
+    {
+        return {Recorded{std::move(pending)}};
+    }
     static NativeStrandedPlanned fresh(NativeStrandedPlan plan) { return {std::move(plan)}; }
     const Recorded* recordedValue() const { return std::get_if<Recorded>(&value); }
     const NativeStrandedPlan* plan() const { return std::get_if<NativeStrandedPlan>(&value); }
@@ -117,8 +121,8 @@ NativeStrandedResult<bool> unimportedChanges(AutomergeDocument& doc, const Quire
 NativeStrandedResult<NativeStrandedPlanned> plan(AutomergeDocument& doc, const QuirewellDocumentModel& draft,
                                                  const std::optional<QuirewellDocumentModel>& base);
 // The document-level field merge.
-std::optional<NativeStrandedFieldEdit> fieldEdit(const QuirewellDocumentModel& base, const QuirewellDocumentModel& draft,
-                                                 const NativeDocumentFields& current);
+std::optional<NativeStrandedFieldEdit>
+fieldEdit(const QuirewellDocumentModel& base, const QuirewellDocumentModel& draft, const NativeDocumentFields& current);
 // Three-way merge of one value (base, draft, current; nothing when missing): what the draft still adds.
 std::optional<JSONValue> stillToWrite(const std::optional<JSONValue>& base, const std::optional<JSONValue>& draft,
                                       const std::optional<JSONValue>& current);
@@ -132,9 +136,8 @@ QCoro::Task<NativeStrandedResult<NativeStrandedImport>> importDraft(QuirewellDoc
 // The engine's change body for one step; writes only into `doc`.
 NativeStrandedResult<void> apply(const NativeStrandedStep& step, AutomergeDocument& doc, const NativeChangeAt& context);
 // The collisions still to record for `ids`, in their order: the shown text first, the draft's second.
-NativeStrandedResult<QList<NativeRewriteCollision>> pendingVersions(const AutomergeDocument& doc,
-                                                                    const QuirewellDocumentModel& draft,
-                                                                    const QList<qint64>& ids);
+NativeStrandedResult<QList<NativeRewriteCollision>>
+pendingVersions(const AutomergeDocument& doc, const QuirewellDocumentModel& draft, const QList<qint64>& ids);
 
 // Helpers the detection, plan and import share.
 // Each id to the first element that has it.

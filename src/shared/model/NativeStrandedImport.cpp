@@ -50,16 +50,19 @@ NativeStrandedResult<void> putMarker(AutomergeDocument& doc, const QString& mark
     return lifted(NativeSharedScriptModel::fill(doc, *map, JSONObject{{QStringLiteral("pending"), ids}}, {}));
 }
 
-NativeStrandedResult<void> applyLines(const NativeStrandedLinesStep& step, AutomergeDocument& doc, const NativeChangeAt& context)
+NativeStrandedResult<void> applyLines(const NativeStrandedLinesStep& step, AutomergeDocument& doc,
+                                      const NativeChangeAt& context)
 {
     if (step.fields)
-        if (auto written = lifted(NativeDocumentFieldEdits::apply(doc, step.fields->before, step.fields->after)); !written)
+        if (auto written = lifted(NativeDocumentFieldEdits::apply(doc, step.fields->before, step.fields->after));
+            !written)
             return written;
     if (!sameElements(step.before, step.after)) {
         std::optional<NativeTextPlacement> placement;
         if (context.ownChangesAfter)
             // The anchor belongs to the change call and outlives this body: shared without owning it.
-            placement = NativeTextPlacement{std::shared_ptr<AutomergeDocument>(std::shared_ptr<void>(), context.anchor), {}};
+            placement =
+                NativeTextPlacement{std::shared_ptr<AutomergeDocument>(std::shared_ptr<void>(), context.anchor), {}};
         const NativeRandomSource random = [] { return QRandomGenerator::system()->generate64(); };
         auto edited = NativeElementEdits::apply(doc, step.before, step.after, std::nullopt, placement, false, random);
         if (!edited)
@@ -77,7 +80,7 @@ NativeStrandedResult<void> applyVersions(const NativeStrandedVersionsStep& step,
 
 // Reads through the engine: its refusal, or the body's own result. Tasks and their arguments are named
 // before each co_await: GCC 12 destroys a temporary inside a co_await operand twice.
-template <typename T>
+template<typename T>
 QCoro::Task<NativeStrandedResult<T>> readThrough(NativeSharedEngineReading& engine,
                                                  std::function<NativeStrandedResult<T>(AutomergeDocument&)> body)
 {
@@ -88,7 +91,8 @@ QCoro::Task<NativeStrandedResult<T>> readThrough(NativeSharedEngineReading& engi
     if (!read)
         co_return std::unexpected(NativeStrandedFailure(read.error()));
     if (!answer)
-        co_return std::unexpected(NativeStrandedFailure(NativeSharedEngineError{NativeSharedEngineError::Kind::notOpen}));
+        co_return std::unexpected(
+            NativeStrandedFailure(NativeSharedEngineError{NativeSharedEngineError::Kind::notOpen}));
     co_return std::move(*answer);
 }
 
@@ -117,9 +121,8 @@ NativeStrandedResult<void> apply(const NativeStrandedStep& step, AutomergeDocume
     return applyVersions(std::get<NativeStrandedVersionsStep>(step), doc);
 }
 
-NativeStrandedResult<QList<NativeRewriteCollision>> pendingVersions(const AutomergeDocument& doc,
-                                                                    const QuirewellDocumentModel& draft,
-                                                                    const QList<qint64>& ids)
+NativeStrandedResult<QList<NativeRewriteCollision>>
+pendingVersions(const AutomergeDocument& doc, const QuirewellDocumentModel& draft, const QList<qint64>& ids)
 {
     auto visible = NativeSharedScriptModel::visibleElements(doc);
     if (!visible)
@@ -152,9 +155,8 @@ NativeStrandedResult<QList<NativeRewriteCollision>> pendingVersions(const Autome
     return collisions;
 }
 
-QCoro::Task<NativeStrandedResult<NativeStrandedImport>> importDraft(QuirewellDocumentModel draft,
-                                                                    std::optional<QuirewellDocumentModel> base,
-                                                                    NativeSharedEngineReading& engine)
+QCoro::Task<NativeStrandedResult<NativeStrandedImport>>
+importDraft(QuirewellDocumentModel draft, std::optional<QuirewellDocumentModel> base, NativeSharedEngineReading& engine)
 {
     std::function<NativeStrandedResult<NativeStrandedPlanned>(AutomergeDocument&)> planning =
         [&draft, &base](AutomergeDocument& doc) { return plan(doc, draft, base); };
@@ -184,8 +186,9 @@ QCoro::Task<NativeStrandedResult<NativeStrandedImport>> importDraft(QuirewellDoc
     }
 
     const NativeStrandedPlan fresh = *planned->plan();
-    QCoro::Task<NativeStrandedResult<void>> lines =
-        edit(engine, NativeStrandedLinesStep{fresh.before, fresh.after, fresh.fields, fresh.marker, fresh.conflicts, fresh.root});
+    QCoro::Task<NativeStrandedResult<void>> lines = edit(
+        engine,
+        NativeStrandedLinesStep{fresh.before, fresh.after, fresh.fields, fresh.marker, fresh.conflicts, fresh.root});
     const NativeStrandedResult<void> linesDone = co_await std::move(lines);
     if (!linesDone)
         co_return std::unexpected(linesDone.error());

@@ -16,11 +16,10 @@ namespace NativeStrandedDrafts {
 
 namespace {
 
-using NativeElementEdits::sameValue;
 using JsonFields::member;
+using NativeElementEdits::sameValue;
 
-template <typename T>
-NativeStrandedResult<T> planFailed(SharedModelError error)
+template<typename T> NativeStrandedResult<T> planFailed(SharedModelError error)
 {
     return std::unexpected(NativeStrandedFailure(std::move(error)));
 }
@@ -36,7 +35,10 @@ JSONObject fieldsOf(const ScreenplayElement& line)
     return std::move(*object);
 }
 
-bool sameText(const ScreenplayElement& a, const ScreenplayElement& b) { return sameUnits(a.text(), b.text()); }
+bool sameText(const ScreenplayElement& a, const ScreenplayElement& b)
+{
+    return sameUnits(a.text(), b.text());
+}
 bool sameContent(const ScreenplayElement& a, const ScreenplayElement& b)
 {
     return a.sharesStorageWith(b) || (sameText(a, b) && fieldsOf(a) == fieldsOf(b));
@@ -273,11 +275,12 @@ NativeStrandedResult<NativeStrandedPlanned> plan(AutomergeDocument& doc, const Q
 
     // 10-11.
     const bool changesLines = before.size() != after.size() || !sameLines(before, after);
-    return NativeStrandedPlanned::fresh(NativeStrandedPlan{*root, before, after, fields, marker, conflicts, added, changesLines});
+    return NativeStrandedPlanned::fresh(
+        NativeStrandedPlan{*root, before, after, fields, marker, conflicts, added, changesLines});
 }
 
-std::optional<NativeStrandedFieldEdit> fieldEdit(const QuirewellDocumentModel& base, const QuirewellDocumentModel& draft,
-                                                 const NativeDocumentFields& current)
+std::optional<NativeStrandedFieldEdit>
+fieldEdit(const QuirewellDocumentModel& base, const QuirewellDocumentModel& draft, const NativeDocumentFields& current)
 {
     NativeDocumentFields before = current;
     before.title = base.meta.title;
@@ -291,7 +294,8 @@ std::optional<NativeStrandedFieldEdit> fieldEdit(const QuirewellDocumentModel& b
     after.titlePage = stillToWrite(before.titlePage, NativeTitlePage::normalized(draft.titlePage), current.titlePage)
                           .value_or(before.titlePage);
     if (draft.documentSettings)
-        after.settings = stillToWrite(before.settings, planObjectOrEmpty(draft.documentSettings), planObjectOrEmpty(current.settings))
+        after.settings = stillToWrite(before.settings, planObjectOrEmpty(draft.documentSettings),
+                                      planObjectOrEmpty(current.settings))
                              .value_or(*before.settings);
 
     if (sameUnits(after.title, before.title) && sameValue(after.titlePage, before.titlePage)

@@ -11,12 +11,20 @@ namespace SharedAutomerge {
 
 namespace {
 
-template <typename T>
-using Result = std::expected<T, SharedAutomergeError>;
+template<typename T> using Result = std::expected<T, SharedAutomergeError>;
 
-SharedAutomergeError changeLibraryError(const AutomergeError& error) { return SharedAutomergeError::fromLibrary(error); }
-SharedAutomergeError unknownHeads() { return SharedAutomergeError::of(SharedAutomergeError::Kind::unknownHeads); }
-SharedAutomergeError editNotApplied() { return SharedAutomergeError::of(SharedAutomergeError::Kind::editNotApplied); }
+SharedAutomergeError changeLibraryError(const AutomergeError& error)
+{
+    return SharedAutomergeError::fromLibrary(error);
+}
+SharedAutomergeError unknownHeads()
+{
+    return SharedAutomergeError::of(SharedAutomergeError::Kind::unknownHeads);
+}
+SharedAutomergeError editNotApplied()
+{
+    return SharedAutomergeError::of(SharedAutomergeError::Kind::editNotApplied);
+}
 
 Result<void> changeUtf16(const AutomergeDocument& document)
 {
@@ -276,7 +284,8 @@ std::expected<NativeMadeChange, SharedAutomergeError> change(AutomergeDocument& 
             working = std::move(*forked);
             where.anchor = ownAfter ? rendered : nullptr;
         } else {
-            qCInfo(lcSharedAutomerge, "A change at older heads had no copy at those heads, so the whole script was forked.");
+            qCInfo(lcSharedAutomerge,
+                   "A change at older heads had no copy at those heads, so the whole script was forked.");
             if (!ownAfter) {
                 auto forked = fork(live, at, actor);
                 if (!forked)

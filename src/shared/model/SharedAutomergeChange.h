@@ -34,7 +34,8 @@ namespace SharedAutomerge {
 
 // A copy of `document` exactly at `heads`, made by `actor` (a random one without).
 std::expected<AutomergeDocument, SharedAutomergeError>
-fork(AutomergeDocument& document, const AutomergeHeads& heads, const std::optional<AutomergeActorId>& actor = std::nullopt);
+fork(AutomergeDocument& document, const AutomergeHeads& heads,
+     const std::optional<AutomergeActorId>& actor = std::nullopt);
 // The same, built from `copy`, which stands at `copyHeads`, replaying only the changes in between.
 std::expected<AutomergeDocument, SharedAutomergeError>
 fork(AutomergeDocument& document, const AutomergeHeads& heads, AutomergeDocument& copy, const AutomergeHeads& copyHeads,
@@ -56,10 +57,10 @@ std::expected<NativeMadeChange, SharedAutomergeError> change(AutomergeDocument& 
 // (heads, history, save, forks, merges are refused), and a failure rolls back all it wrote.
 // The body returns std::expected<void, E>; its error comes back unchanged, and E must be constructible
 // from SharedAutomergeError for the errors of this operation.
-template <typename Body,
-          typename E = typename std::invoke_result_t<Body&, AutomergeDocument&, const NativeChangeAt&>::error_type>
-std::expected<NativeMadeChange, E> change(AutomergeDocument& live, const AutomergeHeads& at, AutomergeDocument* rendered,
-                                          Body&& body)
+template<typename Body,
+         typename E = typename std::invoke_result_t<Body&, AutomergeDocument&, const NativeChangeAt&>::error_type>
+std::expected<NativeMadeChange, E> change(AutomergeDocument& live, const AutomergeHeads& at,
+                                          AutomergeDocument* rendered, Body&& body)
 {
     std::optional<E> thrown;
     auto made = detail::change(live, at, rendered, [&](AutomergeDocument& working, const NativeChangeAt& where) {

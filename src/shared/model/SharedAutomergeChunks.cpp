@@ -12,7 +12,10 @@ namespace SharedAutomerge {
 
 namespace {
 
-SharedAutomergeError malformed() { return SharedAutomergeError::of(SharedAutomergeError::Kind::malformedChange); }
+SharedAutomergeError malformed()
+{
+    return SharedAutomergeError::of(SharedAutomergeError::Kind::malformedChange);
+}
 
 } // namespace
 
@@ -64,7 +67,8 @@ std::expected<QList<NativeChangeChunk>, SharedAutomergeError> chunks(QByteArrayV
     return found;
 }
 
-std::expected<QHash<AutomergeChangeHash, QList<AutomergeChangeHash>>, SharedAutomergeError> changes(QByteArrayView bytes)
+std::expected<QHash<AutomergeChangeHash, QList<AutomergeChangeHash>>, SharedAutomergeError>
+changes(QByteArrayView bytes)
 {
     auto parsed = chunks(bytes);
     if (!parsed)
@@ -92,7 +96,8 @@ std::optional<QByteArray> inflate(QByteArrayView stored)
     const qsizetype n = stored.size();
     if (n == 0)
         return std::nullopt;
-    const qsizetype cap = n > (InflateCeiling - 1'024) / 1'100 ? InflateCeiling : std::min(n * 1'100 + 1'024, InflateCeiling);
+    const qsizetype cap =
+        n > (InflateCeiling - 1'024) / 1'100 ? InflateCeiling : std::min(n * 1'100 + 1'024, InflateCeiling);
     if (n > qsizetype(std::numeric_limits<uInt>::max()))
         return std::nullopt;
     QByteArray out(cap + 1, '\0');

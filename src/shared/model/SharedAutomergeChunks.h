@@ -30,7 +30,8 @@ inline constexpr qsizetype InflateCeiling = 67'108'864;
 // Every chunk, in input order; malformedChange when any part does not parse (nothing partial).
 std::expected<QList<NativeChangeChunk>, SharedAutomergeError> chunks(QByteArrayView bytes);
 // Change hash to its dependencies; a hash met twice keeps the later entry.
-std::expected<QHash<AutomergeChangeHash, QList<AutomergeChangeHash>>, SharedAutomergeError> changes(QByteArrayView bytes);
+std::expected<QHash<AutomergeChangeHash, QList<AutomergeChangeHash>>, SharedAutomergeError>
+changes(QByteArrayView bytes);
 // One copy of each chunk's stored bytes; nothing on a fault or without chunks.
 std::optional<QList<QByteArray>> changeBytes(QByteArrayView bytes);
 // Raw DEFLATE, capped at min(n × 1,100 + 1,024, 64 MiB); nothing when corrupt, empty or over the cap.

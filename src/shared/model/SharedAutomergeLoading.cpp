@@ -12,10 +12,12 @@ namespace {
 
 using Patches = QList<AutomergePatch>;
 
-template <typename T>
-using Result = std::expected<T, SharedAutomergeError>;
+template<typename T> using Result = std::expected<T, SharedAutomergeError>;
 
-SharedAutomergeError loadingLibraryError(const AutomergeError& error) { return SharedAutomergeError::fromLibrary(error); }
+SharedAutomergeError loadingLibraryError(const AutomergeError& error)
+{
+    return SharedAutomergeError::fromLibrary(error);
+}
 
 Result<void> loadingUtf16(const AutomergeDocument& document)
 {

@@ -18,7 +18,8 @@
 // on a shared script's snapshot is rebuilt): `document` always holds the one to use afterwards.
 namespace SharedAutomerge {
 
-std::expected<QList<AutomergePatch>, SharedAutomergeError> applyWithPatches(QByteArrayView bytes, AutomergeDocument& document);
+std::expected<QList<AutomergePatch>, SharedAutomergeError> applyWithPatches(QByteArrayView bytes,
+                                                                            AutomergeDocument& document);
 std::expected<void, SharedAutomergeError> apply(QByteArrayView bytes, AutomergeDocument& document);
 // Loads into a document without heads, with the shared script's root change put in first.
 std::expected<QList<AutomergePatch>, SharedAutomergeError> loadEmpty(QByteArrayView bytes, AutomergeDocument& document,

@@ -38,15 +38,14 @@ inline std::optional<qint64> wholeNumber(const std::optional<AutomergeValue>& va
         return *i;
     if (const auto* u = std::get_if<quint64>(&*value); u && *u < (quint64(1) << 63))
         return qint64(*u);
-    if (const auto* d = std::get_if<double>(&*value); d && std::isfinite(*d) && std::trunc(*d) == *d
-                                                      && *d >= -9223372036854775808.0 && *d < 9223372036854775808.0)
+    if (const auto* d = std::get_if<double>(&*value);
+        d && std::isfinite(*d) && std::trunc(*d) == *d && *d >= -9223372036854775808.0 && *d < 9223372036854775808.0)
         return qint64(*d);
     return std::nullopt;
 }
 
 // An Automerge layer result as the shared model's own.
-template <typename T>
-SharedResult<T> lift(std::expected<T, AutomergeError>&& result)
+template<typename T> SharedResult<T> lift(std::expected<T, AutomergeError>&& result)
 {
     if (!result)
         return std::unexpected(SharedModelError(result.error()));
@@ -57,8 +56,7 @@ SharedResult<T> lift(std::expected<T, AutomergeError>&& result)
 }
 
 // A model value as the JSON its canonical file form holds.
-template <typename Writable>
-SharedResult<JSONValue> canonicalJSON(const Writable& writable)
+template<typename Writable> SharedResult<JSONValue> canonicalJSON(const Writable& writable)
 {
     JsonWriter writer(JsonFormat::canonical());
     writable.write(writer);

@@ -5,15 +5,15 @@ QString sharedModelErrorText(const SharedModelError& error)
     struct Describe {
         QString operator()(const NativeSharedScriptModelError& e) const
         {
-            static const char* const names[] = {"notAScript", "beatWithoutId", "beatsShareAnId", "noRoot",
-                                                "notAnEmail", "noUserId", "membershipNotAMap"};
+            static const char* const names[] = {"notAScript", "beatWithoutId", "beatsShareAnId",   "noRoot",
+                                                "notAnEmail", "noUserId",      "membershipNotAMap"};
             QString text = QString::fromLatin1(names[int(e.kind)]);
             return e.part.isEmpty() ? text : text + u' ' + e.part;
         }
         QString operator()(const SharedAutomergeError& e) const
         {
-            static const char* const names[] = {"textEncoding", "emptyDocument", "unknownHeads", "malformedChange",
-                                                "editNotApplied", "library"};
+            static const char* const names[] = {"textEncoding",    "emptyDocument",  "unknownHeads",
+                                                "malformedChange", "editNotApplied", "library"};
             QString text = QString::fromLatin1(names[int(e.kind)]);
             return e.library ? text + u' ' + e.library->message : text;
         }

@@ -11,7 +11,15 @@
 
 // The document does not have the shape of a shared script, or a value given to a writer cannot go in.
 struct NativeSharedScriptModelError {
-    enum class Kind { NotAScript, BeatWithoutId, BeatsShareAnId, NoRoot, NotAnEmail, NoUserId, MembershipNotAMap };
+    enum class Kind {
+        NotAScript,
+        BeatWithoutId,
+        BeatsShareAnId,
+        NoRoot,
+        NotAnEmail,
+        NoUserId,
+        MembershipNotAMap
+    };
     Kind kind = Kind::NotAScript;
     // For NotAScript: the part that is wrong ("document", "beats", "notes", "elements", "element 4").
     QString part;
@@ -22,17 +30,18 @@ struct NativeSharedScriptModelError {
 
 // An element edit given both the shown lines and a placement, which exclude each other.
 struct NativeElementEditsError {
-    enum class Kind { CurrentWithPlacement };
+    enum class Kind {
+        CurrentWithPlacement
+    };
     Kind kind = Kind::CurrentWithPlacement;
     friend bool operator==(const NativeElementEditsError&, const NativeElementEditsError&) = default;
 };
 
 // Any failure of the shared script model, passed on unchanged from where it arose.
-using SharedModelError =
-    std::variant<NativeSharedScriptModelError, SharedAutomergeError, NativeElementEditsError, AutomergeError, JsonError>;
+using SharedModelError = std::variant<NativeSharedScriptModelError, SharedAutomergeError, NativeElementEditsError,
+                                      AutomergeError, JsonError>;
 
-template <typename T>
-using SharedResult = std::expected<T, SharedModelError>;
+template<typename T> using SharedResult = std::expected<T, SharedModelError>;
 
 // Readable text of a failure, for logs and test messages.
 QString sharedModelErrorText(const SharedModelError& error);

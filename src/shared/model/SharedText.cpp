@@ -30,7 +30,11 @@ NativeSplice splice(QStringView from, QStringView to)
 
 namespace {
 
-enum class Kind { Equal, Delete, Insert };
+enum class Kind {
+    Equal,
+    Delete,
+    Insert
+};
 
 struct Step {
     Kind kind;

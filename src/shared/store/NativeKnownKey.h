@@ -7,8 +7,15 @@
 // One identity key of another member that the key directory has met. The store reads only userId and
 // keyId; every other field is kept exactly.
 struct NativeKnownKey {
-    enum class State { trusted, candidate };
-    enum class Source { list, invite, writer };
+    enum class State {
+        trusted,
+        candidate
+    };
+    enum class Source {
+        list,
+        invite,
+        writer
+    };
 
     QString userId;
     QString keyId;

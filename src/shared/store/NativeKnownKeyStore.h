@@ -23,7 +23,8 @@ public:
 
     // Every readable key, by userId then keyId; for one user, that user's keys by keyId, or unavailable
     // while one of the user's stored rows cannot be read.
-    virtual QCoro::Task<std::expected<QList<NativeKnownKey>, NativeSharedStoreError>> list(std::optional<QString> userId) = 0;
+    virtual QCoro::Task<std::expected<QList<NativeKnownKey>, NativeSharedStoreError>>
+    list(std::optional<QString> userId) = 0;
     // One read-modify-write step. The edit runs on the store's own thread and must not call the store.
     // Store failures come out as a NativeSharedStoreError inside the NativeAnyError.
     virtual QCoro::Task<std::expected<void, NativeAnyError>> update(Edit edit) = 0;

@@ -28,14 +28,17 @@ namespace Coding = NativeSharedStoreCoding;
 namespace {
 
 using Error = NativeSharedStoreError;
-template <typename T>
-using Result = std::expected<T, Error>;
+template<typename T> using Result = std::expected<T, Error>;
 
 const std::unexpected<Error> fileStoreUnavailable{Error::unavailable()};
 
 // What reading a whole file found: its bytes, nothing there (ENOENT), or a real failure.
 struct Read {
-    enum class Kind { bytes, missing, failed };
+    enum class Kind {
+        bytes,
+        missing,
+        failed
+    };
     Kind kind = Kind::failed;
     QByteArray bytes;
 };
@@ -235,11 +238,20 @@ struct NativeSharedFileStore::Files {
     QString root;
 
     static QString name(const QString& id) { return idFileName(id); }
-    QString recordPath(const QString& documentId) const { return root + u"/Records/"_qs + name(documentId) + u".json"_qs; }
-    QString stepsPath(const QString& documentId) const { return root + u"/Records/"_qs + name(documentId) + u".steps"_qs; }
+    QString recordPath(const QString& documentId) const
+    {
+        return root + u"/Records/"_qs + name(documentId) + u".json"_qs;
+    }
+    QString stepsPath(const QString& documentId) const
+    {
+        return root + u"/Records/"_qs + name(documentId) + u".steps"_qs;
+    }
     QString outboxFolder(const QString& documentId) const { return root + u"/Outbox/"_qs + name(documentId); }
     QString keysFolder(const QString& documentId) const { return root + u"/Keys/"_qs + name(documentId); }
-    QString sealsPath(const QString& documentId) const { return root + u"/InviteSeals/"_qs + name(documentId) + u".json"_qs; }
+    QString sealsPath(const QString& documentId) const
+    {
+        return root + u"/InviteSeals/"_qs + name(documentId) + u".json"_qs;
+    }
     QString identityPath() const { return root + u"/Identity.json"_qs; }
     QString knownKeysPath() const { return root + u"/KnownKeys.json"_qs; }
 
@@ -276,7 +288,7 @@ struct NativeSharedFileStore::Files {
         const QString stamp = QString::number(QDateTime::currentMSecsSinceEpoch());
         for (int attempt = 0; attempt < 100; ++attempt) {
             const QString to = root + u"/Records/"_qs + asidePrefix(documentId) + stamp
-                               + (attempt == 0 ? QString() : u'-' + QString::number(attempt));
+                + (attempt == 0 ? QString() : u'-' + QString::number(attempt));
             const QByteArray target = QFile::encodeName(to);
             // A hard link never replaces an earlier copy; where the file system has none, a rename does,
             // once the name is seen free (only this store's executor writes here).
@@ -354,8 +366,9 @@ struct NativeSharedFileStore::Files {
             return fileStoreUnavailable;
         QList<NativeSharedRecordStep> steps = Coding::readSteps(read.bytes);
         // Another script's steps end what is read, as a step that does not read does.
-        const auto other = std::find_if(steps.begin(), steps.end(),
-                                        [&](const NativeSharedRecordStep& step) { return step.documentId != documentId; });
+        const auto other = std::find_if(steps.begin(), steps.end(), [&](const NativeSharedRecordStep& step) {
+            return step.documentId != documentId;
+        });
         steps.erase(other, steps.end());
         return steps;
     }
@@ -587,8 +600,8 @@ struct NativeSharedFileStore::Files {
 
     bool mayHold(const QString& documentId) const
     {
-        for (const QString& path : {recordPath(documentId), outboxFolder(documentId), keysFolder(documentId),
-                                    sealsPath(documentId)})
+        for (const QString& path :
+             {recordPath(documentId), outboxFolder(documentId), keysFolder(documentId), sealsPath(documentId)})
             if (QFileInfo::exists(path))
                 return true;
         return false;
@@ -756,8 +769,7 @@ NativeSharedFileStore::NativeSharedFileStore(QString directory)
     : m_directory(std::move(directory))
     , m_files(std::make_shared<const Files>(Files{m_directory}))
     , m_executor(executorFor(m_directory))
-{
-}
+{}
 
 NativeSharedFileStore::~NativeSharedFileStore() = default;
 
@@ -771,8 +783,7 @@ QString NativeSharedFileStore::folderName(const QString& id)
     return idFileName(id);
 }
 
-template <typename F>
-auto NativeSharedFileStore::onDisk(F job) -> QCoro::Task<std::invoke_result_t<F&, const Files&>>
+template<typename F> auto NativeSharedFileStore::onDisk(F job) -> QCoro::Task<std::invoke_result_t<F&, const Files&>>
 {
     // The executor would wait on itself for ever.
     if (m_executor->isCurrent())
@@ -861,7 +872,8 @@ NativeSharedLocalStore::Task<NativeSharedKeptKeys> NativeSharedFileStore::keys(Q
 
 NativeSharedLocalStore::Task<void> NativeSharedFileStore::forgetKeysBefore(QString documentId, qint64 generation)
 {
-    return onDisk([documentId, generation](const Files& files) { return files.forgetKeysBefore(documentId, generation); });
+    return onDisk(
+        [documentId, generation](const Files& files) { return files.forgetKeysBefore(documentId, generation); });
 }
 
 NativeSharedLocalStore::Task<void> NativeSharedFileStore::saveIdentity(NativeSharedIdentityRecord record)
@@ -869,16 +881,19 @@ NativeSharedLocalStore::Task<void> NativeSharedFileStore::saveIdentity(NativeSha
     return onDisk([record](const Files& files) { return files.saveIdentity(record); });
 }
 
-NativeSharedLocalStore::Task<std::optional<NativeSharedIdentityRecord>> NativeSharedFileStore::loadIdentity(QString userId)
+NativeSharedLocalStore::Task<std::optional<NativeSharedIdentityRecord>>
+NativeSharedFileStore::loadIdentity(QString userId)
 {
     return onDisk([userId](const Files& files) {
         return Result<std::optional<NativeSharedIdentityRecord>>(files.loadIdentity(userId));
     });
 }
 
-NativeSharedLocalStore::Task<bool> NativeSharedFileStore::claimInviteSeal(QString documentId, QString email, QString userId)
+NativeSharedLocalStore::Task<bool> NativeSharedFileStore::claimInviteSeal(QString documentId, QString email,
+                                                                          QString userId)
 {
-    return onDisk([documentId, email, userId](const Files& files) { return files.claimInviteSeal(documentId, email, userId); });
+    return onDisk(
+        [documentId, email, userId](const Files& files) { return files.claimInviteSeal(documentId, email, userId); });
 }
 
 NativeSharedLocalStore::Task<void> NativeSharedFileStore::purge(QString documentId)
@@ -896,7 +911,8 @@ NativeSharedLocalStore::Task<QStringList> NativeSharedFileStore::heldDocumentIds
     return onDisk([](const Files& files) { return files.held(); });
 }
 
-QCoro::Task<std::expected<QList<NativeKnownKey>, NativeSharedStoreError>> NativeSharedFileStore::list(std::optional<QString> userId)
+QCoro::Task<std::expected<QList<NativeKnownKey>, NativeSharedStoreError>>
+NativeSharedFileStore::list(std::optional<QString> userId)
 {
     return onDisk([userId](const Files& files) { return files.list(userId); });
 }

@@ -61,13 +61,13 @@ public:
     bool mayHold(const QString& documentId) const override;
     Task<QStringList> heldDocumentIds() override;
 
-    QCoro::Task<std::expected<QList<NativeKnownKey>, NativeSharedStoreError>> list(std::optional<QString> userId) override;
+    QCoro::Task<std::expected<QList<NativeKnownKey>, NativeSharedStoreError>>
+    list(std::optional<QString> userId) override;
     QCoro::Task<std::expected<void, NativeAnyError>> update(Edit edit) override;
 
 private:
     struct Files;
-    template <typename F>
-    auto onDisk(F job) -> QCoro::Task<std::invoke_result_t<F&, const Files&>>;
+    template<typename F> auto onDisk(F job) -> QCoro::Task<std::invoke_result_t<F&, const Files&>>;
 
     QString m_directory;
     std::shared_ptr<const Files> m_files;

@@ -11,8 +11,7 @@
 namespace {
 
 using Error = NativeSharedStoreError;
-template <typename T>
-using Result = std::expected<T, Error>;
+template<typename T> using Result = std::expected<T, Error>;
 
 const std::unexpected<Error> memoryStoreUnavailable{Error::unavailable()};
 
@@ -27,8 +26,7 @@ bool memoryStoreByCodePoints(const QString& a, const QString& b)
 
 } // namespace
 
-template <typename F>
-auto NativeSharedMemoryStore::guarded(F body) -> std::invoke_result_t<F&>
+template<typename F> auto NativeSharedMemoryStore::guarded(F body) -> std::invoke_result_t<F&>
 {
     if (inside.contains(this))
         qFatal("a shared store operation was called from inside another of the same store");
@@ -234,7 +232,8 @@ NativeSharedLocalStore::Task<NativeSharedKeptKeys> NativeSharedMemoryStore::keys
         for (const auto& key : std::as_const(m_keys))
             if (key.documentId == documentId)
                 kept.boxes.append(key);
-        std::sort(kept.boxes.begin(), kept.boxes.end(), [](const auto& a, const auto& b) { return a.generation < b.generation; });
+        std::sort(kept.boxes.begin(), kept.boxes.end(),
+                  [](const auto& a, const auto& b) { return a.generation < b.generation; });
         kept.holdsAny = !kept.boxes.isEmpty();
         return kept;
     });
@@ -256,7 +255,8 @@ NativeSharedLocalStore::Task<void> NativeSharedMemoryStore::saveIdentity(NativeS
     co_return guarded([&] { return written(false, [&] { m_identity = record; }); });
 }
 
-NativeSharedLocalStore::Task<std::optional<NativeSharedIdentityRecord>> NativeSharedMemoryStore::loadIdentity(QString userId)
+NativeSharedLocalStore::Task<std::optional<NativeSharedIdentityRecord>>
+NativeSharedMemoryStore::loadIdentity(QString userId)
 {
     co_return guarded([&]() -> Result<std::optional<NativeSharedIdentityRecord>> {
         if (m_unavailable || !m_identity || m_identity->userId != userId)
@@ -265,7 +265,8 @@ NativeSharedLocalStore::Task<std::optional<NativeSharedIdentityRecord>> NativeSh
     });
 }
 
-NativeSharedLocalStore::Task<bool> NativeSharedMemoryStore::claimInviteSeal(QString documentId, QString email, QString userId)
+NativeSharedLocalStore::Task<bool> NativeSharedMemoryStore::claimInviteSeal(QString documentId, QString email,
+                                                                            QString userId)
 {
     const QString seal = NativeSharedInviteSeal::hash(email);
     co_return guarded([&]() -> Result<bool> {
@@ -318,7 +319,8 @@ NativeSharedLocalStore::Task<QStringList> NativeSharedMemoryStore::heldDocumentI
     });
 }
 
-QCoro::Task<std::expected<QList<NativeKnownKey>, NativeSharedStoreError>> NativeSharedMemoryStore::list(std::optional<QString> userId)
+QCoro::Task<std::expected<QList<NativeKnownKey>, NativeSharedStoreError>>
+NativeSharedMemoryStore::list(std::optional<QString> userId)
 {
     co_return guarded([&]() -> Result<QList<NativeKnownKey>> {
         if (m_unavailable)

@@ -45,12 +45,12 @@ public:
     bool mayHold(const QString& documentId) const override;
     Task<QStringList> heldDocumentIds() override;
 
-    QCoro::Task<std::expected<QList<NativeKnownKey>, NativeSharedStoreError>> list(std::optional<QString> userId) override;
+    QCoro::Task<std::expected<QList<NativeKnownKey>, NativeSharedStoreError>>
+    list(std::optional<QString> userId) override;
     QCoro::Task<std::expected<void, NativeAnyError>> update(Edit edit) override;
 
 private:
-    template <typename F>
-    auto guarded(F body) -> std::invoke_result_t<F&>;
+    template<typename F> auto guarded(F body) -> std::invoke_result_t<F&>;
     std::expected<void, NativeSharedStoreError> written(bool failsWhenUnavailable, const std::function<void()>& change);
 
     mutable QMutex m_lock;

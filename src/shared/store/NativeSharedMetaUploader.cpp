@@ -40,7 +40,8 @@ bool worthRetrying(const NativeAnyError& error)
 bool isKeyRotated(const NativeAnyError& error)
 {
     const auto* sync = error.as<NativeSharedSyncError>();
-    return sync && sync->kind() == NativeSharedSyncError::Kind::refused && sync->code() == NativeCollaborationCode::keyRotated;
+    return sync && sync->kind() == NativeSharedSyncError::Kind::refused
+        && sync->code() == NativeCollaborationCode::keyRotated;
 }
 
 std::expected<QString, E2EEError> sealed(const SharedMeta& meta, const NativeSharedDocumentKey& key,
@@ -50,9 +51,11 @@ std::expected<QString, E2EEError> sealed(const SharedMeta& meta, const NativeSha
     if (!plaintext)
         return std::unexpected(plaintext.error());
     if (key.generation < 1 || key.generation > SharedEnvelopes::MaxWhole)
-        return std::unexpected(E2EEError{E2EEError::Reason::context,
-                                         QStringLiteral("A shared script's key generation is a whole number, one or more.")});
-    const E2EEContext context{E2EEEnvelopeKind::sharedMeta, userId, documentId, key.generation, std::nullopt, std::nullopt};
+        return std::unexpected(
+            E2EEError{E2EEError::Reason::context,
+                      QStringLiteral("A shared script's key generation is a whole number, one or more.")});
+    const E2EEContext context{
+        E2EEEnvelopeKind::sharedMeta, userId, documentId, key.generation, std::nullopt, std::nullopt};
     auto envelope = E2EEEnvelope::seal(*plaintext, key.key, context, false, true);
     if (!envelope)
         return std::unexpected(envelope.error());
@@ -81,8 +84,7 @@ std::shared_ptr<NativeSharedMetaUploader> NativeSharedMetaUploader::make(Parts p
 NativeSharedMetaUploader::NativeSharedMetaUploader(Parts parts)
     : m_parts(std::move(parts))
     , m_context(new QObject())
-{
-}
+{}
 
 NativeSharedMetaUploader::~NativeSharedMetaUploader()
 {
@@ -204,8 +206,8 @@ QCoro::Task<void> NativeSharedMetaUploader::attempt()
         };
         auto sealing = runInBackground(std::move(seal));
         const auto ct = co_await sealing;
-        std::expected<void, NativeAnyError> put = ct ? std::expected<void, NativeAnyError>()
-                                                     : std::unexpected(NativeAnyError(ct.error()));
+        std::expected<void, NativeAnyError> put =
+            ct ? std::expected<void, NativeAnyError>() : std::unexpected(NativeAnyError(ct.error()));
         if (ct) {
             auto putting = m_parts.put(key->generation, *ct);
             put = co_await putting;

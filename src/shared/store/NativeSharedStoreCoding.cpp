@@ -42,8 +42,7 @@ std::optional<qint64> safeWhole(const JSONValue& value)
     return number;
 }
 
-template <typename T>
-const T* field(const JSONObject& object, const QString& key)
+template<typename T> const T* field(const JSONObject& object, const QString& key)
 {
     const auto found = object.constFind(key);
     return found == object.cend() ? nullptr : found->as<T>();
@@ -56,7 +55,7 @@ std::optional<qint64> wholeField(const JSONObject& object, const QString& key)
 }
 
 // A key that may be missing; when present it must hold its type. Nothing at all means the record fails.
-template <typename T, typename Read>
+template<typename T, typename Read>
 bool optionalField(const JSONObject& object, const QString& key, bool nullIsAbsent, std::optional<T>& out, Read read)
 {
     const auto found = object.constFind(key);
@@ -306,8 +305,8 @@ std::optional<NativeSharedOutboxEntry> readEntry(QByteArrayView bytes)
     if (!documentId || !batchId || !ct || !attempted || !generation || !queuedAt
         || !optionalField(*object, u"unopenable"_qs, true, unopenable, flag))
         return std::nullopt;
-    return NativeSharedOutboxEntry{*documentId, *batchId,   *generation,
-                                   *ct,         *queuedAt,  *attempted, unopenable.value_or(false)};
+    return NativeSharedOutboxEntry{
+        *documentId, *batchId, *generation, *ct, *queuedAt, *attempted, unopenable.value_or(false)};
 }
 
 QByteArray write(const NativeSharedSealedKey& key)
@@ -334,8 +333,7 @@ std::optional<NativeSharedSealedKey> readKey(QByteArrayView bytes)
     const auto* wrappedKey = field<QString>(*object, u"wrappedKey"_qs);
     const auto generation = wholeField(*object, u"generation"_qs);
     NativeSharedSealedKey key;
-    if (!documentId || !wrappedKey || !generation
-        || !optionalField(*object, u"wrappedBy"_qs, true, key.wrappedBy, text)
+    if (!documentId || !wrappedKey || !generation || !optionalField(*object, u"wrappedBy"_qs, true, key.wrappedBy, text)
         || !optionalField(*object, u"wrappedByKeyId"_qs, true, key.wrappedByKeyId, text))
         return std::nullopt;
     key.documentId = *documentId;

@@ -16,7 +16,10 @@ NativeSharedBoardSide::NativeSharedBoardSide(NativeSharedBoardWindow* window, QO
 
 NativeSharedBoardSide::~NativeSharedBoardSide() = default;
 
-bool NativeSharedBoardSide::hasSync() const { return m_window && m_window->board && !m_window->board->isStopped(); }
+bool NativeSharedBoardSide::hasSync() const
+{
+    return m_window && m_window->board && !m_window->board->isStopped();
+}
 
 std::any NativeSharedBoardSide::heads() const
 {
@@ -41,7 +44,10 @@ void NativeSharedBoardSide::acknowledgeRestored(const QString& key)
         m_window->board->acknowledgeRestored(key);
 }
 
-bool NativeSharedBoardSide::boardSaid() const { return m_window && m_window->boardSaid(); }
+bool NativeSharedBoardSide::boardSaid() const
+{
+    return m_window && m_window->boardSaid();
+}
 
 void NativeSharedBoardSide::sayCannotEdit()
 {

@@ -27,11 +27,11 @@ std::optional<QString> keyOfId(const JSONValue& id)
 
 NativeSharedBoardSync::NativeSharedBoardSync(std::shared_ptr<NativeSharedEditing> engine, ScreenplayDocument* document,
                                              NativeSharedBoardWindow* window, std::optional<AutomergeHeads> heads)
-    : m_engine(std::move(engine)),
-      m_document(document),
-      m_window(window),
-      m_queue(std::make_shared<Queue>()),
-      m_heads(std::move(heads))
+    : m_engine(std::move(engine))
+    , m_document(document)
+    , m_window(window)
+    , m_queue(std::make_shared<Queue>())
+    , m_heads(std::move(heads))
 {
     const QPointer<NativeSharedBoardSync> self(this);
     m_stopListening = m_engine->subscribe([self](const NativeSharedEngineEvent& event) {

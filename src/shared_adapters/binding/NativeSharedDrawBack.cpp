@@ -66,7 +66,8 @@ QString text(const QString& sent, const QString& shown, const QString& now)
         return shown;
     QString result = shown;
     // The splices come last first, each counted in the text as the ones before it left it.
-    for (const NativeSplice& splice : NativeBeatBoardEdits::rebaseSplice(sent, shown, NativeTextDiff::splice(sent, now)))
+    for (const NativeSplice& splice :
+         NativeBeatBoardEdits::rebaseSplice(sent, shown, NativeTextDiff::splice(sent, now)))
         result.replace(qsizetype(splice.index), qsizetype(splice.remove), splice.insert);
     return result;
 }
@@ -162,7 +163,8 @@ JSONValue value(const JSONValue& sent, const JSONValue& shown, const JSONValue& 
         const auto isNow = nowMap->constFind(key);
         const std::optional<JSONValue> sentValue =
             wasSent == sentMap->cend() ? std::nullopt : std::optional<JSONValue>(*wasSent);
-        const std::optional<JSONValue> nowValue = isNow == nowMap->cend() ? std::nullopt : std::optional<JSONValue>(*isNow);
+        const std::optional<JSONValue> nowValue =
+            isNow == nowMap->cend() ? std::nullopt : std::optional<JSONValue>(*isNow);
         if (NativeElementEdits::sameValue(sentValue, nowValue))
             continue;
         if (!nowValue) {

@@ -62,15 +62,15 @@ NativeSharedEditorBinding::NativeSharedEditorBinding(std::shared_ptr<NativeShare
                                                      std::optional<Carried> carried, Log log,
                                                      std::shared_ptr<NativeSharedClock> clock,
                                                      std::function<void()> beep)
-    : m_engine(std::move(engine)),
-      m_textView(textView),
-      m_document(document),
-      m_undo(undo),
-      m_pasteLimit(pasteLimit),
-      m_log(log ? std::move(log) : Log(&NativeSharedEditorBinding::recordInSupportLog)),
-      m_renderedHeads(std::move(heads)),
-      m_clock(clock ? std::move(clock) : systemClock()),
-      m_beep(beep ? std::move(beep) : std::function<void()>(&QApplication::beep))
+    : m_engine(std::move(engine))
+    , m_textView(textView)
+    , m_document(document)
+    , m_undo(undo)
+    , m_pasteLimit(pasteLimit)
+    , m_log(log ? std::move(log) : Log(&NativeSharedEditorBinding::recordInSupportLog))
+    , m_renderedHeads(std::move(heads))
+    , m_clock(clock ? std::move(clock) : systemClock())
+    , m_beep(beep ? std::move(beep) : std::function<void()>(&QApplication::beep))
 {
     if (carried) {
         m_base = carried->base;
@@ -323,7 +323,7 @@ NativeSharedEdit NativeSharedEditorBinding::edit(Mode mode, const ScreenplayElem
 }
 
 ScreenplayElementList NativeSharedEditorBinding::renamed(ScreenplayElementList lines,
-                                                            const QMap<qint64, qint64>& ids) const
+                                                         const QMap<qint64, qint64>& ids) const
 {
     if (ids.isEmpty())
         return lines;
@@ -336,8 +336,7 @@ ScreenplayElementList NativeSharedEditorBinding::renamed(ScreenplayElementList l
     return lines;
 }
 
-void NativeSharedEditorBinding::took(const NativeSharedEditResult& result, Mode mode,
-                                     const ScreenplayElementList& sent)
+void NativeSharedEditorBinding::took(const NativeSharedEditResult& result, Mode mode, const ScreenplayElementList& sent)
 {
     m_base = renamed(sent, result.idChanges);
     m_pending = renamed(m_pending, result.idChanges);
@@ -445,8 +444,7 @@ void NativeSharedEditorBinding::render()
 }
 
 void NativeSharedEditorBinding::localChange(std::optional<EditedRange> editedRange,
-                                            const ScreenplayElementList& previous,
-                                            const ScreenplayElementList& next)
+                                            const ScreenplayElementList& previous, const ScreenplayElementList& next)
 {
     if (m_disposed)
         return;
@@ -497,7 +495,7 @@ QCoro::Task<void> NativeSharedEditorBinding::settled()
 }
 
 QCoro::Task<NativeSharedEditing::Outcome> NativeSharedEditorBinding::perform(NativeSharedEdit request,
-                                                                           std::optional<ScreenplayElementList> base)
+                                                                             std::optional<ScreenplayElementList> base)
 {
     const QPointer<NativeSharedEditorBinding> self(this);
     const NativeSharedEditing::Outcome closed =

@@ -45,9 +45,19 @@ class NativeSharedEditorBinding final : public NativeSharedUndoBinding,
 
 public:
     // Ordered by strength: a folded trigger keeps the strongest.
-    enum class Trigger { typing = 0, render = 1, compositionEnded = 2, flush = 3 };
+    enum class Trigger {
+        typing = 0,
+        render = 1,
+        compositionEnded = 2,
+        flush = 3
+    };
     // How one send attempt builds its edit.
-    enum class Mode { rendered, plain, retry, forced };
+    enum class Mode {
+        rendered,
+        plain,
+        retry,
+        forced
+    };
     // The newest engine reading taken.
     struct Reading {
         AutomergeHeads heads;
@@ -87,7 +97,7 @@ public:
     // Sends one edit that does not come from typing (collision actions, undo, structure) after the send
     // in flight and any unsent typing; `base`, when given, becomes the lines as sent.
     QCoro::Task<NativeSharedEditing::Outcome> perform(NativeSharedEdit edit,
-                                                     std::optional<ScreenplayElementList> base = std::nullopt);
+                                                      std::optional<ScreenplayElementList> base = std::nullopt);
     // Sends what is unsent, then stops listening; later performs fail with closed.
     QCoro::Task<void> dispose();
     // Ends the binding at once, sending nothing more: marked disposed, engine listener stopped (a script
@@ -131,9 +141,9 @@ public:
         qsizetype start = 0;
     };
     static std::optional<std::pair<qsizetype, qsizetype>> editedSpan(std::optional<EditedRange> range,
-                                                                   const ScreenplayElementList& previous,
-                                                                   const ScreenplayElementList& next,
-                                                                   std::optional<LineStart>* hint = nullptr);
+                                                                     const ScreenplayElementList& previous,
+                                                                     const ScreenplayElementList& next,
+                                                                     std::optional<LineStart>* hint = nullptr);
     // The lines to show for a reading, each as the shared document holds it, and the ids of those that
     // may differ from what is shown.
     std::pair<ScreenplayElementList, QSet<qint64>> shownLines(const QList<NativeVisibleElement>& elements) const;
@@ -177,7 +187,6 @@ Q_SIGNALS:
     void flightEnded();
 
 private:
-
     void take(const NativeSharedRemoteChange& change);
     void heard(const NativeSharedEngineEvent& event);
     bool plainEligible() const;

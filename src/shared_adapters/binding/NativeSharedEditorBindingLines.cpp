@@ -180,9 +180,8 @@ NativeSharedEditorBinding::sameShapeLines(const QList<NativeVisibleElement>& ele
     // Of equal lengths, the kept lines at the end stand in the same places in all three.
     const qsizetype prefixEnd = n == m ? q - keptBack : q;
     qsizetype prefix = keptFront;
-    for (auto base = m_base.cbegin() + prefix, shown = showing.cbegin() + prefix;
-         prefix < prefixEnd && elements[prefix].element.id() == base->id()
-         && elements[prefix].element.id() == shown->id();
+    for (auto base = m_base.cbegin() + prefix, shown = showing.cbegin() + prefix; prefix < prefixEnd
+         && elements[prefix].element.id() == base->id() && elements[prefix].element.id() == shown->id();
          ++base, ++shown)
         ++prefix;
     if (n == m && prefix == prefixEnd)
@@ -269,15 +268,15 @@ ScreenplayElementList NativeSharedEditorBinding::engineLines(const QList<NativeV
     return lines;
 }
 
-std::optional<NativeKeptEnds> NativeSharedEditorBinding::keptSinceRender(const QList<NativeVisibleElement>& elements,
-                                                                        std::optional<ScreenplayElementList> shown) const
+std::optional<NativeKeptEnds>
+NativeSharedEditorBinding::keptSinceRender(const QList<NativeVisibleElement>& elements,
+                                           std::optional<ScreenplayElementList> shown) const
 {
     // The render left m_base and the document's lines with the ids of its reading, line for line; lines
     // the engine kept in place since, that m_base and the shown lines still share the storage of, so
     // still have them. Only the latest reading's lines are counted so.
     if (!m_rendered || !m_keptSinceRender || !elements.isSharedWith(m_latest.elements)
-        || m_rendered->base.size() != m_rendered->count
-        || (shown && m_rendered->shown.size() != m_rendered->count))
+        || m_rendered->base.size() != m_rendered->count || (shown && m_rendered->shown.size() != m_rendered->count))
         return std::nullopt;
     qsizetype front = std::min(m_keptSinceRender->front, m_rendered->base.sharedPrefix(m_base));
     qsizetype back = std::min(m_keptSinceRender->back, m_rendered->base.sharedSuffix(m_base, m_base.size()));

@@ -3,7 +3,10 @@
 #include <QString>
 
 // A problem of the shared editor binding, for the support log.
-enum class NativeSharedEditorProblem { editFailed, editForced };
+enum class NativeSharedEditorProblem {
+    editFailed,
+    editForced
+};
 
 inline QString supportLogName(NativeSharedEditorProblem problem)
 {

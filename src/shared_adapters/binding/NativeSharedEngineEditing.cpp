@@ -2,8 +2,10 @@
 
 #include "shared/engine/NativeSharedDocumentEngine.h"
 
-NativeSharedEngineEditing::NativeSharedEngineEditing(std::shared_ptr<NativeSharedDocumentEngine> engine, QObject* parent)
-    : QObject(parent), m_engine(std::move(engine))
+NativeSharedEngineEditing::NativeSharedEngineEditing(std::shared_ptr<NativeSharedDocumentEngine> engine,
+                                                     QObject* parent)
+    : QObject(parent)
+    , m_engine(std::move(engine))
 {
     m_engine->events().listen(this, [this](const NativeSharedEngineEvent& event) { deliver(event); });
 }
@@ -22,7 +24,8 @@ QCoro::Task<SharedResult<std::optional<NativeDocumentFields>>> NativeSharedEngin
     co_return co_await engine->documentFields();
 }
 
-QCoro::Task<SharedResult<QMap<QString, std::optional<JSONObject>>>> NativeSharedEngineEditing::boardCards(QSet<QString> keys)
+QCoro::Task<SharedResult<QMap<QString, std::optional<JSONObject>>>>
+NativeSharedEngineEditing::boardCards(QSet<QString> keys)
 {
     const std::shared_ptr<NativeSharedDocumentEngine> engine = m_engine;
     co_return co_await engine->boardCards(std::move(keys));

@@ -23,7 +23,9 @@ bool readsAsSettings(const JSONValue& value)
 NativeSharedFieldSync::NativeSharedFieldSync(std::shared_ptr<NativeSharedEditing> engine, ScreenplayDocument* document,
                                              std::shared_ptr<NativeSharedClock> clock,
                                              std::optional<NativeDocumentFields> base)
-    : m_engine(std::move(engine)), m_document(document), m_clock(std::move(clock))
+    : m_engine(std::move(engine))
+    , m_document(document)
+    , m_clock(std::move(clock))
 {
     const bool given = base.has_value();
     if (base)

@@ -27,7 +27,8 @@ public:
     static constexpr double sendDelay = 0.3;
 
     NativeSharedFieldSync(std::shared_ptr<NativeSharedEditing> engine, ScreenplayDocument* document,
-                          std::shared_ptr<NativeSharedClock> clock, std::optional<NativeDocumentFields> base = std::nullopt);
+                          std::shared_ptr<NativeSharedClock> clock,
+                          std::optional<NativeDocumentFields> base = std::nullopt);
     ~NativeSharedFieldSync() override;
 
     void localChange() override;

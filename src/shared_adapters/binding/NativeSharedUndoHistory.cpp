@@ -12,9 +12,9 @@ QCoro::Task<void> run(QCoro::Task<void> task)
 } // namespace
 
 NativeSharedUndoHistory::NativeSharedUndoHistory(NativeSharedUndo& history, QObject* parent)
-    : ScreenplaySharedUndo(parent), m_history(&history)
-{
-}
+    : ScreenplaySharedUndo(parent)
+    , m_history(&history)
+{}
 
 bool NativeSharedUndoHistory::hasUndoSteps() const
 {

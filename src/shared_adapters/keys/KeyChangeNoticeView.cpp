@@ -28,7 +28,8 @@ QFont systemFont(int size, QFont::Weight weight = QFont::Normal)
 
 } // namespace
 
-KeyChangeNoticeView::KeyChangeNoticeView(QWidget* parent) : QWidget(parent)
+KeyChangeNoticeView::KeyChangeNoticeView(QWidget* parent)
+    : QWidget(parent)
 {
     m_rows = new QVBoxLayout(this);
     m_rows->setContentsMargins(0, 0, 0, 0);
@@ -72,8 +73,8 @@ void KeyChangeNoticeView::rebuild()
         line->setSpacing(9);
 
         auto* symbol = new QLabel(row);
-        symbol->setPixmap(SystemSymbol::pixmap(QStringLiteral("key"), QSize(11, 11), secondaryColor(palette()),
-                                               devicePixelRatioF()));
+        symbol->setPixmap(
+            SystemSymbol::pixmap(QStringLiteral("key"), QSize(11, 11), secondaryColor(palette()), devicePixelRatioF()));
         line->addWidget(symbol, 0, Qt::AlignVCenter);
 
         auto* text = new QLabel(rowText(item), row);

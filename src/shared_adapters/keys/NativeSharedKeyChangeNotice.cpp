@@ -9,7 +9,8 @@
 
 #include <QVBoxLayout>
 
-NativeSharedKeyChangeNotice::NativeSharedKeyChangeNotice(QWidget* parent) : QWidget(parent)
+NativeSharedKeyChangeNotice::NativeSharedKeyChangeNotice(QWidget* parent)
+    : QWidget(parent)
 {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -40,7 +41,7 @@ void NativeSharedKeyChangeNotice::redraw()
 }
 
 QList<NativeKeyNoticeItem> NativeSharedKeyChangeNotice::rows(const QList<NativeSharedMember>& members,
-                                                            const QList<NativeKeyChange>& keyChanges)
+                                                             const QList<NativeKeyChange>& keyChanges)
 {
     const QSet<QString> joined = NativeKeyChangeModel::joinedMembers(members);
     QList<NativeKeyNoticeItem> items;
@@ -50,7 +51,8 @@ QList<NativeKeyNoticeItem> NativeSharedKeyChangeNotice::rows(const QList<NativeS
         for (const NativeSharedMember& member : members) {
             const NativeJoinedMember* person = member.joined();
             if (person && person->userId == change.userId) {
-                items.append({change.userId, change.keyId, NativeSharedNames::questionName(person->name, person->email)});
+                items.append(
+                    {change.userId, change.keyId, NativeSharedNames::questionName(person->name, person->email)});
                 break;
             }
         }
@@ -58,7 +60,8 @@ QList<NativeKeyNoticeItem> NativeSharedKeyChangeNotice::rows(const QList<NativeS
     return items;
 }
 
-QCoro::Task<void> NativeSharedKeyChangeNotice::dismiss(std::weak_ptr<NativeKeyNoticeSession> weak, NativeKeyNoticeItem item)
+QCoro::Task<void> NativeSharedKeyChangeNotice::dismiss(std::weak_ptr<NativeKeyNoticeSession> weak,
+                                                       NativeKeyNoticeItem item)
 {
     std::shared_ptr<NativeKeyDirectory> directory;
     if (const std::shared_ptr<NativeKeyNoticeSession> session = weak.lock()) {

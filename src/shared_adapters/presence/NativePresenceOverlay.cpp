@@ -36,8 +36,12 @@ QString pointText(const std::optional<NativePresencePoint>& point)
 
 QStringList signature(const NativePresenceEntry& entry)
 {
-    return {entry.userId,          entry.name,          entry.initials,
-            entry.color.name(QColor::HexArgb), pointText(entry.caret), pointText(entry.anchor),
+    return {entry.userId,
+            entry.name,
+            entry.initials,
+            entry.color.name(QColor::HexArgb),
+            pointText(entry.caret),
+            pointText(entry.anchor),
             entry.typing ? u"true"_s : u"false"_s};
 }
 
@@ -215,8 +219,9 @@ QRectF NativePresenceOverlay::fragmentOf(qsizetype location) const
     return QRectF(at->line.x(), band.top(), at->line.width(), band.height());
 }
 
-std::optional<NativePresenceOverlay::Placement> NativePresenceOverlay::makePlacement(
-    const NativePresenceEntry& entry, qsizetype location, std::optional<qsizetype> anchor) const
+std::optional<NativePresenceOverlay::Placement>
+NativePresenceOverlay::makePlacement(const NativePresenceEntry& entry, qsizetype location,
+                                     std::optional<qsizetype> anchor) const
 {
     if (!m_textView || !m_textView->document() || !m_textView->layoutManager())
         return std::nullopt;
@@ -256,7 +261,8 @@ std::optional<NativePresenceOverlay::Placement> NativePresenceOverlay::makePlace
                 const qreal left = line.cursorToX(int(std::max(from, lineStart) - block.position()));
                 const qreal right = line.cursorToX(int(std::min(to, lineEnd) - block.position()));
                 const QRectF band = layout.lineRect(block, i);
-                placement.selection.append(QRectF(origin.x() + left, origin.y() + band.top(), right - left, band.height()));
+                placement.selection.append(
+                    QRectF(origin.x() + left, origin.y() + band.top(), right - left, band.height()));
             }
         }
     }
@@ -294,7 +300,7 @@ namespace {
 bool sameDrawing(const NativePresenceOverlay::Placement& a, const NativePresenceOverlay::Placement& b)
 {
     return a.bar == b.bar && a.selection == b.selection && a.labelBox == b.labelBox && a.dot == b.dot
-           && a.name == b.name && a.color == b.color && a.typing == b.typing;
+        && a.name == b.name && a.color == b.color && a.typing == b.typing;
 }
 
 } // namespace
@@ -405,8 +411,8 @@ void NativePresenceOverlay::paintEvent(QPaintEvent* event)
         return;
     const qreal scale = m_textView ? m_textView->scale() : 1;
     const QRectF dirty(QPointF(event->rect().topLeft()) / scale, QSizeF(event->rect().size()) / scale);
-    const QColor labelText = NativeCollaboratorColors::isDark(palette()) ? QColor::fromRgbF(0.12, 0.12, 0.12)
-                                                                          : QColor(Qt::white);
+    const QColor labelText =
+        NativeCollaboratorColors::isDark(palette()) ? QColor::fromRgbF(0.12, 0.12, 0.12) : QColor(Qt::white);
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.scale(scale, scale);

@@ -15,7 +15,7 @@ namespace {
 
 // Clock actions may fire on any thread; the driver lives on the main one.
 std::function<void()> onMain(QPointer<NativeSharedPresenceDriver> driver,
-                              std::function<void(NativeSharedPresenceDriver&)> action)
+                             std::function<void(NativeSharedPresenceDriver&)> action)
 {
     return [driver, action = std::move(action)]() {
         auto run = [driver, action] {
@@ -83,11 +83,11 @@ NativeSharedPresenceDriver::~NativeSharedPresenceDriver()
 void NativeSharedPresenceDriver::scheduleRefresh()
 {
     m_refresh = m_clock->after(RefreshInterval, onMain(this, [](NativeSharedPresenceDriver& driver) {
-        if (driver.m_stopped)
-            return;
-        driver.scheduleRefresh();
-        driver.show();
-    }));
+                                   if (driver.m_stopped)
+                                       return;
+                                   driver.scheduleRefresh();
+                                   driver.show();
+                               }));
 }
 
 void NativeSharedPresenceDriver::show()
@@ -120,9 +120,9 @@ void NativeSharedPresenceDriver::typed()
     send();
     cancel(m_typingEnds);
     m_typingEnds = m_clock->after(TypingWindow, onMain(this, [](NativeSharedPresenceDriver& driver) {
-        driver.m_typingEnds.reset();
-        driver.send();
-    }));
+                                      driver.m_typingEnds.reset();
+                                      driver.send();
+                                  }));
 }
 
 void NativeSharedPresenceDriver::stop()

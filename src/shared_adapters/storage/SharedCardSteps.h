@@ -21,7 +21,10 @@ class ScriptStorageHost;
 // Held by the shared script's storage; main thread.
 class SharedCardSteps : public std::enable_shared_from_this<SharedCardSteps> {
 public:
-    SharedCardSteps(ScriptStorageHost& host, DocumentSharedWindow& window) : m_host(host), m_window(window) {}
+    SharedCardSteps(ScriptStorageHost& host, DocumentSharedWindow& window)
+        : m_host(host)
+        , m_window(window)
+    {}
     SharedCardSteps(const SharedCardSteps&) = delete;
     SharedCardSteps& operator=(const SharedCardSteps&) = delete;
 

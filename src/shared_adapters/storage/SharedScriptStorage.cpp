@@ -22,15 +22,14 @@ SharedScriptStorage::SharedScriptStorage(ScriptStorageHost& host, std::shared_pt
     , m_window(std::move(window))
     , m_cards(std::make_shared<SharedCardSteps>(host, *m_window))
     , m_place(place)
-{
-}
+{}
 
 SharedScriptStorage::~SharedScriptStorage() = default;
 
 void SharedScriptStorage::moveIn(ScreenplayDocument& document, std::shared_ptr<DocumentSharedWindow> window)
 {
-    document.setStorage(std::make_unique<SharedScriptStorage>(document.storageHost(), std::move(window),
-                                                              document.storage()));
+    document.setStorage(
+        std::make_unique<SharedScriptStorage>(document.storageHost(), std::move(window), document.storage()));
 }
 
 SharedScriptStorage* SharedScriptStorage::of(const ScreenplayDocument& document)

@@ -9,7 +9,10 @@
 // What one writer tells the others about where they are: the view, the caret and selection anchor, whether
 // they are typing, and on the beat board their pointer, dragged card and selected card.
 struct NativePresence {
-    enum class View { script, beatBoard };
+    enum class View {
+        script,
+        beatBoard
+    };
 
     struct Board {
         struct Dragging {

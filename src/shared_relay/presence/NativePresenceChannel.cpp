@@ -24,11 +24,13 @@ std::expected<QString, E2EEError> seal(const NativePresence& presence, const Nat
     if (!json)
         return std::unexpected(E2EEError{E2EEError::Reason::malformed, QString()});
     if (!SharedEnvelopes::isSharedKind(E2EEEnvelopeKind::presence))
-        return std::unexpected(E2EEError{E2EEError::Reason::kind, u"A presence envelope isn't one of a shared script's."_s});
-    if (key.generation < 1 || key.generation > SharedEnvelopes::MaxWhole)
         return std::unexpected(
-            E2EEError{E2EEError::Reason::context, u"A shared script's key generation is a whole number, one or more."_s});
-    const E2EEContext context{E2EEEnvelopeKind::presence, userId, documentId, key.generation, std::nullopt, std::nullopt};
+            E2EEError{E2EEError::Reason::kind, u"A presence envelope isn't one of a shared script's."_s});
+    if (key.generation < 1 || key.generation > SharedEnvelopes::MaxWhole)
+        return std::unexpected(E2EEError{E2EEError::Reason::context,
+                                         u"A shared script's key generation is a whole number, one or more."_s});
+    const E2EEContext context{
+        E2EEEnvelopeKind::presence, userId, documentId, key.generation, std::nullopt, std::nullopt};
     const auto envelope = E2EEEnvelope::seal(*json, key.key, context, false, true);
     if (!envelope)
         return std::unexpected(envelope.error());
@@ -39,7 +41,8 @@ std::expected<QString, E2EEError> seal(const NativePresence& presence, const Nat
 
 NativePresenceChannel::Relay NativePresenceChannel::Relay::of(std::shared_ptr<NativeSharedRelay> relay)
 {
-    return Relay{[relay] { return relay->state(); }, [relay](const NativeRelayFrame& frame) { relay->sendPresence(frame); }};
+    return Relay{[relay] { return relay->state(); },
+                 [relay](const NativeRelayFrame& frame) { relay->sendPresence(frame); }};
 }
 
 std::shared_ptr<NativePresenceChannel> NativePresenceChannel::make(Relay relay, QString documentId, QString userId,
@@ -50,11 +53,11 @@ std::shared_ptr<NativePresenceChannel> NativePresenceChannel::make(Relay relay, 
     std::shared_ptr<NativePresenceChannel> channel(new NativePresenceChannel(
         std::move(relay), std::move(documentId), std::move(userId), std::move(keyring), clock, std::move(onRoster)));
     std::weak_ptr<NativePresenceChannel> weak = channel;
-    channel->m_throttle = NativePresenceThrottle::make(std::move(clock), SendInterval, Heartbeat,
-                                                       [weak](const NativePresence& presence) {
-                                                           if (const auto self = weak.lock())
-                                                               self->sendStep(presence);
-                                                       });
+    channel->m_throttle =
+        NativePresenceThrottle::make(std::move(clock), SendInterval, Heartbeat, [weak](const NativePresence& presence) {
+            if (const auto self = weak.lock())
+                self->sendStep(presence);
+        });
     return channel;
 }
 
@@ -67,8 +70,7 @@ NativePresenceChannel::NativePresenceChannel(Relay relay, QString documentId, QS
     , m_keyring(std::move(keyring))
     , m_clock(std::move(clock))
     , m_onRoster(std::move(onRoster))
-{
-}
+{}
 
 NativePresenceChannel::~NativePresenceChannel()
 {
@@ -175,20 +177,21 @@ void NativePresenceChannel::report()
     m_reportDirty = true;
     if (m_reportTimer)
         return;
-    const double wait = m_lastReportAt ? std::max(0.0, double(ReportMilliseconds - m_lastReportAt->msecsTo(now)) / 1000.0) : 0;
+    const double wait =
+        m_lastReportAt ? std::max(0.0, double(ReportMilliseconds - m_lastReportAt->msecsTo(now)) / 1000.0) : 0;
     std::weak_ptr<NativePresenceChannel> weak = weak_from_this();
     m_reportTimer = m_clock->after(wait, MainThread::onMain([weak] {
-        const auto self = weak.lock();
-        if (!self)
-            return;
-        self->m_reportTimer.reset();
-        if (!self->m_reportDirty || self->m_stopped)
-            return;
-        const QDateTime at = self->m_clock->now();
-        self->m_reportDirty = false;
-        self->m_lastReportAt = at;
-        self->m_onRoster(self->m_roster.peers(at));
-    }));
+                                       const auto self = weak.lock();
+                                       if (!self)
+                                           return;
+                                       self->m_reportTimer.reset();
+                                       if (!self->m_reportDirty || self->m_stopped)
+                                           return;
+                                       const QDateTime at = self->m_clock->now();
+                                       self->m_reportDirty = false;
+                                       self->m_lastReportAt = at;
+                                       self->m_onRoster(self->m_roster.peers(at));
+                                   }));
 }
 
 void NativePresenceChannel::state(const NativeRelayState& state)

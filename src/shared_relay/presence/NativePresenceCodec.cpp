@@ -15,8 +15,7 @@ namespace NativePresenceCodec {
 namespace {
 
 // A nested value read three ways: no Field when malformed, an empty Field for JSON null, else the value.
-template <typename T>
-using Field = std::optional<std::optional<T>>;
+template<typename T> using Field = std::optional<std::optional<T>>;
 
 const SharedJSON::Value* member(const SharedJSON::Object& object, const QString& key)
 {
@@ -29,7 +28,7 @@ QString pointJSON(const std::optional<NativePresencePoint>& point)
     if (!point)
         return u"null"_s;
     return u"{\"elementId\":"_s % QString::number(point->elementId) % u",\"offset\":"_s % QString::number(point->offset)
-           % u"}"_s;
+        % u"}"_s;
 }
 
 std::optional<qint64> whole(const SharedJSON::Value* value)
@@ -159,15 +158,13 @@ std::expected<QByteArray, NativePresenceError> encode(const NativePresence& pres
         QString dragging = u"null"_s;
         if (board->dragging)
             dragging = u"{\"cardKey\":"_s % SharedJSON::quoted(board->dragging->cardKey) % u",\"x\":"_s
-                       % number(board->dragging->x) % u",\"y\":"_s % number(board->dragging->y) % u"}"_s;
+                % number(board->dragging->x) % u",\"y\":"_s % number(board->dragging->y) % u"}"_s;
         boardJSON = u"{\"x\":"_s % number(board->x) % u",\"y\":"_s % number(board->y) % u",\"dragging\":"_s % dragging
-                    % (board->selected ? u",\"selected\":"_s % SharedJSON::quoted(*board->selected) : QString())
-                    % u"}"_s;
+            % (board->selected ? u",\"selected\":"_s % SharedJSON::quoted(*board->selected) : QString()) % u"}"_s;
     }
     const QString json = u"{\"v\":1,\"view\":"_s % SharedJSON::quoted(NativePresence::rawValue(presence.view))
-                         % u",\"caret\":"_s % pointJSON(presence.caret) % u",\"anchor\":"_s % pointJSON(presence.anchor)
-                         % u",\"typing\":"_s % (presence.typing ? u"true"_s : u"false"_s) % u",\"board\":"_s
-                         % boardJSON % u"}"_s;
+        % u",\"caret\":"_s % pointJSON(presence.caret) % u",\"anchor\":"_s % pointJSON(presence.anchor)
+        % u",\"typing\":"_s % (presence.typing ? u"true"_s : u"false"_s) % u",\"board\":"_s % boardJSON % u"}"_s;
     QByteArray bytes = json.toUtf8();
     if (!decode(bytes))
         return std::unexpected(NativePresenceError::notSendable);

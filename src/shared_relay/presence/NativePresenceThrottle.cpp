@@ -29,8 +29,7 @@ NativePresenceThrottle::NativePresenceThrottle(std::shared_ptr<NativeSharedClock
     , m_interval(interval)
     , m_heartbeat(heartbeat)
     , m_send(std::move(send))
-{
-}
+{}
 
 NativePresenceThrottle::~NativePresenceThrottle()
 {
@@ -50,13 +49,13 @@ void NativePresenceThrottle::request()
                 return; // that timer sends the newest value
             std::weak_ptr<NativePresenceThrottle> weak = weak_from_this();
             m_flushTimer = m_clock->after(wait, MainThread::onMain([weak] {
-                const auto self = weak.lock();
-                if (!self)
-                    return;
-                self->m_flushTimer.reset();
-                if (self->m_pending && !self->m_stopped)
-                    self->sendNow();
-            }));
+                                              const auto self = weak.lock();
+                                              if (!self)
+                                                  return;
+                                              self->m_flushTimer.reset();
+                                              if (self->m_pending && !self->m_stopped)
+                                                  self->sendNow();
+                                          }));
             return;
         }
     }
@@ -73,12 +72,12 @@ void NativePresenceThrottle::sendNow()
     cancel(m_heartbeatTimer);
     std::weak_ptr<NativePresenceThrottle> weak = weak_from_this();
     m_heartbeatTimer = m_clock->after(m_heartbeat, MainThread::onMain([weak] {
-        const auto self = weak.lock();
-        if (!self)
-            return;
-        self->m_heartbeatTimer.reset();
-        self->request();
-    }));
+                                          const auto self = weak.lock();
+                                          if (!self)
+                                              return;
+                                          self->m_heartbeatTimer.reset();
+                                          self->request();
+                                      }));
     m_send(*last);
 }
 

@@ -18,8 +18,8 @@ class NativePresenceThrottle : public std::enable_shared_from_this<NativePresenc
 public:
     using Send = std::function<void(const NativePresence&)>;
 
-    static std::shared_ptr<NativePresenceThrottle> make(std::shared_ptr<NativeSharedClock> clock, double interval, double heartbeat,
-                                                        Send send);
+    static std::shared_ptr<NativePresenceThrottle> make(std::shared_ptr<NativeSharedClock> clock, double interval,
+                                                        double heartbeat, Send send);
     ~NativePresenceThrottle();
 
     NativePresenceThrottle(const NativePresenceThrottle&) = delete;

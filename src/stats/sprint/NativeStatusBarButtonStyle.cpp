@@ -68,7 +68,9 @@ NativeStatusBarButtonStyle::Colors NativeStatusBarButtonStyle::colors(bool hover
 }
 
 NativeStatusBarButton::NativeStatusBarButton(QWidget* parent)
-    : QPushButton(parent), m_hoverMotion(new QVariantAnimation(this)), m_pressMotion(new QVariantAnimation(this))
+    : QPushButton(parent)
+    , m_hoverMotion(new QVariantAnimation(this))
+    , m_pressMotion(new QVariantAnimation(this))
 {
     setProperty(KeyboardFocusRing::drawsOwnRing, true);
     setAttribute(Qt::WA_Hover);
@@ -119,7 +121,8 @@ double NativeStatusBarButton::scale() const
 
 bool NativeStatusBarButton::isMoving() const
 {
-    return m_hoverMotion->state() == QAbstractAnimation::Running || m_pressMotion->state() == QAbstractAnimation::Running;
+    return m_hoverMotion->state() == QAbstractAnimation::Running
+        || m_pressMotion->state() == QAbstractAnimation::Running;
 }
 
 NativeStatusBarButtonStyle::Colors NativeStatusBarButton::shownColors() const
@@ -127,8 +130,8 @@ NativeStatusBarButtonStyle::Colors NativeStatusBarButton::shownColors() const
     const QColor label = palette().color(QPalette::WindowText);
     const QColor accent = palette().color(QPalette::Highlight);
     const auto at = [&](bool hovered, bool pressed) { return m_style.colors(hovered, pressed, label, accent); };
-    return mix(mix(at(false, false), at(true, false), m_hoverAmount), mix(at(false, true), at(true, true), m_hoverAmount),
-               m_pressAmount);
+    return mix(mix(at(false, false), at(true, false), m_hoverAmount),
+               mix(at(false, true), at(true, true), m_hoverAmount), m_pressAmount);
 }
 
 void NativeStatusBarButton::setActive(bool active)

@@ -56,8 +56,8 @@ Reading read(const ScreenplayElement& element)
 bool readsSame(const ScreenplayElement& before, const ScreenplayElement& after)
 {
     return before.sharesStorageWith(after)
-        || (sameUnits(before.text(), after.text()) && before.hasSameType(after)
-            && before.omitted() == after.omitted() && before.pageBreakBefore() == after.pageBreakBefore());
+        || (sameUnits(before.text(), after.text()) && before.hasSameType(after) && before.omitted() == after.omitted()
+            && before.pageBreakBefore() == after.pageBreakBefore());
 }
 
 // Totals over the elements not omitted, kept between counts: an edit takes out what the changed elements
@@ -99,8 +99,7 @@ struct WritingSprintMeasure::State {
 
 WritingSprintMeasure::WritingSprintMeasure()
     : m_state(std::make_unique<State>())
-{
-}
+{}
 
 WritingSprintMeasure::~WritingSprintMeasure() = default;
 
@@ -134,7 +133,7 @@ WritingSprintStats WritingSprintMeasure::measure(const ScreenplayElementList& el
             reading.usedBefore = used;
             const int started = reading.omitted ? 0
                                                 : ScreenplayPagination::pagesStartedBy(
-                                                      used, reading.block, WritingSprintReading::nextLines(readings, i));
+                                                    used, reading.block, WritingSprintReading::nextLines(readings, i));
             totals.pagesStarted += started - reading.pagesStarted;
             reading.pagesStarted = started;
         }

@@ -14,9 +14,9 @@
 using namespace Qt::StringLiterals;
 
 WritingSprintSession::WritingSprintSession(std::shared_ptr<NativeSharedClock> clock, QObject* parent)
-    : QObject(parent), m_clock(std::move(clock))
-{
-}
+    : QObject(parent)
+    , m_clock(std::move(clock))
+{}
 
 WritingSprintSession::~WritingSprintSession()
 {
@@ -32,9 +32,12 @@ QString WritingSprintSession::countdownText(qint64 seconds)
 WritingSprintStats WritingSprintSession::displayedStats() const
 {
     switch (m_phase) {
-    case WritingSprintPhase::idle: return {};
-    case WritingSprintPhase::active: return WritingSprintCounting::added(m_currentStats, m_baseline);
-    case WritingSprintPhase::complete: return m_finalStats;
+    case WritingSprintPhase::idle:
+        return {};
+    case WritingSprintPhase::active:
+        return WritingSprintCounting::added(m_currentStats, m_baseline);
+    case WritingSprintPhase::complete:
+        return m_finalStats;
     }
     return {};
 }
@@ -129,9 +132,7 @@ void WritingSprintSession::scheduleTick()
         self->scheduleTick();
         self->tick(self->m_clock->now());
     };
-    m_timer = m_clock->after(0.5, [fire] {
-        MainThread::run(fire);
-    });
+    m_timer = m_clock->after(0.5, [fire] { MainThread::run(fire); });
 }
 
 void WritingSprintSession::stopTimer()

@@ -11,7 +11,11 @@
 class NativeScheduled;
 class NativeSharedClock;
 
-enum class WritingSprintPhase { idle, active, complete };
+enum class WritingSprintPhase {
+    idle,
+    active,
+    complete
+};
 
 // One timed sprint of a window: its phase, chosen length, countdown, the counts at the start and the
 // latest ones, and the vomit-mode switch. Every tick recomputes the time left from the end time, so a late

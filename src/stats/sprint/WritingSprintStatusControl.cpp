@@ -51,7 +51,8 @@ QWidget* countsGrid(const WritingSprintStats& stats, QWidget* parent)
     const struct {
         const char16_t* name;
         int value;
-    } figures[] = {{u"Words", stats.words}, {u"Scenes", stats.scenes}, {u"Pages", stats.pages}, {u"Lines", stats.lines}};
+    } figures[] = {
+        {u"Words", stats.words}, {u"Scenes", stats.scenes}, {u"Pages", stats.pages}, {u"Lines", stats.lines}};
     for (int i = 0; i < 4; ++i) {
         auto* cell = new QVBoxLayout;
         cell->setSpacing(1);
@@ -69,8 +70,11 @@ QWidget* countsGrid(const WritingSprintStats& stats, QWidget* parent)
 } // namespace
 
 WritingSprintStatusControl::WritingSprintStatusControl(WritingSprintSession& session, QWidget* parent)
-    : QWidget(parent), m_session(session), m_button(new NativeStatusBarButton(this)),
-      m_popover(new QFrame(this, Qt::Tool | Qt::FramelessWindowHint)), m_popoverLayout(new QVBoxLayout(m_popover))
+    : QWidget(parent)
+    , m_session(session)
+    , m_button(new NativeStatusBarButton(this))
+    , m_popover(new QFrame(this, Qt::Tool | Qt::FramelessWindowHint))
+    , m_popoverLayout(new QVBoxLayout(m_popover))
 {
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -95,10 +99,13 @@ WritingSprintStatusControl::WritingSprintStatusControl(WritingSprintSession& ses
 QString WritingSprintStatusControl::triggerLabel() const
 {
     switch (m_session.phase()) {
-    case WritingSprintPhase::idle: return u"Start a writing sprint"_s;
+    case WritingSprintPhase::idle:
+        return u"Start a writing sprint"_s;
     case WritingSprintPhase::active:
-        return u"Writing sprint, "_s + WritingSprintSession::countdownText(m_session.remainingSeconds()) + u" remaining"_s;
-    case WritingSprintPhase::complete: return u"Writing sprint complete"_s;
+        return u"Writing sprint, "_s + WritingSprintSession::countdownText(m_session.remainingSeconds())
+            + u" remaining"_s;
+    case WritingSprintPhase::complete:
+        return u"Writing sprint complete"_s;
     }
     return {};
 }
@@ -129,7 +136,8 @@ void WritingSprintStatusControl::setShowsPopover(bool shows)
         const QRect available = screen->availableGeometry();
         if (at.y() + m_popover->height() > available.bottom())
             at.setY(m_button->mapToGlobal(QPoint(0, 0)).y() - m_popover->height());
-        at.setX(std::clamp(at.x(), available.left(), std::max(available.left(), available.right() - m_popover->width())));
+        at.setX(
+            std::clamp(at.x(), available.left(), std::max(available.left(), available.right() - m_popover->width())));
     }
     m_popover->move(at);
     if (!m_popover->isVisible())
@@ -155,7 +163,8 @@ bool WritingSprintStatusControl::eventFilter(QObject* watched, QEvent* event)
         // After the press has gone where it was aimed: closing moves the keyboard, which must not
         // happen under the press.
         if (!inPopover && !onButton)
-            QMetaObject::invokeMethod(this, [this] { setShowsPopover(false); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                this, [this] { setShowsPopover(false); }, Qt::QueuedConnection);
     }
     return QWidget::eventFilter(watched, event);
 }
@@ -182,12 +191,12 @@ void WritingSprintStatusControl::rebuildPopover()
     auto* header = new QHBoxLayout;
     auto* titles = new QVBoxLayout;
     titles->setSpacing(3);
-    const QString eyebrow = phase == WritingSprintPhase::idle     ? u"Focus timer"_s
-                            : phase == WritingSprintPhase::active ? u"In progress"_s
-                                                                  : u"Session saved"_s;
+    const QString eyebrow = phase == WritingSprintPhase::idle ? u"Focus timer"_s
+        : phase == WritingSprintPhase::active                 ? u"In progress"_s
+                                                              : u"Session saved"_s;
     titles->addWidget(text(eyebrow.toUpper(), m_content, 0.75, QFont::DemiBold, true));
-    titles->addWidget(text(phase == WritingSprintPhase::complete ? u"Sprint complete"_s : u"Writing sprint"_s, m_content,
-                           1.15, QFont::DemiBold));
+    titles->addWidget(text(phase == WritingSprintPhase::complete ? u"Sprint complete"_s : u"Writing sprint"_s,
+                           m_content, 1.15, QFont::DemiBold));
     if (phase == WritingSprintPhase::idle) {
         QLabel* line = text(u"Set a small deadline and stay with the page."_s, m_content, 0.9, QFont::Normal, true);
         line->setWordWrap(true);
@@ -213,8 +222,10 @@ void WritingSprintStatusControl::rebuildPopover()
         minus->setAccessibleName(u"minus"_s);
         auto* plus = iconButton(u"plus"_s, {}, m_content);
         plus->setAccessibleName(u"plus"_s);
-        connect(minus, &QPushButton::clicked, this, [this] { m_session.setDurationMinutes(m_session.durationMinutes() - 5); });
-        connect(plus, &QPushButton::clicked, this, [this] { m_session.setDurationMinutes(m_session.durationMinutes() + 5); });
+        connect(minus, &QPushButton::clicked, this,
+                [this] { m_session.setDurationMinutes(m_session.durationMinutes() - 5); });
+        connect(plus, &QPushButton::clicked, this,
+                [this] { m_session.setDurationMinutes(m_session.durationMinutes() + 5); });
         row->addWidget(minus);
         row->addStretch(1);
         row->addWidget(text(u"%1 min"_s.arg(m_session.durationMinutes()), m_content, 1.3, QFont::DemiBold));
@@ -227,10 +238,11 @@ void WritingSprintStatusControl::rebuildPopover()
             auto* preset = new QPushButton(u"%1 min"_s.arg(minutes), m_content);
             const bool chosen = m_session.durationMinutes() == minutes;
             preset->setProperty("accentTinted", chosen);
-            preset->setStyleSheet(chosen ? u"QPushButton { background: palette(highlight); color: palette(highlighted-text);"
-                                           " border-radius: 5px; padding: 4px 10px; }"_s
-                                         : u"QPushButton { background: rgba(128, 128, 128, 89); border-radius: 5px;"
-                                           " padding: 4px 10px; }"_s);
+            preset->setStyleSheet(
+                chosen ? u"QPushButton { background: palette(highlight); color: palette(highlighted-text);"
+                         " border-radius: 5px; padding: 4px 10px; }"_s
+                       : u"QPushButton { background: rgba(128, 128, 128, 89); border-radius: 5px;"
+                         " padding: 4px 10px; }"_s);
             connect(preset, &QPushButton::clicked, this, [this, minutes] { m_session.setDurationMinutes(minutes); });
             presets->addWidget(preset);
         }
@@ -241,18 +253,20 @@ void WritingSprintStatusControl::rebuildPopover()
         vomit->setChecked(m_session.vomitModeEnabled());
         connect(vomit, &QCheckBox::toggled, this, [this](bool on) { m_session.setVomitModeEnabled(on); });
         column->addWidget(vomit);
-        column->addWidget(text(u"Disables delete, cut, and undo until the sprint ends."_s, m_content, 0.75, QFont::Normal, true));
+        column->addWidget(
+            text(u"Disables delete, cut, and undo until the sprint ends."_s, m_content, 0.75, QFont::Normal, true));
         auto* start = iconButton(u"timer"_s, u"Start %1-minute sprint"_s.arg(m_session.durationMinutes()), m_content);
         start->setDefault(true);
         connect(start, &QPushButton::clicked, this, [this] { m_session.start(m_stats); });
         column->addWidget(start);
     } else if (phase == WritingSprintPhase::active) {
-        QLabel* countdown = text(WritingSprintSession::countdownText(m_session.remainingSeconds()), m_content, 2.6,
-                                 QFont::DemiBold);
+        QLabel* countdown =
+            text(WritingSprintSession::countdownText(m_session.remainingSeconds()), m_content, 2.6, QFont::DemiBold);
         countdown->setAlignment(Qt::AlignCenter);
         column->addWidget(countdown);
-        QLabel* mode = m_session.isVomitModeActive() ? text(u"Vomit Mode"_s, m_content, 0.9, QFont::DemiBold)
-                                                     : text(u"Keep moving. Edit later."_s, m_content, 0.9, QFont::Normal, true);
+        QLabel* mode = m_session.isVomitModeActive()
+            ? text(u"Vomit Mode"_s, m_content, 0.9, QFont::DemiBold)
+            : text(u"Keep moving. Edit later."_s, m_content, 0.9, QFont::Normal, true);
         mode->setAlignment(Qt::AlignCenter);
         if (m_session.isVomitModeActive())
             mode->setStyleSheet(u"color: palette(highlight);"_s);

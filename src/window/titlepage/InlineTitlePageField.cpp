@@ -58,9 +58,8 @@ QTextCharFormat InlineTitlePageField::textFormat(const NativeTitlePageStyle& sty
     return format;
 }
 
-
-void InlineTitlePageField::updateField(const QString& text, const QString& placeholder, const NativeTitlePageStyle& style,
-                                  bool uppercase)
+void InlineTitlePageField::updateField(const QString& text, const QString& placeholder,
+                                       const NativeTitlePageStyle& style, bool uppercase)
 {
     m_updating = true;
     // The field holds the text as typed; capitals are the font's, so what the field reports back (and the

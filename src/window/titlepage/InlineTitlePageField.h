@@ -27,7 +27,8 @@ public:
     std::function<void()> onRedo;
 
     // Brings the field in line with the stored values; changes made here are not reported.
-    void updateField(const QString& text, const QString& placeholder, const NativeTitlePageStyle& style, bool uppercase);
+    void updateField(const QString& text, const QString& placeholder, const NativeTitlePageStyle& style,
+                     bool uppercase);
     // Screen points per page point.
     void setScale(double scale);
 

@@ -22,15 +22,16 @@ MovableTitlePageImage::MovableTitlePageImage(QWidget* parent)
     setAttribute(Qt::WA_NoSystemBackground);
 }
 
-void MovableTitlePageImage::updateImage(const QImage& image, const QString& name, const NativeTitlePageImageLayout& layout,
-                                   bool selected, double scale)
+void MovableTitlePageImage::updateImage(const QImage& image, const QString& name,
+                                        const NativeTitlePageImageLayout& layout, bool selected, double scale)
 {
     m_image = image;
     m_layout = layout;
     m_selected = selected;
     m_scale = scale;
     setAccessibleName(name);
-    setAccessibleDescription(QStringLiteral("Click to select, drag to move, or drag the lower-right handle to resize."));
+    setAccessibleDescription(
+        QStringLiteral("Click to select, drag to move, or drag the lower-right handle to resize."));
     setToolTip(selected ? QStringLiteral("Drag to move. Drag the lower-right handle to resize.")
                         : QStringLiteral("Click to select the title page image"));
     place();
@@ -147,8 +148,8 @@ void MovableTitlePageImage::mouseMoveEvent(QMouseEvent* event)
     if (m_drag == Drag::None)
         return;
     const QPointF translation = (mapToParent(event->position()) - m_pressPosition) / m_scale;
-    const double threshold = m_drag == Drag::Move ? TitlePageImageFrame::moveThreshold
-                                                  : TitlePageImageFrame::resizeThreshold;
+    const double threshold =
+        m_drag == Drag::Move ? TitlePageImageFrame::moveThreshold : TitlePageImageFrame::resizeThreshold;
     if (!m_dragStarted && !TitlePageImageFrame::passes(translation, threshold))
         return;
     m_dragStarted = true;

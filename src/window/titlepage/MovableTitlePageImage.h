@@ -25,7 +25,7 @@ public:
     std::function<void(bool)> onSelect;
 
     void updateImage(const QImage& image, const QString& name, const NativeTitlePageImageLayout& layout, bool selected,
-                double scale);
+                     double scale);
 
     // The frame shown now: the committed one, or where the drag under way has taken it.
     NativeTitlePageImageLayout displayedLayout() const;
@@ -41,7 +41,11 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
-    enum class Drag { None, Move, Resize };
+    enum class Drag {
+        None,
+        Move,
+        Resize
+    };
     void place();
     QRectF boxRect() const;
     void cancelDrag();
@@ -55,6 +59,6 @@ private:
     double m_scale = 1;
     Drag m_drag = Drag::None;
     bool m_dragStarted = false;
-    QPointF m_pressPosition;  // in the parent's coordinates, so that moving this widget does not shift it
-    QPointF m_translation;    // in page points
+    QPointF m_pressPosition; // in the parent's coordinates, so that moving this widget does not shift it
+    QPointF m_translation;   // in page points
 };

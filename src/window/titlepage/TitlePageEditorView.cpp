@@ -105,7 +105,8 @@ protected:
         QPainter painter(this);
         painter.drawPixmap(event->rect(), m_background,
                            QRectF(QPointF(event->rect().topLeft()) * devicePixelRatioF(),
-                                  QSizeF(event->rect().size()) * devicePixelRatioF()).toRect());
+                                  QSizeF(event->rect().size()) * devicePixelRatioF())
+                               .toRect());
     }
 
 private:
@@ -199,7 +200,8 @@ QWidget* TitlePageEditorView::makeToolbar()
     row->addWidget(title);
     row->addWidget(divider(Qt::Vertical, bar));
     row->addWidget(formatButton(QStringLiteral("Bold"), QStringLiteral("bold"), [this] { m_model->toggleBold(); }));
-    row->addWidget(formatButton(QStringLiteral("Italic"), QStringLiteral("italic"), [this] { m_model->toggleItalic(); }));
+    row->addWidget(
+        formatButton(QStringLiteral("Italic"), QStringLiteral("italic"), [this] { m_model->toggleItalic(); }));
     row->addWidget(
         formatButton(QStringLiteral("Underline"), QStringLiteral("underline"), [this] { m_model->toggleUnderline(); }));
     row->addWidget(divider(Qt::Vertical, bar));
@@ -233,8 +235,8 @@ QWidget* TitlePageEditorView::makeToolbar()
     connect(textButton(QStringLiteral("Insert Image"), QStringLiteral("Insert an image on the title page"),
                        QStringLiteral("photo.badge.plus")),
             &QToolButton::clicked, this, &TitlePageEditorView::chooseImage);
-    connect(textButton({}, QStringLiteral("Print title page"), QStringLiteral("printer")), &QToolButton::clicked,
-            this, [this] { m_model->print(); });
+    connect(textButton({}, QStringLiteral("Print title page"), QStringLiteral("printer")), &QToolButton::clicked, this,
+            [this] { m_model->print(); });
     return bar;
 }
 
@@ -246,9 +248,10 @@ QWidget* TitlePageEditorView::makeBanner()
     QColor accent = palette.color(QPalette::Highlight);
     const QColor base = palette.color(QPalette::Window);
     // The accent at opacity 0.1 over the window.
-    palette.setColor(QPalette::Window, QColor::fromRgbF(base.redF() * 0.9f + accent.redF() * 0.1f,
-                                                        base.greenF() * 0.9f + accent.greenF() * 0.1f,
-                                                        base.blueF() * 0.9f + accent.blueF() * 0.1f));
+    palette.setColor(QPalette::Window,
+                     QColor::fromRgbF(base.redF() * 0.9f + accent.redF() * 0.1f,
+                                      base.greenF() * 0.9f + accent.greenF() * 0.1f,
+                                      base.blueF() * 0.9f + accent.blueF() * 0.1f));
     m_banner->setPalette(palette);
     auto* row = new QHBoxLayout(m_banner);
     row->setContentsMargins(14, 8, 14, 8);

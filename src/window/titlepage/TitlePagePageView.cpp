@@ -63,7 +63,7 @@ void TitlePagePageView::refresh()
     }
     for (auto it = m_fields.cbegin(); it != m_fields.cend(); ++it)
         it.value()->updateField(m_model.fieldText(it.key()), TitlePageEditorModel::placeholder(it.key()),
-                           m_model.style(it.key()), it.key() == u"title");
+                                m_model.style(it.key()), it.key() == u"title");
     const QImage& image = m_model.image();
     if (image.isNull()) {
         m_image->hide();

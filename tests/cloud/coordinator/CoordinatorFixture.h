@@ -90,7 +90,8 @@ class CoordinatorFixture : public testing::Test {
 protected:
     static inline const QString documentId = QStringLiteral("5f0e7a52-3b7d-4c1e-9a40-1d2b3c4d5e6f");
 
-    CoordinatorFixture() : account(dir.path())
+    CoordinatorFixture()
+        : account(dir.path())
     {
         credentials->setToken(QStringLiteral("test-token"));
         services.clock = clock;
@@ -141,7 +142,8 @@ protected:
         deps.presenter = &presenter;
         deps.clock = clock;
         deps.network = network;
-        deps.newFilePath = [this](const QString& title, const std::optional<QString>& directory) -> std::optional<QString> {
+        deps.newFilePath = [this](const QString& title,
+                                  const std::optional<QString>& directory) -> std::optional<QString> {
             const QString folder = directory.value_or(orphans);
             if (!QDir().mkpath(folder))
                 return std::nullopt;
@@ -173,7 +175,8 @@ protected:
         ASSERT_TRUE(store()->save(record).has_value());
     }
 
-    static QuirewellDocumentModel script(const QString& id = documentId, const QString& action = QStringLiteral("Rain."))
+    static QuirewellDocumentModel script(const QString& id = documentId,
+                                         const QString& action = QStringLiteral("Rain."))
     {
         // A fixed date: two scripts built a moment apart must seal alike.
         QuirewellDocumentModel model = QuirewellDocumentModel::blank(
@@ -193,11 +196,7 @@ protected:
         return document;
     }
 
-    template <typename T>
-    static T run(QCoro::Task<T>&& task)
-    {
-        return waitForTask(std::move(task));
-    }
+    template<typename T> static T run(QCoro::Task<T>&& task) { return waitForTask(std::move(task)); }
 
     // Serves the event loop (background store work lands through it) until `done` holds.
     static bool waitUntil(const std::function<bool()>& done)

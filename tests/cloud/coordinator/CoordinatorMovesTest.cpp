@@ -32,16 +32,14 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-template <typename T>
-T run(QCoro::Task<T>&& task)
+template<typename T> T run(QCoro::Task<T>&& task)
 {
     return waitForTask(std::move(task));
 }
 
 // Serves the event loop until the task ends, two minutes at most: a move that never ends fails the test
 // instead of hanging it. None when it did not end.
-template <typename T>
-std::optional<T> finish(QCoro::Task<T>&& task)
+template<typename T> std::optional<T> finish(QCoro::Task<T>&& task)
 {
     struct State {
         std::optional<T> result;
@@ -110,7 +108,8 @@ protected:
             trashed.append(inTrash);
             return {};
         };
-        deps.newFilePath = [this](const QString& title, const std::optional<QString>& directory) -> std::optional<QString> {
+        deps.newFilePath = [this](const QString& title,
+                                  const std::optional<QString>& directory) -> std::optional<QString> {
             return QDir(directory.value_or(screenplays.path())).filePath(title + u".qwg"_s);
         };
         coordinator = std::make_unique<NativeCloudSyncCoordinator>(std::move(deps));
@@ -147,7 +146,6 @@ protected:
         EXPECT_TRUE(model);
         return model ? *model : QuirewellDocumentModel();
     }
-
 
     ReferenceService service;
     QNetworkAccessManager network;

@@ -48,9 +48,8 @@ protected:
     qsizetype failingSaves()
     {
         const auto requests = service.requestLog();
-        return std::ranges::count_if(requests, [](const auto& request) {
-            return request.method == "PUT" && request.path == failingPath;
-        });
+        return std::ranges::count_if(
+            requests, [](const auto& request) { return request.method == "PUT" && request.path == failingPath; });
     }
 
     // Waits for the retry the failure asks for and for the replay that failed to end (a retry that fires
@@ -86,8 +85,8 @@ TEST_F(ServiceRetryTest, AnotherScriptsSaveDoesNotShortenTheWaitOfAFailingOne)
 {
     inTheCloud(failing);
     inTheCloud(saving);
-    service.addFault({.method = "PUT", .path = failingPath, .count = 100, .status = 500,
-                      .body = R"({"error":"Down."})"});
+    service.addFault(
+        {.method = "PUT", .path = failingPath, .count = 100, .status = 500, .body = R"({"error":"Down."})"});
 
     queue(failing, u"Thunder."_s);
     run(coordinator->sync(failing)->engine()->sync());
@@ -110,7 +109,10 @@ struct AskedWait {
     const char* retryAfter;
     double waited;
 
-    friend void PrintTo(const AskedWait& asked, std::ostream* out) { *out << asked.status << " Retry-After " << asked.retryAfter; }
+    friend void PrintTo(const AskedWait& asked, std::ostream* out)
+    {
+        *out << asked.status << " Retry-After " << asked.retryAfter;
+    }
 };
 
 class RetryAfterTest : public ServiceRetryTest, public testing::WithParamInterface<AskedWait> {};
@@ -121,8 +123,11 @@ TEST_P(RetryAfterTest, NoSaveGoesBeforeTheServicesRetryAfter)
 {
     const AskedWait asked = GetParam();
     inTheCloud(failing);
-    service.addFault({.method = "PUT", .path = failingPath, .status = asked.status,
-                      .headers = {{"Retry-After", asked.retryAfter}}, .body = R"({"error":"Slow down."})"});
+    service.addFault({.method = "PUT",
+                      .path = failingPath,
+                      .status = asked.status,
+                      .headers = {{"Retry-After", asked.retryAfter}},
+                      .body = R"({"error":"Slow down."})"});
     service.clearLog();
     QSignalSpy fired(coordinator.get(), &NativeCloudSyncCoordinator::retryFired);
 
@@ -147,8 +152,7 @@ TEST_P(RetryAfterTest, NoSaveGoesBeforeTheServicesRetryAfter)
     EXPECT_EQ(sync->waitingSaves(), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Answers, RetryAfterTest,
-                         testing::Values(AskedWait{429, "7", 7.0}, AskedWait{503, "30", 30.0}),
+INSTANTIATE_TEST_SUITE_P(Answers, RetryAfterTest, testing::Values(AskedWait{429, "7", 7.0}, AskedWait{503, "30", 30.0}),
                          [](const auto& info) { return "Status" + std::to_string(info.param.status); });
 
 } // namespace coordinator_service_retry

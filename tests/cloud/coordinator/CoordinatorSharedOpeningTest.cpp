@@ -34,9 +34,10 @@ public:
 class OpeningSession final : public CloudSharedSession {
 public:
     OpeningSession(QString documentId, QString userId, NativeSharedAccess access)
-        : m_documentId(std::move(documentId)), m_userId(std::move(userId)), access(access)
-    {
-    }
+        : m_documentId(std::move(documentId))
+        , m_userId(std::move(userId))
+        , access(access)
+    {}
     QString documentId() const override { return m_documentId; }
     QString userId() const override { return m_userId; }
     bool isClosed() const override { return closed; }
@@ -58,7 +59,9 @@ public:
 
 class OpeningWindow final : public DocumentSharedWindow {
 public:
-    explicit OpeningWindow(std::shared_ptr<OpeningSession> session) : session(std::move(session)) {}
+    explicit OpeningWindow(std::shared_ptr<OpeningSession> session)
+        : session(std::move(session))
+    {}
     const NativeSharedPolicyReading& policy() const override { return reading; }
     QString statusLabel() const override { return u"Shared"_s; }
     void observe(QObject*) override {}
@@ -93,7 +96,8 @@ public:
               const NativeSharedLibraryRow&, const std::optional<NativeSharedOpened>& opened) override
     {
         bound.append(opened);
-        SharedScriptStorage::moveIn(document, std::make_shared<OpeningWindow>(std::static_pointer_cast<OpeningSession>(session)));
+        SharedScriptStorage::moveIn(document,
+                                    std::make_shared<OpeningWindow>(std::static_pointer_cast<OpeningSession>(session)));
         return true;
     }
 

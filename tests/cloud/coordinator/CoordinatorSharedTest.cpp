@@ -13,7 +13,10 @@ namespace {
 
 class FakeSession final : public CloudSharedSessionControl {
 public:
-    FakeSession(QString documentId, QString userId) : m_documentId(std::move(documentId)), m_userId(std::move(userId)) {}
+    FakeSession(QString documentId, QString userId)
+        : m_documentId(std::move(documentId))
+        , m_userId(std::move(userId))
+    {}
     QString documentId() const override { return m_documentId; }
     QString userId() const override { return m_userId; }
     bool isClosed() const override { return closed; }

@@ -38,8 +38,7 @@ CloudLibraryDocument listed(const QString& id, std::optional<QString> folderId)
     return document;
 }
 
-template <typename T>
-T run(QCoro::Task<T>&& task)
+template<typename T> T run(QCoro::Task<T>&& task)
 {
     return waitForTask(std::move(task));
 }
@@ -126,14 +125,42 @@ TEST_F(CloudDocumentLibraryFoldersTest, createChecksInOrderAndMapsEveryAnswer)
     };
     const auto available = NativeAutoSaveAvailability::available();
     const QList<Case> cases = {
-        {"only spaces", u"  \t "_s, available, true, true, NativeCloudFolderWrite::done, Change::Kind::invalidName, {}, false},
-        {"signed out", u"A"_s, NativeAutoSaveAvailability::hidden(), true, true, NativeCloudFolderWrite::done,
-         Change::Kind::signedOut, {}, false},
-        {"no sign-in credential", u"A"_s,
-         NativeAutoSaveAvailability::unavailable(NativeAutoSaveAvailability::signInMessage()), true, true,
-         NativeCloudFolderWrite::done, Change::Kind::locked, {}, false},
-        {"key locked", u"A"_s, NativeAutoSaveAvailability::unavailable(NativeAutoSaveAvailability::unlockMessage()),
-         true, true, NativeCloudFolderWrite::done, Change::Kind::locked, {}, false},
+        {"only spaces",
+         u"  \t "_s,
+         available,
+         true,
+         true,
+         NativeCloudFolderWrite::done,
+         Change::Kind::invalidName,
+         {},
+         false},
+        {"signed out",
+         u"A"_s,
+         NativeAutoSaveAvailability::hidden(),
+         true,
+         true,
+         NativeCloudFolderWrite::done,
+         Change::Kind::signedOut,
+         {},
+         false},
+        {"no sign-in credential",
+         u"A"_s,
+         NativeAutoSaveAvailability::unavailable(NativeAutoSaveAvailability::signInMessage()),
+         true,
+         true,
+         NativeCloudFolderWrite::done,
+         Change::Kind::locked,
+         {},
+         false},
+        {"key locked",
+         u"A"_s,
+         NativeAutoSaveAvailability::unavailable(NativeAutoSaveAvailability::unlockMessage()),
+         true,
+         true,
+         NativeCloudFolderWrite::done,
+         Change::Kind::locked,
+         {},
+         false},
         {"no key", u"A"_s, available, false, true, NativeCloudFolderWrite::done, Change::Kind::locked, {}, false},
         {"no token", u"A"_s, available, true, false, NativeCloudFolderWrite::done, Change::Kind::signedOut, {}, false},
         {"409", u"A"_s, available, true, true, NativeCloudFolderWrite::conflict, Change::Kind::duplicate, {}, true},
@@ -244,7 +271,8 @@ TEST_F(CloudDocumentLibraryFoldersTest, movesUndoneOnEveryAnswerButDone)
     const QList<Case> cases = {
         {"409", NativeCloudFolderWrite::conflict, Change::gone(), gone, std::nullopt},
         {"404", NativeCloudFolderWrite::notFound, Change::gone(), gone, std::nullopt},
-        {"transport", std::unexpected(NativeAnyError(NativeAPIFailure{NativeCloudError::message(u"Lost."_s), u"S-4"_s, 502})),
+        {"transport",
+         std::unexpected(NativeAnyError(NativeAPIFailure{NativeCloudError::message(u"Lost."_s), u"S-4"_s, 502})),
          Change::failed(u"Lost."_s), u"Lost."_s, u"S-4"_s},
     };
     for (const Case& c : cases) {

@@ -97,7 +97,10 @@ protected:
             ASSERT_TRUE(finished.wait(10'000));
         }
     }
-    void load() { settle([this] { library->refresh(); }); }
+    void load()
+    {
+        settle([this] { library->refresh(); });
+    }
 
     QStringList shownIds() const
     {
@@ -160,12 +163,33 @@ TEST_F(CloudDocumentLibraryTest, loadFailuresAndRefusals)
     };
     const NativeAnyError down = serviceFailure(u"The service is down."_s, u"SUP-1"_s);
     const QList<Case> cases = {
-        {"first load fails", false, down, CloudLibraryState::failed(u"The service is down."_s), u"SUP-1"_s, {}, {},
-         false, true},
-        {"later load fails", true, down, CloudLibraryState::loaded(), {},
-         u"Couldn’t refresh Quirewell Cloud: The service is down."_s, u"SUP-1"_s, true, true},
-        {"unauthorized", true, NativeAnyError(NativeCloudError::unauthorized()), CloudLibraryState::disconnected(), {},
-         {}, {}, false, false},
+        {"first load fails",
+         false,
+         down,
+         CloudLibraryState::failed(u"The service is down."_s),
+         u"SUP-1"_s,
+         {},
+         {},
+         false,
+         true},
+        {"later load fails",
+         true,
+         down,
+         CloudLibraryState::loaded(),
+         {},
+         u"Couldn’t refresh Quirewell Cloud: The service is down."_s,
+         u"SUP-1"_s,
+         true,
+         true},
+        {"unauthorized",
+         true,
+         NativeAnyError(NativeCloudError::unauthorized()),
+         CloudLibraryState::disconnected(),
+         {},
+         {},
+         {},
+         false,
+         false},
         {"no token", true, std::nullopt, CloudLibraryState::disconnected(), {}, {}, {}, false, false},
     };
     for (const Case& c : cases) {

@@ -28,7 +28,8 @@ CloudLibraryDecryption::Key key(char fill = 'k')
 
 CloudLibraryDocument sealedScript(const QString& id, const QByteArray& meta, qint64 revision = 4)
 {
-    const auto sealed = *NativeSealedDocument::seal("{}", meta, id, revision, *key().account, cloudLibraryOpenedRowsUserId);
+    const auto sealed =
+        *NativeSealedDocument::seal("{}", meta, id, revision, *key().account, cloudLibraryOpenedRowsUserId);
     CloudLibraryDocument document;
     document.id = id;
     document.revision = revision;
@@ -111,7 +112,8 @@ TEST_F(CloudLibraryOpenedRowsTest, contentOfEveryKindOfRow)
 
     // The meta call itself says why.
     const QString unlockText = u"This script couldn't be unlocked with this account's key."_s;
-    EXPECT_EQ(CloudLibraryDecryption::meta(shortKey, key()).error().cloudError(), NativeCloudError::message(unlockText));
+    EXPECT_EQ(CloudLibraryDecryption::meta(shortKey, key()).error().cloudError(),
+              NativeCloudError::message(unlockText));
     EXPECT_EQ(CloudLibraryDecryption::meta(longKey, key()).error().cloudError(), NativeCloudError::message(unlockText));
     EXPECT_EQ(CloudLibraryDecryption::meta(newer, key()).error().cloudError(), NativeCloudError::updateRequired());
     EXPECT_EQ(CloudLibraryDecryption::meta(notMeta, key()).error().cloudError(), NativeCloudError::invalidResponse());

@@ -30,8 +30,7 @@ using Change = CloudFolderChange;
 
 namespace {
 
-template <typename T>
-T cloudLibraryServiceRun(QCoro::Task<T>&& task)
+template<typename T> T cloudLibraryServiceRun(QCoro::Task<T>&& task)
 {
     return waitForTask(std::move(task));
 }
@@ -70,9 +69,10 @@ protected:
     void upload(const QString& id, const QString& title)
     {
         const QByteArray meta = R"({"title":")" + title.toUtf8() + R"(","pages":1,"words":2})";
-        const auto sealed = *NativeSealedDocument::seal("{}", meta, id, 1, *cloudLibraryServiceAccountKey(), account.userId);
-        const auto saved = cloudLibraryServiceRun(NativeCloudSyncCalls(client()).saveSealed(id, std::nullopt, u"m-"_s + id, sealed,
-                                                                         std::nullopt, account.token));
+        const auto sealed =
+            *NativeSealedDocument::seal("{}", meta, id, 1, *cloudLibraryServiceAccountKey(), account.userId);
+        const auto saved = cloudLibraryServiceRun(NativeCloudSyncCalls(client()).saveSealed(
+            id, std::nullopt, u"m-"_s + id, sealed, std::nullopt, account.token));
         ASSERT_TRUE(saved && saved->kind == NativeCloudSaveResult::Kind::saved);
     }
 
@@ -149,8 +149,10 @@ TEST_F(CloudLibraryServiceTest, requestsAsTheServiceExpectsThem)
     const NativeSealedFolderName sealed =
         *NativeSealedFolderName::seal(u"Name"_s, u"a/b"_s, *cloudLibraryServiceAccountKey(), account.userId);
 
-    EXPECT_EQ(cloudLibraryServiceRun(calls.createFolder(u"a/b"_s, sealed, account.token)), NativeCloudFolderWrite::done);
-    EXPECT_EQ(cloudLibraryServiceRun(calls.moveDocument(u"missing"_s, std::nullopt, account.token)), NativeCloudFolderWrite::notFound);
+    EXPECT_EQ(cloudLibraryServiceRun(calls.createFolder(u"a/b"_s, sealed, account.token)),
+              NativeCloudFolderWrite::done);
+    EXPECT_EQ(cloudLibraryServiceRun(calls.moveDocument(u"missing"_s, std::nullopt, account.token)),
+              NativeCloudFolderWrite::notFound);
     EXPECT_EQ(cloudLibraryServiceRun(calls.deleteFolder(u"a/b"_s, account.token)), NativeCloudFolderWrite::done);
 
     const QList<ReferenceService::LoggedRequest> sent = service.requestLog();
@@ -254,8 +256,8 @@ TEST_F(CloudLibraryServiceTest, aRowANewerClientWroteShowsTheTitleKnownHereAndWh
 
     load();
 
-    ASSERT_TRUE(QTest::qWaitFor([&] { return library->rows().size() == 1 && !library->rows().first().content.isReadable(); },
-                                10'000));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return library->rows().size() == 1 && !library->rows().first().content.isReadable(); }, 10'000));
     const CloudLibraryRow::Content content = library->rows().first().content;
     EXPECT_EQ(content.kind, CloudLibraryRow::Content::Kind::needsUpdate);
     EXPECT_EQ(content.title, u"Pilot"_s);

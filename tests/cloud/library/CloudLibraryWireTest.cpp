@@ -74,7 +74,7 @@ TEST(CloudLibraryWireTest, listedTimesAndOptionalMembers)
     };
     for (const Case& c : cases) {
         const QByteArray record = R"({"id": "d", "createdAt": "c", "revision": 1, "updatedAt": ")"
-                                  + QByteArray(c.updatedAt) + R"(", "pages": null, "words": null, "archivedAt": ""})";
+            + QByteArray(c.updatedAt) + R"(", "pages": null, "words": null, "archivedAt": ""})";
         const auto listing = NativeCloudLibraryCalls::listing(listingWith(record));
         ASSERT_TRUE(listing) << c.updatedAt;
         const CloudLibraryDocument& document = listing->documents.first();

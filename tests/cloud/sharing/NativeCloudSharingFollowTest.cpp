@@ -58,7 +58,8 @@ TEST_F(FollowTest, OfflineItWaitsWithANoticeAndTheNetworkBringsItBack)
     tokenWorks = false;
 
     EXPECT_EQ(follow(), nullptr);
-    EXPECT_EQ(document->notices().storageNotice(), u"Your changes are saved on this device and go up when you're back online."_s);
+    EXPECT_EQ(document->notices().storageNotice(),
+              u"Your changes are saved on this device and go up when you're back online."_s);
     EXPECT_EQ(sync->status().kind, NativeCloudScriptSyncStatus::Kind::Offline);
     EXPECT_TRUE(NativeSharedFollows::waiting().contains(documentId));
     EXPECT_FALSE(document->freezes().shareFreeze().isFrozen()) << "the writer keeps typing while it waits";

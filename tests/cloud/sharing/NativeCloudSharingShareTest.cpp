@@ -134,8 +134,8 @@ TEST_F(ShareTest, AStaleAnswerBringsTheNewerRevisionInAndTriesOnce)
 TEST_F(ShareTest, AMismatchedIdentityKeyIsFetchedAgainOnce)
 {
     ScreenplayDocument* document = openCloudScript(3);
-    const NativeFirstShareResult mismatch{NativeFirstShareResult::Refused{
-        {NativeCollaborationCode(NativeCollaborationCode::identityKeyMismatch)}, {}}};
+    const NativeFirstShareResult mismatch{
+        NativeFirstShareResult::Refused{{NativeCollaborationCode(NativeCollaborationCode::identityKeyMismatch)}, {}}};
     firstShare->results = {mismatch, mismatch};
 
     EXPECT_EQ(shareOnce(document), message(u"This script couldn't be shared. Nothing changed."_s));
@@ -196,7 +196,8 @@ TEST_F(ShareTest, TheFreezeHoldsTypingWhileTheRunWaitsAndASecondPressDoesNothing
     EXPECT_FALSE(whileSharing.canEditTitlePage);
     EXPECT_EQ(colorWhileSharing, QString()) << "the document refuses edits while frozen";
     EXPECT_EQ(firstShare->requests.size(), 1) << "the second press found the run";
-    EXPECT_EQ(document->freezes().shareProgress(), message(u"Quirewell can't be reached right now. Nothing changed."_s));
+    EXPECT_EQ(document->freezes().shareProgress(),
+              message(u"Quirewell can't be reached right now. Nothing changed."_s));
     EXPECT_FALSE(document->freezes().shareFreeze().isFrozen());
     EXPECT_TRUE(document->accessPolicy().canEdit);
     document->settings().updateSceneColor(1, u"red"_s);

@@ -82,7 +82,8 @@ TEST_F(StrandedTest, EachOutcomeOfTheImportHasItsText)
         std::optional<QString> expected;
         qsizetype waitingAfter;
     };
-    const QString kept = u"Changes from before this script was shared are kept on this computer until you can edit it."_s;
+    const QString kept =
+        u"Changes from before this script was shared are kept on this computer until you can edit it."_s;
     const QList<Case> cases = {
         {"reader", [](StrandedTest& t) { t.session->access = NativeSharedAccess::Read; }, kept, 1},
         {"import fails", [](StrandedTest& t) { t.drafts->importFails = true; }, kept, 1},
@@ -90,9 +91,16 @@ TEST_F(StrandedTest, EachOutcomeOfTheImportHasItsText)
          u"Some changes from before this script was shared are kept on this computer for now."_s, 1},
         {"check fails", [](StrandedTest& t) { t.drafts->checkFails = true; },
          u"Some changes from before this script was shared are kept on this computer for now."_s, 1},
-        {"both versions", [](StrandedTest& t) { t.drafts->result = {true, 2}; },
+        {"both versions",
+         [](StrandedTest& t) {
+             t.drafts->result = {true, 2};
+         },
          u"Some lines changed in two places, so both versions are kept for you to choose."_s, 0},
-        {"nothing to write", [](StrandedTest& t) { t.drafts->result = {false, 0}; }, std::nullopt, 0},
+        {"nothing to write",
+         [](StrandedTest& t) {
+             t.drafts->result = {false, 0};
+         },
+         std::nullopt, 0},
         {"no account", [](StrandedTest& t) { t.host->signedOut = true; }, std::nullopt, 1},
     };
     for (const Case& c : cases) {

@@ -34,8 +34,8 @@ public:
     {
         if (!stored)
             co_return std::optional<NativeStoredCloudDocument>();
-        co_return std::optional<NativeStoredCloudDocument>(NativeStoredCloudDocument::plaintext(
-            R"({"id":"script-1","meta":{"title":"Pilot"},"elements":[]})", 4));
+        co_return std::optional<NativeStoredCloudDocument>(
+            NativeStoredCloudDocument::plaintext(R"({"id":"script-1","meta":{"title":"Pilot"},"elements":[]})", 4));
     }
     QCoro::Task<std::expected<NativeReidentificationOutcome, NativeAnyError>>
     moveDocument(QString formerID, QString newID, qint64 baseRevision, NativeSealedDocument, QString) const override
@@ -95,8 +95,8 @@ TEST_F(EnvironmentTest, ReidentifyMovesOnceOrGivesNothing)
     const NativeShareEnvironment env = make();
     const auto moved = waitForTask(env.reidentify(u"script-1"_s, u"user-1"_s, key));
     ASSERT_TRUE(moved && *moved);
-    EXPECT_EQ(**moved, (NativeDocumentReidentification::Move{u"script-1"_s, u"0a0b0c0d-0000-4000-8000-000000000001"_s,
-                                                           4, 5}));
+    EXPECT_EQ(**moved,
+              (NativeDocumentReidentification::Move{u"script-1"_s, u"0a0b0c0d-0000-4000-8000-000000000001"_s, 4, 5}));
 
     documents->moves.clear();
     documents->stored = false;

@@ -68,9 +68,10 @@ public:
 class FakeSharedSession final : public CloudSharedSession {
 public:
     FakeSharedSession(QString id, QString user, NativeSharedAccess access = NativeSharedAccess::Edit)
-        : m_id(std::move(id)), m_user(std::move(user)), access(access)
-    {
-    }
+        : m_id(std::move(id))
+        , m_user(std::move(user))
+        , access(access)
+    {}
     QString documentId() const override { return m_id; }
     QString userId() const override { return m_user; }
     State state() const override { return {access, NativeSharedRole::root}; }
@@ -86,7 +87,8 @@ public:
 // the cloud storage's tests in this program use).
 class FakeSessionWindow final : public DocumentSharedWindow {
 public:
-    explicit FakeSessionWindow(std::shared_ptr<FakeSharedSession> session) : session(std::move(session))
+    explicit FakeSessionWindow(std::shared_ptr<FakeSharedSession> session)
+        : session(std::move(session))
     {
         reading.update(NativeSharedAccess::Edit, true, false);
     }
@@ -135,16 +137,18 @@ public:
 
 class FakeStrandedDrafts final : public CloudStrandedDrafts {
 public:
-    QCoro::Task<std::expected<CloudStrandedImport, NativeAnyError>> importDraft(
-        QuirewellDocumentModel draft, std::optional<QuirewellDocumentModel>, std::shared_ptr<CloudSharedEngine>) override
+    QCoro::Task<std::expected<CloudStrandedImport, NativeAnyError>>
+    importDraft(QuirewellDocumentModel draft, std::optional<QuirewellDocumentModel>,
+                std::shared_ptr<CloudSharedEngine>) override
     {
         imported.append(draft);
         if (importFails)
             co_return std::unexpected(NativeAnyError(NativeCancellationError{}));
         co_return result;
     }
-    QCoro::Task<std::expected<bool, NativeAnyError>> unimportedChanges(
-        std::shared_ptr<CloudSharedEngine>, QuirewellDocumentModel, std::optional<QuirewellDocumentModel>) override
+    QCoro::Task<std::expected<bool, NativeAnyError>> unimportedChanges(std::shared_ptr<CloudSharedEngine>,
+                                                                       QuirewellDocumentModel,
+                                                                       std::optional<QuirewellDocumentModel>) override
     {
         if (checkFails)
             co_return std::unexpected(NativeAnyError(NativeCancellationError{}));
@@ -169,8 +173,8 @@ public:
             auto flushing = request.flush();
             flushes.append(co_await flushing);
         }
-        const NativeFirstShareResult result = results.isEmpty() ? NativeFirstShareResult{NativeFirstShareResult::Unavailable{}}
-                                                                : results.takeFirst();
+        const NativeFirstShareResult result =
+            results.isEmpty() ? NativeFirstShareResult{NativeFirstShareResult::Unavailable{}} : results.takeFirst();
         co_return result;
     }
 
@@ -191,10 +195,7 @@ public:
             return std::nullopt;
         return Account{QStringLiteral("user-1"), store, copies};
     }
-    std::shared_ptr<NativeCloudScriptSync> sync(const QString& documentId) override
-    {
-        return syncs.value(documentId);
-    }
+    std::shared_ptr<NativeCloudScriptSync> sync(const QString& documentId) override { return syncs.value(documentId); }
     void forgetSync(const QString& documentId) override { forgotten.append(documentId); }
     void refreshQueueDepth() override { ++queueRecounts; }
     void updateLive() override { ++liveUpdates; }
@@ -214,8 +215,8 @@ public:
     {
         for (ScreenplayDocument* document : documents) {
             auto* window = document && !document->isClosed()
-                               ? dynamic_cast<FakeSessionWindow*>(document->sharedWindow())
-                               : nullptr;
+                ? dynamic_cast<FakeSessionWindow*>(document->sharedWindow())
+                : nullptr;
             if (window && window->session->documentId() == documentId && window->session->userId() == userId)
                 return document;
         }

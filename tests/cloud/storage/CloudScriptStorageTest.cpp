@@ -43,10 +43,7 @@ protected:
 
     double secondsSinceStart() const { return double(m_start.msecsTo(m_clock->now())) / 1000.0; }
 
-    void type(ScreenplayDocument* document, const QString& text)
-    {
-        document->replaceElements(elements({text}));
-    }
+    void type(ScreenplayDocument* document, const QString& text) { document->replaceElements(elements({text})); }
 
     std::shared_ptr<FakeCloudBinding> m_sync = std::make_shared<FakeCloudBinding>();
     QDateTime m_start = m_clock->now();
@@ -323,8 +320,7 @@ TEST_F(CloudScriptStorageTest, ASyncObjectStopsServingAScriptWhoseCloudStorageGo
         const char* name;
         std::function<void(ScreenplayDocument&)> leave;
     } cases[] = {
-        {"the script is put on this computer",
-         [](ScreenplayDocument& d) { d.setStorage(nullptr); }},
+        {"the script is put on this computer", [](ScreenplayDocument& d) { d.setStorage(nullptr); }},
         {"the script becomes shared",
          [](ScreenplayDocument& d) { SharedScriptStorage::moveIn(d, std::make_shared<FakeSharedWindow>()); }},
         {"another sync object keeps the script",

@@ -36,14 +36,16 @@ struct CloudCopyAccount {
     // The copy of a script titled `title`; `meta` replaces the sealed meta JSON when given.
     NativeCloudCopy copy(const QString& documentId, const QString& title, qint64 revision = 3,
                          const QDateTime& savedAt = QDateTime::fromMSecsSinceEpoch(1766000000500, Qt::UTC),
-                         std::optional<QByteArray> meta = std::nullopt, std::optional<QString> scriptId = std::nullopt) const
+                         std::optional<QByteArray> meta = std::nullopt,
+                         std::optional<QString> scriptId = std::nullopt) const
     {
         QuirewellDocumentModel model = QuirewellDocumentModel::blank(title);
         model.id = scriptId.value_or(documentId);
         const QByteArray content = *model.encoded({});
-        const QByteArray metaJSON = meta.value_or(
-            QStringLiteral(R"({"pages":1,"title":"%1","words":0})").arg(title).toUtf8());
-        const NativeSealedDocument sealed = *NativeSealedDocument::seal(content, metaJSON, documentId, revision, key, userId);
+        const QByteArray metaJSON =
+            meta.value_or(QStringLiteral(R"({"pages":1,"title":"%1","words":0})").arg(title).toUtf8());
+        const NativeSealedDocument sealed =
+            *NativeSealedDocument::seal(content, metaJSON, documentId, revision, key, userId);
         return {1, documentId, userId, savedAt, revision, sealed.wrappedDek, sealed.contentCt, sealed.metaCt};
     }
 };

@@ -39,7 +39,8 @@ TEST(CloudCopyOpening, AccountKeyFromTheRecoveryKey)
 
     EXPECT_EQ(failureOf(alice().recoveryText, std::nullopt), Failure::noRecoveryWrap);
     EXPECT_EQ(failureOf(u""_s, std::nullopt), Failure::noRecoveryWrap);
-    EXPECT_EQ(failureOf(alice().recoveryText, NativeCloudCopyKeys{u"alice"_s, keys.amkCheck, {}, {}}), Failure::noRecoveryWrap);
+    EXPECT_EQ(failureOf(alice().recoveryText, NativeCloudCopyKeys{u"alice"_s, keys.amkCheck, {}, {}}),
+              Failure::noRecoveryWrap);
     EXPECT_EQ(failureOf(alice().recoveryText, NativeCloudCopyKeys{u"alice"_s, u"!!"_s, {}, keys.recoveryWrapped}),
               Failure::noRecoveryWrap);
     EXPECT_EQ(failureOf(u"not a key"_s, keys), Failure::wrongRecoveryKey);
@@ -47,8 +48,9 @@ TEST(CloudCopyOpening, AccountKeyFromTheRecoveryKey)
     EXPECT_EQ(failureOf(alice().recoveryText, NativeCloudCopyKeys{u"alice"_s, keys.amkCheck, {}, {u"%%"_s}}),
               Failure::wrongRecoveryKey);
     // The user id is the derivation's salt: the same data under another user id opens nothing.
-    EXPECT_EQ(failureOf(alice().recoveryText, NativeCloudCopyKeys{u"mallory"_s, keys.amkCheck, {}, keys.recoveryWrapped}),
-              Failure::wrongRecoveryKey);
+    EXPECT_EQ(
+        failureOf(alice().recoveryText, NativeCloudCopyKeys{u"mallory"_s, keys.amkCheck, {}, keys.recoveryWrapped}),
+        Failure::wrongRecoveryKey);
 }
 
 TEST(CloudCopyOpening, DamagedEntriesAndForeignChecksArePassedOver)
@@ -60,8 +62,9 @@ TEST(CloudCopyOpening, DamagedEntriesAndForeignChecksArePassedOver)
     // A wrap that opens with this recovery key but holds another account key: its check is not the account's.
     const CloudCopyAccount other{u"alice"_s, bob().key, alice().recoveryKey, alice().recoveryText};
 
-    EXPECT_EQ(failureOf(alice().recoveryText, NativeCloudCopyKeys{u"alice"_s, keys.amkCheck, {},
-                                                                  {E2EEBytes::base64URL(damaged), other.wrap(), good}}),
+    EXPECT_EQ(failureOf(alice().recoveryText,
+                        NativeCloudCopyKeys{
+                            u"alice"_s, keys.amkCheck, {}, {E2EEBytes::base64URL(damaged), other.wrap(), good}}),
               std::nullopt);
     EXPECT_EQ(failureOf(alice().recoveryText, NativeCloudCopyKeys{u"alice"_s, keys.amkCheck, {}, {other.wrap()}}),
               Failure::wrongRecoveryKey);

@@ -44,15 +44,17 @@ protected:
 
 TEST(CloudCopyFiles, CopyFileIsCompactSortedAndStrict)
 {
-    const NativeCloudCopy copy{1, u"doc"_s, u"u"_s, QDateTime::fromMSecsSinceEpoch(1766000000500, Qt::UTC), 7,
-                               u"w/x"_s, u"c"_s, u"m"_s};
-    EXPECT_EQ(copy.encoded(), QByteArray(R"({"contentCt":"c","documentId":"doc","metaCt":"m","revision":7,)"
-                                         R"("savedAt":1766000000.5,"userId":"u","version":1,"wrappedDek":"w\/x"})"));
+    const NativeCloudCopy copy{1, u"doc"_s, u"u"_s, QDateTime::fromMSecsSinceEpoch(1766000000500, Qt::UTC),
+                               7, u"w/x"_s, u"c"_s, u"m"_s};
+    EXPECT_EQ(copy.encoded(),
+              QByteArray(R"({"contentCt":"c","documentId":"doc","metaCt":"m","revision":7,)"
+                         R"("savedAt":1766000000.5,"userId":"u","version":1,"wrappedDek":"w\/x"})"));
     EXPECT_EQ(NativeCloudCopy::decode(copy.encoded()), copy);
 
     // Each member removed in turn, and "revision" as text, make the file unreadable.
     const QByteArray whole = copy.encoded();
-    for (const char* key : {"contentCt", "documentId", "metaCt", "revision", "savedAt", "userId", "version", "wrappedDek"}) {
+    for (const char* key :
+         {"contentCt", "documentId", "metaCt", "revision", "savedAt", "userId", "version", "wrappedDek"}) {
         QByteArray damaged = whole;
         damaged.replace(QByteArray("\"" + QByteArray(key) + "\""), QByteArray("\"other\""));
         EXPECT_FALSE(NativeCloudCopy::decode(damaged)) << key;
@@ -73,7 +75,8 @@ TEST(CloudCopyFiles, RecoveryFileIsCompactSortedAndStrict)
               QByteArray(R"({"amkCheck":"check","methodIds":[],"recoveryWrapped":["w1","w2"],"userId":"u\/1"})"));
     EXPECT_EQ(NativeCloudCopyStore::decodeKeys(NativeCloudCopyStore::encodeKeys(keys)), keys);
     EXPECT_FALSE(NativeCloudCopyStore::decodeKeys(R"({"amkCheck":"c","methodIds":[],"userId":"u"})"));
-    EXPECT_FALSE(NativeCloudCopyStore::decodeKeys(R"({"amkCheck":"c","methodIds":[1],"recoveryWrapped":[],"userId":"u"})"));
+    EXPECT_FALSE(
+        NativeCloudCopyStore::decodeKeys(R"({"amkCheck":"c","methodIds":[1],"recoveryWrapped":[],"userId":"u"})"));
 }
 
 TEST_F(CloudCopyStore, MissingFolderReadsEmptyAndTheFirstWriteCreatesIt)
@@ -91,7 +94,8 @@ TEST_F(CloudCopyStore, MissingFolderReadsEmptyAndTheFirstWriteCreatesIt)
     EXPECT_TRUE(bytes.startsWith(R"({"contentCt")"));
     EXPECT_TRUE(bytes.endsWith('}'));
     EXPECT_TRUE(bytes.contains(R"("savedAt":1767261600.5,)"));
-    const auto others = QFileDevice::ReadGroup | QFileDevice::ReadOther | QFileDevice::WriteGroup | QFileDevice::WriteOther;
+    const auto others =
+        QFileDevice::ReadGroup | QFileDevice::ReadOther | QFileDevice::WriteGroup | QFileDevice::WriteOther;
     EXPECT_FALSE(QFileInfo(directory() + u"/doc.qwcopy"_s).permissions() & others);
     EXPECT_FALSE(QFileInfo(directory()).permissions() & others);
 }
@@ -120,7 +124,8 @@ TEST_P(LaterSavedAtWins, AnEarlierCopyLeavesTheStoredFileByteForByte)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, LaterSavedAtWins,
-                         testing::Values(LaterCase{"earlier", "2026-01-01T10:00:00Z", "2026-01-01T09:59:59.999Z", false},
+                         testing::Values(LaterCase{"earlier", "2026-01-01T10:00:00Z", "2026-01-01T09:59:59.999Z",
+                                                   false},
                                          LaterCase{"equal", "2026-01-01T10:00:00Z", "2026-01-01T10:00:00Z", true},
                                          LaterCase{"later", "2026-01-01T10:00:00Z", "2026-01-01T10:00:00.001Z", true}),
                          [](const auto& info) { return std::string(info.param.name); });

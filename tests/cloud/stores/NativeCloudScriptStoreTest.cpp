@@ -71,8 +71,16 @@ protected:
 
 TEST(CloudStoreFiles, EntryFileIsCompactSortedWithEscapedSlashesAndNoNewline)
 {
-    NativeQueuedSave save{7,    u"abc"_s, u"0f1e2d3c-0000-4000-8000-000000000001"_s, 6, u"w/k"_s, u"c"_s, u"m"_s,
-                          u"f"_s, true,   QDateTime::fromMSecsSinceEpoch(1766023926123, Qt::UTC)};
+    NativeQueuedSave save{7,
+                          u"abc"_s,
+                          u"0f1e2d3c-0000-4000-8000-000000000001"_s,
+                          6,
+                          u"w/k"_s,
+                          u"c"_s,
+                          u"m"_s,
+                          u"f"_s,
+                          true,
+                          QDateTime::fromMSecsSinceEpoch(1766023926123, Qt::UTC)};
     EXPECT_EQ(save.encoded(),
               QByteArray(R"({"attempted":true,"baseRevision":6,"contentCt":"c","documentId":"abc","folderId":"f",)"
                          R"("metaCt":"m","mutationId":"0f1e2d3c-0000-4000-8000-000000000001",)"
@@ -90,14 +98,16 @@ TEST(CloudStoreFiles, EntryFileIsCompactSortedWithEscapedSlashesAndNoNewline)
 TEST(CloudStoreFiles, RecordFileLeavesAbsentMembersOut)
 {
     NativeCloudScriptRecord record{u"a/b"_s, std::nullopt, u""_s, {}, {}, {}, {}, false, true};
-    EXPECT_EQ(record.encoded(),
-              QByteArray(R"({"archivePending":false,"conflictNoticePending":true,"documentId":"a\/b","wrappedDek":""})"));
+    EXPECT_EQ(
+        record.encoded(),
+        QByteArray(R"({"archivePending":false,"conflictNoticePending":true,"documentId":"a\/b","wrappedDek":""})"));
     EXPECT_EQ(NativeCloudScriptRecord::decode(record.encoded()), record);
 
     record = {u"x"_s, 12, u"w"_s, u"c"_s, u"m"_s, u"2026-01-02T03:04:05Z"_s, u"f"_s, true, false};
-    EXPECT_EQ(record.encoded(),
-              QByteArray(R"({"archivePending":true,"conflictNoticePending":false,"contentCt":"c","documentId":"x",)"
-                         R"("folderId":"f","metaCt":"m","revision":12,"syncedAt":"2026-01-02T03:04:05Z","wrappedDek":"w"})"));
+    EXPECT_EQ(
+        record.encoded(),
+        QByteArray(R"({"archivePending":true,"conflictNoticePending":false,"contentCt":"c","documentId":"x",)"
+                   R"("folderId":"f","metaCt":"m","revision":12,"syncedAt":"2026-01-02T03:04:05Z","wrappedDek":"w"})"));
     EXPECT_EQ(NativeCloudScriptRecord::decode(record.encoded()), record);
 }
 
@@ -117,15 +127,28 @@ TEST_P(StrictRecordReading, MissingOrMistypedRequiredMembersDoNotDecode)
 INSTANTIATE_TEST_SUITE_P(
     Cases, StrictRecordReading,
     testing::Values(
-        StrictCase{"complete", R"({"archivePending":false,"conflictNoticePending":false,"documentId":"a","wrappedDek":"w"})", true},
-        StrictCase{"unknown keys ignored", R"({"archivePending":false,"conflictNoticePending":false,"documentId":"a","wrappedDek":"w","x":[1]})", true},
-        StrictCase{"null optional", R"({"archivePending":false,"conflictNoticePending":false,"documentId":"a","wrappedDek":"w","revision":null})", true},
+        StrictCase{"complete",
+                   R"({"archivePending":false,"conflictNoticePending":false,"documentId":"a","wrappedDek":"w"})", true},
+        StrictCase{
+            "unknown keys ignored",
+            R"({"archivePending":false,"conflictNoticePending":false,"documentId":"a","wrappedDek":"w","x":[1]})",
+            true},
+        StrictCase{
+            "null optional",
+            R"({"archivePending":false,"conflictNoticePending":false,"documentId":"a","wrappedDek":"w","revision":null})",
+            true},
         StrictCase{"no conflictNoticePending", R"({"archivePending":false,"documentId":"a","wrappedDek":"w"})", false},
-        StrictCase{"revision as text", R"({"archivePending":false,"conflictNoticePending":false,"documentId":"a","wrappedDek":"w","revision":"3"})", false},
-        StrictCase{"fractional revision", R"({"archivePending":false,"conflictNoticePending":false,"documentId":"a","wrappedDek":"w","revision":3.5})", false},
-        StrictCase{"boolean as number", R"({"archivePending":0,"conflictNoticePending":false,"documentId":"a","wrappedDek":"w"})", false},
-        StrictCase{"not an object", R"(["archivePending"])", false},
-        StrictCase{"not JSON", "archivePending", false}),
+        StrictCase{
+            "revision as text",
+            R"({"archivePending":false,"conflictNoticePending":false,"documentId":"a","wrappedDek":"w","revision":"3"})",
+            false},
+        StrictCase{
+            "fractional revision",
+            R"({"archivePending":false,"conflictNoticePending":false,"documentId":"a","wrappedDek":"w","revision":3.5})",
+            false},
+        StrictCase{"boolean as number",
+                   R"({"archivePending":0,"conflictNoticePending":false,"documentId":"a","wrappedDek":"w"})", false},
+        StrictCase{"not an object", R"(["archivePending"])", false}, StrictCase{"not JSON", "archivePending", false}),
     [](const auto& info) {
         std::string name = info.param.name;
         std::replace(name.begin(), name.end(), ' ', '_');
@@ -167,8 +190,9 @@ TEST_F(CloudScriptStore, DamagedRecordIsAbsentButToldApartFromMissingAndNeverDel
 {
     const QString path = directory() + u"/Scripts/s1.json"_s;
     cloudScriptStoreWriteRaw(path, R"({"archivePending":false,"documentId":"s1","wrappedDek":"w"})");
-    cloudScriptStoreWriteRaw(directory() + u"/Scripts/s2.JSON"_s,
-             R"({"archivePending":false,"conflictNoticePending":false,"documentId":"s2","wrappedDek":"w"})");
+    cloudScriptStoreWriteRaw(
+        directory() + u"/Scripts/s2.JSON"_s,
+        R"({"archivePending":false,"conflictNoticePending":false,"documentId":"s2","wrappedDek":"w"})");
 
     EXPECT_FALSE(store.record(u"s1"_s));
     EXPECT_TRUE(store.records().isEmpty()); // the upper-case extension is never read
@@ -262,12 +286,14 @@ TEST_F(CloudScriptStore, SequencesGoOnFromTheHighestReadableEntryAndAreNeverReus
     {
         NativeCloudScriptStore seeding(directory());
         for (qint64 sequence : {3, 9}) {
-            NativeQueuedSave save{sequence, u"s"_s + QString::number(sequence), u"m"_s, {}, u"w"_s, u"c"_s, u"m"_s,
-                                  {}, true, cloudScriptStoreAt("2026-01-01T10:00:00Z")};
+            NativeQueuedSave save{
+                sequence, u"s"_s + QString::number(sequence),        u"m"_s, {}, u"w"_s, u"c"_s, u"m"_s, {},
+                true,     cloudScriptStoreAt("2026-01-01T10:00:00Z")};
             ASSERT_TRUE(seeding.replace(save));
         }
     }
-    cloudScriptStoreWriteRaw(directory() + u"/Outbox/000000000050-x.json"_s, "{\"sequence\":50}"); // unreadable: not counted
+    cloudScriptStoreWriteRaw(directory() + u"/Outbox/000000000050-x.json"_s,
+                             "{\"sequence\":50}"); // unreadable: not counted
 
     NativeCloudScriptStore store(directory());
     auto tenth = store.enqueue(u"abc"_s, {}, sealed(u"a"_s), {}, cloudScriptStoreAt("2026-01-01T10:00:00Z"));
@@ -276,8 +302,10 @@ TEST_F(CloudScriptStore, SequencesGoOnFromTheHighestReadableEntryAndAreNeverReus
     for (const QString& id : {u"s3"_s, u"s9"_s, u"abc"_s})
         store.removeQueued(id, std::numeric_limits<qint64>::max());
     EXPECT_TRUE(store.allQueued().isEmpty());
-    EXPECT_EQ(store.enqueue(u"abc"_s, {}, sealed(u"a"_s), {}, cloudScriptStoreAt("2026-01-01T10:00:00Z"))->sequence, 11);
-    EXPECT_EQ(store.enqueue(u"def"_s, {}, sealed(u"a"_s), {}, cloudScriptStoreAt("2026-01-01T10:00:00Z"))->sequence, 12);
+    EXPECT_EQ(store.enqueue(u"abc"_s, {}, sealed(u"a"_s), {}, cloudScriptStoreAt("2026-01-01T10:00:00Z"))->sequence,
+              11);
+    EXPECT_EQ(store.enqueue(u"def"_s, {}, sealed(u"a"_s), {}, cloudScriptStoreAt("2026-01-01T10:00:00Z"))->sequence,
+              12);
 
     // The unreadable file stays where it was, through every operation.
     EXPECT_TRUE(QFileInfo::exists(directory() + u"/Outbox/000000000050-x.json"_s));
@@ -301,27 +329,29 @@ TEST_P(ReplayOrder, ScriptsReplayByTheirEarliestTimeThenSequence)
     a.attempted = true;
     ASSERT_TRUE(store.replace(a));
     ASSERT_TRUE(store.enqueue(u"B"_s, {}, sealed(u"b"_s), {}, cloudScriptStoreAt(GetParam().timeB)));
-    ASSERT_TRUE(store.enqueue(u"A"_s, {}, sealed(u"a"_s), {}, cloudScriptStoreAt("2026-01-01T08:30:00Z"))); // A's later save, earlier clock
+    ASSERT_TRUE(store.enqueue(u"A"_s, {}, sealed(u"a"_s), {},
+                              cloudScriptStoreAt("2026-01-01T08:30:00Z"))); // A's later save, earlier clock
     EXPECT_EQ(store.documentsInQueueOrder(), GetParam().order);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ReplayOrder,
-    testing::Values(ReplayCase{"earliest_entry_of_each_script", "2026-01-01T10:00:00Z", "2026-01-01T09:00:00Z",
-                               {u"A"_s, u"B"_s}},
-                    ReplayCase{"equal_times_lower_sequence_first", "2026-01-01T07:00:00Z", "2026-01-01T07:00:00Z",
-                               {u"A"_s, u"B"_s}},
-                    ReplayCase{"earlier_script_first", "2026-01-01T10:00:00Z", "2026-01-01T08:00:00Z",
-                               {u"B"_s, u"A"_s}}),
+    testing::Values(
+        ReplayCase{"earliest_entry_of_each_script", "2026-01-01T10:00:00Z", "2026-01-01T09:00:00Z", {u"A"_s, u"B"_s}},
+        ReplayCase{
+            "equal_times_lower_sequence_first", "2026-01-01T07:00:00Z", "2026-01-01T07:00:00Z", {u"A"_s, u"B"_s}},
+        ReplayCase{"earlier_script_first", "2026-01-01T10:00:00Z", "2026-01-01T08:00:00Z", {u"B"_s, u"A"_s}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(CloudScriptStore, RemoveQueuedTakesOnlyThatScriptThroughTheBound)
 {
     for (int sequence = 1; sequence <= 6; ++sequence) {
-        NativeQueuedSave save{sequence, u"A"_s, u"m"_s, {}, u"w"_s, u"c"_s, u"m"_s, {}, true, cloudScriptStoreAt("2026-01-01T10:00:00Z")};
+        NativeQueuedSave save{sequence, u"A"_s, u"m"_s, {},   u"w"_s,
+                              u"c"_s,   u"m"_s, {},     true, cloudScriptStoreAt("2026-01-01T10:00:00Z")};
         ASSERT_TRUE(store.replace(save));
     }
-    NativeQueuedSave other{2, u"B"_s, u"m"_s, {}, u"w"_s, u"c"_s, u"m"_s, {}, true, cloudScriptStoreAt("2026-01-01T10:00:00Z")};
+    NativeQueuedSave other{2,      u"B"_s, u"m"_s, {},   u"w"_s,
+                           u"c"_s, u"m"_s, {},     true, cloudScriptStoreAt("2026-01-01T10:00:00Z")};
     ASSERT_TRUE(store.replace(other));
     store.removeQueued(u"A"_s, 5);
     const QList<NativeQueuedSave> left = store.allQueued();

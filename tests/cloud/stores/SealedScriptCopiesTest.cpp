@@ -39,7 +39,8 @@ QuirewellDocumentModel script(const QString& id, const QString& action, const QS
 {
     QuirewellDocumentModel model = QuirewellDocumentModel::blank(title, utc("2026-01-05T09:00:00Z"));
     model.id = id;
-    model.elements = {ScreenplayElement(1, u"scene"_s, u"INT. BANK - NIGHT"_s), ScreenplayElement(2, u"action"_s, action)};
+    model.elements = {ScreenplayElement(1, u"scene"_s, u"INT. BANK - NIGHT"_s),
+                      ScreenplayElement(2, u"action"_s, action)};
     return model;
 }
 
@@ -75,9 +76,10 @@ protected:
                                                  bool sealed)
     {
         ScreenplayVersionStore::RecordOutcome result;
-        store.record(model, ScreenplayVersion::Kind::ClosedWithoutSaving, model.meta.title, {},
-                     utc("2026-03-01T10:00:00Z"), std::nullopt,
-                     [&result](const ScreenplayVersionStore::RecordOutcome& outcome) { result = outcome; }, sealed);
+        store.record(
+            model, ScreenplayVersion::Kind::ClosedWithoutSaving, model.meta.title, {}, utc("2026-03-01T10:00:00Z"),
+            std::nullopt, [&result](const ScreenplayVersionStore::RecordOutcome& outcome) { result = outcome; },
+            sealed);
         store.flush();
         return result;
     }
@@ -86,7 +88,8 @@ protected:
 TEST_F(SealedScriptCopies, AVersionOfACloudScriptIsSealedAndOpensOnlyWithTheAccountKey)
 {
     const auto store = versionStore();
-    ASSERT_EQ(record(*store, script(u"cloud-1"_s, secret), true).kind, ScreenplayVersionStore::RecordOutcome::Kind::Recorded);
+    ASSERT_EQ(record(*store, script(u"cloud-1"_s, secret), true).kind,
+              ScreenplayVersionStore::RecordOutcome::Kind::Recorded);
     ASSERT_EQ(record(*store, script(u"file-1"_s, u"A plain line."_s, u"Plain Title"_s), false).kind,
               ScreenplayVersionStore::RecordOutcome::Kind::Recorded);
 
@@ -154,7 +157,8 @@ TEST_F(SealedScriptCopies, NoVersionOfACloudScriptIsKeptWithoutTheKey)
 TEST_F(SealedScriptCopies, SealedVersionsMovedToANewIdStaySealedAndOpen)
 {
     const auto store = versionStore();
-    ASSERT_EQ(record(*store, script(u"cloud-1"_s, secret), true).kind, ScreenplayVersionStore::RecordOutcome::Kind::Recorded);
+    ASSERT_EQ(record(*store, script(u"cloud-1"_s, secret), true).kind,
+              ScreenplayVersionStore::RecordOutcome::Kind::Recorded);
     store->moveVersions(u"cloud-1"_s, u"file-2"_s);
     store->flush();
 
@@ -226,8 +230,8 @@ TEST_F(SealedScriptCopies, ACloudScriptsCopiesStaySealedOnceTheAccountKeyGoes)
     {
         ScreenplayRecoveryStore running(recovery, QUuid::createUuid());
         running.setSealing(sealing);
-        running.save(script(u"cloud-1"_s, secret), QUuid::createUuid(), secretTitle, {}, utc("2026-03-01T10:01:00Z"), {},
-                     true);
+        running.save(script(u"cloud-1"_s, secret), QUuid::createUuid(), secretTitle, {}, utc("2026-03-01T10:01:00Z"),
+                     {}, true);
         running.save(script(u"cloud-2"_s, u"Never kept."_s), QUuid::createUuid(), secretTitle, {},
                      utc("2026-03-01T10:01:00Z"), {}, true);
         running.flush();

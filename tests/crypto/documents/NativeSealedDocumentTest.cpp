@@ -24,14 +24,20 @@ const QString doc = u"doc-1"_s;
 const QByteArray content = R"({"elements":[],"id":"doc-1"})";
 const QByteArray meta = R"({"pages":1,"title":"","words":0})";
 
-E2EEAccountKey account() { return *E2EEAccountKey::fromRawRepresentation(QByteArray(32, 'k')); }
+E2EEAccountKey account()
+{
+    return *E2EEAccountKey::fromRawRepresentation(QByteArray(32, 'k'));
+}
 
 NativeSealedDocument sealedAt(qint64 revision)
 {
     return *NativeSealedDocument::seal(content, meta, doc, revision, account(), user);
 }
 
-E2EEEnvelopeHeader headerOf(const QString& text) { return *E2EEEnvelope::header(*E2EEBytes::data(text)); }
+E2EEEnvelopeHeader headerOf(const QString& text)
+{
+    return *E2EEEnvelope::header(*E2EEBytes::data(text));
+}
 
 TEST(NativeSealedDocumentTest, OpensAtTheSealedRevisionOnly)
 {
@@ -110,8 +116,7 @@ TEST(NativeSealedDocumentTest, UnreadableTextsAndShortWrapsAreMalformed)
 TEST(NativeSealedDocumentTest, IdsTheContextCannotBindAreRefused)
 {
     EXPECT_EQ(NativeSealedDocument::seal(content, meta, u""_s, 1, account(), user).error().reason, Reason::context);
-    EXPECT_EQ(NativeSealedDocument::seal(content, meta, u"a:b"_s, 1, account(), user).error().reason,
-              Reason::context);
+    EXPECT_EQ(NativeSealedDocument::seal(content, meta, u"a:b"_s, 1, account(), user).error().reason, Reason::context);
     EXPECT_EQ(NativeSealedDocument::seal(content, meta, doc, -1, account(), u"u"_s).error().reason, Reason::context);
     EXPECT_EQ(NativeSealedDocument::seal(content, meta, doc, 1, account(), u""_s).error().reason, Reason::context);
 }
@@ -133,10 +138,10 @@ TEST(NativeSealedFolderNameTest, OpensForItsFolderOnlyAndCarriesTheIndex)
 TEST(NativeSealedFolderNameTest, ANameThatIsNotUTF8DoesNotRead)
 {
     const E2EEContext context{Kind::folderName, user, u"f1"_s, {}, {}, {}};
-    const QByteArray notUTF8 = *E2EEEnvelope::seal(QByteArray("Act \xff"), NativeSealedFolderName::key(account()),
-                                                   context, false);
-    const QByteArray bom = *E2EEEnvelope::seal(QByteArray("\xef\xbb\xbfNotes"),
-                                               NativeSealedFolderName::key(account()), context, false);
+    const QByteArray notUTF8 =
+        *E2EEEnvelope::seal(QByteArray("Act \xff"), NativeSealedFolderName::key(account()), context, false);
+    const QByteArray bom =
+        *E2EEEnvelope::seal(QByteArray("\xef\xbb\xbfNotes"), NativeSealedFolderName::key(account()), context, false);
 
     EXPECT_EQ(NativeSealedFolderName::open(E2EEBytes::base64URL(notUTF8), u"f1"_s, account(), user), std::nullopt);
     // A leading byte-order mark is part of the name, not skipped.

@@ -22,8 +22,9 @@ CloudLibraryDecryptionKey cloudLibraryDecryptionKey()
 
 CloudLibraryDocument listed(const char* script, qint64 revision = 6)
 {
-    const auto sealed = *NativeDocumentSealing::seal(*JsonReader::read(QByteArray(script))->as<JSONObject>(),
-                                                     u"doc-1"_s, revision, *cloudLibraryDecryptionKey().account, cloudLibraryDecryptionKey().userId);
+    const auto sealed =
+        *NativeDocumentSealing::seal(*JsonReader::read(QByteArray(script))->as<JSONObject>(), u"doc-1"_s, revision,
+                                     *cloudLibraryDecryptionKey().account, cloudLibraryDecryptionKey().userId);
     CloudLibraryDocument row;
     row.id = u"doc-1"_s;
     row.revision = revision;
@@ -36,11 +37,13 @@ CloudLibraryDocument listed(const char* script, qint64 revision = 6)
 TEST(CloudLibraryDecryptionTest, OpensTheMetaAtTheListedRevision)
 {
     const auto meta = CloudLibraryDecryption::meta(
-        listed(R"({"meta":{"title":"Night Shift"},"stats":{"pages":97.5,"words":18250},"lineage":[{"tag":"t","revision":4}]})"),
+        listed(
+            R"({"meta":{"title":"Night Shift"},"stats":{"pages":97.5,"words":18250},"lineage":[{"tag":"t","revision":4}]})"),
         cloudLibraryDecryptionKey());
 
     ASSERT_TRUE(meta);
-    EXPECT_EQ(*meta, (CloudLibraryDecryption::Meta{u"Night Shift"_s, 98, 18250, QList<QuirewellLineageEntry>{{u"t"_s, 4}}}));
+    EXPECT_EQ(*meta,
+              (CloudLibraryDecryption::Meta{u"Night Shift"_s, 98, 18250, QList<QuirewellLineageEntry>{{u"t"_s, 4}}}));
     EXPECT_EQ(CloudLibraryDecryption::meta(listed("{}"), cloudLibraryDecryptionKey())->lineage, std::nullopt);
 }
 

@@ -119,9 +119,11 @@ TEST(CloudLibraryEncryptionEndToEnd, OlderScriptsAreSealedFinalizedAndMovedToRan
     ASSERT_EQ(service.sendJson("POST", "/api/encryption/account", enrollment, writer.token).status, 201);
     ASSERT_EQ(service.setEncryptionState(writer.userId, u"migrating"_s), 204);
 
-    const auto calls = std::make_shared<NativeCloudDocumentCalls>(NativeCloudAPIClient{service.baseUrl(), &network, &log});
+    const auto calls =
+        std::make_shared<NativeCloudDocumentCalls>(NativeCloudAPIClient{service.baseUrl(), &network, &log});
     NativeCloudEncryptionMigration migration;
-    const auto outcome = waitForTask(migration.run(cloudLibraryEncryptionEndToEndAccount(), writer.userId, calls, writer.token, {}, {}));
+    const auto outcome =
+        waitForTask(migration.run(cloudLibraryEncryptionEndToEndAccount(), writer.userId, calls, writer.token, {}, {}));
     ASSERT_TRUE(outcome);
     EXPECT_EQ(outcome->documents, 3);
     EXPECT_TRUE(outcome->finalized);
@@ -140,7 +142,8 @@ TEST(CloudLibraryEncryptionEndToEnd, OlderScriptsAreSealedFinalizedAndMovedToRan
     EXPECT_EQ(state.json().value(k("account")).toObject().value(k("state")).toString(), k("encrypted"));
 
     NativeCloudDocumentReidentification reidentification;
-    const auto moves = waitForTask(reidentification.run(cloudLibraryEncryptionEndToEndAccount(), writer.userId, calls, writer.token, false));
+    const auto moves = waitForTask(
+        reidentification.run(cloudLibraryEncryptionEndToEndAccount(), writer.userId, calls, writer.token, false));
     ASSERT_TRUE(moves);
     ASSERT_EQ(moves->size(), 3);
     for (const auto& move : *moves) {
@@ -158,7 +161,8 @@ TEST(CloudLibraryEncryptionEndToEnd, OlderScriptsAreSealedFinalizedAndMovedToRan
         ASSERT_EQ(lineage->size(), 1);
         const JSONObject* entry = lineage->front().as<JSONObject>();
         ASSERT_TRUE(entry);
-        EXPECT_EQ(*entry->value(u"tag"_s).as<QString>(), cloudLibraryEncryptionEndToEndAccount()->documentLineageTag(writer.userId, move.formerID));
+        EXPECT_EQ(*entry->value(u"tag"_s).as<QString>(),
+                  cloudLibraryEncryptionEndToEndAccount()->documentLineageTag(writer.userId, move.formerID));
     }
 }
 
@@ -173,12 +177,17 @@ TEST(CloudLibraryEncryptionEndToEnd, TwoRefusedSavesAreTriedAgainUntilTheScriptI
                                  {k("amkCheck"), k("Y2hlY2s")},
                                  {k("method"), QJsonObject{{k("kind"), k("recovery-key")}, {k("wrapped"), k("dw")}}}};
     ASSERT_EQ(service.sendJson("POST", "/api/encryption/account", enrollment, writer.token).status, 201);
-    service.addFault({.method = "PUT", .path = "/api/documents/42", .count = 2, .status = 409,
+    service.addFault({.method = "PUT",
+                      .path = "/api/documents/42",
+                      .count = 2,
+                      .status = 409,
                       .body = R"({"code":"revision_conflict","error":"The script has changed."})"});
 
-    const auto calls = std::make_shared<NativeCloudDocumentCalls>(NativeCloudAPIClient{service.baseUrl(), &network, &log});
+    const auto calls =
+        std::make_shared<NativeCloudDocumentCalls>(NativeCloudAPIClient{service.baseUrl(), &network, &log});
     NativeCloudEncryptionMigration migration;
-    const auto outcome = waitForTask(migration.run(cloudLibraryEncryptionEndToEndAccount(), writer.userId, calls, writer.token, {}, {}));
+    const auto outcome =
+        waitForTask(migration.run(cloudLibraryEncryptionEndToEndAccount(), writer.userId, calls, writer.token, {}, {}));
     ASSERT_TRUE(outcome);
     EXPECT_EQ(outcome->documents, 1);
     EXPECT_TRUE(outcome->finalized);
@@ -219,9 +228,9 @@ TEST(CloudLibraryEncryptionEndToEnd, ACancelledRunSealsNothingAfterTheCancellati
         };
         NativeCloudEncryptionMigration migration;
 
-        const auto outcome = waitForTask(migration.run(cloudLibraryEncryptionEndToEndAccount(), older.writer.userId, older.calls,
-                                                          older.writer.token, onStart, onProgress,
-                                                          [&] { return cancelled; }));
+        const auto outcome =
+            waitForTask(migration.run(cloudLibraryEncryptionEndToEndAccount(), older.writer.userId, older.calls,
+                                      older.writer.token, onStart, onProgress, [&] { return cancelled; }));
 
         ASSERT_FALSE(outcome);
         EXPECT_TRUE(outcome.error().isCancellation());
@@ -241,15 +250,13 @@ TEST(CloudLibraryEncryptionEndToEnd, ACancelledRunSealsNothingAfterTheCancellati
 TEST(CloudLibraryEncryptionEndToEnd, ARunCancelledDuringASaveSendsNothingMoreAndHandsThePlaintextBack)
 {
     OlderLibrary older;
-    const QByteArray fetched = waitForTask(older.calls->plaintextDocument(u"41"_s, older.writer.token))
-                                   .value()
-                                   .value()
-                                   .json;
+    const QByteArray fetched =
+        waitForTask(older.calls->plaintextDocument(u"41"_s, older.writer.token)).value().value().json;
     older.service.addFault({.method = "PUT", .path = "/api/documents/41", .hold = true});
     bool cancelled = false;
     NativeCloudEncryptionMigration migration;
-    auto running = migration.run(cloudLibraryEncryptionEndToEndAccount(), older.writer.userId, older.calls, older.writer.token, {}, {},
-                                 [&] { return cancelled; });
+    auto running = migration.run(cloudLibraryEncryptionEndToEndAccount(), older.writer.userId, older.calls,
+                                 older.writer.token, {}, {}, [&] { return cancelled; });
     ASSERT_EQ(older.service.waitForHeld(1), QStringList{u"PUT /api/documents/41"_s});
     const qsizetype sent = older.service.requestLog().size();
 
@@ -274,13 +281,14 @@ TEST(CloudLibraryEncryptionEndToEnd, AReidentificationCancelledDuringAMoveMovesN
 {
     OlderLibrary older;
     NativeCloudEncryptionMigration migration;
-    ASSERT_TRUE(waitForTask(migration.run(cloudLibraryEncryptionEndToEndAccount(), older.writer.userId, older.calls, older.writer.token, {}, {})));
+    ASSERT_TRUE(waitForTask(migration.run(cloudLibraryEncryptionEndToEndAccount(), older.writer.userId, older.calls,
+                                          older.writer.token, {}, {})));
     older.service.addFault({.method = "POST", .path = "/api/documents/*", .hold = true});
     const qsizetype before = older.service.requestLog().size();
     bool cancelled = false;
     NativeCloudDocumentReidentification reidentification;
-    auto running = reidentification.run(cloudLibraryEncryptionEndToEndAccount(), older.writer.userId, older.calls, older.writer.token, false,
-                                        [&] { return cancelled; });
+    auto running = reidentification.run(cloudLibraryEncryptionEndToEndAccount(), older.writer.userId, older.calls,
+                                        older.writer.token, false, [&] { return cancelled; });
     ASSERT_EQ(older.service.waitForHeld(1), QStringList{u"POST /api/documents/41/reidentify"_s});
 
     cancelled = true;
@@ -289,8 +297,9 @@ TEST(CloudLibraryEncryptionEndToEnd, AReidentificationCancelledDuringAMoveMovesN
 
     ASSERT_FALSE(moves);
     EXPECT_TRUE(moves.error().isCancellation());
-    EXPECT_EQ(older.calledSince(before),
-              (QStringList{u"GET /api/documents"_s, u"GET /api/documents/41"_s, u"POST /api/documents/41/reidentify"_s}));
+    EXPECT_EQ(
+        older.calledSince(before),
+        (QStringList{u"GET /api/documents"_s, u"GET /api/documents/41"_s, u"POST /api/documents/41/reidentify"_s}));
     EXPECT_FALSE(*waitForTask(older.calls->storedDocument(u"41"_s, older.writer.token)));
     EXPECT_TRUE(older.isSealed(u"42"_s));
     EXPECT_TRUE(older.isSealed(u"43"_s));

@@ -14,14 +14,13 @@ using Kind = NativeCloudError::Kind;
 
 namespace {
 
-template <typename T>
-T run(QCoro::Task<T>&& task)
+template<typename T> T run(QCoro::Task<T>&& task)
 {
     return waitForTask(std::move(task));
 }
 
 // The kind and status of a failed call; nothing when it succeeded.
-template <typename T>
+template<typename T>
 std::optional<std::pair<Kind, std::optional<int>>> failure(const std::expected<T, NativeAnyError>& result)
 {
     if (result)
@@ -95,7 +94,8 @@ TEST_F(EncryptionCallsTest, accountAndMethodsAgainstTheService)
     service.clearLog();
     EXPECT_EQ(run(c.wrappedAccountKey(recovery.id, std::nullopt, a.token)),
               NativeWrappedAccountKey{u"d3JhcC1yZWNvdmVyeQ"_s});
-    EXPECT_EQ(run(c.wrappedAccountKey(passkey.id, credential, a.token)), NativeWrappedAccountKey{u"d3JhcC1wYXNza2V5"_s});
+    EXPECT_EQ(run(c.wrappedAccountKey(passkey.id, credential, a.token)),
+              NativeWrappedAccountKey{u"d3JhcC1wYXNza2V5"_s});
     EXPECT_EQ(failure(run(c.wrappedAccountKey(passkey.id, u"other"_s, a.token))), failed(Kind::notFound, 404));
     EXPECT_EQ(failure(run(c.wrappedAccountKey(recovery.id, std::nullopt, b.token))), failed(Kind::notFound, 404));
     const auto logged = service.requestLog();
@@ -244,9 +244,11 @@ TEST_F(EncryptionCallsTest, answersPassThroughTheSharedCheck)
         QString description;
     };
     const QList<Case> cases = {
-        {{.status = 200, .body = R"({"account":{"state":"paused"}})"}, failed(Kind::invalidResponse, 200),
+        {{.status = 200, .body = R"({"account":{"state":"paused"}})"},
+         failed(Kind::invalidResponse, 200),
          u"Quirewell Cloud returned an invalid response."_s},
-        {{.status = 200, .body = R"({"state":"encrypted","methods":[{"id":"m"}]})"}, failed(Kind::invalidResponse, 200),
+        {{.status = 200, .body = R"({"state":"encrypted","methods":[{"id":"m"}]})"},
+         failed(Kind::invalidResponse, 200),
          u"Quirewell Cloud returned an invalid response."_s},
         {{.status = 401}, failed(Kind::unauthorized), {}},
         {{.status = 426}, failed(Kind::updateRequired), {}},
@@ -263,8 +265,8 @@ TEST_F(EncryptionCallsTest, answersPassThroughTheSharedCheck)
         }
     }
     // A support code given with the answer travels with the failure.
-    service.addFault(Fault{.path = "/api/encryption/pairings/p1", .status = 404,
-                           .headers = {{"X-Request-Id", "ABCDE-FGHJK"}}});
+    service.addFault(
+        Fault{.path = "/api/encryption/pairings/p1", .status = 404, .headers = {{"X-Request-Id", "ABCDE-FGHJK"}}});
     const auto missing = run(c.pairing(u"p1"_s, a.token));
     EXPECT_EQ(failure(missing), failed(Kind::notFound, 404));
     EXPECT_EQ(missing.error().supportCode(), u"ABCDE-FGHJK"_s);
@@ -274,6 +276,7 @@ TEST_F(EncryptionCallsTest, answersPassThroughTheSharedCheck)
     EXPECT_EQ(run(c.pendingPairings(a.token))->size(), 1);
     service.addFault(Fault{.path = "/api/encryption/pairings/pending", .status = 200, .body = R"({})"});
     EXPECT_EQ(failure(run(c.pendingPairings(a.token))), failed(Kind::invalidResponse, 200));
-    service.addFault(Fault{.path = "/api/encryption/pairings", .status = 201, .body = R"({"id":"p9","publicKey":"cA"})"});
+    service.addFault(
+        Fault{.path = "/api/encryption/pairings", .status = 201, .body = R"({"id":"p9","publicKey":"cA"})"});
     EXPECT_EQ(run(c.requestPairing(u"Yw"_s, a.token))->requesterPublicKey, u"cA"_s);
 }

@@ -45,8 +45,7 @@ protected:
 
     explicit EncryptionControllerTest(ReferenceService::Options options = {})
         : m_service(options)
-    {
-    }
+    {}
 
     void SetUp() override
     {
@@ -71,7 +70,8 @@ protected:
         EncryptionDevice* held = device.get();
 
         Controller::Services services;
-        services.api = std::make_shared<NativeCloudAPIClient>(m_service.baseUrl(), NativeCloudAPIClient::sharedSession(), m_clientLog);
+        services.api = std::make_shared<NativeCloudAPIClient>(m_service.baseUrl(),
+                                                              NativeCloudAPIClient::sharedSession(), m_clientLog);
         services.credentials = device->credentials;
         services.keyStoreService = keyringService;
         services.passkeys = device->passkeys;
@@ -95,11 +95,7 @@ protected:
     }
 
     static void run(QCoro::Task<void>&& task) { waitForTask(std::move(task)); }
-    template <typename T>
-    static T run(QCoro::Task<T>&& task)
-    {
-        return waitForTask(std::move(task));
-    }
+    template<typename T> static T run(QCoro::Task<T>&& task) { return waitForTask(std::move(task)); }
 
     // The writer sets encryption up on `device` with a recovery key and confirms it; returns the key text.
     QString setUpWithRecoveryKey(EncryptionDevice& device)
@@ -134,7 +130,7 @@ protected:
 inline void PrintTo(const NativeEncryptionController::Status& status, std::ostream* out)
 {
     static const char* const names[] = {"unavailable", "inactive", "notOffered", "checking",
-                                        "needsSetup", "locked", "unlocked", "updateRequired"};
+                                        "needsSetup",  "locked",   "unlocked",   "updateRequired"};
     *out << names[int(status.kind)];
     if (status.kind == NativeEncryptionController::Status::Kind::unavailable)
         *out << "(" << status.message.toStdString() << ")";

@@ -34,8 +34,7 @@ class EncryptionSecretsTest : protected ServiceFolder, public EncryptionControll
 protected:
     EncryptionSecretsTest()
         : EncryptionControllerTest({folder.filePath(u"service.sqlite"_s), true})
-    {
-    }
+    {}
 
     // Every file under `root`, whole.
     static QList<QPair<QString, QByteArray>> filesUnder(const QString& root)

@@ -70,7 +70,8 @@ TEST_F(AccountKeyStoreTest, EachUserHasTheirOwnItem)
 
     expectSameKey(**store.load(userId), first);
     expectSameKey(**store.load(otherUser), second);
-    EXPECT_TRUE(memory->items.contains(MemoryKeychain::key(accountKeyStoreService, u"e2ee-account-key.Other.User/ü"_s)));
+    EXPECT_TRUE(
+        memory->items.contains(MemoryKeychain::key(accountKeyStoreService, u"e2ee-account-key.Other.User/ü"_s)));
     const auto nobody = store.load(u"nobody"_s);
     ASSERT_TRUE(nobody);
     EXPECT_FALSE(*nobody);
@@ -98,8 +99,8 @@ TEST_F(AccountKeyStoreTest, ARefusedReadPassesOn)
     const auto loaded = store.load(userId);
 
     ASSERT_FALSE(loaded);
-    EXPECT_EQ(loaded.error(), NativeCloudError::credential(
-                                  u"Could not read Quirewell's saved sign-in from the system keyring."_s));
+    EXPECT_EQ(loaded.error(),
+              NativeCloudError::credential(u"Could not read Quirewell's saved sign-in from the system keyring."_s));
 }
 
 TEST_F(AccountKeyStoreTest, FailedStoresSayWhereAndLeaveTheCacheAsItWas)
@@ -126,7 +127,8 @@ TEST_F(AccountKeyStoreTest, ASynchronisingKeyringTakesTheSynchronizableItem)
 
     ASSERT_TRUE(store.store(key, userId, true));
 
-    EXPECT_TRUE(memory->synchronized.contains(MemoryKeychain::key(accountKeyStoreService, NativeAccountKeyStore::account(userId))));
+    EXPECT_TRUE(memory->synchronized.contains(
+        MemoryKeychain::key(accountKeyStoreService, NativeAccountKeyStore::account(userId))));
     NativeKeychain::clearCache();
     expectSameKey(**store.load(userId), key);
     ASSERT_TRUE(store.store(key, userId, false));

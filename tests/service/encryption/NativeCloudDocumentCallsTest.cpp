@@ -17,7 +17,10 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-template <typename T> T run(QCoro::Task<T>&& task) { return waitForTask(std::move(task)); }
+template<typename T> T run(QCoro::Task<T>&& task)
+{
+    return waitForTask(std::move(task));
+}
 
 const NativeSealedDocument sealed{1, u"w"_s, u"c"_s, u"m"_s};
 

@@ -28,9 +28,15 @@ std::shared_ptr<const E2EEAccountKey> account(char fill = 'k')
     return std::make_shared<const E2EEAccountKey>(*E2EEAccountKey::fromRawRepresentation(QByteArray(32, fill)));
 }
 
-CloudLibraryDecryptionKey key() { return {account(), user}; }
+CloudLibraryDecryptionKey key()
+{
+    return {account(), user};
+}
 
-QString tagOf(const QString& formerID) { return account()->documentLineageTag(user, formerID); }
+QString tagOf(const QString& formerID)
+{
+    return account()->documentLineageTag(user, formerID);
+}
 
 // A listed sealed script whose lineage names the former ids given.
 CloudLibraryDocument sealedRow(const QString& id, const QStringList& formerIDs, qint64 revision = 3)

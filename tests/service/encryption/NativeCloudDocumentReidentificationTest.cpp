@@ -80,7 +80,8 @@ public:
 
 NativeStoredCloudDocument sealedScript(const QString& id, qint64 revision, const JSONObject& script)
 {
-    const NativeSealedDocument sealed = *NativeDocumentSealing::seal(script, id, revision, *cloudDocumentReidentificationAccount(), cloudDocumentReidentificationUser);
+    const NativeSealedDocument sealed = *NativeDocumentSealing::seal(
+        script, id, revision, *cloudDocumentReidentificationAccount(), cloudDocumentReidentificationUser);
     return NativeStoredCloudDocument::sealed(revision, sealed.wrappedDek, sealed.contentCt, sealed.metaCt);
 }
 
@@ -99,12 +100,14 @@ std::expected<QList<Move>, NativeAnyError> run(const std::shared_ptr<ScriptedRei
                                                bool includeReadable = false)
 {
     NativeCloudDocumentReidentification reidentification(counter());
-    return waitForTask(reidentification.run(cloudDocumentReidentificationAccount(), cloudDocumentReidentificationUser, api, u"t"_s, includeReadable));
+    return waitForTask(reidentification.run(cloudDocumentReidentificationAccount(), cloudDocumentReidentificationUser,
+                                            api, u"t"_s, includeReadable));
 }
 
 JSONObject openedContent(const NativeSealedDocument& sealed, const QString& id, qint64 revision)
 {
-    const auto opened = sealed.open(revision, *cloudDocumentReidentificationAccount(), cloudDocumentReidentificationUser, id);
+    const auto opened =
+        sealed.open(revision, *cloudDocumentReidentificationAccount(), cloudDocumentReidentificationUser, id);
     EXPECT_TRUE(opened);
     return opened ? *JsonReader::read(opened->content)->as<JSONObject>() : JSONObject{};
 }
@@ -139,7 +142,10 @@ TEST(NativeCloudDocumentReidentificationTest, SealedScriptsMoveWithOneLineageEnt
     const JSONObject one = openedContent(api->moved.value(u"n1"_s), u"n1"_s, 5);
     EXPECT_EQ(one.value(u"id"_s), JSONValue(u"n1"_s));
     EXPECT_EQ(one.value(u"lineage"_s),
-              JSONValue(JSONArray{JSONObject{{u"revision"_s, 4}, {u"tag"_s, cloudDocumentReidentificationAccount()->documentLineageTag(cloudDocumentReidentificationUser, upper)}}}));
+              JSONValue(JSONArray{JSONObject{{u"revision"_s, 4},
+                                             {u"tag"_s,
+                                              cloudDocumentReidentificationAccount()->documentLineageTag(
+                                                  cloudDocumentReidentificationUser, upper)}}}));
     EXPECT_EQ(openedContent(api->moved.value(u"n3"_s), u"n3"_s, 10).value(u"unknown"_s), JSONValue(true));
     EXPECT_FALSE(api->calls.contains(u"move 7"_s));
 }
@@ -147,18 +153,22 @@ TEST(NativeCloudDocumentReidentificationTest, SealedScriptsMoveWithOneLineageEnt
 TEST(NativeCloudDocumentReidentificationTest, ReadableScriptsMoveWhenAskedAndKeepAnEarlierTag)
 {
     auto api = std::make_shared<ScriptedReidentificationAPI>();
-    const QString tag = cloudDocumentReidentificationAccount()->documentLineageTag(cloudDocumentReidentificationUser, u"7"_s);
+    const QString tag =
+        cloudDocumentReidentificationAccount()->documentLineageTag(cloudDocumentReidentificationUser, u"7"_s);
     api->ids = {u"7"_s};
-    api->stored.insert(u"7"_s, plaintextScript(2, QByteArray(R"({"lineage":[{"tag":")") + tag.toUtf8()
-                                                      + R"(","revision":1},{"tag":"other","revision":8}]})"));
+    api->stored.insert(u"7"_s,
+                       plaintextScript(2,
+                                       QByteArray(R"({"lineage":[{"tag":")") + tag.toUtf8()
+                                           + R"(","revision":1},{"tag":"other","revision":8}]})"));
 
     const auto moves = run(api, true);
 
     ASSERT_TRUE(moves);
     EXPECT_EQ(*moves, (QList<Move>{{u"7"_s, u"n1"_s, 2, 3}}));
     const JSONObject content = openedContent(api->moved.value(u"n1"_s), u"n1"_s, 3);
-    EXPECT_EQ(content.value(u"lineage"_s), JSONValue(JSONArray{JSONObject{{u"revision"_s, 1}, {u"tag"_s, tag}},
-                                                               JSONObject{{u"revision"_s, 8}, {u"tag"_s, u"other"_s}}}));
+    EXPECT_EQ(content.value(u"lineage"_s),
+              JSONValue(JSONArray{JSONObject{{u"revision"_s, 1}, {u"tag"_s, tag}},
+                                  JSONObject{{u"revision"_s, 8}, {u"tag"_s, u"other"_s}}}));
 }
 
 TEST(NativeCloudDocumentReidentificationTest, ConflictsAreTriedThreeTimesWithTheSameNewId)
@@ -215,10 +225,13 @@ TEST(NativeCloudDocumentReidentificationTest, ResealingReadsOnlyJSONObjects)
 {
     const QuirewellLineageEntry entry{u"t"_s, 1};
 
-    const auto notObject = NativeDocumentReidentification::seal("[1]", u"n"_s, entry, 2, *cloudDocumentReidentificationAccount(), cloudDocumentReidentificationUser);
-    const auto notJSON = NativeDocumentReidentification::seal("{", u"n"_s, entry, 2, *cloudDocumentReidentificationAccount(), cloudDocumentReidentificationUser);
-    const auto badLineage = NativeDocumentReidentification::seal(R"({"lineage":[{"tag":"x","revision":1},3]})",
-                                                                 u"n"_s, entry, 2, *cloudDocumentReidentificationAccount(), cloudDocumentReidentificationUser);
+    const auto notObject = NativeDocumentReidentification::seal(
+        "[1]", u"n"_s, entry, 2, *cloudDocumentReidentificationAccount(), cloudDocumentReidentificationUser);
+    const auto notJSON = NativeDocumentReidentification::seal(
+        "{", u"n"_s, entry, 2, *cloudDocumentReidentificationAccount(), cloudDocumentReidentificationUser);
+    const auto badLineage = NativeDocumentReidentification::seal(R"({"lineage":[{"tag":"x","revision":1},3]})", u"n"_s,
+                                                                 entry, 2, *cloudDocumentReidentificationAccount(),
+                                                                 cloudDocumentReidentificationUser);
 
     ASSERT_FALSE(notObject);
     EXPECT_EQ(notObject.error().cloudError(), NativeCloudError::invalidResponse());

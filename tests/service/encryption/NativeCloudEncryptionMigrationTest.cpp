@@ -33,7 +33,10 @@ std::shared_ptr<const E2EEAccountKey> cloudEncryptionMigrationAccount()
     return key;
 }
 
-NativeAnyError serviceError(const QString& text) { return NativeCloudError::message(text); }
+NativeAnyError serviceError(const QString& text)
+{
+    return NativeCloudError::message(text);
+}
 
 // The service's library in memory. Scripts are plaintext JSON or sealed, each with a revision.
 class MemoryMigrationService final : public NativeMigrationAPI {
@@ -57,15 +60,14 @@ public:
     // Bent answers, used up in order.
     int folderRefusals = 0;
     QHash<QString, int> conflicts;
-    QHash<QString, QList<bool>> saveFailures;     // per save: fail with an error; true = after storing it
-    QHash<QString, int> corruptReads;             // stored reads answered as plaintext at the stored revision
-    QHash<QString, int> storedFailures;           // stored reads that fail
+    QHash<QString, QList<bool>> saveFailures; // per save: fail with an error; true = after storing it
+    QHash<QString, int> corruptReads;         // stored reads answered as plaintext at the stored revision
+    QHash<QString, int> storedFailures;       // stored reads that fail
     mutable QStringList calls;
     mutable QStringList triedNames;
     bool finalized = false;
 
-    void addScript(const QString& id, const QByteArray& json, qint64 revision = 1,
-                   std::optional<QString> folder = {})
+    void addScript(const QString& id, const QByteArray& json, qint64 revision = 1, std::optional<QString> folder = {})
     {
         order.append(id);
         scripts.insert(id, {std::move(folder), revision, json, std::nullopt});
@@ -153,7 +155,8 @@ public:
     saveFolderName(QString id, NativeSealedFolderName sealed, QString) const override
     {
         auto* self = const_cast<MemoryMigrationService*>(this);
-        triedNames.append(*NativeSealedFolderName::open(sealed.nameCt, id, *cloudEncryptionMigrationAccount(), cloudEncryptionMigrationUser));
+        triedNames.append(*NativeSealedFolderName::open(sealed.nameCt, id, *cloudEncryptionMigrationAccount(),
+                                                        cloudEncryptionMigrationUser));
         if (!folders.contains(id))
             co_return NativeMigrationFolderSave::gone;
         if (self->folderRefusals > 0) {
@@ -174,7 +177,8 @@ public:
     QByteArray openedContent(const QString& id) const
     {
         const Script& script = scripts[id];
-        const auto opened = script.sealed->open(script.revision, *cloudEncryptionMigrationAccount(), cloudEncryptionMigrationUser, id);
+        const auto opened =
+            script.sealed->open(script.revision, *cloudEncryptionMigrationAccount(), cloudEncryptionMigrationUser, id);
         return opened ? opened->content : QByteArray("<does not open>");
     }
 };
@@ -190,7 +194,8 @@ Ran run(const std::shared_ptr<MemoryMigrationService>& service, NativeCloudEncry
     NativeCloudEncryptionMigration migration(std::move(seal));
     Ran ran{NativeEncryptionMigration::Outcome{}, {}, {}};
     ran.result = waitForTask(migration.run(
-        cloudEncryptionMigrationAccount(), cloudEncryptionMigrationUser, service, u"t"_s, [&](NativeEncryptionMigration::Readable r) { ran.starts.append(r); },
+        cloudEncryptionMigrationAccount(), cloudEncryptionMigrationUser, service, u"t"_s,
+        [&](NativeEncryptionMigration::Readable r) { ran.starts.append(r); },
         [&](Progress p) { ran.progress.append(p); }));
     return ran;
 }
@@ -228,7 +233,8 @@ TEST(NativeCloudEncryptionMigrationTest, SealsEveryFolderAndScriptThenFinalizes)
     EXPECT_EQ(service->scripts[u"A"_s].revision, 5);
     EXPECT_EQ(service->openedContent(u"A"_s), canonical(pilot, u"A"_s));
     EXPECT_EQ(service->openedContent(u"b/c"_s), QByteArray(R"({"id":"b\/c","x":[1]})"));
-    EXPECT_EQ(NativeSealedFolderName::open(service->folders[u"f1"_s].sealed->nameCt, u"f1"_s, *cloudEncryptionMigrationAccount(), cloudEncryptionMigrationUser),
+    EXPECT_EQ(NativeSealedFolderName::open(service->folders[u"f1"_s].sealed->nameCt, u"f1"_s,
+                                           *cloudEncryptionMigrationAccount(), cloudEncryptionMigrationUser),
               u"Act One"_s);
 }
 
@@ -261,7 +267,8 @@ TEST(NativeCloudEncryptionMigrationTest, RefusedFolderNamesTryNumberedNamesFiveT
 
     ASSERT_TRUE(ok.result);
     EXPECT_EQ(saved->triedNames, (QStringList{u"Notes"_s, u"Notes 2"_s, u"Notes 3"_s, u"Notes 4"_s, u"Notes 5"_s}));
-    EXPECT_EQ(failureOf(stopped).transform([](const Failure& f) { return f.kind; }), CloudEncryptionMigrationKind::folderNameTaken);
+    EXPECT_EQ(failureOf(stopped).transform([](const Failure& f) { return f.kind; }),
+              CloudEncryptionMigrationKind::folderNameTaken);
     EXPECT_EQ(refused->triedNames.last(), u"Notes 5"_s);
     EXPECT_FALSE(refused->scripts[u"A"_s].sealed); // no script touched
 }
@@ -280,7 +287,8 @@ TEST(NativeCloudEncryptionMigrationTest, ConflictsAreRetriedTwice)
 
     ASSERT_TRUE(ok.result);
     EXPECT_EQ(twice->scripts[u"A"_s].revision, 4);
-    EXPECT_EQ(failureOf(stopped).transform([](const Failure& f) { return f.kind; }), CloudEncryptionMigrationKind::keptChanging);
+    EXPECT_EQ(failureOf(stopped).transform([](const Failure& f) { return f.kind; }),
+              CloudEncryptionMigrationKind::keptChanging);
     EXPECT_FALSE(thrice->finalized);
 }
 
@@ -343,7 +351,8 @@ TEST(NativeCloudEncryptionMigrationTest, ASealThatDoesNotOpenAsExpectedIsNeverSe
 
     const Ran ran = run(service, wrongId);
 
-    EXPECT_EQ(failureOf(ran).transform([](const Failure& f) { return f.kind; }), CloudEncryptionMigrationKind::checkFailed);
+    EXPECT_EQ(failureOf(ran).transform([](const Failure& f) { return f.kind; }),
+              CloudEncryptionMigrationKind::checkFailed);
     EXPECT_FALSE(service->calls.join(u' ').contains(u"save"_s));
 }
 
@@ -351,19 +360,28 @@ TEST(NativeCloudEncryptionMigrationTest, FailureTexts)
 {
     const NativeCloudEncryptionMigration migration;
     const QString downloads = *NativeCloudEncryptionMigration::downloads();
-    const auto withOriginal = NativeCloudEncryptionMigration::failure(CloudEncryptionMigrationKind::readBack, QByteArray("{}"), u"T"_s);
-    const auto unchecked = NativeCloudEncryptionMigration::failure(CloudEncryptionMigrationKind::unchecked, QByteArray("{}"));
+    const auto withOriginal =
+        NativeCloudEncryptionMigration::failure(CloudEncryptionMigrationKind::readBack, QByteArray("{}"), u"T"_s);
+    const auto unchecked =
+        NativeCloudEncryptionMigration::failure(CloudEncryptionMigrationKind::unchecked, QByteArray("{}"));
 
-    EXPECT_EQ(migration.message(NativeCloudEncryptionMigration::failure(CloudEncryptionMigrationKind::readBack), std::nullopt),
-              u"A folder name didn't read back the way it was sent, so encrypting stopped. Your scripts weren't changed."_s);
-    EXPECT_EQ(migration.message(withOriginal, QUrl::fromLocalFile(QDir(downloads).filePath(u"T.qwg"_s))),
-              u"A script didn't read back the way it was sent, so encrypting stopped. A copy of it as it was is in your Downloads folder."_s);
-    EXPECT_EQ(migration.message(unchecked, QUrl::fromLocalFile(u"/data/Kept Scripts/T.qwg"_s)),
-              u"Encrypting stopped before a script could be checked. A copy of it as it was is in /data/Kept Scripts."_s);
-    EXPECT_TRUE(migration.message(unchecked, std::nullopt)
-                    .endsWith(u"Its copy couldn't be saved, so keep Quirewell open and contact support with the code below."_s));
-    EXPECT_EQ(unchecked.description,
-              u"Encrypting stopped before a script could be checked. A copy of it as it was is in your Downloads folder."_s);
+    EXPECT_EQ(
+        migration.message(NativeCloudEncryptionMigration::failure(CloudEncryptionMigrationKind::readBack),
+                          std::nullopt),
+        u"A folder name didn't read back the way it was sent, so encrypting stopped. Your scripts weren't changed."_s);
+    EXPECT_EQ(
+        migration.message(withOriginal, QUrl::fromLocalFile(QDir(downloads).filePath(u"T.qwg"_s))),
+        u"A script didn't read back the way it was sent, so encrypting stopped. A copy of it as it was is in your Downloads folder."_s);
+    EXPECT_EQ(
+        migration.message(unchecked, QUrl::fromLocalFile(u"/data/Kept Scripts/T.qwg"_s)),
+        u"Encrypting stopped before a script could be checked. A copy of it as it was is in /data/Kept Scripts."_s);
+    EXPECT_TRUE(
+        migration.message(unchecked, std::nullopt)
+            .endsWith(
+                u"Its copy couldn't be saved, so keep Quirewell open and contact support with the code below."_s));
+    EXPECT_EQ(
+        unchecked.description,
+        u"Encrypting stopped before a script could be checked. A copy of it as it was is in your Downloads folder."_s);
     EXPECT_EQ(NativeCloudEncryptionMigration::failure(CloudEncryptionMigrationKind::keptChanging).description,
               u"A script kept changing while it was being encrypted. Try again in a moment."_s);
     EXPECT_EQ(NativeCloudEncryptionMigration::failure(CloudEncryptionMigrationKind::folderNameTaken).description,

@@ -55,12 +55,12 @@ public:
         co_return std::unexpected(NativeAnyError(NativeCloudError::invalidResponse()));
     }
     QCoro::Task<std::expected<NativeMigrationSave, NativeAnyError>> saveDocument(QString, qint64, NativeSealedDocument,
-                                                                                QString) const override
+                                                                                 QString) const override
     {
         co_return std::unexpected(NativeAnyError(NativeCloudError::invalidResponse()));
     }
-    QCoro::Task<std::expected<NativeMigrationFolderSave, NativeAnyError>> saveFolderName(QString, NativeSealedFolderName,
-                                                                                        QString) const override
+    QCoro::Task<std::expected<NativeMigrationFolderSave, NativeAnyError>>
+    saveFolderName(QString, NativeSealedFolderName, QString) const override
     {
         co_return std::unexpected(NativeAnyError(NativeCloudError::invalidResponse()));
     }
@@ -99,7 +99,7 @@ TEST(NativeCloudOlderScriptsCopyTest, FileNames)
 TEST(NativeCloudOlderScriptsCopyTest, LongNonLatinNamesAreCutAtAWholeCharacterWithinTheByteLimit)
 {
     QTemporaryDir dir;
-    const QString kanji = QString(100, QChar(0x8a9e));                  // 3 bytes each in UTF-8
+    const QString kanji = QString(100, QChar(0x8a9e));                     // 3 bytes each in UTF-8
     const QString flags = QString(u"\U0001F1EF\U0001F1F5"_s).repeated(60); // 8 bytes per character
 
     const QString cutKanji = Copy::filename(kanji, u"x"_s);
@@ -119,7 +119,8 @@ TEST(NativeCloudOlderScriptsCopyTest, WritesEveryPlaintextScriptIntoADatedFolder
 {
     QTemporaryDir dir;
     auto api = std::make_shared<ListedLibrary>();
-    const NativeSealedFolderName sealedName = *NativeSealedFolderName::seal(u"Sealed Act"_s, u"f2"_s, *cloudOlderScriptsCopyAccount(), cloudOlderScriptsCopyUser);
+    const NativeSealedFolderName sealedName = *NativeSealedFolderName::seal(
+        u"Sealed Act"_s, u"f2"_s, *cloudOlderScriptsCopyAccount(), cloudOlderScriptsCopyUser);
     api->library.folders = {{u"f1"_s, u"Act/One"_s, false, {}},
                             {u"f2"_s, {}, true, sealedName.nameCt},
                             {u"f3"_s, {}, true, u"undecodable!"_s}};
@@ -132,8 +133,10 @@ TEST(NativeCloudOlderScriptsCopyTest, WritesEveryPlaintextScriptIntoADatedFolder
                       {u"d5"_s, {scriptTitled(u"Same"_s), 1}},  {u"d6"_s, {odd, 1}}};
     Copy copy;
 
-    const auto result = waitForTask(copy.write(QUrl::fromLocalFile(dir.path()), cloudOlderScriptsCopyAccount(), cloudOlderScriptsCopyUser, api, u"t"_s, march5));
-    const auto again = waitForTask(copy.write(QUrl::fromLocalFile(dir.path()), cloudOlderScriptsCopyAccount(), cloudOlderScriptsCopyUser, api, u"t"_s, march5));
+    const auto result = waitForTask(copy.write(QUrl::fromLocalFile(dir.path()), cloudOlderScriptsCopyAccount(),
+                                               cloudOlderScriptsCopyUser, api, u"t"_s, march5));
+    const auto again = waitForTask(copy.write(QUrl::fromLocalFile(dir.path()), cloudOlderScriptsCopyAccount(),
+                                              cloudOlderScriptsCopyUser, api, u"t"_s, march5));
 
     ASSERT_TRUE(result && again);
     const QDir dated(dir.filePath(u"Quirewell older scripts 2025-03-05"_s));
@@ -152,8 +155,8 @@ TEST(NativeCloudOlderScriptsCopyTest, AnEmptyLibraryStillMakesTheDatedFolder)
     QTemporaryDir dir;
     auto api = std::make_shared<ListedLibrary>();
 
-    const auto result =
-        waitForTask(Copy().write(QUrl::fromLocalFile(dir.path()), cloudOlderScriptsCopyAccount(), cloudOlderScriptsCopyUser, api, u"t"_s, march5));
+    const auto result = waitForTask(Copy().write(QUrl::fromLocalFile(dir.path()), cloudOlderScriptsCopyAccount(),
+                                                 cloudOlderScriptsCopyUser, api, u"t"_s, march5));
 
     ASSERT_TRUE(result);
     EXPECT_EQ(result->count, 0);

@@ -23,14 +23,15 @@ TEST(NativeDocumentAnswersTest, LibraryRowsAndFolders)
       "folders":[{"id":"f1","name":"Act One"},{"id":"f2"},{"id":"f3","nameCt":"ct","name":"ignored"}]}})");
 
     ASSERT_TRUE(library);
-    EXPECT_EQ(library->documents, (QList<NativeMigrationLibrary::Document>{{u"a"_s, false, {}},
-                                                                          {u"b"_s, true, {}},
-                                                                          {u"c"_s, true, {}},
-                                                                          {u"d"_s, true, u"f1"_s},
-                                                                          {u"e"_s, false, {}}}));
-    EXPECT_EQ(library->folders, (QList<NativeMigrationLibrary::Folder>{{u"f1"_s, u"Act One"_s, false, {}},
-                                                                      {u"f2"_s, u""_s, false, {}},
-                                                                      {u"f3"_s, {}, true, u"ct"_s}}));
+    EXPECT_EQ(library->documents,
+              (QList<NativeMigrationLibrary::Document>{{u"a"_s, false, {}},
+                                                       {u"b"_s, true, {}},
+                                                       {u"c"_s, true, {}},
+                                                       {u"d"_s, true, u"f1"_s},
+                                                       {u"e"_s, false, {}}}));
+    EXPECT_EQ(library->folders,
+              (QList<NativeMigrationLibrary::Folder>{
+                  {u"f1"_s, u"Act One"_s, false, {}}, {u"f2"_s, u""_s, false, {}}, {u"f3"_s, {}, true, u"ct"_s}}));
 }
 
 TEST(NativeDocumentAnswersTest, LibraryRefusals)
@@ -52,7 +53,8 @@ TEST(NativeDocumentAnswersTest, LibraryRefusals)
         EXPECT_TRUE(isInvalid(answer.error())) << body;
     }
     // Folders that are not an array of objects are no folders.
-    EXPECT_TRUE(NativeDocumentAnswers::library(200, R"({"library":{"documents":[],"folders":[1]}})")->folders.isEmpty());
+    EXPECT_TRUE(
+        NativeDocumentAnswers::library(200, R"({"library":{"documents":[],"folders":[1]}})")->folders.isEmpty());
     EXPECT_TRUE(NativeDocumentAnswers::library(200, R"({"library":{"documents":[]}})")->folders.isEmpty());
 }
 
@@ -80,16 +82,17 @@ TEST(NativeDocumentAnswersTest, StoredDocuments)
 {
     const auto sealed =
         NativeDocumentAnswers::storedDocument(200, R"({"document":{"revision":3,"wrappedDek":"w","contentCt":"c"}})");
-    const auto plain = NativeDocumentAnswers::storedDocument(200, R"({"document":{"revision":2,"document":{"id":"9"}}})");
+    const auto plain =
+        NativeDocumentAnswers::storedDocument(200, R"({"document":{"revision":2,"document":{"id":"9"}}})");
 
     ASSERT_TRUE(sealed && *sealed);
     EXPECT_EQ(**sealed, NativeStoredCloudDocument::sealed(3, u"w"_s, u"c"_s, u""_s));
     ASSERT_TRUE(plain && *plain);
     EXPECT_EQ(**plain, NativeStoredCloudDocument::plaintext(R"({"id":"9"})", 2));
     EXPECT_EQ(*NativeDocumentAnswers::storedDocument(404, "<html>"), std::nullopt);
-    for (const auto& [status, body] : {std::pair{200, R"({"document":{"wrappedDek":"w","contentCt":"c"}})"},
-                                       std::pair{200, R"({"document":{"revision":1,"wrappedDek":"w"}})"},
-                                       std::pair{403, R"({"error":"No."})"}}) {
+    for (const auto& [status, body] :
+         {std::pair{200, R"({"document":{"wrappedDek":"w","contentCt":"c"}})"},
+          std::pair{200, R"({"document":{"revision":1,"wrappedDek":"w"}})"}, std::pair{403, R"({"error":"No."})"}}) {
         const auto answer = NativeDocumentAnswers::storedDocument(status, QByteArray(body));
         ASSERT_FALSE(answer) << body;
         EXPECT_TRUE(isInvalid(answer.error())) << body;

@@ -15,11 +15,20 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-E2EEAccountKey documentSealingAccount() { return *E2EEAccountKey::fromRawRepresentation(QByteArray(32, 'k')); }
+E2EEAccountKey documentSealingAccount()
+{
+    return *E2EEAccountKey::fromRawRepresentation(QByteArray(32, 'k'));
+}
 
-JSONObject object(const char* json) { return *JsonReader::read(QByteArray(json))->as<JSONObject>(); }
+JSONObject object(const char* json)
+{
+    return *JsonReader::read(QByteArray(json))->as<JSONObject>();
+}
 
-QByteArray metaOf(const char* json) { return *NativeDocumentSealing::metaJSON(object(json)); }
+QByteArray metaOf(const char* json)
+{
+    return *NativeDocumentSealing::metaJSON(object(json));
+}
 
 TEST(NativeDocumentSealingTest, MetaJSONTable)
 {
@@ -56,15 +65,16 @@ TEST(NativeDocumentSealingTest, ContentIsCompactSortedAndCarriesTheDocumentId)
     const auto content = NativeDocumentSealing::contentJSON(script, u"new-id"_s);
 
     ASSERT_TRUE(content);
-    EXPECT_EQ(*content, QByteArray(R"({"Title":"A","id":"new-id","unknown":true,"z":{"a":[{"x":null,"y":"\/"}],"b":1}})"));
+    EXPECT_EQ(*content,
+              QByteArray(R"({"Title":"A","id":"new-id","unknown":true,"z":{"a":[{"x":null,"y":"\/"}],"b":1}})"));
     // The id change plays no part in the meta, which never carries the id.
     EXPECT_FALSE(NativeDocumentSealing::metaJSON(script)->contains("new-id"));
 }
 
 TEST(NativeDocumentSealingTest, SealedEnvelopesOpenToTheCanonicalBytes)
 {
-    const JSONObject script =
-        object(R"({"meta":{"title":"Night Shift"},"stats":{"pages":97.5,"words":18250},"elements":[{"text":"INT. DINER"}]})");
+    const JSONObject script = object(
+        R"({"meta":{"title":"Night Shift"},"stats":{"pages":97.5,"words":18250},"elements":[{"text":"INT. DINER"}]})");
 
     const auto sealed = NativeDocumentSealing::seal(script, u"doc-9"_s, 12, documentSealingAccount(), u"user-1"_s);
 

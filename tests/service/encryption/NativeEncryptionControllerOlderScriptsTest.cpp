@@ -54,15 +54,13 @@ public:
     {
         co_return std::nullopt;
     }
-    QCoro::Task<std::expected<NativeMigrationSave, NativeAnyError>> saveDocument(QString, qint64,
-                                                                                  NativeSealedDocument,
-                                                                                  QString) const override
+    QCoro::Task<std::expected<NativeMigrationSave, NativeAnyError>> saveDocument(QString, qint64, NativeSealedDocument,
+                                                                                 QString) const override
     {
         co_return NativeMigrationSave::gone;
     }
-    QCoro::Task<std::expected<NativeMigrationFolderSave, NativeAnyError>> saveFolderName(QString,
-                                                                                          NativeSealedFolderName,
-                                                                                          QString) const override
+    QCoro::Task<std::expected<NativeMigrationFolderSave, NativeAnyError>>
+    saveFolderName(QString, NativeSealedFolderName, QString) const override
     {
         co_return NativeMigrationFolderSave::gone;
     }
@@ -76,9 +74,8 @@ public:
 class FakeMigration final : public NativeEncryptionMigration {
 public:
     QCoro::Task<RunResult> run(std::shared_ptr<const E2EEAccountKey>, QString, std::shared_ptr<NativeMigrationAPI>,
-                             QString, std::function<void(Readable)> onStart,
-                             std::function<void(Progress)> onProgress,
-                             std::function<bool()> cancelled) override
+                               QString, std::function<void(Readable)> onStart, std::function<void(Progress)> onProgress,
+                               std::function<bool()> cancelled) override
     {
         ++runs;
         isCancelled = cancelled;
@@ -107,8 +104,8 @@ public:
 
 class FakeCopy final : public NativeOlderScriptsCopy {
 public:
-    QCoro::Task<std::expected<Result, NativeAnyError>> write(QUrl into, std::shared_ptr<const E2EEAccountKey>,
-                                                             QString, std::shared_ptr<NativeMigrationAPI>, QString,
+    QCoro::Task<std::expected<Result, NativeAnyError>> write(QUrl into, std::shared_ptr<const E2EEAccountKey>, QString,
+                                                             std::shared_ptr<NativeMigrationAPI>, QString,
                                                              QDateTime) override
     {
         chosen = into;
@@ -205,7 +202,8 @@ protected:
     std::shared_ptr<FakeMigration> migration = std::make_shared<FakeMigration>();
     std::shared_ptr<FakeCopy> copy = std::make_shared<FakeCopy>();
     std::shared_ptr<FakeReidentification> reidentification = std::make_shared<FakeReidentification>();
-    QSignalSpy libraryRefreshes{&NativeCloudNotifications::shared(), &NativeCloudNotifications::cloudLibraryNeedsRefresh};
+    QSignalSpy libraryRefreshes{&NativeCloudNotifications::shared(),
+                                &NativeCloudNotifications::cloudLibraryNeedsRefresh};
     QSignalSpy reidentified{&NativeCloudNotifications::shared(), &NativeCloudNotifications::cloudDocumentsReidentified};
     EncryptionDevice* writer = nullptr;
 };
@@ -220,9 +218,10 @@ TEST_F(OlderScriptsTest, AFailureAfterThreeOfTenGivesThePartialText)
     (*writer)->encryptOlderScripts();
 
     ASSERT_TRUE(QTest::qWaitFor([&] { return (*writer)->olderScripts().kind == Older::Kind::failed; }, 5000));
-    EXPECT_EQ((*writer)->olderScripts(),
-              Older::failed(u"Encrypting stopped before it finished. 3 of 10 are encrypted, and the rest are as they were."_s,
-                            std::nullopt, Older::Retry::encrypt));
+    EXPECT_EQ(
+        (*writer)->olderScripts(),
+        Older::failed(u"Encrypting stopped before it finished. 3 of 10 are encrypted, and the rest are as they were."_s,
+                      std::nullopt, Older::Retry::encrypt));
     EXPECT_EQ(libraryRefreshes.count(), 1);
     EXPECT_EQ(writer->eventsNamed(u"encryption_older_scripts_started"_s),
               QStringList{u"encryption_older_scripts_started documents=10 folders=2"_s});
@@ -240,8 +239,8 @@ TEST_F(OlderScriptsTest, AFailureAfterThreeOfTenGivesThePartialText)
 TEST_F(OlderScriptsTest, AScriptThatFailedItsReadBackIsKeptAndTheMessageSaysWhere)
 {
     migrating();
-    NativeEncryptionMigration::Failure failure{NativeEncryptionMigration::Failure::Kind::readBack, "FADE IN:",
-                                               u"Pilot"_s, u"Pilot couldn't be checked."_s};
+    NativeEncryptionMigration::Failure failure{NativeEncryptionMigration::Failure::Kind::readBack,
+                                               "FADE IN:", u"Pilot"_s, u"Pilot couldn't be checked."_s};
     migration->outcome = std::unexpected(NativeAnyError(failure));
 
     (*writer)->encryptOlderScripts();

@@ -109,7 +109,8 @@ TEST_F(PairingTest, BothShowTheSameCodeAndApprovingGivesTheNewComputerTheKey)
     EXPECT_FALSE((*b)->pairingRequest());
     EXPECT_NE((*b)->sheet(), Controller::Sheet::unlock);
     // Unlocked by hand: B keeps a keyring copy of its own.
-    EXPECT_TRUE(m_keyring->items.contains(MemoryKeychain::key(u"keyring-b"_s, NativeAccountKeyStore::account(b->identity->userId))));
+    EXPECT_TRUE(m_keyring->items.contains(
+        MemoryKeychain::key(u"keyring-b"_s, NativeAccountKeyStore::account(b->identity->userId))));
     EXPECT_EQ(a->eventsNamed(u"pairing_finished"_s), QStringList{u"pairing_finished outcome=keyed role=approver"_s});
     EXPECT_EQ(b->eventsNamed(u"pairing_finished"_s), QStringList{u"pairing_finished outcome=keyed role=requester"_s});
     EXPECT_EQ(b->eventsNamed(u"encryption_unlock_completed"_s),
@@ -182,13 +183,15 @@ TEST_F(PairingTest, AKeyThatIsNotTheAccountsEndsTheRequestWithoutUnlocking)
                        {{u"approverPublicKey"_s, E2EEBytes::base64URL(approver.publicKey())}}, token);
     ASSERT_TRUE(stepUntil([&] { return (*b)->pairingRequest()->code.has_value(); }));
     const QJsonObject revealed = pairingAtService(id, token);
-    const QByteArray requesterKey = *E2EEBytes::data(revealed.value(u"publicKey"_s).toString(
-        revealed.value(u"requesterPublicKey"_s).toString()));
+    const QByteArray requesterKey =
+        *E2EEBytes::data(revealed.value(u"publicKey"_s).toString(revealed.value(u"requesterPublicKey"_s).toString()));
     const auto wrapKey = approver.wrapKey(requesterKey, (*a)->accountKey()->id());
     ASSERT_TRUE(wrapKey);
     const auto other = *E2EEAccountKey::fromRawRepresentation(E2EERandom::bytes(32));
-    const auto sealed = E2EEEnvelope::seal(other.rawRepresentation(), *wrapKey,
-                                           E2EEContext{E2EEEnvelopeKind::pairing, b->identity->userId, id, std::nullopt, std::nullopt, std::nullopt}, false);
+    const auto sealed = E2EEEnvelope::seal(
+        other.rawRepresentation(), *wrapKey,
+        E2EEContext{E2EEEnvelopeKind::pairing, b->identity->userId, id, std::nullopt, std::nullopt, std::nullopt},
+        false);
     ASSERT_TRUE(sealed);
 
     m_service.sendJson("POST", "/api/encryption/pairings/" + id.toUtf8() + "/key",
@@ -280,7 +283,10 @@ TEST_F(PairingTest, ASendThatFailsKeepsThePanelAndApprovingAgainSendsTheKey)
 {
     untilBothShowCodes();
     const auto approval = (*a)->pairingApproval();
-    m_service.addFault({.method = "POST", .path = "/api/encryption/pairings/*", .count = 1, .status = 503,
+    m_service.addFault({.method = "POST",
+                        .path = "/api/encryption/pairings/*",
+                        .count = 1,
+                        .status = 503,
                         .headers = {{"X-Request-Id", "ABCDE-12345"}}});
 
     run((*a)->approvePairing());
@@ -305,9 +311,9 @@ TEST_F(PairingTest, APairingWhoseCommitmentIsNotThirtyTwoBytesIsNeverAnswered)
     const ReferenceService::Account asking = m_service.signIn(email);
     for (const int length : {31, 33}) {
         SCOPED_TRACE(length);
-        const auto created = m_service.sendJson("POST", "/api/encryption/pairings",
-                                                {{u"commitment"_s, E2EEBytes::base64URL(QByteArray(length, 'c'))}},
-                                                asking.token);
+        const auto created =
+            m_service.sendJson("POST", "/api/encryption/pairings",
+                               {{u"commitment"_s, E2EEBytes::base64URL(QByteArray(length, 'c'))}}, asking.token);
         const QString id = created.json().value(u"pairing"_s).toObject().value(u"id"_s).toString();
         ASSERT_FALSE(id.isEmpty()) << created.body.toStdString();
 
@@ -324,12 +330,16 @@ TEST_F(PairingTest, APairingWhoseCommitmentIsNotThirtyTwoBytesIsNeverAnswered)
 
 TEST_F(PairingTest, APairingAnotherDeviceAnsweredFirstIsLeftAlone)
 {
-    m_service.addFault({.method = "POST", .path = "/api/encryption/pairings/*", .count = 1, .status = 409,
+    m_service.addFault({.method = "POST",
+                        .path = "/api/encryption/pairings/*",
+                        .count = 1,
+                        .status = 409,
                         .body = R"({"error":"pairing_answered","message":"This pairing was answered already."})"});
     run((*b)->requestApproval());
 
     advance(5);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return requests("POST", "/approve") == 1 && m_clock.pendingCount() == 2; }, 5000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return requests("POST", "/approve") == 1 && m_clock.pendingCount() == 2; }, 5000));
     advance(20);
     ASSERT_TRUE(QTest::qWaitFor([&] { return m_clock.pendingCount() == 2; }, 5000));
 
@@ -341,7 +351,10 @@ TEST_F(PairingTest, APairingAnotherDeviceAnsweredFirstIsLeftAlone)
 
 TEST_F(PairingTest, ARefusedRequestShowsTheServiceFailure)
 {
-    m_service.addFault({.method = "POST", .path = "/api/encryption/pairings", .count = 1, .status = 503,
+    m_service.addFault({.method = "POST",
+                        .path = "/api/encryption/pairings",
+                        .count = 1,
+                        .status = 503,
                         .headers = {{"X-Request-Id", "ABCDE-12345"}}});
 
     run((*b)->requestApproval());

@@ -227,7 +227,9 @@ TEST_F(EncryptionPasskeyTest, AFailedRemovalShowsTheServiceMessage)
 {
     EncryptionDevice& a = *m_a;
     run(a->addPasskey());
-    m_service.addFault({.method = "DELETE", .path = "/api/encryption/methods/*", .status = 500,
+    m_service.addFault({.method = "DELETE",
+                        .path = "/api/encryption/methods/*",
+                        .status = 500,
                         .body = R"({"error":"Could not remove."})"});
 
     run(a->remove(a->account()->methods.first()));

@@ -61,8 +61,10 @@ TEST_F(EncryptionRecoveryTest, ASecondDeviceUnlocksByTypingTheRecoveryKey)
     EXPECT_EQ(b.eventsNamed(u"encryption_unlock_completed"_s),
               QStringList{u"encryption_unlock_completed unlock_method=recovery_key"_s});
     // Both devices keep a copy in their own keyring items.
-    EXPECT_TRUE(m_keyring->items.contains(MemoryKeychain::key(u"keys.a"_s, u"e2ee-account-key."_s + a.identity->userId)));
-    EXPECT_TRUE(m_keyring->items.contains(MemoryKeychain::key(u"keys.b"_s, u"e2ee-account-key."_s + b.identity->userId)));
+    EXPECT_TRUE(
+        m_keyring->items.contains(MemoryKeychain::key(u"keys.a"_s, u"e2ee-account-key."_s + a.identity->userId)));
+    EXPECT_TRUE(
+        m_keyring->items.contains(MemoryKeychain::key(u"keys.b"_s, u"e2ee-account-key."_s + b.identity->userId)));
 }
 
 TEST_F(EncryptionRecoveryTest, AnotherAccountsRecoveryKeyIsNotTheOne)
@@ -170,8 +172,11 @@ TEST_F(EncryptionRecoveryTest, AFailedEnrolmentCanBeRetriedWithTheKeyOnScreen)
     run(a->refresh());
     a->prepareRecoveryKey();
     const QString shown = a->setupStage().recoveryKey;
-    m_service.addFault({.method = "POST", .path = "/api/encryption/account", .status = 503,
-                        .headers = {{"X-Request-Id", "ABCDE-12345"}}, .body = R"({"error":"Try later."})"});
+    m_service.addFault({.method = "POST",
+                        .path = "/api/encryption/account",
+                        .status = 503,
+                        .headers = {{"X-Request-Id", "ABCDE-12345"}},
+                        .body = R"({"error":"Try later."})"});
 
     EXPECT_FALSE(run(a->confirmRecoveryKey(shown.right(4))));
     const std::optional<QString> message = a->errorMessage();
@@ -271,7 +276,8 @@ TEST_F(EncryptionRecoveryTest, AWrapOfAnOlderKeyIsPassedOverForTheNextMethod)
     const QString firstId = a->account()->methods.first().id;
     // The account lists the older key's wrap first, then a wrap of the account's key.
     for (const E2EEAccountKey* key : {&older, a->accountKey().get()}) {
-        NativeEncryptionMethodUpload upload{u"recovery-key"_s, E2EEBytes::base64URL(*key->sealForRecovery(recovery, a.identity->userId)), {}, {}};
+        NativeEncryptionMethodUpload upload{
+            u"recovery-key"_s, E2EEBytes::base64URL(*key->sealForRecovery(recovery, a.identity->userId)), {}, {}};
         ASSERT_TRUE(run(client.addMethod(upload, token)));
     }
     ASSERT_TRUE(run(client.removeMethod(firstId, token)));
@@ -297,8 +303,11 @@ TEST_F(EncryptionRecoveryTest, AFailedWrapFetchEndsTheUnlockWithTheServiceMessag
     const QString shown = setUpWithRecoveryKey(a);
     EncryptionDevice& b = device(u"writer@example.com"_s, u"keys.b"_s);
     run(b->refresh());
-    m_service.addFault({.method = "GET", .path = "/api/encryption/methods/*", .status = 500,
-                        .headers = {{"X-Request-Id", "ABCDE-12345"}}, .body = R"({"error":"Not now."})"});
+    m_service.addFault({.method = "GET",
+                        .path = "/api/encryption/methods/*",
+                        .status = 500,
+                        .headers = {{"X-Request-Id", "ABCDE-12345"}},
+                        .body = R"({"error":"Not now."})"});
 
     run(b->unlock(shown));
 

@@ -79,8 +79,8 @@ TEST_F(EncryptionRefreshTest, TheServiceAnswersDecideTheStatus)
     };
     for (const auto& c : cases) {
         EncryptionDevice& a = device(u"writer%1@example.com"_s.arg(c.status), u"keys.%1"_s.arg(c.status));
-        m_service.addFault({.method = "GET", .path = "/api/encryption/account", .status = c.status,
-                            .body = R"({"error":"No."})"});
+        m_service.addFault(
+            {.method = "GET", .path = "/api/encryption/account", .status = c.status, .body = R"({"error":"No."})"});
 
         run(a->refresh());
 
@@ -106,8 +106,11 @@ TEST_F(EncryptionRefreshTest, NotOfferedStaysWithoutCheckingOnLaterPasses)
 TEST_F(EncryptionRefreshTest, AnUnreachableServiceIsUnavailableOnlyWhileNoAccountIsKnown)
 {
     EncryptionDevice& a = device(u"writer@example.com"_s, u"keys.a"_s);
-    m_service.addFault({.method = "GET", .path = "/api/encryption/account", .status = 500,
-                        .headers = {{"X-Request-Id", "ABCDE-12345"}}, .body = R"({"error":"The service is down."})"});
+    m_service.addFault({.method = "GET",
+                        .path = "/api/encryption/account",
+                        .status = 500,
+                        .headers = {{"X-Request-Id", "ABCDE-12345"}},
+                        .body = R"({"error":"The service is down."})"});
 
     run(a->refresh());
     const Controller::Status first = a->status();
@@ -196,8 +199,11 @@ TEST_F(EncryptionRefreshTest, PresentUnlockActsOnlyWhileLocked)
 TEST_F(EncryptionRefreshTest, ACheckValueThatIsNotBase64URLIsAnInvalidResponse)
 {
     EncryptionDevice& a = device(u"writer@example.com"_s, u"keys.a"_s);
-    m_service.addFault({.method = "GET", .path = "/api/encryption/account", .status = 200,
-                        .body = R"({"account":{"state":"encrypted","amkId":"AAAA","amkCheck":"not base64url!","methods":[]}})"});
+    m_service.addFault(
+        {.method = "GET",
+         .path = "/api/encryption/account",
+         .status = 200,
+         .body = R"({"account":{"state":"encrypted","amkId":"AAAA","amkCheck":"not base64url!","methods":[]}})"});
 
     run(a->refresh());
 
@@ -228,8 +234,10 @@ TEST_F(EncryptionRefreshTest, AnAnswerFetchedBeforeTheSetUpFinishedDoesNotUndoIt
     a->dismissSheet();
     a->prepareRecoveryKey();
     const QString shown = a->setupStage().recoveryKey;
-    m_service.addFault({.method = "GET", .path = "/api/encryption/account",
-                        .body = R"({"account":{"state":"none","methods":[]}})", .hold = true});
+    m_service.addFault({.method = "GET",
+                        .path = "/api/encryption/account",
+                        .body = R"({"account":{"state":"none","methods":[]}})",
+                        .hold = true});
     m_service.clearLog();
 
     QCoro::Task<void> refreshing = a->refresh();

@@ -12,7 +12,8 @@ TEST(NativeEncryptionControllerValues, StatusesCompareTheirTextOnlyWhenUnavailab
     EXPECT_EQ(Controller::Status::unavailable(u"Offline."_s), Controller::Status::unavailable(u"Offline."_s));
     EXPECT_NE(Controller::Status::unavailable(u"Offline."_s), Controller::Status::unavailable(u"Down."_s));
     EXPECT_NE(Controller::Status::unavailable({}), Controller::Status::of(Controller::Status::Kind::inactive));
-    EXPECT_EQ(Controller::Status::of(Controller::Status::Kind::locked), Controller::Status::of(Controller::Status::Kind::locked));
+    EXPECT_EQ(Controller::Status::of(Controller::Status::Kind::locked),
+              Controller::Status::of(Controller::Status::Kind::locked));
 }
 
 TEST(NativeEncryptionControllerValues, SheetsAreBuiltOnlyFromTheirExactRawValues)
@@ -45,8 +46,10 @@ TEST(NativeEncryptionControllerValues, StagesAndOlderScriptsCompareByCaseAndValu
     EXPECT_NE(Controller::SetupStage::done(Kind::recoveryKey), Controller::SetupStage::done(Kind::passkey));
     EXPECT_NE(Controller::SetupStage::choose(), Controller::SetupStage::done(Kind::recoveryKey));
 
-    EXPECT_NE(Older::failed(u"No."_s, u"S1"_s, Older::Retry::copy), Older::failed(u"No."_s, u"S1"_s, Older::Retry::encrypt));
-    EXPECT_NE(Older::failed(u"No."_s, u"S1"_s, Older::Retry::copy), Older::failed(u"No."_s, std::nullopt, Older::Retry::copy));
+    EXPECT_NE(Older::failed(u"No."_s, u"S1"_s, Older::Retry::copy),
+              Older::failed(u"No."_s, u"S1"_s, Older::Retry::encrypt));
+    EXPECT_NE(Older::failed(u"No."_s, u"S1"_s, Older::Retry::copy),
+              Older::failed(u"No."_s, std::nullopt, Older::Retry::copy));
     EXPECT_EQ(Older::running(3, 10), Older::running(3, 10));
     EXPECT_NE(Older::running(3, 10), Older::running(4, 10));
     EXPECT_NE(Older::copied(2, u"A"_s), Older::copied(2, u"B"_s));

@@ -116,18 +116,19 @@ TEST(NativePairing, RequesterKeyFallsBackToPublicKey)
     const auto full = pairing(R"({"pairing":{"id":"p1","commitment":"Yw","approverPublicKey":"YQ","nonce":"bg",
         "wrappedAmk":"dw","status":"keyed","expiresAt":"2026-12-18T00:10:00.000Z"}})");
     ASSERT_TRUE(full);
-    EXPECT_EQ(*full, (NativePairing{u"p1"_s, u"Yw"_s, u"YQ"_s, std::nullopt, u"bg"_s, u"dw"_s, NativePairingStatus::Keyed,
-                                    u"2026-12-18T00:10:00.000Z"_s}));
+    EXPECT_EQ(*full,
+              (NativePairing{u"p1"_s, u"Yw"_s, u"YQ"_s, std::nullopt, u"bg"_s, u"dw"_s, NativePairingStatus::Keyed,
+                             u"2026-12-18T00:10:00.000Z"_s}));
 }
 
 // Every status the service names, and texts it may add later, read as their values with the text kept.
 TEST(NativePairing, EveryStatusReadsAsItsValueAndKeepsItsText)
 {
     const std::pair<const char*, NativePairingStatus> cases[] = {
-        {"pending", NativePairingStatus::Pending},     {"answered", NativePairingStatus::Answered},
-        {"keyed", NativePairingStatus::Keyed},         {"declined", NativePairingStatus::Declined},
-        {"expired", NativePairingStatus::Expired},     {"completed", NativePairingStatus::Completed},
-        {"cancelled", NativePairingStatus::Other},     {"Declined", NativePairingStatus::Other},
+        {"pending", NativePairingStatus::Pending}, {"answered", NativePairingStatus::Answered},
+        {"keyed", NativePairingStatus::Keyed},     {"declined", NativePairingStatus::Declined},
+        {"expired", NativePairingStatus::Expired}, {"completed", NativePairingStatus::Completed},
+        {"cancelled", NativePairingStatus::Other}, {"Declined", NativePairingStatus::Other},
     };
     for (const auto& [text, status] : cases) {
         const QByteArray body = R"({"id":"p","status":")" + QByteArray(text) + R"("})";
@@ -142,9 +143,9 @@ TEST(NativePairing, EveryStatusReadsAsItsValueAndKeepsItsText)
 
 TEST(NativePairing, RefusesUnreadablePairings)
 {
-    for (const char* body : {R"({})", R"({"id":5})", R"({"id":"p","status":1})", R"({"id":"p","publicKey":2})",
-                             R"({"id":"p","requesterPublicKey":{},"publicKey":"x"})", R"({"pairing":{"status":"x"}})",
-                             R"([])", "null"}) {
+    for (const char* body :
+         {R"({})", R"({"id":5})", R"({"id":"p","status":1})", R"({"id":"p","publicKey":2})",
+          R"({"id":"p","requesterPublicKey":{},"publicKey":"x"})", R"({"pairing":{"status":"x"}})", R"([])", "null"}) {
         EXPECT_EQ(pairing(body), std::nullopt) << body;
     }
 }
@@ -169,7 +170,8 @@ TEST(NativePairing, PendingListIsAnObjectOrABareArray)
     };
     for (const Case& c : cases) {
         const auto read = PendingPairingsResponse::decoded(QByteArray(c.body));
-        EXPECT_EQ(read.transform([](const PendingPairingsResponse& r) { return r.pairings.size(); }), c.count) << c.body;
+        EXPECT_EQ(read.transform([](const PendingPairingsResponse& r) { return r.pairings.size(); }), c.count)
+            << c.body;
     }
     EXPECT_EQ(PendingPairingsResponse::decoded(QByteArray(R"([{"id":"a"},{"id":"b"}])"))->pairings[1].id, u"b"_s);
 }

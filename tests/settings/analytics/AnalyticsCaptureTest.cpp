@@ -23,7 +23,9 @@ struct Calls {
 
 class RecordingClient final : public NativeAnalyticsClient {
 public:
-    explicit RecordingClient(Calls& calls) : m_calls(calls) {}
+    explicit RecordingClient(Calls& calls)
+        : m_calls(calls)
+    {}
     void setup(const Configuration& c) override { m_calls.setups.append(c), m_calls.log.append(u"setup"_s); }
     void optIn() override { m_calls.log.append(u"optIn"_s); }
     void optOut() override { m_calls.log.append(u"optOut"_s); }
@@ -86,7 +88,8 @@ TEST_F(AnalyticsCaptureTest, TheHostIsTakenAsWrittenWhenItIsAText)
     const Case cases[] = {
         {R"({"QuirewellAnalyticsProjectToken":"t","QuirewellAnalyticsHost":3})", u"https://events.quirewell.app"_s},
         {R"({"QuirewellAnalyticsProjectToken":"t","QuirewellAnalyticsHost":""})", u""_s},
-        {R"({"QuirewellAnalyticsProjectToken":"t","QuirewellAnalyticsHost":"http://127.0.0.1:9"})", u"http://127.0.0.1:9"_s},
+        {R"({"QuirewellAnalyticsProjectToken":"t","QuirewellAnalyticsHost":"http://127.0.0.1:9"})",
+         u"http://127.0.0.1:9"_s},
     };
     for (const Case& c : cases) {
         m_calls = {};
@@ -112,7 +115,8 @@ TEST_F(AnalyticsCaptureTest, ConsentCallsOptInOrOptOutThenResetEveryTime)
 
 TEST_F(AnalyticsCaptureTest, WithoutAProjectTokenNothingEverReachesAClient)
 {
-    for (const char* info : {"{}", R"({"QuirewellAnalyticsProjectToken":""})", R"({"QuirewellAnalyticsProjectToken":5})"}) {
+    for (const char* info :
+         {"{}", R"({"QuirewellAnalyticsProjectToken":""})", R"({"QuirewellAnalyticsProjectToken":5})"}) {
         m_calls = {};
         NativeAnalyticsCapture analytics = make();
         analytics.configure(information(info), true);
@@ -145,13 +149,14 @@ TEST_F(AnalyticsCaptureTest, AnEventGetsTheCommonPropertiesAndExactlyItsOwn)
     NativeAnalyticsCapture analytics = make();
     analytics.configure(information(R"({"QuirewellAnalyticsProjectToken":"tok"})"), true);
 
-    analytics.capture(u"editor_opened"_s,
-                      {{u"source"_s, V::member(u"local"_s)}, {u"surface"_s, V::member(u"web"_s)}});
+    analytics.capture(u"editor_opened"_s, {{u"source"_s, V::member(u"local"_s)}, {u"surface"_s, V::member(u"web"_s)}});
 
     ASSERT_EQ(m_calls.events.size(), 1);
     EXPECT_EQ(m_calls.events[0].second,
-              (QVariantMap{{u"source"_s, u"local"_s}, {u"surface"_s, u"macos_native"_s},
-                           {u"app_environment"_s, u"production"_s}, {u"client_version"_s, u"1.4.0"_s},
+              (QVariantMap{{u"source"_s, u"local"_s},
+                           {u"surface"_s, u"macos_native"_s},
+                           {u"app_environment"_s, u"production"_s},
+                           {u"client_version"_s, u"1.4.0"_s},
                            {u"client_build"_s, qint64(212)}}));
 }
 
@@ -167,8 +172,10 @@ TEST(AnalyticsCaptureCommonTest, CommonPropertiesThatDoNotFitAreLeftOut)
         {R"({"QuirewellAppEnvironment":"staging","CFBundleVersion":"-1"})",
          {{u"surface"_s, u"macos_native"_s}, {u"app_environment"_s, u"development"_s}}},
         {R"({"QuirewellAppEnvironment":"production","CFBundleShortVersionString":"1.2.3","CFBundleVersion":"0"})",
-         {{u"surface"_s, u"macos_native"_s}, {u"app_environment"_s, u"production"_s},
-          {u"client_version"_s, u"1.2.3"_s}, {u"client_build"_s, qint64(0)}}},
+         {{u"surface"_s, u"macos_native"_s},
+          {u"app_environment"_s, u"production"_s},
+          {u"client_version"_s, u"1.2.3"_s},
+          {u"client_build"_s, qint64(0)}}},
     };
     for (const Case& c : cases) {
         QList<QVariantMap> sent;
@@ -183,13 +190,15 @@ TEST(AnalyticsCaptureCommonTest, CommonPropertiesThatDoNotFitAreLeftOut)
 TEST(AnalyticsCaptureCommonTest, EventsTheSchemaRefusesAreDroppedSilently)
 {
     QStringList sent;
-    NativeAnalyticsCapture analytics(NativeAppInfo(), true, [&](const QString& e, const QVariantMap&) { sent.append(e); });
+    NativeAnalyticsCapture analytics(NativeAppInfo(), true,
+                                     [&](const QString& e, const QVariantMap&) { sent.append(e); });
 
     analytics.capture(u"made_up"_s, {});
     analytics.capture(u"app_opened"_s, {{u"access_mode"_s, V::member(u"editing"_s)}});
     NativeAnalyticsEvents::encryptionOlderScriptsFailed(analytics, NativeAnalyticsFailure::server, 1, 2'000'000);
     NativeAnalyticsEvents::encryptionOlderScriptsFailed(analytics, NativeAnalyticsFailure::server, 1, 2);
-    NativeAnalyticsEvents::sharedScriptOpened(analytics, NativeAnalyticsSharedAccess::read, NativeAnalyticsMemberRole::root);
+    NativeAnalyticsEvents::sharedScriptOpened(analytics, NativeAnalyticsSharedAccess::read,
+                                              NativeAnalyticsMemberRole::root);
 
     EXPECT_EQ(sent, (QStringList{u"encryption_older_scripts_failed"_s, u"shared_script_opened"_s}));
 }

@@ -30,11 +30,12 @@ protected:
 
     NativeAnalyticsCapture make()
     {
-        return NativeAnalyticsCapture([] { return NativeAppInfo(); }, [this] {
-            auto client = std::make_unique<NativeAnalyticsBatchClient>();
-            m_client = client.get();
-            return client;
-        });
+        return NativeAnalyticsCapture([] { return NativeAppInfo(); },
+                                      [this] {
+                                          auto client = std::make_unique<NativeAnalyticsBatchClient>();
+                                          m_client = client.get();
+                                          return client;
+                                      });
     }
 
     void recordALaunch(NativeAnalyticsCapture& analytics)
@@ -137,8 +138,8 @@ TEST(AnalyticsBatchClientTest, OnlyHttpsOrLoopbackHostsAreSentTo)
         bool allowed;
     };
     const Case cases[] = {{"https://events.example", true}, {"http://127.0.0.1:4000", true},
-                          {"http://localhost:1", true},      {"http://[::1]:5", true},
-                          {"http://events.example", false},  {"", false},
+                          {"http://localhost:1", true},     {"http://[::1]:5", true},
+                          {"http://events.example", false}, {"", false},
                           {"ftp://127.0.0.1", false}};
     for (const Case& c : cases)
         EXPECT_EQ(NativeAnalyticsBatchClient::isAllowedHost(QUrl(QString::fromLatin1(c.host))), c.allowed) << c.host;

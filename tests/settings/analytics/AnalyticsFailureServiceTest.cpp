@@ -38,7 +38,9 @@ TEST(AnalyticsFailureServiceTest, AStalledRequestIsATimeoutAndA504WithAConflictT
     EXPECT_EQ(failureOf(service, 300), NativeAnalyticsFailure::timeout);
     service.release(-1, false);
 
-    service.addFault({.method = "POST", .path = "/api/diagnostics", .status = 504,
+    service.addFault({.method = "POST",
+                      .path = "/api/diagnostics",
+                      .status = 504,
                       .body = QByteArray(R"({"code":"revision_conflict","error":"Changed elsewhere."})")});
     EXPECT_EQ(failureOf(service, 5'000), NativeAnalyticsFailure::timeout);
 

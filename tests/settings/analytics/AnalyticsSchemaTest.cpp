@@ -22,8 +22,8 @@ TEST(AnalyticsSchemaTest, TheTablesHoldTheWholeVocabulary)
     }
     for (const QString& name : NativeAnalyticsSchema::commonProperties())
         EXPECT_TRUE(NativeAnalyticsSchema::properties().contains(name)) << name.toStdString();
-    for (const char* bare : {"app_opened", "analysis_expired", "analysis_started", "encryption_setup_started",
-                             "share_first_completed"})
+    for (const char* bare :
+         {"app_opened", "analysis_expired", "analysis_started", "encryption_setup_started", "share_first_completed"})
         EXPECT_TRUE(NativeAnalyticsSchema::events().value(QString::fromLatin1(bare)).isEmpty()) << bare;
 
     const auto members = [](const char* property) {
@@ -42,9 +42,9 @@ TEST(AnalyticsSchemaTest, VersionsHaveThreeGroupsOfOneToThreeAsciiDigits)
         bool allowed;
     };
     const Case cases[] = {
-        {u"1.4.12"_s, true},     {u"10.0.0"_s, true},       {u"01.004.0"_s, true},  {u"1.4"_s, false},
-        {u"1.4.12.3"_s, false},  {u"1..4"_s, false},        {u"1.4.1200"_s, false}, {u""_s, false},
-        {u" 1.4.12"_s, false},   {u"1.4.12 "_s, false},     {u"v1.4.12"_s, false},  {u"1.4.12b"_s, false},
+        {u"1.4.12"_s, true},       {u"10.0.0"_s, true},        {u"01.004.0"_s, true},   {u"1.4"_s, false},
+        {u"1.4.12.3"_s, false},    {u"1..4"_s, false},         {u"1.4.1200"_s, false},  {u""_s, false},
+        {u" 1.4.12"_s, false},     {u"1.4.12 "_s, false},      {u"v1.4.12"_s, false},   {u"1.4.12b"_s, false},
         {u"1.\uFF14.12"_s, false}, {u"1.4\u0301.12"_s, false}, {u"1.4.1\r\n"_s, false}, {u"\u0661.4.12"_s, false},
     };
     for (const Case& c : cases) {
@@ -69,36 +69,57 @@ TEST(AnalyticsSchemaTest, AnEventPassesOnlyWithExactlyItsPropertiesOfTheRightKin
         {"surface of another kind", u"app_opened"_s, {{u"surface"_s, V::version(u"1.0.0"_s)}}, false},
         {"editor opened", u"editor_opened"_s, {{u"surface"_s, surface}, {u"source"_s, V::member(u"local"_s)}}, true},
         {"editor without source", u"editor_opened"_s, {{u"surface"_s, surface}}, false},
-        {"editor with an extra count", u"editor_opened"_s,
-         {{u"surface"_s, surface}, {u"source"_s, V::member(u"local"_s)}, {u"count"_s, V::count(1)}}, false},
-        {"app_opened with access_mode", u"app_opened"_s,
-         {{u"surface"_s, surface}, {u"access_mode"_s, V::member(u"editing"_s)}}, false},
+        {"editor with an extra count",
+         u"editor_opened"_s,
+         {{u"surface"_s, surface}, {u"source"_s, V::member(u"local"_s)}, {u"count"_s, V::count(1)}},
+         false},
+        {"app_opened with access_mode",
+         u"app_opened"_s,
+         {{u"surface"_s, surface}, {u"access_mode"_s, V::member(u"editing"_s)}},
+         false},
         {"unknown event", u"app_closed"_s, {{u"surface"_s, surface}}, false},
         {"event in capitals", u"App_Opened"_s, {{u"surface"_s, surface}}, false},
         {"event with spaces", u" app_opened"_s, {{u"surface"_s, surface}}, false},
-        {"environment production", u"app_opened"_s,
-         {{u"surface"_s, surface}, {u"app_environment"_s, V::member(u"production"_s)}}, true},
-        {"environment staging", u"app_opened"_s,
-         {{u"surface"_s, surface}, {u"app_environment"_s, V::member(u"staging"_s)}}, false},
+        {"environment production",
+         u"app_opened"_s,
+         {{u"surface"_s, surface}, {u"app_environment"_s, V::member(u"production"_s)}},
+         true},
+        {"environment staging",
+         u"app_opened"_s,
+         {{u"surface"_s, surface}, {u"app_environment"_s, V::member(u"staging"_s)}},
+         false},
         {"build 1,000,000", u"app_opened"_s, {{u"surface"_s, surface}, {u"client_build"_s, V::count(1'000'000)}}, true},
-        {"build 1,000,001", u"app_opened"_s, {{u"surface"_s, surface}, {u"client_build"_s, V::count(1'000'001)}}, false},
+        {"build 1,000,001",
+         u"app_opened"_s,
+         {{u"surface"_s, surface}, {u"client_build"_s, V::count(1'000'001)}},
+         false},
         {"invited 0", u"share_invited"_s, {{u"surface"_s, surface}, {u"count"_s, V::count(0)}}, true},
         {"invited -1", u"share_invited"_s, {{u"surface"_s, surface}, {u"count"_s, V::count(-1)}}, false},
         {"invited 1,000,001", u"share_invited"_s, {{u"surface"_s, surface}, {u"count"_s, V::count(1'000'001)}}, false},
-        {"sync a day", u"sync_succeeded"_s, {{u"surface"_s, surface}, {u"duration_ms"_s, V::duration(86'400'000)}}, true},
-        {"sync a day and 1 ms", u"sync_succeeded"_s,
-         {{u"surface"_s, surface}, {u"duration_ms"_s, V::duration(86'400'001)}}, false},
+        {"sync a day",
+         u"sync_succeeded"_s,
+         {{u"surface"_s, surface}, {u"duration_ms"_s, V::duration(86'400'000)}},
+         true},
+        {"sync a day and 1 ms",
+         u"sync_succeeded"_s,
+         {{u"surface"_s, surface}, {u"duration_ms"_s, V::duration(86'400'001)}},
+         false},
         {"sync -1 ms", u"sync_succeeded"_s, {{u"surface"_s, surface}, {u"duration_ms"_s, V::duration(-1)}}, false},
         {"duration as a count", u"sync_succeeded"_s, {{u"surface"_s, surface}, {u"duration_ms"_s, V::count(5)}}, false},
-        {"pairing merged", u"pairing_finished"_s,
-         {{u"surface"_s, surface}, {u"outcome"_s, V::member(u"merged"_s)}, {u"role"_s, V::member(u"approver"_s)},
+        {"pairing merged",
+         u"pairing_finished"_s,
+         {{u"surface"_s, surface},
+          {u"outcome"_s, V::member(u"merged"_s)},
+          {u"role"_s, V::member(u"approver"_s)},
           {u"duration_ms"_s, V::duration(10)}},
          true},
         {"format PDF", u"export_completed"_s, {{u"surface"_s, surface}, {u"format"_s, V::member(u"PDF"_s)}}, false},
         {"format pdf", u"export_completed"_s, {{u"surface"_s, surface}, {u"format"_s, V::member(u"pdf"_s)}}, true},
         {"voices Studio", u"listen_started"_s, {{u"surface"_s, surface}, {u"voices"_s, V::member(u"Studio"_s)}}, false},
-        {"failure on analysis_completed", u"analysis_completed"_s,
-         {{u"surface"_s, surface}, {u"duration_ms"_s, V::duration(1)}, {u"failure"_s, V::member(u"server"_s)}}, false},
+        {"failure on analysis_completed",
+         u"analysis_completed"_s,
+         {{u"surface"_s, surface}, {u"duration_ms"_s, V::duration(1)}, {u"failure"_s, V::member(u"server"_s)}},
+         false},
     };
     for (const Case& c : cases)
         EXPECT_EQ(NativeAnalyticsSchema::allows(c.event, c.properties), c.allowed) << c.name;

@@ -45,8 +45,10 @@ TEST(AnalyticsValuesTest, ElapsedRoundsHalfAwayFromZeroAndStaysWithinOneDay)
 
 TEST(AnalyticsValuesTest, MembersAreTheirExactRawValues)
 {
-    EXPECT_EQ(NativeAnalyticsValue::of(NativeAnalyticsFailure::updateRequired), NativeAnalyticsValue::member(u"update_required"_s));
-    EXPECT_EQ(NativeAnalyticsValue::of(NativeAnalyticsSyncOutcome::keptBoth), NativeAnalyticsValue::member(u"kept_both"_s));
+    EXPECT_EQ(NativeAnalyticsValue::of(NativeAnalyticsFailure::updateRequired),
+              NativeAnalyticsValue::member(u"update_required"_s));
+    EXPECT_EQ(NativeAnalyticsValue::of(NativeAnalyticsSyncOutcome::keptBoth),
+              NativeAnalyticsValue::member(u"kept_both"_s));
     EXPECT_NE(NativeAnalyticsValue::count(5), NativeAnalyticsValue::duration(5));
 
     EXPECT_EQ(analyticsCase<NativeAnalyticsVoices>(u"on_device"), NativeAnalyticsVoices::onDevice);
@@ -70,12 +72,17 @@ TEST(AnalyticsValuesTest, ErrorsFallIntoTheirFailureCategories)
         {"request cancelled", NativeAnyError(NativeURLError{QNetworkReply::OperationCanceledError}), F::canceled},
         {"own time-out", NativeAnyError(NativeURLError{QNetworkReply::TimeoutError}), F::timeout},
         {"no network", NativeAnyError(NativeURLError{QNetworkReply::HostNotFoundError}), F::network},
-        {"passkey unavailable", NativeAnyError(NativePasskeyError(NativePasskeyError::Case::unavailable)), F::unsupported},
+        {"passkey unavailable", NativeAnyError(NativePasskeyError(NativePasskeyError::Case::unavailable)),
+         F::unsupported},
         {"passkey canceled", NativeAnyError(NativePasskeyError(NativePasskeyError::Case::canceled)), F::canceled},
         {"passkey failed", NativeAnyError(NativePasskeyError(NativePasskeyError::Case::failed)), F::unknown},
         {"envelope", NativeAnyError(E2EEError{E2EEError::Reason::authentication, u"x"_s}), F::wrongKey},
-        {"migration read back", NativeAnyError(NativeEncryptionMigration::Failure{NativeEncryptionMigration::Failure::Kind::readBack}), F::mismatch},
-        {"migration kept changing", NativeAnyError(NativeEncryptionMigration::Failure{NativeEncryptionMigration::Failure::Kind::keptChanging}), F::unknown},
+        {"migration read back",
+         NativeAnyError(NativeEncryptionMigration::Failure{NativeEncryptionMigration::Failure::Kind::readBack}),
+         F::mismatch},
+        {"migration kept changing",
+         NativeAnyError(NativeEncryptionMigration::Failure{NativeEncryptionMigration::Failure::Kind::keptChanging}),
+         F::unknown},
         {"429", failure(429, NativeCloudError::message(u"x"_s)), F::limit},
         {"503", failure(503, NativeCloudError::message(u"x"_s)), F::server},
         {"504 with conflict", failure(504, NativeCloudError::conflict(u"x"_s)), F::timeout},
@@ -103,8 +110,8 @@ TEST(AnalyticsValuesTest, ARefusalIsReportedOnlyOnTheChangeIntoARefusingStatus)
         std::optional<R> reason;
     };
     const Case cases[] = {
-        {S::saved, S::inTrash, R::scriptInTrash}, {S::inTrash, S::inTrash, std::nullopt},
-        {std::nullopt, S::needsUpdate, R::needsUpdate}, {S::tooLarge, S::saved, std::nullopt},
+        {S::saved, S::inTrash, R::scriptInTrash},        {S::inTrash, S::inTrash, std::nullopt},
+        {std::nullopt, S::needsUpdate, R::needsUpdate},  {S::tooLarge, S::saved, std::nullopt},
         {S::saved, S::snapshotUnreadable, std::nullopt}, {S::saved, S::removed, R::notAMember},
         {S::saved, std::nullopt, std::nullopt},
     };

@@ -69,6 +69,7 @@ TEST(AppInfoTest, EnvironmentIsKeptAsWrittenAndEqualityTellsAbsentFromEmpty)
     EXPECT_EQ(infoFrom(R"({"QuirewellAppEnvironment":"Production"})").environment, u"Production"_s);
     EXPECT_EQ(infoFrom(R"({"QuirewellAppEnvironment":3})").environment, u"development"_s);
 
-    EXPECT_EQ(infoFrom(R"({"CFBundleShortVersionString":"1.0.0"})"), infoFrom(R"({"CFBundleShortVersionString":"1.0.0"})"));
+    EXPECT_EQ(infoFrom(R"({"CFBundleShortVersionString":"1.0.0"})"),
+              infoFrom(R"({"CFBundleShortVersionString":"1.0.0"})"));
     EXPECT_NE(infoFrom("{}"), infoFrom(R"({"CFBundleShortVersionString":""})"));
 }

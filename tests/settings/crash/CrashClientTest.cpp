@@ -29,8 +29,9 @@ namespace {
 void startChild(QProcess& child, const QString& folder, const QString& how)
 {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(u"ASAN_OPTIONS"_s, u"handle_segv=0:handle_sigbus=0:handle_abort=0:handle_sigill=0:"
-                                          u"handle_sigfpe=0:detect_leaks=0"_s);
+    environment.insert(u"ASAN_OPTIONS"_s,
+                       u"handle_segv=0:handle_sigbus=0:handle_abort=0:handle_sigill=0:"
+                       u"handle_sigfpe=0:detect_leaks=0"_s);
     child.setProcessEnvironment(environment);
     child.start(QStringLiteral(QW_SETTINGS_CRASH_CHILD), {folder, how});
 }
@@ -86,7 +87,8 @@ TEST_F(CrashClientTest, EachWayOfDyingIsSentOnceScrubbedAtTheNextStartAndDeleted
         const char* type;
         int signal;
     };
-    const Case cases[] = {{"segv", "SIGSEGV", SIGSEGV}, {"abort", "SIGABRT", SIGABRT}, {"terminate", "std::terminate", SIGABRT}};
+    const Case cases[] = {
+        {"segv", "SIGSEGV", SIGSEGV}, {"abort", "SIGABRT", SIGABRT}, {"terminate", "std::terminate", SIGABRT}};
     m_log.record(u"NativeCloudError"_s, u"AB3DE-F4GH7"_s, 500);
 
     for (const Case& c : cases) {
@@ -161,8 +163,11 @@ TEST_F(CrashClientTest, AStallOfTwoSecondsBecomesAScrubbedAppHangReport)
     NativeCrashClient client(m_folder.path());
     ASSERT_TRUE(client.start(options()));
     NativeCrashBreadcrumb stall{u"app.stall"_s};
-    stall.data = QVariantMap{{u"phase"_s, u"ended"_s}, {u"operation"_s, u"document_save"_s}, {u"running"_s, false},
-                             {u"ms"_s, 2500}, {u"title"_s, u"My Script"_s}};
+    stall.data = QVariantMap{{u"phase"_s, u"ended"_s},
+                             {u"operation"_s, u"document_save"_s},
+                             {u"running"_s, false},
+                             {u"ms"_s, 2500},
+                             {u"title"_s, u"My Script"_s}};
     NativeCrashBreadcrumb shortStall = stall;
     shortStall.data->insert(u"ms"_s, 1500);
 
@@ -231,10 +236,11 @@ TEST_F(CrashClientTest, TheSwitchStartsAndStopsTheClientWithoutARelaunch)
     Defaults defaults(home.filePath(u"defaults.ini"_s));
     NativeCrashClient client(m_folder.path());
     NativeCrashReportingPreferences preferences(defaults);
-    preferences.setActions([&] { client.start(options()); }, [&] {
-        client.close();
-        NativeCrashClient::discardPending(client.pendingFolder());
-    });
+    preferences.setActions([&] { client.start(options()); },
+                           [&] {
+                               client.close();
+                               NativeCrashClient::discardPending(client.pendingFolder());
+                           });
     runChild("abort");
     ASSERT_EQ(pendingFiles(m_folder.path()).size(), 1);
 

@@ -28,19 +28,21 @@ TEST(CrashScrubbingTest, TagsKeepOnlyTheFirstFiveValidSupportCodesAndAnAppHangsA
 
     const NativeCrashEvent scrubbed = S::scrub(event, codes, {{u"app_state"_s, u"active"_s}});
 
-    EXPECT_EQ(scrubbed.tags, (QMap<QString, QString>{
-                                 {u"support_codes"_s, u"AB3DE-F4GH7 00000-00001 00000-00002 00000-00003 00000-00004"_s}}))
+    EXPECT_EQ(scrubbed.tags,
+              (QMap<QString, QString>{
+                  {u"support_codes"_s, u"AB3DE-F4GH7 00000-00001 00000-00002 00000-00003 00000-00004"_s}}))
         << "hang tags are ignored for an event that is not an app hang";
     EXPECT_EQ(S::scrub(event, {u"bad"_s}, {}).tags, std::nullopt);
 
     NativeCrashEvent hang;
     hang.exceptions = {exceptionOf(u"AppHang"_s, u"App hanging for at least 2000 ms."_s)};
-    const NativeCrashEvent hung = S::scrub(hang, {}, {{u"app_state"_s, u"background"_s},
-                                                     {u"since_wake"_s, u"under_1m"_s},
-                                                     {u"hang_operation"_s, u"document_save"_s},
-                                                     {u"made_up"_s, u"none"_s}});
-    EXPECT_EQ(hung.tags, (QMap<QString, QString>{{u"since_wake"_s, u"under_1m"_s},
-                                                 {u"hang_operation"_s, u"document_save"_s}}));
+    const NativeCrashEvent hung = S::scrub(hang, {},
+                                           {{u"app_state"_s, u"background"_s},
+                                            {u"since_wake"_s, u"under_1m"_s},
+                                            {u"hang_operation"_s, u"document_save"_s},
+                                            {u"made_up"_s, u"none"_s}});
+    EXPECT_EQ(hung.tags,
+              (QMap<QString, QString>{{u"since_wake"_s, u"under_1m"_s}, {u"hang_operation"_s, u"document_save"_s}}));
 }
 
 TEST(CrashScrubbingTest, ContextsKeepTheirAllowedPlainFieldsWithHomeFoldersShortened)
@@ -49,8 +51,11 @@ TEST(CrashScrubbingTest, ContextsKeepTheirAllowedPlainFieldsWithHomeFoldersShort
     event.user = QVariantMap{{u"email"_s, u"a@b.c"_s}};
     event.message = u"script text"_s;
     event.contexts = QMap<QString, QVariantMap>{
-        {u"device"_s, {{u"model"_s, u"x86"_s}, {u"name"_s, u"alice-laptop"_s}, {u"memory_size"_s, 16},
-                       {u"arch"_s, QVariantMap{{u"a"_s, 1}}}}},
+        {u"device"_s,
+         {{u"model"_s, u"x86"_s},
+          {u"name"_s, u"alice-laptop"_s},
+          {u"memory_size"_s, 16},
+          {u"arch"_s, QVariantMap{{u"a"_s, 1}}}}},
         {u"culture"_s, {{u"locale"_s, u"en"_s}}},
         {u"runtime"_s, {{u"secret"_s, u"x"_s}}},
         {u"app"_s, {{u"app_identifier"_s, u"/Users/someone/Library/x"_s}, {u"app_build"_s, u"/Users/someone"_s}}},
@@ -146,7 +151,8 @@ TEST(CrashScrubbingTest, PathsAreStrippedToTheBundleOrTheFileName)
         {u"/Applications/Quirewell.app/Contents/MacOS/Quirewell"_s, u"Quirewell.app/Contents/MacOS/Quirewell"_s},
         {u"/Users/someone/Build/Editor.swift"_s, u"Editor.swift"_s},
         {u"/usr/lib/libobjc.A.dylib"_s, u"/usr/lib/libobjc.A.dylib"_s},
-        {u"/System/Library/Frameworks/AppKit.framework/AppKit"_s, u"/System/Library/Frameworks/AppKit.framework/AppKit"_s},
+        {u"/System/Library/Frameworks/AppKit.framework/AppKit"_s,
+         u"/System/Library/Frameworks/AppKit.framework/AppKit"_s},
         {u"/lib/x86_64-linux-gnu/libc.so.6"_s, u"/lib/x86_64-linux-gnu/libc.so.6"_s},
         {u"/lib64/ld-linux-x86-64.so.2"_s, u"/lib64/ld-linux-x86-64.so.2"_s},
         {u"/home/alice/quirewell/build/quirewell"_s, u"quirewell"_s},
@@ -215,11 +221,15 @@ TEST(CrashScrubbingTest, BreadcrumbsKeepOnlyAllowedCategoriesAndData)
         QVariant ms;
         bool kept;
     };
-    const Case cases[] = {{86'399'999, true}, {86'400'000, false}, {-1, false}, {true, false}, {u"5"_s, false}, {2.5, true}};
+    const Case cases[] = {{86'399'999, true}, {86'400'000, false}, {-1, false},
+                          {true, false},      {u"5"_s, false},     {2.5, true}};
     for (const Case& c : cases) {
         NativeCrashBreadcrumb stall{u"app.stall"_s};
-        stall.data = QVariantMap{{u"phase"_s, u"began"_s}, {u"operation"_s, u"editing"_s}, {u"running"_s, true},
-                                 {u"ms"_s, c.ms}, {u"title"_s, u"My Script"_s}};
+        stall.data = QVariantMap{{u"phase"_s, u"began"_s},
+                                 {u"operation"_s, u"editing"_s},
+                                 {u"running"_s, true},
+                                 {u"ms"_s, c.ms},
+                                 {u"title"_s, u"My Script"_s}};
         const auto scrubbed = S::scrubBreadcrumb(stall);
         ASSERT_TRUE(scrubbed);
         EXPECT_EQ(scrubbed->data->contains(u"ms"_s), c.kept) << c.ms.toString().toStdString();

@@ -68,7 +68,8 @@ TEST(CrashSwitchTest, OptionsCarryTheReleaseAndNoPersonalData)
 
     EXPECT_FALSE(NativeCrashOptions::make(std::nullopt, info, log, {}));
     EXPECT_FALSE(NativeCrashOptions::make(u""_s, info, log, {}));
-    const std::optional<NativeCrashOptions> options = NativeCrashOptions::make(u"https://k@r.example/1"_s, info, log, {});
+    const std::optional<NativeCrashOptions> options =
+        NativeCrashOptions::make(u"https://k@r.example/1"_s, info, log, {});
     ASSERT_TRUE(options);
     EXPECT_EQ(options->environment, u"staging"_s);
     EXPECT_EQ(options->releaseName, u"quirewell-mac@0.0.0+0"_s);

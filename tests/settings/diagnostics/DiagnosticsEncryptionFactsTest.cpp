@@ -29,14 +29,16 @@ TEST(DiagnosticsEncryptionFactsTest, StateUnlockedAndMethodsFollowTheController)
         NativeEncryptionControllerTesting testing(*controller);
         testing.setStatus(c.status);
         if (c.account)
-            testing.setAccount(makeAccount(*c.account, {makeMethod(u"1"_s, u"passkey"_s), makeMethod(u"2"_s, u"passkey"_s),
-                                                        makeMethod(u"3"_s, u"recovery-key"_s)}));
+            testing.setAccount(makeAccount(*c.account,
+                                           {makeMethod(u"1"_s, u"passkey"_s), makeMethod(u"2"_s, u"passkey"_s),
+                                            makeMethod(u"3"_s, u"recovery-key"_s)}));
         const NativeDiagnostics::EncryptionFacts facts = NativeDiagnostics::encryptionFacts(*controller);
         EXPECT_EQ(facts.state, c.state) << c.name;
         EXPECT_EQ(facts.unlocked, c.unlocked) << c.name;
         if (c.account)
-            EXPECT_EQ(facts.methods, (QList<NativeAnalyticsRecoveryMethod>{NativeAnalyticsRecoveryMethod::passkey,
-                                                                           NativeAnalyticsRecoveryMethod::recoveryKey}))
+            EXPECT_EQ(facts.methods,
+                      (QList<NativeAnalyticsRecoveryMethod>{NativeAnalyticsRecoveryMethod::passkey,
+                                                            NativeAnalyticsRecoveryMethod::recoveryKey}))
                 << c.name;
         else
             EXPECT_TRUE(facts.methods.isEmpty()) << c.name;

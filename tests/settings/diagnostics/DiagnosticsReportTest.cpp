@@ -132,13 +132,33 @@ TEST(DiagnosticsReportTest, TheTextIsPrettySortedAndLeavesSlashesAlone)
     const QString text = D::text(report);
 
     EXPECT_EQ(D::body(report), text.toUtf8());
-    const QStringList keys{u"\"client\""_s, u"\"architecture\""_s, u"\"browser\""_s, u"\"build\""_s,
-                           u"\"environment\""_s, u"\"os\""_s, u"\"osVersion\""_s, u"\"surface\""_s,
-                           u"\"version\""_s, u"\"encryption\""_s, u"\"recoveryMethods\""_s, u"\"state\""_s,
-                           u"\"unlocked\""_s, u"\"recentErrors\""_s, u"\"ageSeconds\""_s, u"\"errorName\""_s,
-                           u"\"status\""_s, u"\"supportCode\""_s, u"\"schema\""_s, u"\"sync\""_s,
-                           u"\"conflicts\""_s, u"\"failedAttempts\""_s, u"\"lastSuccessAgeSeconds\""_s,
-                           u"\"lockedDocuments\""_s, u"\"online\""_s, u"\"pendingDeletes\""_s, u"\"pendingSaves\""_s};
+    const QStringList keys{u"\"client\""_s,
+                           u"\"architecture\""_s,
+                           u"\"browser\""_s,
+                           u"\"build\""_s,
+                           u"\"environment\""_s,
+                           u"\"os\""_s,
+                           u"\"osVersion\""_s,
+                           u"\"surface\""_s,
+                           u"\"version\""_s,
+                           u"\"encryption\""_s,
+                           u"\"recoveryMethods\""_s,
+                           u"\"state\""_s,
+                           u"\"unlocked\""_s,
+                           u"\"recentErrors\""_s,
+                           u"\"ageSeconds\""_s,
+                           u"\"errorName\""_s,
+                           u"\"status\""_s,
+                           u"\"supportCode\""_s,
+                           u"\"schema\""_s,
+                           u"\"sync\""_s,
+                           u"\"conflicts\""_s,
+                           u"\"failedAttempts\""_s,
+                           u"\"lastSuccessAgeSeconds\""_s,
+                           u"\"lockedDocuments\""_s,
+                           u"\"online\""_s,
+                           u"\"pendingDeletes\""_s,
+                           u"\"pendingSaves\""_s};
     qsizetype at = 0;
     for (const QString& key : keys) {
         const qsizetype found = text.indexOf(key, at);

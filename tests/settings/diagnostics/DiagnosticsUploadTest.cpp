@@ -66,7 +66,9 @@ TEST_F(DiagnosticsUploadTest, ASentReportIsTheShownTextAndItsReferenceIsQuoted)
 
 TEST_F(DiagnosticsUploadTest, AReportIdThatIsNoSupportCodeGivesNoReference)
 {
-    m_service.addFault({.method = "POST", .path = "/api/diagnostics", .status = 201,
+    m_service.addFault({.method = "POST",
+                        .path = "/api/diagnostics",
+                        .status = 201,
                         .body = QByteArray(R"({"reportId":"report-17"})")});
     auto diagnostics = model();
 
@@ -85,26 +87,36 @@ TEST_F(DiagnosticsUploadTest, EachKindOfFailureHasItsMessageAndItsSupportCode)
     };
     const ReferenceService::Headers coded{{"X-Request-Id", "AB3DE-F4GH7"}};
     const Case cases[] = {
-        {"401", {.method = "POST", .path = "/api/diagnostics", .status = 401},
-         u"Sign in again to send this, or copy it into an email to "_s + address + u"."_s, std::nullopt},
-        {"429", {.method = "POST", .path = "/api/diagnostics", .status = 429, .headers = coded},
-         u"Diagnostics were sent a few times already. Try again later, or copy them into an email to "_s + address + u"."_s,
-         u"AB3DE-F4GH7"_s},
-        {"500", {.method = "POST", .path = "/api/diagnostics", .status = 500, .headers = coded},
-         u"Quirewell couldn't send this. Copy it into an email to "_s + address + u" instead."_s, u"AB3DE-F4GH7"_s},
-        // Twice: the network layer sends again once on a reused connection that closed.
-        {"closed socket", {.method = "POST", .path = "/api/diagnostics", .count = 2, .closeSocket = true},
-         u"Quirewell couldn't reach the server. Check your connection, or copy this into an email to "_s + address + u"."_s,
+        {"401",
+         {.method = "POST", .path = "/api/diagnostics", .status = 401},
+         u"Sign in again to send this, or copy it into an email to "_s + address + u"."_s,
          std::nullopt},
-        {"no reportId", {.method = "POST", .path = "/api/diagnostics", .status = 201, .body = QByteArray(R"({"x":1})")},
-         u"Quirewell couldn't send this. Copy it into an email to "_s + address + u" instead."_s, std::nullopt},
+        {"429",
+         {.method = "POST", .path = "/api/diagnostics", .status = 429, .headers = coded},
+         u"Diagnostics were sent a few times already. Try again later, or copy them into an email to "_s + address
+             + u"."_s,
+         u"AB3DE-F4GH7"_s},
+        {"500",
+         {.method = "POST", .path = "/api/diagnostics", .status = 500, .headers = coded},
+         u"Quirewell couldn't send this. Copy it into an email to "_s + address + u" instead."_s,
+         u"AB3DE-F4GH7"_s},
+        // Twice: the network layer sends again once on a reused connection that closed.
+        {"closed socket",
+         {.method = "POST", .path = "/api/diagnostics", .count = 2, .closeSocket = true},
+         u"Quirewell couldn't reach the server. Check your connection, or copy this into an email to "_s + address
+             + u"."_s,
+         std::nullopt},
+        {"no reportId",
+         {.method = "POST", .path = "/api/diagnostics", .status = 201, .body = QByteArray(R"({"x":1})")},
+         u"Quirewell couldn't send this. Copy it into an email to "_s + address + u" instead."_s,
+         std::nullopt},
     };
     for (const Case& c : cases) {
         m_service.addFault(c.fault);
         auto diagnostics = model();
         waitForTask(diagnostics->send());
-        EXPECT_EQ(diagnostics->phase(), Phase::failed(c.message, c.code)) << c.name << ": "
-                                                                         << diagnostics->phase().message.toStdString();
+        EXPECT_EQ(diagnostics->phase(), Phase::failed(c.message, c.code))
+            << c.name << ": " << diagnostics->phase().message.toStdString();
         m_service.clearFaults();
     }
     EXPECT_TRUE(received().isEmpty());
@@ -144,7 +156,8 @@ TEST_F(DiagnosticsUploadTest, CopyPutsTheSameBytesOnTheClipboardAndStaysCopied)
 
 TEST(DiagnosticsReceiptTest, AReceiptNeedsATextReportId)
 {
-    EXPECT_EQ(NativeDiagnosticsReceipt::decoded(R"({"reportId":"A"})"), (NativeDiagnosticsReceipt{u"A"_s, std::nullopt}));
+    EXPECT_EQ(NativeDiagnosticsReceipt::decoded(R"({"reportId":"A"})"),
+              (NativeDiagnosticsReceipt{u"A"_s, std::nullopt}));
     EXPECT_EQ(NativeDiagnosticsReceipt::decoded(R"({"reportId":"A","expiresAt":"2027"})"),
               (NativeDiagnosticsReceipt{u"A"_s, u"2027"_s}));
     for (const char* bad : {"{}", R"({"reportId":1})", "[]", "", R"({"reportId":"A","expiresAt":3})"})

@@ -90,7 +90,8 @@ TEST_F(DiagnosticsWindowTest, TheReviewShowsTheReportWordForWordAndSendShowsTheR
     EXPECT_TRUE(view.copyButton()->isEnabled());
     EXPECT_TRUE(view.cancelButton()->isEnabled());
     save(*m_presenter->window(), u"sending"_s);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return m_presenter->model()->phase().kind == DiagnosticsWindowKind::sent; }, 10'000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return m_presenter->model()->phase().kind == DiagnosticsWindowKind::sent; }, 10'000));
 
     EXPECT_EQ(m_service.telemetry().value(u"diagnostics"_s).toArray().size(), 1) << "two quick presses upload once";
     EXPECT_TRUE(view.sentScreen()->isVisible());
@@ -106,12 +107,13 @@ TEST_F(DiagnosticsWindowTest, TheReviewShowsTheReportWordForWordAndSendShowsTheR
 
 TEST_F(DiagnosticsWindowTest, AFailureShowsItsMessageAndCodeAndSendIsOfferedAgain)
 {
-    m_service.addFault({.method = "POST", .path = "/api/diagnostics", .status = 500,
-                        .headers = {{"X-Request-Id", "00000-0000Z"}}});
+    m_service.addFault(
+        {.method = "POST", .path = "/api/diagnostics", .status = 500, .headers = {{"X-Request-Id", "00000-0000Z"}}});
     NativeDiagnosticsView& view = shown();
 
     view.sendButton()->click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return m_presenter->model()->phase().kind == DiagnosticsWindowKind::failed; }, 10'000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return m_presenter->model()->phase().kind == DiagnosticsWindowKind::failed; }, 10'000));
 
     EXPECT_TRUE(view.failureBlock()->isVisible());
     EXPECT_EQ(view.failureMessage()->text(),
@@ -145,11 +147,12 @@ TEST_F(DiagnosticsWindowTest, SignedOutTheHintShowsAndSendIsDisabled)
 
 TEST_F(DiagnosticsWindowTest, WithoutAReferenceTheSentScreenSaysToWriteAndShowingAgainStartsAfresh)
 {
-    m_service.addFault({.method = "POST", .path = "/api/diagnostics", .status = 201,
-                        .body = QByteArray(R"({"reportId":"r-1"})")});
+    m_service.addFault(
+        {.method = "POST", .path = "/api/diagnostics", .status = 201, .body = QByteArray(R"({"reportId":"r-1"})")});
     NativeDiagnosticsView& view = shown();
     view.sendButton()->click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return m_presenter->model()->phase().kind == DiagnosticsWindowKind::sent; }, 10'000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return m_presenter->model()->phase().kind == DiagnosticsWindowKind::sent; }, 10'000));
     EXPECT_FALSE(view.referenceLine()->isVisible());
     EXPECT_EQ(view.sentText()->text(),
               u"Write to support@quirewell.app and say when you sent it, so support can find it."_s);

@@ -45,17 +45,19 @@ protected:
     void makeObjects(bool signedIn)
     {
         if (signedIn) {
-            m_identity->keep({QStringLiteral("user-1"), QStringLiteral("ada@example.org"), QStringLiteral("Ada Writer")});
+            m_identity->keep(
+                {QStringLiteral("user-1"), QStringLiteral("ada@example.org"), QStringLiteral("Ada Writer")});
             m_credentials->setToken(QStringLiteral("token-1"));
         }
-        NativeAccessController::Services services{m_api, m_credentials, m_identity, &m_clock,
-                                                  [](const QUrl&) { return true; }, m_hooks.hooks(), &m_queue};
+        NativeAccessController::Services services{
+            m_api, m_credentials, m_identity, &m_clock, [](const QUrl&) { return true; }, m_hooks.hooks(), &m_queue};
         m_access = std::make_unique<NativeAccessController>(std::move(services), true);
         EXPECT_TRUE(QTest::qWaitFor([&] { return m_access->hasCompletedInitialRestore(); }));
         m_defaults = std::make_unique<Defaults>(m_ini);
         m_autosave = std::make_unique<AutosavePreferences>(*m_defaults, false, nullptr);
         m_autocorrect = std::make_unique<AutocorrectPreferences>(*m_defaults);
-        m_analytics = std::make_unique<NativeAnalyticsPreferences>(*m_defaults, [this](bool c) { m_consents.append(c); });
+        m_analytics =
+            std::make_unique<NativeAnalyticsPreferences>(*m_defaults, [this](bool c) { m_consents.append(c); });
         m_crash = std::make_unique<NativeCrashReportingPreferences>(*m_defaults);
         m_intelligence = std::make_unique<NativeIntelligencePreferences>(*m_defaults);
         m_cloud = std::make_unique<NativeCloudSyncPreferences>(*m_defaults);
@@ -76,7 +78,8 @@ protected:
         m_defaults = std::make_unique<Defaults>(m_ini);
         m_autosave = std::make_unique<AutosavePreferences>(*m_defaults, false, nullptr);
         m_autocorrect = std::make_unique<AutocorrectPreferences>(*m_defaults);
-        m_analytics = std::make_unique<NativeAnalyticsPreferences>(*m_defaults, [this](bool c) { m_consents.append(c); });
+        m_analytics =
+            std::make_unique<NativeAnalyticsPreferences>(*m_defaults, [this](bool c) { m_consents.append(c); });
         m_crash = std::make_unique<NativeCrashReportingPreferences>(*m_defaults);
         m_intelligence = std::make_unique<NativeIntelligencePreferences>(*m_defaults);
         m_cloud = std::make_unique<NativeCloudSyncPreferences>(*m_defaults);

@@ -39,8 +39,7 @@ using Tab = NativeSettingsView::Tab;
 
 namespace {
 
-template <typename Pane>
-Pane* paneOf(NativeSettingsView& view)
+template<typename Pane> Pane* paneOf(NativeSettingsView& view)
 {
     return qobject_cast<Pane*>(view.pane());
 }
@@ -71,8 +70,10 @@ TEST_F(SettingsViewFixture, TheWindowOpensOnAccountAndKeepsItsSizeOnEveryTab)
     const struct {
         Tab tab;
         const char* png;
-    } tabs[] = {{Tab::general, "tab-general"}, {Tab::autosave, "tab-autosave-signed-out"},
-                {Tab::autocorrect, "tab-autocorrect"}, {Tab::privacy, "tab-privacy"}};
+    } tabs[] = {{Tab::general, "tab-general"},
+                {Tab::autosave, "tab-autosave-signed-out"},
+                {Tab::autocorrect, "tab-autocorrect"},
+                {Tab::privacy, "tab-privacy"}};
     for (const auto& t : tabs) {
         view->segment(t.tab)->click();
         EXPECT_EQ(view->selectedTab(), t.tab);
@@ -127,8 +128,9 @@ TEST_F(SettingsViewFixture, TheAutosavePaneDimsTheIntervalAndKeepsItInRange)
     }
     pane->toggle()->click();
     EXPECT_FALSE(pane->interval()->isEnabled());
-    EXPECT_EQ(pane->explanationLabel()->text(), u"Your script file changes only when you choose Save. Closing a script "
-                                                u"with unsaved changes asks first."_s);
+    EXPECT_EQ(pane->explanationLabel()->text(),
+              u"Your script file changes only when you choose Save. Closing a script "
+              u"with unsaved changes asks first."_s);
     EXPECT_EQ(m_autosave->intervalMinutes(), 7) << "the interval keeps its value while dimmed";
     save(*view, u"tab-autosave-off"_s);
 
@@ -318,8 +320,9 @@ TEST_F(SettingsViewFixture, TheListenSectionShowsSavingOffHereAndTheSaveError)
     save(*view, u"tab-privacy-off-on-this-computer"_s);
 
     // Another device turns them off for the account.
-    ASSERT_EQ(service.sendJson("PUT", "/api/account/listen-and-analysis", {{u"enabled"_s, false}}, account.token).status,
-              200);
+    ASSERT_EQ(
+        service.sendJson("PUT", "/api/account/listen-and-analysis", {{u"enabled"_s, false}}, account.token).status,
+        200);
     waitForTask(m_optIn->refreshSoon(true));
     EXPECT_FALSE(section->offHereLabel()->isVisible());
 
@@ -337,8 +340,9 @@ TEST_F(SettingsViewFixture, TheListenSectionShowsSavingOffHereAndTheSaveError)
     service.clearFaults();
     EXPECT_FALSE(section->toggle()->isChecked());
     EXPECT_TRUE(section->errorRow()->isVisible());
-    EXPECT_EQ(section->errorLabel()->text(), u"Quirewell couldn't be reached to turn them on for your account. Check "
-                                             u"your connection and try again."_s);
+    EXPECT_EQ(section->errorLabel()->text(),
+              u"Quirewell couldn't be reached to turn them on for your account. Check "
+              u"your connection and try again."_s);
     save(*view, u"tab-privacy-save-error"_s);
 
     section->toggle()->click();

@@ -21,8 +21,9 @@ protected:
     // A script Ann began with actor a; Bo's copy (actor b) has joined it.
     AutomergeDocument annCopy()
     {
-        return take(NativeSharedScriptModel::create(script({line(1, u"INT. HALL - DAY"_qs, u"scene"_qs), line(2, u"ab"_qs)}),
-                                                    ann, u"ann@example.com"_qs, actor('a'), fixedTime()));
+        return take(
+            NativeSharedScriptModel::create(script({line(1, u"INT. HALL - DAY"_qs, u"scene"_qs), line(2, u"ab"_qs)}),
+                                            ann, u"ann@example.com"_qs, actor('a'), fixedTime()));
     }
 
     static void claimOwn(AutomergeDocument& doc, const QString& user)
@@ -105,8 +106,14 @@ TEST_F(AttributionTest, ClaimsAreCheckedAgainstTheEvidence)
         {"rows borne out", {{a, ann, false}, {b, bo, false}}, {{a, ann, true}, {b, bo, true}}, {c}},
         {"Bo delivering a's changes", {{a, ann, false}, {a, bo, false}}, {{a, ann, false}, {b, bo, false}}, {a, c}},
         {"a snapshot naming another never contradicts", {{a, bo, true}}, {{a, ann, false}, {b, bo, false}}, {c}},
-        {"an unclaimed actor from rows of one user", {{d, bo, false}}, {{a, ann, false}, {b, bo, false}, {d, bo, true}}, {c}},
-        {"an unclaimed actor seen in a snapshot", {{d, bo, false}, {d, bo, true}}, {{a, ann, false}, {b, bo, false}}, {c}},
+        {"an unclaimed actor from rows of one user",
+         {{d, bo, false}},
+         {{a, ann, false}, {b, bo, false}, {d, bo, true}},
+         {c}},
+        {"an unclaimed actor seen in a snapshot",
+         {{d, bo, false}, {d, bo, true}},
+         {{a, ann, false}, {b, bo, false}},
+         {c}},
     };
     for (const Case& item : cases) {
         SCOPED_TRACE(item.name);
@@ -161,14 +168,16 @@ TEST_F(AttributionTest, AClaimCountsWhenTheClaimantsMapStandsBesideAConcurrentOn
         send(bos, other);
         const auto actors = SharedAutomergeValues::objectOf(take(bos.get(AutomergeObjectId::root(), u"actors"_qs)),
                                                             AutomergeObjectType::Map);
-        const auto read = SharedAutomergeValues::objectOf(take(bos.get(*actors, b + u'/' + bo)), AutomergeObjectType::Map);
+        const auto read =
+            SharedAutomergeValues::objectOf(take(bos.get(*actors, b + u'/' + bo)), AutomergeObjectType::Map);
         ASSERT_TRUE(read.has_value());
         ASSERT_EQ(read->text().endsWith(b), c.other < 'b');
         ASSERT_EQ(take(bos.conflicts(*actors, b + u'/' + bo)).size(), 2);
 
         for (const AutomergeDocument* copy : {&bos, &other}) {
             EXPECT_EQ(NativeAttribution::scriptClaims(*copy).value(b), QSet<QString>{bo});
-            EXPECT_EQ(NativeAttribution::claims(*copy, {{b, bo, false}}), (QList<NativeActorClaim>{{hexOf('a'), ann, false}, {b, bo, true}}));
+            EXPECT_EQ(NativeAttribution::claims(*copy, {{b, bo, false}}),
+                      (QList<NativeActorClaim>{{hexOf('a'), ann, false}, {b, bo, true}}));
             EXPECT_TRUE(NativeAttribution::contradicted(*copy, {{b, bo, false}}).isEmpty());
         }
     }
@@ -206,10 +215,12 @@ TEST_F(AttributionTest, SnapshotEvidenceTakesClaimantsFirstAndTheSealerLater)
     type(bos, 2, u"ab"_qs, u"abc"_qs);
     send(bos, doc);
 
-    const auto first = NativeAttribution::snapshotEvidence(doc, QStringList{hexOf('a'), hexOf('b')}, bo, before, true, hexOf('c'));
+    const auto first =
+        NativeAttribution::snapshotEvidence(doc, QStringList{hexOf('a'), hexOf('b')}, bo, before, true, hexOf('c'));
     const auto later = NativeAttribution::snapshotEvidence(doc, std::nullopt, bo, before, false, hexOf('c'));
     const auto ownOnly = NativeAttribution::snapshotEvidence(doc, std::nullopt, bo, before, false, hexOf('b'));
-    const auto nothingNew = NativeAttribution::snapshotEvidence(doc, std::nullopt, bo, take(doc.heads()), false, hexOf('c'));
+    const auto nothingNew =
+        NativeAttribution::snapshotEvidence(doc, std::nullopt, bo, take(doc.heads()), false, hexOf('c'));
 
     EXPECT_EQ(first, (QList<NativeAttributionEvidence>{{hexOf('a'), ann, true}, {hexOf('b'), QString(), true}}));
     EXPECT_EQ(later, (QList<NativeAttributionEvidence>{{hexOf('b'), bo, true}}));
@@ -229,10 +240,11 @@ TEST_F(AttributionTest, TheStoredRecordReadsBackAndDropsWhatDoesNotRead)
     EXPECT_FALSE(NativeAttributionRecord{}.heads().has_value());
 
     JSONObject damaged = json;
-    damaged.insert(u"evidence"_qs, JSONArray{json.value(u"evidence"_qs).as<JSONArray>()->first(),
-                                             JSONObject{{u"actor"_qs, u"0A"_qs}, {u"authorId"_qs, ann}, {u"snapshot"_qs, false}},
-                                             JSONObject{{u"actor"_qs, u"0c"_qs}, {u"authorId"_qs, QString()}, {u"snapshot"_qs, false}},
-                                             JSONObject{{u"actor"_qs, u"0d"_qs}, {u"snapshot"_qs, true}}, u"x"_qs});
+    damaged.insert(u"evidence"_qs,
+                   JSONArray{json.value(u"evidence"_qs).as<JSONArray>()->first(),
+                             JSONObject{{u"actor"_qs, u"0A"_qs}, {u"authorId"_qs, ann}, {u"snapshot"_qs, false}},
+                             JSONObject{{u"actor"_qs, u"0c"_qs}, {u"authorId"_qs, QString()}, {u"snapshot"_qs, false}},
+                             JSONObject{{u"actor"_qs, u"0d"_qs}, {u"snapshot"_qs, true}}, u"x"_qs});
     damaged.insert(u"seenHeads"_qs, JSONArray{head, head.toUpper(), u"abc"_qs, 5.0});
     const auto repaired = NativeAttributionRecord::fromJson(damaged);
     ASSERT_TRUE(repaired.has_value());

@@ -53,7 +53,7 @@ struct Column {
 QByteArray changeBody(quint64 startOp, const QList<Column>& columns, const QList<QByteArray>& others = {})
 {
     QByteArray body = uleb(0) + uleb(quint64(actorBytes.size())) + actorBytes + uleb(1) + uleb(startOp) + sleb(0)
-                      + uleb(0) + uleb(quint64(others.size()));
+        + uleb(0) + uleb(quint64(others.size()));
     for (const QByteArray& other : others)
         body += uleb(quint64(other.size())) + other;
     body += uleb(quint64(columns.size()));
@@ -145,7 +145,8 @@ TEST_F(ChangeOpsTest, DecodingListsTheObjectsActedOnAndMade)
     const QByteArray actorColumn = sleb(0) + uleb(3) + repeated(1, 0);
     const QByteArray counterColumn = sleb(0) + uleb(3) + repeated(1, 7);
     const QByteArray actionColumn = repeated(3, 1) + repeated(1, 4);
-    const auto change = NativeChangeOps::decode(chunk(1, changeBody(10, {{1, actorColumn}, {2, counterColumn}, {0x42, actionColumn}})));
+    const auto change =
+        NativeChangeOps::decode(chunk(1, changeBody(10, {{1, actorColumn}, {2, counterColumn}, {0x42, actionColumn}})));
     ASSERT_TRUE(change.has_value());
     EXPECT_EQ(change->actor, actorText);
     EXPECT_EQ(change->startOp, 10u);
@@ -153,10 +154,12 @@ TEST_F(ChangeOpsTest, DecodingListsTheObjectsActedOnAndMade)
 
     // Actor index 1 names the first other actor; 2 is beyond a table of one.
     const QByteArray other = QByteArray::fromHex("ff01");
-    const auto byOther = NativeChangeOps::decode(chunk(1, changeBody(1, {{1, repeated(1, 1)}, {2, repeated(1, 5)}}, {other})));
+    const auto byOther =
+        NativeChangeOps::decode(chunk(1, changeBody(1, {{1, repeated(1, 1)}, {2, repeated(1, 5)}}, {other})));
     ASSERT_TRUE(byOther.has_value());
     EXPECT_EQ(byOther->objects, (QSet<QString>{u"5@ff01"_qs}));
-    EXPECT_FALSE(NativeChangeOps::decode(chunk(1, changeBody(1, {{1, repeated(1, 2)}, {2, repeated(1, 5)}}, {other}))).has_value());
+    EXPECT_FALSE(NativeChangeOps::decode(chunk(1, changeBody(1, {{1, repeated(1, 2)}, {2, repeated(1, 5)}}, {other})))
+                     .has_value());
 
     // A deflated column reads as its plain form; one of no bytes is refused.
     const auto compressed = NativeChangeOps::decode(chunk(1, changeBody(10, {{0x42 | 0x08, deflated(actionColumn)}})));
@@ -183,12 +186,15 @@ TEST_F(ChangeOpsTest, RunLengthColumnsKeepToTheirLimit)
 // A delta column sums its steps, a repeated step stepping each time; nulls leave the sum as it is.
 TEST_F(ChangeOpsTest, DeltaColumnsSumTheirSteps)
 {
-    const auto summed = NativeChangeOps::deltas(QByteArray(sleb(3) + sleb(2) + sleb(0) + uleb(1) + sleb(-2) + sleb(5) + sleb(-4)), 10);
+    const auto summed =
+        NativeChangeOps::deltas(QByteArray(sleb(3) + sleb(2) + sleb(0) + uleb(1) + sleb(-2) + sleb(5) + sleb(-4)), 10);
     ASSERT_TRUE(summed.has_value());
     EXPECT_EQ(*summed, (QList<std::optional<quint64>>{2, 4, 6, std::nullopt, 11, 7}));
     EXPECT_FALSE(NativeChangeOps::deltas(QByteArray(sleb(-2) + sleb(1) + sleb(-2)), 10).has_value());
     EXPECT_FALSE(NativeChangeOps::deltas(QByteArray(sleb(4) + sleb(1)), 3).has_value());
-    EXPECT_FALSE(NativeChangeOps::deltas(QByteArray(sleb(-1) + sleb(std::numeric_limits<qint64>::max()) + sleb(-1) + sleb(1)), 10).has_value());
+    EXPECT_FALSE(NativeChangeOps::deltas(
+                     QByteArray(sleb(-1) + sleb(std::numeric_limits<qint64>::max()) + sleb(-1) + sleb(1)), 10)
+                     .has_value());
 }
 
 TEST_F(ChangeOpsTest, RealChangesReadAsTheLibraryMadeThem)
@@ -267,9 +273,10 @@ TEST_F(ChangeOpsTest, ChangesReadAsAnotherClientDecodesThem)
     file.write(encoded);
     file.close();
     QProcess process;
-    process.start(node, {QwTest::sourceDir() + u"/tests/shared/authorship/ChangeOpsNode.cjs"_qs,
-                         QwTest::sourceDir() + u"/third_party/automerge/node_modules/@automerge/automerge"_qs,
-                         file.fileName()});
+    process.start(node,
+                  {QwTest::sourceDir() + u"/tests/shared/authorship/ChangeOpsNode.cjs"_qs,
+                   QwTest::sourceDir() + u"/third_party/automerge/node_modules/@automerge/automerge"_qs,
+                   file.fileName()});
     ASSERT_TRUE(process.waitForFinished(60000));
     ASSERT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
     const QJsonArray decoded = QJsonDocument::fromJson(process.readAllStandardOutput()).array();
@@ -283,8 +290,8 @@ TEST_F(ChangeOpsTest, ChangesReadAsAnotherClientDecodesThem)
     for (qsizetype i = 0; i < decoded.size(); ++i) {
         const QJsonObject theirs = decoded[i].toObject();
         const NativeChangeOps::Chunk& where = chunks->at(i);
-        const auto ours = NativeChangeOps::decode(QByteArrayView(encoded).sliced(where.whole.begin,
-                                                                                  where.whole.end - where.whole.begin));
+        const auto ours = NativeChangeOps::decode(
+            QByteArrayView(encoded).sliced(where.whole.begin, where.whole.end - where.whole.begin));
         ASSERT_TRUE(ours.has_value()) << i;
         QStringList objects(ours->objects.begin(), ours->objects.end());
         objects.sort();

@@ -18,8 +18,8 @@ protected:
         return take(doc.putObject(AutomergeObjectId::root(), u"elements"_qs, AutomergeObjectType::List));
     }
 
-    static Raw add(AutomergeDocument& doc, const AutomergeObjectId& list, const AutomergeScalar& id, const QString& text,
-                   const QString& type = u"action"_qs)
+    static Raw add(AutomergeDocument& doc, const AutomergeObjectId& list, const AutomergeScalar& id,
+                   const QString& text, const QString& type = u"action"_qs)
     {
         const qint64 at = take(doc.length(list));
         Raw line{take(doc.insertObject(list, at, AutomergeObjectType::Map)), {}};

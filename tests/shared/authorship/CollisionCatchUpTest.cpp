@@ -10,8 +10,9 @@ namespace {
 
 class CollisionCatchUpTest : public SharedModelFixture {
 protected:
-    AutomergeDocument ann = take(NativeSharedScriptModel::create(
-        script({line(1, u"0123456789"_qs), line(2, u"Untouched"_qs)}), u"user-ann"_qs, u"ann@example.com"_qs, actor('a'), fixedTime()));
+    AutomergeDocument ann =
+        take(NativeSharedScriptModel::create(script({line(1, u"0123456789"_qs), line(2, u"Untouched"_qs)}),
+                                             u"user-ann"_qs, u"ann@example.com"_qs, actor('a'), fixedTime()));
 
     // Changes merged into `into`: the heads before and the heads the merge added.
     static std::pair<AutomergeHeads, AutomergeHeads> merge(AutomergeDocument& into, const QByteArray& changes)
@@ -41,10 +42,10 @@ TEST_F(CollisionCatchUpTest, TheVersionTakenFromAWritersFirstBatchMovesOnWithThe
 {
     struct Case {
         const char* name;
-        bool chosenMeanwhile;   // Ann kept a version before the rest came
-        bool restTouchesLine;   // the rest of Bo's work changes the collided line
-        QStringList after;      // the versions shown once the rest is in
-        int linesAdded = 0;     // and adds so many lines besides (each touched line is then not looked up alone)
+        bool chosenMeanwhile; // Ann kept a version before the rest came
+        bool restTouchesLine; // the rest of Bo's work changes the collided line
+        QStringList after;    // the versions shown once the rest is in
+        int linesAdded = 0;   // and adds so many lines besides (each touched line is then not looked up alone)
     };
     const QList<Case> cases{
         {"the rest moves the line on", false, true, {u"Ann's line"_qs, u"So it ends"_qs}},
@@ -73,15 +74,21 @@ TEST_F(CollisionCatchUpTest, TheVersionTakenFromAWritersFirstBatchMovesOnWithThe
         const auto [local, partial] = merge(mine, first);
         const auto found = take(NativeCollisions::detect(mine, local, partial));
         ASSERT_EQ(found.size(), 1);
-        changed(mine, [&](AutomergeDocument& working, const NativeChangeAt&) { return NativeCollisions::record(working, found); });
+        changed(mine, [&](AutomergeDocument& working, const NativeChangeAt&) {
+            return NativeCollisions::record(working, found);
+        });
         if (c.chosenMeanwhile)
-            changed(mine, [&](AutomergeDocument& working, const NativeChangeAt&) { return NativeCollisions::resolve(working, 1, u"S"_qs); });
+            changed(mine, [&](AutomergeDocument& working, const NativeChangeAt&) {
+                return NativeCollisions::resolve(working, 1, u"S"_qs);
+            });
         const auto [before, rest] = merge(mine, take(bo.save()));
 
         // The rest no longer looks like a rewrite from where the two histories now meet.
         EXPECT_TRUE(take(NativeCollisions::detect(mine, before, rest)).isEmpty());
         const auto stale = take(NativeCollisions::staleVersions(mine, before, rest));
-        changed(mine, [&](AutomergeDocument& working, const NativeChangeAt&) { return NativeCollisions::catchUp(working, stale); });
+        changed(mine, [&](AutomergeDocument& working, const NativeChangeAt&) {
+            return NativeCollisions::catchUp(working, stale);
+        });
 
         EXPECT_EQ(stale.size(), c.restTouchesLine && !c.chosenMeanwhile ? 1 : 0);
         EXPECT_EQ(versionTexts(mine), c.after);
@@ -101,13 +108,17 @@ TEST_F(CollisionCatchUpTest, AVersionIsCaughtUpInAMapThatIsNotTheOneRead)
     retype(bo, 1, u"So it ends"_qs);
     // Enough operations first that the third writer's versions map is the one a plain read gives.
     retype(third, 2, QString(40, u'x'));
-    const NativeRewriteCollision other{1, {{NativeCollisions::versionKey(u"x1"_qs), u"x1"_qs},
-                                           {NativeCollisions::versionKey(u"x2"_qs), u"x2"_qs}}};
-    changed(third, [&](AutomergeDocument& working, const NativeChangeAt&) { return NativeCollisions::record(working, {other}); });
+    const NativeRewriteCollision other{
+        1, {{NativeCollisions::versionKey(u"x1"_qs), u"x1"_qs}, {NativeCollisions::versionKey(u"x2"_qs), u"x2"_qs}}};
+    changed(third, [&](AutomergeDocument& working, const NativeChangeAt&) {
+        return NativeCollisions::record(working, {other});
+    });
 
     const auto [local, partial] = merge(mine, first);
     const auto found = take(NativeCollisions::detect(mine, local, partial));
-    changed(mine, [&](AutomergeDocument& working, const NativeChangeAt&) { return NativeCollisions::record(working, found); });
+    changed(mine, [&](AutomergeDocument& working, const NativeChangeAt&) {
+        return NativeCollisions::record(working, found);
+    });
     const auto mineMap = SharedAutomergeValues::objectOf(
         take(mine.get(*take(NativeCollisions::line(mine, 1)), u"versions"_qs)), AutomergeObjectType::Map);
     send(third, mine);
@@ -115,7 +126,9 @@ TEST_F(CollisionCatchUpTest, AVersionIsCaughtUpInAMapThatIsNotTheOneRead)
     const auto [before, rest] = merge(mine, take(bo.save()));
 
     const auto stale = take(NativeCollisions::staleVersions(mine, before, rest));
-    changed(mine, [&](AutomergeDocument& working, const NativeChangeAt&) { return NativeCollisions::catchUp(working, stale); });
+    changed(mine, [&](AutomergeDocument& working, const NativeChangeAt&) {
+        return NativeCollisions::catchUp(working, stale);
+    });
 
     ASSERT_EQ(stale.size(), 1);
     EXPECT_EQ(stale.first().versions, *mineMap);

@@ -9,7 +9,6 @@ class CollisionChoiceTest : public SharedModelFixture {
 protected:
     AutomergeDocument ann = take(NativeSharedScriptModel::create(script({line(1, u"0123456789"_qs)}), u"user-ann"_qs,
                                                                  u"ann@example.com"_qs, actor('a'), fixedTime()));
-
 };
 
 TEST(CollisionKeys, VersionKeysAreFnvOfTheUtf8AndMarkersEscapeLikeJson)
@@ -31,20 +30,31 @@ TEST(CollisionKeys, VersionKeysAreFnvOfTheUtf8AndMarkersEscapeLikeJson)
 
 TEST_F(CollisionChoiceTest, TwoWritersChoosingOneVersionAtOnceKeepOneCopyOnBothSides)
 {
-    const NativeRewriteCollision collision{1, {{NativeCollisions::versionKey(u"abcd"_qs), u"abcd"_qs},
-                                               {NativeCollisions::versionKey(u"wxyz"_qs), u"wxyz"_qs}}};
-    changed(ann, [&](AutomergeDocument& working, const NativeChangeAt&) { return NativeCollisions::record(working, {collision}); });
+    const NativeRewriteCollision collision{1,
+                                           {{NativeCollisions::versionKey(u"abcd"_qs), u"abcd"_qs},
+                                            {NativeCollisions::versionKey(u"wxyz"_qs), u"wxyz"_qs}}};
+    changed(ann, [&](AutomergeDocument& working, const NativeChangeAt&) {
+        return NativeCollisions::record(working, {collision});
+    });
     AutomergeDocument bo = joined(ann, 'b');
-    changed(ann, [&](AutomergeDocument& working, const NativeChangeAt&) { return NativeCollisions::resolve(working, 1, u"wxyz"_qs); });
-    changed(bo, [&](AutomergeDocument& working, const NativeChangeAt&) { return NativeCollisions::resolve(working, 1, u"wxyz"_qs); });
+    changed(ann, [&](AutomergeDocument& working, const NativeChangeAt&) {
+        return NativeCollisions::resolve(working, 1, u"wxyz"_qs);
+    });
+    changed(bo, [&](AutomergeDocument& working, const NativeChangeAt&) {
+        return NativeCollisions::resolve(working, 1, u"wxyz"_qs);
+    });
     const QByteArray fromAnn = take(ann.save());
     const QByteArray fromBo = take(bo.save());
     ASSERT_TRUE(ann.applyEncodedChanges(fromBo).has_value());
     ASSERT_TRUE(bo.applyEncodedChanges(fromAnn).has_value());
     ASSERT_EQ(shownElements(ann).first().text(), u"wxyzwxyz"_qs);
 
-    changed(ann, [&](AutomergeDocument& working, const NativeChangeAt&) { return NativeCollisions::settle(working, std::nullopt); });
-    changed(bo, [&](AutomergeDocument& working, const NativeChangeAt&) { return NativeCollisions::settle(working, std::nullopt); });
+    changed(ann, [&](AutomergeDocument& working, const NativeChangeAt&) {
+        return NativeCollisions::settle(working, std::nullopt);
+    });
+    changed(bo, [&](AutomergeDocument& working, const NativeChangeAt&) {
+        return NativeCollisions::settle(working, std::nullopt);
+    });
     EXPECT_EQ(shownElements(ann).first().text(), u"wxyz"_qs);
     EXPECT_EQ(shownElements(bo).first().text(), u"wxyz"_qs);
     // Both removed the same copy, so the two repairs agree once exchanged.
@@ -57,12 +67,18 @@ TEST_F(CollisionChoiceTest, TwoWritersChoosingOneVersionAtOnceKeepOneCopyOnBothS
 TEST_F(CollisionChoiceTest, ATextThatMerelyRepeatsItselfIsLeftAlone)
 {
     // Typed by one writer, "abab" is one run of one actor: not a doubled choice.
-    const NativeRewriteCollision collision{1, {{NativeCollisions::versionKey(u"ab"_qs), u"ab"_qs},
-                                               {NativeCollisions::versionKey(u"cd"_qs), u"cd"_qs}}};
-    changed(ann, [&](AutomergeDocument& working, const NativeChangeAt&) { return NativeCollisions::record(working, {collision}); });
-    changed(ann, [&](AutomergeDocument& working, const NativeChangeAt&) { return NativeCollisions::resolve(working, 1, u"ab"_qs); });
+    const NativeRewriteCollision collision{
+        1, {{NativeCollisions::versionKey(u"ab"_qs), u"ab"_qs}, {NativeCollisions::versionKey(u"cd"_qs), u"cd"_qs}}};
+    changed(ann, [&](AutomergeDocument& working, const NativeChangeAt&) {
+        return NativeCollisions::record(working, {collision});
+    });
+    changed(ann, [&](AutomergeDocument& working, const NativeChangeAt&) {
+        return NativeCollisions::resolve(working, 1, u"ab"_qs);
+    });
     editElements(ann, shownElements(ann), {line(1, u"abab"_qs)});
-    changed(ann, [&](AutomergeDocument& working, const NativeChangeAt&) { return NativeCollisions::settle(working, std::nullopt); });
+    changed(ann, [&](AutomergeDocument& working, const NativeChangeAt&) {
+        return NativeCollisions::settle(working, std::nullopt);
+    });
     EXPECT_EQ(shownElements(ann).first().text(), u"abab"_qs);
 }
 

@@ -10,8 +10,9 @@ namespace {
 
 class CollisionsTest : public SharedModelFixture {
 protected:
-    AutomergeDocument ann = take(NativeSharedScriptModel::create(
-        script({line(1, u"0123456789"_qs), line(2, u"Untouched"_qs)}), u"user-ann"_qs, u"ann@example.com"_qs, actor('a'), fixedTime()));
+    AutomergeDocument ann =
+        take(NativeSharedScriptModel::create(script({line(1, u"0123456789"_qs), line(2, u"Untouched"_qs)}),
+                                             u"user-ann"_qs, u"ann@example.com"_qs, actor('a'), fixedTime()));
 
     // Bo's changes merged into Ann's copy: the heads before and the heads the merge added.
     static std::pair<AutomergeHeads, AutomergeHeads> merge(AutomergeDocument& into, AutomergeDocument& from)
@@ -38,7 +39,9 @@ protected:
         NativeRewriteCollision collision{1, {}};
         for (const QString& text : texts)
             collision.versions.append(version(text));
-        changed(doc, [&](AutomergeDocument& working, const NativeChangeAt&) { return NativeCollisions::record(working, {collision}); });
+        changed(doc, [&](AutomergeDocument& working, const NativeChangeAt&) {
+            return NativeCollisions::record(working, {collision});
+        });
     }
 
     // Each versions map of line 1 (writers who recorded at once made one each) as the keys it holds,
@@ -46,7 +49,8 @@ protected:
     static QList<QStringList> versionKeys(const AutomergeDocument& doc)
     {
         const AutomergeObjectId map = lineMap(doc, 1);
-        const auto winner = SharedAutomergeValues::objectOf(take(doc.get(map, u"versions"_qs)), AutomergeObjectType::Map);
+        const auto winner =
+            SharedAutomergeValues::objectOf(take(doc.get(map, u"versions"_qs)), AutomergeObjectType::Map);
         QList<QStringList> keys{take(doc.keys(*winner))};
         for (const AutomergeValue& value : take(doc.conflicts(map, u"versions"_qs))) {
             const auto other = SharedAutomergeValues::objectOf(value, AutomergeObjectType::Map);
@@ -138,20 +142,29 @@ TEST_F(CollisionsTest, ARewriteIsMeasuredByTheUnitsEachSideDeleted)
         // One splice from "abcdefghijklmn" to "aefghin" would remove 12 of the 14 units.
         {"3 + 4 deletions count as 7, half of 14", u"abcdefghijklmn"_qs, {{{1, 3, {}}, {6, 4, {}}}}, false},
         {"3 + 4 deletions count as 7, more than half of 13", u"abcdefghijklm"_qs, {{{1, 3, {}}, {6, 4, {}}}}, true},
-        {"3 + 4 deletions in two changes, more than half of 12", u"abcdefghijkl"_qs, {{{1, 3, {}}}, {{5, 4, {}}}}, true},
+        {"3 + 4 deletions in two changes, more than half of 12",
+         u"abcdefghijkl"_qs,
+         {{{1, 3, {}}}, {{5, 4, {}}}},
+         true},
         // One splice sees only "!" typed at the end.
         {"all 10 deleted and retyped with one more", u"0123456789"_qs, {{{0, 10, u"0123456789!"_qs}}}, true},
         {"typing deleted again counts nothing", u"0123456789"_qs, {{{0, 0, u"XXXXXXXX"_qs}}, {{0, 10, {}}}}, false},
         {"6 of 10 deleted in one place", u"0123456789"_qs, {{{0, 6, u"q"_qs}}}, true},
         // Units, not characters: each of these characters is two.
         {"two characters of two units and two of one: 6 of 10", u"ab\U0001F3AC\U0001F3ACcdef"_qs, {{{2, 6, {}}}}, true},
-        {"three characters of two units: 6 of 10", u"\U0001F3AC\U0001F3AC\U0001F3AC\U0001F3AC\U0001F3AC"_qs, {{{0, 6, {}}}}, true},
-        {"two characters of two units: 4 of 10", u"\U0001F3AC\U0001F3AC\U0001F3AC\U0001F3AC\U0001F3AC"_qs, {{{0, 4, {}}}}, false},
+        {"three characters of two units: 6 of 10",
+         u"\U0001F3AC\U0001F3AC\U0001F3AC\U0001F3AC\U0001F3AC"_qs,
+         {{{0, 6, {}}}},
+         true},
+        {"two characters of two units: 4 of 10",
+         u"\U0001F3AC\U0001F3AC\U0001F3AC\U0001F3AC\U0001F3AC"_qs,
+         {{{0, 4, {}}}},
+         false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         AutomergeDocument start = take(NativeSharedScriptModel::create(script({line(1, c.line)}), u"user-ann"_qs,
-                                                                      u"ann@example.com"_qs, actor('a'), fixedTime()));
+                                                                       u"ann@example.com"_qs, actor('a'), fixedTime()));
         AutomergeDocument mine = joined(start, 'c');
         AutomergeDocument bo = joined(start, 'b');
         for (const auto& change : c.annChanges)
@@ -191,29 +204,40 @@ TEST_F(CollisionsTest, ChangesBuiltOnEveryLocalHeadAndUnknownHeadsNeverCollide)
 
 TEST_F(CollisionsTest, AResolvedLineTakesTheChosenTextAndSettlingDropsWhatTheChoiceSaw)
 {
-    const NativeRewriteCollision collision{1, {{NativeCollisions::versionKey(u"abcd"_qs), u"abcd"_qs},
-                                               {NativeCollisions::versionKey(u"wxyz"_qs), u"wxyz"_qs}}};
-    changed(ann, [&](AutomergeDocument& working, const NativeChangeAt&) { return NativeCollisions::record(working, {collision}); });
+    const NativeRewriteCollision collision{1,
+                                           {{NativeCollisions::versionKey(u"abcd"_qs), u"abcd"_qs},
+                                            {NativeCollisions::versionKey(u"wxyz"_qs), u"wxyz"_qs}}};
+    changed(ann, [&](AutomergeDocument& working, const NativeChangeAt&) {
+        return NativeCollisions::record(working, {collision});
+    });
     AutomergeDocument bo = joined(ann, 'b');
 
-    changed(ann, [&](AutomergeDocument& working, const NativeChangeAt&) { return NativeCollisions::resolve(working, 1, u"nope"_qs); });
+    changed(ann, [&](AutomergeDocument& working, const NativeChangeAt&) {
+        return NativeCollisions::resolve(working, 1, u"nope"_qs);
+    });
     const auto unchanged = shownElements(ann);
-    changed(ann, [&](AutomergeDocument& working, const NativeChangeAt&) { return NativeCollisions::resolve(working, 1, u"wxyz"_qs); });
+    changed(ann, [&](AutomergeDocument& working, const NativeChangeAt&) {
+        return NativeCollisions::resolve(working, 1, u"wxyz"_qs);
+    });
     const auto chosen = take(ann.get(lineMap(ann, 1), u"chosen"_qs));
     const auto choice = NativeCollisions::choiceOf(*chosen);
     // Bo, not yet seeing the choice, writes a version the choice saw and two new ones; once the choice
     // arrives, what it saw goes and the new ones stay.
     changed(bo, [&](AutomergeDocument& working, const NativeChangeAt&) -> SharedResult<void> {
-        auto versions = SharedAutomergeValues::objectOf(take(working.get(lineMap(working, 1), u"versions"_qs)), AutomergeObjectType::Map);
+        auto versions = SharedAutomergeValues::objectOf(take(working.get(lineMap(working, 1), u"versions"_qs)),
+                                                        AutomergeObjectType::Map);
         // An unchanged value would write nothing: the seen version comes back with other text.
-        for (const auto& [key, text] : {std::pair{u"abcd"_qs, u"ABCD"_qs}, {u"third"_qs, u"third"_qs}, {u"fourth"_qs, u"fourth"_qs}}) {
+        for (const auto& [key, text] :
+             {std::pair{u"abcd"_qs, u"ABCD"_qs}, {u"third"_qs, u"third"_qs}, {u"fourth"_qs, u"fourth"_qs}}) {
             if (auto done = working.put(*versions, NativeCollisions::versionKey(key), text); !done)
                 return std::unexpected(SharedModelError(done.error()));
         }
         return {};
     });
     ASSERT_TRUE(bo.applyEncodedChanges(take(ann.save())).has_value());
-    changed(bo, [&](AutomergeDocument& working, const NativeChangeAt&) { return NativeCollisions::settle(working, std::nullopt); });
+    changed(bo, [&](AutomergeDocument& working, const NativeChangeAt&) {
+        return NativeCollisions::settle(working, std::nullopt);
+    });
 
     EXPECT_EQ(unchanged.first().text(), u"0123456789"_qs);
     EXPECT_EQ(shownElements(ann).first().text(), u"wxyz"_qs);
@@ -225,7 +249,8 @@ TEST_F(CollisionsTest, AResolvedLineTakesTheChosenTextAndSettlingDropsWhatTheCho
     EXPECT_EQ(*std::get_if<QString>(&*chosen), NativeCollisions::choiceMarker(choice->key, keys));
     const auto shown = take(NativeSharedScriptModel::visibleElements(bo));
     EXPECT_EQ(shown.first().element.text(), u"wxyz"_qs);
-    auto versions = SharedAutomergeValues::objectOf(take(bo.get(lineMap(bo, 1), u"versions"_qs)), AutomergeObjectType::Map);
+    auto versions =
+        SharedAutomergeValues::objectOf(take(bo.get(lineMap(bo, 1), u"versions"_qs)), AutomergeObjectType::Map);
     QStringList left{NativeCollisions::versionKey(u"third"_qs), NativeCollisions::versionKey(u"fourth"_qs)};
     std::sort(left.begin(), left.end());
     EXPECT_EQ(take(bo.keys(*versions)), left);
@@ -239,10 +264,13 @@ TEST_F(CollisionsTest, ResolvingRemovesWhatTheChoiceSawFromEveryVersionsMap)
     record(ann, {u"abcd"_qs, u"wxyz"_qs, u"only Ann's"_qs});
     record(bo, {u"abcd"_qs, u"wxyz"_qs});
     send(bo, ann);
-    ASSERT_EQ(versionKeys(ann), (QList<QStringList>{sortedKeys({u"abcd"_qs, u"wxyz"_qs}),
-                                                     sortedKeys({u"abcd"_qs, u"wxyz"_qs, u"only Ann's"_qs})}));
+    ASSERT_EQ(versionKeys(ann),
+              (QList<QStringList>{sortedKeys({u"abcd"_qs, u"wxyz"_qs}),
+                                  sortedKeys({u"abcd"_qs, u"wxyz"_qs, u"only Ann's"_qs})}));
 
-    changed(ann, [&](AutomergeDocument& working, const NativeChangeAt&) { return NativeCollisions::resolve(working, 1, u"wxyz"_qs); });
+    changed(ann, [&](AutomergeDocument& working, const NativeChangeAt&) {
+        return NativeCollisions::resolve(working, 1, u"wxyz"_qs);
+    });
 
     EXPECT_EQ(shownElements(ann).first().text(), u"wxyz"_qs);
     // What only the other map held was not seen by the choice, and stays.
@@ -271,37 +299,45 @@ TEST_F(CollisionsTest, AVersionOfAnyKindIsChosenByItsTextAsJavaScriptPrintsIt)
         {"a fraction", scalar(1.5), u"1.5"_qs},
         {"a boolean", scalar(true), u"true"_qs},
         {"null", scalar(nullptr), u"null"_qs},
-        {"a text object", [](AutomergeDocument& doc, const AutomergeObjectId& versions) -> SharedResult<void> {
+        {"a text object",
+         [](AutomergeDocument& doc, const AutomergeObjectId& versions) -> SharedResult<void> {
              auto text = doc.putObject(versions, u"k"_qs, AutomergeObjectType::Text);
              if (!text)
                  return std::unexpected(SharedModelError(text.error()));
              return SharedAutomergeValues::lift(doc.splice(*text, 0, 0, u"abc"_qs));
-         }, u"abc"_qs},
-        {"a list", [](AutomergeDocument& doc, const AutomergeObjectId& versions) -> SharedResult<void> {
+         },
+         u"abc"_qs},
+        {"a list",
+         [](AutomergeDocument& doc, const AutomergeObjectId& versions) -> SharedResult<void> {
              auto list = doc.putObject(versions, u"k"_qs, AutomergeObjectType::List);
              if (!list)
                  return std::unexpected(SharedModelError(list.error()));
              if (auto done = doc.insert(*list, 0, qint64(1)); !done)
                  return std::unexpected(SharedModelError(done.error()));
              return SharedAutomergeValues::lift(doc.insert(*list, 1, u"b"_qs));
-         }, u"1,b"_qs},
-        {"a map", [](AutomergeDocument& doc, const AutomergeObjectId& versions) -> SharedResult<void> {
+         },
+         u"1,b"_qs},
+        {"a map",
+         [](AutomergeDocument& doc, const AutomergeObjectId& versions) -> SharedResult<void> {
              if (auto map = doc.putObject(versions, u"k"_qs, AutomergeObjectType::Map); !map)
                  return std::unexpected(SharedModelError(map.error()));
              return {};
-         }, u"[object Object]"_qs},
+         },
+         u"[object Object]"_qs},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         AutomergeDocument mine = joined(ann, 'c');
         record(mine, {u"abcd"_qs});
         changed(mine, [&](AutomergeDocument& working, const NativeChangeAt&) {
-            const auto versions = SharedAutomergeValues::objectOf(take(working.get(lineMap(working, 1), u"versions"_qs)),
-                                                                  AutomergeObjectType::Map);
+            const auto versions = SharedAutomergeValues::objectOf(
+                take(working.get(lineMap(working, 1), u"versions"_qs)), AutomergeObjectType::Map);
             return c.write(working, *versions);
         });
 
-        changed(mine, [&](AutomergeDocument& working, const NativeChangeAt&) { return NativeCollisions::resolve(working, 1, c.text); });
+        changed(mine, [&](AutomergeDocument& working, const NativeChangeAt&) {
+            return NativeCollisions::resolve(working, 1, c.text);
+        });
 
         EXPECT_EQ(shownElements(mine).first().text(), c.text);
         EXPECT_EQ(versionKeys(mine), QList<QStringList>{QStringList{}});
@@ -330,24 +366,32 @@ TEST_F(CollisionsTest, SettlingGathersConcurrentVersionsMapsAndDropsWhatTheChoic
         AutomergeDocument mine = joined(ann, 'a');
         AutomergeDocument other = joined(ann, c.other);
         record(mine, {u"abcd"_qs, u"wxyz"_qs});
-        changed(mine, [&](AutomergeDocument& working, const NativeChangeAt&) { return NativeCollisions::resolve(working, 1, u"wxyz"_qs); });
+        changed(mine, [&](AutomergeDocument& working, const NativeChangeAt&) {
+            return NativeCollisions::resolve(working, 1, u"wxyz"_qs);
+        });
         record(other, {u"abcd"_qs, u"wxyz"_qs, u"third"_qs, u"fourth"_qs});
         send(other, mine);
-        const auto read = SharedAutomergeValues::objectOf(take(mine.get(lineMap(mine, 1), u"versions"_qs)), AutomergeObjectType::Map);
+        const auto read =
+            SharedAutomergeValues::objectOf(take(mine.get(lineMap(mine, 1), u"versions"_qs)), AutomergeObjectType::Map);
         ASSERT_EQ(read->text().endsWith(u'@' + actor(c.other).hex()), c.other > 'a');
 
         if (c.current) {
             AutomergeDocument live = take(mine.fork());
-            changed(mine, [&](AutomergeDocument& working, const NativeChangeAt&) { return NativeCollisions::settle(working, std::nullopt, &live); });
+            changed(mine, [&](AutomergeDocument& working, const NativeChangeAt&) {
+                return NativeCollisions::settle(working, std::nullopt, &live);
+            });
         } else {
-            changed(mine, [&](AutomergeDocument& working, const NativeChangeAt&) { return NativeCollisions::settle(working, std::nullopt); });
+            changed(mine, [&](AutomergeDocument& working, const NativeChangeAt&) {
+                return NativeCollisions::settle(working, std::nullopt);
+            });
         }
         send(mine, other);
 
         for (const AutomergeDocument* copy : {&mine, &other}) {
             EXPECT_EQ(versionKeys(*copy).first(), left);
             for (const QStringList& keys : versionKeys(*copy))
-                EXPECT_FALSE(keys.contains(NativeCollisions::versionKey(u"abcd"_qs)) || keys.contains(NativeCollisions::versionKey(u"wxyz"_qs)));
+                EXPECT_FALSE(keys.contains(NativeCollisions::versionKey(u"abcd"_qs))
+                             || keys.contains(NativeCollisions::versionKey(u"wxyz"_qs)));
             const auto shown = take(NativeSharedScriptModel::visibleElements(*copy)).first();
             EXPECT_EQ(shown.element.text(), u"wxyz"_qs);
             EXPECT_EQ(shown.versions, (QList<NativeVersion>{version(u"third"_qs), version(u"fourth"_qs)}));
@@ -361,12 +405,16 @@ TEST_F(CollisionsTest, ARestoredLineIsAcknowledgedOnlyOnceItsTextDiffersFromItsM
     changed(ann, [&](AutomergeDocument& working, const NativeChangeAt&) {
         return SharedAutomergeValues::lift(working.put(map, u"deletedAs"_qs, u"Untouched"_qs));
     });
-    changed(ann, [&](AutomergeDocument& working, const NativeChangeAt&) { return NativeCollisions::acknowledgeRestored(working, 2); });
+    changed(ann, [&](AutomergeDocument& working, const NativeChangeAt&) {
+        return NativeCollisions::acknowledgeRestored(working, 2);
+    });
     const bool stillHidden = take(ann.get(map, u"deletedAs"_qs)).has_value();
     changed(ann, [&](AutomergeDocument& working, const NativeChangeAt&) {
         return SharedAutomergeValues::lift(working.put(map, u"deletedAs"_qs, u"Untouch"_qs));
     });
-    changed(ann, [&](AutomergeDocument& working, const NativeChangeAt&) { return NativeCollisions::acknowledgeRestored(working, 2); });
+    changed(ann, [&](AutomergeDocument& working, const NativeChangeAt&) {
+        return NativeCollisions::acknowledgeRestored(working, 2);
+    });
 
     EXPECT_TRUE(stillHidden);
     EXPECT_FALSE(take(ann.get(map, u"deletedAs"_qs)).has_value());

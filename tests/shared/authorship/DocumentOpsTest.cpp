@@ -77,7 +77,8 @@ public:
             for (qsizetype i = 0; i < read->items->size(); ++i) {
                 const auto& item = read->items->at(i);
                 if (item.map)
-                    lines.append({*AutomergeObjectId::fromText(*item.map), std::nullopt, NativeAttribution::lineId(item.field), i});
+                    lines.append({*AutomergeObjectId::fromText(*item.map), std::nullopt,
+                                  NativeAttribution::lineId(item.field), i});
             }
             EXPECT_EQ(lines, NativeAttribution::storedLineIds(doc));
         }
@@ -103,7 +104,8 @@ TEST_F(DocumentOpsTest, ReadsTheOperationsTheLibrarysCursorsName)
          [](DocumentOpsTest&, AutomergeDocument& doc) {
              splice(doc, 2, 1, 3, QString());
              splice(doc, 2, 0, 1, u"Q"_qs);
-             editElements(doc, shownElements(doc), {line(1, u"INT. HALL - DAY"_qs, u"scene"_qs), line(3, u"The end"_qs)});
+             editElements(doc, shownElements(doc),
+                          {line(1, u"INT. HALL - DAY"_qs, u"scene"_qs), line(3, u"The end"_qs)});
          }},
         {"concurrent insertions at one place, then a line between",
          [](DocumentOpsTest& t, AutomergeDocument& doc) {
@@ -115,8 +117,8 @@ TEST_F(DocumentOpsTest, ReadsTheOperationsTheLibrarysCursorsName)
              send(bos, doc);
              send(cys, doc);
              editElements(doc, shownElements(doc),
-                          {line(1, u"INT. HALL - DAY"_qs, u"scene"_qs), line(4, u"New"_qs), line(2, take(doc.text(textOf(doc, 2)))),
-                           line(3, u"The end"_qs)});
+                          {line(1, u"INT. HALL - DAY"_qs, u"scene"_qs), line(4, u"New"_qs),
+                           line(2, take(doc.text(textOf(doc, 2)))), line(3, u"The end"_qs)});
          }},
         {"two writers setting one line's id at once",
          [](DocumentOpsTest& t, AutomergeDocument& doc) {
@@ -137,7 +139,8 @@ TEST_F(DocumentOpsTest, ReadsTheOperationsTheLibrarysCursorsName)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        AutomergeDocument doc = begun({line(1, u"INT. HALL - DAY"_qs, u"scene"_qs), line(2, u"abcdef"_qs), line(3, u"The end"_qs)});
+        AutomergeDocument doc =
+            begun({line(1, u"INT. HALL - DAY"_qs, u"scene"_qs), line(2, u"abcdef"_qs), line(3, u"The end"_qs)});
         c.edit(*this, doc);
         expectTheLibrarysAnswers(doc);
     }
@@ -157,8 +160,9 @@ TEST_F(DocumentOpsTest, LeavesOutWhatItDoesNotFollow)
     ASSERT_TRUE(withCounter.has_value());
     EXPECT_FALSE(withCounter->items.has_value()); // a counter's increments are not followed
     EXPECT_EQ(withCounter->texts.value(textOf(doc, 1).text()).size(), 2);
-    EXPECT_FALSE(NativeDocumentOps::read(QByteArray(saved + change), "elements", "id").has_value()); // more than one chunk
-    EXPECT_FALSE(NativeDocumentOps::read(change, "elements", "id").has_value()); // a change, not a document
+    EXPECT_FALSE(
+        NativeDocumentOps::read(QByteArray(saved + change), "elements", "id").has_value()); // more than one chunk
+    EXPECT_FALSE(NativeDocumentOps::read(change, "elements", "id").has_value());            // a change, not a document
     for (qsizetype cut : {qsizetype(12), saved.size() / 2, saved.size() - 1})
         EXPECT_FALSE(NativeDocumentOps::read(saved.first(cut), "elements", "id").has_value()) << cut;
 }
@@ -243,7 +247,9 @@ TEST_F(DocumentOpsTest, AfterAChangeOnlyTheLinesItTouchedAreReadAgain)
     EXPECT_EQ(first.lineReads, 3);
     EXPECT_EQ(index.stats().lineReads, 5);
     EXPECT_EQ(index.stats().cursorReads, first.cursorReads + 4 + 4);
-    EXPECT_EQ(runs, (QList<QList<NativeAuthorRun>>{{{0, 3, u"ann"_qs}}, {{0, 3, u"ann"_qs}, {3, 4, u"bo"_qs}}, {{0, 4, u"bo"_qs}}}));
+    EXPECT_EQ(runs,
+              (QList<QList<NativeAuthorRun>>{
+                  {{0, 3, u"ann"_qs}}, {{0, 3, u"ann"_qs}, {3, 4, u"bo"_qs}}, {{0, 4, u"bo"_qs}}}));
 }
 
 // A document chunk built by hand: one actor, no heads, no change columns, and these op columns.
@@ -295,24 +301,25 @@ TEST(DocumentOpsColumnsTest, AKeyCounterThatOverflowsRefusesTheWholeDocument)
     constexpr qint64 most = std::numeric_limits<qint64>::max();
     const QList<Case> cases{
         {"in range", signedLeb(-3) + signedLeb(1) + signedLeb(0) + signedLeb(1), true},
-        {"past the largest counter and wrapped back", signedLeb(2) + signedLeb(most) + signedLeb(-1) + signedLeb(4), false},
+        {"past the largest counter and wrapped back", signedLeb(2) + signedLeb(most) + signedLeb(-1) + signedLeb(4),
+         false},
         {"below the smallest counter", signedLeb(-3) + signedLeb(-most) + signedLeb(-most) + signedLeb(0), false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const QByteArray saved = handMadeDocument({
-            {0x01, QByteArray("\x00\x01\x02\x00", 4)},         // object actor: root, then 0, 0
-            {0x02, QByteArray("\x00\x01\x02\x01", 4)},         // object counter: root, then 1, 1
-            {0x11, QByteArray("\x00\x02\x7f\x00", 4)},         // key actor: -, -, 0
-            {0x13, c.keyCounters},                             // key counter deltas
-            {0x15, QByteArray("\x7f\x01t\x00\x02", 5)},        // key string: "t", -, -
-            {0x21, QByteArray("\x03\x00", 2)},                 // id actor: 0, 0, 0
-            {0x23, QByteArray("\x03\x01", 2)},                 // id counter deltas: 1, 2, 3
-            {0x34, QByteArray("\x01\x01\x01", 3)},             // insert: no, yes, no
-            {0x42, QByteArray("\x7f\x04\x02\x01", 4)},         // action: make text, set, set
-            {0x56, QByteArray("\x7f\x00\x02\x16", 4)},         // value: none, then one-byte strings
+            {0x01, QByteArray("\x00\x01\x02\x00", 4)},  // object actor: root, then 0, 0
+            {0x02, QByteArray("\x00\x01\x02\x01", 4)},  // object counter: root, then 1, 1
+            {0x11, QByteArray("\x00\x02\x7f\x00", 4)},  // key actor: -, -, 0
+            {0x13, c.keyCounters},                      // key counter deltas
+            {0x15, QByteArray("\x7f\x01t\x00\x02", 5)}, // key string: "t", -, -
+            {0x21, QByteArray("\x03\x00", 2)},          // id actor: 0, 0, 0
+            {0x23, QByteArray("\x03\x01", 2)},          // id counter deltas: 1, 2, 3
+            {0x34, QByteArray("\x01\x01\x01", 3)},      // insert: no, yes, no
+            {0x42, QByteArray("\x7f\x04\x02\x01", 4)},  // action: make text, set, set
+            {0x56, QByteArray("\x7f\x00\x02\x16", 4)},  // value: none, then one-byte strings
             {0x57, QByteArray("ab")},
-            {0x80, QByteArray("\x03\x00", 2)},                 // successors: none
+            {0x80, QByteArray("\x03\x00", 2)}, // successors: none
         });
 
         const auto read = NativeDocumentOps::read(saved, "elements", "id");

@@ -55,7 +55,8 @@ protected:
         const auto copy = [&](QChar who) -> AutomergeDocument& {
             auto found = copies.find(who.unicode());
             if (found == copies.end())
-                found = copies.emplace(who.unicode(), take(AutomergeDocument::create(host, actor(who.toLatin1())))).first;
+                found =
+                    copies.emplace(who.unicode(), take(AutomergeDocument::create(host, actor(who.toLatin1())))).first;
             return found->second;
         };
         QList<AutomergeHeads> seen;
@@ -65,7 +66,9 @@ protected:
             if (what.size() == 3) {
                 EXPECT_TRUE(doc.merge(copy(what.at(2))).has_value());
             } else {
-                EXPECT_TRUE(doc.put(AutomergeObjectId::root(), QStringLiteral("k%1").arg(made % 3), AutomergeScalar(made)).has_value());
+                EXPECT_TRUE(
+                    doc.put(AutomergeObjectId::root(), QStringLiteral("k%1").arg(made % 3), AutomergeScalar(made))
+                        .has_value());
                 ++made;
                 EXPECT_TRUE(doc.commit().has_value());
             }
@@ -134,8 +137,9 @@ TEST_F(SharedModelFixture, HistoryWalkRefusesHeadsTheDocumentDoesNotHold)
     const auto stranger = *AutomergeChangeHash::fromHex(QString(64, u'7'));
     const auto walked = NativeHistoryWalk(doc).outside(AutomergeHeads{stranger});
     ASSERT_FALSE(walked.has_value());
-    EXPECT_EQ(sharedModelErrorText(walked.error()),
-              sharedModelErrorText(SharedModelError(SharedAutomergeError::of(SharedAutomergeError::Kind::unknownHeads))));
+    EXPECT_EQ(
+        sharedModelErrorText(walked.error()),
+        sharedModelErrorText(SharedModelError(SharedAutomergeError::of(SharedAutomergeError::Kind::unknownHeads))));
 }
 
 } // namespace

@@ -39,7 +39,8 @@ struct Typist {
             before.append(line.element);
         auto after = before;
         after[0].setText(text);
-        auto editing = engine->edit({NativeSharedEdit::Elements{before, after, waitForTask(engine->heads()), std::nullopt, false}});
+        auto editing = engine->edit(
+            {NativeSharedEdit::Elements{before, after, waitForTask(engine->heads()), std::nullopt, false}});
         ASSERT_TRUE(waitForTask(std::move(editing)).has_value());
     }
 
@@ -140,12 +141,23 @@ TEST_P(KeyByKeyMeetings, BothKeepEachWritersWholeTextAndOneChoiceEndsTheCollisio
     CutRelayMember& held = *(GetParam().adaHeldBack ? ada.relay : ben.relay);
     for (const char* step = GetParam().steps; *step; ++step) {
         switch (*step) {
-        case 'a': waitForTask(ada.engine->flush()); break;
-        case 'b': waitForTask(ben.engine->flush()); break;
-        case 'A': waitForTask(ada.engine->pull()); break;
-        case 'B': waitForTask(ben.engine->pull()); break;
-        case '*': held.reach = -1; break;
-        default: held.reach = *step - '0';
+        case 'a':
+            waitForTask(ada.engine->flush());
+            break;
+        case 'b':
+            waitForTask(ben.engine->flush());
+            break;
+        case 'A':
+            waitForTask(ada.engine->pull());
+            break;
+        case 'B':
+            waitForTask(ben.engine->pull());
+            break;
+        case '*':
+            held.reach = -1;
+            break;
+        default:
+            held.reach = *step - '0';
         }
         QCoreApplication::processEvents();
     }

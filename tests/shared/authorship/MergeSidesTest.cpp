@@ -47,7 +47,8 @@ protected:
                 if (roll == 2 && count > 2) {
                     EXPECT_TRUE(doc.remove(lines, qint64(random.bounded(int(count)))).has_value());
                 } else if (roll == 3) {
-                    const auto text = take(doc.insertObject(lines, random.bounded(int(count) + 1), AutomergeObjectType::Text));
+                    const auto text =
+                        take(doc.insertObject(lines, random.bounded(int(count) + 1), AutomergeObjectType::Text));
                     EXPECT_TRUE(doc.splice(text, 0, 0, u"New line"_qs).has_value());
                 } else {
                     // A few splices into one line: deletions anywhere, some of them of what this writer
@@ -75,8 +76,8 @@ protected:
     }
 
     // What the diff from `from` to `to` removed, per object, and the objects whose content it changed.
-    static std::pair<QHash<AutomergeObjectId, qint64>, QSet<AutomergeObjectId>> diffed(AutomergeDocument& doc, const AutomergeHeads& from,
-                                                                                        const AutomergeHeads& to)
+    static std::pair<QHash<AutomergeObjectId, qint64>, QSet<AutomergeObjectId>>
+    diffed(AutomergeDocument& doc, const AutomergeHeads& from, const AutomergeHeads& to)
     {
         QHash<AutomergeObjectId, qint64> removed;
         QSet<AutomergeObjectId> changed;
@@ -113,7 +114,8 @@ TEST_F(MergeSidesTest, WhatEachSideRemovedAndTouchedCoversWhatTheDiffsFromTheSha
                     removed.removeIf(gone);
                     // Never fewer: the counts rule lines out.
                     for (auto it = removed.cbegin(); it != removed.cend(); ++it)
-                        EXPECT_GE(elements.value(it.key()), *it) << i << " " << j << " " << it.key().text().toStdString();
+                        EXPECT_GE(elements.value(it.key()), *it)
+                            << i << " " << j << " " << it.key().text().toStdString();
                     exact += elements == removed;
                     ++compared;
                     const auto touched = *sides.touched(doc, side);

@@ -48,7 +48,8 @@ struct Writer {
         const auto before = shown();
         auto after = before;
         change(after);
-        auto editing = engine->edit({NativeSharedEdit::Elements{before, after, waitForTask(engine->heads()), std::nullopt, false}});
+        auto editing = engine->edit(
+            {NativeSharedEdit::Elements{before, after, waitForTask(engine->heads()), std::nullopt, false}});
         ASSERT_TRUE(waitForTask(std::move(editing)).has_value());
         if (send)
             waitForTask(engine->flush());
@@ -60,7 +61,8 @@ struct Writer {
     {
         std::optional<NativeRewriteCollision> found;
         for (const auto& event : events->events) {
-            if (const auto* c = std::get_if<NativeSharedEngineEvent::Collisions>(&event.value); c && !c->collisions.isEmpty())
+            if (const auto* c = std::get_if<NativeSharedEngineEvent::Collisions>(&event.value);
+                c && !c->collisions.isEmpty())
                 found = c->collisions.first();
         }
         return found;

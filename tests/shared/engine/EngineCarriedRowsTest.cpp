@@ -32,7 +32,8 @@ std::expected<QByteArray, E2EEError> openChange(const QByteArray& envelope, cons
 
 QString sealedBy(const QString& author, const QByteArray& plaintext, qint64 generation = 1)
 {
-    return E2EEBytes::base64URL(*NativeSharedSealing::sealChange(plaintext, TestKeyring::key(generation), author, docId));
+    return E2EEBytes::base64URL(
+        *NativeSharedSealing::sealChange(plaintext, TestKeyring::key(generation), author, docId));
 }
 
 // A script shared by one writer on the reference service, its change log reached through the transport the
@@ -48,15 +49,21 @@ protected:
     // Posts one row; answers its number.
     qint64 post(const QString& ct, qint64 generation = 1)
     {
-        const auto posted = waitForTask(transport->postChange(docId, {u"batch-"_s + QString::number(++posts), generation, ct}));
+        const auto posted =
+            waitForTask(transport->postChange(docId, {u"batch-"_s + QString::number(++posts), generation, ct}));
         EXPECT_TRUE(posted.has_value());
         return posted ? posted->seq : 0;
     }
 
     NativeCarriedRows::Parts parts()
     {
-        return {*transport, keyring, docId, writer.userId, [this]() -> QString { return u"carried-"_s + QString::number(++batches); },
-                openChange, [this](const NativeSharedProblem& problem) { problems.append(problem); }};
+        return {*transport,
+                keyring,
+                docId,
+                writer.userId,
+                [this]() -> QString { return u"carried-"_s + QString::number(++batches); },
+                openChange,
+                [this](const NativeSharedProblem& problem) { problems.append(problem); }};
     }
 
     std::optional<QList<NativeCarriedBatch>> carry(QList<qint64> wanted, qint64 through)
@@ -90,7 +97,8 @@ TEST_F(EngineCarriedRowsTest, RowsThatNoLongerOpenAreLeftOut)
     QString damaged = sealedBy(writer.userId, "second");
     damaged[damaged.size() / 2] = damaged[damaged.size() / 2] == u'A' ? u'B' : u'A';
     const E2EEContext asSnapshot{E2EEEnvelopeKind::sharedSnapshot, writer.userId, docId, 1, std::nullopt, std::nullopt};
-    const QString snapshotKind = E2EEBytes::base64URL(*E2EEEnvelope::seal("fourth", TestKeyring::key(1).key, asSnapshot, false, true));
+    const QString snapshotKind =
+        E2EEBytes::base64URL(*E2EEEnvelope::seal("fourth", TestKeyring::key(1).key, asSnapshot, false, true));
 
     const qint64 first = post(sealedBy(writer.userId, "first"));
     const qint64 authentication = post(damaged);
@@ -112,10 +120,10 @@ TEST_F(EngineCarriedRowsTest, RowsThatNoLongerOpenAreLeftOut)
     EXPECT_EQ(plaintexts, (QList<QByteArray>{"sixth", "first"}));
     EXPECT_EQ((*carried)[0].batchId, u"carried-1"_s);
     EXPECT_EQ((*carried)[1].batchId, u"carried-2"_s);
-    EXPECT_EQ(problems, (QList<NativeSharedProblem>{NativeSharedProblem::batchSkipped(authentication, 1),
-                                                    NativeSharedProblem::batchSkipped(notBase64, 1),
-                                                    NativeSharedProblem::batchSkipped(kind, 1),
-                                                    NativeSharedProblem::batchSkipped(otherAuthor, 1)}));
+    EXPECT_EQ(problems,
+              (QList<NativeSharedProblem>{
+                  NativeSharedProblem::batchSkipped(authentication, 1), NativeSharedProblem::batchSkipped(notBase64, 1),
+                  NativeSharedProblem::batchSkipped(kind, 1), NativeSharedProblem::batchSkipped(otherAuthor, 1)}));
 }
 
 // What may pass makes the snapshot wait: a row past the snapshot or missing from the log, no key for the

@@ -14,8 +14,7 @@ struct CompactionTag {};
 
 } // namespace
 
-template <>
-struct NativeSharedEngineTesting<CompactionTag> {
+template<> struct NativeSharedEngineTesting<CompactionTag> {
     using Engine = NativeSharedDocumentEngine;
 
     static void now(Engine& engine, const std::function<void(Engine&)>& step)
@@ -139,7 +138,9 @@ NativeRotationPreparing preparing(std::optional<qint64> generation, int& calls, 
             co_return std::optional<NativePreparedRotation>();
         keyring->add(*generation);
         NativePreparedRotation prepared{TestKeyring::key(*generation), {}, {}, QStringLiteral("note"), {}};
-        prepared.metaCt = []() -> QCoro::Task<std::expected<QString, NativeAnyError>> { co_return QStringLiteral("meta"); };
+        prepared.metaCt = []() -> QCoro::Task<std::expected<QString, NativeAnyError>> {
+            co_return QStringLiteral("meta");
+        };
         co_return std::optional<NativePreparedRotation>(std::move(prepared));
     };
 }
@@ -172,7 +173,9 @@ TEST_F(EngineCompactionTest, RotationAnswersForTheSession)
         options.store = store;
         auto keyring = std::make_shared<TestKeyring>(1);
         options.keyring = keyring;
-        options.access = [readOnly = c.readOnly] { return readOnly ? NativeSharedAccess::Read : NativeSharedAccess::Edit; };
+        options.access = [readOnly = c.readOnly] {
+            return readOnly ? NativeSharedAccess::Read : NativeSharedAccess::Edit;
+        };
         auto engine = NativeSharedDocumentEngine::make(options);
         ASSERT_TRUE(waitForTask(engine->open()).has_value()) << c.name;
         if (c.closed)

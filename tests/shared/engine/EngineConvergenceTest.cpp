@@ -124,7 +124,10 @@ std::string described(const QuirewellDocumentModel& model)
 
 class Round {
 public:
-    Round(const StartingScript& start, quint32 seed, int count) : m_random(seed), m_relay(start.snapshotRow()), m_members(count)
+    Round(const StartingScript& start, quint32 seed, int count)
+        : m_random(seed)
+        , m_relay(start.snapshotRow())
+        , m_members(count)
     {
         for (int n = 0; n < count; ++n) {
             m_members[n].userId = QStringLiteral("user-%1").arg(n + 1);
@@ -140,16 +143,35 @@ public:
             member.look();
         const int roll = m_random.bounded(40);
         switch (roll / 2) {
-        case 0: case 1: case 2: case 3: case 4: return type(member);
-        case 5: return split(member);
-        case 6: return join(member);
-        case 7: return move(member);
-        case 8: return remove(member);
-        case 9: case 10: return editBoard(member);
-        case 11: return editFields(member);
-        case 12: case 13: return takeBack(member);
-        case 14: case 15: waitForTask(member.engine->flush()); return;
-        case 16: case 17: return push(member);
+        case 0:
+        case 1:
+        case 2:
+        case 3:
+        case 4:
+            return type(member);
+        case 5:
+            return split(member);
+        case 6:
+            return join(member);
+        case 7:
+            return move(member);
+        case 8:
+            return remove(member);
+        case 9:
+        case 10:
+            return editBoard(member);
+        case 11:
+            return editFields(member);
+        case 12:
+        case 13:
+            return takeBack(member);
+        case 14:
+        case 15:
+            waitForTask(member.engine->flush());
+            return;
+        case 16:
+        case 17:
+            return push(member);
         default:
             if (roll == 39) {
                 waitForTask(member.engine->close());
@@ -181,13 +203,15 @@ public:
         // What the floor means: every member that changed the script did so through the log, however few
         // rows its edits were sent in.
         const auto rows = m_relay.rows();
-        EXPECT_TRUE(std::any_of(m_members.cbegin(), m_members.cend(), [](const Member& member) { return member.changedScript; }))
-            << "no member changed the script";
+        EXPECT_TRUE(std::any_of(m_members.cbegin(), m_members.cend(), [](const Member& member) {
+            return member.changedScript;
+        })) << "no member changed the script";
         for (Member& member : m_members) {
             SCOPED_TRACE(member.userId.toStdString());
             if (member.changedScript)
-                EXPECT_TRUE(std::any_of(rows.cbegin(), rows.cend(), [&](const NativeSharedChangeRow& row) { return row.authorId == member.userId; }))
-                    << "the member's work went through the log";
+                EXPECT_TRUE(std::any_of(rows.cbegin(), rows.cend(), [&](const NativeSharedChangeRow& row) {
+                    return row.authorId == member.userId;
+                })) << "the member's work went through the log";
             EXPECT_EQ(member.engine->lastSeq(), logged);
             EXPECT_FALSE(member.engine->holdsUnsent());
             EXPECT_EQ(waitForTask(member.engine->heads()), heads);
@@ -215,7 +239,8 @@ private:
     // An element edit from the member's view; its undo step keeps the lines' marks.
     void elements(Member& member, const QList<ScreenplayElement>& after, UndoStep undo = {}, bool inUndo = false)
     {
-        const auto result = member.send({NativeSharedEdit::Elements{member.view, after, member.viewHeads, std::nullopt, inUndo}});
+        const auto result =
+            member.send({NativeSharedEdit::Elements{member.view, after, member.viewHeads, std::nullopt, inUndo}});
         if (!result)
             return;
         if (undo.added)
@@ -265,7 +290,8 @@ private:
             return;
         const qsizetype at = 1 + below(after.size() - 1);
         after[at - 1].setText(after[at - 1].text() + after[at].text());
-        const UndoStep undo{{}, std::pair(after[at], std::optional(idAfter(after, at - 1))), std::nullopt, std::nullopt};
+        const UndoStep undo{
+            {}, std::pair(after[at], std::optional(idAfter(after, at - 1))), std::nullopt, std::nullopt};
         after.removeAt(at);
         elements(member, after, undo);
     }
@@ -285,7 +311,10 @@ private:
         if (after.size() < 2)
             return;
         const qsizetype at = below(after.size());
-        const UndoStep undo{{}, std::pair(after[at], at ? std::optional(idAfter(after, at - 1)) : std::nullopt), std::nullopt, std::nullopt};
+        const UndoStep undo{{},
+                            std::pair(after[at], at ? std::optional(idAfter(after, at - 1)) : std::nullopt),
+                            std::nullopt,
+                            std::nullopt};
         after.removeAt(at);
         elements(member, after, undo);
     }
@@ -308,8 +337,11 @@ private:
         const int kind = before.isEmpty() ? 0 : m_random.bounded(4);
         if (kind == 0) {
             const QString id = QUuid::createUuidV5(QUuid(), QString::number(m_nextId++)).toString(QUuid::WithoutBraces);
-            after.append(JSONObject{{u"id"_qs, id}, {u"title"_qs, QString(letter())}, {u"note"_qs, QString()},
-                                    {u"x"_qs, qint64(m_random.bounded(500))}, {u"y"_qs, qint64(m_random.bounded(500))},
+            after.append(JSONObject{{u"id"_qs, id},
+                                    {u"title"_qs, QString(letter())},
+                                    {u"note"_qs, QString()},
+                                    {u"x"_qs, qint64(m_random.bounded(500))},
+                                    {u"y"_qs, qint64(m_random.bounded(500))},
                                     {u"order"_qs, qint64(m_random.bounded(10))}});
         } else {
             const qsizetype at = below(after.size());
@@ -442,9 +474,9 @@ TEST(EngineConvergence, AMemberOpeningFromARecordWithChangesAppendedEndsWithTheO
 {
     // One long line: a few typed changes stay well under a quarter of the saved script.
     auto host = take(AutomergeHost::forThisThread());
-    auto doc = take(NativeSharedScriptModel::create(script({line(1'000'000'001, QString(20'000, u'a'))}), u"user-root"_qs,
-                                                    u"root@example.com"_qs, *AutomergeActorId::fromHex(u"aaaa0000"_qs),
-                                                    fixedTime()));
+    auto doc = take(NativeSharedScriptModel::create(script({line(1'000'000'001, QString(20'000, u'a'))}),
+                                                    u"user-root"_qs, u"root@example.com"_qs,
+                                                    *AutomergeActorId::fromHex(u"aaaa0000"_qs), fixedTime()));
     Relay relay({1, 0, 1, false, 0, u"user-root"_qs, sealSnapshot(take(doc.save()), u"user-root"_qs)});
     std::vector<Member> members = twoMembers(relay);
     Member& ada = members[0];
@@ -492,7 +524,8 @@ void appendAsSeen(Member& member, qsizetype index, const QString& text)
     auto after = member.view;
     ASSERT_LT(index, after.size());
     after[index].setText(after[index].text() + text);
-    const auto sent = member.send({NativeSharedEdit::Elements{member.view, after, member.viewHeads, std::nullopt, false}});
+    const auto sent =
+        member.send({NativeSharedEdit::Elements{member.view, after, member.viewHeads, std::nullopt, false}});
     ASSERT_TRUE(sent);
     // The editor keeps drawing nothing new: what it sent is its lines now, at the heads it drew.
     member.view = after;

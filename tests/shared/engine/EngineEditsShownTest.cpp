@@ -18,7 +18,8 @@ namespace engineEditsShownIds {
 NativeElementIds countedIds(const AutomergeDocument& doc)
 {
     NativeElementIds ids;
-    const auto list = SharedAutomergeValues::objectOf(*doc.get(AutomergeObjectId::root(), u"elements"_qs), AutomergeObjectType::List);
+    const auto list =
+        SharedAutomergeValues::objectOf(*doc.get(AutomergeObjectId::root(), u"elements"_qs), AutomergeObjectType::List);
     if (!list)
         return ids;
     const auto items = *doc.itemFields(*list, {u"id"_qs});
@@ -77,7 +78,8 @@ TEST_F(EngineEditsShown, EveryLocalEventShowsTheDocumentUnderTheNextSerial)
             break;
         }
 
-        const auto outcome = waitForTask(engine->edit(NativeSharedEdit{NativeSharedEdit::ElementsHere{before, after, std::nullopt, {}, false}}));
+        const auto outcome = waitForTask(
+            engine->edit(NativeSharedEdit{NativeSharedEdit::ElementsHere{before, after, std::nullopt, {}, false}}));
         log.drain();
 
         ASSERT_TRUE(outcome.has_value()) << [&] {
@@ -105,9 +107,9 @@ TEST_F(EngineEditsShown, ANewLineNeverTakesTheIdOfAHiddenLineWhetherTheIdsAreKep
     NativeSharedEngineOptions options = parts.options();
     options.random = [] { return 0.0; };
     engine = NativeSharedDocumentEngine::make(options);
-    AutomergeDocument doc = take(NativeSharedScriptModel::create(
-        script({line(1, u"INT. HALL - DAY"_qs, u"scene"_qs), line(2, u"Two"_qs)}), u"user-1"_qs, u"ann@example.com"_qs,
-        actor('a'), fixedTime()));
+    AutomergeDocument doc =
+        take(NativeSharedScriptModel::create(script({line(1, u"INT. HALL - DAY"_qs, u"scene"_qs), line(2, u"Two"_qs)}),
+                                             u"user-1"_qs, u"ann@example.com"_qs, actor('a'), fixedTime()));
     ShownProbe::hold(*engine, take(doc.save()));
 
     const auto shown = [&] {
@@ -120,7 +122,8 @@ TEST_F(EngineEditsShown, ANewLineNeverTakesTheIdOfAHiddenLineWhetherTheIdsAreKep
         const QList<ScreenplayElement> before = shown();
         QList<ScreenplayElement> after = before;
         change(after);
-        const auto outcome = waitForTask(engine->edit(NativeSharedEdit{NativeSharedEdit::ElementsHere{before, after, std::nullopt, {}, false}}));
+        const auto outcome = waitForTask(
+            engine->edit(NativeSharedEdit{NativeSharedEdit::ElementsHere{before, after, std::nullopt, {}, false}}));
         ASSERT_TRUE(outcome.has_value());
         // The ids the engine keeps are those a whole read of its document counts.
         const auto [kept, fresh] = ShownProbe::linesAndRebuilt(*engine);
@@ -129,7 +132,9 @@ TEST_F(EngineEditsShown, ANewLineNeverTakesTheIdOfAHiddenLineWhetherTheIdsAreKep
         EXPECT_EQ(kept.ids, engineEditsShownIds::countedIds(copy));
         EXPECT_EQ(kept.ids, fresh.ids);
     };
-    const auto pressReturn = [&](qint64 asked) { edit([&](QList<ScreenplayElement>& lines) { lines.insert(2, line(asked, u"New"_qs)); }); };
+    const auto pressReturn = [&](qint64 asked) {
+        edit([&](QList<ScreenplayElement>& lines) { lines.insert(2, line(asked, u"New"_qs)); });
+    };
 
     pressReturn(50);
     ASSERT_EQ(shown().size(), 3);
@@ -188,7 +193,8 @@ TEST_F(EngineEditsShown, AReturnOrAPasteInsideALineShowsTheDocumentAsAFreshReadi
             after.insert(at++, line(asked++, pasted));
         after.insert(at, line(asked++, text.mid(caret), after[c.line].typeName()));
 
-        const auto outcome = waitForTask(engine->edit(NativeSharedEdit{NativeSharedEdit::ElementsHere{before, after, std::nullopt, {}, false}}));
+        const auto outcome = waitForTask(
+            engine->edit(NativeSharedEdit{NativeSharedEdit::ElementsHere{before, after, std::nullopt, {}, false}}));
         ASSERT_TRUE(outcome.has_value());
         QList<ScreenplayElement> shownNow;
         for (const auto& shown : waitForTask(engine->visibleElements()))

@@ -38,7 +38,8 @@ protected:
     // Ann's script, with lines 1 to 3 and two cards.
     AutomergeDocument annScript()
     {
-        QuirewellDocumentModel model = script({line(1, u"INT. HALL - DAY"_qs, u"scene"_qs), line(2, u"Two"_qs), line(3, u"Three"_qs)});
+        QuirewellDocumentModel model =
+            script({line(1, u"INT. HALL - DAY"_qs, u"scene"_qs), line(2, u"Two"_qs), line(3, u"Three"_qs)});
         model.beats = JSONArray{card(u"c1"_qs, u"Opening"_qs, 1), card(2.0, u"Middle"_qs, 2)};
         return take(NativeSharedScriptModel::create(model, ann, u"ann@example.com"_qs, actor('a'), fixedTime()));
     }
@@ -73,17 +74,27 @@ TEST_F(EngineEvents, EachReportedChangeNamesWhatItTouchedUnderTheNextSerial)
         bool membership = false;
     };
     const QList<Case> cases{
-        {"a card retitled", [&](AutomergeDocument& d) { return board(d, {retitled, card(2.0, u"Middle"_qs, 2)}); },
+        {"a card retitled",
+         [&](AutomergeDocument& d) {
+             return board(d, {retitled, card(2.0, u"Middle"_qs, 2)});
+         },
          NativeBoardChange{{{u"string:c1"_qs, retitled}}, std::nullopt}},
         {"a card deleted", [&](AutomergeDocument& d) { return board(d, {retitled}); },
          NativeBoardChange{{{u"number:2"_qs, std::nullopt}}, std::nullopt}},
         {"the board replaced", [&](AutomergeDocument& d) { return put(d, u"beats"_qs, JSONObject()); },
          NativeBoardChange{{}, QList<JSONObject>()}},
-        {"the title page", [&](AutomergeDocument& d) { return put(d, u"titlePage"_qs, JSONObject{{u"title"_qs, u"Night"_qs}}); },
+        {"the title page",
+         [&](AutomergeDocument& d) {
+             return put(d, u"titlePage"_qs, JSONObject{{u"title"_qs, u"Night"_qs}});
+         },
          std::nullopt, true},
-        {"the membership", [&](AutomergeDocument& d) { return put(d, u"membership"_qs, JSONObject{{u"members"_qs, JSONObject()}}); },
+        {"the membership",
+         [&](AutomergeDocument& d) {
+             return put(d, u"membership"_qs, JSONObject{{u"members"_qs, JSONObject()}});
+         },
          std::nullopt, false, true},
-        {"a claim", [&](AutomergeDocument& d) { return NativeAttribution::claim(d, d.actor().hex(), bo); }, std::nullopt},
+        {"a claim", [&](AutomergeDocument& d) { return NativeAttribution::claim(d, d.actor().hex(), bo); },
+         std::nullopt},
     };
     const QList<NativeVisibleElement> shown = waitForTask(engine->visibleElements());
     qint64 serial = 0;
@@ -127,9 +138,10 @@ TEST_F(EngineEvents, AFallbackRebuildAlsoReportsLinesThatOnlyMoved)
     const auto change = ShownProbe::write(
         *engine,
         [&](AutomergeDocument& d) -> SharedResult<void> {
-            auto done = NativeElementEdits::apply(d, {line(1, u"INT. HALL - DAY"_qs, u"scene"_qs), line(2, u"Two"_qs), line(3, u"Three"_qs)},
-                                                  {line(1, u"INT. HALL - DAY"_qs, u"scene"_qs), line(3, u"Three"_qs), line(4, u"Four"_qs)},
-                                                  std::nullopt, std::nullopt, false, fixedDraw);
+            auto done = NativeElementEdits::apply(
+                d, {line(1, u"INT. HALL - DAY"_qs, u"scene"_qs), line(2, u"Two"_qs), line(3, u"Three"_qs)},
+                {line(1, u"INT. HALL - DAY"_qs, u"scene"_qs), line(3, u"Three"_qs), line(4, u"Four"_qs)}, std::nullopt,
+                std::nullopt, false, fixedDraw);
             if (!done)
                 return std::unexpected(done.error());
             return {};
@@ -153,7 +165,9 @@ TEST_F(EngineEvents, RenderedCopiesKeepTheNewestAndTheOneAnEditUsedLast)
     const QList<AutomergeHeads> once = ShownProbe::kept(*engine);
     QList<AutomergeHeads> heads{ShownProbe::heads(*engine)};
     const auto write = [&](const QString& title) {
-        ShownProbe::write(*engine, [&](AutomergeDocument& d) { return put(d, u"titlePage"_qs, JSONObject{{u"title"_qs, title}}); });
+        ShownProbe::write(*engine, [&](AutomergeDocument& d) {
+            return put(d, u"titlePage"_qs, JSONObject{{u"title"_qs, title}});
+        });
         heads.append(ShownProbe::heads(*engine));
     };
     for (qsizetype n = 1; n < kept; ++n)
@@ -187,7 +201,9 @@ TEST_F(EngineEvents, EveryKeptCopyStandsAtItsHeads)
     ShownProbe::keepRendered(*engine);
     QList<AutomergeHeads> heads;
     for (int n = 0; n < int(NativeSharedDocumentEngine::renderedCopiesKept) + 36; ++n) {
-        ShownProbe::write(*engine, [&](AutomergeDocument& d) { return put(d, u"titlePage"_qs, JSONObject{{u"title"_qs, QString::number(n)}}); });
+        ShownProbe::write(*engine, [&](AutomergeDocument& d) {
+            return put(d, u"titlePage"_qs, JSONObject{{u"title"_qs, QString::number(n)}});
+        });
         heads.append(ShownProbe::heads(*engine));
         // Some copies are asked for while newer ones are still to come, some only at the end.
         if (n % 7 == 3) {
@@ -218,15 +234,19 @@ TEST_F(EngineEvents, CopiesOlderThanTheHeadsAnEditCameAtAreLetGo)
     ShownProbe::keepRendered(*engine);
     QList<AutomergeHeads> heads{ShownProbe::heads(*engine)};
     for (int n = 1; n <= 20; ++n) {
-        ShownProbe::write(*engine, [&](AutomergeDocument& d) { return put(d, u"titlePage"_qs, JSONObject{{u"title"_qs, QString::number(n)}}); });
+        ShownProbe::write(*engine, [&](AutomergeDocument& d) {
+            return put(d, u"titlePage"_qs, JSONObject{{u"title"_qs, QString::number(n)}});
+        });
         heads.append(ShownProbe::heads(*engine));
     }
     const int heldBefore = ShownProbe::copiesHeld(*engine);
-    const QList<ScreenplayElement> drawn{line(1, u"INT. HALL - DAY"_qs, u"scene"_qs), line(2, u"Two"_qs), line(3, u"Three"_qs)};
+    const QList<ScreenplayElement> drawn{line(1, u"INT. HALL - DAY"_qs, u"scene"_qs), line(2, u"Two"_qs),
+                                         line(3, u"Three"_qs)};
     QList<ScreenplayElement> typed = drawn;
     typed[1].setText(u"Two and more"_qs);
 
-    const auto landed = waitForTask(engine->edit({NativeSharedEdit::Elements{drawn, typed, heads[18], std::nullopt, false}}));
+    const auto landed =
+        waitForTask(engine->edit({NativeSharedEdit::Elements{drawn, typed, heads[18], std::nullopt, false}}));
 
     ASSERT_TRUE(landed);
     // Heads 0 and 16 hold copies made outright; 5 to 15 are rebuilt from the first, 17 to 20 from the second.
@@ -265,7 +285,8 @@ TEST_F(EngineAuthorship, RunsAndSharesOfATwoWriterScript)
     ShownProbe::addEvidence(*engine, hexOf('a'), ann);
     ShownProbe::addEvidence(*engine, hexOf('b'), bo);
 
-    const auto runs = waitForTask(engine->authorRuns({{2, u"Two and more"_qs}, {3, u"Three typed here"_qs}, {404, u"x"_qs}}));
+    const auto runs =
+        waitForTask(engine->authorRuns({{2, u"Two and more"_qs}, {3, u"Three typed here"_qs}, {404, u"x"_qs}}));
     const auto shares = waitForTask(engine->authorShares({2, 3}));
 
     EXPECT_EQ(runs, (QHash<qint64, QList<NativeAuthorRun>>{{2, {{0, 3, ann}, {3, 12, bo}}}}));

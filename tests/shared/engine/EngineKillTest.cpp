@@ -63,7 +63,8 @@ NativeSharedDocumentEngine::EditOutcome type(NativeSharedDocumentEngine& engine,
         before.append(visible.element);
     auto after = before;
     after[0].setText(after[0].text() + text);
-    return waitForTask(engine.edit({NativeSharedEdit::Elements{before, after, waitForTask(engine.heads()), std::nullopt, false}}));
+    return waitForTask(
+        engine.edit({NativeSharedEdit::Elements{before, after, waitForTask(engine.heads()), std::nullopt, false}}));
 }
 
 void say(const QByteArray& line)
@@ -82,7 +83,8 @@ void typeUntilKilled()
     const QUrl baseUrl(qEnvironmentVariable("QW_KILL_URL"));
     std::mt19937 random(qEnvironmentVariable("QW_KILL_SEED").toUInt());
     EngineParts parts;
-    auto engine = engineOver(parts, qEnvironmentVariable("QW_KILL_USER"), transportTo(baseUrl, qEnvironmentVariable("QW_KILL_TOKEN")),
+    auto engine = engineOver(parts, qEnvironmentVariable("QW_KILL_USER"),
+                             transportTo(baseUrl, qEnvironmentVariable("QW_KILL_TOKEN")),
                              std::make_shared<NativeSharedFileStore>(folder));
     ASSERT_TRUE(waitForTask(engine->open()));
     say("opened");
@@ -134,13 +136,15 @@ class EngineKill : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        const NativeFirstShareUpload share{ScriptId, 1, QStringLiteral("wrap-ada"),
-                                           sealSnapshot(start.saved, ada.userId), QStringLiteral("meta"), std::nullopt};
+        const NativeFirstShareUpload share{
+            ScriptId,    1, QStringLiteral("wrap-ada"), sealSnapshot(start.saved, ada.userId), QStringLiteral("meta"),
+            std::nullopt};
         ASSERT_TRUE(waitForTask(transportTo(service.baseUrl(), ada.token)->api()->share(share, ada.token)));
-        const auto invited = service.sendJson("POST", "/api/shared-documents/doc-1/members",
-                                              {{QStringLiteral("emails"), QJsonArray{QStringLiteral("ben@example.com")}},
-                                               {QStringLiteral("role"), QStringLiteral("editor")}},
-                                              ada.token);
+        const auto invited =
+            service.sendJson("POST", "/api/shared-documents/doc-1/members",
+                             {{QStringLiteral("emails"), QJsonArray{QStringLiteral("ben@example.com")}},
+                              {QStringLiteral("role"), QStringLiteral("editor")}},
+                             ada.token);
         ASSERT_EQ(invited.status, 200) << invited.body.constData();
         // Ben joins with his first fetch of the row.
         ASSERT_EQ(service.sendJson("GET", "/api/shared-documents/doc-1", {}, ben.token).status, 200);
@@ -161,7 +165,8 @@ protected:
         child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=EngineKillChild.Types")});
         EXPECT_TRUE(child.waitForStarted());
         QByteArray output;
-        while (output.count("\n@@ ") + (output.startsWith("@@ ") ? 1 : 0) < lines && child.state() == QProcess::Running) {
+        while (output.count("\n@@ ") + (output.startsWith("@@ ") ? 1 : 0) < lines
+               && child.state() == QProcess::Running) {
             if (child.waitForReadyRead(120'000))
                 output += child.readAllStandardOutput();
             else
@@ -230,7 +235,8 @@ TEST_F(EngineKill, KilledWhileTypingLosesNothingStoredOrSent)
     EXPECT_TRUE(reopened->durable());
     EXPECT_EQ(reopened->memoryOnly(), 0);
     EngineParts benParts;
-    auto bens = engineOver(benParts, ben.userId, transportTo(service.baseUrl(), ben.token), std::make_shared<FaultySharedStore>());
+    auto bens = engineOver(benParts, ben.userId, transportTo(service.baseUrl(), ben.token),
+                           std::make_shared<FaultySharedStore>());
     ASSERT_TRUE(waitForTask(bens->open()));
     waitForTask(reopened->pull());
     EXPECT_EQ(engineKillFirstLine(*bens), text);

@@ -74,7 +74,8 @@ TEST(EngineLifetime, TheLastHolderMayLetGoOnTheEnginesOwnThread)
     engine.reset();
     EXPECT_FALSE(weak.expired());
 
-    QMetaObject::invokeMethod(&onEngineThread, [gate]() mutable { gate.release(); }, Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(
+        &onEngineThread, [gate]() mutable { gate.release(); }, Qt::BlockingQueuedConnection);
 
     EXPECT_TRUE(weak.expired());
     EXPECT_EQ(trace, QStringList{u"timer work ends"_s});
@@ -130,14 +131,16 @@ TEST(EngineLifetime, AThreadIsKeptWhenItsEngineEndsOnIt)
     std::weak_ptr<NativeSharedDocumentEngine> weak = engine;
     engine.reset();
 
-    QMetaObject::invokeMethod(&onEngineThread, [gate]() mutable { gate.release(); }, Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(
+        &onEngineThread, [gate]() mutable { gate.release(); }, Qt::BlockingQueuedConnection);
     EXPECT_TRUE(weak.expired());
     EXPECT_EQ(trace, QStringList{u"timer work ends"_s});
     QCoreApplication::processEvents();
     EXPECT_FALSE(host.expired());
     // The object that lived on the thread goes back to this one before the thread ends.
-    QMetaObject::invokeMethod(&onEngineThread, [&] { onEngineThread.moveToThread(QCoreApplication::instance()->thread()); },
-                              Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(
+        &onEngineThread, [&] { onEngineThread.moveToThread(QCoreApplication::instance()->thread()); },
+        Qt::BlockingQueuedConnection);
 
     EngineParts nextParts;
     auto next = NativeSharedDocumentEngine::make(nextParts.options());

@@ -57,7 +57,8 @@ TEST(EngineLines, ALocalEditsChangeIsRenderedOnlyWhenItShowsOtherThanTheEdit)
          showing({renamed}, {9}), renames, true},
         {"a scene number only the document holds", edit, showing({withScene(renamed, u"4"_qs)}, {9}), renames, true},
         {"an unknown field written as the editor has it",
-         NativeSharedEdit{NativeSharedEdit::Elements{{}, {withUnknown(typed, {{u"mood"_qs, 1.0}})}, {}, std::nullopt, false}},
+         NativeSharedEdit{
+             NativeSharedEdit::Elements{{}, {withUnknown(typed, {{u"mood"_qs, 1.0}})}, {}, std::nullopt, false}},
          showing({withUnknown(renamed, {{u"mood"_qs, 1.0}})}, {9}), renames, false},
         {"a fields edit that changed no line", fields, showing({renamed}, {}), {}, false},
         {"a fields edit that changed a line", fields, showing({renamed}, {9}), {}, true},

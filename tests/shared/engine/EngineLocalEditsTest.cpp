@@ -29,7 +29,8 @@ struct Problems {
     int count(NativeSharedProblem::Kind kind)
     {
         QMutexLocker lock(&mutex);
-        return int(std::count_if(list.cbegin(), list.cend(), [&](const auto& problem) { return problem.kind == kind; }));
+        return int(
+            std::count_if(list.cbegin(), list.cend(), [&](const auto& problem) { return problem.kind == kind; }));
     }
 };
 
@@ -192,7 +193,8 @@ TEST_F(EngineLocalEdits, ChangeTooLargeToSealIsRefusedAndNothingStays)
              NativeMembershipRestore restore;
              restore.userId = paste;
              restore.member = NativeSharedMembership::Entry{u"owner"_qs, u"user-1"_qs, std::nullopt};
-             return NativeSharedEdit{NativeSharedEdit::Membership{NativeMembershipEdit{NativeMembershipEdit::Restore{restore}}}};
+             return NativeSharedEdit{
+                 NativeSharedEdit::Membership{NativeMembershipEdit{NativeMembershipEdit::Restore{restore}}}};
          }},
     };
     for (const Case& c : cases) {
@@ -313,7 +315,8 @@ TEST_F(EngineLocalEdits, NewLinesAreRenamedAndShownAsAsked)
     auto after = shown();
     after.append(line(99, u"Thunder."_qs));
 
-    const auto result = edit({NativeSharedEdit::Elements{shown(), after, waitForTask(engine->heads()), std::nullopt, false}});
+    const auto result =
+        edit({NativeSharedEdit::Elements{shown(), after, waitForTask(engine->heads()), std::nullopt, false}});
 
     ASSERT_TRUE(result);
     ASSERT_TRUE(result->idChanges.contains(99));
@@ -486,7 +489,8 @@ TEST_F(EngineLocalEdits, TypingIsSealedTheUploadDelayAfterTheFirstChange)
     const auto entries = store->entries(u"doc-1"_qs);
     ASSERT_EQ(entries.size(), 1);
     EXPECT_EQ(entries.at(0).queuedAt, start + 300);
-    EXPECT_EQ(LocalEditsProbe::plaintext(LocalEditsProbe::openEntry(*engine, entries.at(0))), typed.at(0) + typed.at(1));
+    EXPECT_EQ(LocalEditsProbe::plaintext(LocalEditsProbe::openEntry(*engine, entries.at(0))),
+              typed.at(0) + typed.at(1));
     EXPECT_TRUE(LocalEditsProbe::state(*engine).unsent.isEmpty());
 }
 

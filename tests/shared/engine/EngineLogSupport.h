@@ -134,16 +134,19 @@ private:
 const QString ScriptId = QStringLiteral("doc-1");
 
 // A shared-change envelope as a member seals it, as base64url text.
-[[maybe_unused]] QString sealChange(const QByteArray& plaintext, const QString& authorId, qint64 generation = 1, bool compress = false,
-                   bool pad = true, const QString& documentId = ScriptId)
+[[maybe_unused]] QString sealChange(const QByteArray& plaintext, const QString& authorId, qint64 generation = 1,
+                                    bool compress = false, bool pad = true, const QString& documentId = ScriptId)
 {
-    const E2EEContext context{E2EEEnvelopeKind::sharedChange, authorId, documentId, generation, std::nullopt, std::nullopt};
-    return E2EEBytes::base64URL(*E2EEEnvelope::seal(plaintext, TestKeyring::key(generation).key, context, compress, pad));
+    const E2EEContext context{
+        E2EEEnvelopeKind::sharedChange, authorId, documentId, generation, std::nullopt, std::nullopt};
+    return E2EEBytes::base64URL(
+        *E2EEEnvelope::seal(plaintext, TestKeyring::key(generation).key, context, compress, pad));
 }
 
 QString sealSnapshot(const QByteArray& saved, const QString& authorId, qint64 generation = 1)
 {
-    const E2EEContext context{E2EEEnvelopeKind::sharedSnapshot, authorId, ScriptId, generation, std::nullopt, std::nullopt};
+    const E2EEContext context{
+        E2EEEnvelopeKind::sharedSnapshot, authorId, ScriptId, generation, std::nullopt, std::nullopt};
     return E2EEBytes::base64URL(*E2EEEnvelope::seal(saved, TestKeyring::key(generation).key, context, false, true));
 }
 
@@ -152,8 +155,7 @@ class ScriptWriter {
 public:
     ScriptWriter(const std::shared_ptr<AutomergeHost>& host, const QByteArray& saved, const QString& actorHex)
         : m_doc(take(AutomergeDocument::load(host, saved, *AutomergeActorId::fromHex(actorHex))))
-    {
-    }
+    {}
 
     // Appends to the first line's text, as typing does; the new change's bytes.
     QByteArray type(const QString& text)
@@ -200,9 +202,10 @@ struct StartingScript {
     StartingScript()
     {
         QuirewellDocumentModel model = script({line(1'000'000'001, QStringLiteral("It begins."))});
-        auto doc = take(NativeSharedScriptModel::create(model, QStringLiteral("user-root"), QStringLiteral("root@example.com"),
-                                                        *AutomergeActorId::fromHex(QStringLiteral("aaaa0000")),
-                                                        QDateTime::fromSecsSinceEpoch(1'700'000'000, QTimeZone::utc())));
+        auto doc =
+            take(NativeSharedScriptModel::create(model, QStringLiteral("user-root"), QStringLiteral("root@example.com"),
+                                                 *AutomergeActorId::fromHex(QStringLiteral("aaaa0000")),
+                                                 QDateTime::fromSecsSinceEpoch(1'700'000'000, QTimeZone::utc())));
         saved = take(doc.save());
     }
 

@@ -26,12 +26,9 @@ TEST(EngineOutboundArithmetic, PartIdsAreNameBasedUuidsAsNodeMakesThem)
     const QString node = QStandardPaths::findExecutable(u"node"_qs);
     ASSERT_FALSE(node.isEmpty()) << "Node.js is needed (scripts/install-deps installs it)";
     const QList<PartCase> cases = {
-        {u"6ba7b810-9dad-11d1-80b4-00c04fd430c8"_qs, 0, 3},
-        {u"6ba7b810-9dad-11d1-80b4-00c04fd430c8"_qs, 1, 3},
-        {u"6ba7b810-9dad-11d1-80b4-00c04fd430c8"_qs, 2, 3},
-        {u"6ba7b810-9dad-11d1-80b4-00c04fd430c8"_qs, 2, 4},
-        {u"00000000-0000-0000-0000-000000000000"_qs, 0, 2},
-        {u"ffffffff-ffff-4fff-bfff-ffffffffffff"_qs, 11, 12},
+        {u"6ba7b810-9dad-11d1-80b4-00c04fd430c8"_qs, 0, 3}, {u"6ba7b810-9dad-11d1-80b4-00c04fd430c8"_qs, 1, 3},
+        {u"6ba7b810-9dad-11d1-80b4-00c04fd430c8"_qs, 2, 3}, {u"6ba7b810-9dad-11d1-80b4-00c04fd430c8"_qs, 2, 4},
+        {u"00000000-0000-0000-0000-000000000000"_qs, 0, 2}, {u"ffffffff-ffff-4fff-bfff-ffffffffffff"_qs, 11, 12},
         {u"3f2a9c41-7b0e-4d5a-9a63-0c1d2e3f4a5b"_qs, 0, 1},
     };
     QStringList requests;
@@ -137,7 +134,8 @@ TEST(EngineOutboundArithmetic, CompactionIsDueStrictlyAboveTheLimitsPastTheSnaps
         }
         QList<qint64> refused = c.refused;
 
-        EXPECT_EQ(compactionDue({characters, total, refused}, c.seq, c.snapshotThrough, NativeCompactionPolicy{}), c.due)
+        EXPECT_EQ(compactionDue({characters, total, refused}, c.seq, c.snapshotThrough, NativeCompactionPolicy{}),
+                  c.due)
             << c.name;
         EXPECT_TRUE(characters.isEmpty() || characters.first().first > c.snapshotThrough) << c.name;
         EXPECT_TRUE(std::ranges::all_of(refused, [&](qint64 s) { return s > c.snapshotThrough; })) << c.name;
@@ -169,7 +167,8 @@ TEST(EngineOutboundArithmetic, TheDueTestForgetsWhatTheSnapshotHolds)
 // queue, each under the id every client gives that part, none marked as posted.
 TEST(EngineOutboundArithmetic, PartsTakeThePlacesJustBeforeTheirParent)
 {
-    const NativeSharedOutboxEntry parent{u"doc"_qs, u"6ba7b810-9dad-11d1-80b4-00c04fd430c8"_qs, 3, u"big"_qs, 5'000, true, false};
+    const NativeSharedOutboxEntry parent{
+        u"doc"_qs, u"6ba7b810-9dad-11d1-80b4-00c04fd430c8"_qs, 3, u"big"_qs, 5'000, true, false};
 
     QList<NativeSharedOutboxEntry> parts;
     for (qint64 i = 0; i < 3; ++i)

@@ -32,8 +32,9 @@ TEST(EngineQueue, TurnsRunOneAtATimeInArrivalOrderAlsoWhenOneThrows)
     Probe::onEngine(*engine, [&] { gate.release(); });
     waitForTask(engine->settled());
 
-    EXPECT_EQ(trace, (QStringList{u"first starts"_s, u"first ends"_s, u"second starts"_s, u"second ends"_s, u"third starts"_s,
-                                  u"fourth starts"_s, u"fourth ends"_s}));
+    EXPECT_EQ(trace,
+              (QStringList{u"first starts"_s, u"first ends"_s, u"second starts"_s, u"second ends"_s, u"third starts"_s,
+                           u"fourth starts"_s, u"fourth ends"_s}));
 }
 
 TEST(EngineQueue, SettledOnAnIdleEngineReturnsAfterOneEmptyTurn)
@@ -111,7 +112,8 @@ TEST(EngineQueue, EventsReachALateConsumerInOrder)
     changeStatus(*engine, NativeSharedSyncStatus::needsUpdate);
     EventLog log(*engine);
     log.drain();
-    EXPECT_EQ(log.statuses(), (QList<NativeSharedSyncStatus>{NativeSharedSyncStatus::offline, NativeSharedSyncStatus::inTrash,
-                                                             NativeSharedSyncStatus::needsUpdate}));
+    EXPECT_EQ(log.statuses(),
+              (QList<NativeSharedSyncStatus>{NativeSharedSyncStatus::offline, NativeSharedSyncStatus::inTrash,
+                                             NativeSharedSyncStatus::needsUpdate}));
     EXPECT_EQ(engine->status(), NativeSharedSyncStatus::needsUpdate);
 }

@@ -15,7 +15,9 @@ namespace {
 // A script of one long line as the service's snapshot, and an engine of this writer opened from it.
 struct RecordedScript : ServedScript {
     // About 20 KB saved: a typed change stays well under a quarter of that.
-    RecordedScript() : ServedScript({line(1'000'000'001, QString(20'000, u'a'))}) {}
+    RecordedScript()
+        : ServedScript({line(1'000'000'001, QString(20'000, u'a'))})
+    {}
 
     // What the record and the steps after it hold, as an opening takes them in.
     QByteArray recorded()

@@ -125,9 +125,9 @@ TEST_F(EngineRecordShown, ARecordWithoutLinesOrWithLinesThatDoNotOpenHasTheDocum
     NativeSharedLocalRecord older = kept; // as a build that kept no lines wrote it
     older.shownCt.clear();
     NativeSharedLocalRecord otherKey = kept; // sealed under another generation's key
-    otherKey.shownCt = sealSnapshot(*ShownLinesRecord::write(ShownLinesProbe::linesAndRebuilt(*engine).first,
-                                                             ShownLinesProbe::heads(*engine)),
-                                    u"user-1"_s, 2);
+    otherKey.shownCt = sealSnapshot(
+        *ShownLinesRecord::write(ShownLinesProbe::linesAndRebuilt(*engine).first, ShownLinesProbe::heads(*engine)),
+        u"user-1"_s, 2);
     NativeSharedLocalRecord notLines = kept; // opens, but is no lines of this format
     notLines.shownCt = sealSnapshot(QByteArray("QWSHOWN1 but not deflated"), u"user-1"_s);
     NativeSharedLocalRecord notBase64 = kept;

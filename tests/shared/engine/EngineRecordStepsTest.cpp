@@ -16,13 +16,16 @@ namespace {
 // A script of `lines` lines as the service's snapshot, and an engine of this writer opened from it, which
 // writes its first record as it opens.
 struct SteppedScript : ServedScript {
-    explicit SteppedScript(int lines) : ServedScript(linesOfAction(lines)) {}
+    explicit SteppedScript(int lines)
+        : ServedScript(linesOfAction(lines))
+    {}
 
     static QList<ScreenplayElement> linesOfAction(int lines)
     {
         QList<ScreenplayElement> elements;
         for (int n = 0; n < lines; ++n)
-            elements.append(line(1'000'000'001 + n, u"Line %1 of the script, as long as a line of action runs."_s.arg(n)));
+            elements.append(
+                line(1'000'000'001 + n, u"Line %1 of the script, as long as a line of action runs."_s.arg(n)));
         return elements;
     }
 
@@ -34,7 +37,8 @@ struct SteppedScript : ServedScript {
             before.append(visible.element);
         auto after = before;
         after[index].setText(after[index].text() + text);
-        ASSERT_TRUE(waitForTask(engine->edit({NativeSharedEdit::Elements{before, after, waitForTask(engine->heads()), std::nullopt, false}})));
+        ASSERT_TRUE(waitForTask(engine->edit(
+            {NativeSharedEdit::Elements{before, after, waitForTask(engine->heads()), std::nullopt, false}})));
         waitForTask(engine->flush());
     }
     // Lets the save come due.
@@ -104,7 +108,8 @@ TEST(EngineRecordSteps, AReturningOpeningFollowsTheRecordsLinesThroughItsSteps)
     lines.shown.insert(marked, line);
     lines.recompute();
     NativeSharedLocalRecord withMarked = first;
-    withMarked.shownCt = sealSnapshot(*ShownLinesRecord::write(lines, ShownLinesProbe::heads(*local.engine)), u"user-1"_s);
+    withMarked.shownCt =
+        sealSnapshot(*ShownLinesRecord::write(lines, ShownLinesProbe::heads(*local.engine)), u"user-1"_s);
     local.parts.store->put(withMarked);
 
     local.typeAndSave(2, u" Typed later."_s);

@@ -12,7 +12,10 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-QByteArray openedSnapshot(const NativeSharedLocalRecord& record) { return recordPlaintext(record); }
+QByteArray openedSnapshot(const NativeSharedLocalRecord& record)
+{
+    return recordPlaintext(record);
+}
 
 // A record's document saved again as the engine saves its own: the same bytes when it holds the same
 // changes, whatever form the record keeps.
@@ -41,8 +44,12 @@ TEST(EngineRecord, TheRecordIsSavedTwoSecondsAfterTheFirstChangeSealedUnderTheCu
     EngineParts parts;
     parts.keyring->add(2);
     auto engine = openEngine(parts);
-    Probe::apply(*engine, {.seq = 10, .serverSeq = 10, .refusedRows = QList<qint64>{7, 3, 12, 11}, .snapshotThrough = 7,
-                           .revisionSeen = 4});
+    Probe::apply(*engine,
+                 {.seq = 10,
+                  .serverSeq = 10,
+                  .refusedRows = QList<qint64>{7, 3, 12, 11},
+                  .snapshotThrough = 7,
+                  .revisionSeen = 4});
 
     Probe::scheduleSave(*engine);
     parts.clock->advance(1);
@@ -119,8 +126,10 @@ TEST(EngineRecord, NoKeyOrAFailedSealWritesNothingAndWaitsForTheNextChange)
         if (noKey)
             parts.keyring->setEmpty(true);
         else
-            options.sealSnapshot = [](const QByteArray&, const NativeSharedDocumentKey&, const QString&, const QString&) {
-                return std::expected<QByteArray, E2EEError>(std::unexpected(E2EEError{E2EEError::Reason::context, QString()}));
+            options.sealSnapshot = [](const QByteArray&, const NativeSharedDocumentKey&, const QString&,
+                                      const QString&) {
+                return std::expected<QByteArray, E2EEError>(
+                    std::unexpected(E2EEError{E2EEError::Reason::context, QString()}));
             };
         auto engine = NativeSharedDocumentEngine::make(options);
         Probe::write(*engine, u"Night Shift"_s);
@@ -159,11 +168,12 @@ TEST(EngineRecord, OldKeysAreForgottenOnceNoOutboxEntryNeedsThem)
         std::optional<qint64> outboxGeneration;
         bool forgets;
     };
-    for (const Case& c : {Case{5, std::nullopt, true}, Case{5, 4, true}, Case{5, 3, false}, Case{2, std::nullopt, false},
-                          Case{3, std::nullopt, true}}) {
+    for (const Case& c : {Case{5, std::nullopt, true}, Case{5, 4, true}, Case{5, 3, false},
+                          Case{2, std::nullopt, false}, Case{3, std::nullopt, true}}) {
         EngineParts parts;
         if (c.outboxGeneration)
-            parts.store->put(NativeSharedOutboxEntry{u"doc-1"_s, u"batch"_s, *c.outboxGeneration, u"ct"_s, 1, false, false});
+            parts.store->put(
+                NativeSharedOutboxEntry{u"doc-1"_s, u"batch"_s, *c.outboxGeneration, u"ct"_s, 1, false, false});
         const int before = parts.store->writes();
         Probe::pruneKeys(parts.store, c.sealedUnder);
         EXPECT_EQ(parts.store->writes() - before, c.forgets ? 1 : 0) << c.sealedUnder;
@@ -176,7 +186,8 @@ TEST(EngineRecord, RecordsAreStillWrittenAfterAChangeTooLargeToSealWasRefused)
 {
     EngineParts parts;
     auto engine = NativeSharedDocumentEngine::make(parts.options());
-    QuirewellDocumentModel model = QuirewellDocumentModel::blank(u"Night Shift"_s, QDateTime::fromSecsSinceEpoch(1'700'000'000, Qt::UTC));
+    QuirewellDocumentModel model =
+        QuirewellDocumentModel::blank(u"Night Shift"_s, QDateTime::fromSecsSinceEpoch(1'700'000'000, Qt::UTC));
     Probe::adopt(*engine, model);
     const auto retitled = [&](const QString& title) {
         const auto fields = waitForTask(engine->documentFields());

@@ -16,8 +16,7 @@ struct RecoveryTag {};
 } // namespace
 
 // How many entries the engine's log of changes holds, read on its thread.
-template <>
-struct NativeSharedEngineTesting<RecoveryTag> {
+template<> struct NativeSharedEngineTesting<RecoveryTag> {
     static qsizetype replayEntries(NativeSharedDocumentEngine& engine)
     {
         qsizetype entries = 0;
@@ -52,8 +51,9 @@ protected:
     static void arm(NativeSharedDocumentEngine& engine, const QList<Fault>& faults)
     {
         QString failure;
-        ASSERT_TRUE(waitForTask(engine.reading([&](AutomergeDocument& doc) { failure = AutomergeFaults::arm(doc, faults); }))
-                        .has_value());
+        ASSERT_TRUE(waitForTask(engine.reading([&](AutomergeDocument& doc) {
+                        failure = AutomergeFaults::arm(doc, faults);
+                    })).has_value());
         ASSERT_TRUE(failure.isEmpty()) << failure.toStdString();
     }
 
@@ -67,7 +67,8 @@ protected:
             return std::unexpected(NativeSharedEngineError(NativeSharedEngineError::Kind::notOpen));
         auto after = before;
         after[0].setText(after[0].text() + text);
-        return waitForTask(engine.edit({NativeSharedEdit::Elements{before, after, waitForTask(engine.heads()), std::nullopt, false}}));
+        return waitForTask(
+            engine.edit({NativeSharedEdit::Elements{before, after, waitForTask(engine.heads()), std::nullopt, false}}));
     }
 
     static QString shownFirstLine(NativeSharedDocumentEngine& engine)
@@ -195,7 +196,8 @@ TEST_F(EngineRecovery, ARowTheLibraryFailsOnIsTakenByTheRebuiltDocument)
         EXPECT_EQ(logged(Problem::libraryRecovered), 1) << name;
         EXPECT_EQ(logged(Problem::batchRefused), 0) << name;
         const QString shown = shownFirstLine(*engine);
-        EXPECT_TRUE(shown.contains(QStringLiteral(" mine")) && shown.contains(QStringLiteral(" theirs"))) << shown.toStdString();
+        EXPECT_TRUE(shown.contains(QStringLiteral(" mine")) && shown.contains(QStringLiteral(" theirs")))
+            << shown.toStdString();
         ASSERT_TRUE(type(*engine, QStringLiteral(" again")).has_value()) << name;
         EXPECT_EQ(shownFirstLine(*engine), shown + QStringLiteral(" again")) << name;
         waitForTask(engine->close());

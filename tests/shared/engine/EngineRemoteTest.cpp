@@ -13,10 +13,8 @@ struct LogTag {};
 } // namespace
 
 // What these tests read of the engine's private log bookkeeping, on the engine's thread.
-template <>
-struct NativeSharedEngineTesting<LogTag> {
-    template <typename T>
-    static T read(NativeSharedDocumentEngine& engine, const std::function<T()>& get)
+template<> struct NativeSharedEngineTesting<LogTag> {
+    template<typename T> static T read(NativeSharedDocumentEngine& engine, const std::function<T()>& get)
     {
         std::optional<T> value;
         waitForTask(engine.onEngine<void>([&]() -> QCoro::Task<void> {
@@ -239,15 +237,27 @@ TEST_F(EngineRemote, EachRowIsAppliedSkippedRefusedOrHalted)
     };
     const QList<Case> cases{
         {"applied", {{1, user2, 1, sealChange(typed, user2)}}, 1, {}},
-        {"its changes already held", {{1, user2, 1, sealChange(typed, user2)}, {2, user2, 1, sealChange(typed, user2)}}, 2, {}},
+        {"its changes already held",
+         {{1, user2, 1, sealChange(typed, user2)}, {2, user2, 1, sealChange(typed, user2)}},
+         2,
+         {}},
         {"waits for a missing change", {{1, user2, 1, sealChange(following, user2)}}, 1, {}},
-        {"empty plaintext", {{1, user2, 1, sealChange(QByteArray(), user2)}}, 1, {NativeSharedProblem::batchSkipped(1, 1)}},
+        {"empty plaintext",
+         {{1, user2, 1, sealChange(QByteArray(), user2)}},
+         1,
+         {NativeSharedProblem::batchSkipped(1, 1)}},
         {"not base64url", {{1, user2, 1, QStringLiteral("*not*")}}, 1, {NativeSharedProblem::batchSkipped(1, 1)}},
-        {"another author than the sealer", {{1, QStringLiteral("user-3"), 1, sealChange(typed, user2)}}, 1,
+        {"another author than the sealer",
+         {{1, QStringLiteral("user-3"), 1, sealChange(typed, user2)}},
+         1,
          {NativeSharedProblem::batchSkipped(1, 1)}},
-        {"another script's", {{1, user2, 1, sealChange(typed, user2, 1, false, true, QStringLiteral("doc-2"))}}, 1,
+        {"another script's",
+         {{1, user2, 1, sealChange(typed, user2, 1, false, true, QStringLiteral("doc-2"))}},
+         1,
          {NativeSharedProblem::batchSkipped(1, 1)}},
-        {"larger than any envelope", {{1, user2, 1, E2EEBytes::base64URL(QByteArray(12'566'577, 'x'))}}, 1,
+        {"larger than any envelope",
+         {{1, user2, 1, E2EEBytes::base64URL(QByteArray(12'566'577, 'x'))}},
+         1,
          {NativeSharedProblem::batchSkipped(1, 1)}},
         {"refused by the document",
          {{1, user2, 1, sealChange(typed, user2)}, {2, user2, 1, sealChange(clash, user2)}},
@@ -306,13 +316,14 @@ TEST_F(EngineRemote, TheCollisionSearchRunsOnlyForOwnWorkHeldBackLongerThanTheWi
         service = std::make_shared<MemoryTransport>();
         service->snapshotRow = start.snapshotRow();
         ScriptWriter other = start.writer(WriterActor);
-        service->log(QStringLiteral("user-2"), sealChange(other.type(QStringLiteral("theirs")), QStringLiteral("user-2")));
+        service->log(QStringLiteral("user-2"),
+                     sealChange(other.type(QStringLiteral("theirs")), QStringLiteral("user-2")));
         auto searched = std::make_shared<std::atomic<int>>(0);
         NativeSharedEngineOptions options = parts.options(ScriptId);
         options.transport = service;
         options.store = store;
-        options.detectCollisions = [searched](AutomergeDocument&, const AutomergeHeads&, const AutomergeHeads&)
-            -> SharedResult<QList<NativeRewriteCollision>> {
+        options.detectCollisions = [searched](AutomergeDocument&, const AutomergeHeads&,
+                                              const AutomergeHeads&) -> SharedResult<QList<NativeRewriteCollision>> {
             ++*searched;
             return QList<NativeRewriteCollision>();
         };
@@ -331,9 +342,12 @@ TEST_F(EngineRemote, TheLocalRecordComesBeforeTheServiceSnapshot)
     logTyping(writer, 2);
     const QByteArray recordedDocument = take(writer.document().save());
     logTyping(writer, 2);
-    const NativeSharedDocumentKey otherKey{1, *E2EEKey::make(QByteArray(16, 'o'), QByteArray(32, 'o')), QByteArray(16, 'o')};
-    const E2EEContext context{E2EEEnvelopeKind::sharedSnapshot, QStringLiteral("user-1"), ScriptId, 1, std::nullopt, std::nullopt};
-    const QString underOtherKey = E2EEBytes::base64URL(*E2EEEnvelope::seal(recordedDocument, otherKey.key, context, false, true));
+    const NativeSharedDocumentKey otherKey{1, *E2EEKey::make(QByteArray(16, 'o'), QByteArray(32, 'o')),
+                                           QByteArray(16, 'o')};
+    const E2EEContext context{
+        E2EEEnvelopeKind::sharedSnapshot, QStringLiteral("user-1"), ScriptId, 1, std::nullopt, std::nullopt};
+    const QString underOtherKey =
+        E2EEBytes::base64URL(*E2EEEnvelope::seal(recordedDocument, otherKey.key, context, false, true));
 
     struct Case {
         const char* name;
@@ -343,12 +357,19 @@ TEST_F(EngineRemote, TheLocalRecordComesBeforeTheServiceSnapshot)
         QList<qint64> asked;
     };
     const QList<Case> cases{
-        {"record opens", {ScriptId, 1, 2, 1, {}, sealSnapshot(recordedDocument, QStringLiteral("user-1")), 0, {}}, true, 0, {2}},
+        {"record opens",
+         {ScriptId, 1, 2, 1, {}, sealSnapshot(recordedDocument, QStringLiteral("user-1")), 0, {}},
+         true,
+         0,
+         {2}},
         {"sealed under another key", {ScriptId, 1, 2, 1, {}, underOtherKey, 0, {}}, true, 1, {0}},
         {"not base64url", {ScriptId, 1, 2, 1, {}, QStringLiteral("*"), 0, {}}, true, 1, {0}},
         // The writer holds the current key, so a generation whose key cannot be had never will be.
-        {"generation not held", {ScriptId, 2, 2, 1, {}, sealSnapshot(recordedDocument, QStringLiteral("user-1"), 2), 0, {}},
-         true, 1, {0}},
+        {"generation not held",
+         {ScriptId, 2, 2, 1, {}, sealSnapshot(recordedDocument, QStringLiteral("user-1"), 2), 0, {}},
+         true,
+         1,
+         {0}},
     };
     for (const Case& c : cases) {
         store = std::make_shared<FaultySharedStore>();
@@ -376,7 +397,8 @@ TEST_F(EngineRemote, ARecordBringsBackOnlyTheRefusedRowsItsSnapshotCovers)
 {
     ScriptWriter writer = start.writer(WriterActor);
     logTyping(writer, 12);
-    store->put(NativeSharedLocalRecord{ScriptId, 1, 10, 1, {7, 3, 12}, sealSnapshot(start.saved, QStringLiteral("user-1")), 0, {}});
+    store->put(NativeSharedLocalRecord{
+        ScriptId, 1, 10, 1, {7, 3, 12}, sealSnapshot(start.saved, QStringLiteral("user-1")), 0, {}});
 
     auto engine = makeEngine();
     waitForTask(engine->open());
@@ -426,10 +448,14 @@ TEST_F(EngineRemote, StoredBatchesOfThisWriterComeBackAtOpening)
     const QByteArray second = own.type(QStringLiteral("y"));
     const QByteArray stranger = start.writer(WriterActor).type(QStringLiteral("z"));
     for (const NativeSharedOutboxEntry& entry : QList<NativeSharedOutboxEntry>{
-             {ScriptId, QStringLiteral("b1"), 1, sealChange(first, QStringLiteral("user-1")), 1'700'000'000'000, false, false},
-             {ScriptId, QStringLiteral("b2"), 1, sealChange(second, QStringLiteral("user-1")), 1'700'000'000'001, true, true},
-             {ScriptId, QStringLiteral("b3"), 2, sealChange(stranger, QStringLiteral("user-1"), 2), 1'700'000'000'002, false, false},
-             {ScriptId, QStringLiteral("b4"), 1, sealChange(stranger, QStringLiteral("user-2")), 1'700'000'000'003, false, false},
+             {ScriptId, QStringLiteral("b1"), 1, sealChange(first, QStringLiteral("user-1")), 1'700'000'000'000, false,
+              false},
+             {ScriptId, QStringLiteral("b2"), 1, sealChange(second, QStringLiteral("user-1")), 1'700'000'000'001, true,
+              true},
+             {ScriptId, QStringLiteral("b3"), 2, sealChange(stranger, QStringLiteral("user-1"), 2), 1'700'000'000'002,
+              false, false},
+             {ScriptId, QStringLiteral("b4"), 1, sealChange(stranger, QStringLiteral("user-2")), 1'700'000'000'003,
+              false, false},
          })
         store->put(entry);
 

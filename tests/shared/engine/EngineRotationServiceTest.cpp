@@ -17,8 +17,9 @@ class EngineRotationService : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        const NativeFirstShareUpload share{ScriptId, 1, QStringLiteral("wrap-ada"),
-                                           sealSnapshot(start.saved, ada.userId), QStringLiteral("meta"), std::nullopt};
+        const NativeFirstShareUpload share{
+            ScriptId,    1, QStringLiteral("wrap-ada"), sealSnapshot(start.saved, ada.userId), QStringLiteral("meta"),
+            std::nullopt};
         ASSERT_TRUE(waitForTask(transport->api()->share(share, ada.token)));
     }
 
@@ -39,8 +40,15 @@ TEST_F(EngineRotationService, QueuedBatchesAreReSealedUnderTheNewGeneration)
 {
     const auto before = waitForTask(transport->snapshot(ScriptId));
     ASSERT_TRUE(before && *before);
-    const NativeRotationUpload rotation{2, 0, (*before)->snapshotRevision, sealSnapshot(start.saved, ada.userId, 2),
-                                        QStringLiteral("meta-2"), QStringLiteral("note-2"), {}, {}, {}};
+    const NativeRotationUpload rotation{2,
+                                        0,
+                                        (*before)->snapshotRevision,
+                                        sealSnapshot(start.saved, ada.userId, 2),
+                                        QStringLiteral("meta-2"),
+                                        QStringLiteral("note-2"),
+                                        {},
+                                        {},
+                                        {}};
     ASSERT_TRUE(waitForTask(transport->rotate(ScriptId, rotation)));
 
     ScriptWriter writer = start.writer(QStringLiteral("cccc2222"));

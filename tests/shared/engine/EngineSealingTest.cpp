@@ -60,7 +60,9 @@ protected:
     {
         auto options = parts.options();
         options.store = store;
-        options.newBatchId = [count = batchCount] { return QStringLiteral("batch-%1").arg(++*count, 3, 10, QLatin1Char('0')); };
+        options.newBatchId = [count = batchCount] {
+            return QStringLiteral("batch-%1").arg(++*count, 3, 10, QLatin1Char('0'));
+        };
         return NativeSharedDocumentEngine::make(options);
     }
 
@@ -70,11 +72,16 @@ protected:
                                    bool compress = false, const QString& userId = QStringLiteral("user-1")) const
     {
         const auto key = TestKeyring::key(1);
-        auto envelope = E2EEEnvelope::seal(plaintext, key.key,
-                                           E2EEContext{kind, userId, QStringLiteral("doc-1"), 1, std::nullopt, std::nullopt},
-                                           compress, true);
-        return NativeSharedOutboxEntry{QStringLiteral("doc-1"), QStringLiteral("own"), 1,
-                                       envelope ? E2EEBytes::base64URL(*envelope) : QString(), 1, false, false};
+        auto envelope = E2EEEnvelope::seal(
+            plaintext, key.key, E2EEContext{kind, userId, QStringLiteral("doc-1"), 1, std::nullopt, std::nullopt},
+            compress, true);
+        return NativeSharedOutboxEntry{QStringLiteral("doc-1"),
+                                       QStringLiteral("own"),
+                                       1,
+                                       envelope ? E2EEBytes::base64URL(*envelope) : QString(),
+                                       1,
+                                       false,
+                                       false};
     }
 };
 

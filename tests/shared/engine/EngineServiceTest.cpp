@@ -26,13 +26,15 @@ class EngineService : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        const NativeFirstShareUpload share{ScriptId, 1, QStringLiteral("wrap-ada"),
-                                           sealSnapshot(start.saved, ada.userId), QStringLiteral("meta"), std::nullopt};
+        const NativeFirstShareUpload share{
+            ScriptId,    1, QStringLiteral("wrap-ada"), sealSnapshot(start.saved, ada.userId), QStringLiteral("meta"),
+            std::nullopt};
         ASSERT_TRUE(waitForTask(transportFor(ada)->api()->share(share, ada.token)));
-        const auto invited = service.sendJson("POST", "/api/shared-documents/doc-1/members",
-                                              {{QStringLiteral("emails"), QJsonArray{QStringLiteral("ben@example.com")}},
-                                               {QStringLiteral("role"), QStringLiteral("editor")}},
-                                              ada.token);
+        const auto invited =
+            service.sendJson("POST", "/api/shared-documents/doc-1/members",
+                             {{QStringLiteral("emails"), QJsonArray{QStringLiteral("ben@example.com")}},
+                              {QStringLiteral("role"), QStringLiteral("editor")}},
+                             ada.token);
         ASSERT_EQ(invited.status, 200) << invited.body.constData();
         // Ben joins with his first fetch of the row.
         ASSERT_EQ(service.sendJson("GET", "/api/shared-documents/doc-1", {}, ben.token).status, 200);
@@ -63,7 +65,6 @@ protected:
         EXPECT_TRUE(posted.has_value());
         return posted ? posted->seq : -1;
     }
-
 
     static QString firstLine(NativeSharedDocumentEngine& engine)
     {
@@ -142,7 +143,8 @@ TEST_F(EngineService, APushedRowIsTakenInWhileThisWritersBatchWaitsOnTheService)
         before.append(visible.element);
     auto after = before;
     after[0].setText(after[0].text() + QStringLiteral(" Ben answers."));
-    ASSERT_TRUE(waitForTask(bens->edit({NativeSharedEdit::Elements{before, after, waitForTask(bens->heads()), std::nullopt, false}})));
+    ASSERT_TRUE(waitForTask(
+        bens->edit({NativeSharedEdit::Elements{before, after, waitForTask(bens->heads()), std::nullopt, false}})));
     auto flushing = bens->flush();
     ASSERT_EQ(service.waitForHeld(1).size(), 1);
 
@@ -156,7 +158,8 @@ TEST_F(EngineService, APushedRowIsTakenInWhileThisWritersBatchWaitsOnTheService)
     EXPECT_EQ(bens->lastSeq(), 1);
     // Two inserts at one place: the document orders them.
     const QString benSees = firstLine(*bens);
-    EXPECT_TRUE(benSees.contains(QStringLiteral(" Ada types.")) && benSees.contains(QStringLiteral(" Ben answers."))) << qPrintable(benSees);
+    EXPECT_TRUE(benSees.contains(QStringLiteral(" Ada types.")) && benSees.contains(QStringLiteral(" Ben answers.")))
+        << qPrintable(benSees);
 
     EXPECT_EQ(service.release(), 1);
     waitForTask(std::move(flushing));
@@ -170,10 +173,12 @@ TEST_F(EngineService, APushedRowIsTakenInWhileThisWritersBatchWaitsOnTheService)
 TEST_F(EngineService, AThirdMemberOpensFromTheCompactedSnapshot)
 {
     const ReferenceService::Account cid = service.signIn(QStringLiteral("cid@example.com"), QStringLiteral("Cid"));
-    ASSERT_EQ(service.sendJson("POST", "/api/shared-documents/doc-1/members",
-                               {{QStringLiteral("emails"), QJsonArray{QStringLiteral("cid@example.com")}},
-                                {QStringLiteral("role"), QStringLiteral("editor")}},
-                               ada.token).status,
+    ASSERT_EQ(service
+                  .sendJson("POST", "/api/shared-documents/doc-1/members",
+                            {{QStringLiteral("emails"), QJsonArray{QStringLiteral("cid@example.com")}},
+                             {QStringLiteral("role"), QStringLiteral("editor")}},
+                            ada.token)
+                  .status,
               200);
     ASSERT_EQ(service.sendJson("GET", "/api/shared-documents/doc-1", {}, cid.token).status, 200);
     EngineParts adaParts;
@@ -205,7 +210,8 @@ TEST_F(EngineService, RowsTrimmedIntoASnapshotAreLoadedFromIt)
     ScriptWriter benWriter = start.writer(QStringLiteral("bbbb2222"));
     for (int n = 1; n <= 3; ++n)
         post(ben, QStringLiteral("ben-%1").arg(n), benWriter.type(QString::number(n)));
-    const NativeSharedSnapshotUpload compacted{1, 3, 1, false, sealSnapshot(take(benWriter.document().save()), ben.userId), {}};
+    const NativeSharedSnapshotUpload compacted{
+        1, 3, 1, false, sealSnapshot(take(benWriter.document().save()), ben.userId), {}};
     ASSERT_TRUE(waitForTask(transportFor(ben)->putSnapshot(ScriptId, compacted)));
     ASSERT_EQ(service.trimChangeLog(ScriptId), 3);
     post(ben, QStringLiteral("ben-4"), benWriter.type(QStringLiteral("4")));
@@ -231,10 +237,12 @@ TEST_F(EngineService, AnUnreachableServiceShowsOfflineUntilAPullGetsThrough)
     const QList<Case> cases{
         {"socket closed without an answer",
          [](ReferenceService& s) {
-             s.addFault({.method = "GET", .path = "/api/shared-documents/doc-1/changes", .count = 2, .closeSocket = true});
+             s.addFault(
+                 {.method = "GET", .path = "/api/shared-documents/doc-1/changes", .count = 2, .closeSocket = true});
          },
          [](ReferenceService&) {}},
-        {"connections refused", [](ReferenceService& s) { s.stopService(); }, [](ReferenceService& s) { s.startAgain(); }},
+        {"connections refused", [](ReferenceService& s) { s.stopService(); },
+         [](ReferenceService& s) { s.startAgain(); }},
     };
     for (const Case& c : cases) {
         EngineParts parts;
@@ -323,22 +331,26 @@ TEST_F(EngineService, ALocalRecordThatDoesNotOpenIsSetAsideAndTheScriptIsReadFro
         {"a generation no key was ever made for", withGeneration(7)},
         {"a snapshot sealed under another generation's key",
          [this](const QByteArray& bytes, const NativeSharedLocalRecord& record) {
-             return QByteArray(bytes).replace(record.snapshotCt.toLatin1(), sealSnapshot(start.saved, ben.userId, 2).toLatin1());
+             return QByteArray(bytes).replace(record.snapshotCt.toLatin1(),
+                                              sealSnapshot(start.saved, ben.userId, 2).toLatin1());
          }},
         // As the engine-record fuzzer found it: generation 0, a revision seen and no rows.
         {"generation 0, as the fuzzer wrote it",
          [](const QByteArray&, const NativeSharedLocalRecord& record) -> QByteArray {
              return QByteArray(R"({"documentId":"doc-1","generation":0,"lastSeq":0,"revisionSeen":1,"refusedSeqs":[],)"
                                R"("snapshotCt":")")
-                    + record.snapshotCt.toLatin1() + QByteArray(R"(","savedAt":1700000000000})");
+                 + record.snapshotCt.toLatin1() + QByteArray(R"(","savedAt":1700000000000})");
          }},
         {"a snapshot that is not one",
          [](const QByteArray& bytes, const NativeSharedLocalRecord& record) {
              return QByteArray(bytes).replace(record.snapshotCt.toLatin1(), "AAAA");
          }},
-        {"cut short", [](const QByteArray& bytes, const NativeSharedLocalRecord&) { return bytes.first(bytes.size() / 2); }},
+        {"cut short",
+         [](const QByteArray& bytes, const NativeSharedLocalRecord&) { return bytes.first(bytes.size() / 2); }},
         {"a byte changed in its text",
-         [](const QByteArray& bytes, const NativeSharedLocalRecord&) { return QByteArray(bytes).replace("\"lastSeq\"", "\"lastSe\x01\""); }},
+         [](const QByteArray& bytes, const NativeSharedLocalRecord&) {
+             return QByteArray(bytes).replace("\"lastSeq\"", "\"lastSe\x01\"");
+         }},
     };
     for (const Case& c : cases) {
         QTemporaryDir storeFolder;
@@ -385,13 +397,14 @@ TEST_F(EngineService, ALocalRecordThatDoesNotOpenIsSetAsideAndTheScriptIsReadFro
         EXPECT_TRUE(engine->isReadable()) << c.name;
         EXPECT_EQ(engine->status(), NativeSharedSyncStatus::saved) << c.name;
         EXPECT_EQ(firstLine(*engine), typed) << c.name;
-        const QStringList aside =
-            QDir(storeFolder.filePath(QStringLiteral("Records"))).entryList({QStringLiteral("doc-1.json.unusable-*")}, QDir::Files);
+        const QStringList aside = QDir(storeFolder.filePath(QStringLiteral("Records")))
+                                      .entryList({QStringLiteral("doc-1.json.unusable-*")}, QDir::Files);
         ASSERT_EQ(aside.size(), 1) << c.name;
         QFile setAside(storeFolder.filePath(QStringLiteral("Records/") + aside.first()));
         ASSERT_TRUE(setAside.open(QIODevice::ReadOnly)) << c.name;
         EXPECT_EQ(setAside.readAll(), damaged) << c.name;
-        EXPECT_EQ(setAside.permissions() & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup | QFile::WriteOther), 0)
+        EXPECT_EQ(
+            setAside.permissions() & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup | QFile::WriteOther), 0)
             << c.name;
         // The engine sets it aside, whether it does not decode or does not open, and says so once.
         EXPECT_EQ(problems.count(NativeSharedProblem::Kind::recordSetAside), 1) << c.name;

@@ -5,7 +5,6 @@
 
 using namespace Qt::StringLiterals;
 
-
 TEST(EngineState, NewEngineIsOpeningEmptyAndDurable)
 {
     EngineParts parts;
@@ -65,8 +64,9 @@ TEST(EngineState, FreezeEndsTheStreamAndTheEngineTakesNoMoreWork)
     EXPECT_EQ(std::get<NativeSharedEngineError>(edited.error()).kind, NativeSharedEngineError::Kind::closed);
     waitForTask(engine->flush());
     bool prepared = false;
-    const NativeRotationResult rotated = waitForTask(engine->rotateKey(
-        [&](qint64, NativeSharedDocumentKey) -> QCoro::Task<std::expected<std::optional<NativePreparedRotation>, NativeAnyError>> {
+    const NativeRotationResult rotated = waitForTask(
+        engine->rotateKey([&](qint64, NativeSharedDocumentKey)
+                              -> QCoro::Task<std::expected<std::optional<NativePreparedRotation>, NativeAnyError>> {
             prepared = true;
             co_return std::optional<NativePreparedRotation>();
         }));
@@ -121,7 +121,8 @@ TEST(EngineState, BuiltInOptionsGiveFreshBatchIdsRandomsBelowOneAndCheckedSnapsh
         qint64 generation;
         bool seals;
     };
-    for (const Case& c : {Case{0, false}, Case{1, true}, Case{9'007'199'254'740'991, true}, Case{9'007'199'254'740'992, false}}) {
+    for (const Case& c :
+         {Case{0, false}, Case{1, true}, Case{9'007'199'254'740'991, true}, Case{9'007'199'254'740'992, false}}) {
         NativeSharedDocumentKey key = TestKeyring::key(1);
         key.generation = c.generation;
         const auto sealed = NativeSharedEngineOptions::builtInSealSnapshot(bytes, key, u"user-1"_s, u"doc-1"_s);
@@ -151,7 +152,8 @@ TEST(EngineState, AReadableEngineReadsItsScriptWithTheShownLinesAsElements)
 {
     EngineParts parts;
     auto engine = NativeSharedDocumentEngine::make(parts.options());
-    QuirewellDocumentModel model = QuirewellDocumentModel::blank(u"Night Shift"_s, QDateTime::fromSecsSinceEpoch(1'700'000'000, Qt::UTC));
+    QuirewellDocumentModel model =
+        QuirewellDocumentModel::blank(u"Night Shift"_s, QDateTime::fromSecsSinceEpoch(1'700'000'000, Qt::UTC));
     model.elements = {ScreenplayElement(1, u"action"_s, u"Rain on the window."_s)};
     Probe::adopt(*engine, model);
 

@@ -32,7 +32,6 @@
 #include <mutex>
 #include <stdexcept>
 
-
 // The writer appends to the first shown line, as typing does, and lets it go out.
 inline void typeAndSend(NativeSharedDocumentEngine& engine, const QString& text)
 {
@@ -42,7 +41,8 @@ inline void typeAndSend(NativeSharedDocumentEngine& engine, const QString& text)
     ASSERT_FALSE(before.isEmpty());
     auto after = before;
     after[0].setText(after[0].text() + text);
-    auto editing = engine.edit({NativeSharedEdit::Elements{before, after, waitForTask(engine.heads()), std::nullopt, false}});
+    auto editing =
+        engine.edit({NativeSharedEdit::Elements{before, after, waitForTask(engine.heads()), std::nullopt, false}});
     ASSERT_TRUE(waitForTask(std::move(editing)).has_value());
     waitForTask(engine.flush());
 }
@@ -51,13 +51,14 @@ namespace {
 
 // The saved document a local record holds, opened with the test ring's key of its generation; empty when
 // it does not open.
-inline QByteArray recordPlaintext(const NativeSharedLocalRecord& record, const QString& userId = QStringLiteral("user-1"))
+inline QByteArray recordPlaintext(const NativeSharedLocalRecord& record,
+                                  const QString& userId = QStringLiteral("user-1"))
 {
     const auto envelope = E2EEBytes::data(record.snapshotCt);
     if (!envelope)
         return {};
-    const E2EEContext context{E2EEEnvelopeKind::sharedSnapshot, userId, record.documentId, record.generation,
-                              std::nullopt, std::nullopt};
+    const E2EEContext context{
+        E2EEEnvelopeKind::sharedSnapshot, userId, record.documentId, record.generation, std::nullopt, std::nullopt};
     const auto opened = E2EEEnvelope::open(*envelope, TestKeyring::key(record.generation).key, context);
     return opened ? *opened : QByteArray();
 }
@@ -68,15 +69,15 @@ inline QByteArray stepsPlaintext(FaultySharedStore& store, const NativeSharedLoc
                                  const QString& userId = QStringLiteral("user-1"))
 {
     const auto sealed = E2EEBytes::data(record.snapshotCt);
-    const QString hash = sealed ? QString::fromLatin1(QCryptographicHash::hash(*sealed, QCryptographicHash::Sha256).toHex())
-                                : QString();
+    const QString hash =
+        sealed ? QString::fromLatin1(QCryptographicHash::hash(*sealed, QCryptographicHash::Sha256).toHex()) : QString();
     QByteArray changes;
     for (const NativeSharedRecordStep& step : store.heldSteps(record.documentId)) {
         if (step.recordHash != hash || step.changesCt.isEmpty())
             continue;
         const auto envelope = E2EEBytes::data(step.changesCt);
-        const E2EEContext context{E2EEEnvelopeKind::sharedSnapshot, userId, record.documentId, step.generation,
-                                  std::nullopt, std::nullopt};
+        const E2EEContext context{
+            E2EEEnvelopeKind::sharedSnapshot, userId, record.documentId, step.generation, std::nullopt, std::nullopt};
         const auto opened = envelope ? E2EEEnvelope::open(*envelope, TestKeyring::key(step.generation).key, context)
                                      : std::expected<QByteArray, E2EEError>();
         if (envelope && opened)
@@ -161,8 +162,8 @@ struct EventLog {
 
     explicit EventLog(NativeSharedDocumentEngine& engine)
     {
-        engine.events().listen(&context, [this](const NativeSharedEngineEvent& event) { events.append(event); },
-                               [this] { ended = true; });
+        engine.events().listen(
+            &context, [this](const NativeSharedEngineEvent& event) { events.append(event); }, [this] { ended = true; });
     }
 
     // Lets queued deliveries reach the test thread.
@@ -213,8 +214,7 @@ struct ProbeTag {};
 } // namespace
 
 // Reaches the engine's private steps and fields for the tests, always on the engine's thread.
-template <>
-struct NativeSharedEngineTesting<ProbeTag> {
+template<> struct NativeSharedEngineTesting<ProbeTag> {
     using S = NativeSharedSyncStatus;
 
     // Runs `step` (no private access) on the engine's thread and waits for it.
@@ -315,10 +315,22 @@ struct NativeSharedEngineTesting<ProbeTag> {
         return seen;
     }
 
-    static void refreshStatus(NativeSharedDocumentEngine& engine) { onEngine(engine, [&] { engine.refreshStatus(); }); }
-    static void updateDurability(NativeSharedDocumentEngine& engine) { onEngine(engine, [&] { engine.updateDurability(); }); }
-    static void scheduleSave(NativeSharedDocumentEngine& engine) { onEngine(engine, [&] { engine.scheduleSave(); }); }
-    static void cancelRetry(NativeSharedDocumentEngine& engine) { onEngine(engine, [&] { engine.cancelRetry(); }); }
+    static void refreshStatus(NativeSharedDocumentEngine& engine)
+    {
+        onEngine(engine, [&] { engine.refreshStatus(); });
+    }
+    static void updateDurability(NativeSharedDocumentEngine& engine)
+    {
+        onEngine(engine, [&] { engine.updateDurability(); });
+    }
+    static void scheduleSave(NativeSharedDocumentEngine& engine)
+    {
+        onEngine(engine, [&] { engine.scheduleSave(); });
+    }
+    static void cancelRetry(NativeSharedDocumentEngine& engine)
+    {
+        onEngine(engine, [&] { engine.cancelRetry(); });
+    }
     static void saveRecord(NativeSharedDocumentEngine& engine)
     {
         waitForTask(engine.onEngine<void>([&]() -> QCoro::Task<void> { co_await engine.saveRecord(); }));
@@ -332,8 +344,9 @@ struct NativeSharedEngineTesting<ProbeTag> {
     static void adopt(NativeSharedDocumentEngine& engine, const QuirewellDocumentModel& model)
     {
         onEngine(engine, [&] {
-            auto made = NativeSharedScriptModel::create(model, QStringLiteral("user-1"), QStringLiteral("one@example.com"),
-                                                        std::nullopt, QDateTime::fromSecsSinceEpoch(1'700'000'000, Qt::UTC));
+            auto made =
+                NativeSharedScriptModel::create(model, QStringLiteral("user-1"), QStringLiteral("one@example.com"),
+                                                std::nullopt, QDateTime::fromSecsSinceEpoch(1'700'000'000, Qt::UTC));
             if (!made)
                 return;
             engine.doc.emplace(std::move(*made));
@@ -358,13 +371,15 @@ struct NativeSharedEngineTesting<ProbeTag> {
     static bool failed(NativeSharedDocumentEngine& engine, NativeAnyError error)
     {
         bool handled = false;
-        waitForTask(engine.onEngine<void>([&]() -> QCoro::Task<void> { handled = (co_await engine.failed(error)).has_value(); }));
+        waitForTask(engine.onEngine<void>(
+            [&]() -> QCoro::Task<void> { handled = (co_await engine.failed(error)).has_value(); }));
         return handled;
     }
     static NativeAnyError halt(S status) { return NativeAnyError(NativeSharedDocumentEngine::Halt{status}); }
 
     // Queues a turn that notes its start, waits at `gate` when given, then notes its end or throws.
-    static void queue(NativeSharedDocumentEngine& engine, QStringList& trace, const QString& name, Gate* gate, bool throws)
+    static void queue(NativeSharedDocumentEngine& engine, QStringList& trace, const QString& name, Gate* gate,
+                      bool throws)
     {
         onEngine(engine, [&engine, &trace, name, gate, throws] {
             engine.serial([&trace, name, gate, throws]() -> QCoro::Task<void> {

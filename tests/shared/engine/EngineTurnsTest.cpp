@@ -82,8 +82,8 @@ TEST(EngineTurns, RowTurnsRunBesideAHolderWaitingOnTheServiceAndOthersWaitTheirT
 
     t.openGate();
     t.drain();
-    EXPECT_EQ(t.said, (QStringList{u"upload sends"_s, u"row 1 beside"_s, u"row 2 beside"_s, u"upload answered"_s,
-                                   u"save"_s}));
+    EXPECT_EQ(t.said,
+              (QStringList{u"upload sends"_s, u"row 1 beside"_s, u"row 2 beside"_s, u"upload answered"_s, u"save"_s}));
     EXPECT_FALSE(t.turns.busy());
 }
 

@@ -7,7 +7,6 @@
 
 using namespace Qt::StringLiterals;
 
-
 namespace {
 
 NativeAnyError offline()
@@ -76,14 +75,18 @@ TEST(EngineUpkeep, UploadFailuresBecomeHoldsRemovalOrBackOff)
         bool logged;
     };
     const QList<Case> table{
-        {"halt", Probe::halt(NativeSharedSyncStatus::waitingForKey), std::nullopt, NativeSharedSyncStatus::waitingForKey,
+        {"halt", Probe::halt(NativeSharedSyncStatus::waitingForKey), std::nullopt,
+         NativeSharedSyncStatus::waitingForKey, false, false},
+        {"in trash", refused(NativeCollaborationCode::scriptInTrash), NativeSharedSyncStatus::inTrash, std::nullopt,
          false, false},
-        {"in trash", refused(NativeCollaborationCode::scriptInTrash), NativeSharedSyncStatus::inTrash, std::nullopt, false, false},
-        {"other refusal", refused(NativeCollaborationCode::keyRotated), NativeSharedSyncStatus::offline, std::nullopt, true, false},
-        {"server", NativeAnyError(NativeSharedSyncError::server(500)), NativeSharedSyncStatus::offline, std::nullopt, true, false},
-        {"transport", NativeAnyError(NativeURLError{QNetworkReply::ConnectionRefusedError}), NativeSharedSyncStatus::offline,
-         std::nullopt, true, false},
-        {"unknown", NativeAnyError(E2EEError{E2EEError::Reason::malformed, QString()}), NativeSharedSyncStatus::offline, std::nullopt, true, true},
+        {"other refusal", refused(NativeCollaborationCode::keyRotated), NativeSharedSyncStatus::offline, std::nullopt,
+         true, false},
+        {"server", NativeAnyError(NativeSharedSyncError::server(500)), NativeSharedSyncStatus::offline, std::nullopt,
+         true, false},
+        {"transport", NativeAnyError(NativeURLError{QNetworkReply::ConnectionRefusedError}),
+         NativeSharedSyncStatus::offline, std::nullopt, true, false},
+        {"unknown", NativeAnyError(E2EEError{E2EEError::Reason::malformed, QString()}), NativeSharedSyncStatus::offline,
+         std::nullopt, true, true},
     };
     for (const Case& c : table) {
         EngineParts parts;
@@ -98,8 +101,9 @@ TEST(EngineUpkeep, UploadFailuresBecomeHoldsRemovalOrBackOff)
         EXPECT_EQ(seen.uploadHold, c.uploadHold) << c.name;
         EXPECT_EQ(seen.pullHold, c.pullHold) << c.name;
         EXPECT_EQ(parts.clock->pendingCount(), c.retryArmed ? 1 : 0) << c.name;
-        EXPECT_EQ(problems, c.logged ? QList<NativeSharedProblem>{{NativeSharedProblem::Kind::uploadFailed}}
-                                     : QList<NativeSharedProblem>())
+        EXPECT_EQ(problems,
+                  c.logged ? QList<NativeSharedProblem>{{NativeSharedProblem::Kind::uploadFailed}}
+                           : QList<NativeSharedProblem>())
             << c.name;
         EXPECT_FALSE(engine->removed()) << c.name;
     }
@@ -184,7 +188,8 @@ TEST(EngineUpkeep, TheStatusIsTheFirstHoldInOrderElseWhatWaits)
     };
     const QList<Case> table{
         {"upload hold first in order", S::offline, S::waitingForKey, false, false, true, 0, 0, 0, S::waitingForKey},
-        {"read-only before waiting", S::waitingForKey, S::readOnlyPending, false, false, true, 0, 0, 0, S::readOnlyPending},
+        {"read-only before waiting", S::waitingForKey, S::readOnlyPending, false, false, true, 0, 0, 0,
+         S::readOnlyPending},
         {"in trash before read-only", S::readOnlyPending, S::inTrash, false, false, true, 0, 0, 0, S::inTrash},
         {"needs update first of all", S::needsUpdate, S::offline, true, true, true, 0, 0, 0, S::needsUpdate},
         {"too large change", std::nullopt, std::nullopt, true, false, true, 0, 0, 0, S::tooLarge},
@@ -201,9 +206,16 @@ TEST(EngineUpkeep, TheStatusIsTheFirstHoldInOrderElseWhatWaits)
         auto engine = NativeSharedDocumentEngine::make(parts.options());
         EventLog log(*engine);
         // Nothing is published while opening, whatever the holds.
-        Probe::apply(*engine, {.opening = true, .readable = c.readable, .unsealable = c.unsealable,
-                               .selfCheckFailed = c.selfCheckFailed, .pullHold = c.pullHold, .uploadHold = c.uploadHold,
-                               .unsent = c.unsent, .seq = c.seq, .serverSeq = c.serverSeq});
+        Probe::apply(*engine,
+                     {.opening = true,
+                      .readable = c.readable,
+                      .unsealable = c.unsealable,
+                      .selfCheckFailed = c.selfCheckFailed,
+                      .pullHold = c.pullHold,
+                      .uploadHold = c.uploadHold,
+                      .unsent = c.unsent,
+                      .seq = c.seq,
+                      .serverSeq = c.serverSeq});
         Probe::refreshStatus(*engine);
         Probe::apply(*engine, {.opening = false});
         Probe::refreshStatus(*engine);

@@ -56,7 +56,10 @@ public:
     Task<void> rotate(QString, NativeRotationUpload) const override { co_return offline(); }
 
 private:
-    static std::unexpected<NativeAnyError> offline() { return std::unexpected(NativeAnyError(NativeSharedSyncError::offline())); }
+    static std::unexpected<NativeAnyError> offline()
+    {
+        return std::unexpected(NativeAnyError(NativeSharedSyncError::offline()));
+    }
 
     mutable QMutex m_lock;
     mutable QList<NativeSharedChangeUpload> m_posts;
@@ -66,8 +69,7 @@ private:
 
 } // namespace
 
-template <>
-struct NativeSharedEngineTesting<UploadTag> {
+template<> struct NativeSharedEngineTesting<UploadTag> {
     using Engine = NativeSharedDocumentEngine;
 
     static void run(Engine& engine, const std::function<QCoro::Task<void>(Engine&)>& body)
@@ -139,7 +141,8 @@ namespace {
 NativeSharedOutboxEntry entry(const QString& batchId, qint64 queuedAt, qint64 generation = 1)
 {
     const QByteArray plaintext = "changes of " + batchId.toUtf8();
-    const auto sealed = NativeSharedSealing::sealChange(plaintext, TestKeyring::key(generation), u"user-1"_s, u"doc-1"_s);
+    const auto sealed =
+        NativeSharedSealing::sealChange(plaintext, TestKeyring::key(generation), u"user-1"_s, u"doc-1"_s);
     return {u"doc-1"_s, batchId, generation, E2EEBytes::base64URL(*sealed), queuedAt, false, false};
 }
 
@@ -253,7 +256,8 @@ TEST_F(EngineUploadTest, AKeyRotatedRefusalReSealsTheQueueUnderTheNewGeneration)
 {
     auto engine = start({entry(u"one"_s, 1), entry(u"two"_s, 2)});
     parts.keyring->add(2);
-    transport->answer(std::unexpected(NativeAnyError(NativeSharedSyncError::refused(NativeCollaborationCode::keyRotated, u"rotated"_s))));
+    transport->answer(std::unexpected(
+        NativeAnyError(NativeSharedSyncError::refused(NativeCollaborationCode::keyRotated, u"rotated"_s))));
 
     Upload::uploadAll(*engine);
 
@@ -262,7 +266,8 @@ TEST_F(EngineUploadTest, AKeyRotatedRefusalReSealsTheQueueUnderTheNewGeneration)
     EXPECT_EQ(posts[0].generation, 1);
     for (const qsizetype i : {1, 2}) {
         EXPECT_EQ(posts[i].generation, 2);
-        const E2EEContext context{E2EEEnvelopeKind::sharedChange, u"user-1"_s, u"doc-1"_s, 2, std::nullopt, std::nullopt};
+        const E2EEContext context{
+            E2EEEnvelopeKind::sharedChange, u"user-1"_s, u"doc-1"_s, 2, std::nullopt, std::nullopt};
         const auto opened = E2EEEnvelope::open(*E2EEBytes::data(posts[i].ct), TestKeyring::key(2).key, context);
         ASSERT_TRUE(opened.has_value());
         EXPECT_EQ(*opened, "changes of " + posts[i].batchId.toUtf8());
@@ -288,7 +293,8 @@ TEST_F(EngineUploadTest, RotationReSealsOnlyOlderEntriesInPlace)
     ASSERT_EQ(idsOf(queued), (QStringList{u"g1"_s, u"g2"_s, u"g3"_s}));
     for (const auto& resealed : queued) {
         EXPECT_EQ(resealed.generation, 3) << resealed.batchId.toStdString();
-        const E2EEContext context{E2EEEnvelopeKind::sharedChange, u"user-1"_s, u"doc-1"_s, 3, std::nullopt, std::nullopt};
+        const E2EEContext context{
+            E2EEEnvelopeKind::sharedChange, u"user-1"_s, u"doc-1"_s, 3, std::nullopt, std::nullopt};
         EXPECT_TRUE(E2EEEnvelope::open(*E2EEBytes::data(resealed.ct), TestKeyring::key(3).key, context).has_value());
     }
     EXPECT_EQ(queued[0].queuedAt, 10);
@@ -312,8 +318,8 @@ TEST_F(EngineUploadTest, AnEntryTooLargeToPostGoesOutInParts)
         plaintext += writer.type(text);
     }
     const auto sealed = NativeSharedSealing::sealChange(plaintext, TestKeyring::key(1), u"user-1"_s, u"doc-1"_s);
-    const NativeSharedOutboxEntry parent{u"doc-1"_s, u"9b2e6c1d-4f3a-4e8b-a1c2-d3e4f5a6b7c8"_s, 1,
-                                         E2EEBytes::base64URL(*sealed), 5'000, false, false};
+    const NativeSharedOutboxEntry parent{
+        u"doc-1"_s, u"9b2e6c1d-4f3a-4e8b-a1c2-d3e4f5a6b7c8"_s, 1, E2EEBytes::base64URL(*sealed), 5'000, false, false};
     ASSERT_GT(parent.ct.size(), 2'097'152);
     auto engine = start({parent});
 
@@ -325,8 +331,10 @@ TEST_F(EngineUploadTest, AnEntryTooLargeToPostGoesOutInParts)
     for (qsizetype i = 0; i < posts.size(); ++i) {
         EXPECT_EQ(posts[i].batchId, NativeSharedUpkeep::partBatchId(parent.batchId, i, posts.size()));
         EXPECT_LE(posts[i].ct.size(), 2'097'152);
-        const E2EEContext context{E2EEEnvelopeKind::sharedChange, u"user-1"_s, u"doc-1"_s, 1, std::nullopt, std::nullopt};
-        carried += E2EEEnvelope::open(*E2EEBytes::data(posts[i].ct), TestKeyring::key(1).key, context).value_or(QByteArray());
+        const E2EEContext context{
+            E2EEEnvelopeKind::sharedChange, u"user-1"_s, u"doc-1"_s, 1, std::nullopt, std::nullopt};
+        carried +=
+            E2EEEnvelope::open(*E2EEBytes::data(posts[i].ct), TestKeyring::key(1).key, context).value_or(QByteArray());
     }
     EXPECT_EQ(carried, plaintext);
     EXPECT_TRUE(Upload::seen(*engine).queued.isEmpty());

@@ -73,27 +73,60 @@ TEST(LiveEdit, AnEditIsWrittenAtTheLiveHeadsOnlyWhereNobodyTouchedWhatItTouches)
         {"nothing else changed", retypeThird, [](auto&) {}, true},
         {"another line retyped", retypeThird, [](auto& live) { live[4].element.setText(u"Theirs."_s); }, true},
         {"a neighbour retyped", retypeThird, [](auto& live) { live[1].element.setText(u"Theirs."_s); }, true},
-        {"lines added above", retypeThird, [](auto& live) { live.insert(0, {drawnLine(700, u"Theirs."_s), false, {}}); }, true},
+        {"lines added above", retypeThird,
+         [](auto& live) {
+             live.insert(0, {drawnLine(700, u"Theirs."_s), false, {}});
+         },
+         true},
         {"a line taken away above", retypeThird, [](auto& live) { live.removeAt(0); }, true},
         {"the changed line retyped", retypeThird, [](auto& live) { live[2].element.setText(u"Line 3!"_s); }, false},
         {"the changed line taken away", retypeThird, [](auto& live) { live.removeAt(2); }, false},
         // Retyped text goes into its line by the line's id, wherever the line now stands.
         {"a neighbour taken away", retypeThird, [](auto& live) { live.removeAt(3); }, true},
-        {"a line put in beside it", retypeThird, [](auto& live) { live.insert(2, {drawnLine(700, u"Theirs."_s), false, {}}); }, true},
+        {"a line put in beside it", retypeThird,
+         [](auto& live) {
+             live.insert(2, {drawnLine(700, u"Theirs."_s), false, {}});
+         },
+         true},
         {"the last line retyped after lines added below it", retypeLast,
-         [](auto& live) { live.append({drawnLine(700, u"Theirs."_s), false, {}}); }, true},
+         [](auto& live) {
+             live.append({drawnLine(700, u"Theirs."_s), false, {}});
+         },
+         true},
         {"the changed line twice in the live lines", retypeThird,
-         [](auto& live) { live.append({drawnLine(3, u"Line 3."_s), false, {}}); }, false},
+         [](auto& live) {
+             live.append({drawnLine(3, u"Line 3."_s), false, {}});
+         },
+         false},
         {"the changed line has versions", retypeThird,
-         [](auto& live) { live[2].versions = {{u"a"_s, u"x"_s}, {u"b"_s, u"y"_s}}; }, false},
+         [](auto& live) {
+             live[2].versions = {{u"a"_s, u"x"_s}, {u"b"_s, u"y"_s}};
+         },
+         false},
         {"the changed line was restored", retypeThird, [](auto& live) { live[2].restored = true; }, false},
         {"a split with nothing else changed", splitThird, [](auto&) {}, true},
-        {"a split beside a line put in", splitThird, [](auto& live) { live.insert(3, {drawnLine(700, u"Theirs."_s), false, {}}); }, false},
+        {"a split beside a line put in", splitThird,
+         [](auto& live) {
+             live.insert(3, {drawnLine(700, u"Theirs."_s), false, {}});
+         },
+         false},
         {"a new last line", appendAtEnd, [](auto& live) { live[0].element.setText(u"Theirs."_s); }, true},
-        {"a new last line after theirs", appendAtEnd, [](auto& live) { live.append({drawnLine(700, u"Theirs."_s), false, {}}); }, false},
+        {"a new last line after theirs", appendAtEnd,
+         [](auto& live) {
+             live.append({drawnLine(700, u"Theirs."_s), false, {}});
+         },
+         false},
         {"the first line", retypeFirst, [](auto& live) { live[3].element.setText(u"Theirs."_s); }, true},
-        {"the first line below theirs", retypeFirst, [](auto& live) { live.insert(0, {drawnLine(700, u"Theirs."_s), false, {}}); }, true},
-        {"a new first line below theirs", prependAtStart, [](auto& live) { live.insert(0, {drawnLine(700, u"Theirs."_s), false, {}}); }, false},
+        {"the first line below theirs", retypeFirst,
+         [](auto& live) {
+             live.insert(0, {drawnLine(700, u"Theirs."_s), false, {}});
+         },
+         true},
+        {"a new first line below theirs", prependAtStart,
+         [](auto& live) {
+             live.insert(0, {drawnLine(700, u"Theirs."_s), false, {}});
+         },
+         false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -15,8 +15,7 @@
 
 struct LocalEditsTag {};
 
-template <>
-struct NativeSharedEngineTesting<LocalEditsTag> {
+template<> struct NativeSharedEngineTesting<LocalEditsTag> {
     using Engine = NativeSharedDocumentEngine;
     using OpenedEntry = Engine::OpenedEntry;
 
@@ -101,9 +100,15 @@ struct NativeSharedEngineTesting<LocalEditsTag> {
         });
         return opened;
     }
-    static bool unopenable(const Engine::OpenedEntry& opened) { return opened.kind == Engine::OpenedEntry::Kind::unopenable; }
+    static bool unopenable(const Engine::OpenedEntry& opened)
+    {
+        return opened.kind == Engine::OpenedEntry::Kind::unopenable;
+    }
     static bool noKey(const Engine::OpenedEntry& opened) { return opened.kind == Engine::OpenedEntry::Kind::noKey; }
-    static bool needsUpdate(const Engine::OpenedEntry& opened) { return opened.kind == Engine::OpenedEntry::Kind::needsUpdate; }
+    static bool needsUpdate(const Engine::OpenedEntry& opened)
+    {
+        return opened.kind == Engine::OpenedEntry::Kind::needsUpdate;
+    }
     static std::optional<QByteArray> plaintext(const Engine::OpenedEntry& opened)
     {
         if (opened.kind != Engine::OpenedEntry::Kind::opened)
@@ -150,9 +155,18 @@ struct NativeSharedEngineTesting<LocalEditsTag> {
         return entries;
     }
 
-    static void sealUnsent(Engine& engine) { run(engine, [](Engine& e) { return e.sealUnsent(); }); }
-    static void sealIfDue(Engine& engine) { run(engine, [](Engine& e) { return e.sealIfDue(); }); }
-    static void retryHeld(Engine& engine) { run(engine, [](Engine& e) { return e.retryHeld(); }); }
+    static void sealUnsent(Engine& engine)
+    {
+        run(engine, [](Engine& e) { return e.sealUnsent(); });
+    }
+    static void sealIfDue(Engine& engine)
+    {
+        run(engine, [](Engine& e) { return e.sealIfDue(); });
+    }
+    static void retryHeld(Engine& engine)
+    {
+        run(engine, [](Engine& e) { return e.retryHeld(); });
+    }
     // A local change as the edit path leaves it for sealing, without its other bookkeeping.
     static void queue(Engine& engine, const QByteArray& change)
     {

@@ -73,30 +73,44 @@ TEST(PatchTouchTest, EachPatchIsReadIntoWhatItTouched)
         {"a card put on the board", patch(Action::Put, {{root, u"beats"_qs}}, beats, u"string:c1"_qs, {mapValue(card)}),
          touch([](PatchTouch& t) { t.cards = {u"string:c1"_qs}; })},
         {"typing in a card's title",
-         patch(Action::SpliceText, {{root, u"beats"_qs}, {beats, u"number:4"_qs}, {card, u"title"_qs}}, named("10@aa"), qint64(0)),
+         patch(Action::SpliceText, {{root, u"beats"_qs}, {beats, u"number:4"_qs}, {card, u"title"_qs}}, named("10@aa"),
+               qint64(0)),
          touch([](PatchTouch& t) { t.cards = {u"number:4"_qs}; })},
         {"an index on the board", patch(Action::Put, {{root, u"beats"_qs}, {beats, qint64(1)}}, card, u"x"_qs),
          touch([](PatchTouch& t) { t.boardReplaced = true; })},
-        {"the element list put anew", patch(Action::Put, {}, root, u"elements"_qs, {AutomergeObject{AutomergeObjectType::List, elements}}),
+        {"the element list put anew",
+         patch(Action::Put, {}, root, u"elements"_qs, {AutomergeObject{AutomergeObjectType::List, elements}}),
          touch([](PatchTouch& t) { t.replaced = true; })},
         {"two lines and a scalar inserted",
          patch(Action::Insert, {inElements}, elements, qint64(3), {mapValue(lineA), mapValue(lineB), u"x"_qs}),
          touch([](PatchTouch& t) {
-             t.listChanges = {{ListChange::Kind::Insert, 3, 0,
-                               {NativeListItem{identityOf(lineA), lineA}, NativeListItem{identityOf(lineB), lineB}, std::nullopt}}};
+             t.listChanges = {
+                 {ListChange::Kind::Insert,
+                  3,
+                  0,
+                  {NativeListItem{identityOf(lineA), lineA}, NativeListItem{identityOf(lineB), lineB}, std::nullopt}}};
          })},
-        {"an inserted line without identity", patch(Action::Insert, {inElements}, elements, qint64(3), {mapValue(lineA), mapValue(nameless)}),
+        {"an inserted line without identity",
+         patch(Action::Insert, {inElements}, elements, qint64(3), {mapValue(lineA), mapValue(nameless)}),
          touch([](PatchTouch& t) { t.replaced = true; })},
         {"a key put on the list", patch(Action::Put, {inElements}, elements, u"oops"_qs, {u"x"_qs}),
          touch([](PatchTouch& t) { t.replaced = true; })},
-        {"lines removed", [] { auto p = patch(Action::Delete, {{root, u"elements"_qs}}, elements, qint64(1)); p.length = 2; return p; }(),
-         touch([](PatchTouch& t) { t.listChanges = {{ListChange::Kind::Delete, 1, 2, {}}}; })},
+        {"lines removed",
+         [] {
+             auto p = patch(Action::Delete, {{root, u"elements"_qs}}, elements, qint64(1));
+             p.length = 2;
+             return p;
+         }(),
+         touch([](PatchTouch& t) {
+             t.listChanges = {{ListChange::Kind::Delete, 1, 2, {}}};
+         })},
         {"typing in a line", patch(Action::SpliceText, {inElements, atLine, {lineA, u"text"_qs}}, textA, qint64(0)),
          touch([](PatchTouch& t) {
              t.lines = {{identityOf(lineA), lineA}};
              t.text = {{identityOf(lineA), lineA}};
          })},
-        {"typing in a line without identity", patch(Action::SpliceText, {inElements, atLine, {nameless, u"text"_qs}}, textA, qint64(0)),
+        {"typing in a line without identity",
+         patch(Action::SpliceText, {inElements, atLine, {nameless, u"text"_qs}}, textA, qint64(0)),
          touch([](PatchTouch& t) {
              t.replaced = true;
              t.unidentifiedText = {nameless};
@@ -112,8 +126,8 @@ TEST(PatchTouchTest, EachPatchIsReadIntoWhatItTouched)
              t.replaced = true;
              t.settleAll = true;
          })},
-        {"a line's map that no longer exists", patch(Action::Put, {inElements, atLine}, AutomergeObjectId(), u"type"_qs, {u"x"_qs}),
-         PatchTouch()},
+        {"a line's map that no longer exists",
+         patch(Action::Put, {inElements, atLine}, AutomergeObjectId(), u"type"_qs, {u"x"_qs}), PatchTouch()},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -156,7 +170,8 @@ TEST(PatchTouchTest, ALineThePatchesBringIsKnownWholeOnlyWhenTheyWriteEachKeyOnc
     const AutomergePathElement atLine{elements, qint64(2)};
     const AutomergePatch inserted = patch(Action::Insert, {inElements}, elements, qint64(2), {mapValue(lineA)});
     const AutomergePatch id = patch(Action::Put, {inElements, atLine}, lineA, u"id"_qs, {qint64(7)});
-    const AutomergePatch text = patch(Action::Put, {inElements, atLine}, lineA, u"text"_qs, {AutomergeObject{AutomergeObjectType::Text, textA}});
+    const AutomergePatch text = patch(Action::Put, {inElements, atLine}, lineA, u"text"_qs,
+                                      {AutomergeObject{AutomergeObjectType::Text, textA}});
     const auto typed = [&](qint64 at, const QString& words) {
         AutomergePatch made = patch(Action::SpliceText, {inElements, atLine, {lineA, u"text"_qs}}, textA, at);
         made.text = words;
@@ -175,20 +190,29 @@ TEST(PatchTouchTest, ALineThePatchesBringIsKnownWholeOnlyWhenTheyWriteEachKeyOnc
         std::optional<NewLineContent> known;
     };
     const QList<Case> cases{
-        {"its values and its text typed in two pieces", {inserted, id, text, typed(0, u"Night"_qs), typed(0, u"Late "_qs)}, whole},
+        {"its values and its text typed in two pieces",
+         {inserted, id, text, typed(0, u"Night"_qs), typed(0, u"Late "_qs)},
+         whole},
         {"a line not inserted by these patches", {id, text, typed(0, u"Night"_qs)}, std::nullopt},
         {"a key written twice", {inserted, id, id}, std::nullopt},
         {"a value in conflict", {inserted, with(id, [](AutomergePatch& p) { p.conflict = true; })}, std::nullopt},
         {"a key removed", {inserted, id, patch(Action::Delete, {inElements, atLine}, lineA, u"id"_qs)}, std::nullopt},
-        {"a map inside", {inserted, patch(Action::Put, {inElements, atLine}, lineA, u"versions"_qs, {mapValue(lineB)})}, std::nullopt},
+        {"a map inside",
+         {inserted, patch(Action::Put, {inElements, atLine}, lineA, u"versions"_qs, {mapValue(lineB)})},
+         std::nullopt},
         {"text past the end of its text", {inserted, text, typed(1, u"x"_qs)}, std::nullopt},
         {"text into a text it did not write", {inserted, id, typed(0, u"x"_qs)}, std::nullopt},
-        {"text removed", {inserted, text, typed(0, u"ab"_qs), with(typed(0, {}), [](AutomergePatch& p) {
-                              p.action = Action::Delete;
-                              p.length = 1;
-                          })},
+        {"text removed",
+         {inserted, text, typed(0, u"ab"_qs),
+          with(typed(0, {}),
+               [](AutomergePatch& p) {
+                   p.action = Action::Delete;
+                   p.length = 1;
+               })},
          std::nullopt},
-        {"a mark on its text", {inserted, text, with(typed(0, {}), [](AutomergePatch& p) { p.action = Action::Mark; })}, std::nullopt},
+        {"a mark on its text",
+         {inserted, text, with(typed(0, {}), [](AutomergePatch& p) { p.action = Action::Mark; })},
+         std::nullopt},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

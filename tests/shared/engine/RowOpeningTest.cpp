@@ -12,7 +12,10 @@ using Reason = E2EEError::Reason;
 const QString Author = QStringLiteral("user-bo");
 const QString Document = QStringLiteral("doc-1");
 
-E2EEKey rowKey(char fill = 'k') { return *E2EEKey::make(QByteArray(16, 'i'), QByteArray(32, fill)); }
+E2EEKey rowKey(char fill = 'k')
+{
+    return *E2EEKey::make(QByteArray(16, 'i'), QByteArray(32, fill));
+}
 
 QByteArray sealed(E2EEEnvelopeKind kind, const QByteArray& plain, bool pad = true)
 {
@@ -42,8 +45,8 @@ TEST(RowOpening, ARowOpensOnlyAsTheSharedChangeItsAuthorSealedUnderItsGeneration
          QStringLiteral("The envelope is larger than any shared script's envelope can be.")},
         {"a snapshot envelope", sealed(E2EEEnvelopeKind::sharedSnapshot, batch), rowKey(), Author, 3, Reason::kind,
          QStringLiteral("Expected a shared-change envelope, but this one holds shared-snapshot.")},
-        {"an envelope without padding", sealed(E2EEEnvelopeKind::sharedChange, batch, false), rowKey(), Author, 3, Reason::flags,
-         QStringLiteral("A shared script's envelope is padded and not compressed.")},
+        {"an envelope without padding", sealed(E2EEEnvelopeKind::sharedChange, batch, false), rowKey(), Author, 3,
+         Reason::flags, QStringLiteral("A shared script's envelope is padded and not compressed.")},
         {"another author", row, rowKey(), QStringLiteral("user-ann"), 3, Reason::authentication, {}},
         {"another generation", row, rowKey(), Author, 4, Reason::authentication, {}},
         {"another key of the same id", row, rowKey('z'), Author, 3, Reason::authentication, {}},

@@ -18,10 +18,15 @@ struct ServedScript {
     explicit ServedScript(const QList<ScreenplayElement>& elements)
     {
         auto host = take(AutomergeHost::forThisThread());
-        auto doc = take(NativeSharedScriptModel::create(script(elements), QStringLiteral("user-root"),
-                                                        QStringLiteral("root@example.com"),
-                                                        *AutomergeActorId::fromHex(QStringLiteral("aaaa0000")), fixedTime()));
-        service->snapshotRow = NativeSharedSnapshotRow{1, 0, 1, false, 0, QStringLiteral("user-root"),
+        auto doc = take(NativeSharedScriptModel::create(
+            script(elements), QStringLiteral("user-root"), QStringLiteral("root@example.com"),
+            *AutomergeActorId::fromHex(QStringLiteral("aaaa0000")), fixedTime()));
+        service->snapshotRow = NativeSharedSnapshotRow{1,
+                                                       0,
+                                                       1,
+                                                       false,
+                                                       0,
+                                                       QStringLiteral("user-root"),
                                                        sealSnapshot(take(doc.save()), QStringLiteral("user-root"))};
         parts.transport = service;
         engine = opened();

@@ -22,7 +22,10 @@ class SharedChangeRelay {
 public:
     class Member final : public NativeSharedTransport {
     public:
-        Member(SharedChangeRelay& relay, QString userId) : m_relay(relay), m_userId(std::move(userId)) {}
+        Member(SharedChangeRelay& relay, QString userId)
+            : m_relay(relay)
+            , m_userId(std::move(userId))
+        {}
 
         Task<std::optional<NativeSharedSnapshotRow>> snapshot(QString) const override
         {
@@ -63,7 +66,9 @@ public:
         QString m_userId;
     };
 
-    explicit SharedChangeRelay(NativeSharedSnapshotRow snapshot) : m_snapshot(std::move(snapshot)) {}
+    explicit SharedChangeRelay(NativeSharedSnapshotRow snapshot)
+        : m_snapshot(std::move(snapshot))
+    {}
 
     QList<NativeSharedChangeRow> rows() const
     {
@@ -81,7 +86,9 @@ private:
 // The relay as one writer reaches it: cut (every call answers 503), or showing only the first rows.
 class CutRelayMember final : public NativeSharedTransport {
 public:
-    CutRelayMember(SharedChangeRelay& relay, const QString& userId) : m_member(relay, userId) {}
+    CutRelayMember(SharedChangeRelay& relay, const QString& userId)
+        : m_member(relay, userId)
+    {}
 
     std::atomic<bool> cut = false;
     // Rows past this number are not yet delivered to this writer; none: every row is.

@@ -37,13 +37,15 @@ struct ShownLinesProbe {
 
     // One write into the engine's document, reported as the engine reports a change; `touched` may
     // change the touch first.
-    static NativeSharedRemoteChange write(Engine& engine, const std::function<SharedResult<void>(AutomergeDocument&)>& body,
+    static NativeSharedRemoteChange write(Engine& engine,
+                                          const std::function<SharedResult<void>(AutomergeDocument&)>& body,
                                           const std::function<void(PatchTouch&)>& touched = {})
     {
         NativeSharedRemoteChange change;
         now(engine, [&](Engine& e) {
-            auto made = SharedAutomerge::change(*e.doc, *e.doc->heads(), nullptr,
-                                                [&](AutomergeDocument& working, const NativeChangeAt&) { return body(working); });
+            auto made = SharedAutomerge::change(
+                *e.doc, *e.doc->heads(), nullptr,
+                [&](AutomergeDocument& working, const NativeChangeAt&) { return body(working); });
             if (!made)
                 return;
             PatchTouch touch(made->patches, e.options.identity);

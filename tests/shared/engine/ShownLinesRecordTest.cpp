@@ -29,8 +29,9 @@ ShownLines everyField()
     dressed.setOmitted(false);
     dressed.setPageBreakBefore(true);
     dressed.setRevised(true);
-    dressed.setUnknownFields(JSONObject{{u"colour"_qs, JSONValue(u"blue"_qs)},
-                                        {u"nested"_qs, JSONValue(JSONObject{{u"list"_qs, JSONValue(JSONArray{JSONValue(1.5), JSONValue()})}})}});
+    dressed.setUnknownFields(JSONObject{
+        {u"colour"_qs, JSONValue(u"blue"_qs)},
+        {u"nested"_qs, JSONValue(JSONObject{{u"list"_qs, JSONValue(JSONArray{JSONValue(1.5), JSONValue()})}})}});
     ScreenplayElement empty(3, QString(), QString());
 
     ShownLines lines;
@@ -39,7 +40,8 @@ ShownLines everyField()
     lines.items = {a, std::nullopt, b, hidden, c};
     lines.listed = {a, b, c, hidden};
     lines.shown.insert(a, NativeVisibleElement{plain, false, {}});
-    lines.shown.insert(b, NativeVisibleElement{dressed, true, {{u"v1"_qs, u"Earlier words"_qs}, {u"v2"_qs, QString()}}});
+    lines.shown.insert(b,
+                       NativeVisibleElement{dressed, true, {{u"v1"_qs, u"Earlier words"_qs}, {u"v2"_qs, QString()}}});
     lines.shown.insert(c, NativeVisibleElement{empty, false, {}});
     lines.recompute();
     return lines;
@@ -94,8 +96,9 @@ TEST(ShownLinesRecord, BytesThatAreNotWholeReadAsNothing)
 TEST(ShownLinesRecord, LinesOfADocumentReadBackAsARebuildReadsThem)
 {
     auto host = take(AutomergeHost::forThisThread());
-    QuirewellDocumentModel model = script({line(1, u"INT. KITCHEN - NIGHT"_qs, u"sceneHeading"_qs), line(2, u"MARA"_qs, u"character"_qs),
-                                           line(3, u"Knock, then."_qs, u"dialogue"_qs)});
+    QuirewellDocumentModel model =
+        script({line(1, u"INT. KITCHEN - NIGHT"_qs, u"sceneHeading"_qs), line(2, u"MARA"_qs, u"character"_qs),
+                line(3, u"Knock, then."_qs, u"dialogue"_qs)});
     auto doc = take(NativeSharedScriptModel::create(model, u"user-1"_qs, u"one@example.com"_qs,
                                                     *AutomergeActorId::fromHex(u"aaaa0000"_qs), fixedTime()));
     const ShownLines lines = rebuilt(doc);

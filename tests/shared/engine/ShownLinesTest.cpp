@@ -32,15 +32,16 @@ QSet<qint64> differences(const ShownLines& before, const ShownLines& after)
 {
     if (a.items != b.items || a.listed != b.listed || a.uncached != b.uncached)
         return ::testing::AssertionFailure() << "items differ";
-    if (a.shown.keys() != b.shown.keys() && QSet(a.shown.keyBegin(), a.shown.keyEnd()) != QSet(b.shown.keyBegin(), b.shown.keyEnd()))
+    if (a.shown.keys() != b.shown.keys()
+        && QSet(a.shown.keyBegin(), a.shown.keyEnd()) != QSet(b.shown.keyBegin(), b.shown.keyEnd()))
         return ::testing::AssertionFailure() << "shown lines differ";
     if (a.elements.size() != b.elements.size())
         return ::testing::AssertionFailure() << a.elements.size() << " elements against " << b.elements.size();
     for (qsizetype i = 0; i < a.elements.size(); ++i) {
         if (!ShownLines::sameShown(a.elements[i], b.elements[i]))
-            return ::testing::AssertionFailure() << "element " << i << " differs: "
-                                                 << a.elements[i].element.text().toStdString() << " against "
-                                                 << b.elements[i].element.text().toStdString();
+            return ::testing::AssertionFailure()
+                << "element " << i << " differs: " << a.elements[i].element.text().toStdString() << " against "
+                << b.elements[i].element.text().toStdString();
     }
     return ::testing::AssertionSuccess();
 }
@@ -65,7 +66,8 @@ protected:
 
     QString someText()
     {
-        static const QStringList pieces{u"a"_qs, u"b"_qs, u" "_qs, u"x"_qs, u"é"_qs, u"e\u0301"_qs, u"😀"_qs, u"Night"_qs};
+        static const QStringList pieces{u"a"_qs, u"b"_qs,       u" "_qs,  u"x"_qs,
+                                        u"é"_qs, u"e\u0301"_qs, u"😀"_qs, u"Night"_qs};
         QString text;
         for (qsizetype n = 1 + below(3); n > 0; --n)
             text += pieces[below(pieces.size())];
@@ -100,12 +102,14 @@ protected:
         if (kind == 10 && !replica.undoable.isEmpty()) { // undo of this writer's last typing
             const QList<NativeSharedUndoLine> lines = std::exchange(replica.undoable, {});
             ++undos;
-            return changed(doc, [&](AutomergeDocument& working, const NativeChangeAt&) -> SharedResult<void> {
-                       auto done = NativeSharedEditBodies::undo(working, lines);
-                       if (!done)
-                           return std::unexpected(done.error());
-                       return {};
-                   }).patches;
+            return changed(doc,
+                           [&](AutomergeDocument& working, const NativeChangeAt&) -> SharedResult<void> {
+                               auto done = NativeSharedEditBodies::undo(working, lines);
+                               if (!done)
+                                   return std::unexpected(done.error());
+                               return {};
+                           })
+                .patches;
         }
         if (kind == 8) {
             const auto cards = take(NativeBeatBoardEdits::cards(doc));
@@ -114,7 +118,9 @@ protected:
                 was.append(card);
             JSONArray next = was;
             if (next.isEmpty() || below(3) == 0) {
-                next.append(JSONObject{{u"id"_qs, double(freshId(before))}, {u"title"_qs, someText()}, {u"note"_qs, QString()},
+                next.append(JSONObject{{u"id"_qs, double(freshId(before))},
+                                       {u"title"_qs, someText()},
+                                       {u"note"_qs, QString()},
                                        {u"order"_qs, double(below(5))}});
             } else if (below(2) == 0) {
                 next.removeAt(below(next.size()));
@@ -122,18 +128,24 @@ protected:
                 auto& card = *next[below(next.size())].as<JSONObject>();
                 card.insert(u"title"_qs, someText());
             }
-            return changed(doc, [&](AutomergeDocument& working, const NativeChangeAt&) -> SharedResult<void> {
-                       auto done = NativeSharedEditBodies::board(working, was, next, false, [this] { return draw(); });
-                       if (!done)
-                           return std::unexpected(done.error());
-                       return {};
-                   }).patches;
+            return changed(doc,
+                           [&](AutomergeDocument& working, const NativeChangeAt&) -> SharedResult<void> {
+                               auto done =
+                                   NativeSharedEditBodies::board(working, was, next, false, [this] { return draw(); });
+                               if (!done)
+                                   return std::unexpected(done.error());
+                               return {};
+                           })
+                .patches;
         }
         if (kind == 9) {
-            return changed(doc, [&](AutomergeDocument& working, const NativeChangeAt&) -> SharedResult<void> {
-                       return NativeSharedScriptModel::putWhole(working, AutomergeObjectId::root(), u"titlePage"_qs,
-                                                                JSONObject{{u"title"_qs, someText()}}, {});
-                   }).patches;
+            return changed(doc,
+                           [&](AutomergeDocument& working, const NativeChangeAt&) -> SharedResult<void> {
+                               return NativeSharedScriptModel::putWhole(working, AutomergeObjectId::root(),
+                                                                        u"titlePage"_qs,
+                                                                        JSONObject{{u"title"_qs, someText()}}, {});
+                           })
+                .patches;
         }
         if (after.isEmpty() || kind == 7) {
             after.insert(below(after.size() + 1), line(freshId(after), someText()));
@@ -183,8 +195,9 @@ protected:
         }
         QList<NativeSharedUndoLine> marks;
         auto patches = changed(doc, [&](AutomergeDocument& working, const NativeChangeAt& at) -> SharedResult<void> {
-                           auto done = NativeSharedEditBodies::elements(working, at, before, after, std::nullopt, std::nullopt,
-                                                                        false, [this] { return draw(); }, {}, &marks);
+                           auto done = NativeSharedEditBodies::elements(
+                               working, at, before, after, std::nullopt, std::nullopt, false, [this] { return draw(); },
+                               {}, &marks);
                            if (!done)
                                return std::unexpected(done.error());
                            return {};
@@ -238,11 +251,14 @@ TEST_F(ShownLinesRandomEdits, AnUpdateEqualsARebuildOverRandomEditsAndUndoOnTwoC
     for (quint64 seed : {1u, 2u, 3u, 4u}) {
         SCOPED_TRACE(seed);
         random.seed(seed);
-        QuirewellDocumentModel model = script({line(1, u"INT. KITCHEN - NIGHT"_qs, u"scene"_qs),
-                                               line(2, u"Ann pours coffee."_qs), line(3, u"ANN"_qs, u"character"_qs),
-                                               line(4, u"Late again."_qs, u"dialogue"_qs)});
+        QuirewellDocumentModel model =
+            script({line(1, u"INT. KITCHEN - NIGHT"_qs, u"scene"_qs), line(2, u"Ann pours coffee."_qs),
+                    line(3, u"ANN"_qs, u"character"_qs), line(4, u"Late again."_qs, u"dialogue"_qs)});
         Replica copies[2] = {
-            {take(NativeSharedScriptModel::create(model, u"user-1"_qs, u"ann@example.com"_qs, actor('a'), fixedTime())), {}, {}, {}},
+            {take(NativeSharedScriptModel::create(model, u"user-1"_qs, u"ann@example.com"_qs, actor('a'), fixedTime())),
+             {},
+             {},
+             {}},
             {take(AutomergeDocument::create(host, actor('b'))), {}, {}, {}}};
         ASSERT_TRUE(copies[1].doc.applyEncodedChanges(take(copies[0].doc.save())).has_value());
         for (auto& copy : copies)
@@ -263,8 +279,9 @@ TEST_F(ShownLinesRandomEdits, AnUpdateEqualsARebuildOverRandomEditsAndUndoOnTwoC
         }
         for (qsizetype who : {0, 1}) {
             Replica& reader = copies[1 - who];
-            follow(reader, take(reader.doc.applyEncodedChangesWithPatches(
-                               take(copies[who].doc.encodeChangesSince(copies[who].sentTo[1 - who])))));
+            follow(reader,
+                   take(reader.doc.applyEncodedChangesWithPatches(
+                       take(copies[who].doc.encodeChangesSince(copies[who].sentTo[1 - who])))));
         }
         EXPECT_TRUE(sameView(copies[0].view, copies[1].view));
     }
@@ -280,7 +297,8 @@ class ShownLinesTest : public SharedModelFixture {
 protected:
     AutomergeDocument scriptOf(const QList<ScreenplayElement>& lines)
     {
-        return take(NativeSharedScriptModel::create(script(lines), u"user-1"_qs, u"ann@example.com"_qs, actor('a'), fixedTime()));
+        return take(NativeSharedScriptModel::create(script(lines), u"user-1"_qs, u"ann@example.com"_qs, actor('a'),
+                                                    fixedTime()));
     }
 
     static AutomergeObjectId list(const AutomergeDocument& doc)
@@ -344,19 +362,22 @@ TEST_F(ShownLinesTest, TheCountedIdsHoldHiddenLinesFollowIdsRewrittenInPlaceAndA
     AutomergeDocument doc = scriptOf({line(1, u"One"_qs), line(2, u"Two"_qs), line(3, u"Three"_qs)});
     ShownLines followed = rebuilt(doc);
     const auto elements = list(doc);
-    const NativeMadeChange made = changed(doc, [&](AutomergeDocument& working, const NativeChangeAt&) -> SharedResult<void> {
-        // The second line deleted (hidden, still listed), an entry that is no line, and the third line's id
-        // rewritten by another writer.
-        const auto second = *SharedAutomergeValues::objectOf(take(working.get(elements, qint64(1))), AutomergeObjectType::Map);
-        const auto third = *SharedAutomergeValues::objectOf(take(working.get(elements, qint64(2))), AutomergeObjectType::Map);
-        if (auto done = working.put(second, u"deletedAs"_qs, AutomergeScalar(u"Two"_qs)); !done)
-            return std::unexpected(SharedModelError(done.error()));
-        if (auto done = working.insert(elements, 3, AutomergeScalar(u"not a line"_qs)); !done)
-            return std::unexpected(SharedModelError(done.error()));
-        if (auto done = working.put(third, u"id"_qs, AutomergeScalar(qint64(77))); !done)
-            return std::unexpected(SharedModelError(done.error()));
-        return {};
-    });
+    const NativeMadeChange made =
+        changed(doc, [&](AutomergeDocument& working, const NativeChangeAt&) -> SharedResult<void> {
+            // The second line deleted (hidden, still listed), an entry that is no line, and the third line's id
+            // rewritten by another writer.
+            const auto second =
+                *SharedAutomergeValues::objectOf(take(working.get(elements, qint64(1))), AutomergeObjectType::Map);
+            const auto third =
+                *SharedAutomergeValues::objectOf(take(working.get(elements, qint64(2))), AutomergeObjectType::Map);
+            if (auto done = working.put(second, u"deletedAs"_qs, AutomergeScalar(u"Two"_qs)); !done)
+                return std::unexpected(SharedModelError(done.error()));
+            if (auto done = working.insert(elements, 3, AutomergeScalar(u"not a line"_qs)); !done)
+                return std::unexpected(SharedModelError(done.error()));
+            if (auto done = working.put(third, u"id"_qs, AutomergeScalar(qint64(77))); !done)
+                return std::unexpected(SharedModelError(done.error()));
+            return {};
+        });
     NativeElementIds expected;
     expected.entries = 4;
     for (qint64 id : {1, 2, 77})
@@ -388,8 +409,8 @@ TEST_F(ShownLinesTest, LinesOfOneInsertionGoInPlaceAsARebuildPlacesThem)
 {
     struct Case {
         const char* name;
-        qsizetype at;     // index in the shown lines before the edit
-        bool hideBefore;  // the line before the new ones is deleted (hidden) in the same change
+        qsizetype at;    // index in the shown lines before the edit
+        bool hideBefore; // the line before the new ones is deleted (hidden) in the same change
         qsizetype count;
     };
     const QList<Case> cases{
@@ -401,13 +422,15 @@ TEST_F(ShownLinesTest, LinesOfOneInsertionGoInPlaceAsARebuildPlacesThem)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const QList<ScreenplayElement> lines{line(1, u"One"_qs), line(2, u"Two"_qs), line(3, u"Three"_qs), line(4, u"Four"_qs)};
+        const QList<ScreenplayElement> lines{line(1, u"One"_qs), line(2, u"Two"_qs), line(3, u"Three"_qs),
+                                             line(4, u"Four"_qs)};
         AutomergeDocument doc = scriptOf(lines);
         QList<ScreenplayElement> hidden = lines;
         if (c.hideBefore) {
             hidden.removeAt(c.at - 1);
             changed(doc, [&](AutomergeDocument& working, const NativeChangeAt&) -> SharedResult<void> {
-                auto done = NativeElementEdits::apply(working, lines, hidden, std::nullopt, std::nullopt, false, [] { return quint64(5) << 40; });
+                auto done = NativeElementEdits::apply(working, lines, hidden, std::nullopt, std::nullopt, false,
+                                                      [] { return quint64(5) << 40; });
                 if (!done)
                     return std::unexpected(done.error());
                 return {};
@@ -418,12 +441,14 @@ TEST_F(ShownLinesTest, LinesOfOneInsertionGoInPlaceAsARebuildPlacesThem)
         const qsizetype at = c.hideBefore ? c.at - 1 : c.at;
         for (qsizetype k = 0; k < c.count; ++k)
             after.insert(at + k, line(100 + k, u"New %1"_qs.arg(k)));
-        const NativeMadeChange made = changed(doc, [&](AutomergeDocument& working, const NativeChangeAt&) -> SharedResult<void> {
-            auto done = NativeElementEdits::apply(working, hidden, after, std::nullopt, std::nullopt, false, [] { return quint64(9) << 40; });
-            if (!done)
-                return std::unexpected(done.error());
-            return {};
-        });
+        const NativeMadeChange made =
+            changed(doc, [&](AutomergeDocument& working, const NativeChangeAt&) -> SharedResult<void> {
+                auto done = NativeElementEdits::apply(working, hidden, after, std::nullopt, std::nullopt, false,
+                                                      [] { return quint64(9) << 40; });
+                if (!done)
+                    return std::unexpected(done.error());
+                return {};
+            });
 
         ASSERT_TRUE(view.update(doc, PatchTouch(made.patches, objectIdentity)).has_value());
         EXPECT_TRUE(sameView(view, rebuilt(doc)));
@@ -452,9 +477,11 @@ TEST_F(ShownLinesTest, LinesAChangeBringsAreShownFromItsPatchesWithoutBeingReadB
         ShownLines view = rebuilt(doc);
         QList<ScreenplayElement> after = lines;
         for (qsizetype k = 0; k < c.count; ++k)
-            after.insert(1 + k, line(100 + k, u"Caf\u00e9 \U0001F600 %1"_qs.arg(k), k == 1 ? u"dialogue"_qs : u"action"_qs));
+            after.insert(1 + k,
+                         line(100 + k, u"Caf\u00e9 \U0001F600 %1"_qs.arg(k), k == 1 ? u"dialogue"_qs : u"action"_qs));
         const auto paste = [&](AutomergeDocument& working, const NativeChangeAt&) -> SharedResult<void> {
-            auto done = NativeElementEdits::apply(working, lines, after, std::nullopt, std::nullopt, false, [] { return quint64(9) << 40; });
+            auto done = NativeElementEdits::apply(working, lines, after, std::nullopt, std::nullopt, false,
+                                                  [] { return quint64(9) << 40; });
             if (!done)
                 return std::unexpected(done.error());
             return {};
@@ -537,11 +564,18 @@ TEST_F(ShownLinesTest, ATouchedLineReportsWhatTheEditorMustRedraw)
     };
 
     // The same value written again is a change of the document, not of what is shown.
-    auto same = touching([&](AutomergeDocument& w) { return SharedAutomergeValues::lift(w.put(second.object, u"type"_qs, u"action"_qs)); });
-    auto renumbered = touching([&](AutomergeDocument& w) { return SharedAutomergeValues::lift(w.put(second.object, u"id"_qs, qint64(7))); });
-    auto hidden = touching([&](AutomergeDocument& w) { return SharedAutomergeValues::lift(w.put(second.object, u"deletedAs"_qs, u"Two"_qs)); });
+    auto same = touching([&](AutomergeDocument& w) {
+        return SharedAutomergeValues::lift(w.put(second.object, u"type"_qs, u"action"_qs));
+    });
+    auto renumbered = touching(
+        [&](AutomergeDocument& w) { return SharedAutomergeValues::lift(w.put(second.object, u"id"_qs, qint64(7))); });
+    auto hidden = touching([&](AutomergeDocument& w) {
+        return SharedAutomergeValues::lift(w.put(second.object, u"deletedAs"_qs, u"Two"_qs));
+    });
     const qsizetype hiddenCount = lines.elements.size();
-    auto restored = touching([&](AutomergeDocument& w) { return SharedAutomergeValues::lift(w.put(second.object, u"deletedAs"_qs, u"Tw"_qs)); });
+    auto restored = touching([&](AutomergeDocument& w) {
+        return SharedAutomergeValues::lift(w.put(second.object, u"deletedAs"_qs, u"Tw"_qs));
+    });
 
     EXPECT_EQ(same.value(), QSet<qint64>{});
     EXPECT_EQ(renumbered.value(), (QSet<qint64>{2, 7}));

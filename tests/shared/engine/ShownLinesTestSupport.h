@@ -10,15 +10,16 @@
 
 namespace {
 
-[[maybe_unused]] const NativeObjectIdentityLookup objectIdentity = [](const AutomergeObjectId& id)
-    -> std::optional<NativeObjectIdentity> {
+[[maybe_unused]] const NativeObjectIdentityLookup objectIdentity =
+    [](const AutomergeObjectId& id) -> std::optional<NativeObjectIdentity> {
     const QByteArray bytes = id.identity();
     if (bytes.isEmpty())
         return std::nullopt;
     return NativeObjectIdentity{bytes};
 };
 
-[[maybe_unused]] ShownLines rebuilt(const AutomergeDocument& doc, const NativeObjectIdentityLookup& identity = objectIdentity)
+[[maybe_unused]] ShownLines rebuilt(const AutomergeDocument& doc,
+                                    const NativeObjectIdentityLookup& identity = objectIdentity)
 {
     ShownLines lines;
     if (auto done = lines.rebuild(doc, identity); !done)

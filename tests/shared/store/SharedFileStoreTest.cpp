@@ -13,8 +13,7 @@
 
 namespace {
 
-template <typename T>
-std::expected<std::optional<T>, NativeSharedStoreError> held(std::optional<T> value)
+template<typename T> std::expected<std::optional<T>, NativeSharedStoreError> held(std::optional<T> value)
 {
     return value;
 }
@@ -61,11 +60,7 @@ protected:
     QString root = dir.path() + u"/Shared/user-1"_qs;
     NativeSharedFileStore store{root};
 
-    template <typename T>
-    static auto sync(T task)
-    {
-        return waitForTask(std::move(task));
-    }
+    template<typename T> static auto sync(T task) { return waitForTask(std::move(task)); }
     QString outbox(const QString& documentId = u"doc-1"_qs) const
     {
         return root + u"/Outbox/"_qs + NativeSharedFileStore::folderName(documentId);
@@ -83,8 +78,9 @@ TEST_F(SharedFileStore, RecordsAreNamedAfterSafeIdsAndCheckedOnLoad)
         QString id;
         bool plain;
     };
-    for (const Case& c : {Case{u"doc-1_A"_qs, true}, Case{QString(97, u'a'), false}, Case{u"a.b"_qs, false},
-                          Case{u"a b"_qs, false}, Case{u""_qs, false}, Case{u"../../x"_qs, false}, Case{u"é"_qs, false}}) {
+    for (const Case& c :
+         {Case{u"doc-1_A"_qs, true}, Case{QString(97, u'a'), false}, Case{u"a.b"_qs, false}, Case{u"a b"_qs, false},
+          Case{u""_qs, false}, Case{u"../../x"_qs, false}, Case{u"é"_qs, false}}) {
         ASSERT_TRUE(sync(store.save(record(c.id)))) << c.id.toStdString();
         const QString name = NativeSharedFileStore::folderName(c.id);
         EXPECT_EQ(name == c.id, c.plain);
@@ -120,12 +116,14 @@ TEST_F(SharedFileStore, ARecordThatDoesNotDecodeIsUnreadableAndKeptWhenSetAside)
         EXPECT_FALSE(QFileInfo::exists(root + u"/Records/bad.json"_qs)) << bad.constData();
         EXPECT_EQ(sync(store.load(u"bad"_qs)), held<NativeSharedLocalRecord>(std::nullopt)) << bad.constData();
     }
-    const QStringList aside = QDir(root + u"/Records"_qs).entryList({u"bad.json.unusable-*"_qs}, QDir::Files, QDir::Name);
+    const QStringList aside =
+        QDir(root + u"/Records"_qs).entryList({u"bad.json.unusable-*"_qs}, QDir::Files, QDir::Name);
     ASSERT_EQ(aside.size(), table.size());
     QList<QByteArray> kept;
     for (const QString& name : aside) {
         kept.append(contents(root + u"/Records/"_qs + name));
-        EXPECT_EQ(QFileInfo(root + u"/Records/"_qs + name).permissions() & (QFile::ReadOther | QFile::ReadGroup), 0) << name.toStdString();
+        EXPECT_EQ(QFileInfo(root + u"/Records/"_qs + name).permissions() & (QFile::ReadOther | QFile::ReadGroup), 0)
+            << name.toStdString();
     }
     for (const QByteArray& bad : table)
         EXPECT_TRUE(kept.contains(bad)) << bad.constData();
@@ -177,8 +175,9 @@ TEST_F(SharedFileStore, OutboxFilesAreNamedByTimeButListedByNumber)
         ASSERT_TRUE(sync(store.enqueue(e)));
     const QString hashed = NativeSharedFileStore::folderName(u"c:1"_qs);
     EXPECT_EQ(hashed.size(), 64);
-    EXPECT_EQ(files(outbox()), (QStringList{u"0-neg.json"_qs, u"10-b10.json"_qs, u"3-a.json"_qs, u"3-b.json"_qs,
-                                            u"4-"_qs + hashed + u".json"_qs, u"9-b9.json"_qs}));
+    EXPECT_EQ(files(outbox()),
+              (QStringList{u"0-neg.json"_qs, u"10-b10.json"_qs, u"3-a.json"_qs, u"3-b.json"_qs,
+                           u"4-"_qs + hashed + u".json"_qs, u"9-b9.json"_qs}));
     QStringList order;
     const auto listed = sync(store.outbox(u"doc-1"_qs));
     for (const auto& e : *listed)
@@ -206,7 +205,8 @@ TEST_F(SharedFileStore, EnqueueKeepsTheFirstOfABatchAndRefusesAnotherCiphertext)
     EXPECT_EQ(sync(store.outbox(u"doc-1"_qs))->size(), 1);
     EXPECT_EQ(sync(store.allOutbox())->size(), 1);
     // The target name taken by another batch is never written over.
-    put(outbox() + u"/6-d.json"_qs, QByteArray(R"({"attempted":false,"batchId":"x","ct":"c","documentId":"doc-1","generation":1,"queuedAt":6})"));
+    put(outbox() + u"/6-d.json"_qs,
+        QByteArray(R"({"attempted":false,"batchId":"x","ct":"c","documentId":"doc-1","generation":1,"queuedAt":6})"));
     EXPECT_EQ(sync(store.enqueue(outboxEntry(u"d"_qs, 6))), std::unexpected(Error::unavailable()));
 }
 
@@ -245,7 +245,8 @@ TEST_F(SharedFileStore, AllOutboxMixesScriptsByTime)
     ASSERT_TRUE(sync(store.enqueue(outboxEntry(u"b"_qs, 10, u"d2"_qs))));
     ASSERT_TRUE(sync(store.enqueue(outboxEntry(u"c"_qs, 20, u"d1"_qs))));
     // Another script's entry in a script's folder is not that script's.
-    put(outbox(u"d1"_qs) + u"/1-z.json"_qs, QByteArray(R"({"attempted":false,"batchId":"z","ct":"c","documentId":"d2","generation":1,"queuedAt":1})"));
+    put(outbox(u"d1"_qs) + u"/1-z.json"_qs,
+        QByteArray(R"({"attempted":false,"batchId":"z","ct":"c","documentId":"d2","generation":1,"queuedAt":1})"));
     QStringList all;
     const auto listed = sync(store.allOutbox());
     for (const auto& e : *listed)
@@ -275,7 +276,9 @@ TEST_F(SharedFileStore, KeptKeysByGenerationWithDamagedOnesNamed)
         {"a name that is no number", {{u"notes.json"_qs, five}}, {}, true},
         {"another generation inside", {{u"4.json"_qs, five}}, {4}, false},
         {"another script and an empty file",
-         {{u"6.json"_qs, R"({"documentId":"e","generation":6,"wrappedKey":"w"})"}, {u"7.json"_qs, ""}}, {6, 7}, false},
+         {{u"6.json"_qs, R"({"documentId":"e","generation":6,"wrappedKey":"w"})"}, {u"7.json"_qs, ""}},
+         {6, 7},
+         false},
         {"not a key file", {{u"readme.txt"_qs, five}}, {}, false},
         {"no folder", {}, {}, false},
     };
@@ -465,9 +468,11 @@ TEST_F(SharedFileStore, RecordStepsFollowTheRecordInOrderUntilOneDoesNotRead)
     for (const Case& c : {Case{"a step cut short", fourth.left(fourth.size() / 2)},
                           Case{"a step without its newline", fourth.chopped(1)},
                           Case{"bytes that are no step", QByteArray("{\"lastSeq\":14}\n") + fourth},
-                          Case{"another script's step", QByteArray(R"({"changesCt":"c","documentId":"doc-2","generation":1,)"
-                                                                   R"("lastSeq":14,"recordHash":"h","savedAt":1})"
-                                                                   "\n") + fourth}}) {
+                          Case{"another script's step",
+                               QByteArray(R"({"changesCt":"c","documentId":"doc-2","generation":1,)"
+                                          R"("lastSeq":14,"recordHash":"h","savedAt":1})"
+                                          "\n")
+                                   + fourth}}) {
         put(stepsFile, whole + c.tail);
         EXPECT_EQ(sync(store.steps(u"doc-1"_qs))->size(), 3) << c.what;
     }

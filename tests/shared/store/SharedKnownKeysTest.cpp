@@ -30,7 +30,8 @@ NativeKnownKey known(const QString& userId, const QString& keyId, qint64 version
 QByteArray row(const QString& userId, const QString& keyId, const QByteArray& extra = {})
 {
     return "{\"confirmed\":false,\"firstSeenAt\":100,\"keyId\":\"" + keyId.toUtf8() + "\",\"publicKey\":\"pk-"
-           + keyId.toUtf8() + "\",\"state\":\"trusted\",\"userId\":\"" + userId.toUtf8() + "\",\"version\":1" + extra + "}";
+        + keyId.toUtf8() + "\",\"state\":\"trusted\",\"userId\":\"" + userId.toUtf8() + "\",\"version\":1" + extra
+        + "}";
 }
 
 Edit adding(NativeKnownKey key)
@@ -57,11 +58,7 @@ protected:
     NativeSharedFileStore store{dir.path()};
     QString path = dir.path() + u"/KnownKeys.json"_qs;
 
-    template <typename T>
-    static auto sync(T task)
-    {
-        return waitForTask(std::move(task));
-    }
+    template<typename T> static auto sync(T task) { return waitForTask(std::move(task)); }
     void write(const QByteArray& bytes)
     {
         QFile file(path);
@@ -91,8 +88,8 @@ TEST_F(SharedKnownKeys, TheFirstChangingUpdateMakesTheFile)
 
 TEST_F(SharedKnownKeys, AnUpdateThatChangesNothingLeavesTheBytes)
 {
-    const QByteArray file = "[\n " + row(u"u2"_qs, u"k2"_qs) + ",\n " + row(u"u1"_qs, u"k9"_qs) + "," + row(u"u1"_qs, u"k1"_qs, ",\"extra\":1")
-                            + "," + row(u"u1"_qs, u"k9"_qs) + "\n]";
+    const QByteArray file = "[\n " + row(u"u2"_qs, u"k2"_qs) + ",\n " + row(u"u1"_qs, u"k9"_qs) + ","
+        + row(u"u1"_qs, u"k1"_qs, ",\"extra\":1") + "," + row(u"u1"_qs, u"k9"_qs) + "\n]";
     write(file);
     QStringList listed;
     const auto keys = sync(store.list(std::nullopt));
@@ -104,8 +101,9 @@ TEST_F(SharedKnownKeys, AnUpdateThatChangesNothingLeavesTheBytes)
 
     // The next changing update drops duplicates and keys the record does not declare.
     ASSERT_TRUE(sync(store.update(adding(known(u"u3"_qs, u"k3"_qs)))));
-    EXPECT_EQ(read(), "[" + row(u"u1"_qs, u"k1"_qs) + "," + row(u"u1"_qs, u"k9"_qs) + "," + row(u"u2"_qs, u"k2"_qs) + ","
-                          + row(u"u3"_qs, u"k3"_qs) + "]");
+    EXPECT_EQ(read(),
+              "[" + row(u"u1"_qs, u"k1"_qs) + "," + row(u"u1"_qs, u"k9"_qs) + "," + row(u"u2"_qs, u"k2"_qs) + ","
+                  + row(u"u3"_qs, u"k3"_qs) + "]");
 }
 
 TEST_F(SharedKnownKeys, AMemberWithAnUnreadableRowIsWithheldAndKeptByteForByte)
@@ -125,8 +123,9 @@ TEST_F(SharedKnownKeys, AMemberWithAnUnreadableRowIsWithheldAndKeptByteForByte)
 
 TEST_F(SharedKnownKeys, AFileThatNamesNoMemberIsUnusable)
 {
-    for (const QByteArray& bytes : {QByteArray("{}"), QByteArray(""), QByteArray("[5]"), QByteArray("[{\"keyId\":\"k\"}]"),
-                                    QByteArray("[" + row(u"u1"_qs, u"k1"_qs) + ",{\"userId\":3}]")}) {
+    for (const QByteArray& bytes :
+         {QByteArray("{}"), QByteArray(""), QByteArray("[5]"), QByteArray("[{\"keyId\":\"k\"}]"),
+          QByteArray("[" + row(u"u1"_qs, u"k1"_qs) + ",{\"userId\":3}]")}) {
         write(bytes);
         EXPECT_EQ(sync(store.list(std::nullopt)), std::unexpected(Error::unavailable())) << bytes.constData();
         EXPECT_TRUE(isUnavailable(sync(store.update(adding(known(u"u9"_qs, u"k"_qs)))))) << bytes.constData();
@@ -146,10 +145,11 @@ TEST(SharedKnownKeyStores, AnEditsOwnErrorComesOutAndNothingChanges)
     };
     for (NativeKnownKeyStore* store : std::initializer_list<NativeKnownKeyStore*>{&files, &memory}) {
         ASSERT_TRUE(waitForTask(store->update(adding(known(u"u1"_qs, u"k1"_qs)))));
-        const auto result = waitForTask(store->update([](QList<NativeKnownKey>& keys) -> std::expected<void, NativeAnyError> {
-            keys.clear();
-            return std::unexpected(NativeAnyError(Refusal{7}));
-        }));
+        const auto result =
+            waitForTask(store->update([](QList<NativeKnownKey>& keys) -> std::expected<void, NativeAnyError> {
+                keys.clear();
+                return std::unexpected(NativeAnyError(Refusal{7}));
+            }));
         ASSERT_FALSE(result);
         ASSERT_TRUE(result.error().as<Refusal>());
         EXPECT_EQ(result.error().as<Refusal>()->code, 7);

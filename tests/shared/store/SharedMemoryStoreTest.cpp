@@ -7,7 +7,7 @@
 
 namespace {
 
-template <typename T>
+template<typename T>
 std::expected<std::optional<T>, NativeSharedStoreError> sharedMemoryStoreHeld(std::optional<T> value)
 {
     return value;
@@ -16,13 +16,13 @@ std::expected<std::optional<T>, NativeSharedStoreError> sharedMemoryStoreHeld(st
 using Error = NativeSharedStoreError;
 const auto unavailable = std::unexpected(Error::unavailable());
 
-template <typename T>
-auto sync(T task)
+template<typename T> auto sync(T task)
 {
     return waitForTask(std::move(task));
 }
 
-NativeSharedOutboxEntry sharedMemoryStoreEntry(const QString& batchId, qint64 queuedAt, const QString& documentId = u"d"_qs)
+NativeSharedOutboxEntry sharedMemoryStoreEntry(const QString& batchId, qint64 queuedAt,
+                                               const QString& documentId = u"d"_qs)
 {
     return {documentId, batchId, 1, u"ct "_qs + batchId, queuedAt, false, false};
 }
@@ -45,7 +45,8 @@ QStringList batches(const QList<NativeSharedOutboxEntry>& entries)
 TEST(SharedMemoryStore, KeepsTheFileStoresRules)
 {
     NativeSharedMemoryStore store;
-    for (const auto& e : {sharedMemoryStoreEntry(u"late"_qs, 20), sharedMemoryStoreEntry(u"y"_qs, 10), sharedMemoryStoreEntry(u"x"_qs, 10), sharedMemoryStoreEntry(u"other"_qs, 15, u"e"_qs)})
+    for (const auto& e : {sharedMemoryStoreEntry(u"late"_qs, 20), sharedMemoryStoreEntry(u"y"_qs, 10),
+                          sharedMemoryStoreEntry(u"x"_qs, 10), sharedMemoryStoreEntry(u"other"_qs, 15, u"e"_qs)})
         ASSERT_TRUE(sync(store.enqueue(e)));
     EXPECT_TRUE(sync(store.enqueue(sharedMemoryStoreEntry(u"x"_qs, 99))));
     auto conflicting = sharedMemoryStoreEntry(u"x"_qs, 10);
@@ -89,7 +90,8 @@ TEST(SharedMemoryStore, FailingFailsTheNextWriteOnly)
 {
     NativeSharedMemoryStore store;
     store.setFailing(true);
-    EXPECT_EQ(sync(store.load(u"r"_qs)), sharedMemoryStoreHeld<NativeSharedLocalRecord>(std::nullopt)) << "reads do not spend the switch";
+    EXPECT_EQ(sync(store.load(u"r"_qs)), sharedMemoryStoreHeld<NativeSharedLocalRecord>(std::nullopt))
+        << "reads do not spend the switch";
     EXPECT_EQ(sync(store.save(sharedMemoryStoreRecord(u"r"_qs))), unavailable);
     EXPECT_FALSE(store.isFailing());
     EXPECT_EQ(sync(store.load(u"r"_qs)), sharedMemoryStoreHeld<NativeSharedLocalRecord>(std::nullopt));
@@ -123,7 +125,8 @@ TEST(SharedMemoryStore, AnUnavailableStoreDropsWritesAndFailsOrEmptiesReads)
     EXPECT_EQ(sync(store.list(std::nullopt)), std::unexpected(Error::unavailable()));
 
     store.setUnavailable(false);
-    EXPECT_EQ(sync(store.load(u"r"_qs)), sharedMemoryStoreHeld<NativeSharedLocalRecord>(std::nullopt)) << "the dropped save left nothing";
+    EXPECT_EQ(sync(store.load(u"r"_qs)), sharedMemoryStoreHeld<NativeSharedLocalRecord>(std::nullopt))
+        << "the dropped save left nothing";
     EXPECT_EQ(batches(*sync(store.outbox(u"d"_qs))), QStringList{u"a"_qs}) << "nor did the dropped remove and purge";
 }
 

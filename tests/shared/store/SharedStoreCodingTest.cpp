@@ -24,8 +24,10 @@ TEST(SharedStoreCoding, RecordKeepsOnlyUsableSequenceNumbers)
     };
     const QList<Case> cases{
         {"mixed refusals", R"(,"refusedSeqs":[3,"4",5.5,null,9007199254740992,-7])", {3, -7}, -1},
-        {"limits", R"(,"refusedSeqs":[9007199254740991,-9007199254740991,-9007199254740992,3,3])",
-         {9007199254740991, -9007199254740991, 3, 3}, -1},
+        {"limits",
+         R"(,"refusedSeqs":[9007199254740991,-9007199254740991,-9007199254740992,3,3])",
+         {9007199254740991, -9007199254740991, 3, 3},
+         -1},
         {"refusals not an array", R"(,"refusedSeqs":{"a":1},"revisionSeen":-3)", {}, -3},
         {"revision as text", R"(,"revisionSeen":"12")", {}, -1},
         {"revision at 2^53", R"(,"revisionSeen":9007199254740992)", {}, -1},
@@ -43,11 +45,12 @@ TEST(SharedStoreCoding, RecordKeepsOnlyUsableSequenceNumbers)
 
 TEST(SharedStoreCoding, RecordWithoutARequiredKeyDoesNotRead)
 {
-    for (const QByteArray& bytes : {QByteArray(R"({"documentId":"d","generation":2,"lastSeq":5,"snapshotCt":"ct"})"),
-                                    QByteArray(R"({"documentId":"d","generation":2,"lastSeq":"5","snapshotCt":"ct","savedAt":7})"),
-                                    QByteArray(R"({"documentId":null,"generation":2,"lastSeq":5,"snapshotCt":"ct","savedAt":7})"),
-                                    QByteArray(R"({"documentId":"d","generation":2.5,"lastSeq":5,"snapshotCt":"ct","savedAt":7})"),
-                                    QByteArray(""), QByteArray("null"), QByteArray("[]")})
+    for (const QByteArray& bytes :
+         {QByteArray(R"({"documentId":"d","generation":2,"lastSeq":5,"snapshotCt":"ct"})"),
+          QByteArray(R"({"documentId":"d","generation":2,"lastSeq":"5","snapshotCt":"ct","savedAt":7})"),
+          QByteArray(R"({"documentId":null,"generation":2,"lastSeq":5,"snapshotCt":"ct","savedAt":7})"),
+          QByteArray(R"({"documentId":"d","generation":2.5,"lastSeq":5,"snapshotCt":"ct","savedAt":7})"),
+          QByteArray(""), QByteArray("null"), QByteArray("[]")})
         EXPECT_FALSE(Coding::readRecord(bytes)) << bytes.constData();
 }
 
@@ -56,12 +59,16 @@ TEST(SharedStoreCoding, RecordIsWrittenCompactSortedAndWithoutForeignKeys)
     const auto read = Coding::readRecord(recordWith(R"(,"refusedSeqs":[9],"extra":true,"attribution":{"x":1})"));
     ASSERT_TRUE(read);
     EXPECT_FALSE(read->attribution) << "an attribution of the wrong shape reads as none";
-    EXPECT_EQ(Coding::write(*read),
-              QByteArray(R"({"documentId":"d","generation":2,"lastSeq":5,"refusedSeqs":[9],"revisionSeen":-1,"savedAt":7,"snapshotCt":"ct"})"));
+    EXPECT_EQ(
+        Coding::write(*read),
+        QByteArray(
+            R"({"documentId":"d","generation":2,"lastSeq":5,"refusedSeqs":[9],"revisionSeen":-1,"savedAt":7,"snapshotCt":"ct"})"));
 
-    NativeSharedLocalRecord record{u"a/b"_qs, 3, 40, 12, {}, u"x/y"_qs, 1'700'000'000'123, NativeAttributionRecord{{}, {}}};
+    NativeSharedLocalRecord record{
+        u"a/b"_qs, 3, 40, 12, {}, u"x/y"_qs, 1'700'000'000'123, NativeAttributionRecord{{}, {}}};
     const QByteArray bytes = Coding::write(record);
-    EXPECT_TRUE(bytes.startsWith(R"({"attribution":{"evidence":[],"seenHeads":[]},"documentId":"a\/b")")) << bytes.constData();
+    EXPECT_TRUE(bytes.startsWith(R"({"attribution":{"evidence":[],"seenHeads":[]},"documentId":"a\/b")"))
+        << bytes.constData();
     EXPECT_TRUE(bytes.contains(R"("refusedSeqs":[])"));
     EXPECT_FALSE(bytes.contains("shownCt")) << "no kept lines, no key";
     EXPECT_EQ(Coding::readRecord(bytes), record);
@@ -70,19 +77,22 @@ TEST(SharedStoreCoding, RecordIsWrittenCompactSortedAndWithoutForeignKeys)
     const QByteArray withLines = Coding::write(record);
     EXPECT_TRUE(withLines.contains(R"("shownCt":"lines","snapshotCt":"x\/y")")) << withLines.constData();
     EXPECT_EQ(Coding::readRecord(withLines), record);
-    EXPECT_EQ(Coding::readRecord(recordWith(R"(,"shownCt":7)"))->shownCt, QString()) << "lines of the wrong kind read as none";
+    EXPECT_EQ(Coding::readRecord(recordWith(R"(,"shownCt":7)"))->shownCt, QString())
+        << "lines of the wrong kind read as none";
 }
 
 TEST(SharedStoreCoding, OutboxEntryFlagsAndForm)
 {
     const NativeSharedOutboxEntry entry{u"d"_qs, u"b"_qs, 2, u"ct"_qs, 9, true, false};
-    EXPECT_EQ(Coding::write(entry), QByteArray(R"({"attempted":true,"batchId":"b","ct":"ct","documentId":"d","generation":2,"queuedAt":9})"));
+    EXPECT_EQ(Coding::write(entry),
+              QByteArray(R"({"attempted":true,"batchId":"b","ct":"ct","documentId":"d","generation":2,"queuedAt":9})"));
     auto unopenable = entry;
     unopenable.unopenable = true;
     EXPECT_TRUE(Coding::write(unopenable).endsWith(R"("queuedAt":9,"unopenable":true})"));
     EXPECT_EQ(Coding::readEntry(Coding::write(unopenable)), unopenable);
 
-    const QByteArray base = R"({"attempted":false,"batchId":"b","ct":"ct","documentId":"d","generation":1,"queuedAt":1)";
+    const QByteArray base =
+        R"({"attempted":false,"batchId":"b","ct":"ct","documentId":"d","generation":1,"queuedAt":1)";
     EXPECT_EQ(Coding::readEntry(QByteArray(base + "}"))->unopenable, false);
     EXPECT_EQ(Coding::readEntry(QByteArray(base + R"(,"unopenable":null})"))->unopenable, false);
     EXPECT_FALSE(Coding::readEntry(QByteArray(base + R"(,"unopenable":"yes"})")));
@@ -94,14 +104,16 @@ TEST(SharedStoreCoding, SealedKeyWritesAbsentWrappersAsNull)
     const auto key = Coding::readKey(R"({"documentId":"d","generation":3,"wrappedKey":"w"})");
     ASSERT_TRUE(key);
     EXPECT_FALSE(key->wrappedBy);
-    EXPECT_EQ(Coding::write(*key),
-              QByteArray(R"({"documentId":"d","generation":3,"wrappedBy":null,"wrappedByKeyId":null,"wrappedKey":"w"})"));
+    EXPECT_EQ(
+        Coding::write(*key),
+        QByteArray(R"({"documentId":"d","generation":3,"wrappedBy":null,"wrappedByKeyId":null,"wrappedKey":"w"})"));
     EXPECT_FALSE(Coding::readKey(R"({"documentId":"d","generation":3,"wrappedKey":"w","wrappedBy":4})"));
 }
 
 TEST(SharedStoreCoding, KnownKeyOptionalsAreLeftOutNeverNull)
 {
-    const QByteArray base = R"({"confirmed":false,"firstSeenAt":5,"keyId":"k","publicKey":"p","state":"trusted","userId":"u","version":1)";
+    const QByteArray base =
+        R"({"confirmed":false,"firstSeenAt":5,"keyId":"k","publicKey":"p","state":"trusted","userId":"u","version":1)";
     const auto plain = Coding::readKnownKey(QByteArray(base + "}"));
     ASSERT_TRUE(plain);
     EXPECT_FALSE(plain->rank);
@@ -111,22 +123,25 @@ TEST(SharedStoreCoding, KnownKeyOptionalsAreLeftOutNeverNull)
         QByteArray extra;
         bool reads;
     };
-    for (const Case& c : {Case{R"(,"rank":null)", false}, Case{R"(,"rank":2)", true}, Case{R"(,"source":"mail")", false},
-                          Case{R"(,"source":"invite","seenIn":"d","noticeDismissed":true,"replacedAt":9)", true},
-                          Case{R"(,"state":"lost")", false}, Case{R"(,"unknown":[1])", true}})
+    for (const Case& c :
+         {Case{R"(,"rank":null)", false}, Case{R"(,"rank":2)", true}, Case{R"(,"source":"mail")", false},
+          Case{R"(,"source":"invite","seenIn":"d","noticeDismissed":true,"replacedAt":9)", true},
+          Case{R"(,"state":"lost")", false}, Case{R"(,"unknown":[1])", true}})
         EXPECT_EQ(Coding::readKnownKey(QByteArray(base + c.extra + "}")).has_value(), c.reads) << c.extra.constData();
 
-    const auto full = Coding::readKnownKey(QByteArray(base + R"(,"source":"invite","seenIn":"d","noticeDismissed":true,"rank":2})"));
+    const auto full =
+        Coding::readKnownKey(QByteArray(base + R"(,"source":"invite","seenIn":"d","noticeDismissed":true,"rank":2})"));
     ASSERT_TRUE(full);
-    EXPECT_EQ(Coding::write(*full),
-              QByteArray(R"({"confirmed":false,"firstSeenAt":5,"keyId":"k","noticeDismissed":true,"publicKey":"p","rank":2,"seenIn":"d","source":"invite","state":"trusted","userId":"u","version":1})"));
+    EXPECT_EQ(
+        Coding::write(*full),
+        QByteArray(
+            R"({"confirmed":false,"firstSeenAt":5,"keyId":"k","noticeDismissed":true,"publicKey":"p","rank":2,"seenIn":"d","source":"invite","state":"trusted","userId":"u","version":1})"));
 }
 
 TEST(SharedStoreCoding, RowsAreSplitAtTheArraysOwnCommas)
 {
     const QByteArray file = " [ {\"a\":\"x,]}\\\"[\"} ,\n\t[1,2] , 42,\"s,t\" , ,{\"b\":{}} ] ";
-    EXPECT_EQ(Coding::rows(file),
-              (QList<QByteArray>{"{\"a\":\"x,]}\\\"[\"}", "[1,2]", "42", "\"s,t\"", "{\"b\":{}}"}));
+    EXPECT_EQ(Coding::rows(file), (QList<QByteArray>{"{\"a\":\"x,]}\\\"[\"}", "[1,2]", "42", "\"s,t\"", "{\"b\":{}}"}));
     EXPECT_TRUE(Coding::rows("[ ]").isEmpty());
     EXPECT_EQ(Coding::rows("[{\"a\":1},{\"b\":"), QList<QByteArray>{"{\"a\":1}"}) << "an element still open is dropped";
 }
@@ -140,8 +155,8 @@ TEST(SharedStoreCoding, TidiedKeepsTheLastOfAPairInIdOrder)
         k.version = version;
         return k;
     };
-    const auto tidy = Coding::tidied({key(u"u2"_qs, u"k2"_qs, 1), key(u"u1"_qs, u"k9"_qs, 1), key(u"u1"_qs, u"k1"_qs, 1),
-                                      key(u"u1"_qs, u"k9"_qs, 2)});
+    const auto tidy = Coding::tidied({key(u"u2"_qs, u"k2"_qs, 1), key(u"u1"_qs, u"k9"_qs, 1),
+                                      key(u"u1"_qs, u"k1"_qs, 1), key(u"u1"_qs, u"k9"_qs, 2)});
     ASSERT_EQ(tidy.size(), 3);
     EXPECT_EQ(tidy[0].keyId, u"k1"_qs);
     EXPECT_EQ(tidy[1].keyId, u"k9"_qs);

@@ -194,7 +194,8 @@ QModelIndex itemShowing(QAbstractItemView* view, const QString& text)
         // A row may show a widget of its own: a sidebar label, whose accessible name is what it shows, or a row
         // of labels (a cloud library row: title, pages, time).
         const QWidget* shown = view->indexWidget(index);
-        if (index.data(Qt::DisplayRole).toString().contains(text) || index.data(Qt::AccessibleTextRole).toString().contains(text)
+        if (index.data(Qt::DisplayRole).toString().contains(text)
+            || index.data(Qt::AccessibleTextRole).toString().contains(text)
             || (shown && shown->accessibleName().contains(text)))
             return index;
         if (shown)
@@ -277,7 +278,8 @@ private:
         if (name == "windows?"_L1) {
             QStringList windows;
             for (QWidget* window : visibleWindows())
-                windows.append(QString::fromLatin1(window->metaObject()->className()) + u": "_s + window->windowTitle());
+                windows.append(QString::fromLatin1(window->metaObject()->className()) + u": "_s
+                               + window->windowTitle());
             return ok(windows.join(u" || "_s));
         }
         if (name == "texts?"_L1) {
@@ -289,9 +291,11 @@ private:
         }
         if (name == "shown?"_L1) {
             for (QWidget* widget : visibleWidgets()) {
-                if (shownText(widget).contains(argument) || (widget->isWindow() && widget->windowTitle().contains(argument)))
+                if (shownText(widget).contains(argument)
+                    || (widget->isWindow() && widget->windowTitle().contains(argument)))
                     return ok(u"1"_s);
-                if (auto* view = qobject_cast<QAbstractItemView*>(widget); view && itemShowing(view, argument).isValid())
+                if (auto* view = qobject_cast<QAbstractItemView*>(widget);
+                    view && itemShowing(view, argument).isValid())
                     return ok(u"1"_s);
             }
             return ok(u"0"_s);
@@ -315,14 +319,15 @@ private:
             return ok(m_browser.opened.isEmpty() ? u"none"_s : m_browser.opened.last());
         if (name == "click"_L1) {
             for (QWidget* widget : visibleWidgets())
-                if (auto* button = qobject_cast<QAbstractButton*>(widget);
-                    button && button->isEnabled() && (plain(button->text()) == argument || button->accessibleName() == argument)) {
+                if (auto* button = qobject_cast<QAbstractButton*>(widget); button && button->isEnabled()
+                    && (plain(button->text()) == argument || button->accessibleName() == argument)) {
                     QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
                     return ok();
                 }
             // A row drawn as a button carries its texts in labels inside it.
             for (QWidget* widget : visibleWidgets())
-                if (auto* button = qobject_cast<QAbstractButton*>(widget); button && button->isEnabled() && button->text().isEmpty())
+                if (auto* button = qobject_cast<QAbstractButton*>(widget);
+                    button && button->isEnabled() && button->text().isEmpty())
                     for (QLabel* label : button->findChildren<QLabel*>())
                         if (label->isVisible() && plain(label->text()) == argument) {
                             QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
@@ -373,7 +378,8 @@ private:
                     continue;
                 auto* line = qobject_cast<QLineEdit*>(widget);
                 if (widget->accessibleName() == argument || widget->objectName() == argument
-                    || (line && line->placeholderText() == argument) || widget->inherits(argument.toLatin1().constData())) {
+                    || (line && line->placeholderText() == argument)
+                    || widget->inherits(argument.toLatin1().constData())) {
                     widget->window()->activateWindow();
                     widget->setFocus(Qt::OtherFocusReason);
                     // A text edit takes its clicks on its viewport: a click on its frame goes on to its parent,
@@ -417,7 +423,8 @@ private:
         if (name == "away"_L1 || name == "back"_L1) {
             // The writer goes to another program (a mail, the browser) and comes back. The offscreen platform
             // keeps the application active throughout, so its state change is told as the desktop tells it.
-            Q_EMIT qGuiApp->applicationStateChanged(name == "away"_L1 ? Qt::ApplicationInactive : Qt::ApplicationActive);
+            Q_EMIT qGuiApp->applicationStateChanged(name == "away"_L1 ? Qt::ApplicationInactive
+                                                                      : Qt::ApplicationActive);
             return ok();
         }
         if (name == "return-due?"_L1) {
@@ -490,7 +497,8 @@ int main(int argc, char** argv)
     QApplication::setQuitOnLastWindowClosed(false);
 
     // The system keyring is process-wide and may be missing here: each instance keeps its own in its home.
-    NativeKeychain::setBackend(std::make_shared<FileKeychain>(QDir::homePath() + u"/.quirewell-app-driver/keyring.json"_s));
+    NativeKeychain::setBackend(
+        std::make_shared<FileKeychain>(QDir::homePath() + u"/.quirewell-app-driver/keyring.json"_s));
 
     Driver driver;
     LineCommandRunner runner([&driver](QString line) -> QCoro::Task<LineCommandRunner::Answer> {

@@ -11,8 +11,7 @@ using namespace Qt::StringLiterals;
 
 LineCommandRunner::LineCommandRunner(Handler handler)
     : m_handler(std::move(handler))
-{
-}
+{}
 
 void LineCommandRunner::readStandardInput()
 {
@@ -22,9 +21,11 @@ void LineCommandRunner::readStandardInput()
         std::string line;
         while (std::getline(std::cin, line)) {
             const QString text = QString::fromStdString(line);
-            QMetaObject::invokeMethod(this, [this, text] { received(text); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                this, [this, text] { received(text); }, Qt::QueuedConnection);
         }
-        QMetaObject::invokeMethod(this, [this] { received(u"quit"_s); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { received(u"quit"_s); }, Qt::QueuedConnection);
     });
     reader.detach();
 }

@@ -8,8 +8,7 @@
 
 FileKeychain::FileKeychain(QString path)
     : m_path(std::move(path))
-{
-}
+{}
 
 QHash<QString, QByteArray> FileKeychain::load() const
 {
@@ -32,7 +31,7 @@ bool FileKeychain::save(const QHash<QString, QByteArray>& items) const
 }
 
 std::pair<NativeKeychainBackend::Status, std::optional<QByteArray>> FileKeychain::copy(const QString& service,
-                                                                                     const QString& account)
+                                                                                       const QString& account)
 {
     const QMutexLocker locked(&m_lock);
     const QHash<QString, QByteArray> items = load();

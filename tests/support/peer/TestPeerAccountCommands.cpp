@@ -69,7 +69,8 @@ QCoro::Task<QString> unlockWithRecoveryKey(TestPeerSession& session, QString key
     view.unlockButton()->click();
     co_await TestPeerSession::waitUntil([&] {
         return !encryption.isWorking()
-            && (encryption.status().is(NativeEncryptionController::Status::Kind::unlocked) || encryption.errorMessage());
+            && (encryption.status().is(NativeEncryptionController::Status::Kind::unlocked)
+                || encryption.errorMessage());
     });
     if (view.errorText()->isVisibleTo(&view))
         co_return Command::error(view.errorText()->message());
@@ -93,10 +94,8 @@ QCoro::Task<QString> grabUnlock(TestPeerSession& session, QString path)
 QList<TestPeerCommand> testPeerAccountCommands()
 {
     return {
-        {u"sign-in"_s, signIn},
-        {u"status"_s, status},
-        {u"wait-status"_s, waitStatus},
-        {u"unlock-recovery"_s, unlockWithRecoveryKey},
+        {u"sign-in"_s, signIn},         {u"status"_s, status},
+        {u"wait-status"_s, waitStatus}, {u"unlock-recovery"_s, unlockWithRecoveryKey},
         {u"grab-unlock"_s, grabUnlock},
     };
 }

@@ -188,9 +188,9 @@ QCoro::Task<QString> cloudNew(TestPeerSession& session, QString title)
     model.elements = {ScreenplayElement(1, u"scene"_s, u"INT. HOUSE - DAY"_s)};
 
     QByteArray dek = E2EERandom::bytes(NativeSealedDocument::wrappedKeyLength);
-    const auto wrapped = E2EEEnvelope::seal(dek, NativeSealedDocument::wrappingKey(*key->account),
-                                            NativeSealedDocument::context(E2EEEnvelopeKind::dek, key->userId, model.id),
-                                            false);
+    const auto wrapped =
+        E2EEEnvelope::seal(dek, NativeSealedDocument::wrappingKey(*key->account),
+                           NativeSealedDocument::context(E2EEEnvelopeKind::dek, key->userId, model.id), false);
     E2EEBytes::wipe(dek);
     if (!wrapped)
         co_return Command::error(u"could not wrap a key"_s);
@@ -380,7 +380,8 @@ QCoro::Task<QString> waitLive(TestPeerSession& session, QString)
     CloudState& state = session.state<CloudState>();
     if (!state.live)
         co_return Command::error(u"no live loop"_s);
-    if (!co_await TestPeerSession::waitUntil([&] { return state.live->state() == NativeCloudLiveUpdates::State::live; }))
+    if (!co_await TestPeerSession::waitUntil(
+            [&] { return state.live->state() == NativeCloudLiveUpdates::State::live; }))
         co_return Command::error(u"not live"_s);
     co_return Command::ok(u"live"_s);
 }
@@ -390,10 +391,13 @@ QCoro::Task<QString> waitLive(TestPeerSession& session, QString)
 QList<TestPeerCommand> testPeerCloudCommands()
 {
     return {
-        {u"cloud-new"_s, cloudNew},       {u"cloud-open"_s, cloudOpen}, {u"set-line"_s, setLine},
-        {u"type"_s, type},                {u"text"_s, text},            {u"wait-text"_s, waitText},
-        {u"cloud-status"_s, status},      {u"wait-label"_s, waitLabel}, {u"flush"_s, flush},
-        {u"settle"_s, settle},            {u"conflicts"_s, conflicts},  {u"notice"_s, notice},
-        {u"versions"_s, versions},        {u"signals"_s, revisionSignals}, {u"wait-live"_s, waitLive},
+        {u"cloud-new"_s, cloudNew},  {u"cloud-open"_s, cloudOpen},
+        {u"set-line"_s, setLine},    {u"type"_s, type},
+        {u"text"_s, text},           {u"wait-text"_s, waitText},
+        {u"cloud-status"_s, status}, {u"wait-label"_s, waitLabel},
+        {u"flush"_s, flush},         {u"settle"_s, settle},
+        {u"conflicts"_s, conflicts}, {u"notice"_s, notice},
+        {u"versions"_s, versions},   {u"signals"_s, revisionSignals},
+        {u"wait-live"_s, waitLive},
     };
 }

@@ -34,8 +34,7 @@ public:
 
     // The state of a command group (any default-constructible type of its own), made on first use and
     // kept for the life of the peer.
-    template <class State>
-    State& state()
+    template<class State> State& state()
     {
         std::shared_ptr<void>& slot = m_states[std::type_index(typeid(State))];
         if (!slot)

@@ -20,8 +20,8 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-QCoro::Task<LineCommandRunner::Answer> runCommand(TestPeerSession& session,
-                                                  std::shared_ptr<const QHash<QString, TestPeerCommand>> commands, QString line)
+QCoro::Task<LineCommandRunner::Answer>
+runCommand(TestPeerSession& session, std::shared_ptr<const QHash<QString, TestPeerCommand>> commands, QString line)
 {
     const QString trimmed = line.trimmed();
     const QString name = trimmed.section(u' ', 0, 0);
@@ -54,7 +54,8 @@ int main(int argc, char** argv)
     // unless the test gave it a private one (TestPeer::Keyring::system), which the application then uses
     // as it stands.
     if (qEnvironmentVariable("QW_TEST_PEER_KEYRING") != "system"_L1)
-        NativeKeychain::setBackend(std::make_shared<FileKeychain>(QDir::homePath() + u"/.quirewell-test-peer/keyring.json"_s));
+        NativeKeychain::setBackend(
+            std::make_shared<FileKeychain>(QDir::homePath() + u"/.quirewell-test-peer/keyring.json"_s));
 
     TestPeerSession session;
     auto commands = std::make_shared<QHash<QString, TestPeerCommand>>();

@@ -109,10 +109,11 @@ QCoro::Task<QString> SharedHarnessCommands::run(QString name, QString argument)
         const QStringList words = argument.split(u' ', Qt::SkipEmptyParts);
         if (words.size() != 2 || (words[0] != "trap"_L1 && words[0] != "refusal"_L1))
             co_return error(u"fault needs trap or refusal and a method"_s);
-        const AutomergeFaults::Fault fault{words[0] == "trap"_L1 ? AutomergeFaults::Kind::trap : AutomergeFaults::Kind::refusal,
-                                           words[1]};
+        const AutomergeFaults::Fault fault{
+            words[0] == "trap"_L1 ? AutomergeFaults::Kind::trap : AutomergeFaults::Kind::refusal, words[1]};
         QString failure;
-        auto arming = m_session->engine()->reading([&](AutomergeDocument& doc) { failure = AutomergeFaults::arm(doc, {fault}); });
+        auto arming =
+            m_session->engine()->reading([&](AutomergeDocument& doc) { failure = AutomergeFaults::arm(doc, {fault}); });
         if (!co_await arming)
             co_return error(u"the engine is not readable"_s);
         if (!failure.isEmpty())
@@ -279,8 +280,8 @@ QCoro::Task<QString> SharedHarnessCommands::query(QString name, QString argument
         NativeSharedEditorBinding* binding = session->binding();
         if (!binding)
             co_return error(u"the window is not bound"_s);
-        co_return ok(QString::number(int(binding->hasUnsent())) + u' ' + QString::number(int(binding->inFlight())) + u' '
-                     + QString::number(int(session->engine()->holdsUnsent())));
+        co_return ok(QString::number(int(binding->hasUnsent())) + u' ' + QString::number(int(binding->inFlight()))
+                     + u' ' + QString::number(int(session->engine()->holdsUnsent())));
     }
     auto asking = SharedHarnessSessionCommands::query(session, name, argument);
     if (const std::optional<QString> answer = co_await asking)
@@ -313,7 +314,8 @@ QString SharedHarnessCommands::act(const QString& name, const QString& argument)
     }
     if (name == "undo"_L1 || name == "redo"_L1) {
         const qint64 stamp = monotonicNow();
-        QTest::keyClick(view, Qt::Key_Z, name == "undo"_L1 ? Qt::ControlModifier : Qt::ControlModifier | Qt::ShiftModifier);
+        QTest::keyClick(view, Qt::Key_Z,
+                        name == "undo"_L1 ? Qt::ControlModifier : Qt::ControlModifier | Qt::ShiftModifier);
         return stamped(stamp);
     }
     if (name == "caret"_L1) {
@@ -449,8 +451,8 @@ bool SharedHarnessCommands::eventFilter(QObject* watched, QEvent* event)
 {
     // Stamped as the paint begins: what it draws is settled by then.
     if (event->type() == QEvent::Paint && m_awaited) {
-        const bool textPaint = !m_awaited->text.isEmpty() && m_session->textView()
-                               && watched == m_session->textView()->viewport();
+        const bool textPaint =
+            !m_awaited->text.isEmpty() && m_session->textView() && watched == m_session->textView()->viewport();
         const bool overlayPaint = m_awaited->text.isEmpty() && watched == m_watchedOverlay.data();
         if ((textPaint || overlayPaint) && shows(*m_awaited)) {
             m_painted = monotonicNow();

@@ -7,10 +7,11 @@
 #include <QTcpSocket>
 #include <QThread>
 
-
 class SharedHarnessLink::Forwarder final : public QObject {
 public:
-    explicit Forwarder(quint16 target) : m_target(target) {}
+    explicit Forwarder(quint16 target)
+        : m_target(target)
+    {}
 
     quint16 listen()
     {
@@ -73,26 +74,29 @@ private:
     bool m_cut = false;
 };
 
-SharedHarnessLink::SharedHarnessLink(const QUrl& service) : m_thread(std::make_unique<QThread>())
+SharedHarnessLink::SharedHarnessLink(const QUrl& service)
+    : m_thread(std::make_unique<QThread>())
 {
     m_forwarder = new Forwarder(quint16(service.port()));
     m_forwarder->moveToThread(m_thread.get());
     m_thread->start();
     quint16 port = 0;
-    QMetaObject::invokeMethod(m_forwarder, [this, &port] { port = m_forwarder->listen(); }, Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(
+        m_forwarder, [this, &port] { port = m_forwarder->listen(); }, Qt::BlockingQueuedConnection);
     m_url = service;
     m_url.setPort(port);
 }
 
 SharedHarnessLink::~SharedHarnessLink()
 {
-    QMetaObject::invokeMethod(m_forwarder, [forwarder = m_forwarder] { delete forwarder; }, Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(
+        m_forwarder, [forwarder = m_forwarder] { delete forwarder; }, Qt::BlockingQueuedConnection);
     m_thread->quit();
     m_thread->wait();
 }
 
 void SharedHarnessLink::setCut(bool cut)
 {
-    QMetaObject::invokeMethod(m_forwarder, [forwarder = m_forwarder, cut] { forwarder->setCut(cut); },
-                              Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(
+        m_forwarder, [forwarder = m_forwarder, cut] { forwarder->setCut(cut); }, Qt::BlockingQueuedConnection);
 }

@@ -31,9 +31,9 @@ QCoro::Task<bool> savePrivateScript(const SharedHarnessOptions& options)
     QNetworkRequest request(url);
     request.setHeader(QNetworkRequest::ContentTypeHeader, u"application/json"_s);
     request.setRawHeader("Authorization", "Bearer " + options.token.toUtf8());
-    const QJsonObject save{{u"baseRevision"_s, QJsonValue::Null}, {u"mutationId"_s, u"harness-1"_s},
-                           {u"encVersion"_s, 1},                  {u"wrappedDek"_s, u"dek"_s},
-                           {u"contentCt"_s, u"content"_s},        {u"metaCt"_s, u"meta"_s}};
+    const QJsonObject save{
+        {u"baseRevision"_s, QJsonValue::Null}, {u"mutationId"_s, u"harness-1"_s}, {u"encVersion"_s, 1},
+        {u"wrappedDek"_s, u"dek"_s},           {u"contentCt"_s, u"content"_s},    {u"metaCt"_s, u"meta"_s}};
     QNetworkReply* reply = network.put(request, QJsonDocument(save).toJson(QJsonDocument::Compact));
     co_await qCoro(reply).waitForFinished();
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
@@ -64,8 +64,8 @@ std::optional<QList<ScreenplayElement>> scriptLines(const QString& path)
 
 QCoro::Task<std::expected<void, QString>> shareHarnessScript(const SharedHarnessOptions& options, QString ownerEmail)
 {
-    QuirewellDocumentModel model = QuirewellDocumentModel::blank(u"Harbour Lights"_s,
-                                                                 QDateTime::fromSecsSinceEpoch(1'700'000'000, QTimeZone::utc()));
+    QuirewellDocumentModel model = QuirewellDocumentModel::blank(
+        u"Harbour Lights"_s, QDateTime::fromSecsSinceEpoch(1'700'000'000, QTimeZone::utc()));
     model.id = options.documentId;
     model.elements = {ScreenplayElement(1, u"scene"_s, u"INT. HARBOUR OFFICE - NIGHT"_s),
                       ScreenplayElement(2, u"action"_s, u"Rain drums on the roof."_s),
@@ -83,8 +83,8 @@ QCoro::Task<std::expected<void, QString>> shareHarnessScript(const SharedHarness
     const auto api = std::make_shared<NativeCloudAPIClient>(options.service, nullptr, nullptr);
     const auto account = SharedHarnessSession::accountKey(options);
     const auto store = std::make_shared<NativeSharedFileStore>(NativeSharedEngines::storeDirectory(options.userId));
-    const NativeIdentityRequests::TokenProvider token = [token = options.token]()
-        -> QCoro::Task<std::expected<QString, NativeAnyError>> { co_return token; };
+    const NativeIdentityRequests::TokenProvider token =
+        [token = options.token]() -> QCoro::Task<std::expected<QString, NativeAnyError>> { co_return token; };
     auto asking = NativeIdentityRequests::shared().identity(options.userId, account, api, token, store);
     auto identity = co_await asking;
     if (!identity)

@@ -58,8 +58,8 @@ SharedHarnessSession::~SharedHarnessSession() = default;
 
 std::shared_ptr<const E2EEAccountKey> SharedHarnessSession::accountKey(const SharedHarnessOptions& options)
 {
-    const QByteArray raw = QCryptographicHash::hash(QByteArray(QByteArray::number(options.keySeed) + '/' + options.userId.toUtf8()),
-                                                    QCryptographicHash::Sha256);
+    const QByteArray raw = QCryptographicHash::hash(
+        QByteArray(QByteArray::number(options.keySeed) + '/' + options.userId.toUtf8()), QCryptographicHash::Sha256);
     return std::make_shared<const E2EEAccountKey>(*E2EEAccountKey::fromRawRepresentation(raw));
 }
 

@@ -47,7 +47,7 @@ QString failed(const NativeAnyError& error)
 } // namespace
 
 QCoro::Task<std::optional<QString>> SharedHarnessSessionCommands::query(std::shared_ptr<SharedHarnessSession> harness,
-                                                                       QString name, QString argument)
+                                                                        QString name, QString argument)
 {
     const std::shared_ptr<NativeSharedSession> session = harness->session();
     NativeSharedWindow* window = harness->sharedWindow();
@@ -116,7 +116,7 @@ QCoro::Task<std::optional<QString>> SharedHarnessSessionCommands::query(std::sha
 }
 
 QCoro::Task<std::optional<QString>> SharedHarnessSessionCommands::act(std::shared_ptr<SharedHarnessSession> harness,
-                                                                     QString name, QString argument)
+                                                                      QString name, QString argument)
 {
     const std::shared_ptr<NativeSharedSession> session = harness->session();
     if (name == "invite"_L1) {

@@ -13,7 +13,8 @@ class SharedHarnessSession;
 // Each answers none for a name it does not know.
 namespace SharedHarnessSessionCommands {
 
-QCoro::Task<std::optional<QString>> query(std::shared_ptr<SharedHarnessSession> session, QString name, QString argument);
+QCoro::Task<std::optional<QString>> query(std::shared_ptr<SharedHarnessSession> session, QString name,
+                                          QString argument);
 QCoro::Task<std::optional<QString>> act(std::shared_ptr<SharedHarnessSession> session, QString name, QString argument);
 
 } // namespace SharedHarnessSessionCommands

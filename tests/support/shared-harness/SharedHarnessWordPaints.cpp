@@ -134,7 +134,8 @@ void SharedHarnessWordPaints::stampChanged(qint64 stamp, const std::optional<QRe
             readTo = block.position() + block.length() - 1;
             const QRectF area = layout->blockBoundingRect(block).translated(inset);
             const QRect drawn = QRectF(area.topLeft() * scale, area.size() * scale).toAlignedRect();
-            const bool shown = painted ? painted->intersects(drawn) || !inSight.intersects(drawn) : !inSight.intersects(drawn);
+            const bool shown =
+                painted ? painted->intersects(drawn) || !inSight.intersects(drawn) : !inSight.intersects(drawn);
             if (!shown) {
                 noteChanged({block.position(), readTo});
             } else {

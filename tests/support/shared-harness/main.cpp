@@ -83,9 +83,8 @@ QCoro::Task<void> start(SharedHarnessOptions options, QString owner, QStringList
         }
     }
     auto commands = std::make_shared<SharedHarnessCommands>(session);
-    runner = std::make_unique<LineCommandRunner>([session, commands](QString line) {
-        return runCommand(session, commands, std::move(line));
-    });
+    runner = std::make_unique<LineCommandRunner>(
+        [session, commands](QString line) { return runCommand(session, commands, std::move(line)); });
     runner->readStandardInput();
     answer(u"ready"_s);
 }
