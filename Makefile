@@ -4,7 +4,7 @@ PRESET ?= default
 BUILD_DIR := build/$(PRESET)
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps configure build run test bench fuzz asan-subset clean service
+.PHONY: all deps configure build run test bench fuzz asan-subset format clean service
 
 all: build
 
@@ -32,6 +32,10 @@ fuzz: deps
 # The tests of the memory-heavy areas under the sanitizers, as CI runs them (build/asan).
 asan-subset: deps
 	@scripts/run-asan-subset $(JOBS)
+
+# Lays out every C++ source by .clang-format (CI checks it with scripts/check-format).
+format:
+	@scripts/check-format --fix
 
 # The reference service for trying the cloud features by hand; its state stays in build/.
 SERVICE_PORT ?= 8787
