@@ -69,8 +69,7 @@ const QuirewellServices& QuirewellAssembly::live()
     services.crashReporting = &NativeCrashReporting::shared();
     // Our crash-report client and the usage analytics (the network status and the diagnostics window
     // follow once the cloud sync they report on is made).
-    m_crashReports = std::make_unique<QuirewellCrashReports>();
-    m_crashReports->install(*m_crashReportPreferences);
+    QuirewellCrashReports::shared().install(*m_crashReportPreferences);
     m_analytics = &QuirewellAnalytics::shared();
     m_analytics->setPreferences(m_analyticsPreferences.get());
     services.analytics = m_analytics;

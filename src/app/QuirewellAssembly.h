@@ -13,7 +13,6 @@ class NativeLaunchSession;
 class NativeUpdateController;
 class NativeListenAndAnalysisPreferences;
 class QuirewellAnalytics;
-class QuirewellCrashReports;
 class QuirewellDiagnostics;
 class QuirewellListen;
 class QuirewellLocalLibrary;
@@ -71,7 +70,6 @@ private:
     // The application's services over them, made by live() (the launch state with the assembly: the
     // application follows it with services of its own too).
     std::unique_ptr<NativeLaunchSession> m_launchSession;
-    std::unique_ptr<QuirewellCrashReports> m_crashReports;
     QuirewellAnalytics* m_analytics = nullptr;
     std::unique_ptr<QuirewellLocalLibrary> m_localLibrary;
     std::unique_ptr<QuirewellRecovery> m_recovery;

@@ -10,6 +10,12 @@
 
 #include <QDateTime>
 
+QuirewellCrashReports& QuirewellCrashReports::shared()
+{
+    static auto* const instance = new QuirewellCrashReports;
+    return *instance;
+}
+
 QuirewellCrashReports::QuirewellCrashReports()
     : QuirewellCrashReports(QuirewellAppInformation::main(), NativeCrashClient::defaultPendingFolder())
 {}
@@ -19,17 +25,7 @@ QuirewellCrashReports::QuirewellCrashReports(QuirewellAppInformation information
     , m_client(std::make_unique<NativeCrashClient>(std::move(pendingFolder)))
 {}
 
-QuirewellCrashReports::~QuirewellCrashReports()
-{
-    if (!m_preferences)
-        return;
-    m_preferences->setActions({}, {});
-    // The client closes as it goes: the watchdog it fed stops first, as when the switch is turned off.
-    if (m_client->isRunning())
-        NativeMainThreadWatchdog::shared().stop();
-    if (NativeCrashReporting::shared().client() == this)
-        NativeCrashReporting::shared().setClient(nullptr);
-}
+QuirewellCrashReports::~QuirewellCrashReports() = default;
 
 bool QuirewellCrashReports::start()
 {
@@ -67,7 +63,6 @@ void QuirewellCrashReports::turnOff()
 
 void QuirewellCrashReports::install(NativeCrashReportingPreferences& preferences)
 {
-    m_preferences = &preferences;
     NativeCrashReporting::shared().setClient(this);
     preferences.setActions([] { NativeCrashReporting::shared().start(); }, [this] { turnOff(); });
     if (!preferences.isEnabled())

@@ -11,10 +11,15 @@ class NativeCrashReportingPreferences;
 // The shell's crash-report client: our own (settings area), started with the information resource's
 // report address and release, the support log's codes and the watchdog's hang tags; the watchdog's
 // breadcrumbs reach it. Also what the settings switch does: on starts crash reporting, off stops the
-// watchdog, closes the client and deletes what waits to be sent. The application's assembly owns the
-// application's.
+// watchdog, closes the client and deletes what waits to be sent.
 class QuirewellCrashReports final : public NativeCrashReportClient {
 public:
+    // The application's, kept until the process ends rather than owned by the application's assembly: once
+    // started it reports a crash while the application is taken down too (the application object, then the
+    // QApplication and the static objects after it), which a client closing with the assembly would miss.
+    // The crash reporting and the watchdog whose hang tags it sends stay with it.
+    static QuirewellCrashReports& shared();
+
     // The program's information resource and the client's own pending folder.
     QuirewellCrashReports();
     // A build's information (its report address) and a pending folder of its own.
@@ -26,8 +31,8 @@ public:
     void addBreadcrumb(const NativeBreadcrumb& breadcrumb) override;
 
     void turnOff();
-    // Wires itself to NativeCrashReporting::shared() and the writer's switch `preferences` (which must
-    // outlive it) until it goes; pending reports of a run with the switch off are deleted.
+    // Wires itself to NativeCrashReporting::shared() and the writer's switch `preferences`; pending reports
+    // of a run with the switch off are deleted.
     void install(NativeCrashReportingPreferences& preferences);
 
     NativeCrashClient& client() { return *m_client; }
@@ -35,5 +40,4 @@ public:
 private:
     QuirewellAppInformation m_information;
     std::unique_ptr<NativeCrashClient> m_client;
-    NativeCrashReportingPreferences* m_preferences = nullptr;
 };
