@@ -132,7 +132,7 @@ QuirewellApp::QuirewellApp(std::unique_ptr<QuirewellAssembly> assembly, const Qu
         },
         m_quit);
     m_desktop.setTerminationGate(m_terminationGate.get());
-    QuirewellWindowActions::setLibraryWindowMaker([this] { return &libraryWindow(); });
+    QuirewellWindowActions::setLibraryWindowMaker([this] { return &libraryWindow(); }, &launchSession());
     // Script windows reach the library window through the application.
     ScreenplayWindowServices& windowServices = ScreenplayWindowServices::installed();
     windowServices.showLibrary = &QuirewellWindowActions::showLibrary;
@@ -180,7 +180,7 @@ QuirewellApp::QuirewellApp(std::unique_ptr<QuirewellAssembly> assembly, const Qu
 
 QuirewellApp::~QuirewellApp()
 {
-    QuirewellWindowActions::setLibraryWindowMaker({});
+    QuirewellWindowActions::setLibraryWindowMaker({}, nullptr);
     ScreenplayWindowServices::installed().showLibrary = {};
     ScreenplayWindowServices::installed().navigatorWindow = {};
     ScreenplayWindowServices::installed().titlePageWindow = {};
@@ -219,7 +219,8 @@ QCoro::Task<void> QuirewellApp::closeScriptsThenQuit()
 
 NativeLaunchSession& QuirewellApp::launchSession()
 {
-    return NativeLaunchSession::shared();
+    // The delegate follows the services' session: given services without one, the assembly's.
+    return m_services.launchSession ? *m_services.launchSession : m_assembly->launchSession();
 }
 
 ScreenplayDocumentController& QuirewellApp::documentController()

@@ -48,7 +48,7 @@ private:
 
 } // namespace
 
-QuirewellRecovery::Services QuirewellRecovery::application()
+QuirewellRecovery::Services QuirewellRecovery::application(NativeLaunchSession& launchSession)
 {
     return Services{
         ScreenplayStores::shared(),
@@ -56,8 +56,8 @@ QuirewellRecovery::Services QuirewellRecovery::application()
         &PeriodicAutosaveScheduler::shared(),
         [] { return &QuirewellDocuments::shared().controller(); },
         &QuirewellAccount::shared().controller(),
-        [] {
-            NativeLaunchSession::shared().setSuppressesAutomaticLibrary(true);
+        [&launchSession] {
+            launchSession.setSuppressesAutomaticLibrary(true);
             if (QWidget* library = QuirewellWindowActions::libraryWindow())
                 library->hide();
         },

@@ -37,8 +37,8 @@ public:
     };
 
     // The application's: the shared stores, coordinator and autosave, over the application's document
-    // controller.
-    static Services application();
+    // controller; the library keeps away through `launchSession`.
+    static Services application(NativeLaunchSession& launchSession);
 
     explicit QuirewellRecovery(Services services);
     ~QuirewellRecovery() override;

@@ -54,7 +54,7 @@ TEST(QuirewellApp, windowsAreMadeOnceAndShared)
 
     EXPECT_EQ(&app.libraryWindow(), first);
     EXPECT_EQ(&app.settingsWindow(), &app.settingsWindow());
-    EXPECT_EQ(&app.launchSession(), &NativeLaunchSession::shared());
+    EXPECT_EQ(&app.launchSession(), app.assembly().live().launchSession);
 }
 
 TEST(QuirewellApp, theScriptWindowsListenAndAnalysisToolsGoWithTheApplication)
