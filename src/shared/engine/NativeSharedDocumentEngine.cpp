@@ -75,7 +75,7 @@ void retireThread(QThread* thread)
     QMetaObject::invokeMethod(app, joinRetiredThreads, Qt::QueuedConnection);
 }
 
-// Engine threads kept after their engine ended, with their Automerge engines, idle until an engine
+// Engine threads kept after their engine ended, idle until an engine
 // takes one. Each runs its event loop; nothing of the engine that ended is left on it.
 struct KeptThreads {
     QMutex mutex;
@@ -198,8 +198,8 @@ NativeSharedDocumentEngine::~NativeSharedDocumentEngine()
             timer->cancel();
     }
     m_events->finish();
-    // Automerge objects are released on the thread that made them. The thread is then kept, with its
-    // Automerge engine, for a later engine, or ends.
+    // Automerge objects are released on the thread that made them, the thread's Automerge engine with the
+    // last of them. The thread is then kept for a later engine, or ends.
     bool kept = false;
     auto release = [this, &kept] {
         renderedCopies.clear();
