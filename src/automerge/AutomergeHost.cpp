@@ -18,9 +18,9 @@ AutomergeError loadError(const JavaScriptError& error)
 }
 
 // Held weakly: a host lives while a document or a caller holds it. The module's memory grows to the most a
-// thread's documents ever needed at once and never shrinks, so a host kept after its documents went (a
-// parked engine thread after its script closed, the main thread after a first share built the whole
-// script) would hold that memory, tens of MiB for a long script, until its thread ended.
+// thread's documents ever needed at once and never shrinks, so a host kept after its documents went (the
+// main thread's, after a first share built the whole script there) would hold that memory, tens of MiB for
+// a long script, until its thread ended.
 std::weak_ptr<AutomergeHost>& threadHost()
 {
     thread_local std::weak_ptr<AutomergeHost> host;

@@ -103,12 +103,12 @@ public:
     // The hold statuses by priority: the first one any hold names is the status shown.
     static const QList<NativeSharedSyncStatus>& holdOrder();
 
-    // How many engine threads are kept after their engine ends, for the next engines to run on. The
-    // thread's Automerge engine goes with the engine's documents (its module memory stays at the most
-    // the script ever needed); the next engine makes a fresh one, in about a millisecond. One unless set.
+    // How many engine threads are kept, each with its thread's Automerge engine, after their engine
+    // ends, for the next engines to run on: a kept thread's engine has its WebAssembly compiled
+    // already, which a new one compiles while the first document loads. One unless set.
     static void setThreadsKept(int count);
     static int threadsKept();
-    // Ends the kept threads now; done at the latest as the
+    // Ends the kept threads now, their Automerge engines first; done at the latest as the
     // application ends.
     static void endKeptThreads();
 

@@ -84,43 +84,36 @@ TEST(EngineLifetime, TheLastHolderMayLetGoOnTheEnginesOwnThread)
     EXPECT_TRUE(host.expired());
 }
 
-TEST(EngineLifetime, AKeptThreadGoesToTheNextEngineWithoutTheLastOnesAutomergeEngine)
+TEST(EngineLifetime, AKeptThreadCarriesItsAutomergeEngineToTheNextEngine)
 {
     const ThreadsKept one(1);
     EngineParts parts;
     auto first = NativeSharedDocumentEngine::make(parts.options());
     QThread* const thread = first->thread();
     const auto host = threadHost(*first);
-    EXPECT_FALSE(host.expired());
     first.reset();
-    // The engine is gone, its thread kept; the thread's Automerge engine went with the engine's documents,
-    // and with it the module memory the script had grown.
-    EXPECT_TRUE(host.expired());
+    // The engine is gone, its thread and the thread's Automerge engine kept.
+    EXPECT_FALSE(host.expired());
 
     EngineParts nextParts;
     auto next = NativeSharedDocumentEngine::make(nextParts.options());
     EXPECT_EQ(next->thread(), thread);
-    const auto nextHost = threadHost(*next);
-    EXPECT_FALSE(nextHost.expired());
+    EXPECT_EQ(threadHost(*next).lock(), host.lock());
     // A second engine while the first runs gets a thread of its own.
     EngineParts otherParts;
     auto other = NativeSharedDocumentEngine::make(otherParts.options());
     EXPECT_NE(other->thread(), thread);
     const auto otherHost = threadHost(*other);
-    EXPECT_FALSE(otherHost.expired());
-    EXPECT_NE(otherHost.lock(), nextHost.lock());
+    EXPECT_NE(otherHost.lock(), host.lock());
 
     next.reset();
     other.reset();
-    // One thread is kept, the other ended; neither keeps an Automerge engine.
-    EXPECT_TRUE(nextHost.expired());
+    // One thread is kept; the other ended with its Automerge engine.
+    EXPECT_FALSE(host.expired());
     EXPECT_TRUE(otherHost.expired());
-    EngineParts lastParts;
-    auto last = NativeSharedDocumentEngine::make(lastParts.options());
-    EXPECT_EQ(last->thread(), thread);
-    last.reset();
 
     NativeSharedDocumentEngine::endKeptThreads();
+    EXPECT_TRUE(host.expired());
 }
 
 TEST(EngineLifetime, AThreadIsKeptWhenItsEngineEndsOnIt)
@@ -143,8 +136,7 @@ TEST(EngineLifetime, AThreadIsKeptWhenItsEngineEndsOnIt)
     EXPECT_TRUE(weak.expired());
     EXPECT_EQ(trace, QStringList{u"timer work ends"_s});
     QCoreApplication::processEvents();
-    // The thread is kept; its Automerge engine went with the engine's documents.
-    EXPECT_TRUE(host.expired());
+    EXPECT_FALSE(host.expired());
     // The object that lived on the thread goes back to this one before the thread ends.
     QMetaObject::invokeMethod(
         &onEngineThread, [&] { onEngineThread.moveToThread(QCoreApplication::instance()->thread()); },
@@ -153,7 +145,7 @@ TEST(EngineLifetime, AThreadIsKeptWhenItsEngineEndsOnIt)
     EngineParts nextParts;
     auto next = NativeSharedDocumentEngine::make(nextParts.options());
     EXPECT_EQ(next->thread(), thread);
-    EXPECT_FALSE(threadHost(*next).expired());
+    EXPECT_EQ(threadHost(*next).lock(), host.lock());
     next.reset();
     NativeSharedDocumentEngine::endKeptThreads();
     EXPECT_TRUE(host.expired());
