@@ -75,7 +75,7 @@ void retireThread(QThread* thread)
     QMetaObject::invokeMethod(app, joinRetiredThreads, Qt::QueuedConnection);
 }
 
-// Engine threads kept after their engine ended, idle until an engine
+// Engine threads kept after their engine ended, with their Automerge engines, idle until an engine
 // takes one. Each runs its event loop; nothing of the engine that ended is left on it.
 struct KeptThreads {
     QMutex mutex;
