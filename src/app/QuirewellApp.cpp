@@ -59,10 +59,19 @@
 
 #include <algorithm>
 
+#include <malloc.h>
+
 namespace {
 
 // What a title bar takes beside the title: the window's icon, its buttons and their margins.
 constexpr int aboutTitleBarRoom = 160;
+
+void returnFreePages()
+{
+#ifdef __GLIBC__
+    malloc_trim(0);
+#endif
+}
 
 } // namespace
 
@@ -71,6 +80,13 @@ QuirewellApp::QuirewellApp(std::function<void()> quit)
 {
     // A long session frees large buffers on many threads: they go back to the system, not to arenas.
     ProcessMemory::returnFreedBlocks();
+    // A writer who leaves the application leaves it idle: the free pages the allocator holds between live
+    // blocks go back to the system. An opening scatters them: a shared script's opening left 20 MiB free
+    // inside the main thread's arena, which neither the arena's top trimming nor a later block returned.
+    connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, [](Qt::ApplicationState state) {
+        if (state != Qt::ApplicationActive)
+            returnFreePages();
+    });
     // The application's scripts open in windows that carry its menu bar; they go with the application.
     m_liveDocuments = &QuirewellDocuments::shared();
     m_liveDocuments->setWindowPreparer([this](QMainWindow& window) { m_commands->install(window); });
