@@ -185,7 +185,9 @@ void NativeCollisionMarksLayer::relayout()
     QRegion shown;
     ScreenplayTextView* view = textView;
     const qsizetype length = view ? view->textLength() : 0;
-    if (view && view->layoutManager() && view->document() && length > 0) {
+    // Without marks there is nothing to place: the lines' places are worked out only for a layer that shows
+    // some, so that a keystroke in a script without any costs no walk over its lines.
+    if (!m_panels.isEmpty() && view && view->layoutManager() && view->document() && length > 0) {
         QHash<qint64, std::pair<qsizetype, qsizetype>> ranges;
         qsizetype at = 0;
         for (const ScreenplayElement& element : elements) {

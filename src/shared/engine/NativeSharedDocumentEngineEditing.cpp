@@ -56,13 +56,33 @@ qsizetype weight(const JSONValue& value)
     return 8;
 }
 
-qsizetype weight(const ScreenplayElementList& elements)
+qsizetype weight(const ScreenplayElement& element)
+{
+    return element.text().size() + element.typeName().size() + 16
+        + (element.unknownFields().isEmpty() ? 0 : weight(element.unknownFields()));
+}
+
+qsizetype weight(const ScreenplayElementList& elements, qsizetype from, qsizetype to)
 {
     qsizetype sum = 0;
-    for (const auto& element : elements)
-        sum += element.text().size() + element.typeName().size() + 16
-            + (element.unknownFields().isEmpty() ? 0 : weight(element.unknownFields()));
+    for (qsizetype k = from; k < to; ++k)
+        sum += weight(elements[k]);
     return sum;
+}
+
+qsizetype weight(const ScreenplayElementList& elements)
+{
+    return weight(elements, 0, elements.size());
+}
+
+// The lines an element edit can write: those between the ends the two lists share the storage of. The
+// lines at either end stand in both lists where they stood, so the edit neither writes nor copies them,
+// and a keystroke weighs its own line whatever the length of the script.
+qsizetype weight(const ScreenplayElementList& before, const ScreenplayElementList& after)
+{
+    const qsizetype front = before.sharedPrefix(after);
+    const qsizetype back = before.sharedSuffix(after, std::min(before.size(), after.size()) - front);
+    return weight(before, front, before.size() - back) + weight(after, front, after.size() - back);
 }
 
 qsizetype weight(const NativeDocumentFields& fields)
@@ -80,7 +100,7 @@ qsizetype weight(const NativeSharedEdit& edit)
             using Kind = std::decay_t<decltype(kind)>;
             if constexpr (std::is_same_v<Kind, NativeSharedEdit::Elements>
                           || std::is_same_v<Kind, NativeSharedEdit::ElementsHere>)
-                return weight(kind.before) + weight(kind.after);
+                return weight(kind.before, kind.after);
             else if constexpr (std::is_same_v<Kind, NativeSharedEdit::Fields>)
                 return weight(kind.before) + weight(kind.after);
             else if constexpr (std::is_same_v<Kind, NativeSharedEdit::Undo>) {

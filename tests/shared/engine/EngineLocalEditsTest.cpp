@@ -170,8 +170,9 @@ TEST_F(EngineLocalEdits, EachChangingEditIsQueuedAnnouncedAndClaimedOnce)
     EXPECT_TRUE(state.sealTimerArmed);
 }
 
-// A paste of three-byte characters under the editor's 4,194,304-unit limit, and a small edit whose change
-// still comes out too large, are both refused before they land: nothing of them stays or waits.
+// A paste of three-byte characters under the editor's 4,194,304-unit limit, into the title or into one
+// line of the script, and a small edit whose change still comes out too large, are all refused before
+// they land: nothing of them stays or waits.
 TEST_F(EngineLocalEdits, ChangeTooLargeToSealIsRefusedAndNothingStays)
 {
     struct Case {
@@ -186,6 +187,15 @@ TEST_F(EngineLocalEdits, ChangeTooLargeToSealIsRefusedAndNothingStays)
              auto after = **fields;
              after.title = paste;
              return NativeSharedEdit{NativeSharedEdit::Fields{**fields, after}};
+         }},
+        {"pasted line",
+         [&](NativeSharedDocumentEngine& e) {
+             // The line after the paste stands still: only the pasted line is weighed, and still too much.
+             const auto before = shown();
+             auto after = before;
+             after[0].setText(paste);
+             return NativeSharedEdit{
+                 NativeSharedEdit::Elements{before, after, waitForTask(e.heads()), std::nullopt, false}};
          }},
         {"small edit, large change",
          [&](NativeSharedDocumentEngine&) {
