@@ -16,7 +16,7 @@ void capture(benchmark::State& state)
     NativeAppInfo info;
     info.version = u"1.4.0"_s;
     info.build = 212;
-    info.environment = u"production"_s;
+    info.environment = BuildEnvironment::Production;
     qint64 delivered = 0;
     NativeAnalyticsCapture analytics(info, true, [&](const QString&, const QVariantMap&) { ++delivered; });
     const NativeAnalyticsProperties properties{{u"role"_s, NativeAnalyticsValue::member(u"approver"_s)},

@@ -6,6 +6,7 @@
 #include "platform/NativeSharedClock.h"
 #include "platform/NativeSystemClock.h"
 #include "platform/NativeSystemConditions.h"
+#include "reporting/crash/NativeCrashEvent.h"
 
 #include <QDateTime>
 #include <QGuiApplication>
@@ -450,7 +451,7 @@ void NativeMainThreadWatchdog::breadcrumb(const Event& event, NativeCrashReportC
     crumb.category = QStringLiteral("app.stall");
     crumb.type = QStringLiteral("info");
     crumb.data = {
-        {QStringLiteral("phase"), began ? QStringLiteral("began") : QStringLiteral("ended")},
+        {QStringLiteral("phase"), Vocabulary::text(began ? NativeStallPhase::Began : NativeStallPhase::Ended)},
         {QStringLiteral("operation"),
          event.stall.operation ? rawValue(*event.stall.operation) : QStringLiteral("none")},
         {QStringLiteral("running"), event.stall.stillRunning},

@@ -85,7 +85,7 @@ NativeUpdateController::~NativeUpdateController() = default;
 
 bool NativeUpdateController::hasProductionConfiguration(const QuirewellAppInformation& information)
 {
-    if (information.text(QString::fromLatin1(QuirewellAppInformation::environmentKey)) != QStringLiteral("production"))
+    if (information.environment() != BuildEnvironment::Production)
         return false;
     const auto feed = information.text(QString::fromLatin1(QuirewellAppInformation::updateFeedURLKey));
     if (!feed)

@@ -64,7 +64,9 @@ std::optional<NativeBeatCard> NativeBeatCard::read(const JSONValue& value, qsize
     const bool sceneIdIsNumber = numberAt(*object, u"sceneId"_s).has_value();
     const std::optional<QString> type = stringAt(*object, u"type"_s);
     card.type = type ? BeatCardTypeWord::fromText(*type) : sceneIdIsNumber ? BeatCardType::Scene : BeatCardType::Beat;
-    card.status = stringAt(*object, u"status"_s).value_or(card.type == BeatCardType::Scene ? u"drafted"_s : u"idea"_s);
+    const std::optional<QString> status = stringAt(*object, u"status"_s);
+    card.status =
+        status ? BeatCardStatusWord::fromText(*status) : defaultBeatCardStatus(card.type == BeatCardType::Scene);
     const std::optional<QString> color = stringAt(*object, u"color"_s);
     card.color = color ? BeatCardColorWord::fromText(*color) : BeatCardColor::White;
     if (sceneIdIsNumber)
@@ -101,7 +103,7 @@ QString NativeBeatCard::typeLabel() const
 
 size_t qHash(const NativeBeatCard& card, size_t seed)
 {
-    return qHashMulti(seed, card.id, card.title, card.note, card.type.text(), card.status, card.color.text(),
+    return qHashMulti(seed, card.id, card.title, card.note, card.type.text(), card.status.text(), card.color.text(),
                       card.sceneID.value_or(0), card.sceneID.has_value(), card.order, card.x, card.y);
 }
 

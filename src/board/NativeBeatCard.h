@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/BeatCardColor.h"
+#include "model/BeatCardStatus.h"
 #include "model/BeatCardType.h"
 #include "platform/JSONValue.h"
 
@@ -18,7 +19,7 @@ struct NativeBeatCard {
     QString title;
     QString note;
     BeatCardTypeWord type;
-    QString status;
+    BeatCardStatusWord status;
     BeatCardColorWord color;
     std::optional<qint64> sceneID;
     qint64 order = 0;

@@ -5,11 +5,36 @@
 #include "layout/ScreenplayMeasure.h"
 #include "platform/PluralText.h"
 #include "platform/TextCase.h"
+#include "platform/VocabularyWord.h"
 
 #include <QFile>
 #include <QFileInfo>
 
 using namespace Qt::StringLiterals;
+
+namespace {
+
+// The files the import reads, by their name's extension in any case: PDF and Word (".docx").
+enum class ImportedFile : quint8 {
+    Other,
+    Pdf,
+    Docx
+};
+
+} // namespace
+
+template<> struct VocabularyTexts<ImportedFile> {
+    static constexpr std::array<QStringView, 3> texts{u"", u"pdf", u"docx"};
+};
+
+namespace {
+
+ImportedFile importedFile(const QString& path)
+{
+    return Vocabulary::value<ImportedFile>(QFileInfo(path).suffix().toLower());
+}
+
+} // namespace
 
 namespace NativeScreenplayFileImport {
 
@@ -34,8 +59,7 @@ QString ImportError::message() const
 
 std::expected<Outcome, ImportError> importScreenplay(const QString& path, const Progress& progress)
 {
-    const QString extension = QFileInfo(path).suffix().toLower();
-    if (extension != u"pdf" && extension != u"docx")
+    if (importedFile(path) == ImportedFile::Other)
         return std::unexpected(ImportError{ImportError::Kind::Unreadable, u"not a PDF or Word file"_s});
     return importScreenplay(path, progress, FileImportModule::reader());
 }
@@ -43,13 +67,13 @@ std::expected<Outcome, ImportError> importScreenplay(const QString& path, const 
 std::expected<Outcome, ImportError> importScreenplay(const QString& path, const Progress& progress,
                                                      const std::expected<FileImportReader*, QString>& module)
 {
-    const QString extension = QFileInfo(path).suffix().toLower();
-    if (extension != u"pdf" && extension != u"docx")
+    const ImportedFile kind = importedFile(path);
+    if (kind == ImportedFile::Other)
         return std::unexpected(ImportError{ImportError::Kind::Unreadable, u"not a PDF or Word file"_s});
     if (!module)
         return std::unexpected(ImportError{ImportError::Kind::ModuleMissing, module.error()});
     FileImportReader& reader = **module;
-    if (extension == u"pdf") {
+    if (kind == ImportedFile::Pdf) {
         auto read = reader.pdfPages(path, progress);
         if (!read)
             return std::unexpected(read.error());

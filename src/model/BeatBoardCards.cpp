@@ -1,6 +1,7 @@
 #include "model/BeatBoardCards.h"
 
 #include "model/BeatCardColor.h"
+#include "model/BeatCardStatus.h"
 #include "model/BeatCardType.h"
 #include "model/NativeBeatIdentifier.h"
 #include "platform/PluralText.h"
@@ -49,7 +50,8 @@ JSONArray added(const JSONArray& cards, const QString& id, const QString& title,
         {u"title"_s, title},
         {u"note"_s, QString()},
         {u"type"_s, type},
-        {u"status"_s, Vocabulary::value<BeatCardType>(type) == BeatCardType::Scene ? u"drafted"_s : u"idea"_s},
+        {u"status"_s,
+         Vocabulary::text(defaultBeatCardStatus(Vocabulary::value<BeatCardType>(type) == BeatCardType::Scene))},
         {u"color"_s, Vocabulary::text(BeatCardColor::White)},
         {u"order"_s, double(result.size())},
     };
@@ -100,7 +102,7 @@ JSONArray withScenes(const JSONArray& cards, const QList<NativeBeatScene>& scene
             {u"title"_s, scene.heading.isEmpty() ? u"Untitled scene"_s : scene.heading},
             {u"note"_s, PluralText::count("%n word(s)", scene.words)},
             {u"type"_s, Vocabulary::text(BeatCardType::Scene)},
-            {u"status"_s, u"drafted"_s},
+            {u"status"_s, Vocabulary::text(BeatCardStatus::Drafted)},
             {u"color"_s, Vocabulary::text(BeatCardColor::White)},
             {u"sceneId"_s, double(scene.id)},
             {u"order"_s, double(result.size())},

@@ -32,3 +32,8 @@ std::optional<QString> QuirewellAppInformation::text(const QString& key) const
         return *text;
     return std::nullopt;
 }
+
+std::optional<BuildEnvironmentWord> QuirewellAppInformation::environment() const
+{
+    return Vocabulary::optionalWord<BuildEnvironment>(text(QString::fromLatin1(environmentKey)));
+}

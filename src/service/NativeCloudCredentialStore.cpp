@@ -24,21 +24,19 @@ bool holdsControlCharacter(const QString& text)
 
 } // namespace
 
-QString NativeCloudCredentialStore::serviceFor(bool underTests, const std::optional<QString>& environment)
+QString NativeCloudCredentialStore::serviceFor(bool underTests, const std::optional<BuildEnvironmentWord>& environment)
 {
     const QString base = QStringLiteral("com.quirewellapp.desktop.secure.v2");
     if (underTests)
         return base + QStringLiteral(".tests");
-    if (environment == QLatin1String("development"))
+    if (environment == BuildEnvironment::Development)
         return base + QStringLiteral(".development");
     return base;
 }
 
 QString NativeCloudCredentialStore::service()
 {
-    return serviceFor(
-        QStandardPaths::isTestModeEnabled(),
-        QuirewellAppInformation::main().text(QString::fromLatin1(QuirewellAppInformation::environmentKey)));
+    return serviceFor(QStandardPaths::isTestModeEnabled(), QuirewellAppInformation::main().environment());
 }
 
 std::expected<std::optional<QString>, NativeCloudError> NativeCloudCredentialStore::loadSessionToken()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "errors/NativeCloudError.h"
+#include "platform/QuirewellAppInformation.h"
 
 #include <QString>
 
@@ -27,7 +28,7 @@ public:
     // information file's "QuirewellAppEnvironment" is exactly "development".
     static QString service();
     // The same rule from its inputs.
-    static QString serviceFor(bool underTests, const std::optional<QString>& environment);
+    static QString serviceFor(bool underTests, const std::optional<BuildEnvironmentWord>& environment);
 
     // The stored token as stored; nothing when there is none.
     std::expected<std::optional<QString>, NativeCloudError> loadSessionToken() override;

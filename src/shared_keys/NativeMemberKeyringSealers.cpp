@@ -27,7 +27,7 @@ bool namesMember(const NativeSharedMembership& record, const QString& userId)
     const auto entry = record.members.constFind(userId);
     if (entry == record.members.cend())
         return false;
-    return NativeSharedMembership::role(entry->role) && !entry->by.isEmpty() && normalized(entry->by);
+    return entry->role != NativeSharedMembership::Role::Other && !entry->by.isEmpty() && normalized(entry->by);
 }
 
 } // namespace

@@ -30,7 +30,7 @@ bool isFormC(const QString& text)
 
 bool wellFormed(const NativeSharedMembership::Entry& entry)
 {
-    return NativeSharedMembership::role(entry.role) && !entry.by.isEmpty() && isFormC(entry.by);
+    return entry.role != NativeSharedMembership::Role::Other && !entry.by.isEmpty() && isFormC(entry.by);
 }
 
 // A user who is not yet a member may be wrapped to when a member recorded their invitation, nobody else

@@ -336,20 +336,9 @@ QString NativeSharedSession::base64url(const QByteArray& bytes)
 
 QString NativeSharedSession::rotationRowSignature(const NativeSharedLibraryRow& row)
 {
-    QString role;
-    switch (row.role) {
-    case NativeSharedRole::root:
-        role = QStringLiteral("root");
-        break;
-    case NativeSharedRole::owner:
-        role = QStringLiteral("owner");
-        break;
-    case NativeSharedRole::editor:
-        role = QStringLiteral("editor");
-        break;
-    }
-    const QString access = row.access == NativeSharedAccess::Edit ? QStringLiteral("edit") : QStringLiteral("read");
-    return QStringList{QString::number(row.generation), role, access, row.deletedAt.value_or(QString()),
+    // The role and access as the service spells them.
+    return QStringList{QString::number(row.generation), rawValue(row.role), rawValue(row.access),
+                       row.deletedAt.value_or(QString()),
                        row.rotationRequired ? QStringLiteral("true") : QStringLiteral("false")}
         .join(QLatin1Char('|'));
 }

@@ -37,19 +37,6 @@ QString controllerFoldedCase(const QString& text)
     return TextNormalization::normalized(TextCase::lower(text), TextNormalization::Form::NFC);
 }
 
-QString roleName(NativeSharedRole role)
-{
-    switch (role) {
-    case NativeSharedRole::root:
-        return QStringLiteral("root");
-    case NativeSharedRole::owner:
-        return QStringLiteral("owner");
-    case NativeSharedRole::editor:
-        return QStringLiteral("editor");
-    }
-    return {};
-}
-
 } // namespace
 
 QString NativeShareSheetController::Question::text() const
@@ -184,7 +171,7 @@ QString NativeShareSheetController::requestSignature(const NativeSharedSessionSt
     QStringList lines;
     for (const NativeSharedMember& member : state.members)
         lines.append(member.joined() ? member.joined()->userId : member.invited()->email);
-    return lines.join(u'\n') + roleName(state.role);
+    return lines.join(u'\n') + rawValue(state.role);
 }
 
 QString NativeShareSheetController::keySignature(const NativeSharedSessionState& state)

@@ -24,7 +24,8 @@ TEST(NativeBeatCard, DefaultsAtIndexFive)
     EXPECT_EQ(card.note, QString());
     EXPECT_EQ(card.type, BeatCardType::Beat);
     EXPECT_EQ(card.type.text(), u"beat"_s);
-    EXPECT_EQ(card.status, u"idea"_s);
+    EXPECT_EQ(card.status, BeatCardStatus::Idea);
+    EXPECT_EQ(card.status.text(), u"idea"_s);
     EXPECT_EQ(card.color, BeatCardColor::White);
     EXPECT_EQ(card.color.text(), u"white"_s);
     EXPECT_FALSE(card.sceneID.has_value());
@@ -33,9 +34,9 @@ TEST(NativeBeatCard, DefaultsAtIndexFive)
     EXPECT_EQ(card.y, 222);
 }
 
-// Every colour and type a card stores, and texts close to them: each reads as its value and keeps the text
-// it came as (the board never writes a card back; its operations write the known texts).
-TEST(NativeBeatCard, EveryStoredColourAndTypeReadsAsItsValueAndKeepsItsText)
+// Every colour, type and status a card stores, and texts close to them: each reads as its value and keeps
+// the text it came as (the board never writes a card back; its operations write the known texts).
+TEST(NativeBeatCard, EveryStoredColourTypeAndStatusReadsAsItsValueAndKeepsItsText)
 {
     const std::pair<QString, BeatCardColor> colours[] = {
         {u"white"_s, BeatCardColor::White},  {u"yellow"_s, BeatCardColor::Yellow}, {u"green"_s, BeatCardColor::Green},
@@ -60,6 +61,16 @@ TEST(NativeBeatCard, EveryStoredColourAndTypeReadsAsItsValueAndKeepsItsText)
 
         EXPECT_EQ(card.type.value(), type) << text.toStdString();
         EXPECT_EQ(card.type.text(), text) << text.toStdString();
+    }
+    const std::pair<QString, BeatCardStatus> statuses[] = {
+        {u"idea"_s, BeatCardStatus::Idea},  {u"drafted"_s, BeatCardStatus::Drafted}, {u"done"_s, BeatCardStatus::Other},
+        {u"Idea"_s, BeatCardStatus::Other}, {u"drafted "_s, BeatCardStatus::Other},  {u""_s, BeatCardStatus::Other},
+    };
+    for (const auto& [text, status] : statuses) {
+        const NativeBeatCard card = read(object({{u"id"_s, u"a"_s}, {u"type"_s, u"scene"_s}, {u"status"_s, text}}));
+
+        EXPECT_EQ(card.status.value(), status) << text.toStdString();
+        EXPECT_EQ(card.status.text(), text) << text.toStdString();
     }
 }
 
@@ -106,7 +117,7 @@ TEST(NativeBeatCard, KeysReadByType)
     for (const Case& c : cases) {
         const NativeBeatCard card = read(c.object, 4);
         EXPECT_EQ(card.type.text(), c.type) << c.name;
-        EXPECT_EQ(card.status, c.status) << c.name;
+        EXPECT_EQ(card.status.text(), c.status) << c.name;
         EXPECT_EQ(card.title, c.title) << c.name;
         EXPECT_EQ(card.typeLabel(), c.label) << c.name;
         EXPECT_EQ(card.sceneID, c.sceneID) << c.name;

@@ -503,7 +503,7 @@ TEST(BeatCardFace, LayoutPlaceholdersAndCache)
     const qint64 made = BeatCardFace::layoutsMade();
     BeatCardFace::layout(card);
     EXPECT_EQ(BeatCardFace::layoutsMade(), made);
-    card.status = u"drafted"_s; // any field counts
+    card.status = BeatCardStatus::Drafted; // any field counts
     BeatCardFace::layout(card);
     EXPECT_EQ(BeatCardFace::layoutsMade(), made + 1);
 }

@@ -92,7 +92,7 @@ TEST(DocxLayout, IndentsFromParagraphAndStyles)
     ASSERT_EQ(read[0].items.size(), 4);
     EXPECT_DOUBLE_EQ(read[0].items[0].x, 108 + 36 - 18);
     EXPECT_DOUBLE_EQ(read[0].items[1].x, 108 + 45 + 1);
-    EXPECT_EQ(read[0].items[2].align, u"center"_s);
+    EXPECT_EQ(read[0].items[2].align, NativeLayoutImport::Align::Center);
     EXPECT_DOUBLE_EQ(read[0].items[3].x, 108);
 }
 
@@ -151,8 +151,8 @@ TEST(DocxLayout, Alignments)
         pages(paragraph(run(u"a"_s), u"<w:jc w:val=\"both\"/>"_s) + paragraph(run(u"b"_s), u"<w:jc w:val=\"end\"/>"_s)
               + paragraph(run(u"c"_s), u"<w:jc w:val=\"distribute\"/>"_s));
 
-    EXPECT_EQ(read[0].items[0].align, u"left"_s);
-    EXPECT_EQ(read[0].items[1].align, u"right"_s);
+    EXPECT_EQ(read[0].items[0].align, NativeLayoutImport::Align::Left);
+    EXPECT_EQ(read[0].items[1].align, NativeLayoutImport::Align::Right);
     EXPECT_EQ(read[0].items[2].align, std::nullopt);
 }
 

@@ -144,6 +144,13 @@ TEST_F(FileImportTest, ReaderByExtension)
     EXPECT_EQ(missing.error().kind, ImportError::Kind::ReadFailed);
     EXPECT_FALSE(missing.error().message().isEmpty());
     EXPECT_EQ(notPdf.error().kind, ImportError::Kind::Unreadable);
+    // Only a name ending in ".pdf" or ".docx", in any case, is read at all.
+    for (const QString& name : {u"script"_s, u"docx"_s, u"draft.pdf.txt"_s, u"draft.pd"_s, u"draft.docm"_s}) {
+        const auto refused = NativeScreenplayFileImport::importScreenplay(write(name, word));
+        ASSERT_FALSE(refused.has_value()) << name.toStdString();
+        EXPECT_EQ(refused.error().kind, ImportError::Kind::Unreadable) << name.toStdString();
+        EXPECT_EQ(refused.error().detail, u"not a PDF or Word file"_s) << name.toStdString();
+    }
 }
 
 TEST_F(FileImportTest, EmptyWordDocumentGivesOneEmptyScene)

@@ -228,7 +228,7 @@ TEST(LayoutTitle, HighestCentredLine)
     Line title = line(u"LAST LIGHT AT PIER NINE"_s, 220, 600);
     title.right = 392;
     Line aligned = line(u"left but centred by Word"_s, 72, 550);
-    aligned.align = u"center"_s;
+    aligned.align = NativeLayoutImport::Align::Center;
 
     EXPECT_EQ(titleFrom({written, title, aligned}, page), u"LAST LIGHT AT PIER NINE"_s);
     EXPECT_EQ(titleFrom({aligned, written}, page), u"left but centred by Word"_s);
@@ -242,7 +242,7 @@ struct ClassifyCase {
     std::optional<ElementType> previous;
     Classification expected;
     int lines = 1;
-    std::optional<QString> align = std::nullopt;
+    std::optional<NativeLayoutImport::AlignWord> align = std::nullopt;
     std::optional<QString> styleHint = std::nullopt;
 };
 
@@ -282,9 +282,27 @@ INSTANTIATE_TEST_SUITE_P(
         ClassifyCase{"FadeIn", u"FADE IN:"_s, 0.0, none, {ElementType::Transition, true}},
         ClassifyCase{"RightHandCapitals", u"THE END"_s, 3.2, none, {ElementType::Transition, false}},
         ClassifyCase{"RightHandTwoLines", u"THE END"_s, 3.2, none, {ElementType::Character, true}, 2},
-        ClassifyCase{"AlignedRight", u"THE END"_s, 0.0, none, {ElementType::Transition, false}, 1, u"right"_s},
-        ClassifyCase{"AlignedRightLowerCase", u"the end"_s, 0.0, none, {ElementType::Action, true}, 1, u"right"_s},
-        ClassifyCase{"AlignedCentre", u"An intertitle"_s, 1.0, none, {ElementType::Centered, true}, 1, u"center"_s},
+        ClassifyCase{"AlignedRight",
+                     u"THE END"_s,
+                     0.0,
+                     none,
+                     {ElementType::Transition, false},
+                     1,
+                     NativeLayoutImport::Align::Right},
+        ClassifyCase{"AlignedRightLowerCase",
+                     u"the end"_s,
+                     0.0,
+                     none,
+                     {ElementType::Action, true},
+                     1,
+                     NativeLayoutImport::Align::Right},
+        ClassifyCase{"AlignedCentre",
+                     u"An intertitle"_s,
+                     1.0,
+                     none,
+                     {ElementType::Centered, true},
+                     1,
+                     NativeLayoutImport::Align::Center},
         ClassifyCase{"Action", u"He waits."_s, 0.4, none, {ElementType::Action, true}},
         ClassifyCase{"Character", u"MARA"_s, 2.1, none, {ElementType::Character, true}},
         ClassifyCase{"LowerCaseAfterCue", u"well then"_s, 2.1, character, {ElementType::Dialogue, false}},

@@ -174,15 +174,15 @@ TEST(NativeLayoutImport, WordParagraphs)
 {
     // Word paragraphs come 24 points apart with their alignment and style.
     Page document{612, 7 * 24, {}};
-    const auto paragraph = [&](const QString& text, double x, std::optional<QString> align,
+    const auto paragraph = [&](const QString& text, double x, std::optional<NativeLayoutImport::AlignWord> align,
                                std::optional<QString> style) {
         document.items.append(
             Item{text, x, document.height - 24.0 * double(document.items.size() + 1), 7.2 * text.size(), align, style});
     };
     paragraph(u"INT. HOUSE - DAY"_s, 72, std::nullopt, u"scene"_s);
     paragraph(u"Rain."_s, 72, std::nullopt, std::nullopt);
-    paragraph(u"An intertitle"_s, 72, u"center"_s, std::nullopt);
-    paragraph(u"THE END"_s, 72, u"right"_s, std::nullopt);
+    paragraph(u"An intertitle"_s, 72, NativeLayoutImport::Align::Center, std::nullopt);
+    paragraph(u"THE END"_s, 72, NativeLayoutImport::Align::Right, std::nullopt);
 
     const NativeLayoutImport::Result result = NativeLayoutImport::screenplay({document});
 
@@ -195,10 +195,41 @@ TEST(NativeLayoutImport, WordParagraphs)
 TEST(NativeLayoutImport, PagesCodeAsJson)
 {
     Page coded = page({{u"A"_s, 1.5, 2}});
-    coded.items.append(Item{u"B"_s, 3, 4, 5, u"center"_s, u"shot"_s});
+    coded.items.append(Item{u"B"_s, 3, 4, 5, NativeLayoutImport::Align::Center, u"shot"_s});
 
     EXPECT_EQ(Page::fromJSON(coded.toJSON()), coded);
     EXPECT_EQ(Page::fromJSON(JSONObject{{u"width"_s, 1.0}}), std::nullopt);
+}
+
+// Every alignment the coded form names, texts close to them and none: each reads as its value and
+// codes back as the text it came as.
+TEST(NativeLayoutImport, EveryCodedAlignmentReadsAsItsValueAndCodesBackAsItCame)
+{
+    using NativeLayoutImport::Align;
+    struct Case {
+        std::optional<QString> text;
+        std::optional<Align> value;
+    };
+    const Case cases[] = {
+        {u"left"_s, Align::Left},    {u"center"_s, Align::Center}, {u"right"_s, Align::Right},
+        {u"Center"_s, Align::Other}, {u"centre"_s, Align::Other},  {u"justify"_s, Align::Other},
+        {u""_s, Align::Other},       {std::nullopt, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        JSONObject item{{u"text"_s, u"A"_s}, {u"x"_s, 1.0}, {u"y"_s, 2.0}, {u"width"_s, 3.0}};
+        if (c.text)
+            item.insert(u"align"_s, *c.text);
+        const JSONValue coded = JSONObject{{u"width"_s, 612.0}, {u"height"_s, 792.0}, {u"items"_s, JSONArray{item}}};
+        const std::optional<Page> read = Page::fromJSON(coded);
+        const std::string name = c.text.value_or(u"none"_s).toStdString();
+        ASSERT_TRUE(read) << name;
+        ASSERT_EQ(read->items.size(), 1);
+        const std::optional<NativeLayoutImport::AlignWord>& align = read->items[0].align;
+        EXPECT_EQ(align ? std::optional(align->value()) : std::nullopt, c.value) << name;
+        EXPECT_EQ(read->toJSON(), coded) << name;
+    }
+    for (const Align known : Vocabulary::knownValues<Align>())
+        EXPECT_EQ(Vocabulary::value<Align>(Vocabulary::text(known)), known);
 }
 
 } // namespace

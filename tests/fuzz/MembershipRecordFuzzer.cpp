@@ -126,9 +126,9 @@ Scene listed(const NativeSharedMembership& record, uint8_t pick)
         NativeJoinedMember member;
         member.userId = it.key();
         member.email = it.value().email.value_or(QString());
-        member.role = i == 0               ? NativeSharedRole::root
-            : it.value().role == u"editor" ? NativeSharedRole::editor
-                                           : NativeSharedRole::owner;
+        member.role = i == 0                                  ? NativeSharedRole::root
+            : it.value().role == NativeMembershipRole::Editor ? NativeSharedRole::editor
+                                                              : NativeSharedRole::owner;
         scene.members.append({member});
     }
     for (auto it = record.invites.cbegin(); it != record.invites.cend(); ++it) {

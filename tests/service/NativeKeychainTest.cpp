@@ -223,12 +223,17 @@ TEST(NativeCloudCredentialStoreService, namesTheItemByEnvironment)
 {
     const QString base = QStringLiteral("com.quirewellapp.desktop.secure.v2");
 
-    EXPECT_EQ(NativeCloudCredentialStore::serviceFor(false, QStringLiteral("development")),
-              base + QStringLiteral(".development"));
-    EXPECT_EQ(NativeCloudCredentialStore::serviceFor(false, QStringLiteral("Development")), base);
-    EXPECT_EQ(NativeCloudCredentialStore::serviceFor(false, QStringLiteral("production")), base);
+    EXPECT_EQ(
+        NativeCloudCredentialStore::serviceFor(false, BuildEnvironmentWord::fromText(QStringLiteral("development"))),
+        base + QStringLiteral(".development"));
+    EXPECT_EQ(
+        NativeCloudCredentialStore::serviceFor(false, BuildEnvironmentWord::fromText(QStringLiteral("Development"))),
+        base);
+    EXPECT_EQ(
+        NativeCloudCredentialStore::serviceFor(false, BuildEnvironmentWord::fromText(QStringLiteral("production"))),
+        base);
     EXPECT_EQ(NativeCloudCredentialStore::serviceFor(false, std::nullopt), base);
-    EXPECT_EQ(NativeCloudCredentialStore::serviceFor(true, QStringLiteral("development")),
+    EXPECT_EQ(NativeCloudCredentialStore::serviceFor(true, BuildEnvironment::Development),
               base + QStringLiteral(".tests"));
 }
 

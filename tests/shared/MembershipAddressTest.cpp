@@ -41,30 +41,39 @@ TEST(MembershipAddressTest, NormalisedAddresses)
 
 TEST(MembershipAddressTest, RolesAndWellFormedEntries)
 {
-    EXPECT_EQ(NativeSharedMembership::role(u"owner"_qs), NativeSharedMembership::Role::owner);
-    for (const QString& text : {u"Owner"_qs, u"owner "_qs, u"root"_qs, QString()})
-        EXPECT_EQ(NativeSharedMembership::role(text), std::nullopt) << text.toStdString();
-    EXPECT_TRUE((Entry{u"reader"_qs, u"ada"_qs, std::nullopt}.isWellFormed()));
-    EXPECT_FALSE((Entry{u"Owner"_qs, u"ada"_qs, std::nullopt}.isWellFormed()));
-    EXPECT_FALSE((Entry{u"owner"_qs, QString(), std::nullopt}.isWellFormed()));
-    EXPECT_FALSE((Entry{u"owner"_qs, u"e\u0301"_qs, std::nullopt}.isWellFormed()));
+    // Each recorded role text as its value, kept as it came; only the three make an entry well-formed.
+    using Role = NativeMembershipRole;
+    const std::pair<QString, Role> roles[] = {
+        {u"owner"_qs, Role::Owner}, {u"editor"_qs, Role::Editor}, {u"reader"_qs, Role::Reader},
+        {u"Owner"_qs, Role::Other}, {u"owner "_qs, Role::Other},  {u"root"_qs, Role::Other},
+        {u"admin"_qs, Role::Other}, {QString(), Role::Other},
+    };
+    for (const auto& [text, role] : roles) {
+        const NativeSharedMembership::RoleWord word = NativeSharedMembership::RoleWord::fromText(text);
+        EXPECT_EQ(word.value(), role) << text.toStdString();
+        EXPECT_EQ(word.text(), text) << text.toStdString();
+        EXPECT_EQ((Entry{word, u"ada"_qs, std::nullopt}.isWellFormed()), role != Role::Other) << text.toStdString();
+    }
+    EXPECT_FALSE((Entry{NativeMembershipRole::Owner, QString(), std::nullopt}.isWellFormed()));
+    EXPECT_FALSE((Entry{NativeMembershipRole::Owner, u"e\u0301"_qs, std::nullopt}.isWellFormed()));
 }
 
 TEST(MembershipAddressTest, RecordedTwice)
 {
     NativeSharedMembership record;
-    record.members.insert(u"ada"_qs, {u"owner"_qs, u"ada"_qs, u"ada@example.com"_qs});
-    record.invites.insert(u"ada@example.com"_qs, {u"editor"_qs, u"ada"_qs, std::nullopt});
+    record.members.insert(u"ada"_qs, {NativeMembershipRole::Owner, u"ada"_qs, u"ada@example.com"_qs});
+    record.invites.insert(u"ada@example.com"_qs, {NativeMembershipRole::Editor, u"ada"_qs, std::nullopt});
     EXPECT_FALSE(record.emailRecordedTwice()) << "a member and an invite with one address";
-    record.members.insert(u"bad"_qs, {u"admin"_qs, u"ada"_qs, u"ADA@example.com"_qs});
+    record.members.insert(u"bad"_qs,
+                          {NativeSharedMembership::RoleWord::fromText(u"admin"_qs), u"ada"_qs, u"ADA@example.com"_qs});
     EXPECT_FALSE(record.emailRecordedTwice()) << "ill-formed entries never count";
     EXPECT_TRUE(record.memberHoldsEmail(u"ada@example.com"_qs));
-    record.members.insert(u"ben"_qs, {u"editor"_qs, u"ada"_qs, u"ADA@example.com"_qs});
+    record.members.insert(u"ben"_qs, {NativeMembershipRole::Editor, u"ada"_qs, u"ADA@example.com"_qs});
     EXPECT_TRUE(record.emailRecordedTwice()) << "two members whose addresses differ in case";
     EXPECT_FALSE(record.memberHoldsEmail(u"not an address"_qs));
     // The stored address is compared as canonically equivalent text.
     NativeSharedMembership decomposed;
-    decomposed.members.insert(u"cy"_qs, {u"editor"_qs, u"ada"_qs, u"re\u0301my@example.com"_qs});
+    decomposed.members.insert(u"cy"_qs, {NativeMembershipRole::Editor, u"ada"_qs, u"re\u0301my@example.com"_qs});
     EXPECT_TRUE(decomposed.memberHoldsEmail(u"r\u00e9my@example.com"_qs));
 }
 
@@ -96,9 +105,44 @@ TEST_F(MembershipReaderTest, ReaderRules)
     const auto read = take(NativeSharedScriptModel::membership(doc));
     ASSERT_TRUE(read);
     EXPECT_TRUE(read->invites.isEmpty());
-    EXPECT_EQ(read->members.value(u"num"_qs), (Entry{QString(), QString(), std::nullopt}));
-    EXPECT_EQ(read->members.value(u"txt"_qs), (Entry{u"editor"_qs, QString(), std::nullopt}));
+    EXPECT_EQ(read->members.value(u"num"_qs),
+              (Entry{NativeSharedMembership::RoleWord::fromText(QString()), QString(), std::nullopt}));
+    EXPECT_EQ(read->members.value(u"txt"_qs), (Entry{NativeMembershipRole::Editor, QString(), std::nullopt}));
     EXPECT_FALSE(read->namesMember(u"num"_qs));
+
+    // Every role text a member entry records reads as its value with the text kept; a restore writes a
+    // known role back as it was recorded and refuses any other, as the record reads it.
+    using Role = NativeMembershipRole;
+    const std::pair<QString, Role> roles[] = {{u"owner"_qs, Role::Owner},
+                                              {u"editor"_qs, Role::Editor},
+                                              {u"reader"_qs, Role::Reader},
+                                              {u"Editor"_qs, Role::Other},
+                                              {u"guest"_qs, Role::Other}};
+    for (const auto& [text, role] : roles) {
+        AutomergeDocument recorded = shared({});
+        auto map = take(NativeSharedScriptModel::membershipMap(recorded, u"members"_qs));
+        auto entry = take(recorded.putObject(map, u"ada"_qs, AutomergeObjectType::Map));
+        ASSERT_TRUE(recorded.put(entry, u"role"_qs, text).has_value());
+        ASSERT_TRUE(recorded.put(entry, u"by"_qs, u"ada"_qs).has_value());
+        const auto kept = take(NativeSharedScriptModel::membership(recorded));
+        ASSERT_TRUE(kept);
+        const Entry member = kept->members.value(u"ada"_qs);
+        EXPECT_EQ(member.role.value(), role) << text.toStdString();
+        EXPECT_EQ(member.role.text(), text) << text.toStdString();
+
+        AutomergeDocument restored = shared({});
+        NativeMembershipRestore back;
+        back.userId = u"ada"_qs;
+        back.member = member;
+        ASSERT_TRUE(succeeded(NativeMembershipRecord::apply({NativeMembershipEdit::Restore{back}}, restored)));
+        const auto again = take(NativeSharedScriptModel::membership(restored));
+        if (role == Role::Other) {
+            EXPECT_FALSE(again && again->members.contains(u"ada"_qs)) << text.toStdString();
+        } else {
+            ASSERT_TRUE(again) << text.toStdString();
+            EXPECT_EQ(again->members.value(u"ada"_qs), member) << text.toStdString();
+        }
+    }
 
     // A list at "membership" is no record.
     ASSERT_TRUE(doc.putObject(AutomergeObjectId::root(), u"membership"_qs, AutomergeObjectType::List).has_value());

@@ -11,14 +11,16 @@ using Entry = NativeSharedMembership::Entry;
 NativeSharedMembership record()
 {
     NativeSharedMembership membership;
-    membership.members = {{u"ada"_s, Entry{u"owner"_s, u"ada"_s, u"ada@example.com"_s}},
-                          {u"ben"_s, Entry{u"reader"_s, u"ada"_s, std::nullopt}},
-                          {u"cy"_s, Entry{u"admin"_s, u"ada"_s, std::nullopt}},
-                          {u"dee"_s, Entry{u"editor"_s, QString(), std::nullopt}},
-                          {u"e\u0301"_s, Entry{u"editor"_s, u"ada"_s, std::nullopt}},
-                          {u"fay"_s, Entry{u"editor"_s, u"e\u0301"_s, std::nullopt}}};
-    membership.invites = {{u"gus@example.com"_s, Entry{u"editor"_s, u"ada"_s, std::nullopt}},
-                          {u"hal@example.com"_s, Entry{u"guest"_s, u"ada"_s, std::nullopt}}};
+    membership.members = {
+        {u"ada"_s, Entry{NativeMembershipRole::Owner, u"ada"_s, u"ada@example.com"_s}},
+        {u"ben"_s, Entry{NativeMembershipRole::Reader, u"ada"_s, std::nullopt}},
+        {u"cy"_s, Entry{NativeSharedMembership::RoleWord::fromText(u"admin"_s), u"ada"_s, std::nullopt}},
+        {u"dee"_s, Entry{NativeMembershipRole::Editor, QString(), std::nullopt}},
+        {u"e\u0301"_s, Entry{NativeMembershipRole::Editor, u"ada"_s, std::nullopt}},
+        {u"fay"_s, Entry{NativeMembershipRole::Editor, u"e\u0301"_s, std::nullopt}}};
+    membership.invites = {
+        {u"gus@example.com"_s, Entry{NativeMembershipRole::Editor, u"ada"_s, std::nullopt}},
+        {u"hal@example.com"_s, Entry{NativeSharedMembership::RoleWord::fromText(u"guest"_s), u"ada"_s, std::nullopt}}};
     return membership;
 }
 

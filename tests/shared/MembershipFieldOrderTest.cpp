@@ -53,7 +53,7 @@ TEST_F(MembershipFieldOrderTest, EntriesAreWrittenWholeInTheirFieldOrder)
         {Edit::RecordInvites{{u"Ben@Example.com"_qs}, NativeInviteRole::editor, u"user-1"_qs}}, doc)));
     NativeMembershipRestore back;
     back.userId = u"cy"_qs;
-    back.member = NativeSharedMembership::Entry{u"owner"_qs, u"user-1"_qs, u"cy@example.com"_qs};
+    back.member = NativeSharedMembership::Entry{NativeMembershipRole::Owner, u"user-1"_qs, u"cy@example.com"_qs};
     ASSERT_TRUE(succeeded(NativeMembershipRecord::apply({Edit::Restore{back}}, doc)));
     // A role change to the role already there writes nothing.
     ASSERT_TRUE(succeeded(NativeMembershipRecord::apply({Edit::RecordRole{u"cy"_qs, NativeInviteRole::owner}}, doc)));

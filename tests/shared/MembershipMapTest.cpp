@@ -26,7 +26,7 @@ TEST_F(MembershipMapTest, CreatedScriptsHoldTheirOwner)
     const auto read = take(membership(doc));
     ASSERT_TRUE(read.has_value());
     EXPECT_EQ(read->members.value(u"user-1"_qs),
-              (NativeSharedMembership::Entry{u"owner"_qs, u"user-1"_qs, u"owner@example.com"_qs}));
+              (NativeSharedMembership::Entry{NativeMembershipRole::Owner, u"user-1"_qs, u"owner@example.com"_qs}));
     EXPECT_TRUE(read->invites.isEmpty());
 }
 
@@ -36,7 +36,7 @@ TEST_F(MembershipMapTest, ShapesThatAreNotMaps)
     ASSERT_TRUE(doc.remove(AutomergeObjectId::root(), u"membership"_qs).has_value());
     EXPECT_FALSE(take(membership(doc)).has_value());
     const AutomergeHeads before = take(doc.heads());
-    ASSERT_TRUE(succeeded(setMemberRole(doc, u"x"_qs, Role::editor)));
+    ASSERT_TRUE(succeeded(setMemberRole(doc, u"x"_qs, Role::Editor)));
     ASSERT_TRUE(succeeded(forgetMember(doc, u"x"_qs)));
     ASSERT_TRUE(succeeded(forgetInvite(doc, u"a@b.co"_qs)));
     EXPECT_EQ(changeSize(doc, before), 0);
@@ -68,15 +68,15 @@ TEST_F(MembershipMapTest, RolesEntriesAndForgetting)
 
     const auto read = *take(membership(doc));
     EXPECT_EQ(read.members.keys(), (QStringList{u"ed"_qs, u"odd"_qs, u"u"_qs}));
-    EXPECT_EQ(read.members.value(u"ed"_qs).role, u"editor"_qs);
+    EXPECT_EQ(read.members.value(u"ed"_qs).role, NativeMembershipRole::Editor);
     EXPECT_EQ(read.members.value(u"odd"_qs), NativeSharedMembership::Entry{});
 
     // A text role is replaced by the scalar; the scalar again writes nothing.
-    ASSERT_TRUE(succeeded(setMemberRole(doc, u"ed"_qs, Role::editor)));
+    ASSERT_TRUE(succeeded(setMemberRole(doc, u"ed"_qs, Role::Editor)));
     EXPECT_EQ(*take(doc.get(editor, u"role"_qs)), AutomergeValue(u"editor"_qs));
     const AutomergeHeads settled = take(doc.heads());
-    ASSERT_TRUE(succeeded(setMemberRole(doc, u"ed"_qs, Role::editor)));
-    ASSERT_TRUE(succeeded(setMemberRole(doc, u"nobody"_qs, Role::reader)));
+    ASSERT_TRUE(succeeded(setMemberRole(doc, u"ed"_qs, Role::Editor)));
+    ASSERT_TRUE(succeeded(setMemberRole(doc, u"nobody"_qs, Role::Reader)));
     EXPECT_EQ(changeSize(doc, settled), 0);
 
     ASSERT_TRUE(succeeded(forgetMember(doc, u"cafe\u0301"_qs)));

@@ -30,8 +30,8 @@ NativeSharedMember invited(const QString& email)
 NativeSharedMembership recorded()
 {
     NativeSharedMembership record;
-    record.members.insert(u"ada"_qs, {u"owner"_qs, u"ada"_qs, u"ada@example.com"_qs});
-    record.members.insert(u"cy"_qs, {u"owner"_qs, u"ada"_qs, u"cy@example.com"_qs});
+    record.members.insert(u"ada"_qs, {NativeMembershipRole::Owner, u"ada"_qs, u"ada@example.com"_qs});
+    record.members.insert(u"cy"_qs, {NativeMembershipRole::Owner, u"ada"_qs, u"cy@example.com"_qs});
     return record;
 }
 
@@ -48,24 +48,24 @@ TEST(MembershipPlanTest, PlansFromTheRecordTheListAndUnrecordedInvites)
         NativeMembershipPlan expected; // by is the writer
     };
     NativeSharedMembership reader = recorded();
-    reader.members[u"cy"_qs].role = u"reader"_qs;
+    reader.members[u"cy"_qs].role = NativeMembershipRole::Reader;
     NativeSharedMembership ownerInvite = recorded();
-    ownerInvite.invites.insert(u"ben@example.com"_qs, {u"owner"_qs, u"ada"_qs, std::nullopt});
+    ownerInvite.invites.insert(u"ben@example.com"_qs, {NativeMembershipRole::Owner, u"ada"_qs, std::nullopt});
     NativeSharedMembership strayInvite = recorded();
-    strayInvite.invites.insert(u"ben@example.com"_qs, {u"editor"_qs, u"gone"_qs, std::nullopt});
+    strayInvite.invites.insert(u"ben@example.com"_qs, {NativeMembershipRole::Editor, u"gone"_qs, std::nullopt});
     NativeSharedMembership departed = recorded();
-    departed.members.insert(u"dee"_qs, {u"editor"_qs, u"dee"_qs, std::nullopt});
-    departed.members.insert(u"eve"_qs, {u"editor"_qs, u"ada"_qs, std::nullopt});
+    departed.members.insert(u"dee"_qs, {NativeMembershipRole::Editor, u"dee"_qs, std::nullopt});
+    departed.members.insert(u"eve"_qs, {NativeMembershipRole::Editor, u"ada"_qs, std::nullopt});
 
     NativeMembershipPlan none;
     NativeMembershipPlan inviteToRecord;
     inviteToRecord.invites = {{u"ben@example.com"_qs, NativeInviteRole::owner}};
     NativeMembershipPlan convertSent;
-    convertSent.members = {{u"ben"_qs, Role::owner, u"ben@example.com"_qs, false}};
+    convertSent.members = {{u"ben"_qs, Role::Owner, u"ben@example.com"_qs, false}};
     NativeMembershipPlan toOwner;
-    toOwner.roles = {{u"cy"_qs, Role::owner}};
+    toOwner.roles = {{u"cy"_qs, Role::Owner}};
     NativeMembershipPlan convertRecorded;
-    convertRecorded.members = {{u"ben"_qs, Role::editor, u"ben@example.com"_qs, true}};
+    convertRecorded.members = {{u"ben"_qs, Role::Editor, u"ben@example.com"_qs, true}};
     convertRecorded.forgetInvites = {u"ben@example.com"_qs};
     NativeMembershipPlan twice;
     twice.problem = NativeMembershipProblem::inviteClaimedTwice;
@@ -148,8 +148,8 @@ TEST(MembershipPlanTest, ARefusedClaimKeepsTheInviteAndReportsIt)
 {
     NativeMembershipDraft draft;
     draft.by = u"ada"_qs;
-    draft.members = {{u"ben"_qs, Role::editor, u"ben@example.com"_qs, true},
-                     {u"cy"_qs, Role::owner, u"cy@example.com"_qs, true}};
+    draft.members = {{u"ben"_qs, Role::Editor, u"ben@example.com"_qs, true},
+                     {u"cy"_qs, Role::Owner, u"cy@example.com"_qs, true}};
     draft.forgetInvites = {u"ben@example.com"_qs, u"cy@example.com"_qs, u"old@example.com"_qs};
     QList<std::pair<QString, QString>> asked;
     const NativeMembershipPlan plan = draft.claimed([&](const QString& email, const QString& userId) {
@@ -170,7 +170,7 @@ TEST(MembershipPlanTest, LeavingTakesTheEntryAndTheInvitesAtEachAddress)
 {
     NativeSharedMembership record = recorded();
     record.members[u"cy"_qs].email = u"Cy@Example.com"_qs;
-    record.invites.insert(u"cy@example.com"_qs, {u"editor"_qs, u"ada"_qs, std::nullopt});
+    record.invites.insert(u"cy@example.com"_qs, {NativeMembershipRole::Editor, u"ada"_qs, std::nullopt});
     const NativeMembershipRestore value = leaving(record, u"cy"_qs, u"  cy@example.com"_qs);
     EXPECT_EQ(value.member, record.members.value(u"cy"_qs));
     EXPECT_EQ(value.addresses, QStringList{u"cy@example.com"_qs});
@@ -195,21 +195,23 @@ TEST_F(MembershipRecordTest, EditsWriteTheRecord)
     ASSERT_TRUE(succeeded(apply(
         {Edit::RecordInvites{{u"  Ben@Example.COM "_qs, u""_qs, u"nope"_qs}, NativeInviteRole::editor, u"user-1"_qs}},
         doc)));
-    EXPECT_EQ(read(doc)->invites,
-              (QMap<QString, Entry>{{u"ben@example.com"_qs, {u"editor"_qs, u"user-1"_qs, std::nullopt}}}));
+    EXPECT_EQ(
+        read(doc)->invites,
+        (QMap<QString, Entry>{{u"ben@example.com"_qs, {NativeMembershipRole::Editor, u"user-1"_qs, std::nullopt}}}));
 
     NativeMembershipPlan plan;
     plan.by = u"user-1"_qs;
-    plan.members = {{u"ben"_qs, Role::editor, u"ben@example.com"_qs, true}};
+    plan.members = {{u"ben"_qs, Role::Editor, u"ben@example.com"_qs, true}};
     plan.forgetInvites = {u"ben@example.com"_qs};
     ASSERT_TRUE(succeeded(apply({Edit::Reconcile{plan}}, doc)));
-    EXPECT_EQ(read(doc)->members.value(u"ben"_qs), (Entry{u"editor"_qs, u"user-1"_qs, u"ben@example.com"_qs}));
+    EXPECT_EQ(read(doc)->members.value(u"ben"_qs),
+              (Entry{NativeMembershipRole::Editor, u"user-1"_qs, u"ben@example.com"_qs}));
     EXPECT_TRUE(read(doc)->invites.isEmpty());
 
     ASSERT_TRUE(succeeded(apply({Edit::RootTransfer{u"user-1"_qs, u"ben"_qs}}, doc)));
-    EXPECT_EQ(read(doc)->members.value(u"ben"_qs).role, u"owner"_qs);
+    EXPECT_EQ(read(doc)->members.value(u"ben"_qs).role, NativeMembershipRole::Owner);
     ASSERT_TRUE(succeeded(apply({Edit::RecordRole{u"ben"_qs, NativeInviteRole::editor}}, doc)));
-    EXPECT_EQ(read(doc)->members.value(u"ben"_qs).role, u"editor"_qs);
+    EXPECT_EQ(read(doc)->members.value(u"ben"_qs).role, NativeMembershipRole::Editor);
 
     // Leaving and putting back: the entry comes back with its own recorder.
     const NativeSharedMembership before = *read(doc);
@@ -234,10 +236,11 @@ TEST_F(MembershipRecordTest, ShapesAndRefusals)
     NativeMembershipPlan plan;
     plan.by = u"user-1"_qs;
     plan.invites = {{u"ben@example.com"_qs, NativeInviteRole::owner}};
-    plan.members = {{u"cy"_qs, Role::owner, u"cy@example.com"_qs, false}};
+    plan.members = {{u"cy"_qs, Role::Owner, u"cy@example.com"_qs, false}};
     ASSERT_TRUE(succeeded(apply({Edit::Reconcile{plan}}, doc)));
     EXPECT_EQ(read(doc),
-              (NativeSharedMembership{{}, {{u"ben@example.com"_qs, {u"owner"_qs, u"user-1"_qs, std::nullopt}}}}));
+              (NativeSharedMembership{
+                  {}, {{u"ben@example.com"_qs, {NativeMembershipRole::Owner, u"user-1"_qs, std::nullopt}}}}));
 
     // A conversion without a user id, or an invite that is no address, refuses the whole edit.
     const auto kindOf = [](const SharedResult<void>& result) {
@@ -247,7 +250,7 @@ TEST_F(MembershipRecordTest, ShapesAndRefusals)
     badInvite.invites = {{u"not an address"_qs, NativeInviteRole::owner}};
     EXPECT_EQ(kindOf(apply({Edit::Reconcile{badInvite}}, doc)), NativeSharedScriptModelError::Kind::NotAnEmail);
     NativeMembershipRestore noId;
-    noId.member = Entry{u"owner"_qs, u"user-1"_qs, std::nullopt};
+    noId.member = Entry{NativeMembershipRole::Owner, u"user-1"_qs, std::nullopt};
     EXPECT_EQ(kindOf(apply({Edit::Restore{noId}}, doc)), NativeSharedScriptModelError::Kind::NoUserId);
 
     ASSERT_TRUE(doc.put(AutomergeObjectId::root(), u"membership"_qs, qint64(7)).has_value());

@@ -12,7 +12,7 @@ namespace {
 
 NativeSharedMembership::Entry entry(const QString& role, const QString& by)
 {
-    return {role, by, std::nullopt};
+    return {NativeSharedMembership::RoleWord::fromText(role), by, std::nullopt};
 }
 
 TEST(KeyRotationPlanning, CandidatesAndNamedMembers)

@@ -27,7 +27,7 @@ template<typename T> T keyRotationWait(QCoro::Task<T>&& task)
 
 NativeSharedMembership::Entry keyRotationEntry(const QString& role, const QString& by)
 {
-    return {role, by, std::nullopt};
+    return {NativeSharedMembership::RoleWord::fromText(role), by, std::nullopt};
 }
 
 // Ada rotates. Ben is trusted on first sight, Cy lists a key older than one seen later, Dee lists no key,

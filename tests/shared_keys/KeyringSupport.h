@@ -162,6 +162,6 @@ inline NativeSharedMembership recordNaming(const QStringList& userIds)
 {
     NativeSharedMembership record;
     for (const QString& userId : userIds)
-        record.members.insert(userId, {u"editor"_qs, userIds.first(), std::nullopt});
+        record.members.insert(userId, {NativeMembershipRole::Editor, userIds.first(), std::nullopt});
     return record;
 }

@@ -42,9 +42,9 @@ protected:
     NativeSharedMembership recordNaming(const QStringList& members)
     {
         NativeSharedMembership record;
-        record.members.insert(ada.userId, {u"owner"_s, ada.userId, ada.email});
+        record.members.insert(ada.userId, {NativeMembershipRole::Owner, ada.userId, ada.email});
         for (const QString& member : members)
-            record.members.insert(member, {u"editor"_s, ada.userId, std::nullopt});
+            record.members.insert(member, {NativeMembershipRole::Editor, ada.userId, std::nullopt});
         return record;
     }
 
@@ -101,11 +101,11 @@ TEST_F(WrapDecisionTest, TheRecordDecidesWhoMayBeWrappedTo)
         QStringList unauthorized;
     };
     NativeSharedMembership invited = recordNaming({});
-    invited.invites.insert(u"ben@example.com"_s, {u"editor"_s, ada.userId, std::nullopt});
+    invited.invites.insert(u"ben@example.com"_s, {NativeMembershipRole::Editor, ada.userId, std::nullopt});
     NativeSharedMembership inviteByStranger = recordNaming({});
-    inviteByStranger.invites.insert(u"ben@example.com"_s, {u"editor"_s, u"zed"_s, std::nullopt});
+    inviteByStranger.invites.insert(u"ben@example.com"_s, {NativeMembershipRole::Editor, u"zed"_s, std::nullopt});
     NativeSharedMembership addressTaken = invited;
-    addressTaken.members.insert(cy.userId, {u"editor"_s, ada.userId, u"ben@example.com"_s});
+    addressTaken.members.insert(cy.userId, {NativeMembershipRole::Editor, ada.userId, u"ben@example.com"_s});
     NativeSharedMembership nfd = recordNaming({u"e\u0301"_s});
     const WrapWriter decomposed = WrapWriter::make(u"e\u0301"_s, u"e@example.com"_s);
     const std::vector<Case> cases{
@@ -141,7 +141,7 @@ TEST_F(WrapDecisionTest, TheRecordDecidesWhoMayBeWrappedTo)
 TEST_F(WrapDecisionTest, AnInvitationOnceClaimedServesOnlyItsFirstClaimant)
 {
     NativeSharedMembership invited = recordNaming({});
-    invited.invites.insert(u"ben@example.com"_s, {u"editor"_s, ada.userId, std::nullopt});
+    invited.invites.insert(u"ben@example.com"_s, {NativeMembershipRole::Editor, ada.userId, std::nullopt});
 
     const NativeWrapDecision first = decide({waiting(cy, ben.email)}, invited);
     const NativeWrapDecision second = decide({waiting(ben)}, invited);

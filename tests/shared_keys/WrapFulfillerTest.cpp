@@ -65,8 +65,8 @@ public:
                   200);
         // Ben joins with his first fetch of the row.
         ASSERT_EQ(service.sendJson("GET", "/api/shared-documents/" + docId.toUtf8(), {}, benAccount.token).status, 200);
-        record.members = {{ada.userId, {u"owner"_s, ada.userId, ada.email}},
-                          {ben.userId, {u"editor"_s, ada.userId, ben.email}}};
+        record.members = {{ada.userId, {NativeMembershipRole::Owner, ada.userId, ada.email}},
+                          {ben.userId, {NativeMembershipRole::Editor, ada.userId, ben.email}}};
     }
 
     std::shared_ptr<NativeMemberKeyring> ring()

@@ -173,6 +173,14 @@ TEST(SessionConstruction, TheRowSignatureHoldsTheRotationFields)
     row.rotationRequired = true;
     EXPECT_EQ(NativeSharedSession::rotationRowSignature(row),
               QStringLiteral("12|root|read|2026-12-01T10:00:00.000Z|true"));
+    // Each role as the service spells it.
+    const std::pair<NativeSharedRole, QString> roles[] = {{NativeSharedRole::root, QStringLiteral("root")},
+                                                          {NativeSharedRole::owner, QStringLiteral("owner")},
+                                                          {NativeSharedRole::editor, QStringLiteral("editor")}};
+    for (const auto& [role, text] : roles) {
+        row.role = role;
+        EXPECT_EQ(NativeSharedSession::rotationRowSignature(row).section(QLatin1Char('|'), 1, 1), text);
+    }
 }
 
 } // namespace

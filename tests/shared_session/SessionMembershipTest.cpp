@@ -128,7 +128,7 @@ TEST_F(SessionMembership, AnInviteIsRecordedUnderItsNormalisedAddressAndWrapsAre
 
     EXPECT_EQ(record(*session).invites,
               (QMap<QString, NativeSharedMembership::Entry>{
-                  {QStringLiteral("ben@example.com"), {QStringLiteral("editor"), ada.userId, std::nullopt}}}));
+                  {QStringLiteral("ben@example.com"), {NativeMembershipRole::Editor, ada.userId, std::nullopt}}}));
     EXPECT_TRUE(invites.list(ada.userId, ScriptId).isEmpty());
     EXPECT_EQ(triggers, 1);
     ASSERT_EQ(parts.analytics.events.size(), 1);
@@ -216,7 +216,7 @@ TEST_F(SessionMembership, InvitesThatCannotBeRecordedWaitForTheNextReconciliatio
     session->scheduleReconcile();
     settle(*session);
     EXPECT_EQ(record(*session).invites.value(QStringLiteral("ben@example.com")),
-              (NativeSharedMembership::Entry{QStringLiteral("owner"), ada.userId, std::nullopt}));
+              (NativeSharedMembership::Entry{NativeMembershipRole::Owner, ada.userId, std::nullopt}));
     EXPECT_TRUE(invites.list(ada.userId, ScriptId).isEmpty());
     EXPECT_EQ(triggers, 1);
 }
@@ -249,7 +249,7 @@ TEST_F(SessionMembership, RecordingNeedsAWritableEngineAndAChangeItCanSeal)
     ASSERT_TRUE(session);
     NativeMembershipRestore huge;
     huge.userId = QString(4'190'000, QChar(0x20AC));
-    huge.member = NativeSharedMembership::Entry{QStringLiteral("owner"), ada.userId, std::nullopt};
+    huge.member = NativeSharedMembership::Entry{NativeMembershipRole::Owner, ada.userId, std::nullopt};
     const AutomergeHeads before = waitForTask(session->engine()->heads());
     EXPECT_FALSE(Probe::record(*session, {NativeMembershipEdit::Restore{huge}}));
     EXPECT_EQ(waitForTask(session->engine()->heads()), before);

@@ -144,7 +144,7 @@ TEST_F(ShareSheetControllerTest, OfOverlappingRefreshesTheNewestStartedWins)
     session->holdKeys = std::make_shared<SheetGate>();
     auto slowKeys = session->holdKeys;
     NativeSharedMembership oldRecord;
-    oldRecord.members.insert(u"me"_s, {u"owner"_s, u"me"_s, std::nullopt});
+    oldRecord.members.insert(u"me"_s, {NativeMembershipRole::Owner, u"me"_s, std::nullopt});
     session->record = oldRecord;
     session->holdRecord = std::make_shared<SheetGate>();
     auto slowRecord = session->holdRecord;
@@ -193,9 +193,9 @@ TEST_F(ShareSheetControllerTest, AnAnsweredRequestDoesNotComeBack)
 TEST_F(ShareSheetControllerTest, TheRecordNamesMembersAndInviters)
 {
     NativeSharedMembership record;
-    record.members.insert(u"me"_s, {u"owner"_s, u"me"_s, u"me@example.com"_s});
-    record.invites.insert(u"ben@example.com"_s, {u"editor"_s, u"gone"_s, std::nullopt});
-    record.invites.insert(u"x@example.com"_s, {u"editor"_s, u"me"_s, std::nullopt});
+    record.members.insert(u"me"_s, {NativeMembershipRole::Owner, u"me"_s, u"me@example.com"_s});
+    record.invites.insert(u"ben@example.com"_s, {NativeMembershipRole::Editor, u"gone"_s, std::nullopt});
+    record.invites.insert(u"x@example.com"_s, {NativeMembershipRole::Editor, u"me"_s, std::nullopt});
     session->record = record;
     auto controller = make(state(NativeSharedRole::root,
                                  {joined(u"me"_s, NativeSharedRole::root), joined(u"ben"_s, NativeSharedRole::editor),

@@ -431,7 +431,8 @@ std::optional<QString> titleFrom(const QList<Line>& lines, const Page& page)
 {
     const Line* best = nullptr;
     for (const Line& line : lines) {
-        const bool centred = line.align == u"center" || std::abs((line.x + line.right) / 2 - page.width / 2) < 0.6 * 72;
+        const bool centred = line.align == NativeLayoutImport::Align::Center
+            || std::abs((line.x + line.right) / 2 - page.width / 2) < 0.6 * 72;
         if (centred && (!best || line.y > best->y))
             best = &line;
     }
@@ -446,7 +447,7 @@ Classification classify(const Line& block, double relative, std::optional<Elemen
     const QString& text = block.text;
     const bool upper = isUpper(text);
     const double half = levels.dialogue * 0.5;
-    const bool rightHand = relative > levels.character + 0.9 || block.align == u"right";
+    const bool rightHand = relative > levels.character + 0.9 || block.align == NativeLayoutImport::Align::Right;
 
     if (block.styleHint)
         return {elementTypeFromName(*block.styleHint), true};
@@ -456,7 +457,7 @@ Classification classify(const Line& block, double relative, std::optional<Elemen
         return {ElementType::Transition, relative < half || rightHand};
     if (upper && rightHand && block.lines == 1)
         return {ElementType::Transition, false};
-    if (block.align == u"center")
+    if (block.align == NativeLayoutImport::Align::Center)
         return {ElementType::Centered, true};
     if (relative < half)
         return {ElementType::Action, true};

@@ -22,7 +22,7 @@ struct Line {
     double right = 0;
     double y = 0; // the row's y; for a block, the y of its lowest line
     QString text; // single-spaced and trimmed
-    std::optional<QString> align;
+    std::optional<NativeLayoutImport::AlignWord> align;
     std::optional<QString> styleHint;
     std::optional<QString> sceneNumber;
     int lines = 1;

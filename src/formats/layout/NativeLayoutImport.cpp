@@ -152,7 +152,7 @@ JSONValue Page::toJSON() const
                           {QStringLiteral("y"), item.y},
                           {QStringLiteral("width"), item.width}};
         if (item.align)
-            object.insert(QStringLiteral("align"), *item.align);
+            object.insert(QStringLiteral("align"), item.align->text());
         if (item.styleHint)
             object.insert(QStringLiteral("styleHint"), *item.styleHint);
         coded.append(std::move(object));
@@ -201,7 +201,7 @@ std::optional<Page> Page::fromJSON(const JSONValue& value)
         const auto hint = text(*coded, QStringLiteral("styleHint"));
         if ((hasAlign && !align) || (hasHint && !hint))
             return std::nullopt;
-        page.items.append({*itemText, *x, *y, *itemWidth, align, hint});
+        page.items.append({*itemText, *x, *y, *itemWidth, Vocabulary::optionalWord<Align>(align), hint});
     }
     return page;
 }

@@ -2,6 +2,7 @@
 
 #include "model/ScreenplayElement.h"
 #include "platform/JSONValue.h"
+#include "platform/VocabularyWord.h"
 
 #include <QList>
 #include <QString>
@@ -16,12 +17,31 @@
 // the bottom edge of its text. Stateless; may run on any thread.
 namespace NativeLayoutImport {
 
+// How the source paragraph of an item is aligned, as the coded form names it ("left", "center",
+// "right"). A coded text outside the set is kept (as Other) and aligns nothing.
+enum class Align : quint8 {
+    Other,
+    Left,
+    Center,
+    Right
+};
+
+using AlignWord = VocabularyWord<Align>;
+
+} // namespace NativeLayoutImport
+
+template<> struct VocabularyTexts<NativeLayoutImport::Align> {
+    static constexpr std::array<QStringView, 4> texts{u"", u"left", u"center", u"right"};
+};
+
+namespace NativeLayoutImport {
+
 struct Item {
     QString text; // may hold surrounding white space
     double x = 0;
     double y = 0;
     double width = 0;
-    std::optional<QString> align;     // "left", "center" or "right" when the source knows it
+    std::optional<AlignWord> align;   // when the source knows it
     std::optional<QString> styleHint; // an element type named by the source paragraph's style
 
     friend bool operator==(const Item&, const Item&) = default;

@@ -30,7 +30,7 @@ struct ParagraphStyle {
     std::optional<double> left;
     std::optional<double> hanging;
     std::optional<double> firstLine;
-    std::optional<QString> align;
+    std::optional<NativeLayoutImport::AlignWord> align;
 };
 
 using StyleTable = QHash<QString, ParagraphStyle>;
@@ -77,18 +77,20 @@ Indent indent(const DocxElement* ind)
     return {read({"w:left"_L1, "w:start"_L1}), read({"w:hanging"_L1}), read({"w:firstLine"_L1})};
 }
 
-std::optional<QString> alignment(const DocxElement* properties)
+// Word's paragraph justification as the layout's alignment: "both" (justified) reads as left, "start" and
+// "end" as left and right; any other value as none.
+std::optional<NativeLayoutImport::AlignWord> alignment(const DocxElement* properties)
 {
     const DocxElement* jc = properties ? properties->child(u"w:jc") : nullptr;
     const std::optional<QString> value = jc ? jc->attribute("w:val"_L1) : std::nullopt;
     if (!value)
         return std::nullopt;
     if (*value == u"center")
-        return u"center"_s;
+        return NativeLayoutImport::Align::Center;
     if (*value == u"right" || *value == u"end")
-        return u"right"_s;
+        return NativeLayoutImport::Align::Right;
     if (*value == u"left" || *value == u"start" || *value == u"both")
-        return u"left"_s;
+        return NativeLayoutImport::Align::Left;
     return std::nullopt;
 }
 
@@ -242,7 +244,7 @@ void BodyReader::paragraph(const DocxElement& p)
     const double left = direct.left.value_or(style.left.value_or(0));
     const double hanging = direct.hanging.value_or(style.hanging.value_or(0));
     const double firstLine = direct.firstLine.value_or(style.firstLine.value_or(0));
-    std::optional<QString> align = alignment(properties);
+    std::optional<NativeLayoutImport::AlignWord> align = alignment(properties);
     if (!align)
         align = style.align;
     if (breaksBefore(properties) && !m_pages.last().isEmpty())

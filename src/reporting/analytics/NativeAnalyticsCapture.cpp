@@ -122,8 +122,7 @@ std::optional<QVariantMap> NativeAnalyticsCapture::checked(const QString& event,
     const NativeAppInfo info = m_appInfo();
     NativeAnalyticsProperties all = properties;
     all.insert(u"surface"_s, NativeAnalyticsValue::member(u"macos_native"_s));
-    all.insert(u"app_environment"_s,
-               NativeAnalyticsValue::member(info.environment == u"production"_s ? u"production"_s : u"development"_s));
+    all.insert(u"app_environment"_s, NativeAnalyticsValue::member(Vocabulary::text(info.reportedEnvironment())));
     if (info.version && NativeAnalyticsSchema::isVersion(*info.version))
         all.insert(u"client_version"_s, NativeAnalyticsValue::version(*info.version));
     if (info.build && *info.build >= 0 && *info.build <= 1'000'000)

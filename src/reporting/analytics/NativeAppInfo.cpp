@@ -1,12 +1,10 @@
 #include "reporting/analytics/NativeAppInfo.h"
 
-#include "platform/QuirewellAppInformation.h"
-
 #include <limits>
 
 NativeAppInfo::NativeAppInfo(const QuirewellAppInformation& information)
     : version(information.text(QString::fromLatin1(versionKey)))
-    , environment(information.text(QString::fromLatin1(environmentKey)).value_or(QStringLiteral("development")))
+    , environment(information.environment().value_or(BuildEnvironment::Development))
 {
     if (const std::optional<QString> text = information.text(QString::fromLatin1(buildKey)))
         build = parsedBuild(*text);
@@ -51,4 +49,9 @@ QString NativeAppInfo::releaseName() const
 {
     return QStringLiteral("quirewell-mac@") + version.value_or(QStringLiteral("0.0.0")) + u'+'
         + QString::number(build.value_or(0));
+}
+
+BuildEnvironment NativeAppInfo::reportedEnvironment() const
+{
+    return environment == BuildEnvironment::Production ? BuildEnvironment::Production : BuildEnvironment::Development;
 }

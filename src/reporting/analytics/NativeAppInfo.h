@@ -1,21 +1,20 @@
 #pragma once
 
+#include "platform/QuirewellAppInformation.h"
+
 #include <QString>
 
 #include <optional>
-
-class QuirewellAppInformation;
 
 // Which version, build and environment of the application is running, as the information resource
 // declares them. Each reader applies its own checks to these raw values.
 struct NativeAppInfo {
     static constexpr auto versionKey = "CFBundleShortVersionString";
     static constexpr auto buildKey = "CFBundleVersion";
-    static constexpr auto environmentKey = "QuirewellAppEnvironment";
 
     std::optional<QString> version;
     std::optional<qint64> build;
-    QString environment = QStringLiteral("development");
+    BuildEnvironmentWord environment = BuildEnvironment::Development; // development when not declared
 
     // Read afresh from `information` (the program's own in every caller but tests).
     explicit NativeAppInfo(const QuirewellAppInformation& information);
@@ -30,6 +29,10 @@ struct NativeAppInfo {
     // "quirewell-mac@<version or 0.0.0>+<build or 0>": the crash-report service's schema only accepts
     // this prefix.
     QString releaseName() const;
+
+    // What analytics and the diagnostics report name the environment: production only for a
+    // production build, development for any other text.
+    BuildEnvironment reportedEnvironment() const;
 
     friend bool operator==(const NativeAppInfo&, const NativeAppInfo&) = default;
 };

@@ -123,7 +123,7 @@ std::optional<NativeCrashEvent> NativeCrashClient::appHang(const NativeCrashBrea
     if (!m_options || !m_options->enableAppHangTracking || breadcrumb.category != u"app.stall"_s || !breadcrumb.data)
         return std::nullopt;
     const qint64 ms = breadcrumb.data->value(u"ms"_s).toLongLong();
-    if (breadcrumb.data->value(u"phase"_s).toString() != u"ended"_s
+    if (Vocabulary::value<NativeStallPhase>(breadcrumb.data->value(u"phase"_s).toString()) != NativeStallPhase::Ended
         || ms < qint64(m_options->appHangTimeoutInterval * 1000))
         return std::nullopt;
     NativeCrashEvent event;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/VocabularyWord.h"
+
 #include <QDateTime>
 #include <QList>
 #include <QMap>
@@ -71,6 +73,18 @@ struct NativeCrashDebugImage {
     quint64 imageSize = 0;
 
     friend bool operator==(const NativeCrashDebugImage&, const NativeCrashDebugImage&) = default;
+};
+
+// The phase an "app.stall" breadcrumb's data names under "phase": a stall began or ended. A breadcrumb
+// naming any other text loses the entry to scrubbing.
+enum class NativeStallPhase : quint8 {
+    Other,
+    Began,
+    Ended
+};
+
+template<> struct VocabularyTexts<NativeStallPhase> {
+    static constexpr std::array<QStringView, 3> texts{u"", u"began", u"ended"};
 };
 
 struct NativeCrashBreadcrumb {

@@ -22,7 +22,7 @@ std::optional<NativeCrashOptions> NativeCrashOptions::make(const std::optional<Q
         return std::nullopt;
     NativeCrashOptions options;
     options.dsn = *dsn;
-    options.environment = appInfo.environment;
+    options.environment = appInfo.environment.text();
     options.releaseName = appInfo.releaseName();
     if (appInfo.build)
         options.dist = QString::number(*appInfo.build);

@@ -158,7 +158,8 @@ const QHash<QString, QHash<QString, DataTest>>& allowedBreadcrumbData()
         {u"app.stall"_s,
          {{u"phase"_s,
            [](const QVariant& v) {
-               return v.typeId() == QMetaType::QString && (v.toString() == u"began"_s || v.toString() == u"ended"_s);
+               return v.typeId() == QMetaType::QString
+                   && Vocabulary::value<NativeStallPhase>(v.toString()) != NativeStallPhase::Other;
            }},
           {u"operation"_s,
            [](const QVariant& v) { return v.typeId() == QMetaType::QString && operations().contains(v.toString()); }},

@@ -61,7 +61,7 @@ NativeDiagnostics::Report NativeDiagnostics::report(const Sources& sources, cons
         info.version && NativeAnalyticsSchema::isVersion(*info.version) ? *info.version : u"0.0.0"_s;
     if (info.build && *info.build >= 0 && *info.build <= million)
         report.client.build = *info.build;
-    report.client.environment = info.environment == u"production"_s ? u"production"_s : u"development"_s;
+    report.client.environment = info.reportedEnvironment();
     if (sources.os)
         report.client.osVersion = osVersionString(sources.os->major, sources.os->minor, sources.os->patch);
     report.client.architecture = sources.architecture;
@@ -212,7 +212,7 @@ JSONObject NativeDiagnostics::object(const Report& report)
          JSONObject{{u"surface"_s, c.surface},
                     {u"version"_s, c.version},
                     {u"build"_s, optional(c.build)},
-                    {u"environment"_s, c.environment},
+                    {u"environment"_s, Vocabulary::text(c.environment)},
                     {u"os"_s, c.os},
                     {u"osVersion"_s, optional(c.osVersion)},
                     {u"browser"_s, optional(c.browser)},

@@ -25,7 +25,7 @@ struct Client {
     QString surface = QStringLiteral("macos_native"); // the service's schema accepts only these two
     QString version;
     std::optional<qint64> build;
-    QString environment;
+    BuildEnvironment environment = BuildEnvironment::Development; // production or development
     QString os = QStringLiteral("macos");
     std::optional<QString> osVersion;
     std::optional<QString> browser;

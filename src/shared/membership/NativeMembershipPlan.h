@@ -28,14 +28,14 @@ struct NativeMembershipPlan {
     // A listed member to record, converting the invite of `email`.
     struct Conversion {
         QString userId;
-        NativeSharedMembership::Role role = NativeSharedMembership::Role::editor;
+        NativeSharedMembership::Role role = NativeSharedMembership::Role::Editor;
         QString email;
         bool fromRecordedInvite = false;
         friend bool operator==(const Conversion&, const Conversion&) = default;
     };
     struct RoleChange {
         QString userId;
-        NativeSharedMembership::Role role = NativeSharedMembership::Role::editor;
+        NativeSharedMembership::Role role = NativeSharedMembership::Role::Editor;
         friend bool operator==(const RoleChange&, const RoleChange&) = default;
     };
 

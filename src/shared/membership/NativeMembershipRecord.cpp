@@ -28,7 +28,7 @@ SharedModelError modelError(NativeSharedScriptModelError::Kind kind)
 
 Role roleOf(NativeInviteRole role)
 {
-    return role == NativeInviteRole::editor ? Role::editor : Role::owner;
+    return role == NativeInviteRole::editor ? Role::Editor : Role::Owner;
 }
 
 void addOnce(QStringList& list, const QString& value)
@@ -101,9 +101,7 @@ SharedResult<void> reconcile(const NativeMembershipPlan& plan, AutomergeDocument
         return std::unexpected(read.error());
     const std::optional<NativeSharedMembership>& R = *read;
     for (const NativeUnrecordedInvite& invite : plan.invites)
-        if (auto written =
-                inviteWrite(doc, invite.email, plan.by, NativeSharedMembership::roleText(roleOf(invite.role)));
-            !written)
+        if (auto written = inviteWrite(doc, invite.email, plan.by, Vocabulary::text(roleOf(invite.role))); !written)
             return written;
     for (const NativeMembershipPlan::Conversion& conversion : plan.members) {
         // Each new member is checked against the record as this edit found it.
@@ -114,8 +112,8 @@ SharedResult<void> reconcile(const NativeMembershipPlan& plan, AutomergeDocument
             if (!by || !R->namesMember(*by))
                 continue;
         }
-        if (auto written = memberWrite(doc, conversion.userId, conversion.email, plan.by,
-                                       NativeSharedMembership::roleText(conversion.role));
+        if (auto written =
+                memberWrite(doc, conversion.userId, conversion.email, plan.by, Vocabulary::text(conversion.role));
             !written)
             return written;
     }
@@ -138,18 +136,17 @@ SharedResult<void> restore(const NativeMembershipRestore& value, AutomergeDocume
         return std::unexpected(read.error());
     const std::optional<NativeSharedMembership>& R = *read;
     // Looser than well-formed: a recorder in another form still comes back as it was.
-    const auto restorable = [](const Entry& entry) {
-        return NativeSharedMembership::role(entry.role) && !entry.by.isEmpty();
-    };
+    const auto restorable = [](const Entry& entry) { return entry.role != Role::Other && !entry.by.isEmpty(); };
     if (value.member && !(R && R->members.contains(value.userId)) && restorable(*value.member))
-        if (auto written = memberWrite(doc, value.userId, value.member->email, value.member->by, value.member->role);
+        if (auto written =
+                memberWrite(doc, value.userId, value.member->email, value.member->by, value.member->role.text());
             !written)
             return written;
     for (const QString& key : sortedKeys(value.invites)) {
         const Entry& entry = value.invites[key];
         if ((R && R->invites.contains(key)) || !restorable(entry))
             continue;
-        if (auto written = inviteWrite(doc, key, entry.by, entry.role); !written)
+        if (auto written = inviteWrite(doc, key, entry.by, entry.role.text()); !written)
             return written;
     }
     return {};
@@ -192,8 +189,8 @@ NativeMembershipDraft plan(const std::optional<NativeSharedMembership>& record,
         for (const NativeJoinedMember* member : std::as_const(joined)) {
             if (!R.namesMember(member->userId))
                 continue;
-            const Role wanted = member->role == NativeSharedRole::editor ? Role::editor : Role::owner;
-            if (R.members.value(member->userId).role != NativeSharedMembership::roleText(wanted))
+            const Role wanted = member->role == NativeSharedRole::editor ? Role::Editor : Role::Owner;
+            if (R.members.value(member->userId).role != wanted)
                 draft.roles.append({member->userId, wanted});
         }
     }
@@ -213,7 +210,7 @@ NativeMembershipDraft plan(const std::optional<NativeSharedMembership>& record,
             const auto by = R.inviteRecordedBy(key);
             if (!by || !R.namesMember(*by))
                 continue;
-            candidates.append({key, *NativeSharedMembership::role(entry.role), std::nullopt});
+            candidates.append({key, entry.role.value(), std::nullopt});
             taken.insert(key);
         }
     }
@@ -253,8 +250,8 @@ NativeMembershipDraft plan(const std::optional<NativeSharedMembership>& record,
                 draft.invites.append({candidate.address, *candidate.sent});
         } else {
             const NativeJoinedMember* claimant = claimants.first();
-            const Role given = claimant->role == NativeSharedRole::editor && candidate.role == Role::owner
-                ? Role::editor
+            const Role given = claimant->role == NativeSharedRole::editor && candidate.role == Role::Owner
+                ? Role::Editor
                 : candidate.role;
             draft.members.append({claimant->userId, given, candidate.address, !candidate.sent});
             if (!candidate.sent)
@@ -315,7 +312,7 @@ SharedResult<void> apply(const NativeMembershipEdit& edit, AutomergeDocument& do
 {
     using Edit = NativeMembershipEdit;
     if (const auto* invites = std::get_if<Edit::RecordInvites>(&edit.value)) {
-        const QString roleText = NativeSharedMembership::roleText(roleOf(invites->role));
+        const QString roleText = Vocabulary::text(roleOf(invites->role));
         for (const QString& email : invites->emails) {
             if (N(email).isEmpty())
                 continue;
@@ -328,9 +325,9 @@ SharedResult<void> apply(const NativeMembershipEdit& edit, AutomergeDocument& do
         return NativeSharedScriptModel::setMemberRole(doc, change->userId, roleOf(change->role));
     if (const auto* transfer = std::get_if<Edit::RootTransfer>(&edit.value)) {
         // The record has no root: both end as owners, nobody's role lowered.
-        if (auto from = NativeSharedScriptModel::setMemberRole(doc, transfer->from, Role::owner); !from)
+        if (auto from = NativeSharedScriptModel::setMemberRole(doc, transfer->from, Role::Owner); !from)
             return from;
-        return NativeSharedScriptModel::setMemberRole(doc, transfer->to, Role::owner);
+        return NativeSharedScriptModel::setMemberRole(doc, transfer->to, Role::Owner);
     }
     if (const auto* forget = std::get_if<Edit::ForgetMember>(&edit.value)) {
         if (auto removed = NativeSharedScriptModel::forgetMember(doc, forget->userId); !removed)

@@ -55,28 +55,7 @@ bool twice(const QList<std::optional<QString>>& values)
 
 bool Entry::isWellFormed() const
 {
-    return NativeSharedMembership::role(role) && wellFormedId(by);
-}
-
-QString NativeSharedMembership::roleText(Role role)
-{
-    switch (role) {
-    case Role::owner:
-        return QStringLiteral("owner");
-    case Role::editor:
-        return QStringLiteral("editor");
-    case Role::reader:
-        return QStringLiteral("reader");
-    }
-    return {};
-}
-
-std::optional<NativeSharedMembership::Role> NativeSharedMembership::role(const QString& text)
-{
-    for (const Role candidate : {Role::owner, Role::editor, Role::reader})
-        if (text == roleText(candidate))
-            return candidate;
-    return std::nullopt;
+    return role != Role::Other && wellFormedId(by);
 }
 
 bool NativeSharedMembership::isWhiteSpace(char32_t c)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/VocabularyWord.h"
+
 #include <QList>
 #include <QMap>
 #include <QString>
@@ -7,22 +9,32 @@
 
 #include <optional>
 
+// A member's or an invite's role as the shared document records it: exactly "owner", "editor" or
+// "reader". A recorded text outside the set is kept (as Other) and makes its entry ill-formed.
+enum class NativeMembershipRole : quint8 {
+    Other,
+    Owner,
+    Editor,
+    Reader
+};
+
+template<> struct VocabularyTexts<NativeMembershipRole> {
+    static constexpr std::array<QStringView, 4> texts{u"", u"owner", u"editor", u"reader"};
+};
+
 // Who belongs to a shared script, as its document records it: members by user id, invites by
 // normalised e-mail address. Every address that becomes a key or is compared goes through
 // normalizedEmail. Pure values; any thread.
 struct NativeSharedMembership {
-    enum class Role {
-        owner,
-        editor,
-        reader
-    };
+    using Role = NativeMembershipRole;
+    using RoleWord = VocabularyWord<NativeMembershipRole>;
 
     struct Entry {
-        QString role;
+        RoleWord role;
         QString by;
         std::optional<QString> email;
 
-        // One of the three role texts exactly, and a non-empty recorder in form C.
+        // One of the three roles, and a non-empty recorder in form C.
         bool isWellFormed() const;
         friend bool operator==(const Entry&, const Entry&) = default;
     };
@@ -30,9 +42,6 @@ struct NativeSharedMembership {
     QMap<QString, Entry> members;
     QMap<QString, Entry> invites;
 
-    static QString roleText(Role role);
-    // The role of exactly "owner", "editor" or "reader"; none for any other text.
-    static std::optional<Role> role(const QString& text);
     // Trimmed by the sharing white-space set, compatibility-composed and lower-cased; empty when the
     // address is unusable (255 UTF-16 units or more, or not of the form local@domain.tld).
     static QString normalizedEmail(const QString& address);

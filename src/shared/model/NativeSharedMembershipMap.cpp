@@ -55,7 +55,7 @@ entriesOf(const AutomergeDocument& doc, const AutomergeObjectId& membership, con
             for (const auto* read : {&role, &by, &email})
                 if (!*read)
                     return std::unexpected(read->error());
-            entry.role = role->value_or(QString());
+            entry.role = NativeSharedMembership::RoleWord::fromText(role->value_or(QString()));
             entry.by = by->value_or(QString());
             entry.email = *email;
         }
@@ -139,7 +139,7 @@ SharedResult<void> setMemberRole(AutomergeDocument& doc, const QString& userId, 
     auto map = objectOf(*member, AutomergeObjectType::Map);
     if (!map)
         return {};
-    const QString wanted = NativeSharedMembership::roleText(role);
+    const QString wanted = Vocabulary::text(role);
     auto current = doc.get(*map, QStringLiteral("role"));
     if (!current)
         return std::unexpected(SharedModelError(current.error()));

@@ -266,7 +266,7 @@ SharedResult<AutomergeDocument> create(const QuirewellDocumentModel& model, cons
             elements.append(object);
         }
 
-    JSONObject member{{u"by"_qs, rootUserId}, {u"role"_qs, u"owner"_qs}};
+    JSONObject member{{u"by"_qs, rootUserId}, {u"role"_qs, Vocabulary::text(NativeMembershipRole::Owner)}};
     if (const QString email = NativeSharedMembership::normalizedEmail(rootEmail); !email.isEmpty())
         member.insert(u"email"_qs, email);
 

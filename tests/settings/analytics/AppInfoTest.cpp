@@ -60,14 +60,43 @@ TEST(AppInfoTest, MissingKeysGiveTheDefaultsAndTheReleaseNameFillsIn)
     const NativeAppInfo empty = infoFrom("{}");
     EXPECT_EQ(empty.version, std::nullopt);
     EXPECT_EQ(empty.build, std::nullopt);
-    EXPECT_EQ(empty.environment, u"development"_s);
+    EXPECT_EQ(empty.environment, BuildEnvironment::Development);
+    EXPECT_EQ(empty.environment.text(), u"development"_s);
 }
 
 TEST(AppInfoTest, EnvironmentIsKeptAsWrittenAndEqualityTellsAbsentFromEmpty)
 {
-    EXPECT_EQ(infoFrom(R"({"QuirewellAppEnvironment":"staging"})").environment, u"staging"_s);
-    EXPECT_EQ(infoFrom(R"({"QuirewellAppEnvironment":"Production"})").environment, u"Production"_s);
-    EXPECT_EQ(infoFrom(R"({"QuirewellAppEnvironment":3})").environment, u"development"_s);
+    // Each declared text as its value, the text written back as declared, and what reports name it.
+    struct Case {
+        QByteArray json;
+        BuildEnvironment value;
+        QString text;
+        BuildEnvironment reported;
+    };
+    const Case cases[] = {
+        {R"({"QuirewellAppEnvironment":"production"})", BuildEnvironment::Production, u"production"_s,
+         BuildEnvironment::Production},
+        {R"({"QuirewellAppEnvironment":"development"})", BuildEnvironment::Development, u"development"_s,
+         BuildEnvironment::Development},
+        {R"({"QuirewellAppEnvironment":"staging"})", BuildEnvironment::Other, u"staging"_s,
+         BuildEnvironment::Development},
+        {R"({"QuirewellAppEnvironment":"Production"})", BuildEnvironment::Other, u"Production"_s,
+         BuildEnvironment::Development},
+        {R"({"QuirewellAppEnvironment":" production"})", BuildEnvironment::Other, u" production"_s,
+         BuildEnvironment::Development},
+        {R"({"QuirewellAppEnvironment":""})", BuildEnvironment::Other, u""_s, BuildEnvironment::Development},
+        {R"({"QuirewellAppEnvironment":3})", BuildEnvironment::Development, u"development"_s,
+         BuildEnvironment::Development},
+    };
+    for (const Case& c : cases) {
+        const NativeAppInfo info = infoFrom(c.json);
+        EXPECT_EQ(info.environment.value(), c.value) << c.json.constData();
+        EXPECT_EQ(info.environment.text(), c.text) << c.json.constData();
+        EXPECT_EQ(info.reportedEnvironment(), c.reported) << c.json.constData();
+    }
+    EXPECT_EQ(Vocabulary::text(BuildEnvironment::Production), u"production"_s);
+    EXPECT_EQ(Vocabulary::text(BuildEnvironment::Development), u"development"_s);
+    EXPECT_EQ(QuirewellAppInformation::read("{}")->environment(), std::nullopt);
 
     EXPECT_EQ(infoFrom(R"({"CFBundleShortVersionString":"1.0.0"})"),
               infoFrom(R"({"CFBundleShortVersionString":"1.0.0"})"));

@@ -48,7 +48,7 @@ protected:
         NativeAppInfo info;
         info.version = u"1.4.0"_s;
         info.build = 212;
-        info.environment = u"production"_s;
+        info.environment = BuildEnvironment::Production;
         const QString dsn = u"http://public-key@127.0.0.1:%1/crash/7"_s.arg(m_service.port());
         return *NativeCrashOptions::make(dsn, info, m_log, [] {
             return QMap<QString, QString>{{u"app_state"_s, u"active"_s}, {u"since_wake"_s, u"nonsense"_s}};
@@ -158,7 +158,7 @@ TEST_F(CrashClientTest, ASignalAnEarlierHandlerTakesIsNoCrashAndADisarmedHandler
     EXPECT_TRUE(pendingFiles(m_folder.path()).isEmpty()) << "crash reports off: nothing is written";
 }
 
-TEST_F(CrashClientTest, AStallOfTwoSecondsBecomesAScrubbedAppHangReport)
+TEST_F(CrashClientTest, AnEndedStallOfTwoSecondsBecomesAScrubbedAppHangReport)
 {
     NativeCrashClient client(m_folder.path());
     ASSERT_TRUE(client.start(options()));
@@ -170,7 +170,14 @@ TEST_F(CrashClientTest, AStallOfTwoSecondsBecomesAScrubbedAppHangReport)
                              {u"title"_s, u"My Script"_s}};
     NativeCrashBreadcrumb shortStall = stall;
     shortStall.data->insert(u"ms"_s, 1500);
+    // A stall still going, or one whose phase is no phase, is no hang however long.
+    NativeCrashBreadcrumb going = stall;
+    going.data->insert(u"phase"_s, u"began"_s);
+    NativeCrashBreadcrumb misnamed = stall;
+    misnamed.data->insert(u"phase"_s, u"Ended"_s);
 
+    client.addBreadcrumb(going);
+    client.addBreadcrumb(misnamed);
     client.addBreadcrumb(shortStall);
     client.addBreadcrumb(NativeCrashBreadcrumb{u"ui.click"_s});
     client.addBreadcrumb(stall);
@@ -183,8 +190,8 @@ TEST_F(CrashClientTest, AStallOfTwoSecondsBecomesAScrubbedAppHangReport)
     EXPECT_EQ(event[u"exception"_s][u"values"_s][0][u"value"_s].toString(), u"App hanging for at least 2500 ms."_s);
     EXPECT_EQ(event[u"tags"_s].toObject(), (QJsonObject{{u"app_state"_s, u"active"_s}}));
     const QJsonArray crumbs = event[u"breadcrumbs"_s][u"values"_s].toArray();
-    ASSERT_EQ(crumbs.size(), 2);
-    EXPECT_FALSE(crumbs[1][u"data"_s].toObject().contains(u"title"_s));
+    ASSERT_EQ(crumbs.size(), 4);
+    EXPECT_FALSE(crumbs[3][u"data"_s].toObject().contains(u"title"_s));
     client.close();
 }
 

@@ -237,6 +237,25 @@ TEST(CrashScrubbingTest, BreadcrumbsKeepOnlyAllowedCategoriesAndData)
     }
 }
 
+TEST(CrashScrubbingTest, AStallKeepsItsPhaseOnlyWhenItBeganOrEndedExactly)
+{
+    struct Case {
+        QVariant phase;
+        bool kept;
+    };
+    const Case cases[] = {{u"began"_s, true},   {u"ended"_s, true}, {u"Began"_s, false},  {u"ENDED"_s, false},
+                          {u"ended "_s, false}, {u""_s, false},     {u"paused"_s, false}, {1, false}};
+    for (const Case& c : cases) {
+        NativeCrashBreadcrumb stall{u"app.stall"_s};
+        stall.data = QVariantMap{{u"phase"_s, c.phase}, {u"running"_s, true}};
+        const auto scrubbed = S::scrubBreadcrumb(stall);
+        ASSERT_TRUE(scrubbed);
+        const QVariantMap expected =
+            c.kept ? QVariantMap{{u"phase"_s, c.phase}, {u"running"_s, true}} : QVariantMap{{u"running"_s, true}};
+        EXPECT_EQ(scrubbed->data, expected) << c.phase.toString().toStdString();
+    }
+}
+
 TEST(CrashScrubbingTest, DebugImagesAndEventBreadcrumbsAreScrubbedToo)
 {
     NativeCrashEvent event;

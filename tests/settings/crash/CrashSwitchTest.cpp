@@ -64,7 +64,7 @@ TEST(CrashSwitchTest, OptionsCarryTheReleaseAndNoPersonalData)
 {
     NativeSupportLog log(nullptr);
     NativeAppInfo info;
-    info.environment = u"staging"_s;
+    info.environment = BuildEnvironmentWord::fromText(u"staging"_s);
 
     EXPECT_FALSE(NativeCrashOptions::make(std::nullopt, info, log, {}));
     EXPECT_FALSE(NativeCrashOptions::make(u""_s, info, log, {}));

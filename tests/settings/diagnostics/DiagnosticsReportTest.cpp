@@ -29,26 +29,29 @@ TEST(DiagnosticsReportTest, TheClientBlockKeepsOnlyWellFormedVersionsAndBuilds)
         QString environment;
         QString expectedVersion;
         std::optional<qint64> expectedBuild;
-        QString expectedEnvironment;
+        BuildEnvironment expectedEnvironment;
     };
     const Case cases[] = {
-        {u"1.2"_s, 1, u"production"_s, u"0.0.0"_s, 1, u"production"_s},
-        {u"1.2.3.4"_s, 1'000'000, u"staging"_s, u"0.0.0"_s, 1'000'000, u"development"_s},
-        {u"1..3"_s, 1'000'001, u"Production"_s, u"0.0.0"_s, std::nullopt, u"development"_s},
-        {u"1.2.1000"_s, -1, u"development"_s, u"0.0.0"_s, std::nullopt, u"development"_s},
-        {u"1.2.3b"_s, 0, u"production"_s, u"0.0.0"_s, 0, u"production"_s},
-        {u"01.002.3"_s, std::nullopt, u"production"_s, u"01.002.3"_s, std::nullopt, u"production"_s},
-        {std::nullopt, std::nullopt, u"x"_s, u"0.0.0"_s, std::nullopt, u"development"_s},
+        {u"1.2"_s, 1, u"production"_s, u"0.0.0"_s, 1, BuildEnvironment::Production},
+        {u"1.2.3.4"_s, 1'000'000, u"staging"_s, u"0.0.0"_s, 1'000'000, BuildEnvironment::Development},
+        {u"1..3"_s, 1'000'001, u"Production"_s, u"0.0.0"_s, std::nullopt, BuildEnvironment::Development},
+        {u"1.2.1000"_s, -1, u"development"_s, u"0.0.0"_s, std::nullopt, BuildEnvironment::Development},
+        {u"1.2.3b"_s, 0, u"production"_s, u"0.0.0"_s, 0, BuildEnvironment::Production},
+        {u"01.002.3"_s, std::nullopt, u"production"_s, u"01.002.3"_s, std::nullopt, BuildEnvironment::Production},
+        {std::nullopt, std::nullopt, u"x"_s, u"0.0.0"_s, std::nullopt, BuildEnvironment::Development},
     };
     for (const Case& c : cases) {
         D::Sources sources;
         sources.appInfo.version = c.version;
         sources.appInfo.build = c.build;
-        sources.appInfo.environment = c.environment;
+        sources.appInfo.environment = BuildEnvironmentWord::fromText(c.environment);
         const D::Report report = D::report(sources, now);
         EXPECT_EQ(report.client.version, c.expectedVersion) << c.version.value_or(u"none"_s).toStdString();
         EXPECT_EQ(report.client.build, c.expectedBuild);
         EXPECT_EQ(report.client.environment, c.expectedEnvironment);
+        EXPECT_EQ(
+            D::object(report).value(u"client"_s).as<JSONObject>()->value(u"environment"_s),
+            JSONValue(c.expectedEnvironment == BuildEnvironment::Production ? u"production"_s : u"development"_s));
         EXPECT_EQ(report.client.surface, u"macos_native"_s);
         EXPECT_EQ(report.client.os, u"macos"_s);
     }

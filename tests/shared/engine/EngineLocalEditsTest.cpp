@@ -202,7 +202,7 @@ TEST_F(EngineLocalEdits, ChangeTooLargeToSealIsRefusedAndNothingStays)
              // A member entry put back under a user id as long as the paste: the edit itself weighs little.
              NativeMembershipRestore restore;
              restore.userId = paste;
-             restore.member = NativeSharedMembership::Entry{u"owner"_qs, u"user-1"_qs, std::nullopt};
+             restore.member = NativeSharedMembership::Entry{NativeMembershipRole::Owner, u"user-1"_qs, std::nullopt};
              return NativeSharedEdit{
                  NativeSharedEdit::Membership{NativeMembershipEdit{NativeMembershipEdit::Restore{restore}}}};
          }},
