@@ -25,18 +25,22 @@
 #include "reporting/analytics/NativeAnalyticsPreferences.h"
 #include "reporting/crash/NativeCrashReportingPreferences.h"
 #include "platform/Defaults.h"
+#include "platform/NativeSystemClock.h"
 #include "recovery/AutosavePreferences.h"
 #include "recovery/PeriodicAutosaveScheduler.h"
+#include "recovery/ScreenplayRecoveryCoordinator.h"
+#include "recovery/ScreenplayStores.h"
 #include "service/NativeKeychain.h"
 #include "window/DocumentWindowTools.h"
 
 QuirewellAssembly::QuirewellAssembly()
-    : m_analyticsPreferences(
-        std::make_unique<NativeAnalyticsPreferences>(Defaults::standard(),
-                                                     [this](bool consent) {
-                                                         if (m_analytics)
-                                                             m_analytics->capturePoint().setConsent(consent);
-                                                     }))
+    : m_autosaveScheduler(std::make_unique<PeriodicAutosaveScheduler>(std::make_shared<NativeSystemClock>()))
+    , m_analyticsPreferences(
+          std::make_unique<NativeAnalyticsPreferences>(Defaults::standard(),
+                                                       [this](bool consent) {
+                                                           if (m_analytics)
+                                                               m_analytics->capturePoint().setConsent(consent);
+                                                       }))
     , m_crashReportPreferences(std::make_unique<NativeCrashReportingPreferences>(Defaults::standard()))
     , m_listenAndAnalysis(std::make_unique<NativeListenAndAnalysisPreferences>(Defaults::standard()))
     , m_listenAndAnalysisSwitch(ListenWindowTools::windowSwitch(*m_listenAndAnalysis))
@@ -53,7 +57,7 @@ AutosavePreferences& QuirewellAssembly::autosavePreferences()
 {
     if (!m_autosavePreferences)
         m_autosavePreferences =
-            std::make_unique<AutosavePreferences>(Defaults::standard(), true, &PeriodicAutosaveScheduler::shared());
+            std::make_unique<AutosavePreferences>(Defaults::standard(), true, m_autosaveScheduler.get());
     return *m_autosavePreferences;
 }
 
@@ -76,10 +80,13 @@ const QuirewellServices& QuirewellAssembly::live()
     services.documents = &QuirewellDocuments::shared();
     m_localLibrary = std::make_unique<QuirewellLocalLibrary>();
     services.localLibrary = m_localLibrary.get();
-    m_recovery = std::make_unique<QuirewellRecovery>(QuirewellRecovery::application());
+    m_recoveryCoordinator = std::make_unique<ScreenplayRecoveryCoordinator>(
+        ScreenplayRecoveryCoordinator::Services{ScreenplayStores::shared(), {}, {}, {}});
+    m_recovery = std::make_unique<QuirewellRecovery>(
+        QuirewellRecovery::application(*m_recoveryCoordinator, *m_autosaveScheduler));
     services.recovery = m_recovery.get();
     // Recovery copies and versions of private cloud scripts are kept sealed with the account key.
-    QuirewellSealedCopies::installShared();
+    m_copySealing = QuirewellSealedCopies::installShared(*m_recoveryCoordinator);
     services.updates = &NativeUpdateController::shared();
     services.pairingNotices = &QuirewellEncryption::shared();
     services.cloudSync = &QuirewellCloudSync::shared();

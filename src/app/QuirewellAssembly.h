@@ -10,12 +10,15 @@ class ListenAndAnalysisSwitch;
 class NativeAnalyticsPreferences;
 class NativeCrashReportingPreferences;
 class NativeListenAndAnalysisPreferences;
+class NativeLocalCopySealing;
+class PeriodicAutosaveScheduler;
 class QuirewellAnalytics;
 class QuirewellDiagnostics;
 class QuirewellListen;
 class QuirewellLocalLibrary;
 class QuirewellRecovery;
 class QuirewellWritingStats;
+class ScreenplayRecoveryCoordinator;
 
 // The application's objects, owned in one place: the preferences and stores of the areas below the
 // application first, then the application's services over them. Members are made in the order the
@@ -45,6 +48,11 @@ public:
     // The script windows' view of that opt-in.
     ListenAndAnalysisSwitch& listenAndAnalysisSwitch() { return *m_listenAndAnalysisSwitch; }
 
+    // The repeating timer that asks the open scripts to autosave, on the system clock.
+    PeriodicAutosaveScheduler& autosaveScheduler() { return *m_autosaveScheduler; }
+    // The offer of interrupted work and "Restore Unsaved Changes…"; none until live() has made the services.
+    ScreenplayRecoveryCoordinator* recoveryCoordinator() const { return m_recoveryCoordinator.get(); }
+
     // The menus' and the delegate's local library service; none until live() has made the services.
     QuirewellLocalLibrary* localLibraryService() const { return m_localLibrary.get(); }
 
@@ -53,6 +61,12 @@ public:
     const QuirewellServices& live();
 
 private:
+    // The lower areas' shared objects, in construction order; those made by live() are made at their place
+    // in the application's order of assembly. Every part below may hold them, so they go last.
+    std::unique_ptr<PeriodicAutosaveScheduler> m_autosaveScheduler;
+    std::unique_ptr<ScreenplayRecoveryCoordinator> m_recoveryCoordinator;
+    std::shared_ptr<NativeLocalCopySealing> m_copySealing;
+
     // The lower areas' objects, in construction order.
     std::unique_ptr<NativeAnalyticsPreferences> m_analyticsPreferences;
     std::unique_ptr<NativeCrashReportingPreferences> m_crashReportPreferences;

@@ -48,12 +48,13 @@ private:
 
 } // namespace
 
-QuirewellRecovery::Services QuirewellRecovery::application()
+QuirewellRecovery::Services QuirewellRecovery::application(ScreenplayRecoveryCoordinator& coordinator,
+                                                           PeriodicAutosaveScheduler& scheduler)
 {
     return Services{
         ScreenplayStores::shared(),
-        &ScreenplayRecoveryCoordinator::shared(),
-        &PeriodicAutosaveScheduler::shared(),
+        &coordinator,
+        &scheduler,
         [] { return &QuirewellDocuments::shared().controller(); },
         &QuirewellAccount::shared().controller(),
         [] {

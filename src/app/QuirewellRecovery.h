@@ -36,9 +36,9 @@ public:
         std::function<void()> keepLibraryAway;
     };
 
-    // The application's: the shared stores, coordinator and autosave, over the application's document
-    // controller.
-    static Services application();
+    // The application's: the shared stores, the assembly's coordinator and periodic autosave, over the
+    // application's document controller.
+    static Services application(ScreenplayRecoveryCoordinator& coordinator, PeriodicAutosaveScheduler& scheduler);
 
     explicit QuirewellRecovery(Services services);
     ~QuirewellRecovery() override;
