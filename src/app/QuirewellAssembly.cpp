@@ -31,6 +31,7 @@
 #include "recovery/ScreenplayRecoveryCoordinator.h"
 #include "recovery/ScreenplayStores.h"
 #include "service/NativeKeychain.h"
+#include "shared_window/NativeSharedSignOutNotice.h"
 #include "window/DocumentWindowTools.h"
 
 QuirewellAssembly::QuirewellAssembly()
@@ -102,7 +103,8 @@ const QuirewellServices& QuirewellAssembly::live()
     services.sharedLibrary = &QuirewellSharedLibrary::shared();
     // Shared script windows, their views and the shared part of signing out.
     services.sharedSession = &QuirewellSharedWindows::shared();
-    QuirewellSharedWindows::shared().install(services);
+    m_sharedSignOutNotice = std::make_unique<NativeSharedSignOutNotice>();
+    QuirewellSharedWindows::shared().install(services, {.signedOutNotice = m_sharedSignOutNotice.get()});
     // Writing stats and sprints, and the Analysis pane of every script window.
     m_writingStats = std::make_unique<QuirewellWritingStats>();
     services.writingStats = m_writingStats.get();

@@ -11,6 +11,7 @@ class NativeAnalyticsPreferences;
 class NativeCrashReportingPreferences;
 class NativeListenAndAnalysisPreferences;
 class NativeLocalCopySealing;
+class NativeSharedSignOutNotice;
 class PeriodicAutosaveScheduler;
 class QuirewellAnalytics;
 class QuirewellDiagnostics;
@@ -66,6 +67,7 @@ private:
     std::unique_ptr<PeriodicAutosaveScheduler> m_autosaveScheduler;
     std::unique_ptr<ScreenplayRecoveryCoordinator> m_recoveryCoordinator;
     std::shared_ptr<NativeLocalCopySealing> m_copySealing;
+    std::unique_ptr<NativeSharedSignOutNotice> m_sharedSignOutNotice;
 
     // The lower areas' objects, in construction order.
     std::unique_ptr<NativeAnalyticsPreferences> m_analyticsPreferences;
