@@ -136,6 +136,7 @@ QuirewellApp::QuirewellApp(std::unique_ptr<QuirewellAssembly> assembly, const Qu
     // Script windows reach the library window through the application.
     ScreenplayWindowServices& windowServices = ScreenplayWindowServices::installed();
     windowServices.showLibrary = &QuirewellWindowActions::showLibrary;
+    windowServices.autocorrect = &m_assembly->autocorrectPreferences();
     windowServices.navigatorWindow = &ScreenplayNavigatorWindows::make;
     windowServices.titlePageWindow = &TitlePageWindows::make;
     windowServices.scriptAssistSettings = &ScriptAssistSettingsView::make;
@@ -182,6 +183,7 @@ QuirewellApp::~QuirewellApp()
 {
     QuirewellWindowActions::setLibraryWindowMaker({});
     ScreenplayWindowServices::installed().showLibrary = {};
+    ScreenplayWindowServices::installed().autocorrect = nullptr;
     ScreenplayWindowServices::installed().navigatorWindow = {};
     ScreenplayWindowServices::installed().titlePageWindow = {};
     ScreenplayWindowServices::installed().autoSaveSwitch = {};
@@ -297,7 +299,7 @@ NativeSettingsView& QuirewellApp::settingsWindow()
         objects.autosavePreferences = &m_assembly->autosavePreferences();
         objects.access = m_services.account ? m_services.account->accessController() : nullptr;
         objects.encryption = encryptionController();
-        objects.preferences = &AutocorrectPreferences::shared();
+        objects.preferences = &m_assembly->autocorrectPreferences();
         objects.analyticsPreferences = &m_assembly->analyticsPreferences();
         objects.crashReportPreferences = &m_assembly->crashReportPreferences();
         objects.intelligencePreferences = &NativeIntelligencePreferences::shared();

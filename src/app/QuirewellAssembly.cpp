@@ -19,6 +19,7 @@
 #include "app/QuirewellSharedLibrary.h"
 #include "app/QuirewellSharedWindows.h"
 #include "app/QuirewellWritingStats.h"
+#include "editor/AutocorrectPreferences.h"
 #include "listen/ListenWindowTools.h"
 #include "listen_optin/NativeListenAndAnalysisPreferences.h"
 #include "reporting/analytics/NativeAnalyticsCapture.h"
@@ -35,7 +36,8 @@
 #include "window/DocumentWindowTools.h"
 
 QuirewellAssembly::QuirewellAssembly()
-    : m_autosaveScheduler(std::make_unique<PeriodicAutosaveScheduler>(std::make_shared<NativeSystemClock>()))
+    : m_autocorrect(std::make_unique<AutocorrectPreferences>(Defaults::standard()))
+    , m_autosaveScheduler(std::make_unique<PeriodicAutosaveScheduler>(std::make_shared<NativeSystemClock>()))
     , m_analyticsPreferences(
           std::make_unique<NativeAnalyticsPreferences>(Defaults::standard(),
                                                        [this](bool consent) {

@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 
+class AutocorrectPreferences;
 class AutosavePreferences;
 class ListenAndAnalysisSwitch;
 class NativeAnalyticsPreferences;
@@ -49,6 +50,8 @@ public:
     // The script windows' view of that opt-in.
     ListenAndAnalysisSwitch& listenAndAnalysisSwitch() { return *m_listenAndAnalysisSwitch; }
 
+    // The writer's autocorrect list and switch, over the standard defaults; every script window types with it.
+    AutocorrectPreferences& autocorrectPreferences() { return *m_autocorrect; }
     // The repeating timer that asks the open scripts to autosave, on the system clock.
     PeriodicAutosaveScheduler& autosaveScheduler() { return *m_autosaveScheduler; }
     // The offer of interrupted work and "Restore Unsaved Changes…"; none until live() has made the services.
@@ -64,6 +67,7 @@ public:
 private:
     // The lower areas' shared objects, in construction order; those made by live() are made at their place
     // in the application's order of assembly. Every part below may hold them, so they go last.
+    std::unique_ptr<AutocorrectPreferences> m_autocorrect;
     std::unique_ptr<PeriodicAutosaveScheduler> m_autosaveScheduler;
     std::unique_ptr<ScreenplayRecoveryCoordinator> m_recoveryCoordinator;
     std::shared_ptr<NativeLocalCopySealing> m_copySealing;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "editor/AutocorrectPreferences.h"
 #include "editor/NativeEditorViewMode.h"
 #include "model/ScreenplayElementType.h"
 
@@ -97,6 +98,10 @@ public:
 
     void setScheduler(Scheduler scheduler) { m_schedule = std::move(scheduler); }
 
+    // The writer's autocorrect choices the session's text view types with; none corrects nothing.
+    const AutocorrectPreferences* autocorrect() const { return m_autocorrect; }
+    void setAutocorrect(const AutocorrectPreferences* preferences) { m_autocorrect = preferences; }
+
     void attach(ScreenplayTextView* textView, ScreenplayEditorScrollView* scrollView);
     void caretDidAct();
     void selectionDidChange();
@@ -160,4 +165,5 @@ private:
     std::optional<double> m_lastViewportTop;
     int m_programmaticScrolls = 0;
     Scheduler m_schedule;
+    QPointer<const AutocorrectPreferences> m_autocorrect;
 };

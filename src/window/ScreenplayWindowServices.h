@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 
+class AutocorrectPreferences;
 class QWidget;
 class ScreenplayDocument;
 class ScreenplayDocumentView;
@@ -31,6 +32,10 @@ struct ScreenplayWindowServices {
         PresenceAvatars, // who is here
         StatusLabel,     // the shared status in the toolbar
     };
+
+    // --- Typing ---
+    // The writer's autocorrect choices, handed to each window's editor session; none corrects nothing.
+    const AutocorrectPreferences* autocorrect = nullptr;
 
     // --- Listen and Analysis ---
     std::function<std::unique_ptr<DocumentListenModel>(const QString& documentID)> makeListenModel;
