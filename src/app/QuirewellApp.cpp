@@ -137,7 +137,10 @@ QuirewellApp::QuirewellApp(std::unique_ptr<QuirewellAssembly> assembly, const Qu
     ScreenplayWindowServices& windowServices = ScreenplayWindowServices::installed();
     windowServices.showLibrary = &QuirewellWindowActions::showLibrary;
     windowServices.autocorrect = &m_assembly->autocorrectPreferences();
-    windowServices.navigatorWindow = &ScreenplayNavigatorWindows::make;
+    windowServices.intelligence = &m_assembly->intelligencePreferences();
+    windowServices.navigatorWindow = [intelligence = windowServices.intelligence](ScreenplayDocument& document) {
+        return ScreenplayNavigatorWindows::make(document, intelligence);
+    };
     windowServices.titlePageWindow = &TitlePageWindows::make;
     windowServices.scriptAssistSettings = &ScriptAssistSettingsView::make;
     windowServices.beatBoard = [](ScreenplayDocument& document, ScreenplayEditorSession& session,
@@ -184,6 +187,7 @@ QuirewellApp::~QuirewellApp()
     QuirewellWindowActions::setLibraryWindowMaker({});
     ScreenplayWindowServices::installed().showLibrary = {};
     ScreenplayWindowServices::installed().autocorrect = nullptr;
+    ScreenplayWindowServices::installed().intelligence = nullptr;
     ScreenplayWindowServices::installed().navigatorWindow = {};
     ScreenplayWindowServices::installed().titlePageWindow = {};
     ScreenplayWindowServices::installed().autoSaveSwitch = {};
@@ -302,7 +306,7 @@ NativeSettingsView& QuirewellApp::settingsWindow()
         objects.preferences = &m_assembly->autocorrectPreferences();
         objects.analyticsPreferences = &m_assembly->analyticsPreferences();
         objects.crashReportPreferences = &m_assembly->crashReportPreferences();
-        objects.intelligencePreferences = &NativeIntelligencePreferences::shared();
+        objects.intelligencePreferences = &m_assembly->intelligencePreferences();
         objects.listenAndAnalysis = &m_assembly->listenAndAnalysis();
         objects.cloudPreferences = &NativeCloudSyncPreferences::shared();
         objects.defaults = &Defaults::standard();

@@ -20,6 +20,7 @@
 #include "app/QuirewellSharedWindows.h"
 #include "app/QuirewellWritingStats.h"
 #include "editor/AutocorrectPreferences.h"
+#include "layout/scriptassist/NativeIntelligencePreferences.h"
 #include "listen/ListenWindowTools.h"
 #include "listen_optin/NativeListenAndAnalysisPreferences.h"
 #include "reporting/analytics/NativeAnalyticsCapture.h"
@@ -36,7 +37,8 @@
 #include "window/DocumentWindowTools.h"
 
 QuirewellAssembly::QuirewellAssembly()
-    : m_autocorrect(std::make_unique<AutocorrectPreferences>(Defaults::standard()))
+    : m_intelligence(std::make_unique<NativeIntelligencePreferences>(Defaults::standard()))
+    , m_autocorrect(std::make_unique<AutocorrectPreferences>(Defaults::standard()))
     , m_autosaveScheduler(std::make_unique<PeriodicAutosaveScheduler>(std::make_shared<NativeSystemClock>()))
     , m_analyticsPreferences(
           std::make_unique<NativeAnalyticsPreferences>(Defaults::standard(),
@@ -111,7 +113,7 @@ const QuirewellServices& QuirewellAssembly::live()
     m_writingStats = std::make_unique<QuirewellWritingStats>();
     services.writingStats = m_writingStats.get();
     m_writingStats->installWindowTools();
-    QuirewellAnalysisTools::install(services, *m_listenAndAnalysis);
+    QuirewellAnalysisTools::install(services, *m_listenAndAnalysis, *m_intelligence);
     m_live = services;
     return *m_live;
 }

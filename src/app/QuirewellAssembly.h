@@ -10,6 +10,7 @@ class AutosavePreferences;
 class ListenAndAnalysisSwitch;
 class NativeAnalyticsPreferences;
 class NativeCrashReportingPreferences;
+class NativeIntelligencePreferences;
 class NativeListenAndAnalysisPreferences;
 class NativeLocalCopySealing;
 class NativeSharedSignOutNotice;
@@ -50,6 +51,9 @@ public:
     // The script windows' view of that opt-in.
     ListenAndAnalysisSwitch& listenAndAnalysisSwitch() { return *m_listenAndAnalysisSwitch; }
 
+    // The writer's writing-insights switch, over the standard defaults: the editors' guesses, the navigator's
+    // and the Analysis pane's insights follow it.
+    NativeIntelligencePreferences& intelligencePreferences() { return *m_intelligence; }
     // The writer's autocorrect list and switch, over the standard defaults; every script window types with it.
     AutocorrectPreferences& autocorrectPreferences() { return *m_autocorrect; }
     // The repeating timer that asks the open scripts to autosave, on the system clock.
@@ -67,6 +71,7 @@ public:
 private:
     // The lower areas' shared objects, in construction order; those made by live() are made at their place
     // in the application's order of assembly. Every part below may hold them, so they go last.
+    std::unique_ptr<NativeIntelligencePreferences> m_intelligence;
     std::unique_ptr<AutocorrectPreferences> m_autocorrect;
     std::unique_ptr<PeriodicAutosaveScheduler> m_autosaveScheduler;
     std::unique_ptr<ScreenplayRecoveryCoordinator> m_recoveryCoordinator;

@@ -63,6 +63,7 @@ ScreenplayDocumentView::ScreenplayDocumentView(ScreenplayDocument& document, Arg
     } else {
         m_ownSession = std::make_unique<ScreenplayEditorSession>();
         m_ownSession->setAutocorrect(services.autocorrect);
+        m_ownSession->setIntelligence(services.intelligence);
         m_session = m_ownSession.get();
     }
     const QString id = document.model().id;

@@ -10,6 +10,7 @@
 #include <memory>
 
 class AutocorrectPreferences;
+class NativeIntelligencePreferences;
 class QWidget;
 class ScreenplayDocument;
 class ScreenplayDocumentView;
@@ -36,6 +37,8 @@ struct ScreenplayWindowServices {
     // --- Typing ---
     // The writer's autocorrect choices, handed to each window's editor session; none corrects nothing.
     const AutocorrectPreferences* autocorrect = nullptr;
+    // The writer's writing-insights switch, handed to each window's editor session; none reads as on.
+    NativeIntelligencePreferences* intelligence = nullptr;
 
     // --- Listen and Analysis ---
     std::function<std::unique_ptr<DocumentListenModel>(const QString& documentID)> makeListenModel;
