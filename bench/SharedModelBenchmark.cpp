@@ -64,7 +64,8 @@ AutomergeDocument created(const QuirewellDocumentModel& model)
 
 void createScript(benchmark::State& state)
 {
-    (void)AutomergeHost::forThisThread();
+    // Held through the run, so that no timed round makes the thread's host afresh.
+    const auto heldHost = AutomergeHost::forThisThread();
     const QuirewellDocumentModel model = benchScript();
     for (auto _ : state)
         benchmark::DoNotOptimize(created(model));

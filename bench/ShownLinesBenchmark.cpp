@@ -71,7 +71,8 @@ QList<AutomergePatch> keystroke(AutomergeDocument& doc, QList<ScreenplayElement>
 
 void updateAfterKeystroke(benchmark::State& state)
 {
-    (void)AutomergeHost::forThisThread();
+    // Held through the run, so that no timed round makes the thread's host afresh.
+    const auto heldHost = AutomergeHost::forThisThread();
     QList<ScreenplayElement> lines = benchLines();
     AutomergeDocument doc = created(lines);
     ShownLines shown;
@@ -90,7 +91,8 @@ void updateAfterKeystroke(benchmark::State& state)
 }
 void touchOnly(benchmark::State& state)
 {
-    (void)AutomergeHost::forThisThread();
+    // Held through the run, so that no timed round makes the thread's host afresh.
+    const auto heldHost = AutomergeHost::forThisThread();
     QList<ScreenplayElement> lines = benchLines();
     AutomergeDocument doc = created(lines);
     int k = 0;
@@ -107,7 +109,8 @@ BENCHMARK(updateAfterKeystroke)->UseManualTime()->Iterations(300)->Unit(benchmar
 
 void rebuild(benchmark::State& state)
 {
-    (void)AutomergeHost::forThisThread();
+    // Held through the run, so that no timed round makes the thread's host afresh.
+    const auto heldHost = AutomergeHost::forThisThread();
     AutomergeDocument doc = created(benchLines());
     for (auto _ : state) {
         ShownLines shown;
@@ -119,7 +122,8 @@ BENCHMARK(rebuild)->Unit(benchmark::kMillisecond);
 // The copy the engine keeps after each reported change, with 300 keystrokes of history.
 void keepRendered(benchmark::State& state)
 {
-    (void)AutomergeHost::forThisThread();
+    // Held through the run, so that no timed round makes the thread's host afresh.
+    const auto heldHost = AutomergeHost::forThisThread();
     QList<ScreenplayElement> lines = benchLines();
     AutomergeDocument doc = created(lines);
     for (int k = 0; k < 300; ++k)

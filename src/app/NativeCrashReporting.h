@@ -15,7 +15,8 @@ public:
     // The writer's consent under this key; absent means allowed.
     static constexpr auto consentKey = "crashReports.send";
 
-    // Over the standard defaults and the shared watchdog, with no client yet. Made on first use.
+    // Over the standard defaults and the shared watchdog, with no client yet. Made on first use and kept until
+    // the process ends, with the client it starts (QuirewellCrashReports::shared()).
     static NativeCrashReporting& shared();
 
     NativeCrashReporting(Defaults& defaults, NativeMainThreadWatchdog& watchdog);

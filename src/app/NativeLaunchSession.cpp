@@ -1,11 +1,5 @@
 #include "app/NativeLaunchSession.h"
 
-NativeLaunchSession& NativeLaunchSession::shared()
-{
-    static auto* instance = new NativeLaunchSession; // lives until the process ends
-    return *instance;
-}
-
 void NativeLaunchSession::setSuppressesAutomaticLibrary(bool suppresses)
 {
     if (m_suppressesAutomaticLibrary == suppresses)

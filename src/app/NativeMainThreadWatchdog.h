@@ -85,7 +85,9 @@ public:
 
     // The application's watchdog: checks on a clock thread of its own, reads the monotonic clock,
     // follows the system's sources (NativeSystemConditions) and reports to the crash-report client of
-    // NativeCrashReporting::shared(). Made on first use.
+    // NativeCrashReporting::shared(). Made on first use and kept until the process ends, like the crash-report
+    // client it feeds (QuirewellCrashReports::shared()), so a hang while the application is taken down is
+    // reported too.
     static NativeMainThreadWatchdog& shared();
 
     NativeMainThreadWatchdog(NativeSharedClock& scheduler, Clock clock, Report report,

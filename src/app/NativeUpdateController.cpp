@@ -2,7 +2,6 @@
 
 #include "app/AppLog.h"
 #include "app/NativeUpdateWindow.h"
-#include "app/QuirewellAnalytics.h"
 #include "platform/Defaults.h"
 #include "platform/NativeSystemClock.h"
 #include "platform/PrivateFiles.h"
@@ -31,36 +30,37 @@ void NativeUpdateController::setSharedEdges(SharedEdges edges)
     sharedEdges() = std::move(edges);
 }
 
-NativeUpdateController& NativeUpdateController::shared()
+std::unique_ptr<NativeUpdateController> NativeUpdateController::application(AnalyticsService* analytics)
 {
-    static NativeUpdateController* const instance = [] { // kept until the process ends
-        const std::optional<SharedEdges>& edges = sharedEdges();
-        const std::optional<QSslConfiguration> tls = edges ? edges->tls : std::nullopt;
-        std::shared_ptr<NativeSharedClock> clock = edges ? edges->clock : nullptr;
-        return new NativeUpdateController(
-            edges ? edges->information : QuirewellAppInformation::main(), &QuirewellAnalytics::shared(),
-            [tls, clock](const QUrl& feedURL, const QString& publicKey, NativeUpdaterDelegate& delegate) {
-                auto* network = new QNetworkAccessManager(qApp);
-                auto* window = new NativeUpdateWindow;
-                NativeUpdater::Configuration configuration;
-                configuration.feedURL = feedURL;
-                configuration.publicKey = publicKey;
-                configuration.currentVersion = QCoreApplication::applicationVersion();
-                configuration.downloadFolder = QDir(applicationDataFolder()).filePath(QStringLiteral("Updates"));
-                configuration.tls = tls;
-                configuration.clock = clock ? clock : std::make_shared<NativeSystemClock>();
-                if (const auto kept = Defaults::standard().stringValue(lastCheckKey)) {
-                    const QDateTime last = QDateTime::fromString(*kept, Qt::ISODateWithMs);
-                    if (last.isValid())
-                        configuration.lastCheck = last;
-                }
-                configuration.checkStarted = [](const QDateTime& at) {
-                    Defaults::standard().setString(lastCheckKey, at.toUTC().toString(Qt::ISODateWithMs));
-                };
-                return std::make_unique<NativeUpdater>(std::move(configuration), *network, *window, delegate);
-            });
-    }();
-    return *instance;
+    const std::optional<SharedEdges>& edges = sharedEdges();
+    const std::optional<QSslConfiguration> tls = edges ? edges->tls : std::nullopt;
+    std::shared_ptr<NativeSharedClock> clock = edges ? edges->clock : nullptr;
+    return std::make_unique<NativeUpdateController>(
+        edges ? edges->information : QuirewellAppInformation::main(), analytics,
+        [tls, clock](const QUrl& feedURL, const QString& publicKey, NativeUpdaterDelegate& delegate) {
+            auto* network = new QNetworkAccessManager;
+            auto* window = new NativeUpdateWindow;
+            NativeUpdater::Configuration configuration;
+            configuration.feedURL = feedURL;
+            configuration.publicKey = publicKey;
+            configuration.currentVersion = QCoreApplication::applicationVersion();
+            configuration.downloadFolder = QDir(applicationDataFolder()).filePath(QStringLiteral("Updates"));
+            configuration.tls = tls;
+            configuration.clock = clock ? clock : std::make_shared<NativeSystemClock>();
+            if (const auto kept = Defaults::standard().stringValue(lastCheckKey)) {
+                const QDateTime last = QDateTime::fromString(*kept, Qt::ISODateWithMs);
+                if (last.isValid())
+                    configuration.lastCheck = last;
+            }
+            configuration.checkStarted = [](const QDateTime& at) {
+                Defaults::standard().setString(lastCheckKey, at.toUTC().toString(Qt::ISODateWithMs));
+            };
+            auto updater = std::make_unique<NativeUpdater>(std::move(configuration), *network, *window, delegate);
+            // The updater's network and window go with it, once it has let go of them.
+            network->setParent(updater.get());
+            QObject::connect(updater.get(), &QObject::destroyed, window, [window] { delete window; });
+            return updater;
+        });
 }
 
 NativeUpdateController::NativeUpdateController(const QuirewellAppInformation& information, AnalyticsService* analytics,

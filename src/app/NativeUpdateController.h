@@ -25,13 +25,13 @@ public:
     using UpdaterMaker = std::function<std::unique_ptr<NativeUpdater>(const QUrl& feedURL, const QString& publicKey,
                                                                       NativeUpdaterDelegate& delegate)>;
 
-    // Over the program's information resource, with the updater's window and the application's
-    // analytics; made on first use.
-    static NativeUpdateController& shared();
+    // The application's: over the program's information resource (or the edges set below), with the
+    // updater's window, reporting to `analytics` (the application's assembly owns it).
+    static std::unique_ptr<NativeUpdateController> application(AnalyticsService* analytics);
 
-    // What the shared controller takes from outside the program, in place of the information resource
-    // and the system's certificates; only before its first use. The application never sets them: a test
-    // stands in a packaged build whose feed is served by a server of its own.
+    // What the application's controllers made after this take from outside the program, in place of the
+    // information resource and the system's certificates. The application never sets them: a test stands
+    // in a packaged build whose feed is served by a server of its own.
     struct SharedEdges {
         QuirewellAppInformation information;
         std::optional<QSslConfiguration> tls;

@@ -59,10 +59,19 @@
 
 #include <algorithm>
 
+#include <malloc.h>
+
 namespace {
 
 // What a title bar takes beside the title: the window's icon, its buttons and their margins.
 constexpr int aboutTitleBarRoom = 160;
+
+void returnFreePages()
+{
+#ifdef __GLIBC__
+    malloc_trim(0);
+#endif
+}
 
 } // namespace
 
@@ -71,6 +80,13 @@ QuirewellApp::QuirewellApp(std::function<void()> quit)
 {
     // A long session frees large buffers on many threads: they go back to the system, not to arenas.
     ProcessMemory::returnFreedBlocks();
+    // A writer who leaves the application leaves it idle: the free pages the allocator holds between live
+    // blocks go back to the system. An opening scatters them: a shared script's opening left 20 MiB free
+    // inside the main thread's arena, which neither the arena's top trimming nor a later block returned.
+    connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, [](Qt::ApplicationState state) {
+        if (state != Qt::ApplicationActive)
+            returnFreePages();
+    });
     // The application's scripts open in windows that carry its menu bar; they go with the application.
     m_liveDocuments = &QuirewellDocuments::shared();
     m_liveDocuments->setWindowPreparer([this](QMainWindow& window) { m_commands->install(window); });
@@ -132,7 +148,7 @@ QuirewellApp::QuirewellApp(std::unique_ptr<QuirewellAssembly> assembly, const Qu
         },
         m_quit);
     m_desktop.setTerminationGate(m_terminationGate.get());
-    QuirewellWindowActions::setLibraryWindowMaker([this] { return &libraryWindow(); });
+    QuirewellWindowActions::setLibraryWindowMaker([this] { return &libraryWindow(); }, &launchSession());
     // Script windows reach the library window through the application.
     ScreenplayWindowServices& windowServices = ScreenplayWindowServices::installed();
     windowServices.showLibrary = &QuirewellWindowActions::showLibrary;
@@ -184,7 +200,7 @@ QuirewellApp::QuirewellApp(std::unique_ptr<QuirewellAssembly> assembly, const Qu
 
 QuirewellApp::~QuirewellApp()
 {
-    QuirewellWindowActions::setLibraryWindowMaker({});
+    QuirewellWindowActions::setLibraryWindowMaker({}, nullptr);
     ScreenplayWindowServices::installed().showLibrary = {};
     ScreenplayWindowServices::installed().autocorrect = nullptr;
     ScreenplayWindowServices::installed().intelligence = nullptr;
@@ -225,7 +241,8 @@ QCoro::Task<void> QuirewellApp::closeScriptsThenQuit()
 
 NativeLaunchSession& QuirewellApp::launchSession()
 {
-    return NativeLaunchSession::shared();
+    // The delegate follows the services' session: given services without one, the assembly's.
+    return m_services.launchSession ? *m_services.launchSession : m_assembly->launchSession();
 }
 
 ScreenplayDocumentController& QuirewellApp::documentController()

@@ -49,6 +49,7 @@ QuirewellAssembly::QuirewellAssembly()
     , m_crashReportPreferences(std::make_unique<NativeCrashReportingPreferences>(Defaults::standard()))
     , m_listenAndAnalysis(std::make_unique<NativeListenAndAnalysisPreferences>(Defaults::standard()))
     , m_listenAndAnalysisSwitch(ListenWindowTools::windowSwitch(*m_listenAndAnalysis))
+    , m_launchSession(std::make_unique<NativeLaunchSession>())
 {}
 
 QuirewellAssembly::~QuirewellAssembly()
@@ -71,7 +72,7 @@ const QuirewellServices& QuirewellAssembly::live()
     if (m_live)
         return *m_live;
     QuirewellServices services;
-    services.launchSession = &NativeLaunchSession::shared();
+    services.launchSession = m_launchSession.get();
     services.watchdog = &NativeMainThreadWatchdog::shared();
     NativeKeychain::setOperationWatch(&NativeMainThreadWatchdog::shared());
     services.crashReporting = &NativeCrashReporting::shared();
@@ -88,11 +89,12 @@ const QuirewellServices& QuirewellAssembly::live()
     m_recoveryCoordinator = std::make_unique<ScreenplayRecoveryCoordinator>(
         ScreenplayRecoveryCoordinator::Services{ScreenplayStores::shared(), {}, {}, {}});
     m_recovery = std::make_unique<QuirewellRecovery>(
-        QuirewellRecovery::application(*m_recoveryCoordinator, *m_autosaveScheduler));
+        QuirewellRecovery::application(*m_recoveryCoordinator, *m_autosaveScheduler, *m_launchSession));
     services.recovery = m_recovery.get();
     // Recovery copies and versions of private cloud scripts are kept sealed with the account key.
     m_copySealing = QuirewellSealedCopies::installShared(*m_recoveryCoordinator);
-    services.updates = &NativeUpdateController::shared();
+    m_updates = NativeUpdateController::application(m_analytics);
+    services.updates = m_updates.get();
     services.pairingNotices = &QuirewellEncryption::shared();
     services.cloudSync = &QuirewellCloudSync::shared();
     m_listen = std::make_unique<QuirewellListen>(*m_listenAndAnalysis);
@@ -106,9 +108,10 @@ const QuirewellServices& QuirewellAssembly::live()
     // The scripts shared with the writer, for the links handed to the application.
     services.sharedLibrary = &QuirewellSharedLibrary::shared();
     // Shared script windows, their views and the shared part of signing out.
-    services.sharedSession = &QuirewellSharedWindows::shared();
+    m_sharedWindows = std::make_unique<QuirewellSharedWindows>();
+    services.sharedSession = m_sharedWindows.get();
     m_sharedSignOutNotice = std::make_unique<NativeSharedSignOutNotice>();
-    QuirewellSharedWindows::shared().install(services, {.signedOutNotice = m_sharedSignOutNotice.get()});
+    m_sharedWindows->install(services, {.signedOutNotice = m_sharedSignOutNotice.get()});
     // Writing stats and sprints, and the Analysis pane of every script window.
     m_writingStats = std::make_unique<QuirewellWritingStats>();
     services.writingStats = m_writingStats.get();

@@ -11,15 +11,18 @@ class ListenAndAnalysisSwitch;
 class NativeAnalyticsPreferences;
 class NativeCrashReportingPreferences;
 class NativeIntelligencePreferences;
+class NativeLaunchSession;
 class NativeListenAndAnalysisPreferences;
 class NativeLocalCopySealing;
 class NativeSharedSignOutNotice;
+class NativeUpdateController;
 class PeriodicAutosaveScheduler;
 class QuirewellAnalytics;
 class QuirewellDiagnostics;
 class QuirewellListen;
 class QuirewellLocalLibrary;
 class QuirewellRecovery;
+class QuirewellSharedWindows;
 class QuirewellWritingStats;
 class ScreenplayRecoveryCoordinator;
 
@@ -61,6 +64,10 @@ public:
     // The offer of interrupted work and "Restore Unsaved Changes…"; none until live() has made the services.
     ScreenplayRecoveryCoordinator* recoveryCoordinator() const { return m_recoveryCoordinator.get(); }
 
+    // The launch state: whether the library window keeps away while scripts open by themselves.
+    NativeLaunchSession& launchSession() { return *m_launchSession; }
+    // The software updates; none until live() has made the services.
+    NativeUpdateController* updates() const { return m_updates.get(); }
     // The menus' and the delegate's local library service; none until live() has made the services.
     QuirewellLocalLibrary* localLibraryService() const { return m_localLibrary.get(); }
 
@@ -85,12 +92,16 @@ private:
     std::unique_ptr<NativeListenAndAnalysisPreferences> m_listenAndAnalysis;
     std::unique_ptr<ListenAndAnalysisSwitch> m_listenAndAnalysisSwitch;
 
-    // The application's services over them, made by live().
+    // The application's services over them, made by live() (the launch state with the assembly: the
+    // application follows it with services of its own too).
+    std::unique_ptr<NativeLaunchSession> m_launchSession;
     QuirewellAnalytics* m_analytics = nullptr;
     std::unique_ptr<QuirewellLocalLibrary> m_localLibrary;
     std::unique_ptr<QuirewellRecovery> m_recovery;
+    std::unique_ptr<NativeUpdateController> m_updates;
     std::unique_ptr<QuirewellListen> m_listen;
     std::unique_ptr<QuirewellDiagnostics> m_diagnostics;
+    std::unique_ptr<QuirewellSharedWindows> m_sharedWindows;
     std::unique_ptr<QuirewellWritingStats> m_writingStats;
     std::optional<QuirewellServices> m_live;
 };

@@ -14,6 +14,10 @@ class NativeCrashReportingPreferences;
 // watchdog, closes the client and deletes what waits to be sent.
 class QuirewellCrashReports final : public NativeCrashReportClient {
 public:
+    // The application's, kept until the process ends rather than owned by the application's assembly: once
+    // started it reports a crash while the application is taken down too (the application object, then the
+    // QApplication and the static objects after it), which a client closing with the assembly would miss.
+    // The crash reporting and the watchdog whose hang tags it sends stay with it.
     static QuirewellCrashReports& shared();
 
     // The program's information resource and the client's own pending folder.

@@ -49,7 +49,8 @@ private:
 } // namespace
 
 QuirewellRecovery::Services QuirewellRecovery::application(ScreenplayRecoveryCoordinator& coordinator,
-                                                           PeriodicAutosaveScheduler& scheduler)
+                                                           PeriodicAutosaveScheduler& scheduler,
+                                                           NativeLaunchSession& launchSession)
 {
     return Services{
         ScreenplayStores::shared(),
@@ -57,8 +58,8 @@ QuirewellRecovery::Services QuirewellRecovery::application(ScreenplayRecoveryCoo
         &scheduler,
         [] { return &QuirewellDocuments::shared().controller(); },
         &QuirewellAccount::shared().controller(),
-        [] {
-            NativeLaunchSession::shared().setSuppressesAutomaticLibrary(true);
+        [&launchSession] {
+            launchSession.setSuppressesAutomaticLibrary(true);
             if (QWidget* library = QuirewellWindowActions::libraryWindow())
                 library->hide();
         },

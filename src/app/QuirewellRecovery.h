@@ -37,8 +37,9 @@ public:
     };
 
     // The application's: the shared stores, the assembly's coordinator and periodic autosave, over the
-    // application's document controller.
-    static Services application(ScreenplayRecoveryCoordinator& coordinator, PeriodicAutosaveScheduler& scheduler);
+    // application's document controller; the library keeps away through `launchSession`.
+    static Services application(ScreenplayRecoveryCoordinator& coordinator, PeriodicAutosaveScheduler& scheduler,
+                                NativeLaunchSession& launchSession);
 
     explicit QuirewellRecovery(Services services);
     ~QuirewellRecovery() override;

@@ -23,10 +23,10 @@
 #include "shared_window/NativeSharedWindowViews.h"
 #include "window/ScreenplayWindowServices.h"
 
-QuirewellSharedWindows& QuirewellSharedWindows::shared()
+QuirewellSharedWindows::~QuirewellSharedWindows()
 {
-    static QuirewellSharedWindows windows;
-    return windows;
+    if (m_installed)
+        NativeSharedWindow::hooks().checkForUpdates = {};
 }
 
 void QuirewellSharedWindows::installWindowViews()
@@ -43,6 +43,7 @@ void QuirewellSharedWindows::install(const QuirewellServices& services, const Ob
     UpdateService* updates = services.updates;
     AnalyticsService* analytics = services.analytics;
     hooks.checkForUpdates = [updates, analytics] { checkForUpdatesAsked(updates, analytics); };
+    m_installed = true;
     hooks.showLibrary = &QuirewellWindowActions::showLibrary;
     hooks.askToSignIn = [] {
         LibraryNotifications::shared().post(QString::fromLatin1(LibraryNotifications::signInRequested));

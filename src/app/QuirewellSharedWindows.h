@@ -6,10 +6,16 @@ class NativeSharedSignOutNotice;
 
 // The application's side of shared script windows: what their status buttons do (check for updates,
 // the library window, the sign-in screen), the views their document windows show, and the shared part
-// of signing out, over the coordinator's windows and the registry of open sessions.
+// of signing out, over the coordinator's windows and the registry of open sessions. The application's
+// assembly owns it.
 class QuirewellSharedWindows final : public SharedSessionService {
 public:
-    static QuirewellSharedWindows& shared();
+    QuirewellSharedWindows() = default;
+    // The windows' check for updates goes with the services it was installed over.
+    ~QuirewellSharedWindows() override;
+
+    QuirewellSharedWindows(const QuirewellSharedWindows&) = delete;
+    QuirewellSharedWindows& operator=(const QuirewellSharedWindows&) = delete;
 
     // The lower areas' objects of the assembly that shared windows and their sign-out use; they outlive
     // the windows, and the sign-out holds them weakly.
@@ -18,11 +24,14 @@ public:
     };
 
     // Installs the window hooks, the window views and the sign-out's parts; `services` are the
-    // application's (updates and analytics are read when a button is pressed).
+    // application's (updates and analytics are read when a button is pressed, and must outlive this).
     void install(const QuirewellServices& services, const Objects& objects);
     // The part of `install` that makes a shared script's window what it is: its shared view and changes
     // button, its sealed summary and its Listen and Analysis tools.
     static void installWindowViews();
 
     QFuture<void> beginSignOut(const QString& userId) override;
+
+private:
+    bool m_installed = false;
 };

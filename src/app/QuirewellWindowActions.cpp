@@ -18,6 +18,12 @@ std::function<QWidget*()>& maker()
     return instance;
 }
 
+NativeLaunchSession*& launchSession()
+{
+    static NativeLaunchSession* instance = nullptr;
+    return instance;
+}
+
 } // namespace
 
 QWidget* libraryWindow()
@@ -39,7 +45,8 @@ QWidget* libraryWindow()
 
 void showLibrary()
 {
-    NativeLaunchSession::shared().setSuppressesAutomaticLibrary(false);
+    if (NativeLaunchSession* session = launchSession())
+        session->setSuppressesAutomaticLibrary(false);
     QWidget* window = libraryWindow();
     if (!window && maker())
         window = maker()();
@@ -48,9 +55,10 @@ void showLibrary()
     WindowPlacement::bringForward(*window);
 }
 
-void setLibraryWindowMaker(std::function<QWidget*()> make)
+void setLibraryWindowMaker(std::function<QWidget*()> make, NativeLaunchSession* session)
 {
     maker() = std::move(make);
+    launchSession() = session;
 }
 
 } // namespace QuirewellWindowActions

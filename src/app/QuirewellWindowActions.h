@@ -2,6 +2,7 @@
 
 #include <functional>
 
+class NativeLaunchSession;
 class QWidget;
 
 // Reaches the library window without holding it. Main thread only.
@@ -16,7 +17,8 @@ QWidget* libraryWindow();
 // be reopened.
 void showLibrary();
 
-// How showLibrary() makes the library window when none exists; empty to forget it.
-void setLibraryWindowMaker(std::function<QWidget*()> maker);
+// How showLibrary() makes the library window when none exists, and the launch session whose hold it clears;
+// empty and none to forget them.
+void setLibraryWindowMaker(std::function<QWidget*()> maker, NativeLaunchSession* launchSession);
 
 } // namespace QuirewellWindowActions

@@ -856,6 +856,16 @@ AutomergeDocument::Result<AutomergeTree> AutomergeDocument::tree(const Automerge
     // The package's quick read moves its diff cursor: between startPatches and patchesSinceStart the
     // glue walks the tree instead, which leaves the cursor where it is.
     const bool keepCursor = m_since != Since::NotStarted;
+    if (!keepCursor) {
+        // The compact form first: the engine writes it as it goes through what the package made, where
+        // JSON is a tree of values to build, read and let go. Empty bytes (a value that form does not
+        // carry) take the JSON, which names it.
+        auto compact = glue<QByteArray>(QStringLiteral("tree"), {object.text(), headsOrNull(at), keepCursor});
+        if (!compact)
+            return std::unexpected(compact.error());
+        if (std::optional<AutomergeTree> read = AutomergeForms::treeFromBytes(*compact))
+            return std::move(*read);
+    }
     auto answer = glue(QStringLiteral("tree"), {object.text(), headsOrNull(at), keepCursor});
     if (!answer)
         return std::unexpected(answer.error());

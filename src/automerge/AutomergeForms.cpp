@@ -3,7 +3,9 @@
 #include "automerge/AutomergeCursor.h"
 #include "automerge/AutomergeObjectId.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace AutomergeForms {
@@ -516,6 +518,167 @@ std::expected<AutomergeTree, AutomergeError> tree(const JSONValue& encoded)
             return child;
         read.items.append(std::move(*child));
     }
+    return read;
+}
+
+namespace {
+
+// Reads the compact form front to back; any read past the end or an unknown tag stops it for good.
+class TreeReader {
+public:
+    explicit TreeReader(QByteArrayView bytes)
+        : m_at(bytes.data())
+        , m_end(bytes.data() + bytes.size())
+    {}
+
+    bool atEnd() const { return m_at == m_end; }
+
+    std::optional<AutomergeTree> node()
+    {
+        char tag = 0;
+        if (!take(tag))
+            return std::nullopt;
+        AutomergeTree read;
+        switch (tag) {
+        case 'n':
+            read.value = nullptr;
+            return read;
+        case 'b': {
+            quint8 flag = 0;
+            if (!take(flag) || flag > 1)
+                return std::nullopt;
+            read.value = flag == 1;
+            return read;
+        }
+        case 'i':
+            return scalar<qint64>(read);
+        case 'u':
+            return scalar<quint64>(read);
+        case 'f':
+            return scalar<double>(read);
+        case 'c': {
+            qint64 n = 0;
+            if (!take(n))
+                return std::nullopt;
+            read.value = AutomergeCounter{n};
+            return read;
+        }
+        case 't': {
+            qint64 n = 0;
+            if (!take(n))
+                return std::nullopt;
+            read.value = AutomergeTimestamp{n};
+            return read;
+        }
+        case 's': {
+            std::optional<QString> s = text();
+            if (!s)
+                return std::nullopt;
+            read.value = std::move(*s);
+            return read;
+        }
+        case 'y': {
+            quint32 size = 0;
+            if (!take(size) || qsizetype(size) > m_end - m_at)
+                return std::nullopt;
+            read.value = QByteArray(m_at, qsizetype(size));
+            m_at += size;
+            return read;
+        }
+        case 'x': {
+            std::optional<QString> s = text();
+            if (!s)
+                return std::nullopt;
+            read.value = AutomergeObject{AutomergeObjectType::Text, {}};
+            read.text = std::move(*s);
+            return read;
+        }
+        case 'm':
+        case 'l':
+            return object(tag == 'm', read);
+        default:
+            return std::nullopt;
+        }
+    }
+
+private:
+    template<typename T> bool take(T& v)
+    {
+        if (m_end - m_at < qsizetype(sizeof v))
+            return false;
+        std::memcpy(&v, m_at, sizeof v);
+        m_at += sizeof v;
+        return true;
+    }
+
+    template<typename T> std::optional<AutomergeTree> scalar(AutomergeTree& read)
+    {
+        T n{};
+        if (!take(n))
+            return std::nullopt;
+        read.value = n;
+        return std::move(read);
+    }
+
+    std::optional<QString> text()
+    {
+        quint32 size = 0;
+        if (!take(size) || qsizetype(size) > (m_end - m_at) / qsizetype(sizeof(char16_t)))
+            return std::nullopt;
+        QString s(qsizetype(size), Qt::Uninitialized);
+        std::memcpy(s.data(), m_at, size * sizeof(char16_t));
+        m_at += size * sizeof(char16_t);
+        return s;
+    }
+
+    std::optional<AutomergeTree> object(bool isMap, AutomergeTree& read)
+    {
+        std::optional<QString> id = text();
+        const std::optional<AutomergeObjectId> objectId = id ? AutomergeObjectId::fromText(*id) : std::nullopt;
+        quint32 count = 0;
+        if (!objectId || !take(count))
+            return std::nullopt;
+        read.value = AutomergeObject{isMap ? AutomergeObjectType::Map : AutomergeObjectType::List, *objectId};
+        // Each node takes at least a byte: a count beyond what is left is no tree.
+        if (qsizetype(count) > m_end - m_at)
+            return std::nullopt;
+        if (isMap) {
+            read.entries.reserve(count);
+            for (quint32 i = 0; i < count; ++i) {
+                std::optional<QString> key = text();
+                if (!key)
+                    return std::nullopt;
+                std::optional<AutomergeTree> child = node();
+                if (!child)
+                    return std::nullopt;
+                read.entries.append({std::move(*key), std::move(*child)});
+            }
+            std::sort(read.entries.begin(), read.entries.end(),
+                      [](const auto& a, const auto& b) { return a.first < b.first; });
+            return std::move(read);
+        }
+        read.items.reserve(count);
+        for (quint32 i = 0; i < count; ++i) {
+            std::optional<AutomergeTree> child = node();
+            if (!child)
+                return std::nullopt;
+            read.items.append(std::move(*child));
+        }
+        return std::move(read);
+    }
+
+    const char* m_at;
+    const char* m_end;
+};
+
+} // namespace
+
+std::optional<AutomergeTree> treeFromBytes(QByteArrayView encoded)
+{
+    TreeReader reader(encoded);
+    std::optional<AutomergeTree> read = reader.node();
+    if (!read || !reader.atEnd())
+        return std::nullopt;
     return read;
 }
 

@@ -58,6 +58,10 @@ std::expected<QList<AutomergePatch>, AutomergeError> patches(const JSONValue& re
 // A tree as the glue's `tree` gives it: scalars as values are, ["text", content], ["map", id, [key,
 // node, key, node, ...]] and ["list", id, [node, ...]].
 std::expected<AutomergeTree, AutomergeError> tree(const JSONValue& encoded);
+// The same tree in the engine's compact form of it (a tag byte a node; numbers in this machine's byte
+// order; texts as a count of UTF-16 units and the units): what `tree` reads from the JSON form. Nothing
+// when the bytes are not one whole tree of that form, or an object id in it does not read.
+std::optional<AutomergeTree> treeFromBytes(QByteArrayView encoded);
 std::expected<AutomergeObjectId, AutomergeError> objectId(const JSONValue& text);
 std::expected<AutomergeCursor, AutomergeError> cursor(const JSONValue& text);
 std::expected<AutomergeActorId, AutomergeError> actor(const JSONValue& text);

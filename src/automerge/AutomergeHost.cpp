@@ -17,9 +17,13 @@ AutomergeError loadError(const JavaScriptError& error)
     return result;
 }
 
-std::shared_ptr<AutomergeHost>& threadHost()
+// Held weakly: a host lives while a document or a caller holds it. The module's memory grows to the most a
+// thread's documents ever needed at once and never shrinks, so a host kept after its documents went (the
+// main thread's, after a first share built the whole script there) would hold that memory, tens of MiB for
+// a long script, until its thread ended.
+std::weak_ptr<AutomergeHost>& threadHost()
 {
-    thread_local std::shared_ptr<AutomergeHost> host;
+    thread_local std::weak_ptr<AutomergeHost> host;
     return host;
 }
 
@@ -32,8 +36,7 @@ void AutomergeHost::releaseThisThread()
 
 std::expected<std::shared_ptr<AutomergeHost>, AutomergeError> AutomergeHost::forThisThread()
 {
-    std::shared_ptr<AutomergeHost>& host = threadHost();
-    if (host && !host->isTerminated())
+    if (std::shared_ptr<AutomergeHost> host = threadHost().lock(); host && !host->isTerminated())
         return host;
     auto package = AutomergePackage::embedded();
     if (!package)
@@ -41,8 +44,8 @@ std::expected<std::shared_ptr<AutomergeHost>, AutomergeError> AutomergeHost::for
     auto made = create(*package);
     if (!made)
         return std::unexpected(made.error());
-    host = *made;
-    return host;
+    threadHost() = *made;
+    return made;
 }
 
 std::expected<std::shared_ptr<AutomergeHost>, AutomergeError> AutomergeHost::create(const AutomergePackage& package)

@@ -18,12 +18,14 @@ struct AutomergePackage;
 // thread, event loop or not. The first host of the process loads the engine module.
 class AutomergeHost {
 public:
-    // The host of the calling thread, made on first use and kept until the thread ends. A host whose
-    // library trapped (a Terminated error) is replaced by a fresh one here.
+    // The host of the calling thread, made on first use and kept while anything holds it (its documents
+    // hold it): once the last holder lets go, the host and its module's memory go, and the thread's next
+    // call makes a fresh one (about a millisecond). A host whose library trapped (a Terminated error) is
+    // replaced by a fresh one here.
     static std::expected<std::shared_ptr<AutomergeHost>, AutomergeError> forThisThread();
-    // Lets go of the calling thread's host now. A thread that ends under a Qt event loop calls this
-    // before the loop goes: left to the thread's end, the engine would be torn down after anyone
-    // waiting for the thread has gone on, racing the process's exit.
+    // Forgets the calling thread's host: the next forThisThread makes a fresh one, while the old one
+    // lives on with whatever still holds it. A thread that ends under a Qt event loop calls this before
+    // the loop goes.
     static void releaseThisThread();
 
     // A new host of the calling thread with `package` loaded, apart from the thread's own; for

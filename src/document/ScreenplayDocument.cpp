@@ -435,7 +435,7 @@ void ScreenplayDocument::replaceElements(const ScreenplayElementList& elements, 
     m_scriptStorage->takeLocalElements(editedRange, previous, m_model.elements);
 }
 
-void ScreenplayDocument::showShared(QuirewellDocumentModel model)
+void ScreenplayDocument::showSharedModel(QuirewellDocumentModel model)
 {
     if (model == m_model)
         return;

@@ -124,10 +124,6 @@ public:
     // The shared editor's text view (held weakly); the shared window's binding renders into it.
     QObject* sharedTextView() const { return m_sharedTextView; }
     void setSharedTextView(QObject* textView) { m_sharedTextView = textView; }
-    // Writes what came from a shared script's document (rendered lines, remote fields, cards, the ids
-    // its engine chose): published to observers, with no undo step, no change count and no word to the
-    // storage.
-    void showShared(QuirewellDocumentModel model);
     // Text a view edits in place and writes into the script only when its edit ends (a beat-board card
     // being edited): the writers the views offer, run before every copy the document takes of its model.
     ScriptHeldEdits& heldEdits() { return m_heldEdits; }
@@ -310,6 +306,7 @@ private:
     }
     const QuirewellDocumentModel& scriptModel() const override { return m_model; }
     void takeModelFromElsewhere(QuirewellDocumentModel model, ScriptChange::Origin origin) override;
+    void showSharedModel(QuirewellDocumentModel model) override;
     void showStorageNotice(const QString& notice) override { m_notices.setStorageNotice(notice); }
     void takeTitleAsName() override;
     // What a file storage's watch reads and asks of the document about the script's file.

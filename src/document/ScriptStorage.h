@@ -54,6 +54,10 @@ public:
     // `origin` with no undo step, and none of the steps before it (they no longer apply); the script then
     // takes its title as its name.
     virtual void takeModelFromElsewhere(QuirewellDocumentModel model, ScriptChange::Origin origin) = 0;
+    // Puts what a shared script's document holds in place of the script's (lines its engine rendered,
+    // another writer's fields and cards, the ids its engine chose): a change from another writer told to
+    // the views, with no undo step, no change count and no word back to the storage.
+    virtual void showSharedModel(QuirewellDocumentModel model) = 0;
     // The script moves (the storage that asks is let go of: nothing of it may be used after the call).
     virtual void moveStorage(ScriptMove move) = 0;
     // The script takes its title as its name, as a script named after its title does (a shared script's);

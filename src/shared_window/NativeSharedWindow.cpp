@@ -85,13 +85,13 @@ std::shared_ptr<NativeSharedWindow> NativeSharedWindow::becomeShared(ScreenplayD
                                                                      std::optional<Opened> opened)
 {
     if (opened) {
-        document.showShared(opened->model);
+        document.storageHost().showSharedModel(opened->model);
     } else {
         QuirewellDocumentModel blank =
             QuirewellDocumentModel::blank(QString::fromUtf8(sharedTitle), QDateTime::currentDateTimeUtc());
         blank.id = row.id;
         blank.elements.clear();
-        document.showShared(std::move(blank));
+        document.storageHost().showSharedModel(std::move(blank));
     }
     // A shared script is no file on this computer; it keeps its type.
     if (document.fileType().isEmpty())
@@ -293,7 +293,7 @@ QCoro::Task<void> NativeSharedWindow::readTask(std::weak_ptr<NativeSharedWindow>
     const Opened& opened = **read;
     window->stopWaiting();
     document->undoStack()->clear();
-    document->showShared(opened.model);
+    document->storageHost().showSharedModel(opened.model);
     document->setDisplayName(opened.model.meta.title);
     window->makeBinding(opened.heads, std::nullopt, std::nullopt);
     window->refresh();

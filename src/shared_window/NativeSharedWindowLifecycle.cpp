@@ -165,13 +165,13 @@ QCoro::Task<void> NativeSharedWindow::reopenNow()
             makeBinding(heads, std::move(carried), std::move(fieldsBase));
         } else if (openedDocument && !fieldsBase) {
             document->undoStack()->clear();
-            document->showShared(openedDocument->model);
+            document->storageHost().showSharedModel(openedDocument->model);
             document->setDisplayName(openedDocument->model.meta.title);
             makeBinding(openedDocument->heads, std::nullopt, std::nullopt);
         } else if (openedDocument) {
             QuirewellDocumentModel kept = document->model();
             kept.elements = openedDocument->model.elements;
-            document->showShared(std::move(kept));
+            document->storageHost().showSharedModel(std::move(kept));
             makeBinding(openedDocument->heads, std::nullopt, std::move(fieldsBase));
         }
     }

@@ -9,6 +9,7 @@
 #include "app/NativeUpdateController.h"
 #include "app/QuirewellAccount.h"
 #include "app/QuirewellApp.h"
+#include "app/QuirewellAssembly.h"
 #include "app/QuirewellCloudSync.h"
 #include "app/QuirewellEncryption.h"
 #include "app/QuirewellSharedLibrary.h"
@@ -177,7 +178,7 @@ TEST(AssemblyAnalyticsTest, AnUpdateCheckFromTheMenuReportsItsStartAndResult)
     UpToDateFeed feed;
     ApplicationAssembly assembly({.updates = feed.edges()});
     QuirewellApp& app = assembly.launch();
-    NativeUpdateController& updates = NativeUpdateController::shared();
+    NativeUpdateController& updates = *app.assembly().updates();
     ASSERT_TRUE(QTest::qWaitFor([&] { return updates.canCheckForUpdates(); }, 20'000));
     app.menuCommands().refresh();
 
@@ -200,8 +201,7 @@ TEST(AssemblyAnalyticsTest, APackagedBuildChecksForUpdatesByItselfOnceADay)
     FRESH_PROCESS_ONLY();
     UpToDateFeed feed;
     ApplicationAssembly assembly({.updates = feed.edges()});
-    assembly.launch();
-    NativeUpdateController& updates = NativeUpdateController::shared();
+    NativeUpdateController& updates = *assembly.launch().assembly().updates();
     ASSERT_TRUE(QTest::qWaitFor([&] { return updates.canCheckForUpdates(); }, 20'000));
 
     feed.clock->advance(60);
@@ -231,7 +231,7 @@ TEST(AssemblyAnalyticsTest, TheEncryptionBannersUpdateButtonReportsTheCheck)
     ApplicationAssembly assembly({.service = &service, .signedInAs = u"ada@example.org"_s, .updates = feed.edges()});
     NativeEncryptionController& encryption = signedInEncryption(assembly);
     ASSERT_TRUE(QTest::qWaitFor([&] { return encryption.status().is(Kind::updateRequired); }, 20'000));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return NativeUpdateController::shared().canCheckForUpdates(); }, 20'000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return assembly.app().assembly().updates()->canCheckForUpdates(); }, 20'000));
     LibraryWindow& library = assembly.app().libraryWindow();
     library.show();
     // The first-run question about saving comes first; the cloud column shows once it is answered.

@@ -126,11 +126,11 @@ TEST(NativeUpdateControllerTest, thisBuildIsADevelopmentBuildWithTheCommandDisab
     const QuirewellAppInformation& main = QuirewellAppInformation::main();
     EXPECT_EQ(main.text(QStringLiteral("QuirewellAppEnvironment")), QStringLiteral("development"));
     EXPECT_FALSE(NativeUpdateController::hasProductionConfiguration(main));
-    NativeUpdateController& shared = NativeUpdateController::shared();
+    const std::unique_ptr<NativeUpdateController> application = NativeUpdateController::application(nullptr);
     QCoreApplication::processEvents();
-    EXPECT_EQ(shared.updaterController(), nullptr);
-    EXPECT_FALSE(shared.canCheckForUpdates());
-    shared.checkForUpdates(); // does nothing
+    EXPECT_EQ(application->updaterController(), nullptr);
+    EXPECT_FALSE(application->canCheckForUpdates());
+    application->checkForUpdates(); // does nothing
 }
 
 class NativeUpdateCheckTest : public ::testing::Test {

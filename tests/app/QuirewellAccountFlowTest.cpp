@@ -240,7 +240,8 @@ TEST(QuirewellAccountFlowTest, TheSettingsWindowShowsTheAccountOfTheAccountServi
                               [](const QUrl&) { return true; }, false});
     RecordingServices fakes;
     QuirewellServices services = fakes.services();
-    services.launchSession = &NativeLaunchSession::shared();
+    NativeLaunchSession launchSession;
+    services.launchSession = &launchSession;
     services.account = &account;
     QuirewellApp app(services);
 

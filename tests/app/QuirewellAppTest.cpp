@@ -11,12 +11,17 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QFile>
 #include <QLabel>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <vector>
 
 TEST(QuirewellApp, startsWithTheLibraryWindowAtItsDefaultSize)
 {
@@ -54,7 +59,7 @@ TEST(QuirewellApp, windowsAreMadeOnceAndShared)
 
     EXPECT_EQ(&app.libraryWindow(), first);
     EXPECT_EQ(&app.settingsWindow(), &app.settingsWindow());
-    EXPECT_EQ(&app.launchSession(), &NativeLaunchSession::shared());
+    EXPECT_EQ(&app.launchSession(), app.assembly().live().launchSession);
 }
 
 TEST(QuirewellApp, theScriptWindowsListenAndAnalysisToolsGoWithTheApplication)
@@ -150,4 +155,51 @@ TEST(QuirewellApp, aboutTellsTheNameTheVersionAndWhatItIs)
                 return false;
         return true;
     }));
+}
+
+namespace {
+
+// The process's resident memory, in KiB.
+qint64 residentKiB()
+{
+    QFile rollup(QStringLiteral("/proc/self/smaps_rollup"));
+    if (!rollup.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : rollup.readAll().split('\n'))
+        if (line.startsWith("Rss:"))
+            return line.mid(4).trimmed().split(' ').first().toLongLong();
+    return -1;
+}
+
+} // namespace
+
+// Leaving the application gives back the free pages between live blocks, which freeing alone keeps: blocks
+// of the main thread's arena freed around a few that live on stay resident until then.
+TEST(QuirewellApp, leavingTheApplicationGivesFreePagesBackToTheSystem)
+{
+    QuirewellApp app;
+    constexpr int blocks = 4096;
+    constexpr int blockBytes = 16 * 1024;
+    std::vector<char*> made;
+    for (int i = 0; i < blocks; ++i) {
+        made.push_back(static_cast<char*>(std::malloc(blockBytes)));
+        std::memset(made.back(), 1, blockBytes);
+    }
+    // Every sixteenth block lives on, so the freed ones lie between live ones and the arena's top stays.
+    for (int i = 0; i < blocks; ++i)
+        if (i % 16 != 15) {
+            std::free(made[i]);
+            made[i] = nullptr;
+        }
+    const qint64 freedKiB = qint64(blocks) * 15 / 16 * blockBytes / 1024;
+    const qint64 before = residentKiB();
+
+    Q_EMIT qGuiApp->applicationStateChanged(Qt::ApplicationInactive);
+    const qint64 after = residentKiB();
+
+    Q_EMIT qGuiApp->applicationStateChanged(Qt::ApplicationActive);
+    for (char* block : made)
+        std::free(block);
+    ASSERT_GT(before, 0);
+    EXPECT_GT(before - after, freedKiB / 2) << "resident " << before << " KiB, then " << after << " KiB";
 }

@@ -47,8 +47,8 @@ bool answerSharedCloseQuestion(const QString& button)
 
 class QuirewellAppLaunchTest : public ::testing::Test {
 protected:
-    QuirewellAppLaunchTest() { NativeLaunchSession::shared().setSuppressesAutomaticLibrary(false); }
-    ~QuirewellAppLaunchTest() override { NativeLaunchSession::shared().setSuppressesAutomaticLibrary(false); }
+    // The launch state of an application given services of its own.
+    NativeLaunchSession launchSession;
 };
 
 } // namespace
@@ -78,16 +78,16 @@ TEST_F(QuirewellAppLaunchTest, openingScriptsAtLaunchKeepsTheLibraryAwayUntilAsk
 {
     RecordingServices fakes;
     QuirewellServices services;
-    services.launchSession = &NativeLaunchSession::shared();
+    services.launchSession = &launchSession;
     QuirewellApp app(fakes.services(services));
 
     app.launch(QuirewellOpenRequest{{QUrl::fromLocalFile(QStringLiteral("/home/w/Pilot.qwg"))}});
 
     EXPECT_TRUE(fakes.log.contains(QStringLiteral("documents.open /home/w/Pilot.qwg")));
     EXPECT_FALSE(app.libraryWindow().isVisible());
-    EXPECT_TRUE(NativeLaunchSession::shared().suppressesAutomaticLibrary());
+    EXPECT_TRUE(launchSession.suppressesAutomaticLibrary());
 
     QuirewellWindowActions::showLibrary();
     EXPECT_TRUE(app.libraryWindow().isVisible());
-    EXPECT_FALSE(NativeLaunchSession::shared().suppressesAutomaticLibrary());
+    EXPECT_FALSE(launchSession.suppressesAutomaticLibrary());
 }

@@ -1,7 +1,6 @@
 // The application's open scripts: a file handed to the running application by a second launch opens
 // as a script window with the application's menus, comes to the front and is noted as recent.
 #include "app/MenuMnemonics.h"
-#include "app/NativeLaunchSession.h"
 #include "app/QuirewellDocuments.h"
 #include "app/QuirewellApp.h"
 #include "app/QuirewellSingleInstance.h"
@@ -24,8 +23,6 @@ namespace {
 
 class QuirewellDocumentsTest : public ::testing::Test {
 protected:
-    ~QuirewellDocumentsTest() override { NativeLaunchSession::shared().setSuppressesAutomaticLibrary(false); }
-
     QString writeScript(const QString& name)
     {
         QuirewellDocumentModel model = QuirewellDocumentModel::blank(QStringLiteral("Pilot"));

@@ -44,6 +44,52 @@ TEST_F(AutomergeHostTest, EachThreadHasItsOwnHost)
     EXPECT_EQ(mergeAcrossHosts->kind, AutomergeError::Kind::InvalidArgument);
 }
 
+// A thread's host lives while its documents do: a document still open keeps the one the thread's next
+// callers get (so their documents merge with it), and the last one gone takes the host, with the module
+// memory its documents grew, along; the thread's next call makes a fresh host that works.
+TEST_F(AutomergeHostTest, AThreadsHostLivesWhileItsDocumentsDo)
+{
+    std::weak_ptr<AutomergeHost> first;
+    bool sameWhileHeld = false;
+    std::optional<AutomergeError> mergedWhileHeld;
+    bool goneWithItsDocuments = false;
+    bool freshWorks = false;
+
+    std::thread worker([&] {
+        auto document = AutomergeDocument::create(*AutomergeHost::forThisThread());
+        if (!document)
+            return;
+        auto text = document->putObject(AutomergeObjectId::root(), QStringLiteral("t"), AutomergeObjectType::Text);
+        if (!text || !document->splice(*text, 0, 0, QString(100000, u'x')))
+            return;
+        auto held = AutomergeHost::forThisThread();
+        if (!held)
+            return;
+        first = *held;
+        auto second = AutomergeDocument::create(*held);
+        held = std::unexpected(AutomergeError());
+        sameWhileHeld = AutomergeHost::forThisThread().value_or(nullptr) == first.lock();
+        if (auto merged = second->merge(*document); !merged)
+            mergedWhileHeld = merged.error();
+        second = std::unexpected(AutomergeError());
+        document = std::unexpected(AutomergeError());
+        goneWithItsDocuments = first.expired();
+
+        auto fresh = AutomergeHost::forThisThread();
+        auto made = fresh ? AutomergeDocument::create(*fresh) : std::unexpected(AutomergeError());
+        auto again = made ? made->putObject(AutomergeObjectId::root(), QStringLiteral("t"), AutomergeObjectType::Text)
+                          : std::unexpected(AutomergeError());
+        freshWorks = again && made->splice(*again, 0, 0, QStringLiteral("after")).has_value()
+            && made->text(*again).value_or(QString()) == QStringLiteral("after");
+    });
+    worker.join();
+
+    EXPECT_TRUE(sameWhileHeld);
+    EXPECT_FALSE(mergedWhileHeld) << qPrintable(mergedWhileHeld->message);
+    EXPECT_TRUE(goneWithItsDocuments);
+    EXPECT_TRUE(freshWorks);
+}
+
 TEST_F(AutomergeHostTest, ADocumentRefusesOtherThreads)
 {
     AutomergeDocument document = newDocument();

@@ -264,7 +264,7 @@ TEST_F(BoardControllerTest, FinishFollowsACardTheSharedDocumentRenamed)
     QuirewellDocumentModel model = shared.document.model();
     model.beats = {beat(u"x"_s, u"A"_s)};
     (*model.beats[0].as<JSONObject>())[u"id"_s] = 1000000007;
-    shared.document.showShared(model);
+    shared.document.storageHost().showSharedModel(model);
     shared.board.renamed.insert(u"string:a"_s, u"number:1000000007"_s);
     controller.setDraftTitle(u"Renamed"_s);
     controller.finishEditing();

@@ -234,7 +234,7 @@ TEST_F(DocumentBeatsTest, FinishOnACardDeletedMeanwhileSendsFromTheRecord)
 {
     ScreenplayDocument* document = sharedScript({card(u"a"_s, u"Old"_s)});
     document->cards().beginBeatText(u"string:a"_s);
-    document->showShared([&] {
+    document->storageHost().showSharedModel([&] {
         QuirewellDocumentModel model = document->model();
         model.beats.clear();
         return model;

@@ -157,7 +157,7 @@ TEST_F(DocumentChangeTest, TheContentTravelsAloneAndTheStateApart)
     m_signals.clear();
     QuirewellDocumentModel next = document->model();
     next.elements = withText(next.elements, 2, u"The door shuts behind them."_s);
-    document->showShared(next);
+    document->storageHost().showSharedModel(next);
     waitUntil([&] { return !document->counts().isRecounting(); });
 
     EXPECT_EQ(m_signals, (QStringList{u"content"_s, u"changed"_s}));
@@ -199,7 +199,7 @@ TEST_F(DocumentChangeTest, AnEditThatChangesNothingTellsNothing)
     document->replaceElements(document->model().elements);
     document->replaceScriptNotes(document->model().notes);
     document->titlePage().updateField(u"title"_s, document->model().titlePageFields().value(u"title"_s));
-    document->showShared(document->model());
+    document->storageHost().showSharedModel(document->model());
 
     EXPECT_TRUE(m_told.empty());
 }
@@ -215,7 +215,7 @@ TEST_F(DocumentChangeTest, AWholeModelPutInPlaceTellsOnlyThePartsThatDifferAndWh
         {"restore", Origin::Restore,
          [](ScreenplayDocument& d, const QuirewellDocumentModel& m) { d.restoreContent(m, u"Restore Version"_s); }},
         {"another writer", Origin::OtherWriter,
-         [](ScreenplayDocument& d, const QuirewellDocumentModel& m) { d.showShared(m); }},
+         [](ScreenplayDocument& d, const QuirewellDocumentModel& m) { d.storageHost().showSharedModel(m); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

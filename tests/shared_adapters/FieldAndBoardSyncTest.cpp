@@ -199,7 +199,7 @@ TEST_F(BoardSync, ANewIdFromTheEngineReachesTheCardAndLaterEdits)
     sync->send({pasted}, {card(u"c"_s, u"Chase!"_s, 3)}, std::nullopt, false);
     QuirewellDocumentModel model = document.model();
     model.beats.append(pasted);
-    document.showShared(model);
+    document.storageHost().showSharedModel(model);
 
     // The engine holds the card under its new id, and the sync reads it back from there.
     JSONObject stored = *pasted.as<JSONObject>();
@@ -225,7 +225,7 @@ TEST_F(BoardSync, ARefusedEditReadsTheCardBackAndTellsOnce)
     for (int i = 0; i < 2; ++i) {
         QuirewellDocumentModel model = document.model();
         model.beats[0] = card(u"a"_s, u"Mine"_s, 1);
-        document.showShared(model);
+        document.storageHost().showSharedModel(model);
         sync->send({card(u"a"_s, u"Arrival"_s, 1)}, {card(u"a"_s, u"Mine"_s, 1)}, std::nullopt, false);
         engine->answer(refused(Kind::closed));
         EXPECT_EQ(titleOf(0), u"Arrival"_s);

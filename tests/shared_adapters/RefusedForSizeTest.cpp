@@ -229,7 +229,7 @@ TEST_F(RefusedForSize, ACardEditRefusedForItsSizeGoesBackAndSaysSo)
     const JSONValue pasted = card(paste());
     QuirewellDocumentModel edited = document.model();
     edited.beats = {pasted};
-    document.showShared(edited);
+    document.storageHost().showSharedModel(edited);
     sync.send({card(u"Arrival"_s)}, {pasted}, std::nullopt, false);
     waitForTask(sync.drained());
 

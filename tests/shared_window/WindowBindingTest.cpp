@@ -73,7 +73,7 @@ TEST_F(SharedWindowTest, ARemovalClearsTheScriptOnce)
     // A later stop for removal empties nothing more.
     QuirewellDocumentModel shownAfter = doc->model();
     shownAfter.meta.title = QStringLiteral("kept");
-    doc->showShared(shownAfter);
+    doc->storageHost().showSharedModel(shownAfter);
     window->refresh(state(NativeSharedSyncStatus::removed, true, NativeSharedStop::removed));
     EXPECT_EQ(doc->model().meta.title, QStringLiteral("kept"));
     EXPECT_FALSE(window->editable());

@@ -107,7 +107,7 @@ inline QList<Change> changes()
              e.insert(e.size() - 6, fresh({ScreenplayElement(0, u"scene"_s, u"INT. CELLAR - NIGHT"_s)}, e).first());
              e.removeAt(firstOfType(e, u"dialogue"_s, e.size() / 2));
              theirs.elements = e;
-             d.showShared(theirs);
+             d.storageHost().showSharedModel(theirs);
          }},
         {"the script as it was opened restored",
          [](ScreenplayDocument& d) {

@@ -264,6 +264,13 @@ WasmAutomergeEngine::call(const AutomergeEngineHandle* target, const QString& pa
             return AutomergeEngineResult(std::move(**direct));
         }
     }
+    if (answer == AutomergeEngineAnswer::Bytes) {
+        if (auto direct = WasmGlue::callForBytes(*m_package, name, document, rest)) {
+            if (!*direct)
+                return std::unexpected(exception(direct->error()));
+            return AutomergeEngineResult(std::move(**direct));
+        }
+    }
     std::optional<WasmPackage::Result<WasmValue*>> done = WasmGlue::call(*m_package, name, document, rest);
     if (!done)
         return std::unexpected(

@@ -3,7 +3,10 @@
 #include <QHash>
 
 #include <cmath>
+#include <cstring>
 #include <functional>
+#include <limits>
+#include <type_traits>
 
 namespace {
 
@@ -964,6 +967,163 @@ std::optional<JSONValue> shapedJson(const WasmValue* made, const QString& type, 
         JSONArray{JSONValue(type == u"list" ? u"list"_qs : u"map"_qs), std::move(*idJson), JSONValue(std::move(held))});
 }
 
+// The same answer as `tree` gives, in the compact form AutomergeForms::treeFromBytes reads, written
+// straight from what the package materialized: one pass over it, no value made per node. Each node is a
+// tag byte and its payload; numbers are in this machine's byte order (the answer never leaves the
+// process), texts are a count of UTF-16 units and the units. False where a value is not one whose JSON
+// `tree` would read back without a refusal: the caller then takes the JSON, which says what is wrong.
+class TreeWriter {
+public:
+    QByteArray bytes;
+
+    bool node(const WasmValue* made, const QString& type, const WasmValue* id)
+    {
+        if (type == u"text") {
+            if (!made || made->kind() != WasmValue::Kind::String)
+                return false;
+            tag('x');
+            text(made->string());
+            return true;
+        }
+        if (!made || !id || id->kind() != WasmValue::Kind::String)
+            return false;
+        const bool list = type == u"list";
+        tag(list ? 'l' : 'm');
+        text(id->string());
+        const qsizetype countAt = bytes.size();
+        put(quint32(0));
+        quint32 count = 0;
+        if (list) {
+            for (const WasmValue* element : made->elements()) {
+                if (!value(element))
+                    return false;
+                ++count;
+            }
+        } else {
+            for (const auto& [key, member] : made->properties()) {
+                if (WasmJs::isSymbolKey(key))
+                    continue;
+                text(key);
+                if (!value(member))
+                    return false;
+                ++count;
+            }
+        }
+        std::memcpy(bytes.data() + countAt, &count, sizeof count);
+        return true;
+    }
+
+private:
+    void tag(char c) { bytes.append(c); }
+    template<typename T> void put(T v) { bytes.append(reinterpret_cast<const char*>(&v), qsizetype(sizeof v)); }
+    void text(const QString& s)
+    {
+        put(quint32(s.size()));
+        bytes.append(reinterpret_cast<const char*>(s.utf16()), s.size() * qsizetype(sizeof(char16_t)));
+    }
+
+    bool value(const WasmValue* made)
+    {
+        if (!made) {
+            tag('n');
+            return true;
+        }
+        switch (made->kind()) {
+        case WasmValue::Kind::String:
+            tag('x');
+            text(made->string());
+            return true;
+        case WasmValue::Kind::Boolean:
+            tag('b');
+            put(quint8(made->boolean() ? 1 : 0));
+            return true;
+        case WasmValue::Kind::Object:
+        case WasmValue::Kind::Array: {
+            const WasmValue* id = made->property(objectIdKey);
+            if (id && id->kind() != WasmValue::Kind::Undefined)
+                return node(made, made->kind() == WasmValue::Kind::Array ? u"list"_qs : u"map"_qs, id);
+            if (made->property(typedKey) != WasmHeap::undefined())
+                return typed(made);
+            return false;
+        }
+        default:
+            return false;
+        }
+    }
+
+    // A whole number as the JSON form's reader takes it: a safe JSON number, or a big integer in range.
+    template<typename Integer> bool integer(char c, const WasmValue* payload)
+    {
+        if (!payload)
+            return false;
+        if (payload->kind() == WasmValue::Kind::Number) {
+            const double n = payload->number();
+            if (!std::isfinite(n) || std::trunc(n) != n || std::fabs(n) > 9007199254740991.0
+                || (std::is_unsigned_v<Integer> && n < 0))
+                return false;
+            tag(c);
+            put(Integer(n));
+            return true;
+        }
+        if (payload->kind() != WasmValue::Kind::BigInt)
+            return false;
+        const __int128 n = payload->bigInt();
+        if (n < __int128(std::numeric_limits<Integer>::min()) || n > __int128(std::numeric_limits<Integer>::max()))
+            return false;
+        tag(c);
+        put(Integer(n));
+        return true;
+    }
+
+    bool typed(const WasmValue* made)
+    {
+        const WasmValue* typeValue = made->property(u"type"_qs);
+        const WasmValue* payload = made->property(u"payload"_qs);
+        if (!typeValue || typeValue->kind() != WasmValue::Kind::String)
+            return false;
+        const QString& type = typeValue->string();
+        if (type == u"str") {
+            if (!payload || payload->kind() != WasmValue::Kind::String)
+                return false;
+            tag('s');
+            text(payload->string());
+            return true;
+        }
+        if (type == u"int")
+            return integer<qint64>('i', payload);
+        if (type == u"uint")
+            return integer<quint64>('u', payload);
+        if (type == u"counter")
+            return integer<qint64>('c', payload);
+        if (type == u"f64") {
+            if (!payload || payload->kind() != WasmValue::Kind::Number || !std::isfinite(payload->number()))
+                return false;
+            tag('f');
+            put(payload->number());
+            return true;
+        }
+        if (type == u"timestamp") {
+            if (!payload || payload->kind() != WasmValue::Kind::Date)
+                return false;
+            const double ms = payload->number();
+            if (!std::isfinite(ms) || std::trunc(ms) != ms || std::fabs(ms) > 9007199254740991.0)
+                return false;
+            tag('t');
+            put(qint64(ms));
+            return true;
+        }
+        if (type == u"bytes") {
+            if (!payload || payload->kind() != WasmValue::Kind::Bytes)
+                return false;
+            tag('y');
+            put(quint32(payload->bytes().size()));
+            bytes.append(payload->bytes());
+            return true;
+        }
+        return false;
+    }
+};
+
 WasmPackage::Result<u32> made(WasmPackage::Result<u32> document)
 {
     return document;
@@ -1031,6 +1191,20 @@ std::optional<WasmPackage::Result<JSONValue>> callForJson(WasmPackage& package, 
     if (!json)
         return std::nullopt;
     return std::move(*json);
+}
+
+std::optional<WasmPackage::Result<QByteArray>> callForBytes(WasmPackage& package, const QString& name, u32 document,
+                                                            const std::vector<WasmValue*>& arguments)
+{
+    if (name != u"tree" || keepsCursor(arguments))
+        return std::nullopt;
+    auto read = materialized(package, document, arguments);
+    if (!read)
+        return std::unexpected(read.error());
+    TreeWriter writer;
+    if (!writer.node(read->made, read->type, read->id))
+        return QByteArray();
+    return std::move(writer.bytes);
 }
 
 } // namespace WasmGlue

@@ -15,6 +15,11 @@ std::optional<WasmPackage::Result<WasmValue*>> call(WasmPackage& package, const 
 // does not know, which `call` then names).
 std::optional<WasmPackage::Result<JSONValue>> callForJson(WasmPackage& package, const QString& name, u32 document,
                                                           const std::vector<WasmValue*>& arguments);
+// The answer of a function that can give it as bytes (the whole read, in AutomergeForms::treeFromBytes's
+// form): nothing when it has none; empty bytes where the answer holds a value that form does not carry,
+// which the JSON answer then names.
+std::optional<WasmPackage::Result<QByteArray>> callForBytes(WasmPackage& package, const QString& name, u32 document,
+                                                            const std::vector<WasmValue*>& arguments);
 // A new document, or one loaded from bytes, with the actor's hex (null: a random actor): its pointer.
 WasmPackage::Result<u32> create(WasmPackage& package, WasmValue* actor);
 WasmPackage::Result<u32> load(WasmPackage& package, WasmValue* bytes, WasmValue* actor);

@@ -84,6 +84,14 @@ struct KeptThreads {
     const QCoreApplication* routineFor = nullptr;
 };
 
+// The Automerge host a kept engine thread carries to its next engine. A thread's host otherwise goes with its
+// last document; made afresh, its module memory would grow again, page by page, while the next script opens.
+std::shared_ptr<AutomergeHost>& carriedHost()
+{
+    thread_local std::shared_ptr<AutomergeHost> host;
+    return host;
+}
+
 KeptThreads& keptThreads()
 {
     static KeptThreads kept;
@@ -171,7 +179,10 @@ NativeSharedDocumentEngine::NativeSharedDocumentEngine(NativeSharedEngineOptions
         m_thread->setObjectName(QStringLiteral("shared engine"));
         // The thread's Automerge engine goes while the thread still runs its loop: whoever waits for the
         // thread then knows it is gone, and it never outlives the process's exit.
-        QObject::connect(m_thread, &QThread::finished, [] { AutomergeHost::releaseThisThread(); });
+        QObject::connect(m_thread, &QThread::finished, [] {
+            carriedHost().reset();
+            AutomergeHost::releaseThisThread();
+        });
         m_thread->start();
     }
     // Each engine has its own context: work posted for an engine that ended never runs for the next.
@@ -187,6 +198,8 @@ NativeSharedDocumentEngine::NativeSharedDocumentEngine(NativeSharedEngineOptions
             auto made = AutomergeDocument::create(*host, options.actor);
             if (made)
                 doc.emplace(std::move(*made));
+            // From here the document holds the host: it goes with this engine unless the thread is kept.
+            carriedHost().reset();
         },
         Qt::BlockingQueuedConnection);
 }
@@ -202,17 +215,22 @@ NativeSharedDocumentEngine::~NativeSharedDocumentEngine()
     // Automerge engine, for a later engine, or ends.
     bool kept = false;
     auto release = [this, &kept] {
+        std::shared_ptr<AutomergeHost> host =
+            doc && doc->host() && !doc->host()->isTerminated() ? doc->host() : nullptr;
         renderedCopies.clear();
         attribution.reset();
         doc.reset();
         // Nothing posted for this engine runs once it is gone, kept thread or not.
         QCoreApplication::removePostedEvents(m_context);
         kept = keepThread(m_thread);
-        if (kept)
+        if (kept) {
+            carriedHost() = std::move(host);
             // Deferred deletes still run if the kept thread is ended before it gets back to its loop.
             m_context->deleteLater();
-        else
+        } else {
+            host.reset();
             AutomergeHost::releaseThisThread();
+        }
     };
     if (QThread::currentThread() == m_thread) {
         // The last holder let go on the engine's own thread: it cannot wait for itself to end.

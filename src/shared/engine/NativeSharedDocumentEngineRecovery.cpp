@@ -99,7 +99,9 @@ bool NativeSharedDocumentEngine::rebuild()
     }
     ++rebuildsInARow;
 
-    // Everything made in the old document's host goes with it.
+    // Everything made in the old document's host goes with it. The host itself stays for the rebuild
+    // unless it trapped: it lives only while something holds it, and the document was its last holder.
+    const std::shared_ptr<AutomergeHost> held = doc && !hostEnded() ? doc->host() : nullptr;
     renderedCopies.clear();
     lastRenderedUsed.reset();
     attribution.reset();

@@ -20,7 +20,7 @@ void showCards(ScreenplayDocument& document, NativeSharedBoardWindow* window, co
     if (beats != document.model().beats) {
         QuirewellDocumentModel model = document.model();
         model.beats = std::move(beats);
-        document.showShared(std::move(model));
+        document.storageHost().showSharedModel(std::move(model));
     }
 }
 
@@ -38,7 +38,7 @@ void renameSharedLines(ScreenplayDocument& document, const QMap<qint64, qint64>&
         if (found != renames.cend())
             element.setId(*found);
     }
-    document.showShared(std::move(model));
+    document.storageHost().showSharedModel(std::move(model));
 }
 
 void showSharedFields(ScreenplayDocument& document, const NativeDocumentFields& fields)
@@ -57,7 +57,7 @@ void showSharedFields(ScreenplayDocument& document, const NativeDocumentFields& 
     if (NativeSharedFieldSync::same(NativeDocumentFields(model), NativeDocumentFields(document.model())))
         return;
     const QString shownName = document.displayName();
-    document.showShared(std::move(model));
+    document.storageHost().showSharedModel(std::move(model));
     document.setDisplayName(fields.title.isEmpty() ? shownName : fields.title);
 }
 
@@ -171,7 +171,7 @@ void renameSharedCards(ScreenplayDocument& document, NativeSharedBoardWindow* wi
     }
     QuirewellDocumentModel model = document.model();
     model.beats = std::move(beats);
-    document.showShared(std::move(model));
+    document.storageHost().showSharedModel(std::move(model));
     if (!window)
         return;
     for (auto it = newIds.cbegin(); it != newIds.cend(); ++it) {

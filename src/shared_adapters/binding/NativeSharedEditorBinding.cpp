@@ -393,7 +393,7 @@ void NativeSharedEditorBinding::writeLines(const ScreenplayElementList& lines, b
     // Put into the document's own list over the stretch that differs, so that the document and every view
     // after it find the rest in the storage they hold and look at the stretch alone.
     model.elements = ElementSplice::between(model.elements, lines).redone(model.elements);
-    m_document->showShared(std::move(model));
+    m_document->storageHost().showSharedModel(std::move(model));
 }
 
 void NativeSharedEditorBinding::showNotice(const QString& text)

@@ -35,7 +35,7 @@ class ScreenplayTextView;
 
 // Ties one shared script's text view and document to its engine. The writer's line edits go to the
 // engine one send at a time, with a ladder of fallbacks when an edit does not apply as typed; every
-// change the engine reports is handed to the document (showShared), whose change the editor shows
+// change the engine reports is handed to the document (showSharedModel), whose change the editor shows
 // without moving the writer's selection. It also keeps the ids the engine gives new lines, the shared undo history, the marked
 // lines and the paste limit. Main thread; sends and event handlers hold it weakly.
 class NativeSharedEditorBinding final : public NativeSharedUndoBinding,
