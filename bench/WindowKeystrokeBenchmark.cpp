@@ -22,6 +22,8 @@
 #include "window/ScreenplayDocumentWindow.h"
 #include "window/ScreenplayDocumentWindowMaker.h"
 #include "window/ScreenplayNavigatorWindows.h"
+#include "layout/scriptassist/NativeIntelligencePreferences.h"
+#include "platform/Defaults.h"
 #include "window/ScreenplayWindowServices.h"
 #include "window/ScreenplayWindowCommands.h"
 #include "window/ScreenplayWindowContent.h"
@@ -48,7 +50,9 @@ struct OpenWindow {
     explicit OpenWindow(bool withWindow = true, const QuirewellDocumentModel& model = QwBench::harbourScript())
         : controller(services())
     {
-        ScreenplayWindowServices::installed().navigatorWindow = &ScreenplayNavigatorWindows::make;
+        ScreenplayWindowServices::installed().navigatorWindow = [this](ScreenplayDocument& script) {
+            return ScreenplayNavigatorWindows::make(script, &insights);
+        };
         const QString path = folder.filePath(u"Harbour.qwg"_s);
         QFile file(path);
         if (!file.open(QIODevice::WriteOnly) || file.write(model.encoded(&ScreenplayMeasure::oneOffStats).value()) < 0)
@@ -98,6 +102,9 @@ struct OpenWindow {
     }
 
     QTemporaryDir folder;
+    // The navigator's insights switch, on, as a writer's is by default.
+    Defaults defaults{folder.filePath(u"defaults.ini"_s)};
+    NativeIntelligencePreferences insights{defaults};
     ScreenplayDocumentController controller;
     ScreenplayDocument* document = nullptr;
     ScreenplayDocumentWindow* window = nullptr;

@@ -29,7 +29,8 @@ std::shared_ptr<NativeSharedClock> clock()
 
 } // namespace
 
-void install(const QuirewellServices& services, NativeListenAndAnalysisPreferences& optIn)
+void install(const QuirewellServices& services, NativeListenAndAnalysisPreferences& optIn,
+             NativeIntelligencePreferences& intelligence)
 {
     NativeEncryptionController* encryption =
         services.pairingNotices ? services.pairingNotices->encryptionController() : nullptr;
@@ -49,7 +50,8 @@ void install(const QuirewellServices& services, NativeListenAndAnalysisPreferenc
                                            clock()};
         return std::make_unique<NativeAnalysisModel>(documentID, std::move(made));
     };
-    window.analysisPanel = [encryption, access](ScreenplayDocumentView& view, QWidget* parent) -> QWidget* {
+    window.analysisPanel = [encryption, access, preferences = &intelligence](ScreenplayDocumentView& view,
+                                                                             QWidget* parent) -> QWidget* {
         auto* model = dynamic_cast<NativeAnalysisModel*>(&view.analysisModel());
         ScreenplayDocument* document = view.document();
         if (!model || !document)
@@ -65,7 +67,8 @@ void install(const QuirewellServices& services, NativeListenAndAnalysisPreferenc
         environment.isSignedIn = [account] {
             return account && account->state().kind == NativeAccessState::Kind::account;
         };
-        environment.insightsEnabled = [] { return NativeIntelligencePreferences::shared().isEnabled(); };
+        const QPointer<NativeIntelligencePreferences> insights(preferences);
+        environment.insightsEnabled = [insights] { return !insights || insights->isEnabled(); };
         environment.encryptionStatus = [keys] {
             return keys ? keys->status().kind : NativeEncryptionController::Status::Kind::inactive;
         };
@@ -106,8 +109,8 @@ void install(const QuirewellServices& services, NativeListenAndAnalysisPreferenc
                                  panel->elementsChanged();
                          });
         QObject::connect(document, &ScreenplayDocument::changed, panel, followID);
-        QObject::connect(&NativeIntelligencePreferences::shared(), &NativeIntelligencePreferences::enabledChanged,
-                         panel, [panel] { panel->insightsChanged(); });
+        QObject::connect(preferences, &NativeIntelligencePreferences::enabledChanged, panel,
+                         [panel] { panel->insightsChanged(); });
         if (access)
             QObject::connect(access, &NativeAccessController::stateChanged, panel,
                              [panel] { panel->signedInChanged(); });

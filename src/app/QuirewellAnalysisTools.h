@@ -1,14 +1,16 @@
 #pragma once
 
+class NativeIntelligencePreferences;
 class NativeListenAndAnalysisPreferences;
 struct QuirewellServices;
 
 // Puts the Analysis model and pane into the script windows' services: each window's model talks to the
 // service with the stored session token, unlocks notes with the encryption controller's account key,
 // and asks the writer's Listen and Analysis opt-in (`optIn`, which outlives the windows) before sending
-// script text.
+// script text; the pane's insights follow the writing-insights switch `intelligence` (which outlives them too).
 namespace QuirewellAnalysisTools {
-void install(const QuirewellServices& services, NativeListenAndAnalysisPreferences& optIn);
+void install(const QuirewellServices& services, NativeListenAndAnalysisPreferences& optIn,
+             NativeIntelligencePreferences& intelligence);
 // Takes them out again.
 void uninstall();
 } // namespace QuirewellAnalysisTools

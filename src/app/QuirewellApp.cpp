@@ -152,7 +152,11 @@ QuirewellApp::QuirewellApp(std::unique_ptr<QuirewellAssembly> assembly, const Qu
     // Script windows reach the library window through the application.
     ScreenplayWindowServices& windowServices = ScreenplayWindowServices::installed();
     windowServices.showLibrary = &QuirewellWindowActions::showLibrary;
-    windowServices.navigatorWindow = &ScreenplayNavigatorWindows::make;
+    windowServices.autocorrect = &m_assembly->autocorrectPreferences();
+    windowServices.intelligence = &m_assembly->intelligencePreferences();
+    windowServices.navigatorWindow = [intelligence = windowServices.intelligence](ScreenplayDocument& document) {
+        return ScreenplayNavigatorWindows::make(document, intelligence);
+    };
     windowServices.titlePageWindow = &TitlePageWindows::make;
     windowServices.scriptAssistSettings = &ScriptAssistSettingsView::make;
     windowServices.beatBoard = [](ScreenplayDocument& document, ScreenplayEditorSession& session,
@@ -198,6 +202,8 @@ QuirewellApp::~QuirewellApp()
 {
     QuirewellWindowActions::setLibraryWindowMaker({}, nullptr);
     ScreenplayWindowServices::installed().showLibrary = {};
+    ScreenplayWindowServices::installed().autocorrect = nullptr;
+    ScreenplayWindowServices::installed().intelligence = nullptr;
     ScreenplayWindowServices::installed().navigatorWindow = {};
     ScreenplayWindowServices::installed().titlePageWindow = {};
     ScreenplayWindowServices::installed().autoSaveSwitch = {};
@@ -314,10 +320,10 @@ NativeSettingsView& QuirewellApp::settingsWindow()
         objects.autosavePreferences = &m_assembly->autosavePreferences();
         objects.access = m_services.account ? m_services.account->accessController() : nullptr;
         objects.encryption = encryptionController();
-        objects.preferences = &AutocorrectPreferences::shared();
+        objects.preferences = &m_assembly->autocorrectPreferences();
         objects.analyticsPreferences = &m_assembly->analyticsPreferences();
         objects.crashReportPreferences = &m_assembly->crashReportPreferences();
-        objects.intelligencePreferences = &NativeIntelligencePreferences::shared();
+        objects.intelligencePreferences = &m_assembly->intelligencePreferences();
         objects.listenAndAnalysis = &m_assembly->listenAndAnalysis();
         objects.cloudPreferences = &NativeCloudSyncPreferences::shared();
         objects.defaults = &Defaults::standard();

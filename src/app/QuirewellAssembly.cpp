@@ -19,24 +19,33 @@
 #include "app/QuirewellSharedLibrary.h"
 #include "app/QuirewellSharedWindows.h"
 #include "app/QuirewellWritingStats.h"
+#include "editor/AutocorrectPreferences.h"
+#include "layout/scriptassist/NativeIntelligencePreferences.h"
 #include "listen/ListenWindowTools.h"
 #include "listen_optin/NativeListenAndAnalysisPreferences.h"
 #include "reporting/analytics/NativeAnalyticsCapture.h"
 #include "reporting/analytics/NativeAnalyticsPreferences.h"
 #include "reporting/crash/NativeCrashReportingPreferences.h"
 #include "platform/Defaults.h"
+#include "platform/NativeSystemClock.h"
 #include "recovery/AutosavePreferences.h"
 #include "recovery/PeriodicAutosaveScheduler.h"
+#include "recovery/ScreenplayRecoveryCoordinator.h"
+#include "recovery/ScreenplayStores.h"
 #include "service/NativeKeychain.h"
+#include "shared_window/NativeSharedSignOutNotice.h"
 #include "window/DocumentWindowTools.h"
 
 QuirewellAssembly::QuirewellAssembly()
-    : m_analyticsPreferences(
-        std::make_unique<NativeAnalyticsPreferences>(Defaults::standard(),
-                                                     [this](bool consent) {
-                                                         if (m_analytics)
-                                                             m_analytics->capturePoint().setConsent(consent);
-                                                     }))
+    : m_intelligence(std::make_unique<NativeIntelligencePreferences>(Defaults::standard()))
+    , m_autocorrect(std::make_unique<AutocorrectPreferences>(Defaults::standard()))
+    , m_autosaveScheduler(std::make_unique<PeriodicAutosaveScheduler>(std::make_shared<NativeSystemClock>()))
+    , m_analyticsPreferences(
+          std::make_unique<NativeAnalyticsPreferences>(Defaults::standard(),
+                                                       [this](bool consent) {
+                                                           if (m_analytics)
+                                                               m_analytics->capturePoint().setConsent(consent);
+                                                       }))
     , m_crashReportPreferences(std::make_unique<NativeCrashReportingPreferences>(Defaults::standard()))
     , m_listenAndAnalysis(std::make_unique<NativeListenAndAnalysisPreferences>(Defaults::standard()))
     , m_listenAndAnalysisSwitch(ListenWindowTools::windowSwitch(*m_listenAndAnalysis))
@@ -54,7 +63,7 @@ AutosavePreferences& QuirewellAssembly::autosavePreferences()
 {
     if (!m_autosavePreferences)
         m_autosavePreferences =
-            std::make_unique<AutosavePreferences>(Defaults::standard(), true, &PeriodicAutosaveScheduler::shared());
+            std::make_unique<AutosavePreferences>(Defaults::standard(), true, m_autosaveScheduler.get());
     return *m_autosavePreferences;
 }
 
@@ -77,10 +86,13 @@ const QuirewellServices& QuirewellAssembly::live()
     services.documents = &QuirewellDocuments::shared();
     m_localLibrary = std::make_unique<QuirewellLocalLibrary>();
     services.localLibrary = m_localLibrary.get();
-    m_recovery = std::make_unique<QuirewellRecovery>(QuirewellRecovery::application(*m_launchSession));
+    m_recoveryCoordinator = std::make_unique<ScreenplayRecoveryCoordinator>(
+        ScreenplayRecoveryCoordinator::Services{ScreenplayStores::shared(), {}, {}, {}});
+    m_recovery = std::make_unique<QuirewellRecovery>(
+        QuirewellRecovery::application(*m_recoveryCoordinator, *m_autosaveScheduler, *m_launchSession));
     services.recovery = m_recovery.get();
     // Recovery copies and versions of private cloud scripts are kept sealed with the account key.
-    QuirewellSealedCopies::installShared();
+    m_copySealing = QuirewellSealedCopies::installShared(*m_recoveryCoordinator);
     m_updates = NativeUpdateController::application(m_analytics);
     services.updates = m_updates.get();
     services.pairingNotices = &QuirewellEncryption::shared();
@@ -98,12 +110,13 @@ const QuirewellServices& QuirewellAssembly::live()
     // Shared script windows, their views and the shared part of signing out.
     m_sharedWindows = std::make_unique<QuirewellSharedWindows>();
     services.sharedSession = m_sharedWindows.get();
-    m_sharedWindows->install(services);
+    m_sharedSignOutNotice = std::make_unique<NativeSharedSignOutNotice>();
+    m_sharedWindows->install(services, {.signedOutNotice = m_sharedSignOutNotice.get()});
     // Writing stats and sprints, and the Analysis pane of every script window.
     m_writingStats = std::make_unique<QuirewellWritingStats>();
     services.writingStats = m_writingStats.get();
     m_writingStats->installWindowTools();
-    QuirewellAnalysisTools::install(services, *m_listenAndAnalysis);
+    QuirewellAnalysisTools::install(services, *m_listenAndAnalysis, *m_intelligence);
     m_live = services;
     return *m_live;
 }

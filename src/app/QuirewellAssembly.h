@@ -5,13 +5,18 @@
 #include <memory>
 #include <optional>
 
+class AutocorrectPreferences;
 class AutosavePreferences;
 class ListenAndAnalysisSwitch;
 class NativeAnalyticsPreferences;
 class NativeCrashReportingPreferences;
+class NativeIntelligencePreferences;
 class NativeLaunchSession;
-class NativeUpdateController;
 class NativeListenAndAnalysisPreferences;
+class NativeLocalCopySealing;
+class NativeSharedSignOutNotice;
+class NativeUpdateController;
+class PeriodicAutosaveScheduler;
 class QuirewellAnalytics;
 class QuirewellDiagnostics;
 class QuirewellListen;
@@ -19,6 +24,7 @@ class QuirewellLocalLibrary;
 class QuirewellRecovery;
 class QuirewellSharedWindows;
 class QuirewellWritingStats;
+class ScreenplayRecoveryCoordinator;
 
 // The application's objects, owned in one place: the preferences and stores of the areas below the
 // application first, then the application's services over them. Members are made in the order the
@@ -48,6 +54,16 @@ public:
     // The script windows' view of that opt-in.
     ListenAndAnalysisSwitch& listenAndAnalysisSwitch() { return *m_listenAndAnalysisSwitch; }
 
+    // The writer's writing-insights switch, over the standard defaults: the editors' guesses, the navigator's
+    // and the Analysis pane's insights follow it.
+    NativeIntelligencePreferences& intelligencePreferences() { return *m_intelligence; }
+    // The writer's autocorrect list and switch, over the standard defaults; every script window types with it.
+    AutocorrectPreferences& autocorrectPreferences() { return *m_autocorrect; }
+    // The repeating timer that asks the open scripts to autosave, on the system clock.
+    PeriodicAutosaveScheduler& autosaveScheduler() { return *m_autosaveScheduler; }
+    // The offer of interrupted work and "Restore Unsaved Changes…"; none until live() has made the services.
+    ScreenplayRecoveryCoordinator* recoveryCoordinator() const { return m_recoveryCoordinator.get(); }
+
     // The launch state: whether the library window keeps away while scripts open by themselves.
     NativeLaunchSession& launchSession() { return *m_launchSession; }
     // The software updates; none until live() has made the services.
@@ -60,6 +76,15 @@ public:
     const QuirewellServices& live();
 
 private:
+    // The lower areas' shared objects, in construction order; those made by live() are made at their place
+    // in the application's order of assembly. Every part below may hold them, so they go last.
+    std::unique_ptr<NativeIntelligencePreferences> m_intelligence;
+    std::unique_ptr<AutocorrectPreferences> m_autocorrect;
+    std::unique_ptr<PeriodicAutosaveScheduler> m_autosaveScheduler;
+    std::unique_ptr<ScreenplayRecoveryCoordinator> m_recoveryCoordinator;
+    std::shared_ptr<NativeLocalCopySealing> m_copySealing;
+    std::unique_ptr<NativeSharedSignOutNotice> m_sharedSignOutNotice;
+
     // The lower areas' objects, in construction order.
     std::unique_ptr<NativeAnalyticsPreferences> m_analyticsPreferences;
     std::unique_ptr<NativeCrashReportingPreferences> m_crashReportPreferences;

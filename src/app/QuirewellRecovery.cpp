@@ -48,12 +48,14 @@ private:
 
 } // namespace
 
-QuirewellRecovery::Services QuirewellRecovery::application(NativeLaunchSession& launchSession)
+QuirewellRecovery::Services QuirewellRecovery::application(ScreenplayRecoveryCoordinator& coordinator,
+                                                           PeriodicAutosaveScheduler& scheduler,
+                                                           NativeLaunchSession& launchSession)
 {
     return Services{
         ScreenplayStores::shared(),
-        &ScreenplayRecoveryCoordinator::shared(),
-        &PeriodicAutosaveScheduler::shared(),
+        &coordinator,
+        &scheduler,
         [] { return &QuirewellDocuments::shared().controller(); },
         &QuirewellAccount::shared().controller(),
         [&launchSession] {

@@ -36,9 +36,10 @@ public:
         std::function<void()> keepLibraryAway;
     };
 
-    // The application's: the shared stores, coordinator and autosave, over the application's document
-    // controller; the library keeps away through `launchSession`.
-    static Services application(NativeLaunchSession& launchSession);
+    // The application's: the shared stores, the assembly's coordinator and periodic autosave, over the
+    // application's document controller; the library keeps away through `launchSession`.
+    static Services application(ScreenplayRecoveryCoordinator& coordinator, PeriodicAutosaveScheduler& scheduler,
+                                NativeLaunchSession& launchSession);
 
     explicit QuirewellRecovery(Services services);
     ~QuirewellRecovery() override;

@@ -108,12 +108,10 @@ std::shared_ptr<NativeLocalCopySealing> install(const ScreenplayStores& stores, 
     return sealing;
 }
 
-void installShared()
+std::shared_ptr<NativeLocalCopySealing> installShared(ScreenplayRecoveryCoordinator& coordinator)
 {
-    static const std::shared_ptr<NativeLocalCopySealing> installed =
-        install(ScreenplayStores::shared(), QuirewellEncryption::shared().controller(),
-                &ScreenplayRecoveryCoordinator::shared(), &QuirewellDocuments::shared());
-    (void)installed;
+    return install(ScreenplayStores::shared(), QuirewellEncryption::shared().controller(), &coordinator,
+                   &QuirewellDocuments::shared());
 }
 
 } // namespace QuirewellSealedCopies

@@ -37,7 +37,7 @@ void QuirewellSharedWindows::installWindowViews()
     QuirewellSharedWindowParts::install();
 }
 
-void QuirewellSharedWindows::install(const QuirewellServices& services)
+void QuirewellSharedWindows::install(const QuirewellServices& services, const Objects& objects)
 {
     NativeSharedWindow::Hooks& hooks = NativeSharedWindow::hooks();
     UpdateService* updates = services.updates;
@@ -86,6 +86,7 @@ void QuirewellSharedWindows::install(const QuirewellServices& services)
         co_await QuirewellSharedLibrary::shared().library().signedOut();
     };
     app.forgetUnrecordedInvites = [](const QString& userId) { NativeUnrecordedInvites::shared().forget(userId); };
+    app.signedOutNotice = objects.signedOutNotice;
     NativeSharedSignOut::install(std::move(app));
 }
 

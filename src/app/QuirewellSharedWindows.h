@@ -2,6 +2,8 @@
 
 #include "app/QuirewellServices.h"
 
+class NativeSharedSignOutNotice;
+
 // The application's side of shared script windows: what their status buttons do (check for updates,
 // the library window, the sign-in screen), the views their document windows show, and the shared part
 // of signing out, over the coordinator's windows and the registry of open sessions. The application's
@@ -15,9 +17,15 @@ public:
     QuirewellSharedWindows(const QuirewellSharedWindows&) = delete;
     QuirewellSharedWindows& operator=(const QuirewellSharedWindows&) = delete;
 
+    // The lower areas' objects of the assembly that shared windows and their sign-out use; they outlive
+    // the windows, and the sign-out holds them weakly.
+    struct Objects {
+        NativeSharedSignOutNotice* signedOutNotice = nullptr;
+    };
+
     // Installs the window hooks, the window views and the sign-out's parts; `services` are the
     // application's (updates and analytics are read when a button is pressed, and must outlive this).
-    void install(const QuirewellServices& services);
+    void install(const QuirewellServices& services, const Objects& objects);
     // The part of `install` that makes a shared script's window what it is: its shared view and changes
     // button, its sealed summary and its Listen and Analysis tools.
     static void installWindowViews();

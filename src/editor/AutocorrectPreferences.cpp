@@ -85,12 +85,6 @@ bool isBlank(const QString& text)
 
 } // namespace
 
-AutocorrectPreferences& AutocorrectPreferences::shared()
-{
-    static AutocorrectPreferences* const instance = new AutocorrectPreferences(Defaults::standard());
-    return *instance;
-}
-
 AutocorrectPreferences::AutocorrectPreferences(Defaults& defaults, QObject* parent)
     : QObject(parent)
     , m_defaults(defaults)

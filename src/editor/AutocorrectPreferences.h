@@ -18,7 +18,7 @@ struct AutocorrectReplacement {
 };
 
 // The writer's autocorrect list, its switch and the two printing options, shared by the settings window
-// and every text view. Stored as one compact JSON record in the defaults, rewritten whole on every change;
+// and every text view (through its editor session; the application's assembly owns them). Stored as one compact JSON record in the defaults, rewritten whole on every change;
 // read once, when made. Main thread only.
 class AutocorrectPreferences : public QObject {
     Q_OBJECT
@@ -31,9 +31,6 @@ class AutocorrectPreferences : public QObject {
 
 public:
     static constexpr auto storageKey = "quirewell-native-autocorrect-v1";
-
-    // The application's instance, over the standard defaults; made on first use.
-    static AutocorrectPreferences& shared();
 
     explicit AutocorrectPreferences(Defaults& defaults, QObject* parent = nullptr);
 

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "editor/AutocorrectPreferences.h"
 #include "editor/NativeEditorViewMode.h"
+#include "layout/scriptassist/NativeIntelligencePreferences.h"
 #include "model/ScreenplayElementType.h"
 
 #include <QObject>
@@ -97,6 +99,13 @@ public:
 
     void setScheduler(Scheduler scheduler) { m_schedule = std::move(scheduler); }
 
+    // The writer's autocorrect choices the session's text view types with; none corrects nothing.
+    const AutocorrectPreferences* autocorrect() const { return m_autocorrect; }
+    void setAutocorrect(const AutocorrectPreferences* preferences) { m_autocorrect = preferences; }
+    // The writer's writing-insights switch that Script Assist's guesses follow; none reads as on.
+    const NativeIntelligencePreferences* intelligence() const { return m_intelligence; }
+    void setIntelligence(const NativeIntelligencePreferences* preferences) { m_intelligence = preferences; }
+
     void attach(ScreenplayTextView* textView, ScreenplayEditorScrollView* scrollView);
     void caretDidAct();
     void selectionDidChange();
@@ -160,4 +169,6 @@ private:
     std::optional<double> m_lastViewportTop;
     int m_programmaticScrolls = 0;
     Scheduler m_schedule;
+    QPointer<const AutocorrectPreferences> m_autocorrect;
+    QPointer<const NativeIntelligencePreferences> m_intelligence;
 };

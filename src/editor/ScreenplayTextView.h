@@ -309,7 +309,7 @@ private:
     // Names the caret paragraph's element type in the view's accessible description.
     void describeCaretElement();
     std::optional<ScriptAssistCompletion> scriptAssistCompletionAtCaret() const;
-    static bool intelligenceEnabled();
+    bool intelligenceEnabled() const;
     void clearScriptAssist();
     void invalidateScriptAssistSuggestion();
     // Where the ghost text starts: its x and baseline.

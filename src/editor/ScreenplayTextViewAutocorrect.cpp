@@ -2,6 +2,7 @@
 // Return ends the paragraph.
 #include "editor/AutocorrectBehavior.h"
 #include "editor/AutocorrectPreferences.h"
+#include "editor/ScreenplayEditorSession.h"
 #include "editor/ScreenplayTextView.h"
 
 #include <QTextBlock>
@@ -10,7 +11,8 @@
 std::optional<std::pair<ScreenplayTextRange, QString>>
 ScreenplayTextView::autocorrection(ElementType type, ScreenplayTextRange range, const QString& typed) const
 {
-    if (range.length != 0 || !AutocorrectBehavior::corrects(type))
+    const AutocorrectPreferences* preferences = m_session ? m_session->autocorrect() : nullptr;
+    if (!preferences || range.length != 0 || !AutocorrectBehavior::corrects(type))
         return std::nullopt;
     // A word never spans a line break, so the caret's paragraph holds all of it.
     const QTextBlock block = document()->findBlock(int(std::min(range.location, textLength())));
@@ -21,9 +23,8 @@ ScreenplayTextView::autocorrection(ElementType type, ScreenplayTextRange range, 
         AutocorrectBehavior::tokenRange(range.location - block.position(), paragraph, typed);
     if (!word)
         return std::nullopt;
-    const AutocorrectPreferences& preferences = AutocorrectPreferences::shared();
     const std::optional<QString> replacement = AutocorrectBehavior::replacement(
-        paragraph.mid(word->location, word->length), preferences.replaceTextAsYouType(), preferences.replacements());
+        paragraph.mid(word->location, word->length), preferences->replaceTextAsYouType(), preferences->replacements());
     if (!replacement)
         return std::nullopt;
     return std::pair{ScreenplayTextRange{block.position() + word->location, word->length}, *replacement};

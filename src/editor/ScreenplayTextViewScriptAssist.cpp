@@ -1,12 +1,12 @@
 // The inline Script Assist suggestion: which completion the caret's paragraph is offered, its grey ghost
 // text drawn after the caret, and taking it with Tab or Return.
+#include "editor/ScreenplayEditorSession.h"
 #include "editor/ScreenplayEditorText.h"
 #include "editor/ScreenplayTextView.h"
 #include "editor/ScreenplayTextViewSpelling.h"
 #include "editor/ScriptAssistGlyphRender.h"
 #include "layout/ScreenplayFormatting.h"
 #include "layout/ScreenplayParagraph.h"
-#include "layout/scriptassist/NativeIntelligencePreferences.h"
 #include "layout/scriptassist/ScriptAssistEngine.h"
 
 #include <QFontMetricsF>
@@ -38,9 +38,10 @@ std::optional<ScriptAssistCompletion> ScreenplayTextView::scriptAssistCompletion
                                           m_scriptAssistSettings, intelligenceEnabled());
 }
 
-bool ScreenplayTextView::intelligenceEnabled()
+bool ScreenplayTextView::intelligenceEnabled() const
 {
-    return NativeIntelligencePreferences::shared().isEnabled();
+    const NativeIntelligencePreferences* preferences = m_session ? m_session->intelligence() : nullptr;
+    return !preferences || preferences->isEnabled();
 }
 
 void ScreenplayTextView::refreshScriptAssist()

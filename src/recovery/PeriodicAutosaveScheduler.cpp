@@ -2,18 +2,11 @@
 
 #include "platform/MainThread.h"
 #include "platform/NativeScheduled.h"
-#include "platform/NativeSystemClock.h"
+#include "platform/NativeSharedClock.h"
 
 #include <QPointer>
 
 #include <algorithm>
-
-PeriodicAutosaveScheduler& PeriodicAutosaveScheduler::shared()
-{
-    static PeriodicAutosaveScheduler* const instance =
-        new PeriodicAutosaveScheduler(std::make_shared<NativeSystemClock>());
-    return *instance;
-}
 
 PeriodicAutosaveScheduler::PeriodicAutosaveScheduler(std::shared_ptr<NativeSharedClock> clock, QObject* parent)
     : QObject(parent)

@@ -44,9 +44,6 @@ class PeriodicAutosaveScheduler final : public QObject, public PeriodicAutosaveS
     Q_OBJECT
 
 public:
-    // The application's instance, on the system clock; its documents are set when the controller exists.
-    static PeriodicAutosaveScheduler& shared();
-
     explicit PeriodicAutosaveScheduler(std::shared_ptr<NativeSharedClock> clock, QObject* parent = nullptr);
     ~PeriodicAutosaveScheduler() override;
 

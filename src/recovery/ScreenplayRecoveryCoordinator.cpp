@@ -58,13 +58,6 @@ ScreenplayRecoveryStore::Interrupted offerable(const ScreenplayStores& stores,
 
 } // namespace
 
-ScreenplayRecoveryCoordinator& ScreenplayRecoveryCoordinator::shared()
-{
-    static ScreenplayRecoveryCoordinator* const instance =
-        new ScreenplayRecoveryCoordinator(Services{ScreenplayStores::shared(), {}, {}, {}});
-    return *instance;
-}
-
 ScreenplayRecoveryCoordinator::ScreenplayRecoveryCoordinator(Services services, QObject* parent)
     : QObject(parent)
     , m_services(std::move(services))

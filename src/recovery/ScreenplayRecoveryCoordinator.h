@@ -45,10 +45,6 @@ public:
         ScreenplayRecoveryStore::RunningTest isStillRunning;
     };
 
-    // The application's coordinator, over the shared stores; its document controller and library hook are
-    // set when those exist.
-    static ScreenplayRecoveryCoordinator& shared();
-
     explicit ScreenplayRecoveryCoordinator(Services services, QObject* parent = nullptr);
     ~ScreenplayRecoveryCoordinator() override;
 

@@ -20,12 +20,6 @@
 #include <QDateTime>
 #include <QPromise>
 
-NativeSharedSignOutNotice& NativeSharedSignOutNotice::shared()
-{
-    static auto* notice = new NativeSharedSignOutNotice;
-    return *notice;
-}
-
 namespace {
 
 NativeSharedSignOut::App& installedApp()
@@ -112,8 +106,9 @@ QCoro::Task<void> run(QString userId, std::shared_ptr<QPromise<void>> promise)
     // No account known: no token, so nothing is posted.
     const auto signedIn = app.signedInUser ? app.signedInUser : [] { return std::optional<QString>(); };
     const NativeSharedSignOut::Token token = NativeSharedEngines::tokenSource(userId, signedIn, app.credentials);
-    auto preparing = NativeSharedSignOut::prepare(userId, participants, store, app.api, token, app.clock,
-                                                  app.librarySignedOut, app.forgetUnrecordedInvites, app.supportLog);
+    auto preparing =
+        NativeSharedSignOut::prepare(userId, participants, store, app.api, token, app.clock, app.librarySignedOut,
+                                     app.forgetUnrecordedInvites, app.supportLog, app.signedOutNotice);
     co_await preparing;
     running().reset();
     promise->finish();
@@ -210,7 +205,8 @@ NativeSharedSignOut::prepare(QString userId, QList<std::shared_ptr<NativeSignOut
                              std::shared_ptr<NativeSharedLocalStore> store,
                              std::shared_ptr<const NativeCollaborationAPI> api, Token token,
                              std::shared_ptr<NativeSharedClock> clock, std::function<QCoro::Task<void>()> library,
-                             std::function<void(const QString&)> forgetUnrecordedInvites, NativeSupportLog* supportLog)
+                             std::function<void(const QString&)> forgetUnrecordedInvites, NativeSupportLog* supportLog,
+                             NativeSharedSignOutNotice* signedOut)
 {
     // Participants of other accounts are left alone; ids compare unit for unit.
     QList<std::shared_ptr<NativeSignOutParticipant>> selected;
@@ -261,7 +257,8 @@ NativeSharedSignOut::prepare(QString userId, QList<std::shared_ptr<NativeSignOut
     NativeKeyDirectory::forget(userId);
     if (forgetUnrecordedInvites)
         forgetUnrecordedInvites(userId);
-    NativeSharedSignOutNotice::shared().post(QString::fromLatin1(signedOutNotice));
+    if (signedOut)
+        signedOut->post(QString::fromLatin1(signedOutNotice));
     if (check.leftQueued > 0 && supportLog)
         supportLog->record(QString::fromLatin1(leftQueuedName), std::nullopt, std::nullopt,
                            QDateTime::currentDateTimeUtc());

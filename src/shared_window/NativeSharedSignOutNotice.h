@@ -4,12 +4,11 @@
 #include <QString>
 
 // Where the shared sign-out announces its end ("QuirewellSharedSignedOut", no object, no details) to
-// whoever listens. Main thread.
+// whoever listens; the application's assembly owns it. Main thread.
 class NativeSharedSignOutNotice final : public QObject {
     Q_OBJECT
 
 public:
-    static NativeSharedSignOutNotice& shared();
     void post(const QString& name) { Q_EMIT posted(name); }
 
 Q_SIGNALS:

@@ -62,6 +62,8 @@ ScreenplayDocumentView::ScreenplayDocumentView(ScreenplayDocument& document, Arg
         m_session = arguments.previewEditorSession;
     } else {
         m_ownSession = std::make_unique<ScreenplayEditorSession>();
+        m_ownSession->setAutocorrect(services.autocorrect);
+        m_ownSession->setIntelligence(services.intelligence);
         m_session = m_ownSession.get();
     }
     const QString id = document.model().id;

@@ -8,7 +8,7 @@
 
 namespace ScreenplayNavigatorWindows {
 
-QWidget* make(ScreenplayDocument& document)
+QWidget* make(ScreenplayDocument& document, NativeIntelligencePreferences* intelligence)
 {
     NavigatorWindowModel::Services services;
     services.goToElement = [](ScreenplayDocument* target, qint64 elementID) {
@@ -17,10 +17,11 @@ QWidget* make(ScreenplayDocument& document)
     };
     // The first analysis runs on the main thread as the window opens, watched like the document window's.
     services.measures.watchdog = document.services().watchdog;
-    auto* insights = new NativeIntelligenceInsightSource(NativeIntelligencePreferences::shared());
+    auto* insights = intelligence ? new NativeIntelligenceInsightSource(*intelligence) : nullptr;
     services.insights = insights;
     auto* window = new NavigatorWindow(document, services);
-    insights->setParent(window);
+    if (insights)
+        insights->setParent(window);
     return window;
 }
 

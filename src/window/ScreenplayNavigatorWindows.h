@@ -1,5 +1,6 @@
 #pragma once
 
+class NativeIntelligencePreferences;
 class QWidget;
 class ScreenplayDocument;
 
@@ -7,7 +8,8 @@ class ScreenplayDocument;
 // the script, which its document window answers.
 namespace ScreenplayNavigatorWindows {
 
-// A new navigator window for the document, not yet shown; the document keeps it as a reading window.
-QWidget* make(ScreenplayDocument& document);
+// A new navigator window for the document, not yet shown; the document keeps it as a reading window. Its
+// insights follow `intelligence` (which outlives the window); none shows no insights.
+QWidget* make(ScreenplayDocument& document, NativeIntelligencePreferences* intelligence);
 
 } // namespace ScreenplayNavigatorWindows

@@ -9,6 +9,8 @@
 #include <functional>
 #include <memory>
 
+class AutocorrectPreferences;
+class NativeIntelligencePreferences;
 class QWidget;
 class ScreenplayDocument;
 class ScreenplayDocumentView;
@@ -31,6 +33,12 @@ struct ScreenplayWindowServices {
         PresenceAvatars, // who is here
         StatusLabel,     // the shared status in the toolbar
     };
+
+    // --- Typing ---
+    // The writer's autocorrect choices, handed to each window's editor session; none corrects nothing.
+    const AutocorrectPreferences* autocorrect = nullptr;
+    // The writer's writing-insights switch, handed to each window's editor session; none reads as on.
+    NativeIntelligencePreferences* intelligence = nullptr;
 
     // --- Listen and Analysis ---
     std::function<std::unique_ptr<DocumentListenModel>(const QString& documentID)> makeListenModel;

@@ -6,6 +6,7 @@
 #include "ApplicationAssembly.h"
 
 #include "app/QuirewellApp.h"
+#include "app/QuirewellAssembly.h"
 #include "app/QuirewellDocuments.h"
 #include "app/QuirewellMenuCommands.h"
 #include "app/QuirewellOpenRequest.h"
@@ -342,7 +343,7 @@ TEST(AssemblyFileChangedElsewhereTest, AnEditedWindowAsksBeforeEverySaveWritesOv
             documents().autosaveAll();
             break;
         case Save::AutosaveTimer:
-            PeriodicAutosaveScheduler::shared().runAutosaveCycle([&] { cycled = true; });
+            app.assembly().autosaveScheduler().runAutosaveCycle([&] { cycled = true; });
             break;
         case Save::CloseQuestion: {
             windowOf(document)->close();

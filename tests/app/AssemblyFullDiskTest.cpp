@@ -8,6 +8,7 @@
 
 #include "app/QuirewellAccount.h"
 #include "app/QuirewellApp.h"
+#include "app/QuirewellAssembly.h"
 #include "app/QuirewellDocuments.h"
 #include "app/QuirewellEncryption.h"
 #include "app/QuirewellMenuCommands.h"
@@ -380,7 +381,7 @@ TEST(AssemblyFullDisk, AnAutosaveOntoAFullDiskKeepsTheFileAndTheNextOneSavesOnce
     fd::type(*document, fd::typed);
 
     // What the autosave timer does when it fires.
-    PeriodicAutosaveScheduler::shared().runAutosaveCycle();
+    assembly.app().assembly().autosaveScheduler().runAutosaveCycle();
 
     QMessageBox* box = fd::messageOn(document, u"There isn't enough space on the disk to save “Lighthouse.qwg”."_s);
     ASSERT_TRUE(box) << "no message says the disk is full";
@@ -394,7 +395,7 @@ TEST(AssemblyFullDisk, AnAutosaveOntoAFullDiskKeepsTheFileAndTheNextOneSavesOnce
 
     full.reset();
     bool cycled = false;
-    PeriodicAutosaveScheduler::shared().runAutosaveCycle([&] { cycled = true; });
+    assembly.app().assembly().autosaveScheduler().runAutosaveCycle([&] { cycled = true; });
 
     ASSERT_TRUE(QTest::qWaitFor([&] { return cycled && !document->isEdited(); }, fd::Wait));
     EXPECT_NE(fd::bytesOf(path), before);
@@ -437,7 +438,7 @@ TEST(AssemblyFullDisk, AFullDiskMessageStillUpGoesOnceALaterAutosaveSavedTheScri
         if (c.failed == Failed::Save)
             QTest::keyClick(window->windowHandle(), Qt::Key_S, Qt::ControlModifier);
         else
-            PeriodicAutosaveScheduler::shared().runAutosaveCycle();
+            assembly.app().assembly().autosaveScheduler().runAutosaveCycle();
         QMessageBox* box = fd::messageOn(document, u"There isn't enough space on the disk to save “%1”."_s.arg(name));
         ASSERT_TRUE(box) << "no message says the disk is full";
         ASSERT_EQ(fd::bytesOf(path), before);
@@ -446,7 +447,7 @@ TEST(AssemblyFullDisk, AFullDiskMessageStillUpGoesOnceALaterAutosaveSavedTheScri
         // Space comes back; the writer has not answered the message yet.
         full.reset();
         bool cycled = false;
-        PeriodicAutosaveScheduler::shared().runAutosaveCycle([&] { cycled = true; });
+        assembly.app().assembly().autosaveScheduler().runAutosaveCycle([&] { cycled = true; });
 
         ASSERT_TRUE(QTest::qWaitFor([&] { return cycled && !document->isEdited(); }, fd::Wait));
         EXPECT_TRUE(fd::statusOf(*document).startsWith(u"Saved "_s)) << fd::statusOf(*document).toStdString();
@@ -487,9 +488,9 @@ TEST(AssemblyFullDisk, AnAutosaveThatFailsWhileTheWriterAnswersTheSaveAsksNothin
             shown += box->isVisible() && box->text() == text;
         return shown;
     };
-    const auto autosave = [] {
+    const auto autosave = [&assembly] {
         bool cycled = false;
-        PeriodicAutosaveScheduler::shared().runAutosaveCycle([&] { cycled = true; });
+        assembly.app().assembly().autosaveScheduler().runAutosaveCycle([&] { cycled = true; });
         return QTest::qWaitFor([&] { return cycled; }, fd::Wait);
     };
 

@@ -29,7 +29,7 @@ namespace {
 
 using namespace AppTest;
 
-constexpr int Wait = 30'000;
+constexpr int ListingWait = 30'000;
 using Kind = NativeEncryptionController::Status::Kind;
 
 TEST(AssemblyOfflineLaunch, TheScriptsUnlockOnceTheLibraryListsAgain)
@@ -48,8 +48,8 @@ TEST(AssemblyOfflineLaunch, TheScriptsUnlockOnceTheLibraryListsAgain)
     CloudDocumentLibrary& cloud = QuirewellCloudSync::shared().cloudLibrary();
     cloud.refresh();
 
-    EXPECT_TRUE(QTest::qWaitFor([&] { return cloud.state().kind == CloudLibraryState::Kind::loaded; }, Wait));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return encryption.status().is(Kind::unlocked); }, Wait))
+    EXPECT_TRUE(QTest::qWaitFor([&] { return cloud.state().kind == CloudLibraryState::Kind::loaded; }, ListingWait));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return encryption.status().is(Kind::unlocked); }, ListingWait))
         << int(encryption.status().kind);
     library->grab().save(QwTest::artifactDir() + u"/offline-launch-library.png"_s);
 }

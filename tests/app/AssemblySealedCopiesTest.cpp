@@ -6,6 +6,7 @@
 #include "ApplicationAssembly.h"
 
 #include "app/QuirewellApp.h"
+#include "app/QuirewellAssembly.h"
 #include "app/QuirewellDocuments.h"
 #include "app/QuirewellEncryption.h"
 #include "app/QuirewellMenuCommands.h"
@@ -161,8 +162,7 @@ TEST(AssemblySealedCopies, ACrashedLaunchsSealedCopyIsOfferedOnceTheKeyIsUnlocke
     }
     ASSERT_EQ(filesHoldingText(ScreenplayStores::defaultDirectory(), secret), QStringList());
 
-    assembly.launch();
-    ScreenplayRecoveryCoordinator& recovery = ScreenplayRecoveryCoordinator::shared();
+    ScreenplayRecoveryCoordinator& recovery = *assembly.launch().assembly().recoveryCoordinator();
     ASSERT_TRUE(QTest::qWaitFor([&] { return recovery.window() && recovery.window()->isVisible(); }, 30000));
     ASSERT_EQ(recovery.interrupted().size(), 1);
     EXPECT_TRUE(recovery.interrupted()[0].sealed);

@@ -5,6 +5,7 @@
 #include "AppTestSupport.h"
 #include "app/QuirewellDocuments.h"
 #include "app/QuirewellApp.h"
+#include "app/QuirewellAssembly.h"
 #include "app/QuirewellMenuCommands.h"
 #include "app/QuirewellOpenRequest.h"
 #include "app/QuirewellRecovery.h"
@@ -155,7 +156,7 @@ TEST_F(ApplicationFlowTest, theRestoreCommandShowsItsWindowAlsoWithNothingToRest
 {
     QuirewellApp app;
     app.launch({});
-    ScreenplayRecoveryCoordinator& coordinator = ScreenplayRecoveryCoordinator::shared();
+    ScreenplayRecoveryCoordinator& coordinator = *app.assembly().recoveryCoordinator();
 
     app.menuCommands().action(u"restoreUnsaved"_s)->trigger();
 

@@ -251,11 +251,10 @@ TEST(AutocorrectTyping, ASelectionOrTheSwitchOffLeavesTheWord)
     editor.settle();
     EXPECT_EQ(describe(editor.document.elements()).toStdString(), "action: He saw teh ");
 
-    AutocorrectPreferences::shared().setReplaceTextAsYouType(false);
+    editor.autocorrect.setReplaceTextAsYouType(false);
     editor.caretAtEnd();
     editor.type(u"teh "_s);
     editor.settle();
-    AutocorrectPreferences::shared().setReplaceTextAsYouType(true);
     EXPECT_EQ(describe(editor.document.elements()).toStdString(), "action: He saw teh teh ");
 }
 

@@ -69,6 +69,7 @@ Harness::Harness(const QList<ScreenplayElement>& elements, NativeEditorViewMode 
 {
     session.setScheduler([this](int, std::function<void()> action) { scheduled.append(std::move(action)); });
     session.setViewMode(mode);
+    session.setAutocorrect(&autocorrect);
     auto now = [](std::function<void()> work, std::function<void()> done) {
         work();
         done();

@@ -1,12 +1,15 @@
 #pragma once
 
+#include "editor/AutocorrectPreferences.h"
 #include "editor/NativeScreenplayEditor.h"
 #include "editor/ScreenplayEditorDocument.h"
 #include "editor/ScreenplayEditorSession.h"
 #include "model/ScreenplayElement.h"
+#include "platform/Defaults.h"
 
 #include <QList>
 #include <QString>
+#include <QTemporaryDir>
 
 #include <functional>
 #include <memory>
@@ -73,6 +76,10 @@ struct Harness {
     void runScheduled();
 
     FakeDocument document;
+    // The writer's autocorrect choices, over defaults of the harness's own.
+    QTemporaryDir folder;
+    Defaults defaults{folder.filePath(QStringLiteral("defaults.ini"))};
+    AutocorrectPreferences autocorrect{defaults};
     ScreenplayEditorSession session;
     std::unique_ptr<NativeScreenplayEditor> editor;
     QList<std::function<void()>> scheduled;

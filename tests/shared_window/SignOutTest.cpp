@@ -133,7 +133,8 @@ TEST_F(SharedSignOut, PrepareSignsOutTheAccountsParticipantsAndCountsWhatIsLeft)
         std::make_shared<Recorder>(ada.userId, log, QStringLiteral("session"))};
     NativeKeyDirectory::shared(ada.userId, nullptr);
     NativeSupportLog supportLog(nullptr);
-    QSignalSpy notices(&NativeSharedSignOutNotice::shared(), &NativeSharedSignOutNotice::posted);
+    NativeSharedSignOutNotice signedOut;
+    QSignalSpy notices(&signedOut, &NativeSharedSignOutNotice::posted);
     int librarySignedOut = 0;
     QStringList invitesForgotten;
 
@@ -143,7 +144,7 @@ TEST_F(SharedSignOut, PrepareSignsOutTheAccountsParticipantsAndCountsWhatIsLeft)
             ++librarySignedOut;
             co_return;
         },
-        [&invitesForgotten](const QString& userId) { invitesForgotten.append(userId); }, &supportLog));
+        [&invitesForgotten](const QString& userId) { invitesForgotten.append(userId); }, &supportLog, &signedOut));
 
     EXPECT_EQ(log, (QStringList{"window flush", "window sign out", "session flush", "session sign out"}));
     EXPECT_EQ(check, (NativeSignOutCheck{2, 3}));

@@ -2,14 +2,17 @@
 // letter, the second to ask gets the first's analysis instead of reading the script again.
 #include "document/ScreenplayDocument.h"
 #include "layout/ScreenplayMeasure.h"
+#include "layout/scriptassist/NativeIntelligencePreferences.h"
 #include "navigator/NativeScreenplayAnalysis.h"
 #include "navigator/NavigatorWindow.h"
 #include "navigator/NavigatorWindowModel.h"
+#include "platform/Defaults.h"
 #include "support/ManualClock.h"
 #include "window/ScreenplayDocumentView.h"
 #include "window/ScreenplayNavigatorWindows.h"
 
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -32,7 +35,10 @@ TEST(DocumentAnalysisSharing, TheWindowAndItsNavigatorReadTheScriptOnceAfterALet
     document.setInitialModel(model);
 
     ScreenplayDocumentView view(document);
-    std::unique_ptr<QWidget> window(ScreenplayNavigatorWindows::make(document));
+    QTemporaryDir folder;
+    Defaults defaults(folder.filePath(u"defaults.ini"_s));
+    NativeIntelligencePreferences insights(defaults);
+    std::unique_ptr<QWidget> window(ScreenplayNavigatorWindows::make(document, &insights));
     auto* navigator = qobject_cast<NavigatorWindow*>(window.get());
     ASSERT_TRUE(navigator);
     ScreenplayDocumentMetrics& windowMetrics = view.metrics();

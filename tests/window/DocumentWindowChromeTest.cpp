@@ -83,7 +83,9 @@ protected:
             return placeholderPane(u"Listen pane"_s, parent);
         };
         services.showLibrary = [this] { ++m_libraryShown; };
-        services.navigatorWindow = &ScreenplayNavigatorWindows::make;
+        services.navigatorWindow = [](ScreenplayDocument& document) {
+            return ScreenplayNavigatorWindows::make(document, nullptr);
+        };
         ScreenplayWindowServices::install(std::move(services));
 
         ScreenplayDocumentServices documents = documentServices();

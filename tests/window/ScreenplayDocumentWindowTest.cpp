@@ -288,7 +288,9 @@ TEST_F(ScreenplayDocumentWindowNavigationTest, GoToElementMovesOnlyItsOwnScripts
 TEST_F(ScreenplayDocumentWindowNavigationTest, NavigatorCommandShowsOneNavigatorWhoseRowsMoveTheEditor)
 {
     ScreenplayWindowServices saved = ScreenplayWindowServices::installed();
-    ScreenplayWindowServices::installed().navigatorWindow = &ScreenplayNavigatorWindows::make;
+    ScreenplayWindowServices::installed().navigatorWindow = [](ScreenplayDocument& document) {
+        return ScreenplayNavigatorWindows::make(document, nullptr);
+    };
     const auto restore = qScopeGuard([&] { ScreenplayWindowServices::install(std::move(saved)); });
     ScreenplayDocumentWindow* window = openWindow(writeLongerScript(u"Mine.qwg"_s));
     ASSERT_TRUE(window);

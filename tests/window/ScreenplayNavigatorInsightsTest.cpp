@@ -3,10 +3,11 @@
 #include "layout/ScreenplayMeasure.h"
 #include "layout/scriptassist/NativeIntelligencePreferences.h"
 #include "navigator/NavigatorWindow.h"
+#include "platform/Defaults.h"
 #include "support/ManualClock.h"
 #include "window/ScreenplayNavigatorWindows.h"
 
-#include <QScopeGuard>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -25,12 +26,12 @@ TEST(ScreenplayNavigatorInsights, NavigatorWindowsShowDuplicateLocationsWhileThe
                       ScreenplayElement(2, u"scene"_s, u"EXT. THE BEACH - NIGHT"_s)};
     document.setInitialModel(model);
 
-    NativeIntelligencePreferences& preferences = NativeIntelligencePreferences::shared();
-    const bool saved = preferences.isEnabled();
-    const auto restore = qScopeGuard([&] { preferences.setEnabled(saved); });
+    QTemporaryDir folder;
+    Defaults defaults(folder.filePath(u"defaults.ini"_s));
+    NativeIntelligencePreferences preferences(defaults);
     preferences.setEnabled(true);
 
-    std::unique_ptr<QWidget> window(ScreenplayNavigatorWindows::make(document));
+    std::unique_ptr<QWidget> window(ScreenplayNavigatorWindows::make(document, &preferences));
     auto* navigator = qobject_cast<NavigatorWindow*>(window.get());
     ASSERT_TRUE(navigator);
     ASSERT_EQ(navigator->model()->insights().size(), 1);

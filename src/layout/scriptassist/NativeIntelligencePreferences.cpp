@@ -2,12 +2,6 @@
 
 #include "platform/Defaults.h"
 
-NativeIntelligencePreferences& NativeIntelligencePreferences::shared()
-{
-    static NativeIntelligencePreferences* preferences = new NativeIntelligencePreferences(Defaults::standard());
-    return *preferences;
-}
-
 NativeIntelligencePreferences::NativeIntelligencePreferences(Defaults& defaults, QObject* parent)
     : QObject(parent)
     , m_defaults(defaults)

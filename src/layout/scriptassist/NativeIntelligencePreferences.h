@@ -6,16 +6,13 @@ class Defaults;
 
 // The writing-insights switch, kept in the user's defaults under "quirewell-native-intelligence-v1"
 // (absent, or not a Boolean, reads as on). Every assignment is stored, also one that keeps the value.
-// Main thread only.
+// The application's assembly owns the application's switch. Main thread only.
 class NativeIntelligencePreferences : public QObject {
     Q_OBJECT
     Q_PROPERTY(bool isEnabled READ isEnabled WRITE setEnabled NOTIFY enabledChanged)
 
 public:
     static constexpr char key[] = "quirewell-native-intelligence-v1";
-
-    // The application's switch, over the standard defaults; made on first use.
-    static NativeIntelligencePreferences& shared();
 
     explicit NativeIntelligencePreferences(Defaults& defaults, QObject* parent = nullptr);
 
