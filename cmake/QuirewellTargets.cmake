@@ -228,6 +228,59 @@ function(_qw_linked_closure target out_var)
   set(${out_var} ${seen} PARENT_SCOPE)
 endfunction()
 
+# AUTOMOC gives every target a mocs_compilation.cpp, which includes the moc output of the target's headers
+# that declare a class for moc, and is otherwise empty (a source's own classes are compiled where the source
+# includes its .moc). An empty one compiled over the precompiled header still loads all of the header, about
+# a second each for the hundred-odd targets without such a header (tests, benchmarks, helpers). So where no
+# header a target lists, nor one beside a source of the same name (the headers moc reads), names one of the
+# macros moc looks for, that file is compiled without the precompiled header. Were such a macro added later
+# without a configure, the file would still compile, only without the header.
+function(_qw_mocs_over_header target)
+  get_target_property(automoc ${target} AUTOMOC)
+  if(NOT automoc)
+    return()
+  endif()
+  get_target_property(macros ${target} AUTOMOC_MACRO_NAMES)
+  if(NOT macros)
+    return()
+  endif()
+  list(JOIN macros "|" pattern)
+  get_target_property(sources ${target} SOURCES)
+  get_target_property(source_dir ${target} SOURCE_DIR)
+  foreach(source IN LISTS sources)
+    if(NOT source MATCHES "\\.(c|cc|cpp|cxx|h|hh|hpp|hxx)$" OR source MATCHES "\\$<")
+      continue()
+    endif()
+    cmake_path(ABSOLUTE_PATH source BASE_DIRECTORY ${source_dir})
+    get_source_file_property(skip ${source} TARGET_DIRECTORY ${target} SKIP_AUTOMOC)
+    if(skip)
+      continue()
+    endif()
+    if(source MATCHES "\\.(h|hh|hpp|hxx)$")
+      set(headers ${source})
+    else()
+      string(REGEX REPLACE "\\.[a-z]+$" "" stem "${source}")
+      set(headers ${stem}.h ${stem}.hh ${stem}.hpp ${stem}.hxx)
+    endif()
+    foreach(header IN LISTS headers)
+      if(NOT EXISTS ${header})
+        if(header STREQUAL source)
+          # A generated header moc will read: keep the precompiled header.
+          return()
+        endif()
+        continue()
+      endif()
+      file(STRINGS ${header} found REGEX "${pattern}" LIMIT_COUNT 1)
+      if(found)
+        return()
+      endif()
+    endforeach()
+  endforeach()
+  get_target_property(binary_dir ${target} BINARY_DIR)
+  set_source_files_properties(${binary_dir}/${target}_autogen/mocs_compilation.cpp TARGET_DIRECTORY ${target}
+    PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+endfunction()
+
 # GCC uses a precompiled header only when every macro it was compiled with is defined alike where it is used
 # (and one it was not compiled with is not named in it). So each header is compiled in a target of its own
 # that has only what every user of it has: the global flags and definitions and, for the tests, what the test
@@ -272,6 +325,7 @@ function(_qw_finish_targets)
       target_precompile_headers(${target} REUSE_FROM ${producer})
     endif()
     target_compile_options(${target} PRIVATE -Winvalid-pch)
+    _qw_mocs_over_header(${target})
     # A source compiled to another language level cannot use the header.
     get_target_property(sources ${target} SOURCES)
     foreach(source IN LISTS sources)
