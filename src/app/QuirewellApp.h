@@ -24,10 +24,10 @@ class QuirewellAssembly;
 class QWidget;
 struct QuirewellOpenRequest;
 
-// The application object: it holds the application delegate, the app-wide state objects (each made
-// on first use and kept until the process ends), the application's two windows, the library and
-// the settings, and the menu bar that every window carries. It declares; launch work is the
-// delegate's.
+// The application object: it holds the application delegate, the application's assembly of objects
+// (made first and gone last; the few still process-wide are kept until the process ends), the
+// application's two windows, the library and the settings, and the menu bar that every window carries.
+// It declares; launch work is the delegate's.
 //
 // A quit first closes the open scripts, each after its close check (the writer may keep one open,
 // and then nothing quits); the delegate is asked once none is left.
