@@ -6,14 +6,16 @@ include(CMakeParseArguments)
 # A clean build has to fit a two-core machine, so every area, test program and benchmark compiles its
 # sources in batches (unity builds) over a precompiled header of the standard library, Qt and, for tests,
 # GoogleTest (cmake/precompiled/): the headers are parsed, and Qt's, QCoro's and GoogleTest's templates
-# instantiated, once per batch instead of once per file. No batch of eight of our files took more than
-# 1.3 GiB at -O2.
+# instantiated, once per batch instead of once per file. Sixteen files a batch cost some 11 % less CPU than
+# eight did, and no batch of sixteen took more than 1.3 GiB at -O2. A name a file keeps to itself (an
+# anonymous namespace) is still shared with its batch-mates, so each file gives its own helpers names of
+# their own.
 # QW_UNITY_BUILD=OFF compiles one object per file again, e.g. to see whether a file includes what it uses.
 # The headers are compiled a handful of times, not once per target: once for all the test programs, and once
 # per set of Qt modules an area or benchmark sees (_qw_finish_targets below), some 200 MB each.
 option(QW_UNITY_BUILD "Compile each target's sources in batches" ON)
-set(QW_UNITY_BATCH_SIZE 8 CACHE STRING "Sources per batch of an area")
-set(QW_TEST_UNITY_BATCH_SIZE 8 CACHE STRING "Sources per batch of a test program")
+set(QW_UNITY_BATCH_SIZE 16 CACHE STRING "Sources per batch of an area")
+set(QW_TEST_UNITY_BATCH_SIZE 16 CACHE STRING "Sources per batch of a test program")
 option(QW_PRECOMPILE_HEADERS "Compile the standard, Qt and GoogleTest headers once per kind of target" ON)
 if(QW_PRECOMPILE_HEADERS AND CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
   # ccache reuses objects compiled over a precompiled header only when clang leaves out its time stamp.

@@ -21,7 +21,7 @@
 namespace {
 
 const QString modelSuffix = QStringLiteral(".qwg.lzfse");
-const QString sealedSuffix = QStringLiteral(".qwg.sealed");
+const QString sealedVersionSuffix = QStringLiteral(".qwg.sealed");
 const QString recordSuffix = QStringLiteral(".json");
 
 QString sha256Hex(const QByteArray& bytes)
@@ -118,7 +118,7 @@ QList<ScreenplayVersion> ScreenplayVersionStore::Queue::versionsOnQueue(const QS
         // A record names its own files: one whose id is not its file's name is not ours to follow.
         if (!version || version->documentID != documentID || version->id + recordSuffix != name
             || (!QFileInfo::exists(dir.filePath(version->id + modelSuffix))
-                && !QFileInfo::exists(dir.filePath(version->id + sealedSuffix))))
+                && !QFileInfo::exists(dir.filePath(version->id + sealedVersionSuffix))))
             continue;
         found.append(std::move(*version));
     }
@@ -184,7 +184,7 @@ ScreenplayVersionStore::Queue::recordOnQueue(const QuirewellDocumentModel& model
     } else {
         stored = Lzfse::encode(*encoded);
     }
-    const QString modelPath = path + u'/' + version.id + (sealed ? sealedSuffix : modelSuffix);
+    const QString modelPath = path + u'/' + version.id + (sealed ? sealedVersionSuffix : modelSuffix);
     if (auto written = writePrivateFile(modelPath, stored); !written)
         return {RecordOutcome::Kind::Failed, std::nullopt, written.error().message()};
     const QByteArray record = version.recordJSON();
@@ -236,7 +236,7 @@ void ScreenplayVersionStore::Queue::prune(const QString& documentID, const QDate
             continue;
         QFile::remove(path + u'/' + version.id + recordSuffix);
         QFile::remove(path + u'/' + version.id + modelSuffix);
-        QFile::remove(path + u'/' + version.id + sealedSuffix);
+        QFile::remove(path + u'/' + version.id + sealedVersionSuffix);
     }
 }
 
@@ -251,7 +251,7 @@ void ScreenplayVersionStore::Queue::moveOnQueue(const QString& from, const QStri
             break;
         // A sealed version moves sealed: it stays bound to the script it was sealed for, which it names itself.
         const QString suffix =
-            QFileInfo::exists(oldFolder + u'/' + version.id + modelSuffix) ? modelSuffix : sealedSuffix;
+            QFileInfo::exists(oldFolder + u'/' + version.id + modelSuffix) ? modelSuffix : sealedVersionSuffix;
         const QString oldModel = oldFolder + u'/' + version.id + suffix;
         const QString newModel = newFolder + u'/' + version.id + suffix;
         if (!QFile::rename(oldModel, newModel))
@@ -325,7 +325,7 @@ std::optional<ScreenplayVersion> ScreenplayVersionStore::newestVersionOfFile(con
                 // Found only as it would be listed: in its own script's folder, under its own name, beside its copy.
                 if (folderName(version->documentID) == folder && version->id + recordSuffix == name
                     && (QFileInfo::exists(dir.filePath(version->id + modelSuffix))
-                        || QFileInfo::exists(dir.filePath(version->id + sealedSuffix))))
+                        || QFileInfo::exists(dir.filePath(version->id + sealedVersionSuffix))))
                     newest = *version;
             }
         }
@@ -339,10 +339,10 @@ ScreenplayVersionStore::model(const ScreenplayVersion& version) const
     using Result = std::expected<QuirewellDocumentModel, ScreenplayVersionReadError>;
     return m_queue->runBlocking([queue = m_queue.get(), version]() -> Result {
         const QString path = queue->folder(version.documentID);
-        if (path.isEmpty() || !isSafeFileName(version.id + sealedSuffix))
+        if (path.isEmpty() || !isSafeFileName(version.id + sealedVersionSuffix))
             return std::unexpected(
                 ScreenplayVersionReadError{ScreenplayVersionReadError::Kind::Read, QStringLiteral("unsafe file name")});
-        const QString sealedPath = path + u'/' + version.id + sealedSuffix;
+        const QString sealedPath = path + u'/' + version.id + sealedVersionSuffix;
         if (QFileInfo::exists(sealedPath))
             return queue->sealedModel(sealedPath);
         QFile file(path + u'/' + version.id + modelSuffix);

@@ -17,12 +17,12 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-template<typename T> T run(QCoro::Task<T>&& task)
+template<typename T> T runCall(QCoro::Task<T>&& task)
 {
     return waitForTask(std::move(task));
 }
 
-NativeSealedDocument sealed(const QString& tag)
+NativeSealedDocument sealedWithTag(const QString& tag)
 {
     return {1, u"dek-"_s + tag, u"content-"_s + tag, u"meta-"_s + tag};
 }
@@ -57,7 +57,8 @@ protected:
     // The script's first upload; the row it landed as.
     NativeCloudRow upload(const QString& id = scriptId)
     {
-        auto saved = run(calls().saveSealed(id, std::nullopt, u"m-1"_s, sealed(u"1"_s), std::nullopt, account.token));
+        auto saved =
+            runCall(calls().saveSealed(id, std::nullopt, u"m-1"_s, sealedWithTag(u"1"_s), std::nullopt, account.token));
         EXPECT_TRUE(saved && saved->kind == NativeCloudSaveResult::Kind::saved);
         return saved && saved->row ? *saved->row : NativeCloudRow{};
     }
@@ -75,16 +76,16 @@ TEST_F(NativeCloudSyncCallsTest, aScriptsRowGoesThroughItsLife)
 {
     ASSERT_TRUE(enrolled);
     const NativeCloudSyncCalls c = calls();
-    const auto noRow = run(c.cloudRow(scriptId, account.token));
+    const auto noRow = runCall(c.cloudRow(scriptId, account.token));
     ASSERT_TRUE(noRow) << messageOf(noRow).toStdString();
-    const auto noRevision = run(c.cloudRevision(scriptId, account.token));
+    const auto noRevision = runCall(c.cloudRevision(scriptId, account.token));
     ASSERT_TRUE(noRevision) << messageOf(noRevision).toStdString();
     EXPECT_EQ(*noRow, std::nullopt);
     EXPECT_EQ(*noRevision, std::nullopt);
 
     // A first upload names its folder; the row lands at revision 1 in one path segment.
     const auto first =
-        run(c.saveSealed(scriptId, std::nullopt, u"m-1"_s, sealed(u"1"_s), u"folder-9"_s, account.token));
+        runCall(c.saveSealed(scriptId, std::nullopt, u"m-1"_s, sealedWithTag(u"1"_s), u"folder-9"_s, account.token));
     ASSERT_TRUE(first) << messageOf(first).toStdString();
     EXPECT_EQ(first->kind, NativeCloudSaveResult::Kind::saved);
     EXPECT_EQ(withoutTime(first->row), sealedRow(scriptId, 1, u"1"_s));
@@ -92,33 +93,34 @@ TEST_F(NativeCloudSyncCallsTest, aScriptsRowGoesThroughItsLife)
     EXPECT_EQ(service.requestLog().constLast().path, "/api/documents/a%2Fb%20c");
 
     // A save on the current revision lands one higher; the folder stays the first upload's.
-    const auto second = run(c.saveSealed(scriptId, 1, u"m-2"_s, sealed(u"2"_s), u"folder-other"_s, account.token));
+    const auto second =
+        runCall(c.saveSealed(scriptId, 1, u"m-2"_s, sealedWithTag(u"2"_s), u"folder-other"_s, account.token));
     ASSERT_TRUE(second) << messageOf(second).toStdString();
     EXPECT_EQ(withoutTime(second->row), sealedRow(scriptId, 2, u"2"_s));
-    EXPECT_EQ(run(c.cloudRevision(scriptId, account.token)).value(), 2);
-    EXPECT_EQ(withoutTime(run(c.cloudRow(scriptId, account.token)).value()), sealedRow(scriptId, 2, u"2"_s));
+    EXPECT_EQ(runCall(c.cloudRevision(scriptId, account.token)).value(), 2);
+    EXPECT_EQ(withoutTime(runCall(c.cloudRow(scriptId, account.token)).value()), sealedRow(scriptId, 2, u"2"_s));
     const QList<QJsonObject> kept = service.keptRevisions(account.userId, scriptId);
     ASSERT_EQ(kept.size(), 2);
     EXPECT_EQ(kept[0].value(u"contentCt"_s).toString(), u"content-1"_s);
     EXPECT_EQ(kept[1].value(u"folderId"_s).toString(), u"folder-9"_s);
 
     // A save on an older revision conflicts and brings the current row.
-    const auto stale = run(c.saveSealed(scriptId, 1, u"m-3"_s, sealed(u"3"_s), std::nullopt, account.token));
+    const auto stale = runCall(c.saveSealed(scriptId, 1, u"m-3"_s, sealedWithTag(u"3"_s), std::nullopt, account.token));
     ASSERT_TRUE(stale);
     EXPECT_EQ(stale->kind, NativeCloudSaveResult::Kind::conflict);
     EXPECT_EQ(withoutTime(stale->row), sealedRow(scriptId, 2, u"2"_s));
 
     // The same save sent again after its answer was lost lands once.
-    const auto again = run(c.saveSealed(scriptId, 1, u"m-2"_s, sealed(u"2"_s), std::nullopt, account.token));
+    const auto again = runCall(c.saveSealed(scriptId, 1, u"m-2"_s, sealedWithTag(u"2"_s), std::nullopt, account.token));
     ASSERT_TRUE(again);
     EXPECT_EQ(again->kind, NativeCloudSaveResult::Kind::saved);
     EXPECT_EQ(again->row->revision, 2);
 
     // Archived, then gone.
-    EXPECT_EQ(run(c.archive(scriptId, account.token)).value(), true);
-    EXPECT_EQ(run(c.archive(u"no such script"_s, account.token)).value(), false);
+    EXPECT_EQ(runCall(c.archive(scriptId, account.token)).value(), true);
+    EXPECT_EQ(runCall(c.archive(u"no such script"_s, account.token)).value(), false);
     const auto toMissing =
-        run(c.saveSealed(u"no such script"_s, 4, u"m-4"_s, sealed(u"4"_s), std::nullopt, account.token));
+        runCall(c.saveSealed(u"no such script"_s, 4, u"m-4"_s, sealedWithTag(u"4"_s), std::nullopt, account.token));
     EXPECT_EQ(toMissing.value(), NativeCloudSaveResult::gone());
     EXPECT_TRUE(log.entries().isEmpty());
 }
@@ -130,19 +132,20 @@ TEST_F(NativeCloudSyncCallsTest, theServiceRefusesWhatTheWriterMustActOn)
 
     // Shared: a save is moved-to-shared, a read throws it.
     ASSERT_EQ(service.markShared(account.userId, scriptId), 204);
-    EXPECT_EQ(run(calls().saveSealed(scriptId, 1, u"m-2"_s, sealed(u"2"_s), std::nullopt, account.token)).value(),
-              NativeCloudSaveResult::movedToShared());
-    const auto row = run(calls().cloudRow(scriptId, account.token));
+    EXPECT_EQ(
+        runCall(calls().saveSealed(scriptId, 1, u"m-2"_s, sealedWithTag(u"2"_s), std::nullopt, account.token)).value(),
+        NativeCloudSaveResult::movedToShared());
+    const auto row = runCall(calls().cloudRow(scriptId, account.token));
     ASSERT_FALSE(row);
     EXPECT_TRUE(row.error().as<NativeCloudMovedToShared>());
-    const auto revision = run(calls().cloudRevision(scriptId, account.token));
+    const auto revision = runCall(calls().cloudRevision(scriptId, account.token));
     ASSERT_FALSE(revision);
     EXPECT_TRUE(revision.error().as<NativeCloudMovedToShared>());
 
     // An account without encryption is told to set it up.
     const ReferenceService::Account plain = service.signIn(u"plain@example.test"_s);
     const auto notSetUp =
-        run(calls().saveSealed(u"p"_s, std::nullopt, u"m"_s, sealed(u"p"_s), std::nullopt, plain.token));
+        runCall(calls().saveSealed(u"p"_s, std::nullopt, u"m"_s, sealedWithTag(u"p"_s), std::nullopt, plain.token));
     ASSERT_FALSE(notSetUp);
     ASSERT_TRUE(notSetUp.error().as<NativeCloudSyncRefusal>());
     EXPECT_EQ(notSetUp.error().as<NativeCloudSyncRefusal>()->errorDescription(),
@@ -159,15 +162,16 @@ TEST(NativeCloudSyncCallsLimitTest, aSaveAboveTheLimitIsTooLarge)
     ASSERT_EQ(service.enrollEncryption(account.token), 201);
     const NativeCloudSyncCalls c({service.baseUrl(), &network, &log});
 
-    NativeSealedDocument large = sealed(u"x"_s);
+    NativeSealedDocument large = sealedWithTag(u"x"_s);
     large.contentCt = QString(4096, u'A');
-    const auto refused = run(c.saveSealed(u"big"_s, std::nullopt, u"m"_s, large, std::nullopt, account.token));
+    const auto refused = runCall(c.saveSealed(u"big"_s, std::nullopt, u"m"_s, large, std::nullopt, account.token));
 
     ASSERT_FALSE(refused);
     ASSERT_TRUE(refused.error().as<NativeCloudSyncRefusal>());
     EXPECT_EQ(refused.error().as<NativeCloudSyncRefusal>()->errorDescription(),
               u"This script is too large for Quirewell Cloud. It's kept on this computer."_s);
-    EXPECT_TRUE(run(c.saveSealed(u"big"_s, std::nullopt, u"m"_s, sealed(u"small"_s), std::nullopt, account.token)));
+    EXPECT_TRUE(
+        runCall(c.saveSealed(u"big"_s, std::nullopt, u"m"_s, sealedWithTag(u"small"_s), std::nullopt, account.token)));
 }
 
 TEST_F(NativeCloudSyncCallsTest, aConflictWithoutARowIsResolvedByReadingTheRow)
@@ -177,20 +181,21 @@ TEST_F(NativeCloudSyncCallsTest, aConflictWithoutARowIsResolvedByReadingTheRow)
     const NativeCloudSyncCalls c = calls();
     service.addFault({.method = "PUT", .path = "/api/documents/*", .count = 2, .status = 409});
 
-    const auto bare = run(c.saveSealed(scriptId, 1, u"m-2"_s, sealed(u"2"_s), std::nullopt, account.token));
+    const auto bare = runCall(c.saveSealed(scriptId, 1, u"m-2"_s, sealedWithTag(u"2"_s), std::nullopt, account.token));
     ASSERT_TRUE(bare);
     EXPECT_EQ(bare.value(), NativeCloudSaveResult::conflict(std::nullopt));
-    const auto resolved = run(c.withConflictRow(*bare, scriptId, account.token));
+    const auto resolved = runCall(c.withConflictRow(*bare, scriptId, account.token));
     ASSERT_TRUE(resolved);
     EXPECT_EQ(resolved->kind, NativeCloudSaveResult::Kind::conflict);
     EXPECT_EQ(withoutTime(resolved->row), sealedRow(scriptId, 1, u"1"_s));
 
     // Only a script the service no longer has is gone.
-    const auto missing = run(c.saveSealed(u"other"_s, 1, u"m"_s, sealed(u"2"_s), std::nullopt, account.token));
-    EXPECT_EQ(run(c.withConflictRow(missing.value(), u"other"_s, account.token)).value(),
+    const auto missing =
+        runCall(c.saveSealed(u"other"_s, 1, u"m"_s, sealedWithTag(u"2"_s), std::nullopt, account.token));
+    EXPECT_EQ(runCall(c.withConflictRow(missing.value(), u"other"_s, account.token)).value(),
               NativeCloudSaveResult::gone());
     const NativeCloudSaveResult landed = NativeCloudSaveResult::saved(sealedRow(scriptId, 1, u"1"_s));
-    EXPECT_EQ(run(c.withConflictRow(landed, scriptId, account.token)).value(), landed);
+    EXPECT_EQ(runCall(c.withConflictRow(landed, scriptId, account.token)).value(), landed);
 }
 
 namespace {
@@ -247,7 +252,8 @@ TEST_F(NativeCloudSyncCallsTest, everyStatusOfASaveHasOneMeaning)
                           .body = row.body.isEmpty() ? std::nullopt : std::optional(row.body)});
         const qsizetype recordedBefore = log.entries().size();
 
-        const auto result = run(calls().saveSealed(scriptId, 6, u"m"_s, sealed(u"x"_s), std::nullopt, account.token));
+        const auto result =
+            runCall(calls().saveSealed(scriptId, 6, u"m"_s, sealedWithTag(u"x"_s), std::nullopt, account.token));
 
         if (row.kind) {
             ASSERT_TRUE(result) << messageOf(result).toStdString();
@@ -289,8 +295,8 @@ TEST_F(NativeCloudSyncCallsTest, readsTakeOnlyAPlainOK)
             {.method = "GET", .path = "/api/documents/*", .count = 2, .status = row.status, .body = row.body});
         const qsizetype before = log.entries().size();
 
-        const auto read = run(calls().cloudRow(u"i"_s, account.token));
-        const auto revision = run(calls().cloudRevision(u"i"_s, account.token));
+        const auto read = runCall(calls().cloudRow(u"i"_s, account.token));
+        const auto revision = runCall(calls().cloudRevision(u"i"_s, account.token));
 
         EXPECT_EQ(read.has_value(), row.readable);
         EXPECT_EQ(revision.has_value(), row.readable);
@@ -304,9 +310,9 @@ TEST_F(NativeCloudSyncCallsTest, readsTakeOnlyAPlainOK)
     }
 
     service.addFault({.method = "PATCH", .path = "/api/documents/*", .status = 204});
-    EXPECT_EQ(run(calls().archive(u"i"_s, account.token)).value(), true);
+    EXPECT_EQ(runCall(calls().archive(u"i"_s, account.token)).value(), true);
     service.addFault({.method = "PATCH", .path = "/api/documents/*", .status = 409, .body = R"({"error":"ignored"})"});
-    const auto refused = run(calls().archive(u"i"_s, account.token));
+    const auto refused = runCall(calls().archive(u"i"_s, account.token));
     EXPECT_EQ(messageOf(refused), u"Quirewell Cloud returned HTTP 409."_s);
 }
 
@@ -332,7 +338,7 @@ TEST(NativeCloudSyncCallsPathTest, anIdThatCannotBeOneSegmentIsNeverSent)
     NativeSupportLog log{nullptr};
     const NativeCloudSyncCalls c({service.baseUrl(), &network, &log});
 
-    const auto row = run(c.cloudRow(u".."_s, u"token"_s));
+    const auto row = runCall(c.cloudRow(u".."_s, u"token"_s));
 
     ASSERT_FALSE(row);
     EXPECT_EQ(row.error().cloudError(), NativeCloudError::invalidResponse());

@@ -20,17 +20,17 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-const QString documentId = u"5f0e7a52-3b7d-4c1e-9a40-1d2b3c4d5e6f"_s;
+const QString engineDocumentId = u"5f0e7a52-3b7d-4c1e-9a40-1d2b3c4d5e6f"_s;
 
 template<typename T> T cloudSyncEngineServiceRun(QCoro::Task<T>&& task)
 {
     return waitForTask(std::move(task));
 }
 
-QuirewellDocumentModel script()
+QuirewellDocumentModel engineScript()
 {
     QuirewellDocumentModel model = QuirewellDocumentModel::blank(u"Harbour"_s);
-    model.id = documentId;
+    model.id = engineDocumentId;
     model.elements = {ScreenplayElement(1, u"scene"_s, u"INT. HOUSE - DAY"_s),
                       ScreenplayElement(2, u"action"_s, u"Rain."_s), ScreenplayElement(3, u"action"_s, u"Wind."_s)};
     return model;
@@ -50,7 +50,7 @@ struct Computer {
     std::shared_ptr<NativeCloudSyncEngine> engine()
     {
         if (!m_engine)
-            m_engine = std::make_shared<NativeCloudSyncEngine>(documentId, coordinator.make(store, api));
+            m_engine = std::make_shared<NativeCloudSyncEngine>(engineDocumentId, coordinator.make(store, api));
         return m_engine;
     }
 
@@ -69,15 +69,15 @@ protected:
         EXPECT_EQ(service.enrollEncryption(account.token), 201);
         b.coordinator.accountKey = a.coordinator.accountKey;
         NativeCloudScriptRecord record;
-        record.documentId = documentId;
-        record.wrappedDek = a.coordinator.newWrappedDek(documentId);
+        record.documentId = engineDocumentId;
+        record.wrappedDek = a.coordinator.newWrappedDek(engineDocumentId);
         EXPECT_TRUE(a.store->save(record));
     }
 
     // The script as the service holds it now.
     QuirewellDocumentModel atService(Computer& computer)
     {
-        const auto row = cloudSyncEngineServiceRun(computer.api->cloudRow(documentId, account.token));
+        const auto row = cloudSyncEngineServiceRun(computer.api->cloudRow(engineDocumentId, account.token));
         EXPECT_TRUE(row && *row);
         const auto model = cloudSyncEngineServiceRun(computer.engine()->open(**row, computer.coordinator.accountKey));
         EXPECT_TRUE(model);
@@ -95,24 +95,24 @@ protected:
 
 TEST_F(EngineServiceTest, EditsOfTwoComputersToDifferentLinesMergeWithoutACopy)
 {
-    ASSERT_TRUE(cloudSyncEngineServiceRun(a.engine()->enqueue(script())));
+    ASSERT_TRUE(cloudSyncEngineServiceRun(a.engine()->enqueue(engineScript())));
     cloudSyncEngineServiceRun(a.engine()->uploadWaitingSaves());
-    ASSERT_EQ(a.store->record(documentId)->revision, 1);
-    ASSERT_TRUE(b.store->save(*a.store->record(documentId))); // the second computer took it in
+    ASSERT_EQ(a.store->record(engineDocumentId)->revision, 1);
+    ASSERT_TRUE(b.store->save(*a.store->record(engineDocumentId))); // the second computer took it in
 
-    QuirewellDocumentModel onB = script();
+    QuirewellDocumentModel onB = engineScript();
     onB.elements[1].setText(u"Rain on B."_s);
     ASSERT_TRUE(cloudSyncEngineServiceRun(b.engine()->enqueue(onB)));
     cloudSyncEngineServiceRun(b.engine()->uploadWaitingSaves());
-    EXPECT_EQ(b.store->record(documentId)->revision, 2);
+    EXPECT_EQ(b.store->record(engineDocumentId)->revision, 2);
 
-    QuirewellDocumentModel onA = script();
+    QuirewellDocumentModel onA = engineScript();
     onA.elements[2].setText(u"Wind on A."_s);
     ASSERT_TRUE(cloudSyncEngineServiceRun(a.engine()->enqueue(onA)));
     cloudSyncEngineServiceRun(a.engine()->uploadWaitingSaves()); // refused at 1, merged with 2, sent again
 
-    EXPECT_EQ(a.store->record(documentId)->revision, 3);
-    EXPECT_TRUE(a.store->queued(documentId).isEmpty());
+    EXPECT_EQ(a.store->record(engineDocumentId)->revision, 3);
+    EXPECT_TRUE(a.store->queued(engineDocumentId).isEmpty());
     EXPECT_TRUE(a.coordinator.conflictedCopies.isEmpty());
     const QuirewellDocumentModel merged = atService(a);
     EXPECT_EQ(merged.elements[1].text(), u"Rain on B."_s);
@@ -121,27 +121,27 @@ TEST_F(EngineServiceTest, EditsOfTwoComputersToDifferentLinesMergeWithoutACopy)
 
 TEST_F(EngineServiceTest, ARefusalWithNoRowAtTheServiceKeepsTheTextAsAFile)
 {
-    ASSERT_TRUE(cloudSyncEngineServiceRun(a.engine()->enqueue(script())));
+    ASSERT_TRUE(cloudSyncEngineServiceRun(a.engine()->enqueue(engineScript())));
     service.addFault({.method = "PUT", .path = "/api/documents/*", .status = 409});
     cloudSyncEngineServiceRun(a.engine()->uploadWaitingSaves());
     // No row at the service: the script is gone, and its text is kept as a file.
     EXPECT_EQ(a.coordinator.orphanedFiles.size(), 1);
-    EXPECT_FALSE(a.store->record(documentId));
+    EXPECT_FALSE(a.store->record(engineDocumentId));
 }
 
 TEST_F(EngineServiceTest, ABareRefusalIsResolvedWithTheRowTheServiceHolds)
 {
-    ASSERT_TRUE(cloudSyncEngineServiceRun(a.engine()->enqueue(script())));
+    ASSERT_TRUE(cloudSyncEngineServiceRun(a.engine()->enqueue(engineScript())));
     cloudSyncEngineServiceRun(a.engine()->uploadWaitingSaves());
-    QuirewellDocumentModel next = script();
+    QuirewellDocumentModel next = engineScript();
     next.elements[1].setText(u"Drizzle."_s);
     ASSERT_TRUE(cloudSyncEngineServiceRun(a.engine()->enqueue(next)));
     // A 409 without a row: the row read next is the script at 1, so the save is merged onto it and sent.
     service.addFault({.method = "PUT", .path = "/api/documents/*", .status = 409, .body = QByteArray("{}")});
     cloudSyncEngineServiceRun(a.engine()->uploadWaitingSaves());
     EXPECT_TRUE(a.coordinator.orphanedFiles.isEmpty());
-    EXPECT_EQ(a.store->record(documentId)->revision, 2);
-    EXPECT_TRUE(a.store->queued(documentId).isEmpty());
+    EXPECT_EQ(a.store->record(engineDocumentId)->revision, 2);
+    EXPECT_TRUE(a.store->queued(engineDocumentId).isEmpty());
     EXPECT_EQ(atService(a).elements[1].text(), u"Drizzle."_s);
 }
 
@@ -149,14 +149,14 @@ TEST_F(EngineServiceTest, ABareRefusalIsResolvedWithTheRowTheServiceHolds)
 // encrypted: the check takes it in and shows the script in step, and the next save goes back sealed.
 TEST_F(EngineServiceTest, ARowThatArrivesReadableIsAdoptedAndTheNextSaveGoesBackSealed)
 {
-    NativeCloudScriptSync sync(documentId, a.coordinator.make(a.store, a.api));
-    ASSERT_TRUE(cloudSyncEngineServiceRun(sync.engine()->enqueue(script())));
+    NativeCloudScriptSync sync(engineDocumentId, a.coordinator.make(a.store, a.api));
+    ASSERT_TRUE(cloudSyncEngineServiceRun(sync.engine()->enqueue(engineScript())));
     cloudSyncEngineServiceRun(sync.engine()->uploadWaitingSaves());
-    ASSERT_EQ(a.store->record(documentId)->revision, 1);
-    QuirewellDocumentModel older = script();
+    ASSERT_EQ(a.store->record(engineDocumentId)->revision, 1);
+    QuirewellDocumentModel older = engineScript();
     older.elements[1].setText(u"Hail."_s);
     const QJsonObject readable = QJsonDocument::fromJson(older.encoded({}).value()).object();
-    ASSERT_EQ(service.alterRow(u"documents"_s, account.userId, documentId,
+    ASSERT_EQ(service.alterRow(u"documents"_s, account.userId, engineDocumentId,
                                {{u"document"_s, readable}, {u"revision"_s, 2}},
                                {u"encVersion"_s, u"wrappedDek"_s, u"contentCt"_s, u"metaCt"_s}),
               200);
@@ -164,7 +164,7 @@ TEST_F(EngineServiceTest, ARowThatArrivesReadableIsAdoptedAndTheNextSaveGoesBack
     cloudSyncEngineServiceRun(sync.engine()->checkForChanges(std::nullopt));
 
     EXPECT_EQ(sync.status().kind, NativeCloudScriptSyncStatus::Kind::Saved);
-    const auto record = a.store->record(documentId);
+    const auto record = a.store->record(engineDocumentId);
     ASSERT_TRUE(record && record->contentCt);
     EXPECT_EQ(record->revision, 2);
     const auto adopted = cloudSyncEngineServiceRun(sync.engine()->baseModel(*record, a.coordinator.accountKey));
@@ -177,8 +177,8 @@ TEST_F(EngineServiceTest, ARowThatArrivesReadableIsAdoptedAndTheNextSaveGoesBack
     cloudSyncEngineServiceRun(sync.engine()->uploadWaitingSaves());
 
     EXPECT_EQ(sync.status().kind, NativeCloudScriptSyncStatus::Kind::Saved);
-    EXPECT_EQ(a.store->record(documentId)->revision, 3);
-    const auto row = cloudSyncEngineServiceRun(a.api->cloudRow(documentId, account.token));
+    EXPECT_EQ(a.store->record(engineDocumentId)->revision, 3);
+    const auto row = cloudSyncEngineServiceRun(a.api->cloudRow(engineDocumentId, account.token));
     ASSERT_TRUE(row && *row && (*row)->sealed());
     const QuirewellDocumentModel stored = atService(a);
     EXPECT_EQ(stored.elements[1].text(), u"Hail."_s);

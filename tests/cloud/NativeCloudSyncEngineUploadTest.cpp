@@ -341,20 +341,20 @@ TEST_F(UploadTest, APlaintextRowIsAdoptedAndSealedIntoTheRecord)
 using Kind = NativeCloudScriptSyncStatus::Kind;
 constexpr auto unchanged = Kind::Saving;
 
-struct FailureCase {
+struct UploadFailureCase {
     const char* name;
     NativeAnyError error;
     NativeCloudScriptSyncStatus status;
     int retries;
     bool moved = false;
-    friend void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
+    friend void PrintTo(const UploadFailureCase& c, std::ostream* os) { *os << c.name; }
 };
 
-class Failures : public UploadTest, public testing::WithParamInterface<FailureCase> {};
+class Failures : public UploadTest, public testing::WithParamInterface<UploadFailureCase> {};
 
 TEST_P(Failures, EndInOneStatusAndARetryOnlyWhereOneMayHelp)
 {
-    const FailureCase& c = GetParam();
+    const UploadFailureCase& c = GetParam();
     queueAt(2, script());
     NativeCloudScriptSync sync(documentId, coordinator.make(store, api, copies));
     sync.setStatus({unchanged, {}});
@@ -373,39 +373,44 @@ const QString unlockText =
 INSTANTIATE_TEST_SUITE_P(
     Handle, Failures,
     testing::Values(
-        FailureCase{"Cancelled", NativeAnyError(NativeCancellationError{}), {unchanged, {}}, 0},
-        FailureCase{"CancelledRequest",
-                    NativeAnyError(NativeURLError{QNetworkReply::OperationCanceledError}),
-                    {unchanged, {}},
-                    0},
-        FailureCase{"MovedToShared", NativeAnyError(NativeCloudMovedToShared{}), {unchanged, {}}, 0, true},
-        FailureCase{"SignedOut", NativeAnyError(NativeCloudError::unauthorized()), {Kind::SignedOut, {}}, 0},
-        FailureCase{"UpdateRequired", NativeAnyError(NativeCloudError::updateRequired()), {Kind::NeedsUpdate, {}}, 0},
-        FailureCase{"Locked", NativeAnyError(NativeCloudScriptSyncError::locked()), {Kind::Locked, {}}, 0},
-        FailureCase{"TooLarge", NativeAnyError(NativeCloudSyncRefusal::tooLarge()),
-                    NativeCloudScriptSyncStatus::failed(
-                        u"This script is too large for Quirewell Cloud. It's kept on this computer."_s),
-                    0},
-        FailureCase{
+        UploadFailureCase{"Cancelled", NativeAnyError(NativeCancellationError{}), {unchanged, {}}, 0},
+        UploadFailureCase{"CancelledRequest",
+                          NativeAnyError(NativeURLError{QNetworkReply::OperationCanceledError}),
+                          {unchanged, {}},
+                          0},
+        UploadFailureCase{"MovedToShared", NativeAnyError(NativeCloudMovedToShared{}), {unchanged, {}}, 0, true},
+        UploadFailureCase{"SignedOut", NativeAnyError(NativeCloudError::unauthorized()), {Kind::SignedOut, {}}, 0},
+        UploadFailureCase{
+            "UpdateRequired", NativeAnyError(NativeCloudError::updateRequired()), {Kind::NeedsUpdate, {}}, 0},
+        UploadFailureCase{"Locked", NativeAnyError(NativeCloudScriptSyncError::locked()), {Kind::Locked, {}}, 0},
+        UploadFailureCase{"TooLarge", NativeAnyError(NativeCloudSyncRefusal::tooLarge()),
+                          NativeCloudScriptSyncStatus::failed(
+                              u"This script is too large for Quirewell Cloud. It's kept on this computer."_s),
+                          0},
+        UploadFailureCase{
             "NotSetUp", NativeAnyError(NativeCloudSyncRefusal::notSetUp()),
             NativeCloudScriptSyncStatus::failed(u"Set up privacy for your scripts to save them to Quirewell Cloud."_s),
             0},
-        FailureCase{"RolledBack", NativeAnyError(NativeCloudScriptSyncError::rolledBack()),
-                    NativeCloudScriptSyncStatus::failed(
-                        u"Quirewell Cloud sent an older copy than this computer has. Your changes are kept here."_s),
-                    1},
-        FailureCase{"Unopenable", NativeAnyError(E2EEError{E2EEError::Reason::authentication, u"x"_s}),
-                    NativeCloudScriptSyncStatus::failed(unlockText), 0},
-        FailureCase{"TimedOut", NativeAnyError(NativeURLError{QNetworkReply::TimeoutError}), {Kind::Offline, {}}, 1},
-        FailureCase{
+        UploadFailureCase{
+            "RolledBack", NativeAnyError(NativeCloudScriptSyncError::rolledBack()),
+            NativeCloudScriptSyncStatus::failed(
+                u"Quirewell Cloud sent an older copy than this computer has. Your changes are kept here."_s),
+            1},
+        UploadFailureCase{"Unopenable", NativeAnyError(E2EEError{E2EEError::Reason::authentication, u"x"_s}),
+                          NativeCloudScriptSyncStatus::failed(unlockText), 0},
+        UploadFailureCase{
+            "TimedOut", NativeAnyError(NativeURLError{QNetworkReply::TimeoutError}), {Kind::Offline, {}}, 1},
+        UploadFailureCase{
             "HostNotFound", NativeAnyError(NativeURLError{QNetworkReply::HostNotFoundError}), {Kind::Offline, {}}, 1},
-        FailureCase{"OtherNetworkFailure",
-                    NativeAnyError(NativeURLError{QNetworkReply::ProtocolFailure}),
-                    {Kind::Retrying, {}},
-                    1},
-        FailureCase{"ServiceFailure", NativeAnyError(NativeCloudError::message(u"Busy."_s)), {Kind::Retrying, {}}, 1},
-        FailureCase{"NotInCloud", NativeAnyError(NativeCloudScriptSyncError::notInCloud()), {Kind::Retrying, {}}, 1}),
-    [](const testing::TestParamInfo<FailureCase>& info) { return std::string(info.param.name); });
+        UploadFailureCase{"OtherNetworkFailure",
+                          NativeAnyError(NativeURLError{QNetworkReply::ProtocolFailure}),
+                          {Kind::Retrying, {}},
+                          1},
+        UploadFailureCase{
+            "ServiceFailure", NativeAnyError(NativeCloudError::message(u"Busy."_s)), {Kind::Retrying, {}}, 1},
+        UploadFailureCase{
+            "NotInCloud", NativeAnyError(NativeCloudScriptSyncError::notInCloud()), {Kind::Retrying, {}}, 1}),
+    [](const testing::TestParamInfo<UploadFailureCase>& info) { return std::string(info.param.name); });
 
 TEST_F(UploadTest, AnAttemptedSaveGoesFirstAndTheNewerOneIsRebasedOntoIt)
 {

@@ -18,7 +18,7 @@ using EditorTest::Harness;
 
 namespace {
 
-QList<ScreenplayElement> script()
+QList<ScreenplayElement> harbourScene()
 {
     return EditorTest::elements({{"sceneHeading", "INT. HARBOUR OFFICE - NIGHT"},
                                  {"action", "Rain on the windows."},
@@ -71,13 +71,13 @@ class OtherWritersLines : public testing::TestWithParam<Case> {};
 TEST_P(OtherWritersLines, ShowTheChangesStretchAtOnceAndKeepTheCaretInItsWords)
 {
     const Case& given = GetParam();
-    Harness harness(script());
+    Harness harness(harbourScene());
     harness.document.setShared(true);
     ScreenplayTextView& view = harness.view();
     harness.caretAt(caretLine, caretOffset);
     harness.settle();
 
-    QList<ScreenplayElement> next = script();
+    QList<ScreenplayElement> next = harbourScene();
     given.change(next);
     const ElementSplice stretch = ElementSplice::between(harness.document.elements(), ScreenplayElementList(next));
     // Every paragraph marked with its place: a paragraph the patch leaves alone keeps its mark.
@@ -122,7 +122,7 @@ INSTANTIATE_TEST_SUITE_P(Changes, OtherWritersLines, testing::ValuesIn(cases),
 
 TEST(OtherWritersLines, AreComparedWholeWhenTheTextShowsAnotherListThanTheChangeWasMadeFrom)
 {
-    Harness harness(script());
+    Harness harness(harbourScene());
     harness.document.setShared(true);
     ScreenplayTextView& view = harness.view();
     harness.caretAt(caretLine, caretOffset);
@@ -130,7 +130,7 @@ TEST(OtherWritersLines, AreComparedWholeWhenTheTextShowsAnotherListThanTheChange
 
     // A change the editor has not followed yet (it follows on the next turn): the text still shows the
     // script as it was, not the list the other writer's change below is made from.
-    QList<ScreenplayElement> moved = script();
+    QList<ScreenplayElement> moved = harbourScene();
     moved[0].setText(u"EXT. HARBOUR - DAY"_s);
     harness.document.setElements(moved);
     QList<ScreenplayElement> next = moved;

@@ -23,7 +23,7 @@ using EditorTest::Harness;
 namespace {
 
 // Pages of lines, so that the last ones lie far below what the window shows.
-QList<ScreenplayElement> script()
+QList<ScreenplayElement> pagesOfAction()
 {
     QList<ScreenplayElement> elements;
     for (qint64 id = 1; id <= 240; ++id)
@@ -82,7 +82,7 @@ class WordPaints : public testing::TestWithParam<Case> {};
 TEST_P(WordPaints, WordIsStampedByThePaintOfItsLineOrOnceItsLineIsPlacedOutOfSight)
 {
     const Case& given = GetParam();
-    Harness harness(script(), NativeEditorViewMode::Page);
+    Harness harness(pagesOfAction(), NativeEditorViewMode::Page);
     ScreenplayTextView& view = harness.view();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(view.window()));
     harness.settle();

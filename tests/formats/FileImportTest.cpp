@@ -24,17 +24,17 @@ namespace {
 
 const QDateTime fileImportNow(QDate(2025, 3, 4), QTime(10, 0, 0), Qt::UTC);
 
-struct Line {
+struct PdfTextLine {
     QString text;
     double x; // points from the left edge
     double y; // points from the top edge to the baseline
 };
 
-const QList<Line> scriptPage{{u"INT. HOUSE - DAY"_s, 108, 100},
-                             {u"Rain on the window."_s, 108, 124},
-                             {u"MARA"_s, 259.2, 148},
-                             {u"Not yet."_s, 180, 160},
-                             {u"CUT TO:"_s, 432, 184}};
+const QList<PdfTextLine> scriptPage{{u"INT. HOUSE - DAY"_s, 108, 100},
+                                    {u"Rain on the window."_s, 108, 124},
+                                    {u"MARA"_s, 259.2, 148},
+                                    {u"Not yet."_s, 180, 160},
+                                    {u"CUT TO:"_s, 432, 184}};
 
 class FileImportTest : public testing::Test {
 protected:
@@ -49,7 +49,7 @@ protected:
     }
 
     // A US-letter PDF with the lines as real text, or as a picture of them with no text layer.
-    QString pdf(const QString& name, const QList<Line>& lines, bool asImage = false, int pages = 1) const
+    QString pdf(const QString& name, const QList<PdfTextLine>& lines, bool asImage = false, int pages = 1) const
     {
         QPdfWriter writer(path(name));
         writer.setPageSize(QPageSize(QPageSize::Letter));
@@ -63,7 +63,7 @@ protected:
             if (!asImage) {
                 font.setPointSizeF(12);
                 painter.setFont(font);
-                for (const Line& line : lines)
+                for (const PdfTextLine& line : lines)
                     painter.drawText(QPointF(line.x, line.y), line.text);
                 continue;
             }
@@ -73,7 +73,7 @@ protected:
             font.setPixelSize(36);
             picture.setFont(font);
             picture.setPen(Qt::black);
-            for (const Line& line : lines)
+            for (const PdfTextLine& line : lines)
                 picture.drawText(QPointF(line.x * 3, line.y * 3), line.text);
             picture.end();
             painter.drawImage(QRectF(0, 0, 612, 792), image);

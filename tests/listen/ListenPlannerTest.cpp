@@ -12,7 +12,7 @@ using namespace NativeListenAPI;
 
 namespace {
 
-ScreenplayElement element(qint64 id, const char* type, const char* text)
+ScreenplayElement scriptElement(qint64 id, const char* type, const char* text)
 {
     return ScreenplayElement(id, QString::fromLatin1(type), QString::fromUtf8(text));
 }
@@ -58,24 +58,24 @@ QList<qint64> elementsOf(const Chunk& chunk)
 }
 
 // Two scenes: a kitchen with Mary and Bob speaking at once, then a street with a voice-over.
-QList<ScreenplayElement> twoScenes()
+QList<ScreenplayElement> twoSceneScript()
 {
-    ScreenplayElement dualBob = element(6, "character", "BOB");
+    ScreenplayElement dualBob = scriptElement(6, "character", "BOB");
     dualBob.setDualDialogue(DualDialogueSide::Right);
     return {
-        element(1, "scene", "INT. KITCHEN - NIGHT"),
-        element(2, "action", "Rain on the window."),
-        element(3, "character", "MARY"),
-        element(4, "parenthetical", "(whispering)"),
-        element(5, "dialogue", "Did you hear that?"),
+        scriptElement(1, "scene", "INT. KITCHEN - NIGHT"),
+        scriptElement(2, "action", "Rain on the window."),
+        scriptElement(3, "character", "MARY"),
+        scriptElement(4, "parenthetical", "(whispering)"),
+        scriptElement(5, "dialogue", "Did you hear that?"),
         dualBob,
-        element(7, "dialogue", "Hear what?"),
-        element(8, "transition", "CUT TO:"),
-        element(9, "scene", "EXT. STREET - DAY"),
-        element(10, "character", "MARY (V.O.)"),
-        element(11, "dialogue", "It was the last time."),
-        element(12, "character", "BOB (CONT'D)"),
-        element(13, "dialogue", "It always is."),
+        scriptElement(7, "dialogue", "Hear what?"),
+        scriptElement(8, "transition", "CUT TO:"),
+        scriptElement(9, "scene", "EXT. STREET - DAY"),
+        scriptElement(10, "character", "MARY (V.O.)"),
+        scriptElement(11, "dialogue", "It was the last time."),
+        scriptElement(12, "character", "BOB (CONT'D)"),
+        scriptElement(13, "dialogue", "It always is."),
     };
 }
 
@@ -83,7 +83,7 @@ QList<ScreenplayElement> twoScenes()
 
 TEST(ListenPlannerTest, SpeakersComeFromTheCuesWithoutExtensions)
 {
-    const Planner::Planned planned = plan(twoScenes());
+    const Planner::Planned planned = plan(twoSceneScript());
 
     EXPECT_EQ(names(planned.speakers), QStringList({u"MARY"_s, u"BOB"_s}));
     EXPECT_EQ(planned.speakers[0].lines, 2);
@@ -93,7 +93,7 @@ TEST(ListenPlannerTest, SpeakersComeFromTheCuesWithoutExtensions)
 
 TEST(ListenPlannerTest, NewSpeakersGetDistinctVoicesApartFromTheNarrator)
 {
-    const Planner::Planned planned = plan(twoScenes(), 3);
+    const Planner::Planned planned = plan(twoSceneScript(), 3);
 
     EXPECT_EQ(planned.cast.narrator, u"v1"_s);
     EXPECT_EQ(planned.cast.characters.value(u"MARY"_s), u"v2"_s);
@@ -105,7 +105,7 @@ TEST(ListenPlannerTest, ASavedCastIsKeptWhileItsVoicesAreOffered)
 {
     const Cast saved{u"v4"_s, {{u"BOB"_s, u"v2"_s}, {u"MARY"_s, u"gone"_s}}};
 
-    const Planner::Planned planned = plan(twoScenes(), 4, saved);
+    const Planner::Planned planned = plan(twoSceneScript(), 4, saved);
 
     EXPECT_EQ(planned.cast.narrator, u"v4"_s);
     EXPECT_EQ(planned.cast.characters.value(u"BOB"_s), u"v2"_s);
@@ -114,7 +114,7 @@ TEST(ListenPlannerTest, ASavedCastIsKeptWhileItsVoicesAreOffered)
 
 TEST(ListenPlannerTest, ChunksFollowScenesAndCarryTheirContext)
 {
-    const Planner::Planned planned = plan(twoScenes());
+    const Planner::Planned planned = plan(twoSceneScript());
 
     ASSERT_EQ(planned.plan.chunks.size(), 2);
     EXPECT_EQ(planned.plan.chunks[0].sceneElementId, 1);
@@ -139,7 +139,7 @@ TEST(ListenPlannerTest, SceneHeadingsAreReadOnlyWhenAsked)
         QList<qint64> firstChunk;
     };
     for (const Case& c : {Case{false, {2, 5, 7}}, Case{true, {1, 2, 5, 7}}}) {
-        const Planner::Planned planned = plan(twoScenes(), 4, std::nullopt, Options{c.read, false});
+        const Planner::Planned planned = plan(twoSceneScript(), 4, std::nullopt, Options{c.read, false});
 
         EXPECT_EQ(elementsOf(planned.plan.chunks[0]), c.firstChunk) << c.read;
         EXPECT_EQ(planned.options.readSceneHeadings, c.read);
@@ -148,7 +148,8 @@ TEST(ListenPlannerTest, SceneHeadingsAreReadOnlyWhenAsked)
 
 TEST(ListenPlannerTest, AScriptWithoutCuesIsAllNarrator)
 {
-    const Planner::Planned planned = plan({element(1, "action", "A field."), element(2, "action", "Wind.")});
+    const Planner::Planned planned =
+        plan({scriptElement(1, "action", "A field."), scriptElement(2, "action", "Wind.")});
 
     EXPECT_TRUE(planned.speakers.isEmpty());
     EXPECT_TRUE(planned.cast.characters.isEmpty());
@@ -160,9 +161,10 @@ TEST(ListenPlannerTest, AScriptWithoutCuesIsAllNarrator)
 TEST(ListenPlannerTest, TheFirstChunkIsShortAndTheStartBeginsAChunk)
 {
     QList<ScreenplayElement> long_;
-    long_.append(element(1, "scene", "INT. HALL - DAY"));
+    long_.append(scriptElement(1, "scene", "INT. HALL - DAY"));
     for (int n = 0; n < 30; ++n)
-        long_.append(element(10 + n, "action", "A long line of action that goes on for a while, about eighty chars."));
+        long_.append(
+            scriptElement(10 + n, "action", "A long line of action that goes on for a while, about eighty chars."));
 
     const Planner::Planned fromTop = plan(long_);
     const Planner::Planned fromCursor = plan(long_, 4, std::nullopt, {}, 25);
@@ -181,17 +183,17 @@ TEST(ListenPlannerTest, TheFirstChunkIsShortAndTheStartBeginsAChunk)
 
 TEST(ListenPlannerTest, OmittedElementsAreNotRead)
 {
-    ScreenplayElement omitted = element(2, "action", "Cut.");
+    ScreenplayElement omitted = scriptElement(2, "action", "Cut.");
     omitted.setOmitted(true);
 
-    const Planner::Planned planned = plan({element(1, "action", "Kept."), omitted});
+    const Planner::Planned planned = plan({scriptElement(1, "action", "Kept."), omitted});
 
     EXPECT_EQ(elementsOf(planned.plan.chunks[0]), QList<qint64>({1}));
 }
 
 TEST(ListenPlannerTest, NoVoicesIsARefusal)
 {
-    auto planned = waitForTask(planner()->prepare(twoScenes(), {}, std::nullopt, {}, std::nullopt));
+    auto planned = waitForTask(planner()->prepare(twoSceneScript(), {}, std::nullopt, {}, std::nullopt));
 
     ASSERT_FALSE(planned);
     EXPECT_EQ(planned.error().kind, Planner::PlannerError::Kind::failed);
@@ -249,8 +251,8 @@ TEST(ListenPlannerTest, TheSavedObjectAndTheStartAsTheScriptSeesThem)
                                 u" uncast: [String(start)]}}; }};"_s);
     ASSERT_TRUE(made);
 
-    auto planned =
-        (*made)->prepareNow({element(1, "action", "x")}, voices(1), std::nullopt, Options{true, false}, std::nullopt);
+    auto planned = (*made)->prepareNow({scriptElement(1, "action", "x")}, voices(1), std::nullopt, Options{true, false},
+                                       std::nullopt);
     auto withCast = (*made)->prepareNow({}, voices(1), Cast{u"n"_s, {}}, Options{}, 0);
 
     ASSERT_TRUE(planned && withCast);

@@ -46,7 +46,7 @@ const QString unknownNames[] = {
     u"Cast-List"_s,  u"sc\u00e8ne"_s, u"scene\u0301"_s, u"\u2028"_s,    u"\U0001F3AC"_s, u"other"_s,
 };
 
-QByteArray written(const ScreenplayElement& element)
+QByteArray writtenElement(const ScreenplayElement& element)
 {
     JsonWriter writer(JsonFormat::scriptFile());
     element.write(writer);
@@ -54,7 +54,7 @@ QByteArray written(const ScreenplayElement& element)
 }
 
 // An element object as the script file stores it, with the type text given.
-QByteArray storedElement(const QString& typeName)
+QByteArray storedElementOfType(const QString& typeName)
 {
     JsonWriter writer(JsonFormat::scriptFile());
     writer.beginObject();
@@ -104,20 +104,20 @@ TEST(ElementType, ATextNoTypeIsNamedByIsOther)
 TEST(ElementType, AKnownTypeReadFromTheFileWritesTheSameBytes)
 {
     for (const Named& known : knownTypes) {
-        const QByteArray stored = storedElement(QString::fromUtf16(known.name));
+        const QByteArray stored = storedElementOfType(QString::fromUtf16(known.name));
         SCOPED_TRACE(stored.toStdString());
 
         const ScreenplayElement element = readElement(stored);
 
         EXPECT_EQ(element.type(), known.type);
-        EXPECT_EQ(written(element), stored);
+        EXPECT_EQ(writtenElement(element), stored);
     }
 }
 
 TEST(ElementType, AnUnknownTypeTextIsKeptByteForByteThroughReadAndWrite)
 {
     for (const QString& name : unknownNames) {
-        const QByteArray stored = storedElement(name);
+        const QByteArray stored = storedElementOfType(name);
         SCOPED_TRACE(stored.toStdString());
 
         const ScreenplayElement strict = readElement(stored);
@@ -126,10 +126,10 @@ TEST(ElementType, AnUnknownTypeTextIsKeptByteForByteThroughReadAndWrite)
 
         EXPECT_EQ(strict.type(), ElementType::Other);
         EXPECT_EQ(strict.typeName(), name);
-        EXPECT_EQ(written(strict), stored);
+        EXPECT_EQ(writtenElement(strict), stored);
         ASSERT_TRUE(lenient.has_value());
         EXPECT_EQ(lenient->type(), ElementType::Other);
-        EXPECT_EQ(written(*lenient), stored);
+        EXPECT_EQ(writtenElement(*lenient), stored);
     }
 }
 

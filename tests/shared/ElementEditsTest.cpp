@@ -8,8 +8,6 @@
 
 namespace {
 
-using NativeElementEdits::apply;
-
 quint64 elementEditsFixedDraw()
 {
     return 0x0123456789abcdefULL;
@@ -302,11 +300,13 @@ TEST(SharedElementIds, NewIdsStayInTheRangeAndWrapRound)
 TEST_F(ElementEditsTest, RefusalsBeforeAnyWrite)
 {
     AutomergeDocument doc = shared({line(1, u"A"_qs)});
-    auto both = apply(doc, {}, {}, QList<NativeVisibleElement>{}, NativeTextPlacement{}, false, elementEditsFixedDraw);
+    auto both = NativeElementEdits::apply(doc, {}, {}, QList<NativeVisibleElement>{}, NativeTextPlacement{}, false,
+                                          elementEditsFixedDraw);
     ASSERT_FALSE(both.has_value());
     EXPECT_TRUE(std::holds_alternative<NativeElementEditsError>(both.error()));
     ASSERT_TRUE(doc.remove(AutomergeObjectId::root(), u"elements"_qs).has_value());
-    auto missing = apply(doc, {}, {line(1, u"A"_qs)}, std::nullopt, std::nullopt, false, elementEditsFixedDraw);
+    auto missing = NativeElementEdits::apply(doc, {}, {line(1, u"A"_qs)}, std::nullopt, std::nullopt, false,
+                                             elementEditsFixedDraw);
     ASSERT_FALSE(missing.has_value());
     EXPECT_EQ(std::get<NativeSharedScriptModelError>(missing.error()).part, u"elements"_qs);
 }
@@ -345,22 +345,22 @@ TEST_F(ElementEditsTest, PlacementKeepsTheOtherWritersTyping)
     const QList<ScreenplayElement> mine{line(1, u"Hello there"_qs)};
     auto anchor = std::make_shared<AutomergeDocument>(take(SharedAutomerge::fork(a, seen)));
     AutomergeDocument placed = take(a.fork());
-    auto result =
-        apply(placed, lines, mine, std::nullopt, NativeTextPlacement{anchor, {}}, false, elementEditsFixedDraw);
+    auto result = NativeElementEdits::apply(placed, lines, mine, std::nullopt, NativeTextPlacement{anchor, {}}, false,
+                                            elementEditsFixedDraw);
     ASSERT_TRUE(succeeded(result));
     EXPECT_EQ(shownTexts(placed), QStringList{u"Hello big there"_qs});
     ASSERT_TRUE(result->shadows.contains(1));
     EXPECT_EQ(result->shadows[1].cursors.size(), QString(u"Hello there"_qs).size());
     // The next keystroke uses the returned shadow, with no anchor at all.
     const QList<ScreenplayElement> next{line(1, u"Hello there!"_qs)};
-    auto again = apply(placed, mine, next, std::nullopt, NativeTextPlacement{nullptr, result->shadows}, false,
-                       elementEditsFixedDraw);
+    auto again = NativeElementEdits::apply(placed, mine, next, std::nullopt,
+                                           NativeTextPlacement{nullptr, result->shadows}, false, elementEditsFixedDraw);
     ASSERT_TRUE(succeeded(again));
     EXPECT_EQ(shownTexts(placed), QStringList{u"Hello big there!"_qs});
     // A shadow that does not fit and no anchor: a plain splice from the document's text.
     AutomergeDocument plainly = take(a.fork());
-    ASSERT_TRUE(succeeded(
-        apply(plainly, lines, mine, std::nullopt, NativeTextPlacement{nullptr, {}}, false, elementEditsFixedDraw)));
+    ASSERT_TRUE(succeeded(NativeElementEdits::apply(plainly, lines, mine, std::nullopt,
+                                                    NativeTextPlacement{nullptr, {}}, false, elementEditsFixedDraw)));
     EXPECT_EQ(shownTexts(plainly), QStringList{u"Hello there"_qs});
 }
 

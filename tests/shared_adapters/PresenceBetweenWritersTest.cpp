@@ -16,9 +16,9 @@ namespace {
 
 // One writer's side: a session whose presence goes through a real channel, sealed, to the other writer's
 // channel as the relay would hand it on.
-class Writer final : public NativePresenceSession {
+class PresenceWriter final : public NativePresenceSession {
 public:
-    Writer(QString userId, QString conn, std::shared_ptr<ManualClock> clock, QList<NativeSharedMember> members)
+    PresenceWriter(QString userId, QString conn, std::shared_ptr<ManualClock> clock, QList<NativeSharedMember> members)
         : m_userId(std::move(userId))
         , m_conn(std::move(conn))
         , m_members(std::move(members))
@@ -43,7 +43,7 @@ public:
     void updatePresence(const NativePresence& presence) override { channel->update(presence); }
 
     std::shared_ptr<NativePresenceChannel> channel;
-    Writer* other = nullptr;
+    PresenceWriter* other = nullptr;
 
 private:
     QString m_userId;
@@ -62,8 +62,8 @@ TEST(PresenceBetweenWriters, CaretSelectionAndTypingDotReachTheOtherWriter)
 {
     auto clock = std::make_shared<ManualClock>();
     const QList<NativeSharedMember> members{joined(u"amy"_s, u"Amy"_s), joined(u"bob"_s, u"Bob"_s)};
-    auto amy = std::make_shared<Writer>(u"amy"_s, u"aaaaaaaa-0000-4000-8000-000000000001"_s, clock, members);
-    auto bob = std::make_shared<Writer>(u"bob"_s, u"bbbbbbbb-0000-4000-8000-000000000002"_s, clock, members);
+    auto amy = std::make_shared<PresenceWriter>(u"amy"_s, u"aaaaaaaa-0000-4000-8000-000000000001"_s, clock, members);
+    auto bob = std::make_shared<PresenceWriter>(u"bob"_s, u"bbbbbbbb-0000-4000-8000-000000000002"_s, clock, members);
     amy->other = bob.get();
     bob->other = amy.get();
     Editor amysWindow(betweenWritersScript());

@@ -42,9 +42,9 @@ JSONValue card(const QString& title)
 
 // The engine's editing interface, with each answer held back while `hold` is set: the test types while
 // the send is under way, however fast the engine answers.
-class HeldEditing final : public NativeSharedEditing {
+class SizeHeldEditing final : public NativeSharedEditing {
 public:
-    explicit HeldEditing(std::shared_ptr<NativeSharedEditing> inner)
+    explicit SizeHeldEditing(std::shared_ptr<NativeSharedEditing> inner)
         : m_inner(std::move(inner))
     {}
 
@@ -54,7 +54,7 @@ public:
     {
         Outcome outcome = co_await m_inner->edit(std::move(request));
         struct Wait {
-            HeldEditing* owner;
+            SizeHeldEditing* owner;
             bool await_ready() const noexcept { return !owner->hold; }
             void await_suspend(std::coroutine_handle<> handle) { owner->m_waiters.push_back(handle); }
             void await_resume() const noexcept {}
@@ -108,7 +108,7 @@ protected:
                 .save());
         Live::hold(*engine, saved);
         editing = std::make_shared<NativeSharedEngineEditing>(engine);
-        held = std::make_shared<HeldEditing>(editing);
+        held = std::make_shared<SizeHeldEditing>(editing);
     }
     void TearDown() override { waitForTask(engine->close()); }
 
@@ -121,7 +121,7 @@ protected:
     std::shared_ptr<std::atomic<int>> refusals = std::make_shared<std::atomic<int>>(0);
     std::shared_ptr<NativeSharedDocumentEngine> engine;
     std::shared_ptr<NativeSharedEngineEditing> editing;
-    std::shared_ptr<HeldEditing> held;
+    std::shared_ptr<SizeHeldEditing> held;
 };
 
 TEST_F(RefusedForSize, TypingInTheEditorWhileTheRefusedPasteWasUnderWayIsKept)

@@ -21,7 +21,8 @@ namespace {
 
 const QString Doc = u"quirewell-6a1f2c3d-4e5f-4a6b-8c7d-9e0f1a2b3c4d"_qs;
 
-QCoro::Task<std::optional<NativeIdentityRequests::Result>> settled(QCoro::Task<NativeIdentityRequests::Result> task)
+QCoro::Task<std::optional<NativeIdentityRequests::Result>>
+settledRequest(QCoro::Task<NativeIdentityRequests::Result> task)
 {
     NativeIdentityRequests::Result result = co_await std::move(task);
     co_return std::optional(std::move(result));
@@ -76,7 +77,7 @@ TEST(MemberKeyringService, TheSharerOpensTheWrapTheServiceHoldsAndReportsOneThat
         std::make_shared<const E2EEAccountKey>(*E2EEAccountKey::fromRawRepresentation(E2EERandom::bytes(32)));
     NativeIdentityRequests requests;
     const auto token = [t = ada.token]() -> QCoro::Task<std::expected<QString, NativeAnyError>> { co_return t; };
-    const auto identity = *waitForTask(settled(requests.identity(ada.userId, account, api, token, store)));
+    const auto identity = *waitForTask(settledRequest(requests.identity(ada.userId, account, api, token, store)));
     ASSERT_TRUE(identity);
     const auto pair = std::make_shared<const NativeIdentityKeyPair>(*identity);
 

@@ -14,7 +14,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-template<typename T> T wait(QCoro::Task<T>&& task)
+template<typename T> T waitForDecision(QCoro::Task<T>&& task)
 {
     return waitForTask(std::move(task));
 }
@@ -35,8 +35,8 @@ class WrapDecisionTest : public ::testing::Test {
 protected:
     NativeWrapDecision decide(QList<NativePendingWrap> pending, std::optional<NativeSharedMembership> membership)
     {
-        return wait(NativeWrapFulfiller::decideWraps(std::move(pending), std::move(membership), docId, ada.userId,
-                                                     ada.identity, directory, store));
+        return waitForDecision(NativeWrapFulfiller::decideWraps(std::move(pending), std::move(membership), docId,
+                                                                ada.userId, ada.identity, directory, store));
     }
 
     NativeSharedMembership recordNaming(const QStringList& members)
@@ -67,16 +67,17 @@ TEST_F(WrapDecisionTest, MembersSeenFirstAreTrustedAndSealedTo)
     EXPECT_EQ(decision.sealable[1].recipient, ada.identity->publicKey()) << "the writer's own entry";
     EXPECT_TRUE(decision.held.isEmpty());
     EXPECT_EQ(decision.failed, 0);
-    EXPECT_EQ(wait(directory->lookup(ben.userId, ben.listed())), NativeKeyStanding::trusted) << "the sighting is kept";
-    EXPECT_EQ(wait(directory->lookup(ada.userId, ada.listed())), NativeKeyStanding::firstSeen)
+    EXPECT_EQ(waitForDecision(directory->lookup(ben.userId, ben.listed())), NativeKeyStanding::trusted)
+        << "the sighting is kept";
+    EXPECT_EQ(waitForDecision(directory->lookup(ada.userId, ada.listed())), NativeKeyStanding::firstSeen)
         << "the writer's own key never reaches the directory";
 }
 
 TEST_F(WrapDecisionTest, KeysTheDirectoryDoesNotTrustAreHeldOrFailed)
 {
     const WrapWriter benLater = WrapWriter::make(ben.userId, ben.email, 2);
-    ASSERT_TRUE(wait(directory->see(ben.userId, ben.listed(), NativeKeySource::list, docId)));
-    ASSERT_TRUE(wait(directory->see(ben.userId, benLater.listed(), NativeKeySource::list, docId)));
+    ASSERT_TRUE(waitForDecision(directory->see(ben.userId, ben.listed(), NativeKeySource::list, docId)));
+    ASSERT_TRUE(waitForDecision(directory->see(ben.userId, benLater.listed(), NativeKeySource::list, docId)));
     NativePendingWrap malformed = waiting(cy);
     malformed.publicKey = u"not a key"_s;
     NativePendingWrap ownOtherKey = waiting(WrapWriter::make(ada.userId, ada.email));

@@ -22,7 +22,7 @@
 
 namespace {
 
-void save(QWidget& widget, const QString& name)
+void saveViewPicture(QWidget& widget, const QString& name)
 {
     widget.resize(widget.width() < 200 ? 640 : widget.width(), std::max(widget.sizeHint().height(), widget.height()));
     EXPECT_TRUE(widget.grab().save(QwTest::artifactDir() + QStringLiteral("/") + name));
@@ -160,7 +160,7 @@ TEST(LibraryViews, TheEmptyPaneAndItsBadgelessLabel)
     EXPECT_TRUE(pane.message()->isHidden());
     EXPECT_EQ(label.badge(), QString());
     EXPECT_EQ(label.accessibleDescription(), QString());
-    save(pane, QStringLiteral("shared-with-you-empty.png"));
+    saveViewPicture(pane, QStringLiteral("shared-with-you-empty.png"));
 }
 
 TEST(LibraryViews, ThePaneListsOpensAndMarksRead)
@@ -175,7 +175,7 @@ TEST(LibraryViews, ThePaneListsOpensAndMarksRead)
     ASSERT_EQ(label.badge(), QStringLiteral("2"));
     EXPECT_EQ(label.accessibleDescription(), QStringLiteral("2 new"));
     label.resize(200, 28);
-    save(label, QStringLiteral("shared-with-you-badge.png"));
+    saveViewPicture(label, QStringLiteral("shared-with-you-badge.png"));
 
     NativeSharedWithYouView pane(library, false, opener);
     pane.resize(720, 520);
@@ -289,7 +289,7 @@ TEST(LibraryViews, RequestAndNoticeLinesAreInTheCalloutSizeWithTheEmailInCaption
     for (const QLabel* label : lines.findChildren<QLabel*>())
         if (label->text().contains(QLatin1Char('@')))
             EXPECT_DOUBLE_EQ(label->font().pointSizeF(), caption) << "the requester's e-mail";
-    save(lines, QStringLiteral("shared-with-you-lines-callout.png"));
+    saveViewPicture(lines, QStringLiteral("shared-with-you-lines-callout.png"));
 }
 
 namespace {
@@ -330,7 +330,7 @@ TEST(LibraryViews, RowsInThePaneDrawDetailsInTheSecondaryColour)
     // The lines above the list settle through posted layout requests.
     ASSERT_TRUE(waitUntil([&] { return pane.lines()->height() >= pane.lines()->minimumSizeHint().height(); }));
     const QImage picture = pane.grab().toImage();
-    save(pane, QStringLiteral("shared-with-you-rows.png"));
+    saveViewPicture(pane, QStringLiteral("shared-with-you-rows.png"));
 
     // None of these scripts is open here: inside the rows' buttons every text is in the secondary colour,
     // lighter than the pane's title, not in the buttons' own text colour.

@@ -8,7 +8,7 @@
 
 namespace {
 
-const QString Doc = QStringLiteral("quirewell-6a1f2c3d-4e5f-4a6b-8c7d-9e0f1a2b3c4d");
+const QString WrappedDoc = QStringLiteral("quirewell-6a1f2c3d-4e5f-4a6b-8c7d-9e0f1a2b3c4d");
 
 } // namespace
 
@@ -41,10 +41,10 @@ TEST(LibraryWraps, AShownLibraryWrapsTheKeyToAWaitingMember)
     ServiceWorld world;
     auto ada = world.writer(QStringLiteral("ada@example.com"), QStringLiteral("Ada"));
     auto ben = world.writer(QStringLiteral("ben@example.com"), QStringLiteral("Ben"));
-    world.share(*ada, Doc, {QStringLiteral("Pilot"), 2, 20});
-    world.invite(*ada, Doc, *ben);
+    world.share(*ada, WrappedDoc, {QStringLiteral("Pilot"), 2, 20});
+    world.invite(*ada, WrappedDoc, *ben);
     // Ada's computer keeps the script's snapshot, whose record names Ben.
-    ServiceWorld::keep(*ada, Doc, 1, world.snapshot(*ada, Doc, {ben->userId()}).first);
+    ServiceWorld::keep(*ada, WrappedDoc, 1, world.snapshot(*ada, WrappedDoc, {ben->userId()}).first);
     NativeSharedLibrary bens(world.dependencies(*ben));
     waitForTask(bens.refreshNow());
     ASSERT_EQ(bens.entries().size(), 1);
@@ -75,7 +75,7 @@ TEST(LibraryWraps, AHiddenLibraryKeepsTheKeyButMakesNoSchedulerUntilShown)
 {
     ServiceWorld world;
     auto ada = world.writer(QStringLiteral("ada@example.com"), QStringLiteral("Ada"));
-    world.share(*ada, Doc, {QStringLiteral("Pilot"), 2, 20});
+    world.share(*ada, WrappedDoc, {QStringLiteral("Pilot"), 2, 20});
     NativeSharedLibrary adas(world.dependencies(*ada));
 
     waitForTask(adas.refreshNow());

@@ -28,7 +28,7 @@
 
 using namespace Qt::StringLiterals;
 using namespace QwWindowTest;
-using Status = DocumentListenPlayer::Status;
+using ListenStatus = DocumentListenPlayer::Status;
 
 namespace {
 
@@ -109,20 +109,21 @@ TEST_F(ScreenplayDocumentViewTest, TogglingOpensSwitchesAndClosesPanesAndOnlyClo
         const char* name;
         std::optional<InspectorPane> open;
         InspectorPane toggled;
-        Status status;
+        ListenStatus status;
         std::optional<InspectorPane> expected;
-        Status after;
+        ListenStatus after;
     };
     const Case cases[] = {
-        {"closed opens", none(), InspectorPane::Analysis, Status::Playing, InspectorPane::Analysis, Status::Playing},
-        {"open pane closes and pauses", InspectorPane::Analysis, InspectorPane::Analysis, Status::Playing, none(),
-         Status::Paused},
-        {"buffering pauses too", InspectorPane::Listen, InspectorPane::Listen, Status::Buffering, none(),
-         Status::Paused},
-        {"switching leaves playback", InspectorPane::Analysis, InspectorPane::Listen, Status::Playing,
-         InspectorPane::Listen, Status::Playing},
-        {"loading is left alone", InspectorPane::Listen, InspectorPane::Listen, Status::Loading, none(),
-         Status::Loading},
+        {"closed opens", none(), InspectorPane::Analysis, ListenStatus::Playing, InspectorPane::Analysis,
+         ListenStatus::Playing},
+        {"open pane closes and pauses", InspectorPane::Analysis, InspectorPane::Analysis, ListenStatus::Playing, none(),
+         ListenStatus::Paused},
+        {"buffering pauses too", InspectorPane::Listen, InspectorPane::Listen, ListenStatus::Buffering, none(),
+         ListenStatus::Paused},
+        {"switching leaves playback", InspectorPane::Analysis, InspectorPane::Listen, ListenStatus::Playing,
+         InspectorPane::Listen, ListenStatus::Playing},
+        {"loading is left alone", InspectorPane::Listen, InspectorPane::Listen, ListenStatus::Loading, none(),
+         ListenStatus::Loading},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -182,7 +183,7 @@ TEST_F(ScreenplayDocumentViewTest, ABlockingSharedScriptOpensNoPaneAndClosesTheO
 TEST_F(ScreenplayDocumentViewTest, TurningListenAndAnalysisOffStopsEverythingAndClosesThePanel)
 {
     auto view = makeView(m_document, InspectorPane::Listen);
-    m_listen->recordingPlayer.setStatus(Status::Playing);
+    m_listen->recordingPlayer.setStatus(ListenStatus::Playing);
     m_switch.set(true, true); // still on: nothing happens
     EXPECT_EQ(m_listen->generation, 0);
 

@@ -16,7 +16,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-bool isWhite(QChar c)
+bool isWhiteOrNewline(QChar c)
 {
     return TextBoundaries::isWhitespaceOrNewline(c.unicode());
 }
@@ -29,7 +29,7 @@ QString collapse(QStringView text, bool spellEllipses)
     out.reserve(text.size());
     bool pendingSpace = false;
     for (const QChar c : text) {
-        if (isWhite(c)) {
+        if (isWhiteOrNewline(c)) {
             pendingSpace = !out.isEmpty();
             continue;
         }
@@ -481,7 +481,7 @@ void FDXParserDelegate::finish(DraftParagraph paragraph)
         finishTitlePageParagraph(paragraph);
         return;
     }
-    const auto blank = [](QStringView text) { return std::all_of(text.cbegin(), text.cend(), isWhite); };
+    const auto blank = [](QStringView text) { return std::all_of(text.cbegin(), text.cend(), isWhiteOrNewline); };
     const bool empty = blank(paragraph.note)
         && std::all_of(paragraph.runs.cbegin(), paragraph.runs.cend(),
                        [&](const FDXStyledText::Run& run) { return blank(run.text); });

@@ -20,7 +20,7 @@ namespace {
 
 using SharedAutomergeValues::objectOf;
 
-SharedModelError failed(const AutomergeError& error)
+SharedModelError modelErrorOf(const AutomergeError& error)
 {
     return SharedModelError(error);
 }
@@ -60,7 +60,7 @@ SharedResult<QList<StaleVersion>> staleVersions(AutomergeDocument& doc, const Au
         for (const AutomergeObjectId& object : *touched) {
             auto path = doc.pathTo(object);
             if (!path)
-                return std::unexpected(failed(path.error()));
+                return std::unexpected(modelErrorOf(path.error()));
             if (!*path || (*path)->size() != 3 || (*path)->at(0) != AutomergeProp(QStringLiteral("elements"))
                 || (*path)->at(2) != AutomergeProp(QStringLiteral("text"))
                 || !std::holds_alternative<qint64>((*path)->at(1)))
@@ -72,7 +72,7 @@ SharedResult<QList<StaleVersion>> staleVersions(AutomergeDocument& doc, const Au
         for (const qint64 place : std::as_const(places)) {
             auto item = doc.get(*list, place);
             if (!item)
-                return std::unexpected(failed(item.error()));
+                return std::unexpected(modelErrorOf(item.error()));
             if (*item)
                 lines->append(**item);
         }
@@ -88,7 +88,7 @@ SharedResult<QList<StaleVersion>> staleVersions(AutomergeDocument& doc, const Au
             return {};
         auto all = doc.conflicts(map, QStringLiteral("versions"));
         if (!all)
-            return std::unexpected(failed(all.error()));
+            return std::unexpected(modelErrorOf(all.error()));
         Open line{map, *text, {}};
         QSet<QString> keys;
         for (const AutomergeValue& value : std::as_const(*all)) {
@@ -97,7 +97,7 @@ SharedResult<QList<StaleVersion>> staleVersions(AutomergeDocument& doc, const Au
                 continue;
             auto entries = doc.entries(*versions);
             if (!entries)
-                return std::unexpected(failed(entries.error()));
+                return std::unexpected(modelErrorOf(entries.error()));
             for (auto it = entries->cbegin(); it != entries->cend(); ++it)
                 keys.insert(it.key());
             line.maps.append({*versions, std::move(*entries)});
@@ -116,7 +116,7 @@ SharedResult<QList<StaleVersion>> staleVersions(AutomergeDocument& doc, const Au
             for (const QString& key : {QStringLiteral("chosen"), QStringLiteral("text"), QStringLiteral("versions")}) {
                 auto value = doc.get(*map, key);
                 if (!value)
-                    return std::unexpected(failed(value.error()));
+                    return std::unexpected(modelErrorOf(value.error()));
                 fields[i++] = std::move(*value);
             }
             if (auto ok = consider(*map, fields[0], fields[1], fields[2]); !ok)
@@ -126,7 +126,7 @@ SharedResult<QList<StaleVersion>> staleVersions(AutomergeDocument& doc, const Au
         auto items =
             doc.itemFields(*list, {QStringLiteral("chosen"), QStringLiteral("text"), QStringLiteral("versions")});
         if (!items)
-            return std::unexpected(failed(items.error()));
+            return std::unexpected(modelErrorOf(items.error()));
         for (const auto& item : std::as_const(*items)) {
             const auto map = objectOf(item.item, AutomergeObjectType::Map);
             if (!map || !item.fields)
@@ -161,13 +161,13 @@ SharedResult<void> catchUp(AutomergeDocument& doc, const QList<StaleVersion>& st
         // The same map in the written copy: copies share object ids.
         auto held = doc.get(version.versions, version.key);
         if (!held)
-            return std::unexpected(failed(held.error()));
+            return std::unexpected(modelErrorOf(held.error()));
         if (!*held)
             continue;
         if (auto removed = doc.remove(version.versions, version.key); !removed)
-            return std::unexpected(failed(removed.error()));
+            return std::unexpected(modelErrorOf(removed.error()));
         if (auto put = doc.put(version.versions, version.current.key, AutomergeScalar(version.current.text)); !put)
-            return std::unexpected(failed(put.error()));
+            return std::unexpected(modelErrorOf(put.error()));
     }
     return {};
 }

@@ -21,7 +21,7 @@
 
 namespace {
 
-bool holds(AutomergeDocument& doc, const AutomergeChangeHash& hash)
+bool documentHolds(AutomergeDocument& doc, const AutomergeChangeHash& hash)
 {
     auto held = doc.holdsChange(hash);
     return held && *held;
@@ -29,7 +29,8 @@ bool holds(AutomergeDocument& doc, const AutomergeChangeHash& hash)
 
 bool holdsAll(AutomergeDocument& doc, const AutomergeHeads& heads)
 {
-    return std::all_of(heads.begin(), heads.end(), [&](const AutomergeChangeHash& hash) { return holds(doc, hash); });
+    return std::all_of(heads.begin(), heads.end(),
+                       [&](const AutomergeChangeHash& hash) { return documentHolds(doc, hash); });
 }
 
 const AutomergeChangeHash& rootHash()
@@ -97,7 +98,7 @@ void NativeSharedDocumentEngine::keepRecordBase(const QByteArray& saved)
     // document chunk names and each appended change, less those an appended change depends on.
     QSet<AutomergeChangeHash> covered;
     for (const NativeChangeChunk& chunk : parts->changes) {
-        if (!holds(*doc, chunk.hash))
+        if (!documentHolds(*doc, chunk.hash))
             return;
         for (const AutomergeChangeHash& dep : chunk.deps)
             covered.insert(dep);

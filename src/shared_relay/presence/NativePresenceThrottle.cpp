@@ -7,7 +7,7 @@
 
 namespace {
 
-void cancel(std::shared_ptr<NativeScheduled>& timer)
+void cancelTimer(std::shared_ptr<NativeScheduled>& timer)
 {
     if (timer)
         timer->cancel();
@@ -33,8 +33,8 @@ NativePresenceThrottle::NativePresenceThrottle(std::shared_ptr<NativeSharedClock
 
 NativePresenceThrottle::~NativePresenceThrottle()
 {
-    cancel(m_flushTimer);
-    cancel(m_heartbeatTimer);
+    cancelTimer(m_flushTimer);
+    cancelTimer(m_heartbeatTimer);
 }
 
 void NativePresenceThrottle::request()
@@ -59,7 +59,7 @@ void NativePresenceThrottle::request()
             return;
         }
     }
-    cancel(m_flushTimer);
+    cancelTimer(m_flushTimer);
     sendNow();
 }
 
@@ -69,7 +69,7 @@ void NativePresenceThrottle::sendNow()
         return;
     m_pending = false;
     m_lastSentAt = m_clock->now();
-    cancel(m_heartbeatTimer);
+    cancelTimer(m_heartbeatTimer);
     std::weak_ptr<NativePresenceThrottle> weak = weak_from_this();
     m_heartbeatTimer = m_clock->after(m_heartbeat, MainThread::onMain([weak] {
                                           const auto self = weak.lock();
@@ -85,6 +85,6 @@ void NativePresenceThrottle::stop()
 {
     m_stopped = true;
     m_pending = false;
-    cancel(m_flushTimer);
-    cancel(m_heartbeatTimer);
+    cancelTimer(m_flushTimer);
+    cancelTimer(m_heartbeatTimer);
 }

@@ -21,8 +21,8 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-QLabel* text(const QString& value, QWidget* parent, double scale = 1.0, int weight = QFont::Normal,
-             bool secondary = false)
+QLabel* scaledLabel(const QString& value, QWidget* parent, double scale = 1.0, int weight = QFont::Normal,
+                    bool secondary = false)
 {
     auto* label = new QLabel(value, parent);
     label->setTextFormat(Qt::PlainText);
@@ -56,9 +56,9 @@ QWidget* countsGrid(const WritingSprintStats& stats, QWidget* parent)
     for (int i = 0; i < 4; ++i) {
         auto* cell = new QVBoxLayout;
         cell->setSpacing(1);
-        QLabel* number = text(QString::number(std::max(figures[i].value, 0)), grid, 1.2, QFont::DemiBold);
+        QLabel* number = scaledLabel(QString::number(std::max(figures[i].value, 0)), grid, 1.2, QFont::DemiBold);
         number->setAlignment(Qt::AlignCenter);
-        QLabel* name = text(QString::fromUtf16(figures[i].name), grid, 0.8, QFont::Normal, true);
+        QLabel* name = scaledLabel(QString::fromUtf16(figures[i].name), grid, 0.8, QFont::Normal, true);
         name->setAlignment(Qt::AlignCenter);
         cell->addWidget(number);
         cell->addWidget(name);
@@ -194,11 +194,12 @@ void WritingSprintStatusControl::rebuildPopover()
     const QString eyebrow = phase == WritingSprintPhase::idle ? u"Focus timer"_s
         : phase == WritingSprintPhase::active                 ? u"In progress"_s
                                                               : u"Session saved"_s;
-    titles->addWidget(text(eyebrow.toUpper(), m_content, 0.75, QFont::DemiBold, true));
-    titles->addWidget(text(phase == WritingSprintPhase::complete ? u"Sprint complete"_s : u"Writing sprint"_s,
-                           m_content, 1.15, QFont::DemiBold));
+    titles->addWidget(scaledLabel(eyebrow.toUpper(), m_content, 0.75, QFont::DemiBold, true));
+    titles->addWidget(scaledLabel(phase == WritingSprintPhase::complete ? u"Sprint complete"_s : u"Writing sprint"_s,
+                                  m_content, 1.15, QFont::DemiBold));
     if (phase == WritingSprintPhase::idle) {
-        QLabel* line = text(u"Set a small deadline and stay with the page."_s, m_content, 0.9, QFont::Normal, true);
+        QLabel* line =
+            scaledLabel(u"Set a small deadline and stay with the page."_s, m_content, 0.9, QFont::Normal, true);
         line->setWordWrap(true);
         titles->addWidget(line);
     }
@@ -216,7 +217,7 @@ void WritingSprintStatusControl::rebuildPopover()
     column->addWidget(divider);
 
     if (phase == WritingSprintPhase::idle) {
-        column->addWidget(text(u"Duration"_s, m_content, 0.9, QFont::DemiBold));
+        column->addWidget(scaledLabel(u"Duration"_s, m_content, 0.9, QFont::DemiBold));
         auto* row = new QHBoxLayout;
         auto* minus = iconButton(u"minus"_s, {}, m_content);
         minus->setAccessibleName(u"minus"_s);
@@ -228,7 +229,7 @@ void WritingSprintStatusControl::rebuildPopover()
                 [this] { m_session.setDurationMinutes(m_session.durationMinutes() + 5); });
         row->addWidget(minus);
         row->addStretch(1);
-        row->addWidget(text(u"%1 min"_s.arg(m_session.durationMinutes()), m_content, 1.3, QFont::DemiBold));
+        row->addWidget(scaledLabel(u"%1 min"_s.arg(m_session.durationMinutes()), m_content, 1.3, QFont::DemiBold));
         row->addStretch(1);
         row->addWidget(plus);
         column->addLayout(row);
@@ -253,20 +254,20 @@ void WritingSprintStatusControl::rebuildPopover()
         vomit->setChecked(m_session.vomitModeEnabled());
         connect(vomit, &QCheckBox::toggled, this, [this](bool on) { m_session.setVomitModeEnabled(on); });
         column->addWidget(vomit);
-        column->addWidget(
-            text(u"Disables delete, cut, and undo until the sprint ends."_s, m_content, 0.75, QFont::Normal, true));
+        column->addWidget(scaledLabel(u"Disables delete, cut, and undo until the sprint ends."_s, m_content, 0.75,
+                                      QFont::Normal, true));
         auto* start = iconButton(u"timer"_s, u"Start %1-minute sprint"_s.arg(m_session.durationMinutes()), m_content);
         start->setDefault(true);
         connect(start, &QPushButton::clicked, this, [this] { m_session.start(m_stats); });
         column->addWidget(start);
     } else if (phase == WritingSprintPhase::active) {
-        QLabel* countdown =
-            text(WritingSprintSession::countdownText(m_session.remainingSeconds()), m_content, 2.6, QFont::DemiBold);
+        QLabel* countdown = scaledLabel(WritingSprintSession::countdownText(m_session.remainingSeconds()), m_content,
+                                        2.6, QFont::DemiBold);
         countdown->setAlignment(Qt::AlignCenter);
         column->addWidget(countdown);
         QLabel* mode = m_session.isVomitModeActive()
-            ? text(u"Vomit Mode"_s, m_content, 0.9, QFont::DemiBold)
-            : text(u"Keep moving. Edit later."_s, m_content, 0.9, QFont::Normal, true);
+            ? scaledLabel(u"Vomit Mode"_s, m_content, 0.9, QFont::DemiBold)
+            : scaledLabel(u"Keep moving. Edit later."_s, m_content, 0.9, QFont::Normal, true);
         mode->setAlignment(Qt::AlignCenter);
         if (m_session.isVomitModeActive())
             mode->setStyleSheet(u"color: palette(highlight);"_s);
@@ -276,7 +277,7 @@ void WritingSprintStatusControl::rebuildPopover()
         connect(end, &QPushButton::clicked, this, [this] { m_session.finish(); });
         column->addWidget(end);
     } else {
-        QLabel* nice = text(u"Nice work"_s, m_content, 1.0, QFont::DemiBold);
+        QLabel* nice = scaledLabel(u"Nice work"_s, m_content, 1.0, QFont::DemiBold);
         nice->setAlignment(Qt::AlignCenter);
         nice->setStyleSheet(u"color: palette(highlight);"_s);
         column->addWidget(nice);

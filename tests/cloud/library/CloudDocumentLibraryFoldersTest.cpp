@@ -38,7 +38,7 @@ CloudLibraryDocument listed(const QString& id, std::optional<QString> folderId)
     return document;
 }
 
-template<typename T> T run(QCoro::Task<T>&& task)
+template<typename T> T runFolderTask(QCoro::Task<T>&& task)
 {
     return waitForTask(std::move(task));
 }
@@ -181,7 +181,7 @@ TEST_F(CloudDocumentLibraryFoldersTest, createChecksInOrderAndMapsEveryAnswer)
             credentials->token.reset();
         api->write = c.write;
 
-        const Change change = run(library->createFolder(c.typed));
+        const Change change = runFolderTask(library->createFolder(c.typed));
 
         EXPECT_EQ(change, (Change{c.expected, c.text})) << c.name;
         EXPECT_EQ(api->calls.size(), c.sent ? 1 : 0) << c.name;
@@ -191,7 +191,7 @@ TEST_F(CloudDocumentLibraryFoldersTest, createChecksInOrderAndMapsEveryAnswer)
 
 TEST_F(CloudDocumentLibraryFoldersTest, aCreatedFolderShowsAtOnceWithItsNormalisedName)
 {
-    const Change change = run(library->createFolder(u"  Act   Two \n"_s));
+    const Change change = runFolderTask(library->createFolder(u"  Act   Two \n"_s));
 
     ASSERT_EQ(change.kind, Change::Kind::created);
     EXPECT_EQ(change.text, change.text.toLower());
@@ -204,7 +204,7 @@ TEST_F(CloudDocumentLibraryFoldersTest, aCreatedFolderShowsAtOnceWithItsNormalis
     // Sealed and indexed from the normalised name; the index is the account's, the same for the same name.
     const NativeSealedFolderName sent = api->sealedNames.constLast();
     EXPECT_EQ(row->folder.nameCt, sent.nameCt);
-    run(library->createFolder(u"Act Two"_s));
+    runFolderTask(library->createFolder(u"Act Two"_s));
     EXPECT_EQ(api->sealedNames.constLast().nameIdx, sent.nameIdx);
     EXPECT_NE(api->sealedNames.constLast().nameCt, sent.nameCt);
     EXPECT_EQ(api->calls.filter(u"list"_s).size(), 0); // nothing reloaded
@@ -213,20 +213,20 @@ TEST_F(CloudDocumentLibraryFoldersTest, aCreatedFolderShowsAtOnceWithItsNormalis
 TEST_F(CloudDocumentLibraryFoldersTest, renameAndDelete)
 {
     // A folder whose name can't be read here, or that isn't listed, is locked: nothing is sent.
-    EXPECT_EQ(run(library->renameFolder(u"locked"_s, u"New"_s)), Change::locked());
-    EXPECT_EQ(run(library->deleteFolder(u"locked"_s)), Change::locked());
-    EXPECT_EQ(run(library->renameFolder(u"missing"_s, u"New"_s)), Change::locked());
-    EXPECT_EQ(run(library->renameFolder(u"f1"_s, u" "_s)), Change::invalidName());
+    EXPECT_EQ(runFolderTask(library->renameFolder(u"locked"_s, u"New"_s)), Change::locked());
+    EXPECT_EQ(runFolderTask(library->deleteFolder(u"locked"_s)), Change::locked());
+    EXPECT_EQ(runFolderTask(library->renameFolder(u"missing"_s, u"New"_s)), Change::locked());
+    EXPECT_EQ(runFolderTask(library->renameFolder(u"f1"_s, u" "_s)), Change::invalidName());
     EXPECT_TRUE(api->calls.isEmpty());
 
     api->write = NativeCloudFolderWrite::conflict;
-    EXPECT_EQ(run(library->renameFolder(u"f1"_s, u"Taken"_s)), Change::duplicate());
+    EXPECT_EQ(runFolderTask(library->renameFolder(u"f1"_s, u"Taken"_s)), Change::duplicate());
     EXPECT_EQ(library->folderRow(u"f1"_s)->content.name, u"Drafts"_s);
-    EXPECT_EQ(run(library->deleteFolder(u"f1"_s)),
+    EXPECT_EQ(runFolderTask(library->deleteFolder(u"f1"_s)),
               Change::failed(u"That folder couldn’t be saved. Try again in a moment."_s));
 
     api->write = NativeCloudFolderWrite::done;
-    EXPECT_EQ(run(library->renameFolder(u"f1"_s, u"Second  Draft"_s)), Change::done());
+    EXPECT_EQ(runFolderTask(library->renameFolder(u"f1"_s, u"Second  Draft"_s)), Change::done());
     const CloudLibraryFolderRow renamed = *library->folderRow(u"f1"_s);
     EXPECT_EQ(renamed.content.name, u"Second Draft"_s);
     EXPECT_EQ(renamed.folder.name, std::nullopt);
@@ -234,7 +234,7 @@ TEST_F(CloudDocumentLibraryFoldersTest, renameAndDelete)
 
     // A rename the service answers 404 forgets the folder and unfiles its scripts.
     api->write = NativeCloudFolderWrite::notFound;
-    EXPECT_EQ(run(library->renameFolder(u"f1"_s, u"Third"_s)), Change::gone());
+    EXPECT_EQ(runFolderTask(library->renameFolder(u"f1"_s, u"Third"_s)), Change::gone());
     EXPECT_EQ(folderIds(), QStringList{u"locked"_s});
     EXPECT_EQ(folderOf(u"s1"_s), std::nullopt);
     EXPECT_EQ(library->allDocuments().first().folderId, std::nullopt);
@@ -244,7 +244,7 @@ TEST_F(CloudDocumentLibraryFoldersTest, deletingAFolderTheServiceNoLongerKnowsRe
 {
     api->write = NativeCloudFolderWrite::notFound;
 
-    EXPECT_EQ(run(library->deleteFolder(u"f1"_s)), Change::done());
+    EXPECT_EQ(runFolderTask(library->deleteFolder(u"f1"_s)), Change::done());
 
     EXPECT_EQ(folderIds(), QStringList{u"locked"_s});
     EXPECT_EQ(folderOf(u"s1"_s), std::nullopt);
@@ -255,9 +255,9 @@ TEST_F(CloudDocumentLibraryFoldersTest, movesUndoneOnEveryAnswerButDone)
 {
     const QString gone = u"That script or folder is no longer in Quirewell Cloud. Refresh to see the latest."_s;
     // Nothing to do: nothing sent.
-    EXPECT_EQ(run(library->moveScript(u"s1"_s, u"f1"_s)), Change::done());
-    EXPECT_EQ(run(library->moveScript(u"s2"_s, std::nullopt)), Change::done());
-    EXPECT_EQ(run(library->moveScript(u"archived"_s, u"f1"_s)), Change::gone());
+    EXPECT_EQ(runFolderTask(library->moveScript(u"s1"_s, u"f1"_s)), Change::done());
+    EXPECT_EQ(runFolderTask(library->moveScript(u"s2"_s, std::nullopt)), Change::done());
+    EXPECT_EQ(runFolderTask(library->moveScript(u"archived"_s, u"f1"_s)), Change::gone());
     EXPECT_TRUE(api->calls.isEmpty());
     EXPECT_EQ(library->inlineMessage(), std::nullopt);
 
@@ -277,18 +277,18 @@ TEST_F(CloudDocumentLibraryFoldersTest, movesUndoneOnEveryAnswerButDone)
     };
     for (const Case& c : cases) {
         api->write = c.write;
-        EXPECT_EQ(run(library->moveScript(u"s2"_s, u"f1"_s)), c.expected) << c.name;
+        EXPECT_EQ(runFolderTask(library->moveScript(u"s2"_s, u"f1"_s)), c.expected) << c.name;
         EXPECT_EQ(folderOf(u"s2"_s), std::nullopt) << c.name;
         EXPECT_EQ(library->inlineMessage(), c.inlineMessage) << c.name;
         EXPECT_EQ(library->inlineSupportCode(), c.inlineCode) << c.name;
     }
 
     api->write = NativeCloudFolderWrite::done;
-    EXPECT_EQ(run(library->moveScript(u"s2"_s, u"f1"_s)), Change::done());
+    EXPECT_EQ(runFolderTask(library->moveScript(u"s2"_s, u"f1"_s)), Change::done());
     EXPECT_EQ(folderOf(u"s2"_s), u"f1"_s);
     EXPECT_EQ(library->allDocuments().last().folderId, u"f1"_s);
     EXPECT_EQ(api->calls.constLast(), u"move s2 f1"_s);
-    EXPECT_EQ(run(library->moveScript(u"s2"_s, std::nullopt)), Change::done());
+    EXPECT_EQ(runFolderTask(library->moveScript(u"s2"_s, std::nullopt)), Change::done());
     EXPECT_EQ(api->calls.constLast(), u"move s2 none"_s);
 }
 
@@ -296,7 +296,7 @@ TEST_F(CloudDocumentLibraryFoldersTest, anUnauthorizedFolderCallSignsTheLibraryO
 {
     api->write = std::unexpected(NativeAnyError(NativeCloudError::unauthorized()));
 
-    EXPECT_EQ(run(library->deleteFolder(u"f1"_s)), Change::signedOut());
+    EXPECT_EQ(runFolderTask(library->deleteFolder(u"f1"_s)), Change::signedOut());
 
     EXPECT_EQ(library->state(), CloudLibraryState::disconnected());
     EXPECT_EQ(credentials->token, std::nullopt);

@@ -30,14 +30,14 @@ namespace {
 const QString secret = u"The vault code is 4-8-15."_s;
 const QString secretTitle = u"Heist at Dawn"_s;
 
-QDateTime utc(const char* iso)
+QDateTime utcFromIso(const char* iso)
 {
     return QDateTime::fromString(QString::fromLatin1(iso), Qt::ISODateWithMs).toUTC();
 }
 
 QuirewellDocumentModel script(const QString& id, const QString& action, const QString& title = secretTitle)
 {
-    QuirewellDocumentModel model = QuirewellDocumentModel::blank(title, utc("2026-01-05T09:00:00Z"));
+    QuirewellDocumentModel model = QuirewellDocumentModel::blank(title, utcFromIso("2026-01-05T09:00:00Z"));
     model.id = id;
     model.elements = {ScreenplayElement(1, u"scene"_s, u"INT. BANK - NIGHT"_s),
                       ScreenplayElement(2, u"action"_s, action)};
@@ -77,9 +77,9 @@ protected:
     {
         ScreenplayVersionStore::RecordOutcome result;
         store.record(
-            model, ScreenplayVersion::Kind::ClosedWithoutSaving, model.meta.title, {}, utc("2026-03-01T10:00:00Z"),
-            std::nullopt, [&result](const ScreenplayVersionStore::RecordOutcome& outcome) { result = outcome; },
-            sealed);
+            model, ScreenplayVersion::Kind::ClosedWithoutSaving, model.meta.title, {},
+            utcFromIso("2026-03-01T10:00:00Z"), std::nullopt,
+            [&result](const ScreenplayVersionStore::RecordOutcome& outcome) { result = outcome; }, sealed);
         store.flush();
         return result;
     }
@@ -180,8 +180,9 @@ TEST_F(SealedScriptCopies, ARecoveryCopyOfACloudScriptIsSealedAndOfferedOnceTheK
         crashed.setSealing(sealing);
         // Copied as a file first, then as the cloud script it became: the unsealed copy goes.
         crashed.save(script(u"cloud-1"_s, u"Before it moved."_s), copyID, u"Heist"_s, u"/tmp/Heist.qwg"_s,
-                     utc("2026-03-01T10:00:00Z"));
-        crashed.save(script(u"cloud-1"_s, secret), copyID, secretTitle, {}, utc("2026-03-01T10:01:00Z"), {}, true);
+                     utcFromIso("2026-03-01T10:00:00Z"));
+        crashed.save(script(u"cloud-1"_s, secret), copyID, secretTitle, {}, utcFromIso("2026-03-01T10:01:00Z"), {},
+                     true);
         crashed.flush();
     }
     EXPECT_EQ(filesHoldingText(folder.path(), secret), QStringList());
@@ -230,10 +231,10 @@ TEST_F(SealedScriptCopies, ACloudScriptsCopiesStaySealedOnceTheAccountKeyGoes)
     {
         ScreenplayRecoveryStore running(recovery, QUuid::createUuid());
         running.setSealing(sealing);
-        running.save(script(u"cloud-1"_s, secret), QUuid::createUuid(), secretTitle, {}, utc("2026-03-01T10:01:00Z"),
-                     {}, true);
+        running.save(script(u"cloud-1"_s, secret), QUuid::createUuid(), secretTitle, {},
+                     utcFromIso("2026-03-01T10:01:00Z"), {}, true);
         running.save(script(u"cloud-2"_s, u"Never kept."_s), QUuid::createUuid(), secretTitle, {},
-                     utc("2026-03-01T10:01:00Z"), {}, true);
+                     utcFromIso("2026-03-01T10:01:00Z"), {}, true);
         running.flush();
     }
     EXPECT_EQ(filesHoldingText(folder.path(), secret), QStringList());
@@ -265,7 +266,7 @@ TEST_F(SealedScriptCopies, ACloudScriptsCopiesWhileWritingAndOnClosingAreSealed)
     const ScreenplayStores stores = ScreenplayStores::inFolder(folder.path());
     stores.versions->setSealing(sealing);
     stores.recovery->setSealing(sealing);
-    const auto clock = std::make_shared<ManualClock>(utc("2026-03-01T10:00:00Z"));
+    const auto clock = std::make_shared<ManualClock>(utcFromIso("2026-03-01T10:00:00Z"));
     ScreenplayDocumentServices services;
     services.measure = ScriptMeasure{ScreenplayMeasure()};
     services.clock = clock;

@@ -17,7 +17,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-template<typename T> T run(QCoro::Task<T>&& task)
+template<typename T> T runTask(QCoro::Task<T>&& task)
 {
     return waitForTask(std::move(task));
 }
@@ -45,10 +45,10 @@ TEST_F(NativeCloudDocumentCallsTest, IdsTravelAsOneEncodedSegmentWithTheToken)
     answer("PATCH", "/api/folders/f%2F1", 409, R"({"code":"folder_already_private"})");
     answer("POST", "/api/documents/a%2Fb%20c/reidentify", 404);
 
-    const auto plain = run(calls().plaintextDocument(u"a/b c"_s, u"t0k"_s));
-    const auto saved = run(calls().saveDocument(u"a/b c"_s, 3, sealed, u"t0k"_s));
-    const auto folder = run(calls().saveFolderName(u"f/1"_s, {u"n"_s, u"i"_s}, u"t0k"_s));
-    const auto moved = run(calls().moveDocument(u"a/b c"_s, u"new"_s, 3, sealed, u"t0k"_s));
+    const auto plain = runTask(calls().plaintextDocument(u"a/b c"_s, u"t0k"_s));
+    const auto saved = runTask(calls().saveDocument(u"a/b c"_s, 3, sealed, u"t0k"_s));
+    const auto folder = runTask(calls().saveFolderName(u"f/1"_s, {u"n"_s, u"i"_s}, u"t0k"_s));
+    const auto moved = runTask(calls().moveDocument(u"a/b c"_s, u"new"_s, 3, sealed, u"t0k"_s));
 
     ASSERT_TRUE(plain && *plain);
     EXPECT_EQ(**plain, (NativePlaintextCloudDocument{R"({"x":1})", 3}));
@@ -72,12 +72,12 @@ TEST_F(NativeCloudDocumentCallsTest, FailuresAndRefusalsAsTheCallerSeesThem)
     answer("POST", "/api/encryption/finalize", 200, R"({"state":"migrating"})");
     answer("GET", "/api/documents/d1", 401);
 
-    EXPECT_EQ(run(calls().saveDocument(u"d1"_s, 1, sealed, u"t"_s)), NativeMigrationSave::conflict);
-    const auto unavailable = run(calls().saveDocument(u"d1"_s, 1, sealed, u"t"_s));
-    EXPECT_EQ(run(calls().saveFolderName(u"f1"_s, {u"n"_s, u"i"_s}, u"t"_s)), NativeMigrationFolderSave::nameTaken);
-    EXPECT_EQ(run(calls().finalizeEncryption(u"t"_s)), false);
-    EXPECT_EQ(run(calls().finalizeEncryption(u"t"_s)), false);
-    const auto unauthorized = run(calls().storedDocument(u"d1"_s, u"t"_s));
+    EXPECT_EQ(runTask(calls().saveDocument(u"d1"_s, 1, sealed, u"t"_s)), NativeMigrationSave::conflict);
+    const auto unavailable = runTask(calls().saveDocument(u"d1"_s, 1, sealed, u"t"_s));
+    EXPECT_EQ(runTask(calls().saveFolderName(u"f1"_s, {u"n"_s, u"i"_s}, u"t"_s)), NativeMigrationFolderSave::nameTaken);
+    EXPECT_EQ(runTask(calls().finalizeEncryption(u"t"_s)), false);
+    EXPECT_EQ(runTask(calls().finalizeEncryption(u"t"_s)), false);
+    const auto unauthorized = runTask(calls().storedDocument(u"d1"_s, u"t"_s));
 
     ASSERT_FALSE(unavailable);
     EXPECT_EQ(unavailable.error().cloudError(), NativeCloudError::message(u"Quirewell Cloud returned HTTP 503."_s));
@@ -88,8 +88,8 @@ TEST_F(NativeCloudDocumentCallsTest, FailuresAndRefusalsAsTheCallerSeesThem)
 TEST_F(NativeCloudDocumentCallsTest, DotIdsAreRefusedBeforeAnythingIsSent)
 {
     for (const QString& id : {u""_s, u"."_s, u".."_s}) {
-        const auto stored = run(calls().storedDocument(id, u"t"_s));
-        const auto saved = run(calls().saveDocument(id, 1, sealed, u"t"_s));
+        const auto stored = runTask(calls().storedDocument(id, u"t"_s));
+        const auto saved = runTask(calls().saveDocument(id, 1, sealed, u"t"_s));
         ASSERT_FALSE(stored);
         EXPECT_EQ(stored.error().cloudError(), NativeCloudError::invalidResponse());
         ASSERT_FALSE(saved);
@@ -102,7 +102,7 @@ TEST_F(NativeCloudDocumentCallsTest, TheListingGivesIdsInOrder)
 {
     answer("GET", "/api/documents", 200, R"({"library":{"documents":[{"id":"B"},{"id":"a","encVersion":1}]}})");
 
-    EXPECT_EQ(run(calls().cloudDocumentIDs(u"t"_s)), (QStringList{u"B"_s, u"a"_s}));
+    EXPECT_EQ(runTask(calls().cloudDocumentIDs(u"t"_s)), (QStringList{u"B"_s, u"a"_s}));
 }
 
 TEST(NativeCloudDocumentCallsBodies, SaveBodiesCarryEveryKeyAndAFreshMutationId)

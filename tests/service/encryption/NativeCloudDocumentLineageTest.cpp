@@ -23,19 +23,19 @@ const QString user = u"user-1"_s;
 const QString uuidA = u"0f8fad5b-d9cb-469f-a165-70867728950e"_s;
 const QString uuidB = u"7c9e6679-7425-40de-944b-e07fc1f90ae7"_s;
 
-std::shared_ptr<const E2EEAccountKey> account(char fill = 'k')
+std::shared_ptr<const E2EEAccountKey> accountKey(char fill = 'k')
 {
     return std::make_shared<const E2EEAccountKey>(*E2EEAccountKey::fromRawRepresentation(QByteArray(32, fill)));
 }
 
 CloudLibraryDecryptionKey key()
 {
-    return {account(), user};
+    return {accountKey(), user};
 }
 
 QString tagOf(const QString& formerID)
 {
-    return account()->documentLineageTag(user, formerID);
+    return accountKey()->documentLineageTag(user, formerID);
 }
 
 // A listed sealed script whose lineage names the former ids given.
@@ -45,7 +45,7 @@ CloudLibraryDocument sealedRow(const QString& id, const QStringList& formerIDs, 
     for (const QString& former : formerIDs)
         lineage.append(JSONObject{{u"tag"_s, tagOf(former)}, {u"revision"_s, 2}});
     const NativeSealedDocument sealed =
-        *NativeDocumentSealing::seal(JSONObject{{u"lineage"_s, lineage}}, id, revision, *account(), user);
+        *NativeDocumentSealing::seal(JSONObject{{u"lineage"_s, lineage}}, id, revision, *accountKey(), user);
     CloudLibraryDocument row;
     row.id = id;
     row.revision = revision;
