@@ -189,8 +189,10 @@ LibraryRowDelegate::Layout LibraryRowDelegate::layout(const QStyleOptionViewItem
     shown.trailingRect = centredIn(band, trailing, trailingLeft);
     const int textsRight = std::max(textsLeft, trailingLeft - columnGap);
     shown.titleRect = QRect(textsLeft, band.top(), textsRight - textsLeft, title.height());
+    // Only a row placed in the list is cut to its room; measured for its size, it has none yet.
+    const bool placed = rect.width() > 0;
     const QString titleText = index.data(Qt::DisplayRole).toString();
-    shown.titleText = title.width() > shown.titleRect.width()
+    shown.titleText = placed && title.width() > shown.titleRect.width()
         ? QFontMetrics(shown.titleFont).elidedText(titleText, Qt::ElideRight, shown.titleRect.width())
         : titleText;
     const QRect line(textsLeft, shown.titleRect.bottom() + 1 + lineGap, textsRight - textsLeft, lineHeight);
@@ -203,7 +205,7 @@ LibraryRowDelegate::Layout LibraryRowDelegate::layout(const QStyleOptionViewItem
         }
         // A part that runs past the line's end is cut to an ellipsis there.
         const int room = std::max(0, line.right() + 1 - x);
-        if (piece.textSize.width() > room) {
+        if (placed && piece.textSize.width() > room) {
             piece.part.text = QFontMetrics(piece.part.font).elidedText(piece.part.text, Qt::ElideRight, room);
             piece.textSize.setWidth(room);
         }
