@@ -662,6 +662,80 @@ TEST(ScreenReader, HearsEachLibraryRowByWhatItsRowShowsAndTheKeyboardWorksItsRow
     opened->close();
 }
 
+// The cloud list the same way: each cloud row is heard by its first line as the row shows it, and the Menu key
+// and Shift+F10 open the current row's menu of a cloud script.
+TEST(ScreenReader, HearsEachCloudRowByWhatItShowsAndItsMenuOpensByKeyboard)
+{
+    QAccessible::setActive(true);
+    ReferenceService service;
+    ApplicationAssembly assembly({&service, u"ada@example.org"_s});
+    QuirewellApp& app = assembly.launch();
+    ASSERT_TRUE(assembly.setUpEncryption());
+    NativeCloudSyncPreferences::shared().setNewScriptsUseAutoSave(true);
+    ScreenplayDocumentWindow* window = openScript(app);
+    ASSERT_TRUE(window);
+    const QString id = window->document()->model().id;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !service.keptRevisions(assembly.userId(), id).isEmpty(); }, Wait));
+
+    auto* library = qobject_cast<LibraryWindow*>(QuirewellWindowActions::libraryWindow());
+    ASSERT_TRUE(library);
+    library->resize(1100, 720);
+    library->view().select(LibrarySource::cloud());
+    QuirewellWindowActions::showLibrary();
+    QListView* list = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            list = library->view().cloudPane() ? library->view().cloudPane()->list() : nullptr;
+            return QApplication::activeWindow() == library && list && list->isVisible()
+                && list->model()->rowCount() > 0;
+        },
+        Wait))
+        << "the cloud list lists the script";
+
+    QAccessibleInterface* shownList = QAccessible::queryAccessibleInterface(list);
+    ASSERT_TRUE(shownList);
+    for (int index = 0; index < list->model()->rowCount(); ++index) {
+        SCOPED_TRACE(index);
+        const QModelIndex row = list->model()->index(index, 0);
+        QAccessibleInterface* cell =
+            shownList->tableInterface() ? shownList->tableInterface()->cellAt(index, 0) : shownList->child(index);
+        ASSERT_TRUE(cell);
+        EXPECT_FALSE(row.data().toString().isEmpty());
+        EXPECT_EQ(cell->text(QAccessible::Name), row.data().toString()) << "the first line the row shows";
+    }
+
+    list->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return list->hasFocus(); }, Wait));
+    list->setCurrentIndex(list->model()->index(0, 0));
+    savePicture(*library, u"screen-reader-library-cloud.png"_s);
+    const struct {
+        const char* name;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+    } menuKeys[] = {{"Menu", Qt::Key_Menu, Qt::NoModifier}, {"Shift+F10", Qt::Key_F10, Qt::ShiftModifier}};
+    for (const auto& each : menuKeys) {
+        SCOPED_TRACE(each.name);
+        press(each.key, each.modifiers);
+        QMenu* menu = nullptr;
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+                return menu && menu->isVisible();
+            },
+            Wait))
+            << "the current row's menu opens";
+        QStringList items;
+        for (QAction* action : menu->actions())
+            if (!action->isSeparator())
+                items << action->text().remove(u'&');
+        EXPECT_EQ(items, (QStringList{u"Open"_s, u"Move to Folder"_s, u"Move to This Computer…"_s}));
+        QTest::keyClick(menu, Qt::Key_Escape);
+        ASSERT_TRUE(QTest::qWaitFor([] { return !QApplication::activePopupWidget(); }, Wait));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return list->hasFocus(); }, Wait)) << "the keyboard comes back to the list";
+    }
+    window->document()->close();
+}
+
 // Ctrl+Q quits while the Writing Stats sheet is in front: the sheet blocks its script window, menu bar and all.
 TEST(KeyboardFocus, QuitAnswersWhileTheWritingStatsSheetIsInFront)
 {
