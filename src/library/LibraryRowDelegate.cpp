@@ -166,25 +166,19 @@ LibraryRowDelegate::Layout LibraryRowDelegate::layout(const QStyleOptionViewItem
     const bool marks = m_makeNotEncrypted && index.data(LibraryRowModel::MarksNotEncryptedRole).toBool();
     const QSize markSize = marks ? notEncryptedSize() : QSize();
 
-    int lineWidth = 0;
     int lineHeight = marks ? markSize.height() : 0;
-    for (const Piece& piece : std::as_const(pieces)) {
-        if (lineWidth > 0)
-            lineWidth += gap;
-        lineWidth += piece.symbolWidth + (piece.symbolWidth ? piece.gapAfterSymbol : 0) + piece.textSize.width();
+    for (const Piece& piece : std::as_const(pieces))
         lineHeight = std::max({lineHeight, piece.textSize.height(), piece.symbolWidth});
-    }
-    if (marks)
-        lineWidth += (lineWidth > 0 ? gap : 0) + markSize.width();
 
     const QSize title = textSize(shown.titleFont, index.data(Qt::DisplayRole).toString());
     const bool opening = index.data(LibraryRowModel::OpeningRole).toBool();
     const QSize trailing =
         opening ? progressSize : textSize(shown.timeFont, index.data(LibraryRowModel::TimeTextRole).toString());
-    const int textsWidth = std::max(title.width(), lineWidth);
     const int textsHeight = title.height() + lineGap + lineHeight;
     const int contentHeight = std::max({symbolSquare, textsHeight, trailing.height()});
-    shown.size = {leadingInset + symbolSquare + columnGap + textsWidth + columnGap + trailing.width() + trailingInset,
+    // The texts ask for no width: a long title must not widen every row past the list's edge, where the times
+    // would go out of sight behind a sideways scroll.
+    shown.size = {leadingInset + symbolSquare + columnGap + columnGap + trailing.width() + trailingInset,
                   verticalInset + contentHeight + verticalInset};
 
     const QRect& rect = option.rect;
@@ -195,6 +189,12 @@ LibraryRowDelegate::Layout LibraryRowDelegate::layout(const QStyleOptionViewItem
     shown.trailingRect = centredIn(band, trailing, trailingLeft);
     const int textsRight = std::max(textsLeft, trailingLeft - columnGap);
     shown.titleRect = QRect(textsLeft, band.top(), textsRight - textsLeft, title.height());
+    // Only a row placed in the list is cut to its room; measured for its size, it has none yet.
+    const bool placed = rect.width() > 0;
+    const QString titleText = index.data(Qt::DisplayRole).toString();
+    shown.titleText = placed && title.width() > shown.titleRect.width()
+        ? QFontMetrics(shown.titleFont).elidedText(titleText, Qt::ElideRight, shown.titleRect.width())
+        : titleText;
     const QRect line(textsLeft, shown.titleRect.bottom() + 1 + lineGap, textsRight - textsLeft, lineHeight);
     int x = line.left();
     for (Piece& piece : pieces) {
@@ -202,6 +202,12 @@ LibraryRowDelegate::Layout LibraryRowDelegate::layout(const QStyleOptionViewItem
         if (piece.symbolWidth > 0) {
             piece.part.symbolRect = centredIn(line, {piece.symbolWidth, piece.symbolWidth}, x);
             x += piece.symbolWidth + piece.gapAfterSymbol;
+        }
+        // A part that runs past the line's end is cut to an ellipsis there.
+        const int room = std::max(0, line.right() + 1 - x);
+        if (placed && piece.textSize.width() > room) {
+            piece.part.text = QFontMetrics(piece.part.font).elidedText(piece.part.text, Qt::ElideRight, room);
+            piece.textSize.setWidth(room);
         }
         piece.part.textRect = centredIn(line, piece.textSize, x);
         x += piece.textSize.width();
@@ -251,7 +257,7 @@ void LibraryRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
     painter->setClipRect(option.rect, Qt::IntersectClip);
     drawSymbol(index.data(LibraryRowModel::SymbolRole).toString(), shown.symbolRect, shown.symbolSide, secondary);
     drawText(shown.titleRect, shown.titleFont, index.data(LibraryRowModel::MutedRole).toBool() ? secondary : primary,
-             index.data(Qt::DisplayRole).toString());
+             shown.titleText);
     for (const Layout::Part& part : shown.parts) {
         if (!part.symbol.isEmpty())
             drawSymbol(part.symbol, part.symbolRect, part.symbolRect.width(), part.color);

@@ -18,7 +18,8 @@ class QAbstractItemView;
 // while the script opens, a busy progress bar, with the insets and gaps of labels laid out in rows. The second
 // line of a Recent row is where the script lives and its note; that of a cloud row its captions, each after its
 // symbol, then the "Not encrypted yet" mark, a picture of the view the application makes for it. The place and
-// the mark show their tooltips. A row another area's widget draws gets only the background and focus.
+// the mark show their tooltips. A title or caption longer than its room ends in an ellipsis, so the time stays
+// whole at the list's trailing edge. A row another area's widget draws gets only the background and focus.
 class LibraryRowDelegate : public QStyledItemDelegate {
     Q_OBJECT
 
@@ -43,11 +44,15 @@ public:
             QColor color;
         };
 
-        QSize size; // the room the row asks for
+        // The room the row asks for: its height, and the width of its symbol and time; the texts take the
+        // width the list gives the row.
+        QSize size;
         QRect symbolRect;
         int symbolSide = 0;
         QRect titleRect;
         QFont titleFont;
+        // The title as drawn: one that does not fit its room ends in an ellipsis.
+        QString titleText;
         // The second line: the place and its note, or the captions.
         QList<Part> parts;
         QRect locationRect;

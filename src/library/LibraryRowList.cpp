@@ -4,6 +4,7 @@
 #include "library/LibraryRowDelegate.h"
 #include "library/LibraryRowModel.h"
 
+#include <QKeyEvent>
 #include <QListView>
 #include <QMenu>
 #include <QStackedWidget>
@@ -11,8 +12,9 @@
 
 namespace {
 
-// A list whose rows are measured again when their content changes: a row that begins to open, or whose
-// captions change, may need another height than it had.
+// A list whose rows are measured again when their content changes (a row that begins to open, or whose
+// captions change, may need another height than it had), whose times move on only while it is on screen,
+// and whose current row's menu opens from the keyboard (the Menu key, Shift+F10) as a right click opens it.
 class RowListView final : public QListView {
 public:
     using QListView::QListView;
@@ -22,6 +24,42 @@ protected:
     {
         QListView::dataChanged(topLeft, bottomRight, roles);
         scheduleDelayedItemsLayout();
+    }
+
+    void showEvent(QShowEvent* event) override
+    {
+        QListView::showEvent(event);
+        setRowsShowing(true);
+    }
+
+    void hideEvent(QHideEvent* event) override
+    {
+        QListView::hideEvent(event);
+        setRowsShowing(false);
+    }
+
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        const bool menuKey = event->key() == Qt::Key_Menu && !(event->modifiers() & ~Qt::KeypadModifier);
+        const bool shiftF10 = event->key() == Qt::Key_F10 && event->modifiers() == Qt::ShiftModifier;
+        if (!menuKey && !shiftF10) {
+            QListView::keyPressEvent(event);
+            return;
+        }
+        // The menu opens at the middle of the current row, where the list's own handler looks for the row.
+        if (const QModelIndex current = currentIndex(); current.isValid()) {
+            scrollTo(current);
+            Q_EMIT customContextMenuRequested(visualRect(current).center());
+        }
+        event->accept();
+    }
+
+private:
+    // The rows the list shows now (none once their model is gone).
+    void setRowsShowing(bool showing)
+    {
+        if (auto* rows = qobject_cast<LibraryRowModel*>(model()))
+            rows->setShowing(showing);
     }
 };
 
@@ -36,12 +74,16 @@ QListView* LibraryRowList::make(QStackedWidget& content, const QString& accessib
     auto* list = new RowListView(inset);
     list->setAccessibleName(accessibleName);
     list->setModel(&rows);
+    // The times wait on the clock only once the list is on screen.
+    rows.setShowing(false);
     list->setItemDelegate(new LibraryRowDelegate(*list, std::move(notEncryptedYet)));
     list->setSelectionMode(QAbstractItemView::NoSelection);
     // Tab reaches the list, the arrow keys move along it and Return opens the row, as a click does.
     list->setFocusPolicy(Qt::TabFocus);
     list->setFrameShape(QFrame::NoFrame);
     list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    // The rows take the list's width, their texts cut to it: the times never scroll out of sight.
+    list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     list->setContextMenuPolicy(Qt::CustomContextMenu);
     insetLayout->addWidget(list);
     content.addWidget(inset);

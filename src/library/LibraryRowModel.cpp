@@ -16,9 +16,10 @@ void LibraryRowModel::setRows(QList<Row> rows)
 {
     // Rows are written against the present, as the writer would read them now.
     m_referenceDate = m_wake.clock().now();
-    const std::optional<QDateTime> next = writeTimes(rows);
+    m_nextChange = writeTimes(rows);
     changeRowsTo(m_rows, rows, rowSteps());
-    m_wake.schedule(next);
+    if (m_showing)
+        m_wake.schedule(m_nextChange);
 }
 
 int LibraryRowModel::rowOf(const QString& id) const
@@ -33,6 +34,21 @@ int LibraryRowModel::rowOf(const QString& id) const
 bool LibraryRowModel::isWaiting() const
 {
     return m_wake.isWaiting();
+}
+
+void LibraryRowModel::setShowing(bool showing)
+{
+    if (showing == m_showing)
+        return;
+    m_showing = showing;
+    // Off screen nothing wakes; back on screen a change that fell due meanwhile wakes at once, telling only the
+    // rows whose text it changed.
+    if (!showing)
+        m_wake.cancel();
+    else if (m_nextChange && *m_nextChange <= m_wake.clock().now())
+        wake();
+    else
+        m_wake.schedule(m_nextChange);
 }
 
 std::optional<QDateTime> LibraryRowModel::writeTimes(QList<Row>& rows) const
@@ -57,10 +73,10 @@ void LibraryRowModel::wake()
 {
     m_referenceDate = m_wake.clock().now();
     QList<Row> rows = m_rows;
-    const std::optional<QDateTime> next = writeTimes(rows);
+    m_nextChange = writeTimes(rows);
     // Only the times moved: the rows whose text changed are told, one run at a time.
     changeRowsTo(m_rows, rows, rowSteps());
-    m_wake.schedule(next);
+    m_wake.schedule(m_nextChange);
 }
 
 int LibraryRowModel::rowCount(const QModelIndex& parent) const

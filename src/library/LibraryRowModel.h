@@ -20,7 +20,8 @@ class NativeSharedClock;
 // look another area makes (a script shared with the writer) is only held here; the pane places that area's
 // widget on it. The modified times are written against one present, which moves on only at the moment some
 // row's text changes (at most once a minute in the first hour, once an hour in the first day, once a day in the first
-// week), and only the rows whose text changed are told. setRows() tells the view only what moved (see
+// week), and only the rows whose text changed are told; it moves on only while the rows are on screen, and at once
+// when they come back on screen after a change fell due. setRows() tells the view only what moved (see
 // platform/ListRowChanges.h). Main thread only.
 class LibraryRowModel : public ListRowModel {
     Q_OBJECT
@@ -93,6 +94,9 @@ public:
     QDateTime referenceDate() const { return m_referenceDate; }
     // Whether a wake-up for the next change of a time's text is pending.
     bool isWaiting() const;
+    // Whether the rows are on screen (a bare model is): the times wake only while they are.
+    bool isShowing() const { return m_showing; }
+    void setShowing(bool showing);
 
     int rowCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
@@ -104,6 +108,9 @@ private:
     void wake();
 
     LocalDocumentTimestampWake m_wake;
+    bool m_showing = true;
+    // The moment the next time's text changes, woken at while the rows are on screen.
+    std::optional<QDateTime> m_nextChange;
     QDateTime m_referenceDate;
     QList<Row> m_rows;
 };

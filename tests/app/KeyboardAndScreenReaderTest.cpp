@@ -2,7 +2,8 @@
 // read through Qt's accessibility interface: each Tab stop shows the keyboard (the lists of the library,
 // the navigator and Settings too), the navigator's tabs are Tab stops and a list of tabs, Escape and Quit
 // answer in Settings (and Quit in the Writing Stats sheet, Escape in Earlier Versions), Share and Changes
-// have menu items, and a screen reader hears each paragraph's element and the toolbar's toggle buttons.
+// have menu items, a screen reader hears each paragraph's element and the toolbar's toggle buttons, and the
+// library's rows are heard by what they show and worked by the arrows, typing, the menu keys and Return.
 #include "AppTestSupport.h"
 #include "ApplicationAssembly.h"
 
@@ -17,10 +18,13 @@
 #include "editor/NativeScreenplayEditor.h"
 #include "editor/ScreenplayTextView.h"
 #include "library/CloudLibraryView.h"
+#include "library/LibraryRowModel.h"
 #include "library/LibrarySource.h"
 #include "library/LocalLibraryPane.h"
 #include "library/LibraryWindow.h"
+#include "library/LocalDocumentLibrary.h"
 #include "library/LocalLibraryView.h"
+#include "model/QuirewellDocumentModel.h"
 #include "navigator/NavigatorWindow.h"
 #include "recovery/AutosavePreferences.h"
 #include "recovery/EarlierVersionsList.h"
@@ -42,6 +46,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QDialog>
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -548,6 +553,186 @@ TEST(ScreenReader, HearsEachEarlierVersionByWhatItsRowShows)
     EXPECT_EQ(preview->text(QAccessible::Name), u"Preview"_s);
     savePicture(*versions, u"screen-reader-earlier-versions.png"_s);
     versions->close();
+    window->document()->close();
+}
+
+// The library's Recent list, worked by the keyboard and read by a screen reader: each row is heard by the
+// script it names and where it lives, as its row shows them; the arrow keys and typing the start of a title
+// move along the rows, the Menu key and Shift+F10 open the current row's menu as a right click does, and
+// Return opens the row's script.
+TEST(ScreenReader, HearsEachLibraryRowByWhatItsRowShowsAndTheKeyboardWorksItsRows)
+{
+    QAccessible::setActive(true);
+    ApplicationAssembly assembly({});
+    QuirewellApp& app = assembly.launch();
+    app.assembly().autosavePreferences().completeOnboarding(false, 15);
+    // The screenplay folder, once the library has located it.
+    LocalDocumentLibrary& scripts = app.localLibrary();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return scripts.libraryPath().has_value(); }, Wait));
+    const std::optional<QString> folder = scripts.libraryPath();
+    ASSERT_TRUE(QDir().mkpath(*folder));
+    const QStringList titles{u"Lighthouse"_s, u"Harbour Night"_s, u"Cliff Road"_s};
+    for (const QString& title : titles)
+        ASSERT_TRUE(writeScript(*folder + u'/' + title + u".qwg"_s, QuirewellDocumentModel::blank(title)));
+
+    auto* library = qobject_cast<LibraryWindow*>(QuirewellWindowActions::libraryWindow());
+    ASSERT_TRUE(library);
+    library->resize(1100, 720);
+    library->view().select(LibrarySource::local());
+    QuirewellWindowActions::showLibrary();
+    QListView* list = library->view().localPane()->list();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return QApplication::activeWindow() == library && list->isVisible() && list->model()->rowCount() == 3; },
+        Wait))
+        << "Recent lists the three scripts";
+
+    QAccessibleInterface* shownList = QAccessible::queryAccessibleInterface(list);
+    ASSERT_TRUE(shownList);
+    QStringList heardTitles;
+    for (int index = 0; index < list->model()->rowCount(); ++index) {
+        SCOPED_TRACE(index);
+        const QModelIndex row = list->model()->index(index, 0);
+        QAccessibleInterface* cell =
+            shownList->tableInterface() ? shownList->tableInterface()->cellAt(index, 0) : shownList->child(index);
+        ASSERT_TRUE(cell);
+        EXPECT_EQ(cell->text(QAccessible::Name), row.data().toString()) << "the title the row shows";
+        EXPECT_EQ(cell->text(QAccessible::Description), u"This Computer"_s) << "where the script lives";
+        EXPECT_FALSE(cell->state().invisible);
+        heardTitles << cell->text(QAccessible::Name);
+    }
+    heardTitles.sort();
+    QStringList sortedTitles = titles;
+    sortedTitles.sort();
+    EXPECT_EQ(heardTitles, sortedTitles);
+
+    const auto currentTitle = [&] { return list->currentIndex().data().toString(); };
+    const auto titleAt = [&](int index) { return list->model()->index(index, 0).data().toString(); };
+    list->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return list->hasFocus(); }, Wait));
+    list->setCurrentIndex(list->model()->index(0, 0));
+    press(Qt::Key_Down);
+    EXPECT_EQ(currentTitle(), titleAt(1)) << "Down moves to the next row";
+    press(Qt::Key_Up);
+    EXPECT_EQ(currentTitle(), titleAt(0)) << "Up moves back";
+    QTest::keyClicks(list, u"harb"_s);
+    EXPECT_EQ(currentTitle(), u"Harbour Night"_s) << "typing the start of a title goes to its row";
+    savePicture(*library, u"screen-reader-library-recent.png"_s);
+
+    const struct {
+        const char* name;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+    } menuKeys[] = {{"Menu", Qt::Key_Menu, Qt::NoModifier}, {"Shift+F10", Qt::Key_F10, Qt::ShiftModifier}};
+    for (const auto& each : menuKeys) {
+        SCOPED_TRACE(each.name);
+        press(each.key, each.modifiers);
+        QMenu* menu = nullptr;
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+                return menu && menu->isVisible();
+            },
+            Wait))
+            << "the current row's menu opens";
+        QStringList items;
+        for (QAction* action : menu->actions())
+            if (!action->isSeparator())
+                items << action->text();
+        EXPECT_EQ(items, (QStringList{u"Open"_s, u"Show in file manager"_s}));
+        // It opens on the current row, not far from it.
+        const QRect row = list->visualRect(list->currentIndex());
+        EXPECT_TRUE(QRect(list->viewport()->mapToGlobal(row.topLeft()), row.size()).contains(menu->pos()))
+            << "at " << menu->pos().x() << "," << menu->pos().y();
+        QTest::keyClick(menu, Qt::Key_Escape);
+        ASSERT_TRUE(QTest::qWaitFor([] { return !QApplication::activePopupWidget(); }, Wait));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return list->hasFocus(); }, Wait)) << "the keyboard comes back to the list";
+        EXPECT_EQ(currentTitle(), u"Harbour Night"_s);
+    }
+
+    // Return opens the current row's script.
+    const QString path = list->currentIndex().data(LibraryRowModel::IdRole).toString().mid(5);
+    ASSERT_TRUE(path.endsWith(u"/Harbour Night.qwg"_s)) << path.toStdString();
+    press(Qt::Key_Return);
+    ScreenplayDocument* opened = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (opened = documents().documentForPath(path)) != nullptr; }, Wait))
+        << "Return opens the script";
+    ScreenplayDocumentWindow* window = windowOf(opened);
+    ASSERT_TRUE(window);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    opened->close();
+}
+
+// The cloud list the same way: each cloud row is heard by its first line as the row shows it, and the Menu key
+// and Shift+F10 open the current row's menu of a cloud script.
+TEST(ScreenReader, HearsEachCloudRowByWhatItShowsAndItsMenuOpensByKeyboard)
+{
+    QAccessible::setActive(true);
+    ReferenceService service;
+    ApplicationAssembly assembly({&service, u"ada@example.org"_s});
+    QuirewellApp& app = assembly.launch();
+    ASSERT_TRUE(assembly.setUpEncryption());
+    NativeCloudSyncPreferences::shared().setNewScriptsUseAutoSave(true);
+    ScreenplayDocumentWindow* window = openScript(app);
+    ASSERT_TRUE(window);
+    const QString id = window->document()->model().id;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !service.keptRevisions(assembly.userId(), id).isEmpty(); }, Wait));
+
+    auto* library = qobject_cast<LibraryWindow*>(QuirewellWindowActions::libraryWindow());
+    ASSERT_TRUE(library);
+    library->resize(1100, 720);
+    library->view().select(LibrarySource::cloud());
+    QuirewellWindowActions::showLibrary();
+    QListView* list = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            list = library->view().cloudPane() ? library->view().cloudPane()->list() : nullptr;
+            return QApplication::activeWindow() == library && list && list->isVisible()
+                && list->model()->rowCount() > 0;
+        },
+        Wait))
+        << "the cloud list lists the script";
+
+    QAccessibleInterface* shownList = QAccessible::queryAccessibleInterface(list);
+    ASSERT_TRUE(shownList);
+    for (int index = 0; index < list->model()->rowCount(); ++index) {
+        SCOPED_TRACE(index);
+        const QModelIndex row = list->model()->index(index, 0);
+        QAccessibleInterface* cell =
+            shownList->tableInterface() ? shownList->tableInterface()->cellAt(index, 0) : shownList->child(index);
+        ASSERT_TRUE(cell);
+        EXPECT_FALSE(row.data().toString().isEmpty());
+        EXPECT_EQ(cell->text(QAccessible::Name), row.data().toString()) << "the first line the row shows";
+    }
+
+    list->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return list->hasFocus(); }, Wait));
+    list->setCurrentIndex(list->model()->index(0, 0));
+    savePicture(*library, u"screen-reader-library-cloud.png"_s);
+    const struct {
+        const char* name;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+    } menuKeys[] = {{"Menu", Qt::Key_Menu, Qt::NoModifier}, {"Shift+F10", Qt::Key_F10, Qt::ShiftModifier}};
+    for (const auto& each : menuKeys) {
+        SCOPED_TRACE(each.name);
+        press(each.key, each.modifiers);
+        QMenu* menu = nullptr;
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+                return menu && menu->isVisible();
+            },
+            Wait))
+            << "the current row's menu opens";
+        QStringList items;
+        for (QAction* action : menu->actions())
+            if (!action->isSeparator())
+                items << action->text().remove(u'&');
+        EXPECT_EQ(items, (QStringList{u"Open"_s, u"Move to Folder"_s, u"Move to This Computer…"_s}));
+        QTest::keyClick(menu, Qt::Key_Escape);
+        ASSERT_TRUE(QTest::qWaitFor([] { return !QApplication::activePopupWidget(); }, Wait));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return list->hasFocus(); }, Wait)) << "the keyboard comes back to the list";
+    }
     window->document()->close();
 }
 

@@ -236,3 +236,55 @@ TEST(LibraryRowModel, TheTimesMoveOnAtTheMomentTheirTextChangesAndOnlyThoseRowsA
     model.setRows({});
     EXPECT_FALSE(model.isWaiting()) << "no row waits for its time to change";
 }
+
+// Off screen the times do not wake; back on screen a change that fell due meanwhile is written at once, telling
+// only the rows whose text changed, and the next one is waited for again. Rows set off screen are written
+// against that moment and wait for nothing until shown.
+TEST(LibraryRowModel, TheTimesWakeOnlyWhileShownAndCatchUpWhenShownAgain)
+{
+    const auto clock = std::make_shared<ManualClock>(at(24 * 60));
+    LibraryRowModel model(clock);
+    QList<LibraryRow> rows = recentRows(2);
+    rows[0].modifiedAt = at(24 * 60 - 5);           // "5 min. ago", next change in a minute
+    rows[1].modifiedAt = at(24 * 60 - 3 * 60 - 10); // "3 hr. ago", next change in 50 minutes
+    model.setRows(rows);
+    ModelChangeLog log(model);
+    const auto times = [&] {
+        return QStringList{model.index(0).data(LibraryRowModel::TimeTextRole).toString(),
+                           model.index(1).data(LibraryRowModel::TimeTextRole).toString()};
+    };
+    ASSERT_TRUE(model.isShowing()) << "a bare model is shown";
+    ASSERT_TRUE(model.isWaiting());
+
+    model.setShowing(false);
+    EXPECT_FALSE(model.isWaiting());
+    EXPECT_EQ(clock->pendingCount(), 0) << "nothing left on the clock";
+    clock->advance(3 * 60);
+    drainEvents();
+    EXPECT_EQ(times(), (QStringList{u"5 min. ago"_s, u"3 hr. ago"_s}));
+    EXPECT_TRUE(log.take().isEmpty());
+
+    model.setShowing(true);
+    drainEvents();
+    EXPECT_EQ(times(), (QStringList{u"8 min. ago"_s, u"3 hr. ago"_s}));
+    EXPECT_EQ(log.take(), QStringList{u"changed 0-0"_s}) << "only the row whose text changed";
+    EXPECT_EQ(model.referenceDate(), at(24 * 60 + 3));
+    EXPECT_TRUE(model.isWaiting());
+
+    // Shown again before anything fell due: nothing is told, and the same change is waited for.
+    model.setShowing(false);
+    model.setShowing(true);
+    drainEvents();
+    EXPECT_TRUE(log.take().isEmpty());
+    EXPECT_EQ(clock->pendingIn(60), 1);
+
+    model.setShowing(false);
+    clock->advance(30);
+    rows[0].modifiedAt = at(24 * 60 + 3);
+    model.setRows(rows);
+    EXPECT_EQ(times().first(), u"now"_s) << "written against the moment they were set";
+    EXPECT_EQ(log.take(), QStringList{u"changed 0-0"_s});
+    EXPECT_FALSE(model.isWaiting());
+    model.setShowing(true);
+    EXPECT_TRUE(model.isWaiting());
+}

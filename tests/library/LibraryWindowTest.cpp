@@ -4,6 +4,7 @@
 #include "library/AutosaveOnboardingView.h"
 #include "recovery/AutosavePreferences.h"
 #include "library/LibraryNotifications.h"
+#include "library/LibraryRowDelegate.h"
 #include "library/LibraryRowModel.h"
 #include "library/LibraryWindow.h"
 #include "library/LocalLibraryFolderWatch.h"
@@ -16,6 +17,10 @@
 
 #include <QAction>
 #include <QFile>
+#include <QFontMetrics>
+#include <QImage>
+#include <QPalette>
+#include <QStyleOptionViewItem>
 #include <QApplication>
 #include <QGuiApplication>
 #include <QLabel>
@@ -25,6 +30,7 @@
 #include <QMenu>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QSplitter>
 #include <QTest>
@@ -33,6 +39,8 @@
 #include <QTextEdit>
 
 #include <gtest/gtest.h>
+
+#include <optional>
 
 class LibraryWindowTest : public ::testing::Test {
 protected:
@@ -104,6 +112,132 @@ TEST_F(LibraryWindowTest, listsTheScriptsNewestFirstAndSavesAPicture)
     EXPECT_EQ(pane().subtitle(), "Files on this computer open immediately, with or without a connection.");
 
     EXPECT_TRUE(window->grab().save(QwTest::artifactDir() + "/library-window-scripts.png"));
+}
+
+namespace {
+
+// The mean lightness (0-255) of `area` of `picture`.
+int lightness(const QImage& picture, const QRect& area)
+{
+    qint64 sum = 0;
+    qint64 count = 0;
+    const QRect inside = area.intersected(picture.rect());
+    for (int y = inside.top(); y <= inside.bottom(); ++y)
+        for (int x = inside.left(); x <= inside.right(); ++x, ++count)
+            sum += QColor(picture.pixel(x, y)).lightness();
+    return count ? int(sum / count) : -1;
+}
+
+QPalette darkPalette()
+{
+    QPalette dark;
+    dark.setColor(QPalette::Window, QColor(0x1e, 0x1e, 0x1e));
+    dark.setColor(QPalette::Base, QColor(0x1e, 0x1e, 0x1e));
+    dark.setColor(QPalette::AlternateBase, QColor(0x2a, 0x2a, 0x2a));
+    dark.setColor(QPalette::Button, QColor(0x33, 0x33, 0x33));
+    for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+        dark.setColor(role, QColor(0xf0, 0xf0, 0xf0));
+    dark.setColor(QPalette::PlaceholderText, QColor(0x99, 0x99, 0x99));
+    dark.setColor(QPalette::Highlight, QColor(0x2f, 0x7d, 0xe1));
+    dark.setColor(QPalette::HighlightedText, Qt::white);
+    return dark;
+}
+
+} // namespace
+
+// The rows as the writer sees them in the light and the dark appearance, the keyboard on the second: a title
+// too long for its row ends in an ellipsis before the time, which stays whole and in sight at the trailing edge.
+TEST_F(LibraryWindowTest, aLongTitleEndsBeforeItsTimeInTheLightAndTheDark)
+{
+    const QString longTitle =
+        "The Extraordinarily Long and Winding Story of the Last Lighthouse Keeper on the Northern Cliffs in Winter";
+    home.writeScript(home.screenplays() + "/" + longTitle + ".qwg", at(24 * 60 - 5));
+    home.writeScript(home.screenplays() + "/Pilot.qwg", at(24 * 60 - 3 * 60));
+    home.writeFile(home.screenplays() + "/Heist.fdx", at(24 * 60 - 26 * 60));
+    open();
+    ASSERT_EQ(rowCount(), 3);
+    ASSERT_EQ(row(0).data().toString(), longTitle);
+    QListView& list = *pane().list();
+    list.setFocus(Qt::TabFocusReason);
+    list.setCurrentIndex(row(1));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return list.hasFocus(); }));
+
+    auto* delegate = qobject_cast<LibraryRowDelegate*>(list.itemDelegate());
+    ASSERT_NE(delegate, nullptr);
+    const struct {
+        const char* picture;
+        std::optional<QPalette> palette;
+        bool darkRows;
+    } appearances[] = {{"library-window-rows-light.png", std::nullopt, false},
+                       {"library-window-rows-dark.png", darkPalette(), true}};
+    for (const auto& appearance : appearances) {
+        SCOPED_TRACE(appearance.picture);
+        if (appearance.palette)
+            window->setPalette(*appearance.palette);
+        QStyleOptionViewItem option;
+        option.initFrom(list.viewport());
+        option.widget = &list;
+        option.rect = list.visualRect(row(0));
+        const LibraryRowDelegate::Layout drawn = delegate->layout(option, row(0));
+        EXPECT_LE(drawn.titleRect.right(), drawn.trailingRect.left()) << "the title stops before the time";
+        EXPECT_TRUE(drawn.titleText.endsWith(u'\u2026')) << drawn.titleText.toStdString();
+        EXPECT_TRUE(longTitle.startsWith(drawn.titleText.chopped(1)));
+        EXPECT_LE(QFontMetrics(drawn.titleFont).horizontalAdvance(drawn.titleText), drawn.titleRect.width());
+        EXPECT_GE(drawn.trailingRect.width(), QFontMetrics(drawn.timeFont).horizontalAdvance("5 min. ago"))
+            << "the time is whole";
+        EXPECT_LT(drawn.trailingRect.right(), list.viewport()->width()) << "and in sight";
+        EXPECT_FALSE(list.horizontalScrollBar()->isVisible()) << "the rows never scroll sideways";
+        // A title that fits is drawn whole.
+        EXPECT_EQ(delegate->layout(option, row(1)).titleText, "Pilot");
+
+        const QImage picture = window->grab().toImage();
+        EXPECT_TRUE(picture.save(QwTest::artifactDir() + "/" + appearance.picture));
+        const QPoint origin = list.viewport()->mapTo(window.get(), QPoint(0, 0));
+        const QRect third = list.visualRect(row(2)).translated(origin);
+        EXPECT_EQ(lightness(picture, third) < 128, appearance.darkRows) << lightness(picture, third);
+        // The title is drawn in the text colour of the appearance.
+        const QRect title = delegate->layout(option, row(0)).titleRect.translated(origin);
+        const QColor text = list.palette().color(QPalette::Text);
+        int inked = 0;
+        for (int y = title.top(); y <= title.bottom(); ++y)
+            for (int x = title.left(); x <= title.right(); ++x)
+                inked += std::abs(QColor(picture.pixel(x, y)).lightness() - text.lightness()) < 40 ? 1 : 0;
+        EXPECT_GT(inked, 50) << "the title's letters";
+    }
+}
+
+// The times of the Recent list move on while the writer can see them: with the window closed nothing waits on
+// the clock, and on coming back the rows whose time's text changed meanwhile are told at once, the others not.
+TEST_F(LibraryWindowTest, theTimesMoveOnOnlyWhileTheListIsOnScreen)
+{
+    home.writeScript(home.screenplays() + "/The Long Night.qwg", at(24 * 60 - 5));
+    home.writeScript(home.screenplays() + "/Pilot.qwg", at(24 * 60 - 3 * 60));
+    open();
+    ASSERT_EQ(rowCount(), 2);
+    const auto times = [&] {
+        return QStringList{row(0).data(LibraryRowModel::TimeTextRole).toString(),
+                           row(1).data(LibraryRowModel::TimeTextRole).toString()};
+    };
+    ASSERT_EQ(times(), (QStringList{"5 min. ago", "3 hr. ago"}));
+    ModelChangeLog changes(*pane().list()->model());
+    clock->advance(60);
+    drainEvents();
+    EXPECT_EQ(times(), (QStringList{"6 min. ago", "3 hr. ago"}));
+    EXPECT_EQ(changes.take(), QStringList{"changed 0-0"});
+
+    window->hide();
+    EXPECT_EQ(clock->pendingCount(), 0) << "nothing waits on the clock with the list off screen";
+    clock->advance(10 * 60);
+    drainEvents();
+    EXPECT_TRUE(changes.take().isEmpty());
+    EXPECT_EQ(times(), (QStringList{"6 min. ago", "3 hr. ago"}));
+
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    EXPECT_EQ(times(), (QStringList{"16 min. ago", "3 hr. ago"})) << "written as the list comes on screen";
+    EXPECT_EQ(changes.take(), QStringList{"changed 0-0"}) << "only the row whose text changed";
+    EXPECT_EQ(clock->pendingIn(60), 1) << "the next change is waited for again";
+    EXPECT_TRUE(window->grab().save(QwTest::artifactDir() + "/library-window-times-after-coming-back.png"));
 }
 
 TEST_F(LibraryWindowTest, aRowsMenuOpensTheScriptOrShowsItInTheFileManager)
