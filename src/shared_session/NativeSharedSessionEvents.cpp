@@ -153,6 +153,10 @@ void NativeSharedSession::updatePresence(const NativePresence& presence)
 {
     if (m_closed || m_state.stopped)
         return;
+    // The channel already holds the last value handed and sends it again on its own heartbeat; a caret
+    // move and the letter that made it report one place, which would otherwise be sealed and sent twice.
+    if (m_lastPresence == presence)
+        return;
     m_lastPresence = presence;
     if (m_presence)
         m_presence->update(presence);

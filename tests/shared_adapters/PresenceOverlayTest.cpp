@@ -1,5 +1,6 @@
 #include "PresenceEditorSupport.h"
 
+#include "shared_adapters/presence/NativePresenceEntries.h"
 #include "shared_adapters/presence/NativePresenceOverlay.h"
 
 #include "support/TestPaths.h"
@@ -98,6 +99,36 @@ TEST(PresenceOverlay, NewTextsMoveThePlacesAfterThem)
     editor.overlay->setElements(ScreenplayElementList(grown));
     EXPECT_EQ(editor.overlay->place({7, 2}), 2);
     EXPECT_EQ(editor.overlay->place({1, 0}), 6);
+}
+
+// The overlay's points come from the starts it keeps, also after only some lines' texts changed: each is
+// the point counted from the top would give, at every position, the ends of the lines and past the text.
+TEST(PresenceOverlay, TextPositionsBecomeThePointsCountedFromTheTop)
+{
+    Overlaid editor;
+    const QList<ScreenplayElement> lines = overlayScript();
+    QList<ScreenplayElement> shorter = lines;
+    shorter[1] = ScreenplayElement(2, u"action"_s, u"She runs."_s);
+    QList<ScreenplayElement> emptied = shorter;
+    emptied[3] = ScreenplayElement(3, u"character"_s, QString());
+    QList<ScreenplayElement> grown = emptied;
+    grown.insert(0, ScreenplayElement(7, u"action"_s, u"Rain."_s));
+    const struct {
+        const char* name;
+        QList<ScreenplayElement> lines;
+    } cases[] = {
+        {"as opened", lines}, {"a line shorter", shorter}, {"a line emptied", emptied}, {"a line added", grown}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ScreenplayElementList held(c.lines);
+        editor.overlay->setElements(held);
+        qint64 length = 0;
+        for (const ScreenplayElement& line : c.lines)
+            length += line.text().size() + 1;
+
+        for (qint64 location = -2; location <= length + 2; ++location)
+            EXPECT_EQ(editor.overlay->point(location), NativePresenceEntries::point(location, held)) << location;
+    }
 }
 
 TEST(PresenceOverlay, CaretBarLabelAndDotFollowTheText)

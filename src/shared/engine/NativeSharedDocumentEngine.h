@@ -194,7 +194,8 @@ private:
     storeWrite(std::function<QCoro::Task<std::expected<void, NativeSharedStoreError>>(NativeSharedLocalStore&)> write);
     QCoro::Task<void> keep(NativeSharedOutboxEntry entry);
     QCoro::Task<void> retryHeld();
-    QCoro::Task<void> forget(QString batchId);
+    // `sent`: the service took the batch, so a removal the disk loses only posts it once more.
+    QCoro::Task<void> forget(QString batchId, bool sent = false);
     void replace(const NativeSharedOutboxEntry& entry);
     QCoro::Task<void> markAttempted(QString batchId);
     void markUnopenable(const QString& batchId);

@@ -78,7 +78,7 @@ QCoro::Task<void> NativeSharedDocumentEngine::retryHeld()
     }
 }
 
-QCoro::Task<void> NativeSharedDocumentEngine::forget(QString batchId)
+QCoro::Task<void> NativeSharedDocumentEngine::forget(QString batchId, bool sent)
 {
     held.remove(batchId);
     replacing.remove(batchId);
@@ -86,7 +86,9 @@ QCoro::Task<void> NativeSharedDocumentEngine::forget(QString batchId)
     if (!stored.contains(batchId))
         co_return;
     const QString documentId = options.documentId;
-    auto remove = [documentId, batchId](NativeSharedLocalStore& store) { return store.remove(documentId, batchId); };
+    auto remove = [documentId, batchId, sent](NativeSharedLocalStore& store) {
+        return sent ? store.removeSent(documentId, batchId) : store.remove(documentId, batchId);
+    };
     auto removing = storeWrite(remove);
     const auto removed = co_await removing;
     // A failed removal leaves the entry stored; it is offered to the upload again.

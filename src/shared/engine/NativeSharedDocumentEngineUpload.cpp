@@ -159,7 +159,7 @@ QCoro::Task<void> NativeSharedDocumentEngine::uploadAll(bool)
             selfCheckFailed = false;
             tried.insert(entry.batchId);
             markSent(plaintext, entry.batchId, startedAt);
-            auto forgetting = forget(entry.batchId);
+            auto forgetting = forget(entry.batchId, true);
             co_await std::move(forgetting);
             uploadHold.reset();
             retryDelay = 0;

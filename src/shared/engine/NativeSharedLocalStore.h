@@ -55,6 +55,10 @@ public:
     virtual Task<void> markAttempted(QString documentId, QString batchId) = 0;
     virtual Task<void> markUnopenable(QString documentId, QString batchId) = 0;
     virtual Task<void> remove(QString documentId, QString batchId) = 0;
+    // The removal of an entry the service has taken: it may be left unflushed, for should a power cut bring
+    // the entry back, it is posted again and its batch id makes that the same success. A killed process
+    // never brings it back. By default a removal like any other.
+    virtual Task<void> removeSent(QString documentId, QString batchId) { return remove(documentId, batchId); }
 
     // Kept keys: one per script and generation, a later save replacing it.
     virtual Task<void> saveKey(NativeSharedSealedKey key) = 0;

@@ -1,6 +1,7 @@
 #include "shared/model/NativeElementEdits.h"
 
 #include "shared/model/NativeIdSet.h"
+#include "shared/model/NativeUniqueIds.h"
 
 #include "platform/JsonFields.h"
 #include "platform/JsonReader.h"
@@ -632,15 +633,19 @@ SharedResult<bool> Edit::placed(const AutomergeObjectId& o, qint64 i, qint64 id,
     return true;
 }
 
+// The same ids in the same places, each once. Lines the two share the storage of have the same ids.
 bool sameIds(const ScreenplayElementList& a, const ScreenplayElementList& b)
 {
     if (a.size() != b.size())
         return false;
-    NativeIdSet ids(a.size());
-    for (auto x = a.cbegin(), y = b.cbegin(); x != a.cend(); ++x, ++y) {
-        if (x->id() != y->id() || !ids.insert(x->id()))
+    const qsizetype front = a.sharedPrefix(b);
+    const qsizetype end = a.size() - a.sharedSuffix(b, a.size() - front);
+    for (qsizetype i = front; i < end; ++i)
+        if (a[i].id() != b[i].id())
             return false;
-    }
+    if (!NativeUniqueIds::holds(a))
+        return false;
+    NativeUniqueIds::keep(b);
     return true;
 }
 

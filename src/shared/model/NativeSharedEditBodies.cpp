@@ -2,6 +2,7 @@
 
 #include "shared/model/NativeBeatBoardEdits.h"
 #include "shared/model/NativeIdSet.h"
+#include "shared/model/NativeUniqueIds.h"
 
 #include <algorithm>
 #include <vector>
@@ -126,17 +127,17 @@ SharedResult<void> acknowledgeRestoredCard(AutomergeDocument& working, const QSt
 QSet<qint64> retyped(const ScreenplayElementList& before, const ScreenplayElementList& after)
 {
     // A keystroke's lists: the same ids in the same places, each once. Every line is then compared with
-    // its own place, and lines the edit did not touch still share their storage.
+    // its own place, and lines the edit did not touch still share their storage: whole chunks the two
+    // share are passed over at once, their ids the same.
     if (before.size() == after.size()) {
-        NativeIdSet ids(before.size());
+        const qsizetype front = before.sharedPrefix(after);
+        const qsizetype end = before.size() - before.sharedSuffix(after, before.size() - front);
         bool aligned = true;
-        for (auto x = before.cbegin(), y = after.cbegin(); x != before.cend() && aligned; ++x, ++y)
-            aligned = x->id() == y->id() && ids.insert(x->id());
-        if (aligned) {
+        for (qsizetype i = front; i < end && aligned; ++i)
+            aligned = before[i].id() == after[i].id();
+        if (aligned && NativeUniqueIds::holds(before)) {
+            NativeUniqueIds::keep(after);
             QSet<qint64> changed;
-            // Whole chunks the two share are passed over at once.
-            const qsizetype front = before.sharedPrefix(after);
-            const qsizetype end = before.size() - before.sharedSuffix(after, before.size() - front);
             for (qsizetype i = front; i < end; ++i)
                 if (!before[i].sharesStorageWith(after[i]) && !sameUnits(before[i].text(), after[i].text()))
                     changed.insert(before[i].id());

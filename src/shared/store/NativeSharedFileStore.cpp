@@ -161,7 +161,12 @@ Result<QStringList> subfolders(const QString& folder)
     return names;
 }
 
-Result<void> removeItem(const QString& path)
+enum class FolderFlush {
+    flushed,
+    left
+};
+
+Result<void> removeItem(const QString& path, FolderFlush flush = FolderFlush::flushed)
 {
     const QFileInfo info(path);
     if (!info.exists() && !info.isSymLink())
@@ -169,7 +174,8 @@ Result<void> removeItem(const QString& path)
     const bool removed = info.isDir() && !info.isSymLink() ? QDir(path).removeRecursively() : QFile::remove(path);
     if (!removed)
         return fileStoreUnavailable;
-    syncFolder(info.path());
+    if (flush == FolderFlush::flushed)
+        syncFolder(info.path());
     return {};
 }
 
@@ -483,14 +489,15 @@ struct NativeSharedFileStore::Files {
         return writeFile((*located)->path, Coding::write((*located)->entry));
     }
 
-    Result<void> remove(const QString& documentId, const QString& batchId) const
+    Result<void> remove(const QString& documentId, const QString& batchId,
+                        FolderFlush flush = FolderFlush::flushed) const
     {
         auto located = locate(documentId, batchId);
         if (!located)
             return fileStoreUnavailable;
         if (!*located)
             return {};
-        return removeItem((*located)->path);
+        return removeItem((*located)->path, flush);
     }
 
     Result<void> saveKey(const NativeSharedSealedKey& key) const
@@ -858,6 +865,12 @@ NativeSharedLocalStore::Task<void> NativeSharedFileStore::markUnopenable(QString
 NativeSharedLocalStore::Task<void> NativeSharedFileStore::remove(QString documentId, QString batchId)
 {
     return onDisk([documentId, batchId](const Files& files) { return files.remove(documentId, batchId); });
+}
+
+NativeSharedLocalStore::Task<void> NativeSharedFileStore::removeSent(QString documentId, QString batchId)
+{
+    return onDisk(
+        [documentId, batchId](const Files& files) { return files.remove(documentId, batchId, FolderFlush::left); });
 }
 
 NativeSharedLocalStore::Task<void> NativeSharedFileStore::saveKey(NativeSharedSealedKey key)

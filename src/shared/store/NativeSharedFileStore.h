@@ -50,6 +50,7 @@ public:
     Task<void> markAttempted(QString documentId, QString batchId) override;
     Task<void> markUnopenable(QString documentId, QString batchId) override;
     Task<void> remove(QString documentId, QString batchId) override;
+    Task<void> removeSent(QString documentId, QString batchId) override;
     Task<void> saveKey(NativeSharedSealedKey key) override;
     Task<NativeSharedKeptKeys> keys(QString documentId) override;
     Task<void> forgetKeysBefore(QString documentId, qint64 generation) override;

@@ -41,11 +41,18 @@ std::optional<NativePresencePoint> point(qint64 location, const ScreenplayElemen
 
 NativePresence presence(qsizetype location, qsizetype length, const ScreenplayElementList& elements, bool typing)
 {
+    return presenceAt(
+        location, length, [&elements](qint64 at) { return point(at, elements); }, typing);
+}
+
+NativePresence presenceAt(qsizetype location, qsizetype length,
+                          const std::function<std::optional<NativePresencePoint>(qint64)>& pointAt, bool typing)
+{
     NativePresence own;
     own.view = NativePresence::View::script;
-    own.caret = point(location + length, elements);
+    own.caret = pointAt(location + length);
     if (length >= 1)
-        own.anchor = point(location, elements);
+        own.anchor = pointAt(location);
     own.typing = typing;
     return own;
 }

@@ -9,6 +9,7 @@
 #include <QDateTime>
 #include <QList>
 
+#include <functional>
 #include <optional>
 
 struct NativeJoinedMember;
@@ -21,6 +22,9 @@ namespace NativePresenceEntries {
 
 // The caret is the selection's end, the anchor its start (only for a non-empty selection).
 NativePresence presence(qsizetype location, qsizetype length, const ScreenplayElementList& elements, bool typing);
+// The same with the points found by `pointAt` (a location to its point, as `point` gives it).
+NativePresence presenceAt(qsizetype location, qsizetype length,
+                          const std::function<std::optional<NativePresencePoint>(qint64)>& pointAt, bool typing);
 std::optional<NativePresencePoint> point(qint64 location, const ScreenplayElementList& elements);
 // One entry per joined member with a fresh peer, in member order, never the writer's own; the presence of
 // each comes from that user's connection heard of last. Without `now` every peer counts as fresh.

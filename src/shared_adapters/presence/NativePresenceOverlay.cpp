@@ -1,6 +1,7 @@
 #include "shared_adapters/presence/NativePresenceOverlay.h"
 
 #include "shared_adapters/presence/NativeCollaboratorColors.h"
+#include "shared_adapters/presence/NativePresenceEntries.h"
 
 #include "editor/ScreenplayTextView.h"
 #include "layout/ScreenplayLayoutManager.h"
@@ -187,6 +188,27 @@ std::optional<qsizetype> NativePresenceOverlay::place(const NativePresencePoint&
     if (offset > 0 && offset < text.size() && text[offset].isLowSurrogate())
         --offset;
     return m_starts[*found] + offset;
+}
+
+std::optional<NativePresencePoint> NativePresenceOverlay::point(qint64 location) const
+{
+    const qsizetype n = m_elements.size();
+    if (n == 0 || m_starts.size() != n)
+        return NativePresenceEntries::point(location, m_elements);
+    // A line's end (its start and its length) grows from line to line: the first end at or past the
+    // location is the line that holds it.
+    qsizetype low = 0;
+    qsizetype high = n;
+    while (low < high) {
+        const qsizetype mid = low + (high - low) / 2;
+        if (m_starts[mid] + m_elements[mid].text().size() >= location)
+            high = mid;
+        else
+            low = mid + 1;
+    }
+    if (low == n)
+        return NativePresencePoint{m_elements.last().id(), m_elements.last().text().size()};
+    return NativePresencePoint{m_elements[low].id(), std::max<qint64>(location - m_starts[low], 0)};
 }
 
 bool NativePresenceOverlay::isLaidOut(qsizetype character) const

@@ -61,6 +61,9 @@ public:
     // A point as a text position: none for an unknown element; the offset clamped to the element and
     // never splitting a surrogate pair.
     std::optional<qsizetype> place(const NativePresencePoint& point) const;
+    // The other way: the point of a text position in the lines it has, as NativePresenceEntries::point
+    // gives it, found from the lines' starts it keeps rather than by counting from the top.
+    std::optional<NativePresencePoint> point(qint64 location) const;
     const QHash<QString, Placement>& placements() const { return m_placements; }
     // One "<name> is typing" per typing collaborator, for assistive technology.
     QStringList typingAnnouncements() const { return m_typingAnnouncements; }

@@ -106,8 +106,16 @@ void NativeSharedPresenceDriver::send()
         return;
     const bool typing = m_lastKeystroke && m_lastKeystroke->msecsTo(m_clock->now()) < qint64(TypingWindow * 1000);
     const auto range = m_textView->selectedRange();
-    m_session->updatePresence(
-        NativePresenceEntries::presence(range.location, range.length, shownElements(m_textView, m_document), typing));
+    const ScreenplayElementList shown = shownElements(m_textView, m_document);
+    // The overlay keeps where each of these lines starts: a caret far down a long script is then found at
+    // once, at every send.
+    if (m_overlay && m_overlay->elements().sharesStorageWith(shown)) {
+        const NativePresenceOverlay* overlay = m_overlay;
+        m_session->updatePresence(NativePresenceEntries::presenceAt(
+            range.location, range.length, [overlay](qint64 at) { return overlay->point(at); }, typing));
+        return;
+    }
+    m_session->updatePresence(NativePresenceEntries::presence(range.location, range.length, shown, typing));
 }
 
 void NativeSharedPresenceDriver::typed()

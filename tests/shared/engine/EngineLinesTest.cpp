@@ -83,6 +83,56 @@ TEST(EngineLines, RetypedLinesAreThoseInBothListsWithOtherText)
     EXPECT_EQ(NativeSharedDocumentEngine::retyped({line(3, u"é"_qs)}, {line(3, u"e\u0301"_qs)}), QSet<qint64>{3});
 }
 
+ScreenplayElementList numberedLines(qint64 count)
+{
+    ScreenplayElementList lines;
+    for (qint64 id = 1; id <= count; ++id)
+        lines.append(line(id, u"Line %1"_qs.arg(id)));
+    return lines;
+}
+
+ScreenplayElementList replaced(ScreenplayElementList lines, qsizetype at, const ScreenplayElement& element)
+{
+    lines.replace(at, element);
+    return lines;
+}
+
+// A keystroke's lists share most of their storage and the list after one keystroke is the list before the
+// next: a repeated id is still found, wherever it stands and whichever lists came before. With a repeated
+// id its last holder counts, so the typed line's text is compared with that of the line far below it.
+TEST(EngineLines, RetypedFindsARepeatedIdHoweverTheListsCameAbout)
+{
+    const ScreenplayElementList unique = numberedLines(400);
+    const ScreenplayElementList typed = replaced(unique, 2, line(3, u"Line 3x"_qs));
+    const ScreenplayElementList repeated = replaced(unique, 349, line(3, u"Line 3"_qs));
+    const ScreenplayElementList repeatedTyped = replaced(repeated, 2, line(3, u"Line 3x"_qs));
+    struct Case {
+        const char* name;
+        ScreenplayElementList before;
+        ScreenplayElementList after;
+        QSet<qint64> retyped;
+    };
+    const QList<Case> cases{
+        {"a letter in a list of unique ids", unique, typed, {3}},
+        {"the next letter, in the list after the last", typed, replaced(typed, 2, line(3, u"Line 3xy"_qs)), {3}},
+        {"a letter in a list that repeats the typed line's id far below", repeated, repeatedTyped, {}},
+        {"an edit that repeats an id", unique, repeated, {}},
+        {"the next letter, in the list that edit left", repeated, repeatedTyped, {}},
+        {"a letter beside a repeated id, after a letter in the list without it",
+         typed,
+         replaced(typed, 349, line(3, u"Line 3x"_qs)),
+         {}},
+        {"the list without the repeated id again", unique, typed, {3}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+
+        const QSet<qint64> found = NativeSharedDocumentEngine::retyped(c.before, c.after);
+
+        EXPECT_EQ(found, c.retyped);
+    }
+}
+
 TEST(EngineLines, AnEngineNotYetOpenAnswersEveryAuthorshipAndBoardQueryEmpty)
 {
     EngineParts parts;
