@@ -53,12 +53,11 @@ bool hasTextBeyondBmp(const QuirewellDocumentModel& model)
                        [](const QString& field) { return PdfGlyphTexts::beyondBmp(field); });
 }
 
-// Pages [first, end) of the view as a PDF of their own; nothing when they could not be drawn.
-std::optional<QByteArray> pagesPdf(const ScreenplayDocumentPrintView& view, int first, int end)
+// Pages [first, end) of the view as a PDF of their own; nothing when they could not be drawn. The glyphs
+// drawn are `followed` only where some have no text in the writer's maps (hasTextBeyondBmp).
+std::optional<QByteArray> pagesPdf(const ScreenplayDocumentPrintView& view, int first, int end, bool followed)
 {
-    // The glyphs drawn are followed only where some have no text in the writer's maps.
     PdfGlyphTexts texts;
-    const bool followed = hasTextBeyondBmp(view.titlePageView().model());
     QByteArray data;
     QBuffer buffer(&data);
     buffer.open(QIODevice::WriteOnly);
@@ -92,7 +91,7 @@ int partCount(const ScreenplayDocumentPrintView& view)
 // started by the time it is wanted is written by the calling thread, so the export never waits on a busy
 // pool. The parts are of one length: the pool's threads write no faster than the calling thread (they
 // share the machine with it), so a shorter last part only leaves the calling thread waiting for them.
-std::optional<QByteArray> pdfInParts(const ScreenplayDocumentPrintView& view, int parts)
+std::optional<QByteArray> pdfInParts(const ScreenplayDocumentPrintView& view, int parts, bool followed)
 {
     const int pages = view.pageCount();
     struct Part {
@@ -110,8 +109,8 @@ std::optional<QByteArray> pdfInParts(const ScreenplayDocumentPrintView& view, in
         Part& part = written[i];
         part.first = start(i);
         part.end = start(i + 1);
-        part.task.reset(QRunnable::create([&view, &part] {
-            part.pdf = pagesPdf(view, part.first, part.end);
+        part.task.reset(QRunnable::create([&view, &part, followed] {
+            part.pdf = pagesPdf(view, part.first, part.end, followed);
             if (part.pdf)
                 part.read = PdfPartsJoin::read(*part.pdf);
             part.done.release();
@@ -140,10 +139,11 @@ namespace ScreenplayPdfExport {
 std::expected<QByteArray, ScreenplayExportError> pdfData(const ScreenplayDocumentPrintView& view)
 {
     const int parts = partCount(view);
-    auto data = parts > 1 ? pdfInParts(view, parts) : std::nullopt;
+    const bool followed = hasTextBeyondBmp(view.titlePageView().model());
+    auto data = parts > 1 ? pdfInParts(view, parts, followed) : std::nullopt;
     // A script written in parts that could not be joined is written by one writer.
     if (!data)
-        data = pagesPdf(view, 0, view.pageCount());
+        data = pagesPdf(view, 0, view.pageCount(), followed);
     if (!data)
         return std::unexpected(ScreenplayExportError{ScreenplayExportError::Kind::Render, {}, {}});
     return *data;
