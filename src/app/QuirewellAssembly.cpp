@@ -35,9 +35,11 @@
 #include "service/NativeKeychain.h"
 #include "shared_window/NativeSharedSignOutNotice.h"
 #include "window/DocumentWindowTools.h"
+#include "window/ScreenplayWindowCommands.h"
 
 QuirewellAssembly::QuirewellAssembly()
-    : m_intelligence(std::make_unique<NativeIntelligencePreferences>(Defaults::standard()))
+    : m_windowCommands(std::make_unique<ScreenplayWindowCommands>())
+    , m_intelligence(std::make_unique<NativeIntelligencePreferences>(Defaults::standard()))
     , m_autocorrect(std::make_unique<AutocorrectPreferences>(Defaults::standard()))
     , m_autosaveScheduler(std::make_unique<PeriodicAutosaveScheduler>(std::make_shared<NativeSystemClock>()))
     , m_analyticsPreferences(

@@ -25,6 +25,7 @@ class QuirewellRecovery;
 class QuirewellSharedWindows;
 class QuirewellWritingStats;
 class ScreenplayRecoveryCoordinator;
+class ScreenplayWindowCommands;
 
 // The application's objects, owned in one place: the preferences and stores of the areas below the
 // application first, then the application's services over them. Members are made in the order the
@@ -71,11 +72,18 @@ public:
     // The menus' and the delegate's local library service; none until live() has made the services.
     QuirewellLocalLibrary* localLibraryService() const { return m_localLibrary.get(); }
 
+    // The window-command centre the script windows answer and the menus, navigators and panels post to.
+    ScreenplayWindowCommands& windowCommands() { return *m_windowCommands; }
+
     // The application's services, made on the first call in the order the application's launch needs
     // them (the same services on every call).
     const QuirewellServices& live();
 
 private:
+    // The areas' notices and logs
+    // Made first and destroyed last: parts deep in the areas below post to them and hold them.
+    std::unique_ptr<ScreenplayWindowCommands> m_windowCommands;
+
     // The lower areas' shared objects, in construction order; those made by live() are made at their place
     // in the application's order of assembly. Every part below may hold them, so they go last.
     std::unique_ptr<NativeIntelligencePreferences> m_intelligence;
