@@ -255,9 +255,11 @@ ScreenplayDocumentController& QuirewellApp::documentController()
 LocalDocumentLibrary& QuirewellApp::localLibrary()
 {
     if (!m_localLibrary) {
-        m_localOpening = std::make_unique<LocalDocumentControllerOpening>(documentController());
+        m_localOpening =
+            std::make_unique<LocalDocumentControllerOpening>(documentController(), m_assembly->libraryNotifications());
         LocalDocumentLibrary::Services services;
         services.opening = m_localOpening.get();
+        services.notifications = &m_assembly->libraryNotifications();
         // New scripts ask the cloud first: it makes them when the writer wants them there and can.
         if (CloudSyncService* cloud = m_services.cloudSync)
             services.createCloudScript = [cloud](const QString& title, const std::optional<QString>& folderId) {

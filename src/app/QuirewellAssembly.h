@@ -7,6 +7,7 @@
 
 class AutocorrectPreferences;
 class AutosavePreferences;
+class LibraryNotifications;
 class ListenAndAnalysisSwitch;
 class NativeAnalyticsPreferences;
 class NativeCrashReportingPreferences;
@@ -74,6 +75,9 @@ public:
 
     // The window-command centre the script windows answer and the menus, navigators and panels post to.
     ScreenplayWindowCommands& windowCommands() { return *m_windowCommands; }
+    // What the library window follows: rescans of the local list and the cloud list, and asks for the
+    // sign-in sheet (from the cloud column and the shared script windows).
+    LibraryNotifications& libraryNotifications() { return *m_libraryNotifications; }
 
     // The application's services, made on the first call in the order the application's launch needs
     // them (the same services on every call).
@@ -83,6 +87,7 @@ private:
     // The areas' notices and logs
     // Made first and destroyed last: parts deep in the areas below post to them and hold them.
     std::unique_ptr<ScreenplayWindowCommands> m_windowCommands;
+    std::unique_ptr<LibraryNotifications> m_libraryNotifications;
 
     // The lower areas' shared objects, in construction order; those made by live() are made at their place
     // in the application's order of assembly. Every part below may hold them, so they go last.
