@@ -53,6 +53,7 @@ struct OpenWindow {
         ScreenplayWindowServices::installed().navigatorWindow = [this](ScreenplayDocument& script) {
             return ScreenplayNavigatorWindows::make(script, &insights);
         };
+        ScreenplayWindowServices::installed().commands = &commands;
         const QString path = folder.filePath(u"Harbour.qwg"_s);
         QFile file(path);
         if (!file.open(QIODevice::WriteOnly) || file.write(model.encoded(&ScreenplayMeasure::oneOffStats).value()) < 0)
@@ -72,12 +73,17 @@ struct OpenWindow {
         ScreenplayEditorSession& session = *window->editorSession();
         session.setShowsRuler(true);
         session.setShowsSceneStrip(true);
-        ScreenplayWindowCommands::center().post(QString::fromLatin1(ScreenplayWindowCommands::toggleNavigator),
-                                                document);
+        commands.post(QString::fromLatin1(ScreenplayWindowCommands::toggleNavigator), document);
         settle();
         if (!window->content()->ruler() || !window->content()->sceneStrip()
             || !document->windows().reading(ScriptWindows::Reading::Navigator))
             std::abort();
+    }
+
+    ~OpenWindow()
+    {
+        if (ScreenplayWindowServices::installed().commands == &commands)
+            ScreenplayWindowServices::installed().commands = nullptr;
     }
 
     static ScreenplayDocumentServices services()
@@ -105,6 +111,8 @@ struct OpenWindow {
     // The navigator's insights switch, on, as a writer's is by default.
     Defaults defaults{folder.filePath(u"defaults.ini"_s)};
     NativeIntelligencePreferences insights{defaults};
+    // The window-command centre its windows answer, as the application's assembly holds one.
+    ScreenplayWindowCommands commands;
     ScreenplayDocumentController controller;
     ScreenplayDocument* document = nullptr;
     ScreenplayDocumentWindow* window = nullptr;

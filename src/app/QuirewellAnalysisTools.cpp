@@ -61,6 +61,7 @@ void install(const QuirewellServices& services, NativeListenAndAnalysisPreferenc
         QPointer<NativeAccessController> account(access);
         NativeAnalysisPanelEnvironment environment;
         environment.document = document;
+        environment.commands = ScreenplayWindowServices::installed().commands;
         environment.elements = [source] {
             return source ? source->model().elements.toList() : QList<ScreenplayElement>{};
         };

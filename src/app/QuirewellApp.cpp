@@ -152,6 +152,7 @@ QuirewellApp::QuirewellApp(std::unique_ptr<QuirewellAssembly> assembly, const Qu
     // Script windows reach the library window through the application.
     ScreenplayWindowServices& windowServices = ScreenplayWindowServices::installed();
     windowServices.showLibrary = &QuirewellWindowActions::showLibrary;
+    windowServices.commands = &m_assembly->windowCommands();
     windowServices.autocorrect = &m_assembly->autocorrectPreferences();
     windowServices.intelligence = &m_assembly->intelligencePreferences();
     windowServices.navigatorWindow = [intelligence = windowServices.intelligence](ScreenplayDocument& document) {
@@ -202,6 +203,7 @@ QuirewellApp::~QuirewellApp()
 {
     QuirewellWindowActions::setLibraryWindowMaker({}, nullptr);
     ScreenplayWindowServices::installed().showLibrary = {};
+    ScreenplayWindowServices::installed().commands = nullptr;
     ScreenplayWindowServices::installed().autocorrect = nullptr;
     ScreenplayWindowServices::installed().intelligence = nullptr;
     ScreenplayWindowServices::installed().navigatorWindow = {};
@@ -253,9 +255,11 @@ ScreenplayDocumentController& QuirewellApp::documentController()
 LocalDocumentLibrary& QuirewellApp::localLibrary()
 {
     if (!m_localLibrary) {
-        m_localOpening = std::make_unique<LocalDocumentControllerOpening>(documentController());
+        m_localOpening =
+            std::make_unique<LocalDocumentControllerOpening>(documentController(), m_assembly->libraryNotifications());
         LocalDocumentLibrary::Services services;
         services.opening = m_localOpening.get();
+        services.notifications = &m_assembly->libraryNotifications();
         // New scripts ask the cloud first: it makes them when the writer wants them there and can.
         if (CloudSyncService* cloud = m_services.cloudSync)
             services.createCloudScript = [cloud](const QString& title, const std::optional<QString>& folderId) {

@@ -21,6 +21,7 @@
 #include "app/QuirewellWritingStats.h"
 #include "editor/AutocorrectPreferences.h"
 #include "layout/scriptassist/NativeIntelligencePreferences.h"
+#include "library/LibraryNotifications.h"
 #include "listen/ListenWindowTools.h"
 #include "listen_optin/NativeListenAndAnalysisPreferences.h"
 #include "reporting/analytics/NativeAnalyticsCapture.h"
@@ -35,9 +36,12 @@
 #include "service/NativeKeychain.h"
 #include "shared_window/NativeSharedSignOutNotice.h"
 #include "window/DocumentWindowTools.h"
+#include "window/ScreenplayWindowCommands.h"
 
 QuirewellAssembly::QuirewellAssembly()
-    : m_intelligence(std::make_unique<NativeIntelligencePreferences>(Defaults::standard()))
+    : m_windowCommands(std::make_unique<ScreenplayWindowCommands>())
+    , m_libraryNotifications(std::make_unique<LibraryNotifications>())
+    , m_intelligence(std::make_unique<NativeIntelligencePreferences>(Defaults::standard()))
     , m_autocorrect(std::make_unique<AutocorrectPreferences>(Defaults::standard()))
     , m_autosaveScheduler(std::make_unique<PeriodicAutosaveScheduler>(std::make_shared<NativeSystemClock>()))
     , m_analyticsPreferences(
@@ -111,7 +115,9 @@ const QuirewellServices& QuirewellAssembly::live()
     m_sharedWindows = std::make_unique<QuirewellSharedWindows>();
     services.sharedSession = m_sharedWindows.get();
     m_sharedSignOutNotice = std::make_unique<NativeSharedSignOutNotice>();
-    m_sharedWindows->install(services, {.signedOutNotice = m_sharedSignOutNotice.get()});
+    m_sharedWindows->install(
+        services,
+        {.signedOutNotice = m_sharedSignOutNotice.get(), .libraryNotifications = m_libraryNotifications.get()});
     // Writing stats and sprints, and the Analysis pane of every script window.
     m_writingStats = std::make_unique<QuirewellWritingStats>();
     services.writingStats = m_writingStats.get();

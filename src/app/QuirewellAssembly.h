@@ -7,6 +7,7 @@
 
 class AutocorrectPreferences;
 class AutosavePreferences;
+class LibraryNotifications;
 class ListenAndAnalysisSwitch;
 class NativeAnalyticsPreferences;
 class NativeCrashReportingPreferences;
@@ -25,6 +26,7 @@ class QuirewellRecovery;
 class QuirewellSharedWindows;
 class QuirewellWritingStats;
 class ScreenplayRecoveryCoordinator;
+class ScreenplayWindowCommands;
 
 // The application's objects, owned in one place: the preferences and stores of the areas below the
 // application first, then the application's services over them. Members are made in the order the
@@ -71,11 +73,22 @@ public:
     // The menus' and the delegate's local library service; none until live() has made the services.
     QuirewellLocalLibrary* localLibraryService() const { return m_localLibrary.get(); }
 
+    // The window-command centre the script windows answer and the menus, navigators and panels post to.
+    ScreenplayWindowCommands& windowCommands() { return *m_windowCommands; }
+    // What the library window follows: rescans of the local list and the cloud list, and asks for the
+    // sign-in sheet (from the cloud column and the shared script windows).
+    LibraryNotifications& libraryNotifications() { return *m_libraryNotifications; }
+
     // The application's services, made on the first call in the order the application's launch needs
     // them (the same services on every call).
     const QuirewellServices& live();
 
 private:
+    // The areas' notices and logs
+    // Made first and destroyed last: parts deep in the areas below post to them and hold them.
+    std::unique_ptr<ScreenplayWindowCommands> m_windowCommands;
+    std::unique_ptr<LibraryNotifications> m_libraryNotifications;
+
     // The lower areas' shared objects, in construction order; those made by live() are made at their place
     // in the application's order of assembly. Every part below may hold them, so they go last.
     std::unique_ptr<NativeIntelligencePreferences> m_intelligence;

@@ -4,6 +4,7 @@
 #include "editor/ScreenplayTextView.h"
 #include "window/ScreenplayDocumentWindow.h"
 #include "window/ScreenplayWindowCommands.h"
+#include "window/ScreenplayWindowServices.h"
 #include "window/titlepage/TitlePageWindow.h"
 
 #include <QApplication>
@@ -74,13 +75,15 @@ ScreenplayDocument* keyWindowDocument()
 
 void postForKeyWindow(const QString& command, const QVariantMap& userInfo)
 {
-    ScreenplayWindowCommands::center().post(command, keyWindowDocument(), userInfo);
+    if (ScreenplayWindowCommands* commands = ScreenplayWindowServices::installed().commands)
+        commands->post(command, keyWindowDocument(), userInfo);
 }
 
 void postForKeyScript(const QString& command)
 {
-    if (ScreenplayDocument* document = keyWindowDocument())
-        ScreenplayWindowCommands::center().post(command, document);
+    ScreenplayWindowCommands* commands = ScreenplayWindowServices::installed().commands;
+    if (ScreenplayDocument* document = keyWindowDocument(); document && commands)
+        commands->post(command, document);
 }
 
 void setViewMode(NativeEditorViewMode mode)

@@ -3,6 +3,7 @@
 #include "app/QuirewellCloudSync.h"
 #include "app/QuirewellEncryption.h"
 #include "cloud/coordinator/NativeCloudSyncCoordinator.h"
+#include "cloud/sharing/NativeShareSheetRequests.h"
 #include "document/ScreenplayDocument.h"
 #include "service/encryption/NativeEncryptionController.h"
 #include "shared_sheet/NativeShareSheetFactory.h"
@@ -32,6 +33,7 @@ void install()
                                  std::move(changed));
         };
         coordination.sheetFor = &NativeShareSheetFactory::forWindow;
+        coordination.requests = &NativeShareSheetRequests::shared();
         return new NativeShareToolbarButton(document, std::move(coordination), parent);
     };
     services.shareProgress = [](ScreenplayDocument& document, QWidget* parent) -> QWidget* {

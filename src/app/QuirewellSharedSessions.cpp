@@ -2,6 +2,7 @@
 
 #include "app/QuirewellAnalytics.h"
 #include "shared_keys/NativeIdentityRequests.h"
+#include "shared_session/NativeUnrecordedInvites.h"
 #include "service/NativeAccessController.h"
 #include "service/NativeCloudCredentialStore.h"
 #include "reporting/support/NativeSupportLog.h"
@@ -39,6 +40,9 @@ std::shared_ptr<NativeSharedEngines> QuirewellSharedSessions::registry(NativeAcc
     app.clock = std::move(clock);
     app.environment = NativeSharedSessionEnvironment::system();
     app.supportLog = &NativeSupportLog::shared();
+    // One list of invites not recorded yet for every session and account of the run; the shared sign-out
+    // forgets the signed-out writer's.
+    app.unrecordedInvites = &NativeUnrecordedInvites::shared();
     // Invites, collisions, refused syncs and sealed wraps of every session.
     app.analytics = &QuirewellAnalytics::shared();
 

@@ -45,8 +45,9 @@ void QuirewellSharedWindows::install(const QuirewellServices& services, const Ob
     hooks.checkForUpdates = [updates, analytics] { checkForUpdatesAsked(updates, analytics); };
     m_installed = true;
     hooks.showLibrary = &QuirewellWindowActions::showLibrary;
-    hooks.askToSignIn = [] {
-        LibraryNotifications::shared().post(QString::fromLatin1(LibraryNotifications::signInRequested));
+    hooks.askToSignIn = [notifications = QPointer<LibraryNotifications>(objects.libraryNotifications)] {
+        if (notifications)
+            notifications->post(QString::fromLatin1(LibraryNotifications::signInRequested));
     };
 
     installWindowViews();

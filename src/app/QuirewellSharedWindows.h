@@ -2,6 +2,7 @@
 
 #include "app/QuirewellServices.h"
 
+class LibraryNotifications;
 class NativeSharedSignOutNotice;
 
 // The application's side of shared script windows: what their status buttons do (check for updates,
@@ -21,6 +22,8 @@ public:
     // the windows, and the sign-out holds them weakly.
     struct Objects {
         NativeSharedSignOutNotice* signedOutNotice = nullptr;
+        // Where a shared window's "Sign In" asks the library window for its sign-in sheet.
+        LibraryNotifications* libraryNotifications = nullptr;
     };
 
     // Installs the window hooks, the window views and the sign-out's parts; `services` are the

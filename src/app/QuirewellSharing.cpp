@@ -2,6 +2,7 @@
 
 #include "app/QuirewellSharedRegistry.h"
 #include "app/QuirewellStrandedDrafts.h"
+#include "cloud/sharing/NativeShareSheetRequests.h"
 #include "shared_keys/NativeFirstShare.h"
 #include "shared_keys/NativeIdentityRequests.h"
 #include "shared_keys/NativeIdentitySessionError.h"
@@ -98,6 +99,8 @@ CloudSharingServices QuirewellSharing::services(NativeAccessController* access, 
     services.environment = NativeShareEnvironment::make(std::move(sources));
     services.sessions = std::make_shared<QuirewellSharedRegistry>(std::move(registry));
     services.drafts = std::make_shared<QuirewellStrandedDrafts>();
+    // The application's book, which the shared script windows' share buttons read.
+    services.shareSheets = &NativeShareSheetRequests::shared();
     services.firstShare = std::make_shared<NativeFirstShare>();
     return services;
 }

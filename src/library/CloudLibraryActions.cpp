@@ -62,7 +62,8 @@ void newScript(const std::optional<QString>& folderId, const Context& context)
         presentUnlock(context);
         return;
     case NativeAutoSaveAvailability::Kind::Hidden:
-        LibraryNotifications::shared().post(QString::fromLatin1(LibraryNotifications::signInRequested));
+        if (context.notifications)
+            context.notifications->post(QString::fromLatin1(LibraryNotifications::signInRequested));
         return;
     case NativeAutoSaveAvailability::Kind::Available:
         if (context.coordination.createScript)

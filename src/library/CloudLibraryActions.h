@@ -5,6 +5,7 @@
 #include <optional>
 
 class CloudDocumentLibrary;
+class LibraryNotifications;
 class NativeEncryptionController;
 class QMenu;
 class QWidget;
@@ -19,6 +20,7 @@ struct Context {
     CloudDocumentLibrary& library;
     NativeEncryptionController* encryption = nullptr; // none: nothing to unlock
     const CloudLibraryCoordination& coordination;
+    LibraryNotifications* notifications = nullptr; // where the sign-in sheet is asked for; none: nowhere
 };
 
 // "Open", a divider, "Move to Folder" and "Move to This Computer…" for a readable row; none for any other,

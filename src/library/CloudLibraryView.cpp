@@ -53,12 +53,13 @@ QLabel* centredText(const QString& text, QWidget* parent)
 } // namespace
 
 CloudLibraryView::CloudLibraryView(CloudDocumentLibrary& cloudLibrary, SharedWithYouSource& shared,
-                                   NativeAccessController* access, NativeEncryptionController* encryption,
-                                   CloudLibraryCoordination coordination, CloudLibraryParts parts,
-                                   std::shared_ptr<NativeSharedClock> clock, QWidget* parent)
+                                   LibraryNotifications& notifications, NativeAccessController* access,
+                                   NativeEncryptionController* encryption, CloudLibraryCoordination coordination,
+                                   CloudLibraryParts parts, std::shared_ptr<NativeSharedClock> clock, QWidget* parent)
     : QWidget(parent)
     , m_cloudLibrary(cloudLibrary)
     , m_shared(shared)
+    , m_notifications(notifications)
     , m_access(access)
     , m_encryption(encryption)
     , m_coordination(std::move(coordination))
@@ -219,7 +220,7 @@ void CloudLibraryView::signOut()
 
 CloudLibraryActions::Context CloudLibraryView::actionContext() const
 {
-    return {m_cloudLibrary, m_encryption, m_coordination};
+    return {m_cloudLibrary, m_encryption, m_coordination, &m_notifications};
 }
 
 QWidget* CloudLibraryView::makeProgressPage()

@@ -18,6 +18,7 @@
 #include <optional>
 #include <variant>
 
+class LibraryNotifications;
 class NativeAccessController;
 class NativeCloudCopiesSection;
 struct NativeEncryptionAccount;
@@ -59,7 +60,9 @@ public:
         documents
     };
 
-    CloudLibraryView(CloudDocumentLibrary& cloudLibrary, SharedWithYouSource& shared, NativeAccessController* access,
+    // `notifications` are its library window's: a new script asks there for the sign-in sheet.
+    CloudLibraryView(CloudDocumentLibrary& cloudLibrary, SharedWithYouSource& shared,
+                     LibraryNotifications& notifications, NativeAccessController* access,
                      NativeEncryptionController* encryption, CloudLibraryCoordination coordination,
                      CloudLibraryParts parts, std::shared_ptr<NativeSharedClock> clock, QWidget* parent = nullptr);
     ~CloudLibraryView() override;
@@ -162,6 +165,7 @@ private:
 
     CloudDocumentLibrary& m_cloudLibrary;
     SharedWithYouSource& m_shared;
+    LibraryNotifications& m_notifications;
     NativeAccessController* m_access = nullptr;
     NativeEncryptionController* m_encryption = nullptr;
     CloudLibraryCoordination m_coordination;

@@ -4,7 +4,8 @@
 #include <QString>
 
 // The library's notifications, by name: other parts post them, the library window listens while it
-// is on screen. Posting from another thread delivers to the listeners on their own threads.
+// is on screen. Posting from another thread delivers to the listeners on their own threads. The
+// application's assembly owns the one its library window follows and hands it to those who post.
 class LibraryNotifications : public QObject {
     Q_OBJECT
 
@@ -15,8 +16,6 @@ public:
     static constexpr auto cloudLibraryNeedsRefresh = "QuirewellCloudLibraryNeedsRefresh";
     // Someone asks the library window for the sign-in sheet.
     static constexpr auto signInRequested = "ZedireverIzovUvozar";
-
-    static LibraryNotifications& shared();
 
     void post(const QString& name);
 

@@ -18,12 +18,15 @@ QCoro::Task<void> openCreated(QPointer<ScreenplayDocumentController> controller,
 
 } // namespace
 
-LocalDocumentControllerOpening::LocalDocumentControllerOpening(ScreenplayDocumentController& controller)
+LocalDocumentControllerOpening::LocalDocumentControllerOpening(ScreenplayDocumentController& controller,
+                                                               LibraryNotifications& notifications)
     : m_controller(&controller)
 {
-    QObject::connect(&controller, &ScreenplayDocumentController::localLibraryNeedsRefresh, &controller, [] {
-        LibraryNotifications::shared().post(QString::fromLatin1(LibraryNotifications::localLibraryNeedsRefresh));
-    });
+    // Both are the application's; the notifications outlive the controller's signals to them.
+    QObject::connect(&controller, &ScreenplayDocumentController::localLibraryNeedsRefresh, &notifications,
+                     [notifications = &notifications] {
+                         notifications->post(QString::fromLatin1(LibraryNotifications::localLibraryNeedsRefresh));
+                     });
 }
 
 QCoro::Task<std::expected<void, LocalLibraryError>> LocalDocumentControllerOpening::open(QString path)

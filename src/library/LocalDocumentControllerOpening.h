@@ -4,14 +4,15 @@
 
 #include <QPointer>
 
+class LibraryNotifications;
 class ScreenplayDocumentController;
 
 // The local library's way into the application's document controller: scripts open in their
 // windows through it, its recent documents join the library's list, and its saves and exports
-// rescan the library (as "QuirewellLocalLibraryNeedsRefresh").
+// rescan the library (as "QuirewellLocalLibraryNeedsRefresh", posted to `notifications`).
 class LocalDocumentControllerOpening final : public LocalDocumentOpening {
 public:
-    explicit LocalDocumentControllerOpening(ScreenplayDocumentController& controller);
+    LocalDocumentControllerOpening(ScreenplayDocumentController& controller, LibraryNotifications& notifications);
 
     QCoro::Task<std::expected<void, LocalLibraryError>> open(QString path) override;
     // The controller makes documents only by reading their files, so the new file is opened like any

@@ -2,6 +2,7 @@
 
 #include "layout/ScreenplayMeasure.h"
 #include "library/LibraryLog.h"
+#include "library/LibraryNotifications.h"
 #include "library/LocalDocumentOpening.h"
 #include "library/LocalLibraryDesktop.h"
 #include "library/LocalLibrarySystemDesktop.h"
@@ -18,6 +19,7 @@ LocalDocumentLibrary::LocalDocumentLibrary(Services services, QObject* parent)
     , m_defaults(services.defaults ? *services.defaults : Defaults::standard())
     , m_opening(services.opening)
     , m_desktop(services.desktop)
+    , m_notifications(services.notifications)
     , m_documentsFolder(services.documentsFolder)
     , m_runScan(std::move(services.runScan))
     , m_createCloudScript(std::move(services.createCloudScript))
@@ -25,6 +27,10 @@ LocalDocumentLibrary::LocalDocumentLibrary(Services services, QObject* parent)
     if (!m_desktop) {
         m_ownDesktop = std::make_unique<LocalLibrarySystemDesktop>();
         m_desktop = m_ownDesktop.get();
+    }
+    if (!m_notifications) {
+        m_ownNotifications = std::make_unique<LibraryNotifications>();
+        m_notifications = m_ownNotifications.get();
     }
     if (!m_runScan)
         m_runScan = [](ScanJob job) { return runInBackground(std::move(job)); };

@@ -15,6 +15,7 @@
 #include <optional>
 
 class Defaults;
+class LibraryNotifications;
 class LocalDocumentOpening;
 class LocalLibraryDesktop;
 
@@ -47,6 +48,8 @@ public:
         QString documentsFolder;                 // the writer's Documents folder when empty
         ScanRunner runScan;                      // a thread of the global pool when empty
         CloudScriptMaker createCloudScript;      // new scripts are always files here when empty
+        // What its library window follows (rescans, the cloud list, the sign-in sheet); one of its own when null.
+        LibraryNotifications* notifications = nullptr;
     };
 
     explicit LocalDocumentLibrary(Services services, QObject* parent = nullptr);
@@ -59,6 +62,7 @@ public:
     const std::optional<QString>& libraryPath() const { return m_libraryPath; }
 
     LocalLibraryDesktop& desktop() const { return *m_desktop; }
+    LibraryNotifications& notifications() const { return *m_notifications; }
 
     // The cloud folder new scripts go into: the library window sets it to the folder selected in its
     // sidebar, and clears it for any other selection. Publishes nothing.
@@ -123,6 +127,8 @@ private:
     LocalDocumentOpening* m_opening = nullptr;
     std::unique_ptr<LocalLibraryDesktop> m_ownDesktop;
     LocalLibraryDesktop* m_desktop = nullptr;
+    std::unique_ptr<LibraryNotifications> m_ownNotifications;
+    LibraryNotifications* m_notifications = nullptr;
     QString m_documentsFolder;
     ScanRunner m_runScan;
     CloudScriptMaker m_createCloudScript;

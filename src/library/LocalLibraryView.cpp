@@ -64,7 +64,7 @@ LocalLibraryView::LocalLibraryView(LocalDocumentLibrary& library, AutosavePrefer
             refreshEncryption();
         }
     });
-    connect(&LibraryNotifications::shared(), &LibraryNotifications::posted, this, &LocalLibraryView::notified);
+    connect(&library.notifications(), &LibraryNotifications::posted, this, &LocalLibraryView::notified);
     m_folderWatch = new LocalLibraryFolderWatch(library, this);
 }
 

@@ -51,8 +51,8 @@ void LocalLibraryView::setCloud(Cloud cloud)
     }
     m_cloud = std::move(cloud);
     CloudDocumentLibrary& library = *m_cloud->library;
-    m_cloudPane = new CloudLibraryView(library, *m_cloud->shared, m_cloud->access, m_cloud->encryption,
-                                       m_cloud->coordination, m_cloud->parts, m_clock, m_details);
+    m_cloudPane = new CloudLibraryView(library, *m_cloud->shared, m_library.notifications(), m_cloud->access,
+                                       m_cloud->encryption, m_cloud->coordination, m_cloud->parts, m_clock, m_details);
     m_details->addWidget(m_cloudPane);
     // The shared-with-you list is its library's own view; until it exists the column is empty.
     m_sharedPane = m_cloud->shared->makePane(m_details);
@@ -400,7 +400,8 @@ QMenu* LocalLibraryView::folderMenu(const CloudLibraryFolderRow& row, QWidget* p
     const QString id = row.folder.id;
     const CloudLibraryFolderRow kept = row;
     QAction* create = menu->addAction(QStringLiteral("New Screenplay in Folder"), this, [this, id] {
-        CloudLibraryActions::newScript(id, {*m_cloud->library, m_cloud->encryption, m_cloud->coordination});
+        CloudLibraryActions::newScript(
+            id, {*m_cloud->library, m_cloud->encryption, m_cloud->coordination, &m_library.notifications()});
     });
     create->setEnabled(changeable);
     menu->addSeparator();

@@ -10,6 +10,7 @@
 #include "shared_authorship_views/NativeAuthorDots.h"
 #include "shared_authorship_views/NativeShareBar.h"
 #include "window/ScreenplayWindowCommands.h"
+#include "window/ScreenplayWindowServices.h"
 
 #include <QCheckBox>
 #include <QEvent>
@@ -104,6 +105,7 @@ NativeChangesPanel::NativeChangesPanel(NativeAttributionModel& model, Screenplay
     : QWidget(parent)
     , m_model(model)
     , m_document(&document)
+    , m_commands(ScreenplayWindowServices::installed().commands)
 {
     setFixedWidth(panelWidth);
     setAutoFillBackground(true);
@@ -374,9 +376,9 @@ void NativeChangesPanel::showChanges()
         auto* row = new ChangedSceneRow(heading, colors, sentence(QStringLiteral("Changed by "), scene.authors), box);
         const qint64 target = scene.firstElementId;
         connect(row, &QPushButton::clicked, this, [this, target] {
-            if (m_document)
-                ScreenplayWindowCommands::center().post(QString::fromLatin1(ScreenplayWindowCommands::goToElement),
-                                                        m_document.data(), {{QStringLiteral("elementID"), target}});
+            if (m_document && m_commands)
+                m_commands->post(QString::fromLatin1(ScreenplayWindowCommands::goToElement), m_document.data(),
+                                 {{QStringLiteral("elementID"), target}});
         });
         m_changes->addWidget(row);
     }

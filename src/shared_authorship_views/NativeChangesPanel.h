@@ -13,6 +13,7 @@ class QCheckBox;
 class QLabel;
 class QVBoxLayout;
 class ScreenplayDocument;
+class ScreenplayWindowCommands;
 struct NativeAuthorView;
 
 // The side panel of a shared script: who wrote the line and scene at the caret, what others changed
@@ -68,6 +69,8 @@ private:
 
     NativeAttributionModel& m_model;
     QPointer<ScreenplayDocument> m_document;
+    // The centre of the script windows it was made among: a changed scene's row takes its window there.
+    QPointer<ScreenplayWindowCommands> m_commands;
     std::optional<qint64> m_selected;
     std::optional<RefreshKey> m_lastKey;
     int m_refreshes = 0;

@@ -285,6 +285,7 @@ QCoro::Task<NativeSharedEngines::Result> NativeSharedEngines::openInApp(App app,
     parts.analytics = app.analytics;
     parts.keyring = app.keyring;
     parts.holdLog = app.holdLog;
+    parts.unrecordedInvites = app.unrecordedInvites;
 
     NativeSharedSession::OpenArguments arguments;
     arguments.parts = std::move(parts);

@@ -22,6 +22,7 @@ class NativeCloudCredentialStoring;
 class NativeIdentityRequests;
 class NativeSharedClock;
 class NativeSupportLog;
+class NativeUnrecordedInvites;
 
 // The registry of open shared sessions: at most one per user and script. Concurrent opens of one script
 // share one opening; a script being closed finishes closing before the same user opens it again. Main
@@ -59,6 +60,8 @@ public:
         NativeAnalytics* analytics = nullptr;
         // The log of held key wraps the session hands its wrap runs.
         NativeWrapHoldLog* holdLog = nullptr;
+        // The invites not recorded yet, kept for every session of the run; none: each session keeps its own.
+        NativeUnrecordedInvites* unrecordedInvites = nullptr;
     };
 
     static std::shared_ptr<NativeSharedEngines> make(Opener opener,

@@ -60,6 +60,8 @@ NativeSharedSession::NativeSharedSession(Parts& parts)
     , m_environment(parts.environment)
     , m_supportLog(parts.supportLog)
     , m_holdLog(parts.holdLog)
+    , m_ownUnrecorded(parts.unrecordedInvites ? nullptr : std::make_shared<NativeUnrecordedInvites>())
+    , m_unrecorded(parts.unrecordedInvites ? parts.unrecordedInvites : m_ownUnrecorded.get())
 {
     m_directory = parts.directory;
     const NativeSharedLibraryRow& row = parts.row;
@@ -127,8 +129,9 @@ void NativeSharedSession::wire(Parts& parts)
         std::function<QCoro::Task<void>()> restore = co_await recording;
         co_return restore;
     };
-    m_keyHooks.forgetUnrecordedInvites = [](const QString& userId) {
-        NativeUnrecordedInvites::shared().forget(userId);
+    // The session's own list goes with the hook, which may outlive it; the application's outlives both.
+    m_keyHooks.forgetUnrecordedInvites = [own = m_ownUnrecorded, unrecorded = m_unrecorded](const QString& userId) {
+        unrecorded->forget(userId);
     };
     m_members = std::make_shared<SessionMemberList>(m_documentId, m_userId, m_api, m_token, m_directory);
 

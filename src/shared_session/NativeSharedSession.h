@@ -41,6 +41,7 @@ class NativeCollaborationAPI;
 class NativeKeyDirectory;
 class NativeTrustedKeyLookup;
 class NativeScheduled;
+class NativeUnrecordedInvites;
 class NativeWrapHoldLog;
 class NativeWrapScheduler;
 class NativePresenceChannel;
@@ -130,6 +131,9 @@ public:
         NativeSupportLog* supportLog = nullptr;
         NativeAnalytics* analytics = nullptr;
         NativeWrapHoldLog* holdLog = nullptr;
+        // The invites this user sent that the script's membership record could not take yet, shared by the
+        // application's sessions (it outlives them); none: the session keeps its own.
+        NativeUnrecordedInvites* unrecordedInvites = nullptr;
         // Empty: the member key ring.
         KeyringMaker keyring;
     };
@@ -389,6 +393,8 @@ private:
     NativeSharedSessionEnvironment m_environment;
     NativeSupportLog* m_supportLog = nullptr;
     NativeWrapHoldLog* m_holdLog = nullptr;
+    std::shared_ptr<NativeUnrecordedInvites> m_ownUnrecorded;
+    NativeUnrecordedInvites* m_unrecorded = nullptr;
     std::shared_ptr<SessionShared> m_shared;
     std::shared_ptr<SessionMemberList> m_members;
     std::shared_ptr<NativeRelayToEngine> m_bridge;

@@ -129,12 +129,12 @@ QCoro::Task<NativeSharedSession::Result<void>> NativeSharedSession::invite(QStri
             recorded = co_await recording;
         }
         if (recorded) {
-            NativeUnrecordedInvites::shared().drop(m_userId, m_documentId, addresses);
+            m_unrecorded->drop(m_userId, m_documentId, addresses);
             if (m_triggerWraps)
                 m_triggerWraps();
         } else {
             // Reconciliation records them, with this role, once the session may.
-            NativeUnrecordedInvites::shared().keep(m_userId, m_documentId, addresses, role);
+            m_unrecorded->keep(m_userId, m_documentId, addresses, role);
         }
         if (m_analytics)
             m_analytics->capture(QStringLiteral("share_invited"),
@@ -176,7 +176,7 @@ QCoro::Task<NativeSharedSession::Result<void>> NativeSharedSession::remove(QStri
     if (const auto called = co_await calling; !called)
         co_return std::unexpected(called.error());
     if (email)
-        NativeUnrecordedInvites::shared().drop(std::nullopt, m_documentId, {*email});
+        m_unrecorded->drop(std::nullopt, m_documentId, {*email});
     auto recording = recordIfAllowed(NativeMembershipEdit{NativeMembershipEdit::ForgetMember{userId, email}});
     co_await recording;
     auto refreshing = refreshMembers();
@@ -191,7 +191,7 @@ QCoro::Task<NativeSharedSession::Result<void>> NativeSharedSession::cancelInvite
         withToken<void>(m_token, [&](const QString& token) { return m_api->cancelInvite(m_documentId, email, token); });
     if (const auto called = co_await calling; !called)
         co_return std::unexpected(called.error());
-    NativeUnrecordedInvites::shared().drop(std::nullopt, m_documentId, {email});
+    m_unrecorded->drop(std::nullopt, m_documentId, {email});
     auto recording = recordIfAllowed(NativeMembershipEdit{NativeMembershipEdit::ForgetInvite{email}});
     co_await recording;
     auto refreshing = refreshMembers();

@@ -53,7 +53,7 @@ QCoro::Task<void> NativeSharedSession::reconcile()
 {
     ++m_reconcilePasses;
     const std::shared_ptr<NativeSharedDocumentEngine> engine = m_engine;
-    NativeUnrecordedInvites& unrecorded = NativeUnrecordedInvites::shared();
+    NativeUnrecordedInvites& unrecorded = *m_unrecorded;
 
     auto checking = canRecord();
     if (!co_await checking || !engine->isReadable())

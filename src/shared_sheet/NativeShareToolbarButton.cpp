@@ -100,8 +100,9 @@ NativeShareToolbarButton::NativeShareToolbarButton(ScreenplayDocument& document,
             takeRequest();
         }
     });
-    connect(&NativeShareSheetRequests::shared(), &NativeShareSheetRequests::shareSheetRequested, this,
-            [this] { takeRequest(); });
+    if (m_coordination.requests)
+        connect(m_coordination.requests, &NativeShareSheetRequests::shareSheetRequested, this,
+                [this] { takeRequest(); });
     if (m_coordination.watch)
         m_coordination.watch(this, [this] {
             refresh();
@@ -160,7 +161,7 @@ void NativeShareToolbarButton::takeRequest()
     // Nothing is taken while the button is not shown (collaboration off).
     if (plan() == Plan::hidden || m_sheet || !m_document || !m_document->sharedWindow())
         return;
-    if (NativeShareSheetRequests::take(m_document->model().id) && m_coordination.sheetFor)
+    if (m_coordination.requests && m_coordination.requests->take(m_document->model().id) && m_coordination.sheetFor)
         setSheet(m_coordination.sheetFor(*m_document));
 }
 

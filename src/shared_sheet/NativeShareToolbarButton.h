@@ -7,6 +7,7 @@
 #include <memory>
 
 class NativeShareSheetController;
+class NativeShareSheetRequests;
 class NativeToolbarActionLabel;
 class ScreenplayDocument;
 class ShareSheetView;
@@ -21,6 +22,8 @@ struct NativeShareButtonCoordination {
     std::function<void(QObject* context, std::function<void()> changed)> watch;
     // The controller of a new share sheet for the document (none without a shared window).
     std::function<std::shared_ptr<NativeShareSheetController>(ScreenplayDocument&)> sheetFor;
+    // The book of share sheets asked for elsewhere (a newly shared script's); none: only presses open one.
+    QPointer<NativeShareSheetRequests> requests;
 };
 
 // The toolbar's Share button: hidden while collaboration is off; for a shared script it opens and closes

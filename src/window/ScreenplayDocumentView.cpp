@@ -118,8 +118,8 @@ ScreenplayDocumentView::ScreenplayDocumentView(ScreenplayDocument& document, Arg
                 Q_EMIT sidePanelWidthChanged();
         },
         Qt::AutoConnection);
-    connect(&ScreenplayWindowCommands::center(), &ScreenplayWindowCommands::posted, this,
-            &ScreenplayDocumentView::answer);
+    if (services.commands)
+        connect(services.commands, &ScreenplayWindowCommands::posted, this, &ScreenplayDocumentView::answer);
 }
 
 ScreenplayDocumentView::~ScreenplayDocumentView() = default;

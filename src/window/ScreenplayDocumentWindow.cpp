@@ -141,8 +141,9 @@ ScreenplayDocumentWindow::ScreenplayDocumentWindow(ScreenplayDocument& document,
 
     connect(&document, &ScreenplayDocument::changed, this, &ScreenplayDocumentWindow::refreshTitle);
     connect(&document, &ScreenplayDocument::editedChanged, this, &ScreenplayDocumentWindow::refreshTitle);
-    connect(&ScreenplayWindowCommands::center(), &ScreenplayWindowCommands::posted, this,
-            [this](const QString& command, QObject* object, const QVariantMap&) { noteRequest(command, object); });
+    if (ScreenplayWindowCommands* commands = ScreenplayWindowServices::installed().commands)
+        connect(commands, &ScreenplayWindowCommands::posted, this,
+                [this](const QString& command, QObject* object, const QVariantMap&) { noteRequest(command, object); });
 
     for (auto signal : {&ScreenplayEditorSession::viewModeChanged, &ScreenplayEditorSession::zoomChanged,
                         &ScreenplayEditorSession::barsChanged, &ScreenplayEditorSession::displayOptionsChanged})

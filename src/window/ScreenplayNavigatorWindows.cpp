@@ -5,15 +5,21 @@
 #include "navigator/NativeIntelligenceInsightSource.h"
 #include "navigator/NavigatorWindow.h"
 #include "window/ScreenplayWindowCommands.h"
+#include "window/ScreenplayWindowServices.h"
+
+#include <QPointer>
 
 namespace ScreenplayNavigatorWindows {
 
 QWidget* make(ScreenplayDocument& document, NativeIntelligencePreferences* intelligence)
 {
     NavigatorWindowModel::Services services;
-    services.goToElement = [](ScreenplayDocument* target, qint64 elementID) {
-        ScreenplayWindowCommands::center().post(QString::fromLatin1(ScreenplayWindowCommands::goToElement), target,
-                                                {{QStringLiteral("elementID"), elementID}});
+    // The centre of the windows this one was made among.
+    const QPointer<ScreenplayWindowCommands> commands(ScreenplayWindowServices::installed().commands);
+    services.goToElement = [commands](ScreenplayDocument* target, qint64 elementID) {
+        if (commands)
+            commands->post(QString::fromLatin1(ScreenplayWindowCommands::goToElement), target,
+                           {{QStringLiteral("elementID"), elementID}});
     };
     // The first analysis runs on the main thread as the window opens, watched like the document window's.
     services.measures.watchdog = document.services().watchdog;

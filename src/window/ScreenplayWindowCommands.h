@@ -8,7 +8,8 @@
 // script, addressed by the script's document. Everyone may post; every script window listens and acts
 // only on a command whose object is its own document, so a command posted without one reaches nobody.
 // "QuirewellSetViewMode" carries "mode" (a view-mode text) and "QuirewellAdjustZoom" carries "amount"
-// (a number); the others carry nothing. Main thread only.
+// (a number); the others carry nothing. The application's assembly owns the one centre and hands it to the
+// script windows through their services (ScreenplayWindowServices::commands). Main thread only.
 class ScreenplayWindowCommands : public QObject {
     Q_OBJECT
 
@@ -26,9 +27,6 @@ public:
     static constexpr auto showWritingStats = "QuirewellShowWritingStats";
     static constexpr auto showScriptAssistSettings = "QuirewellShowScriptAssistSettings";
     static constexpr auto goToElement = "QuirewellGoToElement";
-
-    // The application's one centre.
-    static ScreenplayWindowCommands& center();
 
     // Delivers the command to every listener now, before returning.
     void post(const QString& name, QObject* object, const QVariantMap& userInfo = {});

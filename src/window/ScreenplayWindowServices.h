@@ -15,6 +15,7 @@ class QWidget;
 class ScreenplayDocument;
 class ScreenplayDocumentView;
 class ScreenplayEditorSession;
+class ScreenplayWindowCommands;
 
 // What a script window takes from the areas built on top of it: the Listen and Analysis tools, the views
 // of shared scripts, the beat board, the sheets and the title-page and navigator windows its buttons open, and the application's
@@ -78,6 +79,9 @@ struct ScreenplayWindowServices {
     std::function<void(ScreenplayDocument& document)> showEarlierVersions;
 
     // --- Application ---
+    // The window-command centre: each window made while it is installed answers the commands for its
+    // script, and the menus, navigators and panels post there; none reaches no window.
+    ScreenplayWindowCommands* commands = nullptr;
     // Brings the library window forward and activates the application.
     std::function<void()> showLibrary;
     // A script window came on screen: the library window stays hidden from now on.

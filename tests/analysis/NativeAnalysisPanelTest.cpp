@@ -77,6 +77,7 @@ protected:
     QList<ScreenplayElement> elements{ScreenplayElement(1, u"scene"_s, u"INT. KITCHEN - DAY"_s),
                                       ScreenplayElement(2, u"action"_s, u"Rain."_s)};
     QObject document;
+    ScreenplayWindowCommands commands;
     int unlocks = 0;
     int libraryOpened = 0;
     std::unique_ptr<NativeAnalysisModel> model;
@@ -94,6 +95,7 @@ protected:
                                                                                     clock});
         NativeAnalysisPanelEnvironment environment;
         environment.document = &document;
+        environment.commands = &commands;
         environment.elements = [this] { return elements; };
         environment.isSignedIn = [this] { return signedIn; };
         environment.insightsEnabled = [this] { return insights; };
@@ -157,7 +159,7 @@ TEST_F(NativeAnalysisPanelTest, FindingsRerunOnEveryEditAndGoToTheFirstElement)
     elements.append(ScreenplayElement(5, u"scene"_s, u"garden"_s));
     panel->elementsChanged();
     QList<qint64> wentTo;
-    QObject::connect(&ScreenplayWindowCommands::center(), &ScreenplayWindowCommands::posted, panel.get(),
+    QObject::connect(&commands, &ScreenplayWindowCommands::posted, panel.get(),
                      [&](const QString& name, QObject* object, const QVariantMap& info) {
                          if (name == u"QuirewellGoToElement"_s && object == &document)
                              wentTo.append(info.value(u"elementID"_s).toLongLong());

@@ -177,7 +177,7 @@ TEST(AssemblyLibrary, TheSignInItAsksForIsTheAccountTabAndHoldsTheEncryptionShee
     settings.select(NativeSettingsView::Tab::privacy);
     settings.hide();
 
-    LibraryNotifications::shared().post(QString::fromLatin1(LibraryNotifications::signInRequested));
+    app.assembly().libraryNotifications().post(QString::fromLatin1(LibraryNotifications::signInRequested));
 
     ASSERT_TRUE(QTest::qWaitFor([&] { return settings.isVisible(); }, Wait));
     EXPECT_EQ(settings.selectedTab(), NativeSettingsView::Tab::account);
@@ -197,7 +197,7 @@ TEST(AssemblyLibrary, TheSignInItAsksForIsTheAccountTabAndHoldsTheEncryptionShee
     // Asked again and Settings closed without signing in (she is signed in now, but closing alone ends it).
     settings.select(NativeSettingsView::Tab::general);
     settings.hide();
-    LibraryNotifications::shared().post(QString::fromLatin1(LibraryNotifications::signInRequested));
+    app.assembly().libraryNotifications().post(QString::fromLatin1(LibraryNotifications::signInRequested));
     ASSERT_TRUE(QTest::qWaitFor([&] { return settings.isVisible(); }, Wait));
     EXPECT_EQ(settings.selectedTab(), NativeSettingsView::Tab::account);
     EXPECT_FALSE(view.showsAccessSetup()) << "a writer already signed in is not asked to wait";
@@ -215,7 +215,7 @@ TEST(AssemblyLibrary, ClosingSettingsWithoutSigningInEndsTheAsk)
     ASSERT_TRUE(
         QTest::qWaitFor([&] { return QuirewellAccount::shared().controller().hasCompletedInitialRestore(); }, Wait));
 
-    LibraryNotifications::shared().post(QString::fromLatin1(LibraryNotifications::signInRequested));
+    app.assembly().libraryNotifications().post(QString::fromLatin1(LibraryNotifications::signInRequested));
     NativeSettingsView& settings = app.settingsWindow();
     ASSERT_TRUE(QTest::qWaitFor([&] { return settings.isVisible(); }, Wait));
     ASSERT_TRUE(view.showsAccessSetup());

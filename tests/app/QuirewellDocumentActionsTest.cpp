@@ -48,6 +48,18 @@ public:
     int undoCalls = 0;
 };
 
+// The window-command centre, installed for the script windows as the application installs its own.
+class InstalledCommands {
+public:
+    InstalledCommands() { ScreenplayWindowServices::installed().commands = &m_centre; }
+    ~InstalledCommands() { ScreenplayWindowServices::installed().commands = nullptr; }
+
+    ScreenplayWindowCommands& centre() { return m_centre; }
+
+private:
+    ScreenplayWindowCommands m_centre;
+};
+
 class QuirewellDocumentActionsTest : public ::testing::Test {
 protected:
     QuirewellDocumentActionsTest()
@@ -56,10 +68,11 @@ protected:
         second = windows.open(QStringLiteral("Second"));
     }
 
+    InstalledCommands commands;
     WindowedScripts windows;
     ScreenplayDocumentWindow* first = nullptr;
     ScreenplayDocumentWindow* second = nullptr;
-    QSignalSpy posted{&ScreenplayWindowCommands::center(), &ScreenplayWindowCommands::posted};
+    QSignalSpy posted{&commands.centre(), &ScreenplayWindowCommands::posted};
 };
 
 } // namespace

@@ -763,8 +763,8 @@ TEST_F(CloudLibraryWindowTest, theSelectionPicksTheDetailAndTheFolderForNewScrip
     EXPECT_FALSE(pane().isVisible());
 
     QSignalSpy asked(&view(), &LocalLibraryView::accessSetupChanged);
-    LibraryNotifications::shared().post(QString::fromLatin1(LibraryNotifications::signInRequested));
-    LibraryNotifications::shared().post(QString::fromLatin1(LibraryNotifications::signInRequested));
+    library->notifications().post(QString::fromLatin1(LibraryNotifications::signInRequested));
+    library->notifications().post(QString::fromLatin1(LibraryNotifications::signInRequested));
     EXPECT_TRUE(view().showsAccessSetup());
     EXPECT_EQ(asked.count(), 1) << "asking again while the sheet is asked for changes nothing";
 }

@@ -3,6 +3,7 @@
 
 #include "layout/ScreenplayMeasure.h"
 #include "recovery/AutosavePreferences.h"
+#include "library/LibraryNotifications.h"
 #include "library/LibraryWindow.h"
 #include "library/LocalDocumentControllerOpening.h"
 #include "library/LocalLibraryPane.h"
@@ -26,6 +27,8 @@ protected:
     LibraryHome home;
     RecordingDesktop desktop;
     AutosavePreferences preferences{home.defaults(), false, nullptr};
+    // What the window follows, as the application's assembly holds it.
+    LibraryNotifications notifications;
     std::unique_ptr<ScreenplayDocumentController> controller;
     std::unique_ptr<LocalDocumentControllerOpening> opening;
     std::unique_ptr<LocalDocumentLibrary> library;
@@ -39,11 +42,12 @@ protected:
         services.windows = std::make_shared<ScreenplayDocumentWindowMaker>();
         services.recentFiles = std::make_shared<LocalRecentScreenplayRecording>(&home.defaults());
         controller = std::make_unique<ScreenplayDocumentController>(services);
-        opening = std::make_unique<LocalDocumentControllerOpening>(*controller);
+        opening = std::make_unique<LocalDocumentControllerOpening>(*controller, notifications);
 
         LocalDocumentLibrary::Services libraryServices;
         libraryServices.defaults = &home.defaults();
         libraryServices.opening = opening.get();
+        libraryServices.notifications = &notifications;
         libraryServices.desktop = &desktop;
         libraryServices.documentsFolder = home.documents();
         libraryServices.runScan = immediateScans();

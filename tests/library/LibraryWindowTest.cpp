@@ -297,14 +297,14 @@ TEST_F(LibraryWindowTest, theLibraryRescansWhenAskedWhileOnScreen)
     QSignalSpy published(library.get(), &LocalDocumentLibrary::documentsChanged);
     home.writeScript(home.screenplays() + "/Saved Elsewhere.qwg", at(5));
 
-    LibraryNotifications::shared().post(LibraryNotifications::localLibraryNeedsRefresh);
+    library->notifications().post(LibraryNotifications::localLibraryNeedsRefresh);
     EXPECT_EQ(published.count(), 1);
     EXPECT_EQ(rowCount(), 1);
     Q_EMIT qGuiApp->applicationStateChanged(Qt::ApplicationActive);
     EXPECT_EQ(published.count(), 2) << "the application became active again";
 
     window->hide();
-    LibraryNotifications::shared().post(LibraryNotifications::localLibraryNeedsRefresh);
+    library->notifications().post(LibraryNotifications::localLibraryNeedsRefresh);
     Q_EMIT qGuiApp->applicationStateChanged(Qt::ApplicationActive);
     EXPECT_EQ(published.count(), 2) << "a closed window does not listen";
 

@@ -9,6 +9,7 @@
 #include "shared_authorship_views/NativeSpring.h"
 #include "support/TestPaths.h"
 #include "window/ScreenplayWindowCommands.h"
+#include "window/ScreenplayWindowServices.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -64,7 +65,11 @@ protected:
         model = std::make_unique<NativeAttributionModel>(presence, source);
         document = std::make_unique<ScreenplayDocument>(ScreenplayDocumentServices{});
         document->replaceElements(changesPanelScript);
+        // Panels made from here on post to this test's centre.
+        ScreenplayWindowServices::installed().commands = &commands;
     }
+
+    void TearDown() override { ScreenplayWindowServices::installed().commands = nullptr; }
 
     // A shown panel, opened as the writer opens it, with its answers in.
     std::unique_ptr<NativeChangesPanel> shown(std::optional<qint64> selected = 3)
@@ -84,6 +89,7 @@ protected:
     std::shared_ptr<TestSource> source;
     std::unique_ptr<NativeAttributionModel> model;
     std::unique_ptr<ScreenplayDocument> document;
+    ScreenplayWindowCommands commands;
 };
 
 TEST(ChangesPanelRules, PercentagesRoundHalvesAwayFromZeroOneByOne)
@@ -149,7 +155,7 @@ TEST_F(ChangesPanelTest, AChangedSceneGoesToItsFirstChangedLine)
               u"EXT. YARD - NIGHT, UNDER THE LONG ROW OF DRIPPING TREES | Changed by Ann, Ben and Unknown."_qs);
     EXPECT_TRUE(panel->grab().save(changesPanelArtifact(u"changes-changed-scenes.png"_qs)));
 
-    QSignalSpy posted(&ScreenplayWindowCommands::center(), &ScreenplayWindowCommands::posted);
+    QSignalSpy posted(&commands, &ScreenplayWindowCommands::posted);
     QTest::mouseClick(panel->changeRows()[1], Qt::LeftButton);
     ASSERT_EQ(posted.count(), 1);
     EXPECT_EQ(posted[0][0].toString(), u"QuirewellGoToElement"_qs);

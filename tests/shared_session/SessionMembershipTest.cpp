@@ -48,7 +48,8 @@ protected:
         ASSERT_TRUE(waitForTask(api->share(share, ada.token)));
         parts.baseURL = service.baseUrl();
         parts.token = ada.token;
-        invites.forget(ada.userId);
+        parts.invites = invites;
+        invites->forget(ada.userId);
     }
 
     std::shared_ptr<NativeSharedSession> open(NativeSharedAccess access = NativeSharedAccess::Edit)
@@ -103,7 +104,8 @@ protected:
         std::make_shared<const NativeCloudAPIClient>(service.baseUrl(), nullptr, nullptr);
     ReferenceService::Account ada = service.signIn(QStringLiteral("ada@example.com"), QStringLiteral("Ada"));
     ReferenceService::Account ben = service.signIn(QStringLiteral("ben@example.com"), QStringLiteral("Ben"));
-    NativeUnrecordedInvites& invites = NativeUnrecordedInvites::shared();
+    // The sessions' list, handed to them with the parts below.
+    std::shared_ptr<NativeUnrecordedInvites> invites = keptInvites();
     int triggers = 0;
     SessionParts parts;
 };
@@ -121,7 +123,7 @@ TEST_F(SessionMembership, AnInviteIsRecordedUnderItsNormalisedAddressAndWrapsAre
     EXPECT_TRUE(record(*session).invites.isEmpty());
     EXPECT_TRUE(parts.analytics.events.isEmpty());
 
-    invites.keep(ada.userId, ScriptId, {QStringLiteral("ben@example.com")}, NativeInviteRole::owner);
+    invites->keep(ada.userId, ScriptId, {QStringLiteral("ben@example.com")}, NativeInviteRole::owner);
     ASSERT_TRUE(
         waitForTask(session->invite({QStringLiteral("  Ben@Example.COM "), QString()}, NativeInviteRole::editor)));
     settle(*session);
@@ -129,7 +131,7 @@ TEST_F(SessionMembership, AnInviteIsRecordedUnderItsNormalisedAddressAndWrapsAre
     EXPECT_EQ(record(*session).invites,
               (QMap<QString, NativeSharedMembership::Entry>{
                   {QStringLiteral("ben@example.com"), {NativeMembershipRole::Editor, ada.userId, std::nullopt}}}));
-    EXPECT_TRUE(invites.list(ada.userId, ScriptId).isEmpty());
+    EXPECT_TRUE(invites->list(ada.userId, ScriptId).isEmpty());
     EXPECT_EQ(triggers, 1);
     ASSERT_EQ(parts.analytics.events.size(), 1);
     EXPECT_EQ(parts.analytics.events[0].first, QStringLiteral("share_invited"));
@@ -207,7 +209,7 @@ TEST_F(SessionMembership, InvitesThatCannotBeRecordedWaitForTheNextReconciliatio
     ASSERT_TRUE(waitForTask(session->invite({QStringLiteral("Ben@example.com")}, NativeInviteRole::owner)));
     settle(*session);
     EXPECT_TRUE(record(*session).invites.isEmpty());
-    EXPECT_EQ(invites.list(ada.userId, ScriptId),
+    EXPECT_EQ(invites->list(ada.userId, ScriptId),
               (QList<NativeUnrecordedInvite>{{QStringLiteral("ben@example.com"), NativeInviteRole::owner}}));
     EXPECT_EQ(triggers, 0);
 
@@ -217,7 +219,7 @@ TEST_F(SessionMembership, InvitesThatCannotBeRecordedWaitForTheNextReconciliatio
     settle(*session);
     EXPECT_EQ(record(*session).invites.value(QStringLiteral("ben@example.com")),
               (NativeSharedMembership::Entry{NativeMembershipRole::Owner, ada.userId, std::nullopt}));
-    EXPECT_TRUE(invites.list(ada.userId, ScriptId).isEmpty());
+    EXPECT_TRUE(invites->list(ada.userId, ScriptId).isEmpty());
     EXPECT_EQ(triggers, 1);
 }
 
@@ -262,7 +264,7 @@ TEST_F(SessionMembership, TenRequestsDuringAPassMakeExactlyOneMorePass)
     const auto session = open();
     ASSERT_TRUE(session);
     // An unrecorded invite the service lists: the pass goes on to fetch the member list, held here.
-    invites.keep(ada.userId, ScriptId, {QStringLiteral("ben@example.com")}, NativeInviteRole::editor);
+    invites->keep(ada.userId, ScriptId, {QStringLiteral("ben@example.com")}, NativeInviteRole::editor);
     service.addFault({.method = "GET", .path = "/api/shared-documents/doc-1/members", .count = 1, .hold = true});
     const qint64 passes = session->reconcilePasses();
     session->scheduleReconcile();
@@ -326,12 +328,12 @@ TEST_F(SessionMembership, CancellingAnInviteAndHandingOverTheRoot)
     ASSERT_TRUE(waitForTask(session->invite({QStringLiteral("cy@example.com")}, NativeInviteRole::editor)));
     settle(*session);
     ASSERT_TRUE(record(*session).invites.contains(QStringLiteral("cy@example.com")));
-    invites.keep(u"someone-else"_qs, ScriptId, {QStringLiteral("cy@example.com")}, NativeInviteRole::owner);
+    invites->keep(u"someone-else"_qs, ScriptId, {QStringLiteral("cy@example.com")}, NativeInviteRole::owner);
 
     ASSERT_TRUE(waitForTask(session->cancelInvite(QStringLiteral("Cy@example.com"))));
     settle(*session);
     EXPECT_FALSE(record(*session).invites.contains(QStringLiteral("cy@example.com")));
-    EXPECT_TRUE(invites.list(u"someone-else"_qs, ScriptId).isEmpty()) << "dropped for every account";
+    EXPECT_TRUE(invites->list(u"someone-else"_qs, ScriptId).isEmpty()) << "dropped for every account";
     EXPECT_EQ(session->state().members.size(), 2);
 
     ASSERT_TRUE(waitForTask(session->transferRoot(ben.userId)));

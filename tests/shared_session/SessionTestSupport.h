@@ -16,6 +16,7 @@
 #include "service/NativeSharedLibraryRow.h"
 #include "reporting/support/NativeSupportLog.h"
 #include "shared_session/NativeSharedSession.h"
+#include "shared_session/NativeUnrecordedInvites.h"
 
 #include <QCoro/QCoroTask>
 #include <QTest>
@@ -71,6 +72,15 @@ inline std::shared_ptr<NativeSupportLog> keptLog()
     return kept.back();
 }
 
+// A list of invites not recorded yet that lives until the process ends, for the same reason: a session's
+// reconciliation still under way when its test ends reads it by a plain pointer.
+inline std::shared_ptr<NativeUnrecordedInvites> keptInvites()
+{
+    static std::vector<std::shared_ptr<NativeUnrecordedInvites>> kept;
+    kept.push_back(std::make_shared<NativeUnrecordedInvites>());
+    return kept.back();
+}
+
 // Everything a session is made of, for one user; the key ring is the test ring and its wiring is kept.
 struct SessionParts {
     QUrl baseURL = QUrl(QStringLiteral("http://127.0.0.1:9"));
@@ -80,6 +90,8 @@ struct SessionParts {
     std::shared_ptr<FaultySharedStore> store = std::make_shared<FaultySharedStore>();
     std::shared_ptr<NativeSupportLog> log = keptLog();
     RecordedAnalytics analytics;
+    // The invites not recorded yet, shared by every session of these parts as the application's are.
+    std::shared_ptr<NativeUnrecordedInvites> invites = keptInvites();
     std::optional<NativeSharedSession::KeyringWiring> wiring;
     int connects = 0;
     // Every session begun from these parts; closed, with its reconciliation done, before the parts go (the
@@ -128,6 +140,7 @@ struct SessionParts {
         };
         parts.supportLog = log.get();
         parts.analytics = &analytics;
+        parts.unrecordedInvites = invites.get();
         parts.keyring =
             [this](const NativeSharedSession::KeyringWiring& given) -> std::shared_ptr<NativeSharedKeyring> {
             wiring = given;

@@ -8,7 +8,7 @@ using Invite = NativeUnrecordedInvite;
 
 TEST(UnrecordedInvites, KeepsNormalisedAddressesDropsThemAndLeavesNoEmptyMap)
 {
-    NativeUnrecordedInvites& invites = NativeUnrecordedInvites::shared();
+    NativeUnrecordedInvites invites;
     for (const char* account : {"u-a", "u-b"})
         invites.forget(QString::fromLatin1(account));
 

@@ -725,11 +725,13 @@ TEST(ShareToolbarButtonTest, PlansPressesAndRequests)
         ++sheets;
         return NativeShareSheetController::make(session, {});
     };
+    NativeShareSheetRequests requests;
+    coordination.requests = &requests;
     NativeShareToolbarButton button(document, coordination);
     EXPECT_EQ(button.plan(), NativeShareToolbarButton::Plan::hidden);
     // A request waits while collaboration is off.
     const QString id = document.model().id;
-    NativeShareSheetRequests::request(id);
+    requests.request(id);
     EXPECT_FALSE(button.sheet());
 
     enabled = true;
@@ -748,9 +750,9 @@ TEST(ShareToolbarButtonTest, PlansPressesAndRequests)
     EXPECT_TRUE(button.button()->isActive());
     ASSERT_TRUE(button.popover());
     EXPECT_TRUE(button.popover()->isVisible()) << "the sheet shows under the button";
-    EXPECT_FALSE(NativeShareSheetRequests::asked().contains(id));
+    EXPECT_FALSE(requests.asked().contains(id));
     // A request while open stays in the book; pressing closes, pressing again opens a new sheet.
-    NativeShareSheetRequests::request(id);
+    requests.request(id);
     EXPECT_EQ(sheets, 1);
     const QUuid first = button.sheet()->id();
     QPointer<QWidget> shown = button.popover();
@@ -773,9 +775,9 @@ TEST(ShareToolbarButtonTest, PlansPressesAndRequests)
     EXPECT_TRUE(button.sheet());
     EXPECT_EQ(sheets, 3);
     button.press();
-    NativeShareSheetRequests::request(u"another-script"_s);
+    requests.request(u"another-script"_s);
     EXPECT_FALSE(button.sheet()) << "another script's request opens nothing";
-    EXPECT_TRUE(NativeShareSheetRequests::take(u"another-script"_s));
+    EXPECT_TRUE(requests.take(u"another-script"_s));
 }
 
 // Escape, the platform's own way out of a popup, takes the sheet away as the close button does, and the

@@ -76,6 +76,7 @@ protected:
     {
         ScreenplayWindowServices services;
         services.listenAndAnalysis = &m_switch;
+        services.commands = &m_commands;
         services.analysisPanel = [](ScreenplayDocumentView&, QWidget* parent) {
             return placeholderPane(u"Analysis pane"_s, parent);
         };
@@ -119,6 +120,7 @@ protected:
     QTemporaryDir m_folder;
     ScreenplayWindowServices m_saved;
     SettableSwitch m_switch;
+    ScreenplayWindowCommands m_commands;
     int m_libraryShown = 0;
     std::unique_ptr<ScreenplayDocumentController> m_controller;
 };
@@ -238,7 +240,7 @@ TEST_F(DocumentWindowChromeTest, TheRulerAndOutlineStripFollowTheirSwitchesAndTh
     ScreenplayDocumentWindow* window = openWindow(oneScene());
     ASSERT_TRUE(window);
     ScreenplayWindowContent* content = window->content();
-    ScreenplayWindowCommands& center = ScreenplayWindowCommands::center();
+    ScreenplayWindowCommands& center = m_commands;
     ASSERT_TRUE(content->ruler() && content->sceneStrip());
     EXPECT_TRUE(content->rulerArea()->isVisibleTo(content));
     EXPECT_TRUE(content->sceneStripArea()->isVisibleTo(content));
@@ -567,7 +569,7 @@ TEST_F(DocumentWindowChromeTest, TheWritingStatsSheetOpensOnItsCommandAndClosing
     ASSERT_TRUE(window);
     EXPECT_TRUE(window->toolbar()->isShown(u"Writing Stats"_s));
 
-    ScreenplayWindowCommands::center().post(u"QuirewellShowWritingStats"_s, window->document());
+    m_commands.post(u"QuirewellShowWritingStats"_s, window->document());
     EXPECT_TRUE(window->view()->showsWritingStats());
     QPointer<QDialog> sheet = window->findChild<QDialog*>();
     ASSERT_TRUE(sheet && done);

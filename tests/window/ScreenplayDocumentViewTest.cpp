@@ -60,6 +60,18 @@ protected:
             ScreenplayElement(5, u"scene"_s, u"INT. THREE - DAY"_s),
             ScreenplayElement(6, u"action"_s, u"Three."_s),
         }));
+        // The views answer this test's own centre.
+        ScreenplayWindowServices::installed().commands = &m_commands;
+    }
+
+    ~ScreenplayDocumentViewTest() override { ScreenplayWindowServices::installed().commands = nullptr; }
+
+    // Services with only this test's centre installed.
+    ScreenplayWindowServices commandsOnly()
+    {
+        ScreenplayWindowServices services;
+        services.commands = &m_commands;
+        return services;
     }
 
     std::unique_ptr<ScreenplayDocumentView> makeView(ScreenplayDocument& document,
@@ -92,6 +104,7 @@ protected:
     QTemporaryDir m_folder;
     Defaults m_defaults;
     SettableSwitch m_switch;
+    ScreenplayWindowCommands m_commands;
     ScreenplayDocument m_document;
     RecordingListenModel* m_listen = nullptr;
     RecordingAnalysisModel* m_analysis = nullptr;
@@ -326,7 +339,7 @@ TEST_F(ScreenplayDocumentViewTest, CommandsReachOnlyTheViewOfTheirDocument)
     auto mine = makeView(m_document);
     RecordingListenModel* myListen = m_listen;
     auto theirs = makeView(other);
-    ScreenplayWindowCommands& center = ScreenplayWindowCommands::center();
+    ScreenplayWindowCommands& center = m_commands;
     ScreenplayEditorSession& session = mine->editorSession();
     const auto amount = [](const QVariant& value) { return QVariantMap{{u"amount"_s, value}}; };
 
@@ -373,8 +386,8 @@ TEST_F(ScreenplayDocumentViewTest, CommandsReachOnlyTheViewOfTheirDocument)
 
 TEST_F(ScreenplayDocumentViewTest, TheBeatBoardAndScriptAssistCommandsNeedEditAccess)
 {
-    InstalledServices services([] {
-        ScreenplayWindowServices s;
+    InstalledServices services([this] {
+        ScreenplayWindowServices s = commandsOnly();
         s.beatBoard = [](ScreenplayDocument&, ScreenplayEditorSession&, QWidget*) { return nullptr; };
         s.scriptAssistSettings = [](ScreenplayDocumentView&, std::function<void()>) { return nullptr; };
         s.writingStats = [](ScreenplayDocument&, std::function<void()>) { return nullptr; };
@@ -382,7 +395,7 @@ TEST_F(ScreenplayDocumentViewTest, TheBeatBoardAndScriptAssistCommandsNeedEditAc
     }());
     auto window = share(m_document, NativeSharedAccess::Read, false);
     auto view = makeView(m_document);
-    ScreenplayWindowCommands& center = ScreenplayWindowCommands::center();
+    ScreenplayWindowCommands& center = m_commands;
     const auto mode = [](const QString& raw) { return QVariantMap{{u"mode"_s, raw}}; };
 
     center.post(u"QuirewellSetViewMode"_s, &m_document, mode(u"beatBoard"_s));
@@ -407,9 +420,9 @@ TEST_F(ScreenplayDocumentViewTest, CommandsForMissingPiecesAreNotAnswered)
 {
     // Nothing installed: no sheets, and no board button (the editor's own board view still follows the
     // menu command).
-    InstalledServices services{ScreenplayWindowServices()};
+    InstalledServices services{commandsOnly()};
     auto view = makeView(m_document);
-    ScreenplayWindowCommands& center = ScreenplayWindowCommands::center();
+    ScreenplayWindowCommands& center = m_commands;
     center.post(u"QuirewellShowWritingStats"_s, &m_document);
     center.post(u"QuirewellShowScriptAssistSettings"_s, &m_document);
     view->showBeatBoard();

@@ -53,6 +53,8 @@ class ScreenplayDocumentWindowTest : public ::testing::Test {
 protected:
     ScreenplayDocumentWindowTest()
     {
+        // The windows answer this test's own centre.
+        ScreenplayWindowServices::installed().commands = &m_commands;
         ScreenplayDocumentServices services;
         services.measure = ScriptMeasure(ScreenplayMeasure());
         services.windows = std::make_shared<ScreenplayDocumentWindowMaker>();
@@ -65,6 +67,7 @@ protected:
     {
         m_controller.reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        ScreenplayWindowServices::installed().commands = nullptr;
     }
 
     QString writeFile(const QString& name, const QByteArray& bytes)
@@ -116,6 +119,7 @@ protected:
     }
 
     QTemporaryDir m_folder;
+    ScreenplayWindowCommands m_commands;
     std::unique_ptr<ScreenplayDocumentController> m_controller;
 };
 
@@ -211,7 +215,7 @@ TEST_F(ScreenplayDocumentWindowTest, WindowAnswersOnlyWellFormedCommandsForItsOw
     ScreenplayDocumentWindow* window = openWindow(writeScript(u"Mine.qwg"_s));
     ScreenplayDocumentWindow* other = openWindow(writeScript(u"Other.qwg"_s));
     ASSERT_TRUE(window && other);
-    ScreenplayWindowCommands& center = ScreenplayWindowCommands::center();
+    ScreenplayWindowCommands& center = m_commands;
     QSignalSpy panes(window, &ScreenplayDocumentWindow::paneRequested);
     const auto mode = [](const QVariant& value) { return QVariantMap{{u"mode"_s, value}}; };
     const auto amount = [](const QVariant& value) { return QVariantMap{{u"amount"_s, value}}; };
@@ -269,7 +273,7 @@ TEST_F(ScreenplayDocumentWindowNavigationTest, GoToElementMovesOnlyItsOwnScripts
     ScreenplayTextView* otherText = other->editor()->textView();
     text->setSelectedRange({0, 0});
     otherText->setSelectedRange({0, 0});
-    ScreenplayWindowCommands& center = ScreenplayWindowCommands::center();
+    ScreenplayWindowCommands& center = m_commands;
     const auto id = [](const QVariant& value) { return QVariantMap{{u"elementID"_s, value}}; };
 
     center.post(u"QuirewellGoToElement"_s, window->document(), id(u"3"_s));
@@ -295,14 +299,14 @@ TEST_F(ScreenplayDocumentWindowNavigationTest, NavigatorCommandShowsOneNavigator
     ScreenplayDocumentWindow* window = openWindow(writeLongerScript(u"Mine.qwg"_s));
     ASSERT_TRUE(window);
     ScreenplayDocument* document = window->document();
-    ScreenplayWindowCommands::center().post(u"QuirewellToggleNavigator"_s, document);
+    m_commands.post(u"QuirewellToggleNavigator"_s, document);
     auto* navigator = qobject_cast<QWidget*>(document->windows().reading(ScriptWindows::Reading::Navigator));
     ASSERT_TRUE(navigator);
     EXPECT_TRUE(navigator->isVisible());
     EXPECT_TRUE(navigator->windowTitle().startsWith(u"Navigator — "_s));
 
     navigator->close(); // hides it; the same window comes back
-    ScreenplayWindowCommands::center().post(u"QuirewellToggleNavigator"_s, document);
+    m_commands.post(u"QuirewellToggleNavigator"_s, document);
     EXPECT_EQ(document->windows().reading(ScriptWindows::Reading::Navigator), navigator);
     EXPECT_TRUE(navigator->isVisible());
 
@@ -322,11 +326,11 @@ TEST_F(ScreenplayDocumentWindowNavigationTest, TitlePageCommandTwiceShowsOneWind
     ScreenplayDocumentWindow* window = openWindow(writeLongerScript(u"Mine.qwg"_s));
     ASSERT_TRUE(window);
     ScreenplayDocument* document = window->document();
-    ScreenplayWindowCommands::center().post(u"QuirewellShowTitlePage"_s, document);
+    m_commands.post(u"QuirewellShowTitlePage"_s, document);
     QPointer<QWidget> titlePage =
         qobject_cast<QWidget*>(document->windows().reading(ScriptWindows::Reading::TitlePage));
     ASSERT_TRUE(titlePage);
-    ScreenplayWindowCommands::center().post(u"QuirewellShowTitlePage"_s, document);
+    m_commands.post(u"QuirewellShowTitlePage"_s, document);
     EXPECT_EQ(document->windows().reading(ScriptWindows::Reading::TitlePage), titlePage);
     EXPECT_TRUE(titlePage->isVisible());
     EXPECT_EQ(titlePage->windowTitle(), u"Title Page — Mine.qwg[*]"_s);

@@ -239,11 +239,13 @@ protected:
         services.prompts = std::make_shared<ScreenplayDocumentAlerts>();
         m_controller = std::make_unique<ScreenplayDocumentController>(services);
         ScreenplayWindowServices::installed().scriptAssistSettings = &ScriptAssistSettingsView::make;
+        ScreenplayWindowServices::installed().commands = &m_commands;
     }
 
     ~ScriptAssistSheetWindowTest() override
     {
         ScreenplayWindowServices::installed().scriptAssistSettings = {};
+        ScreenplayWindowServices::installed().commands = nullptr;
         m_controller.reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
@@ -273,6 +275,7 @@ protected:
     }
 
     QTemporaryDir m_folder;
+    ScreenplayWindowCommands m_commands;
     std::unique_ptr<ScreenplayDocumentController> m_controller;
 };
 
@@ -284,8 +287,7 @@ TEST_F(ScriptAssistSheetWindowTest, OkUnchangedStoresNothingAndAChangeReachesDoc
     ASSERT_TRUE(window);
     ScreenplayDocument* document = window->document();
     const auto post = [&] {
-        ScreenplayWindowCommands::center().post(QString::fromLatin1(ScreenplayWindowCommands::showScriptAssistSettings),
-                                                document);
+        m_commands.post(QString::fromLatin1(ScreenplayWindowCommands::showScriptAssistSettings), document);
         QCoreApplication::processEvents();
     };
 

@@ -237,10 +237,10 @@ void NativeAnalysisPanel::updateToast()
 
 void NativeAnalysisPanel::go(const QList<qint64>& elementIDs)
 {
-    if (elementIDs.isEmpty())
+    if (elementIDs.isEmpty() || !m_environment.commands)
         return;
-    ScreenplayWindowCommands::center().post(QString::fromLatin1(ScreenplayWindowCommands::goToElement),
-                                            m_environment.document, {{u"elementID"_s, elementIDs.first()}});
+    m_environment.commands->post(QString::fromLatin1(ScreenplayWindowCommands::goToElement), m_environment.document,
+                                 {{u"elementID"_s, elementIDs.first()}});
 }
 
 void NativeAnalysisPanel::startRead()

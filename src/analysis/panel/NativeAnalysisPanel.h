@@ -3,6 +3,7 @@
 #include "analysis/NativeAnalysisAPI.h"
 #include "model/ScreenplayElement.h"
 #include "service/encryption/NativeEncryptionController.h"
+#include "window/ScreenplayWindowCommands.h"
 
 #include <QAbstractAnimation>
 #include <QPointer>
@@ -24,6 +25,8 @@ class QVBoxLayout;
 // What the panel reads of the window and the application, and the actions it hands back to them.
 struct NativeAnalysisPanelEnvironment {
     QObject* document = nullptr; // the object of the go-to command
+    // Where the go-to command goes: the script windows' centre; none goes nowhere.
+    QPointer<ScreenplayWindowCommands> commands;
     std::function<QList<ScreenplayElement>()> elements;
     std::function<bool()> isSignedIn;
     std::function<bool()> insightsEnabled;

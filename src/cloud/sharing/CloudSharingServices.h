@@ -18,6 +18,7 @@
 #include <memory>
 #include <optional>
 
+class NativeShareSheetRequests;
 class ScreenplayDocument;
 
 // What the first share, the follow and the take-in of stranded changes use of the shared-script areas
@@ -126,4 +127,6 @@ struct CloudSharingServices {
     std::shared_ptr<CloudSharedSessions> sessions;
     std::shared_ptr<CloudStrandedDrafts> drafts;
     std::shared_ptr<CloudFirstShare> firstShare;
+    // Where a newly shared script's window is asked to open its share sheet; none: no window is asked.
+    NativeShareSheetRequests* shareSheets = nullptr;
 };

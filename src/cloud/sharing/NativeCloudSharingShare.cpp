@@ -247,7 +247,8 @@ QCoro::Task<bool> NativeCloudSharing::becomeShared(QPointer<ScreenplayDocument> 
         if (document)
             retire(*document);
         forgetSharedPrivateScript(formerId);
-        NativeShareSheetRequests::request(row.id);
+        if (NativeShareSheetRequests* sheets = m_host->services().shareSheets)
+            sheets->request(row.id);
         if (document)
             document->close();
         if (found)
@@ -275,7 +276,8 @@ QCoro::Task<bool> NativeCloudSharing::becomeShared(QPointer<ScreenplayDocument> 
     const QString formerId = document->model().id;
     retire(*document);
     forgetSharedPrivateScript(formerId);
-    NativeShareSheetRequests::request(row.id);
+    if (NativeShareSheetRequests* sheets = m_host->services().shareSheets)
+        sheets->request(row.id);
     engines->becomeShared(*document, session, row, std::move(opened));
     NativeSharingSteps::observeWindow(*document);
     m_host->updateLive();

@@ -8,11 +8,11 @@ NativeShareSheetRequests& NativeShareSheetRequests::shared()
 
 void NativeShareSheetRequests::request(const QString& documentId)
 {
-    shared().m_asked.insert(documentId);
-    Q_EMIT shared().shareSheetRequested(documentId);
+    m_asked.insert(documentId);
+    Q_EMIT shareSheetRequested(documentId);
 }
 
 bool NativeShareSheetRequests::take(const QString& documentId)
 {
-    return shared().m_asked.remove(documentId);
+    return m_asked.remove(documentId);
 }

@@ -5,18 +5,21 @@
 #include <QString>
 
 // Asks the window of a newly shared script to open its share sheet. An id stays asked until a window takes
-// it, so a window shown only after the request still opens the sheet, and only once. Main thread only.
+// it, so a window shown only after the request still opens the sheet, and only once. Those who ask and
+// the windows' share buttons are handed the same book. Main thread only.
 class NativeShareSheetRequests final : public QObject {
     Q_OBJECT
 
 public:
+    // The application's book, kept for the process while the cloud sync and the shared-with-you library
+    // that ask through it are.
     static NativeShareSheetRequests& shared();
 
     // Notes the id and posts "QuirewellShareSheetRequested" with it.
-    static void request(const QString& documentId);
+    void request(const QString& documentId);
     // The window's side: true, and the id forgotten, when it was asked for.
-    static bool take(const QString& documentId);
-    static const QSet<QString>& asked() { return shared().m_asked; }
+    bool take(const QString& documentId);
+    const QSet<QString>& asked() const { return m_asked; }
 
 Q_SIGNALS:
     // "QuirewellShareSheetRequested".

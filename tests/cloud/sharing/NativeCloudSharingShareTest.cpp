@@ -51,7 +51,7 @@ TEST_F(ShareTest, ASharedScriptTakesOverTheSameWindowAndForgetsThePrivateCopy)
     EXPECT_FALSE(document->freezes().shareFreeze().isFrozen());
     EXPECT_FALSE(store->record(documentId)) << "the private copy on this computer is forgotten";
     EXPECT_EQ(host->forgotten, QStringList{documentId});
-    EXPECT_TRUE(NativeShareSheetRequests::take(u"shared-1"_s));
+    EXPECT_TRUE(host->sheetRequests.take(u"shared-1"_s));
     QStringList events;
     for (const auto& event : coordinator.analytics.events)
         events.append(event.first);
@@ -70,7 +70,7 @@ TEST_F(ShareTest, AWindowAlreadyShowingTheSharedScriptTakesOverAndThePrivateOneC
     EXPECT_TRUE(document->isClosed());
     EXPECT_EQ(host->broughtForward, QList<ScreenplayDocument*>{sharedWindow});
     EXPECT_TRUE(sessions->opens.isEmpty()) << "no second session";
-    EXPECT_TRUE(NativeShareSheetRequests::take(u"shared-1"_s));
+    EXPECT_TRUE(host->sheetRequests.take(u"shared-1"_s));
 }
 
 TEST_F(ShareTest, EachFailureEndsInItsMessageAndTheScriptStaysPrivate)

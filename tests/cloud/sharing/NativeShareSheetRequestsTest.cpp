@@ -9,14 +9,15 @@ using namespace Qt::StringLiterals;
 
 TEST(NativeShareSheetRequests, ARequestWaitsForAWindowAndIsTakenOnce)
 {
-    QSignalSpy posted(&NativeShareSheetRequests::shared(), &NativeShareSheetRequests::shareSheetRequested);
+    NativeShareSheetRequests requests;
+    QSignalSpy posted(&requests, &NativeShareSheetRequests::shareSheetRequested);
 
-    NativeShareSheetRequests::request(u"shared-9"_s);
+    requests.request(u"shared-9"_s);
 
     ASSERT_EQ(posted.size(), 1);
     EXPECT_EQ(posted.first().first().toString(), u"shared-9"_s);
-    EXPECT_TRUE(NativeShareSheetRequests::asked().contains(u"shared-9"_s)) << "kept until a window is shown";
-    EXPECT_FALSE(NativeShareSheetRequests::take(u"shared-other"_s));
-    EXPECT_TRUE(NativeShareSheetRequests::take(u"shared-9"_s)) << "the first window opens the sheet";
-    EXPECT_FALSE(NativeShareSheetRequests::take(u"shared-9"_s)) << "a second window of the script does not";
+    EXPECT_TRUE(requests.asked().contains(u"shared-9"_s)) << "kept until a window is shown";
+    EXPECT_FALSE(requests.take(u"shared-other"_s));
+    EXPECT_TRUE(requests.take(u"shared-9"_s)) << "the first window opens the sheet";
+    EXPECT_FALSE(requests.take(u"shared-9"_s)) << "a second window of the script does not";
 }

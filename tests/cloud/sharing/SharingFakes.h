@@ -2,6 +2,7 @@
 
 #include "cloud/sharing/CloudSharingServices.h"
 #include "cloud/sharing/NativeCloudSharing.h"
+#include "cloud/sharing/NativeShareSheetRequests.h"
 #include "cloud/stores/NativeCloudCopyStore.h"
 #include "cloud/stores/NativeCloudScriptStore.h"
 #include "cloud/sync/CloudScriptStorage.h"
@@ -237,6 +238,8 @@ public:
     QHash<QString, std::shared_ptr<NativeCloudScriptSync>> syncs;
     QList<QPointer<ScreenplayDocument>> documents;
     CloudSharingServices shared;
+    // The book the operations ask for share sheets in (the fixture hands it in with `shared`).
+    NativeShareSheetRequests sheetRequests;
     NativeAnalytics* events = nullptr;
     bool signedOut = false;
     bool collaboration = true;

@@ -31,7 +31,7 @@ public:
         host->store = store;
         host->copies = copies;
         host->events = &coordinator.analytics;
-        host->shared = {environment(), sessions, drafts, firstShare};
+        host->shared = {environment(), sessions, drafts, firstShare, &host->sheetRequests};
         NativeStrandedImports::running().clear();
         NativeSharedFollows::running().clear();
         NativeSharedFollows::waiting().clear();

@@ -78,6 +78,7 @@ QCoro::Task<std::expected<void, QString>> SharedHarnessSession::begin()
     app.baseURL = m_link->url();
     app.clock = m_clock;
     app.environment = NativeSharedSessionEnvironment::quiet();
+    app.unrecordedInvites = &m_invites;
     // The application's own registry and window parts over this writer's edges.
     m_registry = QuirewellSharedSessions::install(std::move(app));
     QuirewellSharedWindows::installWindowViews();

@@ -6,6 +6,7 @@
 // session's shared window, offscreen. The harness reaches every part through the session and the window.
 
 #include "shared_relay/NativeRelayState.h"
+#include "shared_session/NativeUnrecordedInvites.h"
 #include "shared_relay/presence/NativePresence.h"
 #include "service/NativeSharedLibraryRow.h"
 #include "window/ScreenplayDocumentWindow.h"
@@ -95,6 +96,8 @@ private:
     std::shared_ptr<ManualClock> m_manual;
     std::shared_ptr<NativeSharedClock> m_clock;
     std::shared_ptr<InMemoryCredentials> m_credentials;
+    // This writer's invites not recorded yet, as the application keeps one list for the run.
+    NativeUnrecordedInvites m_invites;
     std::shared_ptr<NativeSharedEngines> m_registry;
     std::shared_ptr<NativeSharedSession> m_session;
     NativeSharedLibraryRow m_row;
