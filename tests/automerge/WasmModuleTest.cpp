@@ -343,6 +343,52 @@ TEST(WasmModule, AnAccessOutsideTheMemoryIsATrap)
     EXPECT_NE(made, 0u);
 }
 
+// A trap in a call that holds many values still ends that instance, and one made after it on the same
+// thread (its values in the blocks the first let go) answers whole; every value goes with its instance.
+TEST(WasmPackage, ATrapAmongManyValuesEndsTheInstanceAndTheNextAnswersWhole)
+{
+    const std::size_t before = WasmValue::liveValues();
+    for (int round = 0; round < 3; ++round) {
+        QString error;
+        {
+            std::unique_ptr<WasmPackage> trapped = WasmPackage::make(&error);
+            ASSERT_TRUE(trapped) << error.toStdString();
+            WasmHeap& h = trapped->heap();
+            WasmHeap::Scope scope(h);
+            for (int i = 0; i < 20000; ++i)
+                h.object()->setProperty(u"n"_qs, h.number(i));
+            auto made = trapped->create(h.object());
+            ASSERT_TRUE(made);
+            auto outside = trapped->call(0xfffff000u, u"getActorId"_qs, {});
+            ASSERT_FALSE(outside);
+            EXPECT_EQ(outside.error().name, u"RuntimeError"_qs);
+            EXPECT_EQ(outside.error().message, u"index out of bounds"_qs);
+            EXPECT_TRUE(trapped->isTerminated());
+            auto after = trapped->call(*made, u"getHeads"_qs, {});
+            ASSERT_FALSE(after);
+            EXPECT_EQ(after.error().message, u"Module terminated"_qs);
+        }
+        std::unique_ptr<WasmPackage> next = WasmPackage::make(&error);
+        ASSERT_TRUE(next) << error.toStdString();
+        {
+            WasmHeap& h = next->heap();
+            WasmHeap::Scope scope(h);
+            auto made = next->create(h.object());
+            ASSERT_TRUE(made);
+            auto text = next->call(*made, u"putObject"_qs, {h.string(u"_root"_qs), h.string(u"text"_qs), h.string({})});
+            ASSERT_TRUE(text);
+            ASSERT_TRUE(
+                next->call(*made, u"splice"_qs, {*text, h.number(0), h.number(0), h.string(u"after the trap"_qs)}));
+            auto read = next->call(*made, u"text"_qs, {*text});
+            ASSERT_TRUE(read);
+            EXPECT_EQ((*read)->string(), u"after the trap"_qs);
+            next->free(*made);
+        }
+        next.reset();
+        EXPECT_EQ(WasmValue::liveValues(), before) << "round " << round;
+    }
+}
+
 // A trap leaves the thread's fault signals as they were before the call, so a second fault of the module
 // on the same thread is a trap again (with SIGSEGV left blocked, the kernel would end the process).
 TEST(WasmModule, AfterATrapTheNextFaultOfTheThreadIsATrapToo)
