@@ -150,8 +150,8 @@ TEST(WasmHeap, ValuesLiveWhileAScopeOrTheModuleHoldsThem)
     EXPECT_EQ(table[0], nullptr);
 }
 
-// Blocks of values let go are kept for the thread's next values: a value made in one holds nothing of the
-// value that was there before, whatever kinds the two were.
+// A value made where values of every kind were just let go holds nothing of them (a heap that reuses
+// their memory must make each new value whole).
 TEST(WasmHeap, AValueMadeWhereAnotherWasLetGoHoldsNothingOfIt)
 {
     WasmHeap heap;
@@ -344,7 +344,7 @@ TEST(WasmModule, AnAccessOutsideTheMemoryIsATrap)
 }
 
 // A trap in a call that holds many values still ends that instance, and one made after it on the same
-// thread (its values in the blocks the first let go) answers whole; every value goes with its instance.
+// thread answers whole; every value goes with its instance.
 TEST(WasmPackage, ATrapAmongManyValuesEndsTheInstanceAndTheNextAnswersWhole)
 {
     const std::size_t before = WasmValue::liveValues();
@@ -525,8 +525,8 @@ namespace {
 // The glue's calls on the native module, and the layer over them: the same answers, hashes and refusal texts
 // as the package under Node.
 // Values crossing into the module and back: each written into a map, a list and a list under a map under
-// a list, then read value by value, whole (twice: the second read makes its values where the first let
-// its go), and as the patches of loading the saved document into an empty one.
+// a list, then read value by value, whole (twice: the second read's values are made where the first's
+// were let go), and as the patches of loading the saved document into an empty one.
 TEST(WasmPackage, EveryValueComesBackAsWrittenByEveryRead)
 {
     const QString astral = u"\U0001F3AC \U0001D11E caf\u00e9 \u05e9\u05dc\u05d5\u05dd"_qs;

@@ -824,16 +824,15 @@ WasmPackage::Result<Materialized> materialized(WasmPackage& p, u32 d, const Args
     }
     WasmValue* noMaker = h.function([](WasmValue*, const std::vector<WasmValue*>&) { return WasmHeap::undefined(); });
     for (const char* scalar : typedScalars) {
-        // One string of the type's name for every value the maker makes (the call's scope holds it).
-        WasmValue* name = h.string(QString::fromLatin1(scalar));
+        const QString name = QString::fromLatin1(scalar);
         WasmValue* maker = h.function([&h, name](WasmValue*, const std::vector<WasmValue*>& given) {
             WasmValue* typed = h.object();
             typed->setProperty(typedKey, WasmHeap::boolean(true));
-            typed->setProperty(u"type"_qs, name);
+            typed->setProperty(u"type"_qs, h.string(name));
             typed->setProperty(u"payload"_qs, given.empty() ? WasmHeap::undefined() : given[0]);
             return typed;
         });
-        if (auto registered = method(p, d, "registerDatatype", {name, maker, noMaker}); !registered)
+        if (auto registered = method(p, d, "registerDatatype", {h.string(name), maker, noMaker}); !registered)
             return std::unexpected(registered.error());
     }
     auto made = method(p, d, "materialize", {obj, at});

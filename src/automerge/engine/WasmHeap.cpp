@@ -5,7 +5,6 @@
 #include <charconv>
 #include <cmath>
 #include <limits>
-#include <new>
 
 namespace {
 
@@ -90,79 +89,6 @@ void quote(QString& out, const QString& text)
 
 namespace {
 std::atomic<std::size_t> liveCount{0};
-
-// The blocks of values this thread let go, kept for its next values: a whole read of a script makes and
-// lets go of tens of thousands of values at once, which the general allocator otherwise sorts into its
-// bins and merges with their neighbours one by one, and more slowly the more the process's heap has been
-// cut up. Capped, and given back with the host (WasmHeap's destructor). Under the address sanitizer none
-// are kept, so that a value used after it was let go is still caught.
-struct KeptBlock {
-    KeptBlock* next;
-};
-struct KeptBlocks {
-    KeptBlock* head = nullptr;
-    std::size_t count = 0;
-    bool threadEnded = false;
-};
-// Trivially destructible, so still readable while the thread's other thread-locals are destroyed.
-thread_local KeptBlocks keptBlocks;
-// Gives the kept blocks back as the thread ends; values let go after it go straight to the system.
-struct KeptBlocksEnd {
-    bool armed = false;
-    ~KeptBlocksEnd()
-    {
-        WasmHeap::letGoOfKeptBlocks();
-        keptBlocks.threadEnded = true;
-    }
-};
-thread_local KeptBlocksEnd keptBlocksEnd;
-constexpr std::size_t mostKeptBlocks = 16384;
-
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool keepsBlocks = false;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool keepsBlocks = false;
-#else
-constexpr bool keepsBlocks = true;
-#endif
-#else
-constexpr bool keepsBlocks = true;
-#endif
-} // namespace
-
-void* WasmValue::operator new(std::size_t size)
-{
-    KeptBlocks& kept = keptBlocks;
-    if (KeptBlock* block = kept.head) {
-        kept.head = block->next;
-        --kept.count;
-        return block;
-    }
-    return ::operator new(size);
-}
-
-void WasmValue::operator delete(void* block)
-{
-    KeptBlocks& kept = keptBlocks;
-    if (!keepsBlocks || kept.threadEnded || kept.count >= mostKeptBlocks) {
-        ::operator delete(block);
-        return;
-    }
-    if (kept.count == 0)
-        keptBlocksEnd.armed = true; // made on first use: its destructor gives the blocks back as the thread ends
-    kept.head = new (block) KeptBlock{kept.head};
-    ++kept.count;
-}
-
-void WasmHeap::letGoOfKeptBlocks()
-{
-    KeptBlocks& kept = keptBlocks;
-    while (KeptBlock* block = kept.head) {
-        kept.head = block->next;
-        ::operator delete(block);
-    }
-    kept.count = 0;
 }
 
 WasmValue::WasmValue(Kind kind)
@@ -221,8 +147,6 @@ void WasmValue::setProperty(const QString& key, WasmValue* value)
             return;
         }
     }
-    if (m_properties.empty())
-        m_properties.reserve(4); // the module's objects hold a few keys: room for them in one allocation
     // Array-index keys come first, ascending; the others keep the order they were first set in.
     if (const std::optional<std::uint32_t> index = arrayIndex(key)) {
         auto at = std::find_if(m_properties.begin(), m_properties.end(), [&](const auto& p) {
@@ -261,8 +185,6 @@ void WasmValue::push(WasmValue* value)
 {
     if (value)
         value->retain();
-    if (m_elements.empty())
-        m_elements.reserve(4); // most arrays are pairs and short lists: room for them in one allocation
     m_elements.push_back(value);
 }
 
@@ -279,7 +201,6 @@ WasmHeap::~WasmHeap()
 {
     for (WasmValue* value : m_scoped)
         value->release();
-    letGoOfKeptBlocks();
 }
 
 WasmValue* WasmHeap::undefined()
@@ -340,7 +261,6 @@ WasmValue* WasmHeap::string(QString text)
 WasmValue* WasmHeap::symbol(QString description)
 {
     auto* v = new WasmValue(WasmValue::Kind::Symbol);
-    v->m_errorName = QChar(0xffff) + description;
     v->m_string = std::move(description);
     return made(v);
 }
@@ -531,7 +451,7 @@ QString toString(const WasmValue* value)
 QString propertyKey(const WasmValue* value)
 {
     if (value && value->kind() == WasmValue::Kind::Symbol)
-        return value->symbolKey();
+        return QChar(0xffff) + value->string();
     return toString(value);
 }
 

@@ -43,9 +43,6 @@ public:
     __int128 bigInt() const { return m_bigInt; }
     const QString& string() const { return m_string; } // strings, a symbol's description, an error's message
     const QString& errorName() const { return m_errorName; }
-    // A symbol's property key (WasmJs::propertyKey), made with the symbol: the module names each object's
-    // id by a symbol as a whole read makes the object.
-    const QString& symbolKey() const { return m_errorName; }
 
     // Objects (and errors): own string-keyed properties in JavaScript's order: keys that are array indices
     // ascending, then the others as first set.
@@ -78,9 +75,6 @@ private:
     friend class WasmHeap;
     explicit WasmValue(Kind kind);
     ~WasmValue();
-    // Blocks of values let go on this thread are kept for its next values (WasmHeap.cpp).
-    static void* operator new(std::size_t size);
-    static void operator delete(void* block);
 
     Kind m_kind;
     bool m_boolean = false;
@@ -89,7 +83,7 @@ private:
     double m_number = 0;
     __int128 m_bigInt = 0;
     QString m_string;
-    QString m_errorName; // an error's name; a symbol's property key
+    QString m_errorName;
     std::vector<std::pair<QString, WasmValue*>> m_properties;
     std::vector<WasmValue*> m_elements;
     QByteArray m_bytes;
@@ -142,10 +136,6 @@ public:
     static void letGoOfReplaced();
     // Lets go of every value the table's slots hold, as the module is freed.
     static void letGoOfTable(void** slots, std::size_t count);
-
-    // Gives the blocks this thread keeps for its next values back to the system (a host that goes lets
-    // go of them with it).
-    static void letGoOfKeptBlocks();
 
 private:
     WasmValue* made(WasmValue* value);
