@@ -2,6 +2,7 @@
 // document bytes, answers and refusals as the package itself under Node for the same calls.
 #include "automerge/AutomergeDocument.h"
 #include "automerge/AutomergeHost.h"
+#include "automerge/AutomergeTree.h"
 #include "automerge/engine/WasmModule.h"
 #include "automerge/engine/WasmPackage.h"
 #include "platform/JsonReader.h"
@@ -149,6 +150,54 @@ TEST(WasmHeap, ValuesLiveWhileAScopeOrTheModuleHoldsThem)
     EXPECT_EQ(table[0], nullptr);
 }
 
+// A value made where values of every kind were just let go holds nothing of them (a heap that reuses
+// their memory must make each new value whole).
+TEST(WasmHeap, AValueMadeWhereAnotherWasLetGoHoldsNothingOfIt)
+{
+    WasmHeap heap;
+    const std::size_t before = WasmValue::liveValues();
+    const auto fill = [&heap] {
+        WasmHeap::Scope scope(heap);
+        for (int i = 0; i < 64; ++i) {
+            WasmValue* object = heap.object();
+            object->setProperty(u"key"_qs, heap.string(u"held"_qs));
+            WasmValue* array = heap.array();
+            array->push(object);
+            array->push(heap.bigInt(__int128(1) << 100));
+            heap.bytes(QByteArray("\x01\x02", 2));
+            heap.error(u"RangeError"_qs, u"out of range"_qs);
+            heap.function([](WasmValue*, const std::vector<WasmValue*>&) { return WasmHeap::undefined(); });
+            heap.date(1700000000000.0);
+            heap.symbol(u"described"_qs);
+        }
+    };
+    fill();
+    EXPECT_EQ(WasmValue::liveValues(), before);
+
+    WasmHeap::Scope scope(heap);
+    for (int i = 0; i < 64 * 9; ++i) {
+        WasmValue* object = heap.object();
+        EXPECT_EQ(object->kind(), WasmValue::Kind::Object);
+        EXPECT_TRUE(object->properties().empty());
+        EXPECT_EQ(object->property(u"key"_qs), WasmHeap::undefined());
+        WasmValue* array = heap.array();
+        EXPECT_TRUE(array->elements().empty());
+        EXPECT_TRUE(array->properties().empty());
+        WasmValue* number = heap.number(0.5);
+        EXPECT_EQ(number->kind(), WasmValue::Kind::Number);
+        EXPECT_EQ(number->number(), 0.5);
+        EXPECT_EQ(number->bigInt(), 0);
+        EXPECT_TRUE(number->string().isNull());
+        EXPECT_TRUE(number->errorName().isNull());
+        EXPECT_TRUE(number->bytes().isEmpty());
+        EXPECT_FALSE(number->callable());
+        WasmValue* text = heap.string(u"new"_qs);
+        EXPECT_EQ(text->string(), u"new"_qs);
+        EXPECT_TRUE(text->errorName().isNull());
+    }
+    EXPECT_EQ(WasmValue::liveValues(), before + 64 * 9 * 4);
+}
+
 // The module instantiated once for these tests, with the imports' host.
 struct Instance {
     w2c_automerge module{};
@@ -294,6 +343,52 @@ TEST(WasmModule, AnAccessOutsideTheMemoryIsATrap)
     EXPECT_NE(made, 0u);
 }
 
+// A trap in a call that holds many values still ends that instance, and one made after it on the same
+// thread answers whole; every value goes with its instance.
+TEST(WasmPackage, ATrapAmongManyValuesEndsTheInstanceAndTheNextAnswersWhole)
+{
+    const std::size_t before = WasmValue::liveValues();
+    for (int round = 0; round < 3; ++round) {
+        QString error;
+        {
+            std::unique_ptr<WasmPackage> trapped = WasmPackage::make(&error);
+            ASSERT_TRUE(trapped) << error.toStdString();
+            WasmHeap& h = trapped->heap();
+            WasmHeap::Scope scope(h);
+            for (int i = 0; i < 20000; ++i)
+                h.object()->setProperty(u"n"_qs, h.number(i));
+            auto made = trapped->create(h.object());
+            ASSERT_TRUE(made);
+            auto outside = trapped->call(0xfffff000u, u"getActorId"_qs, {});
+            ASSERT_FALSE(outside);
+            EXPECT_EQ(outside.error().name, u"RuntimeError"_qs);
+            EXPECT_EQ(outside.error().message, u"index out of bounds"_qs);
+            EXPECT_TRUE(trapped->isTerminated());
+            auto after = trapped->call(*made, u"getHeads"_qs, {});
+            ASSERT_FALSE(after);
+            EXPECT_EQ(after.error().message, u"Module terminated"_qs);
+        }
+        std::unique_ptr<WasmPackage> next = WasmPackage::make(&error);
+        ASSERT_TRUE(next) << error.toStdString();
+        {
+            WasmHeap& h = next->heap();
+            WasmHeap::Scope scope(h);
+            auto made = next->create(h.object());
+            ASSERT_TRUE(made);
+            auto text = next->call(*made, u"putObject"_qs, {h.string(u"_root"_qs), h.string(u"text"_qs), h.string({})});
+            ASSERT_TRUE(text);
+            ASSERT_TRUE(
+                next->call(*made, u"splice"_qs, {*text, h.number(0), h.number(0), h.string(u"after the trap"_qs)}));
+            auto read = next->call(*made, u"text"_qs, {*text});
+            ASSERT_TRUE(read);
+            EXPECT_EQ((*read)->string(), u"after the trap"_qs);
+            next->free(*made);
+        }
+        next.reset();
+        EXPECT_EQ(WasmValue::liveValues(), before) << "round " << round;
+    }
+}
+
 // A trap leaves the thread's fault signals as they were before the call, so a second fault of the module
 // on the same thread is a trap again (with SIGSEGV left blocked, the kernel would end the process).
 TEST(WasmModule, AfterATrapTheNextFaultOfTheThreadIsATrapToo)
@@ -429,6 +524,108 @@ namespace {
 
 // The glue's calls on the native module, and the layer over them: the same answers, hashes and refusal texts
 // as the package under Node.
+// Values crossing into the module and back: each written into a map, a list and a list under a map under
+// a list, then read value by value, whole (twice: the second read's values are made where the first's
+// were let go), and as the patches of loading the saved document into an empty one.
+TEST(WasmPackage, EveryValueComesBackAsWrittenByEveryRead)
+{
+    const QString astral = u"\U0001F3AC \U0001D11E caf\u00e9 \u05e9\u05dc\u05d5\u05dd"_qs;
+    const struct Case {
+        const char* name;
+        AutomergeScalar value;
+    } cases[] = {
+        {"null", nullptr},
+        {"true", true},
+        {"false", false},
+        {"zero", qint64(0)},
+        {"the least int", std::numeric_limits<qint64>::min()},
+        {"the greatest int", std::numeric_limits<qint64>::max()},
+        {"the greatest uint", std::numeric_limits<quint64>::max()},
+        {"a fraction", 0.1},
+        {"a large float", -1.5e300},
+        {"a counter", AutomergeCounter{-42}},
+        {"a timestamp", AutomergeTimestamp{1700000000123}},
+        {"no bytes", QByteArray()},
+        {"bytes", QByteArray("\x00\xff\x10", 3)},
+        {"an empty string", QString()},
+        {"a long string", astral.repeated(5000)},
+        {"astral characters", astral},
+    };
+    auto host = AutomergeHost::forThisThread();
+    ASSERT_TRUE(host);
+    auto doc = AutomergeDocument::create(*host, AutomergeActorId::fromHex(u"c3"_qs.repeated(16)));
+    ASSERT_TRUE(doc);
+    const AutomergeObjectId root = AutomergeObjectId::root();
+    auto list = doc->putObject(root, u"list"_qs, AutomergeObjectType::List);
+    auto outer = doc->putObject(root, u"outer"_qs, AutomergeObjectType::List);
+    ASSERT_TRUE(list && outer);
+    auto middle = doc->insertObject(*outer, 0, AutomergeObjectType::Map);
+    ASSERT_TRUE(middle);
+    auto inner = doc->putObject(*middle, u"inner"_qs, AutomergeObjectType::List);
+    ASSERT_TRUE(inner);
+    for (qsizetype i = 0; i < qsizetype(std::size(cases)); ++i) {
+        ASSERT_TRUE(doc->put(root, QString::fromLatin1(cases[i].name), cases[i].value)) << cases[i].name;
+        ASSERT_TRUE(doc->insert(*list, i, cases[i].value)) << cases[i].name;
+        ASSERT_TRUE(doc->insert(*inner, i, cases[i].value)) << cases[i].name;
+    }
+    ASSERT_TRUE(doc->commit(u"Values"_qs, QDateTime::fromSecsSinceEpoch(1700000000)));
+    auto saved = doc->save();
+    ASSERT_TRUE(saved);
+
+    for (qsizetype i = 0; i < qsizetype(std::size(cases)); ++i) {
+        const AutomergeValue written = automergeValue(cases[i].value);
+        auto inMap = doc->get(root, QString::fromLatin1(cases[i].name));
+        auto inList = doc->get(*list, qint64(i));
+        auto inInner = doc->get(*inner, qint64(i));
+        ASSERT_TRUE(inMap && *inMap && inList && *inList && inInner && *inInner) << cases[i].name;
+        EXPECT_EQ(**inMap, written) << cases[i].name;
+        EXPECT_EQ(**inList, written) << cases[i].name;
+        EXPECT_EQ(**inInner, written) << cases[i].name;
+    }
+    for (int read = 0; read < 2; ++read) {
+        auto tree = doc->tree();
+        ASSERT_TRUE(tree);
+        const AutomergeTree* items = tree->entry(u"list");
+        const AutomergeTree* nested = tree->entry(u"outer");
+        ASSERT_TRUE(items && nested && nested->items.size() == 1);
+        const AutomergeTree* innerItems = nested->items[0].entry(u"inner");
+        ASSERT_TRUE(innerItems);
+        ASSERT_EQ(items->items.size(), qsizetype(std::size(cases)));
+        ASSERT_EQ(innerItems->items.size(), qsizetype(std::size(cases)));
+        for (qsizetype i = 0; i < qsizetype(std::size(cases)); ++i) {
+            const AutomergeValue written = automergeValue(cases[i].value);
+            const AutomergeTree* inMap = tree->entry(QString::fromLatin1(cases[i].name));
+            ASSERT_TRUE(inMap) << cases[i].name;
+            EXPECT_EQ(inMap->value, written) << cases[i].name << ", read " << read;
+            EXPECT_EQ(items->items[i].value, written) << cases[i].name << ", read " << read;
+            EXPECT_EQ(innerItems->items[i].value, written) << cases[i].name << ", read " << read;
+        }
+    }
+
+    auto copy = AutomergeDocument::create(*host);
+    ASSERT_TRUE(copy);
+    auto patches = copy->applyEncodedChangesWithPatches(*saved);
+    ASSERT_TRUE(patches);
+    QMap<QString, AutomergeValue> put;
+    QList<AutomergeValue> insertedIntoList, insertedIntoInner;
+    for (const AutomergePatch& patch : *patches) {
+        if (patch.action == AutomergePatch::Action::Put && patch.object == root && patch.values.size() == 1)
+            put.insert(std::get<QString>(patch.prop), patch.values[0]);
+        if (patch.action == AutomergePatch::Action::Insert && patch.object == *list)
+            insertedIntoList += patch.values;
+        if (patch.action == AutomergePatch::Action::Insert && patch.object == *inner)
+            insertedIntoInner += patch.values;
+    }
+    ASSERT_EQ(insertedIntoList.size(), qsizetype(std::size(cases)));
+    ASSERT_EQ(insertedIntoInner.size(), qsizetype(std::size(cases)));
+    for (qsizetype i = 0; i < qsizetype(std::size(cases)); ++i) {
+        const AutomergeValue written = automergeValue(cases[i].value);
+        EXPECT_EQ(put.value(QString::fromLatin1(cases[i].name)), written) << cases[i].name;
+        EXPECT_EQ(insertedIntoList[i], written) << cases[i].name;
+        EXPECT_EQ(insertedIntoInner[i], written) << cases[i].name;
+    }
+}
+
 TEST(WasmPackage, AnswersAsThePackageDoesUnderNode)
 {
     const QString actor = u"b2"_qs.repeated(16);
