@@ -2,7 +2,12 @@
 
 #include "app/QuirewellServices.h"
 
+class NativeAccessController;
+class NativeCloudSyncCoordinator;
+class NativeEncryptionController;
+class NativeSafetyCodeCache;
 class NativeSharedSignOutNotice;
+class QuirewellSharedLibrary;
 
 // The application's side of shared script windows: what their status buttons do (check for updates,
 // the library window, the sign-in screen), the views their document windows show, and the shared part
@@ -21,6 +26,12 @@ public:
     // the windows, and the sign-out holds them weakly.
     struct Objects {
         NativeSharedSignOutNotice* signedOutNotice = nullptr;
+        // The application's services the windows and the sign-out work over.
+        NativeCloudSyncCoordinator* coordinator = nullptr;
+        NativeAccessController* access = nullptr;
+        NativeEncryptionController* encryption = nullptr;
+        QuirewellSharedLibrary* sharedLibrary = nullptr;
+        NativeSafetyCodeCache* safetyCodes = nullptr;
     };
 
     // Installs the window hooks, the window views and the sign-out's parts; `services` are the

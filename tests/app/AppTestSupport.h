@@ -32,6 +32,7 @@ class QLabel;
 class QRect;
 class QWidget;
 class QuirewellApp;
+class QuirewellAssembly;
 class ReferenceService;
 class ScreenplayDocument;
 class ScreenplayDocumentController;
@@ -47,6 +48,8 @@ struct QuirewellDocumentModel;
 
 namespace AppTest {
 
+// The application of the test's assembly (ApplicationAssembly::current()): its assembly of objects.
+QuirewellAssembly& objects();
 // The application's open scripts.
 ScreenplayDocumentController& documents();
 // "New Screenplay" from the File menu: the script it made, once its script window is there.

@@ -4,6 +4,7 @@
 #include "AppTestSupport.h"
 #include "ApplicationAssembly.h"
 
+#include "app/QuirewellAssembly.h"
 #include "app/QuirewellApp.h"
 #include "app/QuirewellDocuments.h"
 #include "app/QuirewellOpenRequest.h"
@@ -107,7 +108,7 @@ TEST(AssemblyOpenFailureLaunchTest, AnEmptyScriptAtLaunchLeavesTheLibraryAndAMes
     EXPECT_EQ(box->text(), u"The file “Pilot.qwg” couldn’t be opened because it isn’t in the correct format."_s);
     EXPECT_EQ(buttonsOf(*box), QStringList{u"OK"_s}) << "no version of it is kept: nothing else is offered";
     EXPECT_TRUE(app.libraryWindow().isVisible());
-    EXPECT_TRUE(QuirewellDocuments::shared().controller().documents().isEmpty());
+    EXPECT_TRUE(AppTest::objects().documents().controller().documents().isEmpty());
     savePicture(app, *box, u"open-failure-at-launch"_s);
 
     box->button(QMessageBox::Ok)->click();
@@ -156,7 +157,7 @@ TEST(AssemblyOpenFailureLaunchTest, TheMessageOffersTheEarlierVersionsKeptForTha
 
     model->openSelectedAsCopy();
 
-    ScreenplayDocumentController& documents = QuirewellDocuments::shared().controller();
+    ScreenplayDocumentController& documents = AppTest::objects().documents().controller();
     ASSERT_TRUE(QTest::qWaitFor([&] { return documents.documents().size() == 1; }, Wait));
     const ScreenplayDocument* copy = documents.documents().first();
     EXPECT_EQ(copy->model().elements, saved.elements);
