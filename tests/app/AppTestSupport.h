@@ -40,8 +40,8 @@ class ScreenplayDocumentWindow;
 struct NativeSharedLibraryEntry;
 struct QuirewellDocumentModel;
 
-// A test that needs the application's services made by its own assembly skips in a run of the whole program
-// (ApplicationAssembly::freshProcess()).
+// A test that needs what stays process-wide untouched by an earlier assembly skips in a run of the whole
+// program (ApplicationAssembly::freshProcess()).
 #define FRESH_PROCESS_ONLY()                                                                                           \
     if (!ApplicationAssembly::freshProcess())                                                                          \
     GTEST_SKIP() << "the application's services were made by an earlier assembly of this process"

@@ -95,7 +95,6 @@ using namespace openfailure;
 
 TEST(AssemblyOpenFailureLaunchTest, AnEmptyScriptAtLaunchLeavesTheLibraryAndAMessageNamingIt)
 {
-    FRESH_PROCESS_ONLY();
     QTemporaryDir folder;
     const QString path = emptyFile(folder, u"Pilot.qwg"_s);
     ApplicationAssembly assembly({});
@@ -119,7 +118,6 @@ TEST(AssemblyOpenFailureLaunchTest, AnEmptyScriptAtLaunchLeavesTheLibraryAndAMes
 
 TEST(AssemblyOpenFailureLaunchTest, TheMessageOffersTheEarlierVersionsKeptForThatFile)
 {
-    FRESH_PROCESS_ONLY();
     QTemporaryDir folder;
     const QString path = emptyFile(folder, u"Lighthouse.qwg"_s);
     // The version a save kept of that file before the file was emptied.

@@ -82,7 +82,6 @@ QStringList shownLines(const NativeSharedWithYouView& pane)
 
 TEST(AssemblySharedOffline, AHeldScriptIsListedWhileTheServiceIsDownAndItsDamagedRecordIsToldOfOnceItIsBack)
 {
-    FRESH_PROCESS_ONLY();
     QTemporaryDir data;
     ReferenceService service({data.filePath(u"service.sqlite"_s), true});
     ApplicationAssembly assembly({.service = &service, .signedInAs = u"ada@example.org"_s, .accountKeySeed = KeySeed});

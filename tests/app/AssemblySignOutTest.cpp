@@ -49,7 +49,6 @@ bool signedIn()
 
 TEST(AssemblySignOutTest, TheLibraryWindowsSignOutEndsTheSessionAtTheService)
 {
-    FRESH_PROCESS_ONLY();
     ReferenceService service;
     ApplicationAssembly assembly({&service, u"ada@example.org"_s});
     QuirewellApp& app = assembly.launch();
@@ -75,7 +74,6 @@ TEST(AssemblySignOutTest, TheLibraryWindowsSignOutEndsTheSessionAtTheService)
 
 TEST(AssemblySignOutTest, TheAccountSettingsSignOutEndsTheSessionAtTheService)
 {
-    FRESH_PROCESS_ONLY();
     ReferenceService service;
     ApplicationAssembly assembly({&service, u"ada@example.org"_s});
     assembly.launch();
