@@ -16,12 +16,6 @@
 #include <QGuiApplication>
 #include <QPointer>
 
-QuirewellAccount& QuirewellAccount::shared()
-{
-    static QuirewellAccount* const instance = new QuirewellAccount(Options{}); // kept until the process ends
-    return *instance;
-}
-
 QuirewellAccount::QuirewellAccount(Options options, QObject* parent)
     : QObject(parent)
 {
@@ -46,14 +40,18 @@ QuirewellAccount::QuirewellAccount(Options options, QObject* parent)
     };
     // Signing out resets the analytics identity, empties Listen's audio cache and forgets safety codes.
     NativeAccessHooks hooks;
-    hooks.capture = [](const QString& event, const QMap<QString, QString>& properties) {
-        QuirewellAnalytics::shared().capture(event, properties);
-    };
+    if (QuirewellAnalytics* analytics = options.analytics) {
+        hooks.capture = [analytics](const QString& event, const QMap<QString, QString>& properties) {
+            analytics->capture(event, properties);
+        };
+        hooks.identify = [analytics](const QString& userId) { analytics->identify(userId); };
+        hooks.resetAnalytics = [analytics] { analytics->reset(); };
+    }
     hooks.failureCategory = &QuirewellAnalytics::failureCategory;
-    hooks.identify = [](const QString& userId) { QuirewellAnalytics::shared().identify(userId); };
-    hooks.resetAnalytics = [] { QuirewellAnalytics::shared().reset(); };
-    hooks.forgetSafetyCodes = [] { NativeSafetyCodeCache::shared().clear(); };
-    hooks.clearListenAudio = &ListenWindowTools::clearAudio;
+    if (NativeSafetyCodeCache* codes = options.safetyCodes)
+        hooks.forgetSafetyCodes = [codes] { codes->clear(); };
+    if (NativeListenAudioCache* audio = options.listenAudio)
+        hooks.clearListenAudio = [audio] { ListenWindowTools::clearAudio(*audio); };
     m_controller = std::make_unique<NativeAccessController>(
         NativeAccessController::Services{api, std::make_shared<NativeCloudCredentialStore>(), identity, clock,
                                          std::move(openBrowser), std::move(hooks), nullptr},

@@ -10,7 +10,10 @@
 #include <memory>
 
 class NativeAccessController;
+class NativeListenAudioCache;
+class NativeSafetyCodeCache;
 class NativeSharedClock;
+class QuirewellAnalytics;
 
 // The shell's account service over the service area: the account controller (made with the default
 // service client, the keyring's session token, the kept identity in the data folder and the system
@@ -26,11 +29,14 @@ public:
         NativeSharedClock* clock = nullptr;           // none: the system clock
         std::function<bool(const QUrl&)> openBrowser; // none: the desktop's browser
         bool observesActivation = true;
+        // What signing in and out reach (each optional): the analytics it records through, identifies the
+        // user to and resets, the safety codes it forgets and Listen's audio cache it empties.
+        QuirewellAnalytics* analytics = nullptr;
+        NativeSafetyCodeCache* safetyCodes = nullptr;
+        NativeListenAudioCache* listenAudio = nullptr;
     };
 
-    // The application's one, made on first use; its launch restore starts then.
-    static QuirewellAccount& shared();
-
+    // Its launch restore starts when it is made.
     explicit QuirewellAccount(Options options, QObject* parent = nullptr);
     ~QuirewellAccount() override;
 

@@ -7,12 +7,6 @@
 #include "reporting/analytics/NativeAnalyticsPreferences.h"
 #include "reporting/analytics/NativeAnalyticsSchema.h"
 
-QuirewellAnalytics& QuirewellAnalytics::shared()
-{
-    static auto* const instance = new QuirewellAnalytics;
-    return *instance;
-}
-
 QuirewellAnalytics::QuirewellAnalytics()
     : m_capture(std::make_unique<NativeAnalyticsCapture>(&NativeAppInfo::main,
                                                          [] { return std::make_unique<NativeAnalyticsBatchClient>(); }))

@@ -19,8 +19,6 @@ class NativeAnyError;
 // as decimal numbers, versions, members of the vocabularies otherwise); the schema then checks each.
 class QuirewellAnalytics final : public AnalyticsService, public AnalyticsCapture {
 public:
-    static QuirewellAnalytics& shared();
-
     // With the capture point of the application's analytics client.
     QuirewellAnalytics();
     ~QuirewellAnalytics() override;

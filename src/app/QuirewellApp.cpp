@@ -5,6 +5,7 @@
 #include "app/QuirewellAppDelegate.h"
 #include "app/QuirewellAssembly.h"
 #include "app/QuirewellDocuments.h"
+#include "app/QuirewellSharedLibrary.h"
 #include "app/QuirewellLibraryCloud.h"
 #include "app/QuirewellLocalLibrary.h"
 #include "app/QuirewellMenuCommands.h"
@@ -22,6 +23,7 @@
 #include "library/NativeCloudCopiesModel.h"
 #include "library/NativeCloudCopiesSection.h"
 #include "library/QuirewellBrandAssets.h"
+#include "cloud/coordinator/NativeCloudSyncCoordinator.h"
 #include "document/NativeAutoSaveCoordinating.h"
 #include "document/ScreenplayDocumentController.h"
 #include "platform/Defaults.h"
@@ -88,7 +90,7 @@ QuirewellApp::QuirewellApp(std::function<void()> quit)
             returnFreePages();
     });
     // The application's scripts open in windows that carry its menu bar; they go with the application.
-    m_liveDocuments = &QuirewellDocuments::shared();
+    m_liveDocuments = &m_assembly->documents();
     m_liveDocuments->setWindowPreparer([this](QMainWindow& window) { m_commands->install(window); });
     // The menus' library commands act on this application's library.
     m_assembly->localLibraryService()->setLibrary([this] { return &localLibrary(); });
@@ -164,8 +166,9 @@ QuirewellApp::QuirewellApp(std::unique_ptr<QuirewellAssembly> assembly, const Qu
                                   QWidget* parent) -> QWidget* {
         return new NativeBeatBoardView(document, &session, {}, parent);
     };
-    windowServices.autoSaveSwitch = [](ScreenplayDocument& document, QWidget* parent) -> QWidget* {
-        return new NativeAutoSaveSwitch(document, NativeAutoSaveCoordinating::shared(), parent);
+    windowServices.autoSaveSwitch = [assembly = m_assembly.get()](ScreenplayDocument& document,
+                                                                  QWidget* parent) -> QWidget* {
+        return new NativeAutoSaveSwitch(document, assembly->autoSaveCoordinating(), parent);
     };
     if (RecoveryService* recovery = services.recovery)
         windowServices.showEarlierVersions = [recovery](ScreenplayDocument& document) {
@@ -178,7 +181,8 @@ QuirewellApp::QuirewellApp(std::unique_ptr<QuirewellAssembly> assembly, const Qu
     };
     // Listen: each window's model and pane, the opt-in it follows, its usage events.
     ListenWindowTools::install(windowServices, m_assembly->listenAndAnalysisSwitch(), m_assembly->listenAndAnalysis(),
-                               services.account ? services.account->accessController() : nullptr, services.analytics);
+                               services.account ? services.account->accessController() : nullptr, services.analytics,
+                               m_assembly->listenAudioCache());
     QuirewellBrandAssets::setPackageBundleLookup(&QuirewellResources::packageBundle);
     // Wherever Tab takes the keyboard, the control shows it.
     KeyboardFocusRing::install();
@@ -249,7 +253,7 @@ NativeLaunchSession& QuirewellApp::launchSession()
 
 ScreenplayDocumentController& QuirewellApp::documentController()
 {
-    return QuirewellDocuments::shared().controller();
+    return m_assembly->documents().controller();
 }
 
 LocalDocumentLibrary& QuirewellApp::localLibrary()
@@ -276,13 +280,15 @@ LibraryWindow& QuirewellApp::libraryWindow()
         m_libraryWindow = std::make_unique<LibraryWindow>(localLibrary(), m_assembly->autosavePreferences());
         m_libraryWindow->installEventFilter(this);
         m_commands->install(*m_libraryWindow);
-        QuirewellLibraryCloud::attach(
-            *m_libraryWindow, m_services.account ? m_services.account->accessController() : nullptr,
-            encryptionController(), m_services.updates, m_services.analytics, [this]() -> QWidget* {
-                settingsWindow().select(NativeSettingsView::Tab::account);
-                showSettings();
-                return &settingsWindow();
-            });
+        QuirewellLibraryCloud::attach(*m_libraryWindow,
+                                      m_services.account ? m_services.account->accessController() : nullptr,
+                                      encryptionController(), m_assembly->madeSharedLibrary(),
+                                      qobject_cast<NativeCloudSyncCoordinator*>(&m_assembly->autoSaveCoordinating()),
+                                      m_services.updates, m_services.analytics, [this]() -> QWidget* {
+                                          settingsWindow().select(NativeSettingsView::Tab::account);
+                                          showSettings();
+                                          return &settingsWindow();
+                                      });
         if (NativeEncryptionController* encryption = encryptionController()) {
             UpdateService* updates = m_services.updates;
             NativeAnalytics* analytics = m_services.analytics;
@@ -329,7 +335,7 @@ NativeSettingsView& QuirewellApp::settingsWindow()
         objects.crashReportPreferences = &m_assembly->crashReportPreferences();
         objects.intelligencePreferences = &m_assembly->intelligencePreferences();
         objects.listenAndAnalysis = &m_assembly->listenAndAnalysis();
-        objects.cloudPreferences = &NativeCloudSyncPreferences::shared();
+        objects.cloudPreferences = &m_assembly->cloudSyncPreferences();
         objects.defaults = &Defaults::standard();
         DiagnosticsService* diagnostics = m_services.diagnostics;
         objects.showDiagnostics = [diagnostics] {

@@ -19,10 +19,13 @@
 #include "app/QuirewellSharedLibrary.h"
 #include "app/QuirewellSharedWindows.h"
 #include "app/QuirewellWritingStats.h"
+#include "document/NativeAutoSaveCoordinating.h"
+#include "document/NativeCloudSyncPreferences.h"
 #include "editor/AutocorrectPreferences.h"
 #include "layout/scriptassist/NativeIntelligencePreferences.h"
 #include "library/LibraryNotifications.h"
 #include "listen/ListenWindowTools.h"
+#include "listen/cache/NativeListenAudioCache.h"
 #include "listen_optin/NativeListenAndAnalysisPreferences.h"
 #include "reporting/analytics/NativeAnalyticsCapture.h"
 #include "reporting/analytics/NativeAnalyticsPreferences.h"
@@ -34,7 +37,10 @@
 #include "recovery/ScreenplayRecoveryCoordinator.h"
 #include "recovery/ScreenplayStores.h"
 #include "service/NativeKeychain.h"
+#include "shared_keys/NativeIdentityRequests.h"
+#include "shared_keys/NativeSafetyCodeCache.h"
 #include "shared_window/NativeSharedSignOutNotice.h"
+#include "stats/WritingStatsStore.h"
 #include "window/DocumentWindowTools.h"
 #include "window/ScreenplayWindowCommands.h"
 
@@ -44,6 +50,11 @@ QuirewellAssembly::QuirewellAssembly()
     , m_intelligence(std::make_unique<NativeIntelligencePreferences>(Defaults::standard()))
     , m_autocorrect(std::make_unique<AutocorrectPreferences>(Defaults::standard()))
     , m_autosaveScheduler(std::make_unique<PeriodicAutosaveScheduler>(std::make_shared<NativeSystemClock>()))
+    , m_cloudSyncPreferences(std::make_unique<NativeCloudSyncPreferences>(Defaults::standard()))
+    , m_safetyCodes(std::make_unique<NativeSafetyCodeCache>())
+    , m_identityRequests(std::make_unique<NativeIdentityRequests>())
+    , m_listenAudioCache(std::make_unique<NativeListenAudioCache>(NativeListenAudioCache::applicationDirectory()))
+    , m_signedOutAutoSave(NativeAutoSaveCoordinating::signedOut())
     , m_analyticsPreferences(
           std::make_unique<NativeAnalyticsPreferences>(Defaults::standard(),
                                                        [this](bool consent) {
@@ -58,6 +69,9 @@ QuirewellAssembly::QuirewellAssembly()
 
 QuirewellAssembly::~QuirewellAssembly()
 {
+    // The cloud library's listings resume the shared library no more once it goes.
+    if (m_cloudSync)
+        m_cloudSync->setSharedLibrary(nullptr);
     // The script windows' tools made over this assembly's objects go with it.
     if (m_live)
         QuirewellAnalysisTools::uninstall();
@@ -69,6 +83,78 @@ AutosavePreferences& QuirewellAssembly::autosavePreferences()
         m_autosavePreferences =
             std::make_unique<AutosavePreferences>(Defaults::standard(), true, m_autosaveScheduler.get());
     return *m_autosavePreferences;
+}
+
+WritingStatsStore& QuirewellAssembly::writingStatsStore()
+{
+    // The store waits for its queue and reads its one stored value.
+    if (!m_writingStatsStore)
+        m_writingStatsStore = WritingStatsStore::application();
+    return *m_writingStatsStore;
+}
+
+QuirewellAnalytics& QuirewellAssembly::analytics()
+{
+    if (!m_analytics) {
+        m_analytics = std::make_unique<QuirewellAnalytics>();
+        m_analytics->setPreferences(m_analyticsPreferences.get());
+    }
+    return *m_analytics;
+}
+
+QuirewellAccount& QuirewellAssembly::account()
+{
+    if (!m_account) {
+        QuirewellAccount::Options options;
+        options.analytics = &analytics();
+        options.safetyCodes = m_safetyCodes.get();
+        options.listenAudio = m_listenAudioCache.get();
+        m_account = std::make_unique<QuirewellAccount>(std::move(options));
+    }
+    return *m_account;
+}
+
+QuirewellDocuments& QuirewellAssembly::documents()
+{
+    if (!m_documents)
+        m_documents =
+            std::make_unique<QuirewellDocuments>(QuirewellDocuments::Recorders{&writingStatsStore(), &analytics()});
+    return *m_documents;
+}
+
+QuirewellEncryption& QuirewellAssembly::encryption()
+{
+    if (!m_encryption)
+        m_encryption = std::make_unique<QuirewellEncryption>(account(), &analytics(), m_identityRequests.get());
+    return *m_encryption;
+}
+
+QuirewellCloudSync& QuirewellAssembly::cloudSync()
+{
+    if (!m_cloudSync)
+        m_cloudSync = std::make_unique<QuirewellCloudSync>(
+            QuirewellCloudSync::Parts{documents(), &account(), &encryption(), m_cloudSyncPreferences.get(),
+                                      &analytics(), m_identityRequests.get(), m_listenAudioCache.get()});
+    return *m_cloudSync;
+}
+
+QuirewellSharedLibrary& QuirewellAssembly::sharedLibrary()
+{
+    if (!m_sharedLibrary) {
+        m_sharedLibrary = std::make_unique<QuirewellSharedLibrary>(QuirewellSharedLibrary::Parts{
+            cloudSync(), encryption(), account(), &analytics(), m_identityRequests.get()});
+        m_cloudSync->setSharedLibrary(m_sharedLibrary.get());
+    }
+    return *m_sharedLibrary;
+}
+
+NativeAutoSaveCoordinating& QuirewellAssembly::autoSaveCoordinating()
+{
+    if (m_cloudSync) {
+        if (NativeAutoSaveCoordinating* coordinator = m_cloudSync->madeCoordinator())
+            return *coordinator;
+    }
+    return *m_signedOutAutoSave;
 }
 
 const QuirewellServices& QuirewellAssembly::live()
@@ -83,43 +169,47 @@ const QuirewellServices& QuirewellAssembly::live()
     // Our crash-report client and the usage analytics (the network status and the diagnostics window
     // follow once the cloud sync they report on is made).
     QuirewellCrashReports::shared().install(*m_crashReportPreferences);
-    m_analytics = &QuirewellAnalytics::shared();
-    m_analytics->setPreferences(m_analyticsPreferences.get());
-    services.analytics = m_analytics;
-    services.account = &QuirewellAccount::shared();
-    services.documents = &QuirewellDocuments::shared();
+    services.analytics = &analytics();
+    services.account = &account();
+    services.documents = &documents();
     m_localLibrary = std::make_unique<QuirewellLocalLibrary>();
     services.localLibrary = m_localLibrary.get();
     m_recoveryCoordinator = std::make_unique<ScreenplayRecoveryCoordinator>(
         ScreenplayRecoveryCoordinator::Services{ScreenplayStores::shared(), {}, {}, {}});
-    m_recovery = std::make_unique<QuirewellRecovery>(
-        QuirewellRecovery::application(*m_recoveryCoordinator, *m_autosaveScheduler, *m_launchSession));
+    m_recovery = std::make_unique<QuirewellRecovery>(QuirewellRecovery::application(
+        documents(), account(), *m_recoveryCoordinator, *m_autosaveScheduler, *m_launchSession));
     services.recovery = m_recovery.get();
     // Recovery copies and versions of private cloud scripts are kept sealed with the account key.
-    m_copySealing = QuirewellSealedCopies::installShared(*m_recoveryCoordinator);
-    m_updates = NativeUpdateController::application(m_analytics);
+    m_copySealing =
+        QuirewellSealedCopies::installShared(*m_recoveryCoordinator, encryption().controller(), documents());
+    m_updates = NativeUpdateController::application(m_analytics.get());
     services.updates = m_updates.get();
-    services.pairingNotices = &QuirewellEncryption::shared();
-    services.cloudSync = &QuirewellCloudSync::shared();
+    services.pairingNotices = &encryption();
+    services.cloudSync = &cloudSync();
     m_listen = std::make_unique<QuirewellListen>(*m_listenAndAnalysis);
     services.listen = m_listen.get();
     m_diagnostics = std::make_unique<QuirewellDiagnostics>(
-        [] { return QuirewellEncryption::shared().encryptionController(); }, services.cloudSync);
+        [encryption = m_encryption.get()] { return encryption->encryptionController(); }, services.cloudSync);
     services.networkStatus = m_diagnostics.get();
     services.diagnostics = m_diagnostics.get();
     // Made before the library window, which shows its cloud half only when a cloud library exists.
-    QuirewellCloudSync::shared().cloudLibrary();
+    m_cloudSync->cloudLibrary();
     // The scripts shared with the writer, for the links handed to the application.
-    services.sharedLibrary = &QuirewellSharedLibrary::shared();
+    services.sharedLibrary = &sharedLibrary();
     // Shared script windows, their views and the shared part of signing out.
     m_sharedWindows = std::make_unique<QuirewellSharedWindows>();
     services.sharedSession = m_sharedWindows.get();
     m_sharedSignOutNotice = std::make_unique<NativeSharedSignOutNotice>();
-    m_sharedWindows->install(
-        services,
-        {.signedOutNotice = m_sharedSignOutNotice.get(), .libraryNotifications = m_libraryNotifications.get()});
+    m_sharedWindows->install(services,
+                             {.signedOutNotice = m_sharedSignOutNotice.get(),
+                              .libraryNotifications = m_libraryNotifications.get(),
+                              .coordinator = &m_cloudSync->coordinator(),
+                              .access = &m_account->controller(),
+                              .encryption = &m_encryption->controller(),
+                              .sharedLibrary = m_sharedLibrary.get(),
+                              .safetyCodes = m_safetyCodes.get()});
     // Writing stats and sprints, and the Analysis pane of every script window.
-    m_writingStats = std::make_unique<QuirewellWritingStats>();
+    m_writingStats = std::make_unique<QuirewellWritingStats>(writingStatsStore());
     services.writingStats = m_writingStats.get();
     m_writingStats->installWindowTools();
     QuirewellAnalysisTools::install(services, *m_listenAndAnalysis, *m_intelligence);

@@ -10,31 +10,44 @@ class AutosavePreferences;
 class LibraryNotifications;
 class ListenAndAnalysisSwitch;
 class NativeAnalyticsPreferences;
+class NativeAutoSaveCoordinating;
+class NativeCloudSyncPreferences;
 class NativeCrashReportingPreferences;
+class NativeIdentityRequests;
 class NativeIntelligencePreferences;
 class NativeLaunchSession;
 class NativeListenAndAnalysisPreferences;
+class NativeListenAudioCache;
 class NativeLocalCopySealing;
+class NativeSafetyCodeCache;
 class NativeSharedSignOutNotice;
 class NativeUpdateController;
 class PeriodicAutosaveScheduler;
+class QuirewellAccount;
 class QuirewellAnalytics;
+class QuirewellCloudSync;
 class QuirewellDiagnostics;
+class QuirewellDocuments;
+class QuirewellEncryption;
 class QuirewellListen;
 class QuirewellLocalLibrary;
 class QuirewellRecovery;
+class QuirewellSharedLibrary;
 class QuirewellSharedWindows;
 class QuirewellWritingStats;
 class ScreenplayRecoveryCoordinator;
 class ScreenplayWindowCommands;
+class WritingStatsStore;
 
 // The application's objects, owned in one place: the preferences and stores of the areas below the
 // application first, then the application's services over them. Members are made in the order the
 // application needs them and destroyed in reverse; each part is handed what it needs, so two assemblies
 // (two tests in one process) share nothing. QuirewellApp owns one.
 //
-// Subsystems not moved here yet are still reached through their process-wide instances; live() hands
-// those out beside the assembly's own, in the application's order of assembly.
+// The application's services are made by live() in the application's order of assembly; each accessor
+// below makes its service, and what it is made over, if live() has not yet (the application's documents
+// are needed before live() when the application is given services of its own). Subsystems not moved here
+// yet are still reached through their process-wide instances.
 class QuirewellAssembly {
 public:
     QuirewellAssembly();
@@ -65,6 +78,35 @@ public:
     PeriodicAutosaveScheduler& autosaveScheduler() { return *m_autosaveScheduler; }
     // The offer of interrupted work and "Restore Unsaved Changes…"; none until live() has made the services.
     ScreenplayRecoveryCoordinator* recoveryCoordinator() const { return m_recoveryCoordinator.get(); }
+
+    // Whether new scripts start in the cloud with AutoSave, over the standard defaults.
+    NativeCloudSyncPreferences& cloudSyncPreferences() { return *m_cloudSyncPreferences; }
+    // The safety codes of pairs of writers, kept until sign-out.
+    NativeSafetyCodeCache& safetyCodes() { return *m_safetyCodes; }
+    // The one way to the signed-in writer's identity key pair.
+    NativeIdentityRequests& identityRequests() { return *m_identityRequests; }
+    // Listen's studio audio, kept in the data folder.
+    NativeListenAudioCache& listenAudioCache() { return *m_listenAudioCache; }
+    // The writing histories every document records into; made with the documents.
+    WritingStatsStore& writingStatsStore();
+
+    // The usage analytics, with the writer's consent above.
+    QuirewellAnalytics& analytics();
+    // The account service; its launch restore starts when it is made.
+    QuirewellAccount& account();
+    // The application's open scripts.
+    QuirewellDocuments& documents();
+    // The encryption controller over the account, and its approval panel.
+    QuirewellEncryption& encryption();
+    // The cloud sync coordinator with its production parts, and the cloud library.
+    QuirewellCloudSync& cloudSync();
+    // The shared-with-you library (made after the cloud library).
+    QuirewellSharedLibrary& sharedLibrary();
+    // The shared-with-you library when it has been made, without making it.
+    QuirewellSharedLibrary* madeSharedLibrary() const { return m_sharedLibrary.get(); }
+    // What the script windows ask about AutoSave: the cloud sync's coordinator once it is made, else one
+    // that hides AutoSave.
+    NativeAutoSaveCoordinating& autoSaveCoordinating();
 
     // The launch state: whether the library window keeps away while scripts open by themselves.
     NativeLaunchSession& launchSession() { return *m_launchSession; }
@@ -97,6 +139,12 @@ private:
     std::unique_ptr<ScreenplayRecoveryCoordinator> m_recoveryCoordinator;
     std::shared_ptr<NativeLocalCopySealing> m_copySealing;
     std::unique_ptr<NativeSharedSignOutNotice> m_sharedSignOutNotice;
+    std::unique_ptr<NativeCloudSyncPreferences> m_cloudSyncPreferences;
+    std::unique_ptr<NativeSafetyCodeCache> m_safetyCodes;
+    std::unique_ptr<NativeIdentityRequests> m_identityRequests;
+    std::unique_ptr<NativeListenAudioCache> m_listenAudioCache;
+    std::unique_ptr<WritingStatsStore> m_writingStatsStore;
+    std::unique_ptr<NativeAutoSaveCoordinating> m_signedOutAutoSave;
 
     // The lower areas' objects, in construction order.
     std::unique_ptr<NativeAnalyticsPreferences> m_analyticsPreferences;
@@ -108,12 +156,17 @@ private:
     // The application's services over them, made by live() (the launch state with the assembly: the
     // application follows it with services of its own too).
     std::unique_ptr<NativeLaunchSession> m_launchSession;
-    QuirewellAnalytics* m_analytics = nullptr;
+    std::unique_ptr<QuirewellAnalytics> m_analytics;
+    std::unique_ptr<QuirewellAccount> m_account;
+    std::unique_ptr<QuirewellDocuments> m_documents;
     std::unique_ptr<QuirewellLocalLibrary> m_localLibrary;
     std::unique_ptr<QuirewellRecovery> m_recovery;
     std::unique_ptr<NativeUpdateController> m_updates;
+    std::unique_ptr<QuirewellEncryption> m_encryption;
+    std::unique_ptr<QuirewellCloudSync> m_cloudSync;
     std::unique_ptr<QuirewellListen> m_listen;
     std::unique_ptr<QuirewellDiagnostics> m_diagnostics;
+    std::unique_ptr<QuirewellSharedLibrary> m_sharedLibrary;
     std::unique_ptr<QuirewellSharedWindows> m_sharedWindows;
     std::unique_ptr<QuirewellWritingStats> m_writingStats;
     std::optional<QuirewellServices> m_live;

@@ -64,20 +64,22 @@ QWidget* windowOf(ScreenplayDocument* document)
 
 } // namespace
 
-QuirewellCloudSync& QuirewellCloudSync::shared()
-{
-    static auto* cloud = new QuirewellCloudSync;
-    return *cloud;
-}
-
-QuirewellCloudSync::QuirewellCloudSync() = default;
+QuirewellCloudSync::QuirewellCloudSync(Parts parts)
+    : m_parts(parts)
+{}
 
 void QuirewellCloudSync::setClock(std::shared_ptr<NativeSharedClock> clock)
 {
     givenClock() = std::move(clock);
 }
 
-QuirewellCloudSync::~QuirewellCloudSync() = default;
+QuirewellCloudSync::~QuirewellCloudSync()
+{
+    // The registry holds this coordinator's parts (its analytics, its identity requests): a later one makes
+    // its own.
+    if (m_madeRegistry && NativeSharedEngines::shared() == m_madeRegistry)
+        NativeSharedEngines::installShared(nullptr);
+}
 
 NativeCloudSyncCoordinator& QuirewellCloudSync::coordinator()
 {
@@ -86,8 +88,8 @@ NativeCloudSyncCoordinator& QuirewellCloudSync::coordinator()
 
     m_clock = givenClock() ? givenClock() : std::make_shared<NativeSystemClock>();
     m_network = std::make_shared<NativeNetworkInformationSource>();
-    NativeEncryptionController* encryption = &QuirewellEncryption::shared().controller();
-    NativeAccessController* access = &QuirewellAccount::shared().controller();
+    NativeEncryptionController* encryption = &m_parts.encryption->controller();
+    NativeAccessController* access = &m_parts.account->controller();
     const QPointer<NativeEncryptionController> encryptionHeld(encryption);
     const QPointer<NativeAccessController> accessHeld(access);
 
@@ -117,10 +119,10 @@ NativeCloudSyncCoordinator& QuirewellCloudSync::coordinator()
             co_return std::nullopt;
         co_return co_await encryptionHeld->recoveryWrapsForCopies();
     };
-    deps.preferences = &NativeCloudSyncPreferences::shared();
-    deps.analytics = &QuirewellAnalytics::shared();
+    deps.preferences = m_parts.preferences;
+    deps.analytics = m_parts.analytics;
     deps.liveSource = std::make_shared<NativeWebSocketSignalSource>(NativeCloudAPIClient::defaultBaseURL(), *m_clock);
-    deps.documents = &QuirewellDocuments::shared().controller();
+    deps.documents = &m_parts.documents.controller();
     deps.presenter = this;
     deps.clock = m_clock;
     deps.network = m_network;
@@ -129,9 +131,12 @@ NativeCloudSyncCoordinator& QuirewellCloudSync::coordinator()
         return path ? std::optional(*path) : std::nullopt;
     };
     // The live library event reloads the listing at once (not the 60 s-fresh load).
+    const bool registryInstalled = NativeSharedEngines::shared() != nullptr;
     const std::shared_ptr<NativeSharedEngines> sharedSessions =
-        QuirewellSharedSessions::registry(access, encryption, m_clock);
+        QuirewellSharedSessions::registry(access, encryption, m_clock, m_parts.analytics, m_parts.identities);
     deps.sharedEngines = sharedSessions;
+    if (!registryInstalled)
+        m_madeRegistry = sharedSessions;
     deps.refreshCloudLibrary = [] {
         if (CloudDocumentLibrary* library = CloudDocumentLibrary::latest())
             library->refresh();
@@ -140,17 +145,17 @@ NativeCloudSyncCoordinator& QuirewellCloudSync::coordinator()
 
     NativeCloudSyncCoordinator* made = m_coordinator.get();
     // The first share, the follow and the take-in of stranded saves run over the application's sharing parts.
-    NativeCoordinatorSharing::install(*made, QuirewellSharing::services(access, encryption, sharedSessions));
-    ScreenplayDocumentController* documents = &QuirewellDocuments::shared().controller();
+    NativeCoordinatorSharing::install(
+        *made, QuirewellSharing::services(access, encryption, sharedSessions, m_parts.identities));
+    ScreenplayDocumentController* documents = &m_parts.documents.controller();
     connect(made, &NativeCloudSyncCoordinator::localLibraryNeedsRefresh, documents,
             &ScreenplayDocumentController::localLibraryNeedsRefresh);
     // The coordinator outlives a controller the application lets go: it follows the next one.
-    connect(&QuirewellDocuments::shared(), &QuirewellDocuments::controllerMade, made,
-            [made](ScreenplayDocumentController* next) {
-                made->setDocuments(next);
-                connect(made, &NativeCloudSyncCoordinator::localLibraryNeedsRefresh, next,
-                        &ScreenplayDocumentController::localLibraryNeedsRefresh);
-            });
+    connect(&m_parts.documents, &QuirewellDocuments::controllerMade, made, [made](ScreenplayDocumentController* next) {
+        made->setDocuments(next);
+        connect(made, &NativeCloudSyncCoordinator::localLibraryNeedsRefresh, next,
+                &ScreenplayDocumentController::localLibraryNeedsRefresh);
+    });
     // The set of cloud scripts changed here (a conflicted copy, a move): the listing reloads.
     connect(made, &NativeCloudSyncCoordinator::cloudLibraryNeedsRefresh, this, [] {
         if (CloudDocumentLibrary* library = CloudDocumentLibrary::latest())
@@ -160,7 +165,6 @@ NativeCloudSyncCoordinator& QuirewellCloudSync::coordinator()
     connect(access, &NativeAccessController::stateChanged, made, &NativeAutoSaveCoordinating::availabilityChanged);
     connect(encryption, &NativeEncryptionController::statusChanged, made,
             &NativeAutoSaveCoordinating::availabilityChanged);
-    NativeAutoSaveCoordinating::install(made);
     return *m_coordinator;
 }
 
@@ -192,11 +196,16 @@ CloudDocumentLibrary& QuirewellCloudSync::cloudLibrary()
         CloudDocumentLibraryServices services = cloudLibraryServices();
         services.lineage = NativeCloudDocumentLineage::sharedIndex();
         // The shared-with-you library resumes at the end of each listing and stops when the account goes.
-        services.refreshShared = [] { QuirewellSharedLibrary::shared().library().resume(); };
-        services.sharedSignedOut = [] {
+        services.refreshShared = [this] {
+            if (m_sharedLibrary)
+                m_sharedLibrary->library().resume();
+        };
+        services.sharedSignedOut = [this] {
+            if (!m_sharedLibrary)
+                return;
             [](NativeSharedLibrary& library) -> QCoro::Task<void> {
                 co_await library.signedOut();
-            }(QuirewellSharedLibrary::shared().library());
+            }(m_sharedLibrary->library());
         };
         // While the shared sign-out posts the account's outbox it needs the session: the library's own
         // sign-out ends the session and deletes the token only after it.
@@ -207,7 +216,8 @@ CloudDocumentLibrary& QuirewellCloudSync::cloudLibrary()
             return [future = *running]() -> QCoro::Task<void> { co_await QFuture<void>(future); };
         };
         // Disconnecting the library empties Listen's audio cache, as signing out does.
-        services.emptyListenCache = &ListenWindowTools::clearAudio;
+        if (NativeListenAudioCache* audio = m_parts.listenAudio)
+            services.emptyListenCache = [audio] { ListenWindowTools::clearAudio(*audio); };
         m_library = std::make_unique<CloudDocumentLibrary>(std::move(services));
     }
     return *m_library;
@@ -221,11 +231,10 @@ void QuirewellCloudSync::start()
     cloud.start();
     const QPointer<NativeCloudSyncCoordinator> held(&cloud);
     // An encryption status or a listing that found the service out of reach is asked for again.
-    QuirewellCloudReconnect::install(cloud, QuirewellEncryption::shared().controller(),
-                                     [this] { return m_library.get(); });
+    QuirewellCloudReconnect::install(cloud, m_parts.encryption->controller(), [this] { return m_library.get(); });
     // Shared windows stopped by a sign-out come back when their account signs in again, the one signed in
     // now included.
-    NativeAccessController* access = &QuirewellAccount::shared().controller();
+    NativeAccessController* access = &m_parts.account->controller();
     const auto signedIn = [held, access] {
         if (held && access->signedInAccount())
             held->sharedAccountSignedIn(access->signedInAccount()->userId);
@@ -306,7 +315,7 @@ QCoro::Task<void> QuirewellCloudSync::closeCloudScriptsBeforeSignOut()
     // After the sign-out nothing seals a private cloud script's changes for upload: what the windows hold
     // goes to the outbox now, and a window closes only once all of it is there.
     QList<QPointer<ScreenplayDocument>> scripts;
-    for (ScreenplayDocument* document : QuirewellDocuments::shared().controller().documents())
+    for (ScreenplayDocument* document : m_parts.documents.controller().documents())
         if (document->storage() == NativeScriptStorage::Cloud && !document->sharedWindow())
             scripts.append(document);
     for (const QPointer<ScreenplayDocument>& document : std::as_const(scripts)) {
@@ -421,7 +430,7 @@ ScreenplayDocument* QuirewellCloudSync::frontmostDocument() const
     QWidget* active = QApplication::activeWindow();
     if (!active)
         return nullptr;
-    for (ScreenplayDocument* document : QuirewellDocuments::shared().controller().documents()) {
+    for (ScreenplayDocument* document : m_parts.documents.controller().documents()) {
         if (document->windows().main().contains(active))
             return document;
     }

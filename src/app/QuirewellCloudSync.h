@@ -9,8 +9,17 @@
 #include <memory>
 
 class NativeCloudSyncCoordinator;
+class NativeCloudSyncPreferences;
+class NativeIdentityRequests;
+class NativeListenAudioCache;
 class NativeNetworkInformationSource;
 class NativeSharedClock;
+class NativeSharedEngines;
+class QuirewellAccount;
+class QuirewellAnalytics;
+class QuirewellDocuments;
+class QuirewellEncryption;
+class QuirewellSharedLibrary;
 
 // The application's cloud sync coordinator with its production parts (the service client, the keyring's
 // session token, the encryption controller's key, the account's sign-in, the websocket live source, the
@@ -21,13 +30,29 @@ class QuirewellCloudSync final : public QObject, public CloudSyncService, public
     Q_OBJECT
 
 public:
-    // The application's one, made on first use.
-    static QuirewellCloudSync& shared();
+    // What it is made over; each outlives it. The windows it asks through need only the documents; the
+    // coordinator needs the account, the encryption and the preferences too (the rest may be none).
+    struct Parts {
+        QuirewellDocuments& documents;
+        QuirewellAccount* account = nullptr;
+        QuirewellEncryption* encryption = nullptr;
+        NativeCloudSyncPreferences* preferences = nullptr;
+        QuirewellAnalytics* analytics = nullptr;
+        NativeIdentityRequests* identities = nullptr;
+        NativeListenAudioCache* listenAudio = nullptr;
+    };
 
-    QuirewellCloudSync();
+    // The coordinator is made on first use.
+    explicit QuirewellCloudSync(Parts parts);
     ~QuirewellCloudSync() override;
 
+    // The shared-with-you library, made after the cloud library over this coordinator: each listing's end
+    // resumes it, and a disconnected account signs it out.
+    void setSharedLibrary(QuirewellSharedLibrary* library) { m_sharedLibrary = library; }
+
     NativeCloudSyncCoordinator& coordinator();
+    // The coordinator when it is made, without making it.
+    NativeCloudSyncCoordinator* madeCoordinator() const { return m_coordinator.get(); }
     // The clock the coordinator's retries, checks and live channel run on: the system's unless another is
     // set before the coordinator is made (the clock is an edge of the application, as the service is).
     static void setClock(std::shared_ptr<NativeSharedClock> clock);
@@ -64,8 +89,12 @@ public:
     ScreenplayDocument* frontmostDocument() const override;
 
 private:
+    Parts m_parts;
+    QuirewellSharedLibrary* m_sharedLibrary = nullptr;
     std::shared_ptr<NativeSharedClock> m_clock;
     std::shared_ptr<NativeNetworkInformationSource> m_network;
+    // The registry of shared sessions this coordinator made and installed; it goes with the coordinator.
+    std::shared_ptr<NativeSharedEngines> m_madeRegistry;
     std::unique_ptr<NativeCloudSyncCoordinator> m_coordinator;
     std::unique_ptr<CloudDocumentLibrary> m_library;
 };

@@ -30,7 +30,7 @@
 
 namespace {
 
-// A shared pointer to an object that lives until the process ends and is owned elsewhere.
+// A shared pointer to an object owned elsewhere (the application's assembly), which outlives the documents.
 template<typename Interface, typename Object> std::shared_ptr<Interface> unowned(Object& object)
 {
     return std::shared_ptr<Interface>(std::shared_ptr<Interface>(), &object);
@@ -57,13 +57,16 @@ private:
     QPointer<QuirewellDocuments> m_documents;
 };
 
-QuirewellDocuments& QuirewellDocuments::shared()
-{
-    static QuirewellDocuments* const instance = new QuirewellDocuments; // kept until the process ends
-    return *instance;
-}
+QuirewellDocuments::QuirewellDocuments()
+    : QuirewellDocuments(Recorders{})
+{}
 
-QuirewellDocuments::QuirewellDocuments(std::optional<ScreenplayDocumentServices> services, QObject* parent)
+QuirewellDocuments::QuirewellDocuments(Recorders recorders, QObject* parent)
+    : QObject(parent)
+    , m_recorders(recorders)
+{}
+
+QuirewellDocuments::QuirewellDocuments(ScreenplayDocumentServices services, QObject* parent)
     : QObject(parent)
     , m_services(std::move(services))
 {}
@@ -90,9 +93,12 @@ ScreenplayDocumentServices QuirewellDocuments::applicationServices()
     services.windows = std::make_shared<Windows>(*this);
     services.prompts = std::make_shared<ScreenplayDocumentAlerts>();
     // Every edit adds to the script's writing history, which follows the script to a new id.
-    services.writingStats = unowned<WritingStatsRecording>(WritingStatsStore::shared());
-    services.identity.writingHistory = unowned<WritingHistoryMoving>(WritingStatsStore::shared());
-    services.analytics = unowned<AnalyticsCapture>(QuirewellAnalytics::shared());
+    if (WritingStatsStore* store = m_recorders.writingStats) {
+        services.writingStats = unowned<WritingStatsRecording>(*store);
+        services.identity.writingHistory = unowned<WritingHistoryMoving>(*store);
+    }
+    if (QuirewellAnalytics* analytics = m_recorders.analytics)
+        services.analytics = unowned<AnalyticsCapture>(*analytics);
     // The cloud library's lineage index: until a listing is installed every id stays as it is.
     services.identity.lineage = NativeCloudDocumentLineage::sharedIndex();
     services.identity.listenSettings = ListenWindowTools::settingsMover();

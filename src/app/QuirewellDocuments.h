@@ -9,8 +9,10 @@
 #include <memory>
 
 class QMainWindow;
+class QuirewellAnalytics;
 class ScreenplayDocument;
 class ScreenplayDocumentController;
+class WritingStatsStore;
 
 // The application's open scripts: the document service of the shell over the document controller.
 // Files handed to the application open as script windows, shown, made key and noted among the
@@ -22,17 +24,23 @@ class QuirewellDocuments final : public QObject, public DocumentService {
 public:
     using WindowPreparer = std::function<void(QMainWindow& window)>;
 
-    // The application's one, over the application's document services.
-    static QuirewellDocuments& shared();
+    // What the application's documents record into: every edit's writing history and the usage events.
+    struct Recorders {
+        WritingStatsStore* writingStats = nullptr;
+        QuirewellAnalytics* analytics = nullptr;
+    };
 
     // What an open document calls in the running application: the page measure, the clock, the
     // defaults, the support log, the watchdog, the readers of other formats, the script windows and
-    // their questions.
+    // their questions, and the recorders (those given).
     ScreenplayDocumentServices applicationServices();
 
-    // `services` when given, else the application's; the controller is made on first use.
-    explicit QuirewellDocuments(std::optional<ScreenplayDocumentServices> services = std::nullopt,
-                                QObject* parent = nullptr);
+    // The application's document services over `recorders` (none: no recorders); the controller is made
+    // on first use.
+    QuirewellDocuments();
+    explicit QuirewellDocuments(Recorders recorders, QObject* parent = nullptr);
+    // `services` in place of the application's.
+    explicit QuirewellDocuments(ScreenplayDocumentServices services, QObject* parent = nullptr);
     ~QuirewellDocuments() override;
 
     ScreenplayDocumentController& controller();
@@ -61,6 +69,7 @@ private:
     QCoro::Task<void> openAndShow(QString path, Opened done);
     void prepare(QMainWindow& window);
 
+    Recorders m_recorders;
     std::optional<ScreenplayDocumentServices> m_services;
     std::unique_ptr<ScreenplayDocumentController> m_controller;
     WindowPreparer m_preparer;

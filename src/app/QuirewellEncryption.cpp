@@ -10,13 +10,12 @@
 
 #include <QGuiApplication>
 
-QuirewellEncryption& QuirewellEncryption::shared()
-{
-    static auto* encryption = new QuirewellEncryption;
-    return *encryption;
-}
-
-QuirewellEncryption::QuirewellEncryption() = default;
+QuirewellEncryption::QuirewellEncryption(QuirewellAccount& account, QuirewellAnalytics* analytics,
+                                         NativeIdentityRequests* identities)
+    : m_account(account)
+    , m_analytics(analytics)
+    , m_identities(identities)
+{}
 
 QuirewellEncryption::~QuirewellEncryption() = default;
 
@@ -24,18 +23,19 @@ NativeEncryptionController& QuirewellEncryption::controller()
 {
     if (!m_controller) {
         m_clock = std::make_unique<NativeSystemClock>();
-        auto services = NativeEncryptionController::standard(QuirewellAccount::shared().controller(), m_clock.get());
+        auto services = NativeEncryptionController::standard(m_account.controller(), m_clock.get());
         services.isApplicationActive = [] { return !qGuiApp || qGuiApp->applicationState() == Qt::ApplicationActive; };
         // Setup, unlock, pairing and the older scripts report through the application's analytics, their
         // failures named by the analytics area's categories.
-        services.hooks.capture = [](const QString& event, const QMap<QString, QString>& properties) {
-            QuirewellAnalytics::shared().capture(event, properties);
-        };
+        if (QuirewellAnalytics* analytics = m_analytics)
+            services.hooks.capture = [analytics](const QString& event, const QMap<QString, QString>& properties) {
+                analytics->capture(event, properties);
+            };
         services.hooks.failureCategory = &QuirewellAnalytics::failureCategory;
         m_controller = std::make_unique<NativeEncryptionController>(std::move(services));
         // A publish the service finds invalid is tried again once, when this controller's key changed.
-        NativeIdentityRequests::shared().setDefaultRecheck(
-            NativeIdentityRequests::encryptionRecheck(m_controller.get()));
+        if (m_identities)
+            m_identities->setDefaultRecheck(NativeIdentityRequests::encryptionRecheck(m_controller.get()));
         if (qGuiApp)
             connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
                 if (state == Qt::ApplicationActive)
@@ -43,7 +43,7 @@ NativeEncryptionController& QuirewellEncryption::controller()
             });
         // A sign-in ends with the service's answer to a poll, often seconds after the writer came back from the
         // browser: the status follows the account then, not only at the next activation.
-        connect(&QuirewellAccount::shared().controller(), &NativeAccessController::signedInAccountChanged, this,
+        connect(&m_account.controller(), &NativeAccessController::signedInAccountChanged, this,
                 [this] { m_controller->refresh(); });
     }
     return *m_controller;

@@ -6,8 +6,11 @@
 
 #include <memory>
 
+class NativeIdentityRequests;
 class NativePairingNoticePresenter;
 class NativeSharedClock;
+class QuirewellAccount;
+class QuirewellAnalytics;
 
 // The application's encryption controller over the signed-in account, and the approval panel's presenter
 // that watches it. Launch starts the presenter; the controller refreshes then and whenever the
@@ -16,10 +19,9 @@ class QuirewellEncryption final : public QObject, public PairingNoticeService {
     Q_OBJECT
 
 public:
-    // The application's one, made on first use.
-    static QuirewellEncryption& shared();
-
-    QuirewellEncryption();
+    // Over the account's controller; it records through `analytics` and is the re-check of `identities`
+    // (both optional) once its controller is made.
+    QuirewellEncryption(QuirewellAccount& account, QuirewellAnalytics* analytics, NativeIdentityRequests* identities);
     ~QuirewellEncryption() override;
 
     NativeEncryptionController& controller();
@@ -28,6 +30,9 @@ public:
     NativeEncryptionController* encryptionController() override { return &controller(); }
 
 private:
+    QuirewellAccount& m_account;
+    QuirewellAnalytics* m_analytics;
+    NativeIdentityRequests* m_identities;
     std::unique_ptr<NativeSharedClock> m_clock;
     std::unique_ptr<NativeEncryptionController> m_controller;
     // Made when launch starts it.

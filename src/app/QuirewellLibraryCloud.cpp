@@ -83,7 +83,8 @@ void followOwnSaves(NativeCloudSyncCoordinator& coordinator, CloudDocumentLibrar
 namespace QuirewellLibraryCloud {
 
 void attach(LibraryWindow& window, NativeAccessController* access, NativeEncryptionController* encryption,
-            UpdateService* updates, NativeAnalytics* analytics, std::function<QWidget*()> showSignIn)
+            SharedWithYouSource* shared, NativeCloudSyncCoordinator* coordinator, UpdateService* updates,
+            NativeAnalytics* analytics, std::function<QWidget*()> showSignIn)
 {
     CloudDocumentLibrary* library = CloudDocumentLibrary::latest();
     if (!library)
@@ -92,9 +93,8 @@ void attach(LibraryWindow& window, NativeAccessController* access, NativeEncrypt
     cloud.library = library;
     cloud.access = access;
     cloud.encryption = encryption;
-    cloud.shared = &QuirewellSharedLibrary::shared();
-    cloud.coordination =
-        CloudLibraryCoordination::of(qobject_cast<NativeCloudSyncCoordinator*>(&NativeAutoSaveCoordinating::shared()));
+    cloud.shared = shared;
+    cloud.coordination = CloudLibraryCoordination::of(coordinator);
     cloud.coordination.canCheckForUpdates = [updates] { return updates && updates->canCheckForUpdates(); };
     cloud.coordination.checkForUpdates = [updates] {
         if (updates)
@@ -110,8 +110,7 @@ void attach(LibraryWindow& window, NativeAccessController* access, NativeEncrypt
         return line;
     };
     cloud.parts.notEncryptedYetLabel = [](QWidget* parent) { return new NotEncryptedYetLabel(parent); };
-    if (NativeCloudSyncCoordinator* coordinator =
-            qobject_cast<NativeCloudSyncCoordinator*>(&NativeAutoSaveCoordinating::shared()))
+    if (coordinator)
         followOwnSaves(*coordinator, *library);
     LocalLibraryView* view = &window.view();
     view->setCloud(std::move(cloud));

@@ -7,7 +7,9 @@ class LibraryWindow;
 class NativeAccessController;
 class NativeAnalytics;
 class NativeEncryptionController;
+class NativeCloudSyncCoordinator;
 class QWidget;
+class SharedWithYouSource;
 class UpdateService;
 
 // Gives the library window its cloud half: the application's cloud library and coordinator, the
@@ -15,9 +17,11 @@ class UpdateService;
 // when the cloud library has not been made.
 namespace QuirewellLibraryCloud {
 
-// `showSignIn` brings the settings window forward on its Account tab and gives it.
+// The cloud half lists `shared` (the shared-with-you library) and follows `coordinator` (either may be
+// none); `showSignIn` brings the settings window forward on its Account tab and gives it.
 void attach(LibraryWindow& window, NativeAccessController* access, NativeEncryptionController* encryption,
-            UpdateService* updates, NativeAnalytics* analytics, std::function<QWidget*()> showSignIn);
+            SharedWithYouSource* shared, NativeCloudSyncCoordinator* coordinator, UpdateService* updates,
+            NativeAnalytics* analytics, std::function<QWidget*()> showSignIn);
 
 // Keeps the older-scripts card's counts to what the cloud library lists in plain.
 void followReadableCounts(CloudEncryptionNotices& notices);

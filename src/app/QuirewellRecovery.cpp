@@ -48,7 +48,8 @@ private:
 
 } // namespace
 
-QuirewellRecovery::Services QuirewellRecovery::application(ScreenplayRecoveryCoordinator& coordinator,
+QuirewellRecovery::Services QuirewellRecovery::application(QuirewellDocuments& documents, QuirewellAccount& account,
+                                                           ScreenplayRecoveryCoordinator& coordinator,
                                                            PeriodicAutosaveScheduler& scheduler,
                                                            NativeLaunchSession& launchSession)
 {
@@ -56,8 +57,8 @@ QuirewellRecovery::Services QuirewellRecovery::application(ScreenplayRecoveryCoo
         ScreenplayStores::shared(),
         &coordinator,
         &scheduler,
-        [] { return &QuirewellDocuments::shared().controller(); },
-        &QuirewellAccount::shared().controller(),
+        [documents = &documents] { return &documents->controller(); },
+        &account.controller(),
         [&launchSession] {
             launchSession.setSuppressesAutomaticLibrary(true);
             if (QWidget* library = QuirewellWindowActions::libraryWindow())

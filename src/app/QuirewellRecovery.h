@@ -9,6 +9,8 @@
 #include <memory>
 
 class PeriodicAutosaveScheduler;
+class QuirewellAccount;
+class QuirewellDocuments;
 class QObject;
 class RecoveryDocumentOpening;
 class ScreenplayDocumentController;
@@ -38,7 +40,8 @@ public:
 
     // The application's: the shared stores, the assembly's coordinator and periodic autosave, over the
     // application's document controller; the library keeps away through `launchSession`.
-    static Services application(ScreenplayRecoveryCoordinator& coordinator, PeriodicAutosaveScheduler& scheduler,
+    static Services application(QuirewellDocuments& documents, QuirewellAccount& account,
+                                ScreenplayRecoveryCoordinator& coordinator, PeriodicAutosaveScheduler& scheduler,
                                 NativeLaunchSession& launchSession);
 
     explicit QuirewellRecovery(Services services);

@@ -108,10 +108,11 @@ std::shared_ptr<NativeLocalCopySealing> install(const ScreenplayStores& stores, 
     return sealing;
 }
 
-std::shared_ptr<NativeLocalCopySealing> installShared(ScreenplayRecoveryCoordinator& coordinator)
+std::shared_ptr<NativeLocalCopySealing> installShared(ScreenplayRecoveryCoordinator& coordinator,
+                                                      NativeEncryptionController& encryption,
+                                                      QuirewellDocuments& documents)
 {
-    return install(ScreenplayStores::shared(), QuirewellEncryption::shared().controller(), &coordinator,
-                   &QuirewellDocuments::shared());
+    return install(ScreenplayStores::shared(), encryption, &coordinator, &documents);
 }
 
 } // namespace QuirewellSealedCopies

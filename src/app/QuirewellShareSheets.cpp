@@ -1,7 +1,5 @@
 #include "app/QuirewellShareSheets.h"
 
-#include "app/QuirewellCloudSync.h"
-#include "app/QuirewellEncryption.h"
 #include "cloud/coordinator/NativeCloudSyncCoordinator.h"
 #include "cloud/sharing/NativeShareSheetRequests.h"
 #include "document/ScreenplayDocument.h"
@@ -15,11 +13,14 @@
 
 namespace QuirewellShareSheets {
 
-void install()
+void install(NativeCloudSyncCoordinator& cloud, NativeEncryptionController& encryptionController,
+             NativeSafetyCodeCache* safetyCodes)
 {
     ScreenplayWindowServices& services = ScreenplayWindowServices::installed();
-    services.shareButton = [](ScreenplayDocument& document, QWidget* parent) -> QWidget* {
-        const QPointer<NativeCloudSyncCoordinator> coordinator(&QuirewellCloudSync::shared().coordinator());
+    const QPointer<NativeCloudSyncCoordinator> heldCoordinator(&cloud);
+    const QPointer<NativeEncryptionController> heldEncryption(&encryptionController);
+    services.shareButton = [heldCoordinator, safetyCodes](ScreenplayDocument& document, QWidget* parent) -> QWidget* {
+        const QPointer<NativeCloudSyncCoordinator> coordinator = heldCoordinator;
         NativeShareButtonCoordination coordination;
         coordination.enabled = [coordinator] { return coordinator && coordinator->collaboration().enabled; };
         coordination.share = [coordinator](ScreenplayDocument& shared) {
@@ -32,12 +33,14 @@ void install()
                 QObject::connect(coordinator, &NativeCloudSyncCoordinator::collaborationChanged, context,
                                  std::move(changed));
         };
-        coordination.sheetFor = &NativeShareSheetFactory::forWindow;
+        coordination.sheetFor = [safetyCodes](ScreenplayDocument& shared) {
+            return NativeShareSheetFactory::forWindow(shared, safetyCodes);
+        };
         coordination.requests = &NativeShareSheetRequests::shared();
         return new NativeShareToolbarButton(document, std::move(coordination), parent);
     };
-    services.shareProgress = [](ScreenplayDocument& document, QWidget* parent) -> QWidget* {
-        const QPointer<NativeEncryptionController> encryption(&QuirewellEncryption::shared().controller());
+    services.shareProgress = [heldEncryption](ScreenplayDocument& document, QWidget* parent) -> QWidget* {
+        const QPointer<NativeEncryptionController> encryption = heldEncryption;
         ShareProgressView::Encryption reading;
         reading.locked = [encryption] {
             return encryption && encryption->status().is(NativeEncryptionController::Status::Kind::locked);

@@ -2,8 +2,14 @@
 
 // The Share button of every script window and the first-share progress panel over its workspace, over
 // the application's cloud sync coordinator and encryption controller.
+class NativeCloudSyncCoordinator;
+class NativeEncryptionController;
+class NativeSafetyCodeCache;
+
 namespace QuirewellShareSheets {
 
-void install();
+// Each outlives the windows (the safety codes may be none: each sheet keeps its own).
+void install(NativeCloudSyncCoordinator& coordinator, NativeEncryptionController& encryption,
+             NativeSafetyCodeCache* safetyCodes);
 
 } // namespace QuirewellShareSheets

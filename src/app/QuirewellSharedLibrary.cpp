@@ -46,24 +46,13 @@ QCoro::Task<void> restoring(QPointer<NativeSharedLibrary> library, QString docum
 
 } // namespace
 
-QuirewellSharedLibrary& QuirewellSharedLibrary::shared()
+QuirewellSharedLibrary::QuirewellSharedLibrary(Parts parts)
+    : m_account(parts.account)
+    , m_library(NativeSharedLibrary::inApp(&parts.encryption.controller(), parts.analytics, &parts.cloud.coordinator(),
+                                           parts.identities))
+    , m_opener(NativeSharedOpener::of(&parts.cloud.coordinator()))
 {
-    static auto* library = new QuirewellSharedLibrary;
-    return *library;
-}
-
-static std::unique_ptr<NativeSharedLibrary> made()
-{
-    // The coordinator first: the library's observers follow its live connection and library signal.
-    QuirewellCloudSync::shared().coordinator();
-    return NativeSharedLibrary::inApp(&QuirewellEncryption::shared().controller(), &QuirewellAnalytics::shared());
-}
-
-QuirewellSharedLibrary::QuirewellSharedLibrary()
-    : m_library(made())
-    , m_opener(NativeSharedOpener::of(&QuirewellCloudSync::shared().coordinator()))
-{
-    const QPointer<NativeCloudSyncCoordinator> coordinator(&QuirewellCloudSync::shared().coordinator());
+    const QPointer<NativeCloudSyncCoordinator> coordinator(&parts.cloud.coordinator());
     m_library->setOnStatus([this, coordinator](const NativeCollaborationStatus& status) {
         if (coordinator)
             coordinator->collaborationHeard(status);
@@ -78,7 +67,7 @@ QuirewellSharedLibrary::QuirewellSharedLibrary()
     connect(m_library.get(), &NativeSharedLibrary::changed, this, &QuirewellSharedLibrary::showSource);
     // The library window may ask for the list while the launch restore still runs; that pass finds nobody
     // signed in, and the cloud listing that resumes the library may have ended before the restore did.
-    connect(&QuirewellAccount::shared().controller(), &NativeAccessController::stateChanged, this,
+    connect(&m_account.controller(), &NativeAccessController::stateChanged, this,
             &QuirewellSharedLibrary::followAccount);
     followAccount();
 }
@@ -86,7 +75,7 @@ QuirewellSharedLibrary::QuirewellSharedLibrary()
 void QuirewellSharedLibrary::followAccount()
 {
     // The same reading as the library's own signed-in user.
-    const NativeAccessController& access = QuirewellAccount::shared().controller();
+    const NativeAccessController& access = m_account.controller();
     std::optional<QString> user;
     if (access.state().kind == NativeAccessState::Kind::account && access.signedInAccount())
         user = access.signedInAccount()->userId;

@@ -7,17 +7,33 @@
 
 #include <memory>
 
+class NativeIdentityRequests;
 class NativeSharedLibrary;
 class NativeSharedOpener;
+class QuirewellAccount;
+class QuirewellAnalytics;
+class QuirewellCloudSync;
+class QuirewellEncryption;
 
-// The application's shared-with-you library (made with the cloud library, kept for the process), as the
+// The application's shared-with-you library (made with the cloud library, kept by the assembly), as the
 // library window lists it and as the link opener finds its rows. Its status goes to the coordinator and
 // to the cloud library, whose sidebar shows the shared source only while collaboration is on.
 class QuirewellSharedLibrary final : public SharedWithYouSource, public SharedLibraryService {
     Q_OBJECT
 
 public:
-    static QuirewellSharedLibrary& shared();
+    // What the library is made over; each outlives it (the identity requests and analytics may be none).
+    struct Parts {
+        QuirewellCloudSync& cloud;
+        QuirewellEncryption& encryption;
+        QuirewellAccount& account;
+        QuirewellAnalytics* analytics = nullptr;
+        NativeIdentityRequests* identities = nullptr;
+    };
+
+    // Makes the cloud sync's coordinator first: the library's observers follow its live connection and
+    // library signal.
+    explicit QuirewellSharedLibrary(Parts parts);
     ~QuirewellSharedLibrary() override;
 
     NativeSharedLibrary& library() { return *m_library; }
@@ -43,13 +59,13 @@ public:
     QCoro::Task<void> refreshNow() override;
 
 private:
-    QuirewellSharedLibrary();
     // Once the list has been asked for, a newly signed-in writer has it fetched.
     void followAccount();
     // The library window shows the shared source while collaboration is on, or while the scripts this
     // computer holds stand in for a listing the service could not give.
     void showSource();
 
+    QuirewellAccount& m_account;
     std::unique_ptr<NativeSharedLibrary> m_library;
     std::shared_ptr<NativeSharedOpener> m_opener;
     QTimer m_changed;

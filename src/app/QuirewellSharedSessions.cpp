@@ -13,7 +13,9 @@
 
 std::shared_ptr<NativeSharedEngines> QuirewellSharedSessions::registry(NativeAccessController* access,
                                                                        NativeEncryptionController* encryption,
-                                                                       std::shared_ptr<NativeSharedClock> clock)
+                                                                       std::shared_ptr<NativeSharedClock> clock,
+                                                                       NativeAnalytics* analytics,
+                                                                       NativeIdentityRequests* identities)
 {
     if (const std::shared_ptr<NativeSharedEngines> made = NativeSharedEngines::shared())
         return made;
@@ -44,7 +46,8 @@ std::shared_ptr<NativeSharedEngines> QuirewellSharedSessions::registry(NativeAcc
     // forgets the signed-out writer's.
     app.unrecordedInvites = &NativeUnrecordedInvites::shared();
     // Invites, collisions, refused syncs and sealed wraps of every session.
-    app.analytics = &QuirewellAnalytics::shared();
+    app.analytics = analytics;
+    app.identities = identities;
 
     return install(std::move(app));
 }

@@ -23,10 +23,24 @@
 #include "shared_window/NativeSharedWindowViews.h"
 #include "window/ScreenplayWindowServices.h"
 
+namespace {
+
+QCoro::Task<void> librarySignedOut(QPointer<QuirewellSharedLibrary> library)
+{
+    if (library)
+        co_await library->library().signedOut();
+}
+
+} // namespace
+
 QuirewellSharedWindows::~QuirewellSharedWindows()
 {
-    if (m_installed)
+    if (m_installed) {
         NativeSharedWindow::hooks().checkForUpdates = {};
+        // The share button and progress panel hold the assembly's coordinator and safety codes.
+        ScreenplayWindowServices::installed().shareButton = {};
+        ScreenplayWindowServices::installed().shareProgress = {};
+    }
 }
 
 void QuirewellSharedWindows::installWindowViews()
@@ -51,12 +65,12 @@ void QuirewellSharedWindows::install(const QuirewellServices& services, const Ob
     };
 
     installWindowViews();
-    QuirewellShareSheets::install();
+    NativeCloudSyncCoordinator& coordinator = *objects.coordinator;
+    QuirewellShareSheets::install(coordinator, *objects.encryption, objects.safetyCodes);
 
-    NativeCloudSyncCoordinator& coordinator = QuirewellCloudSync::shared().coordinator();
     const QPointer<NativeCloudSyncCoordinator> held(&coordinator);
-    NativeAccessController* access = &QuirewellAccount::shared().controller();
-    const QPointer<NativeAccessController> accessHeld(access);
+    const QPointer<NativeAccessController> accessHeld(objects.access);
+    const QPointer<QuirewellSharedLibrary> sharedLibrary(objects.sharedLibrary);
 
     NativeSharedSignOut::App app;
     app.windows = [held] {
@@ -83,9 +97,7 @@ void QuirewellSharedWindows::install(const QuirewellServices& services, const Ob
                                                            &NativeSupportLog::shared());
     app.clock = std::make_shared<NativeSystemClock>();
     app.supportLog = &NativeSupportLog::shared();
-    app.librarySignedOut = []() -> QCoro::Task<void> {
-        co_await QuirewellSharedLibrary::shared().library().signedOut();
-    };
+    app.librarySignedOut = [sharedLibrary] { return librarySignedOut(sharedLibrary); };
     app.forgetUnrecordedInvites = [](const QString& userId) { NativeUnrecordedInvites::shared().forget(userId); };
     app.signedOutNotice = objects.signedOutNotice;
     NativeSharedSignOut::install(std::move(app));

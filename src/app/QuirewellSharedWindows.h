@@ -3,7 +3,12 @@
 #include "app/QuirewellServices.h"
 
 class LibraryNotifications;
+class NativeAccessController;
+class NativeCloudSyncCoordinator;
+class NativeEncryptionController;
+class NativeSafetyCodeCache;
 class NativeSharedSignOutNotice;
+class QuirewellSharedLibrary;
 
 // The application's side of shared script windows: what their status buttons do (check for updates,
 // the library window, the sign-in screen), the views their document windows show, and the shared part
@@ -24,6 +29,12 @@ public:
         NativeSharedSignOutNotice* signedOutNotice = nullptr;
         // Where a shared window's "Sign In" asks the library window for its sign-in sheet.
         LibraryNotifications* libraryNotifications = nullptr;
+        // The application's services the windows and the sign-out work over.
+        NativeCloudSyncCoordinator* coordinator = nullptr;
+        NativeAccessController* access = nullptr;
+        NativeEncryptionController* encryption = nullptr;
+        QuirewellSharedLibrary* sharedLibrary = nullptr;
+        NativeSafetyCodeCache* safetyCodes = nullptr;
     };
 
     // Installs the window hooks, the window views and the sign-out's parts; `services` are the

@@ -41,14 +41,17 @@ NativeIdentityFailure failureOf(const NativeAnyError& error)
 }
 
 // The writer's identity key pair through the application's identity requests, with the token already read.
-QCoro::Task<IdentityResult> identity(std::shared_ptr<const NativeCollaborationAPI> api,
+QCoro::Task<IdentityResult> identity(NativeIdentityRequests* identities,
+                                     std::shared_ptr<const NativeCollaborationAPI> api,
                                      NativeIdentityRequests::AccountRecheck recheck, QString userId,
                                      NativeShareEnvironment::AccountKey account, QString token)
 {
+    if (!identities)
+        co_return std::unexpected(NativeIdentityFailure::unavailable);
     auto store = std::make_shared<NativeSharedFileStore>(NativeSharedEngines::storeDirectory(userId));
     const NativeIdentityRequests::TokenProvider provider =
         [token]() -> QCoro::Task<std::expected<QString, NativeAnyError>> { co_return QString(token); };
-    auto asking = NativeIdentityRequests::shared().identity(userId, account, api, provider, store, recheck);
+    auto asking = identities->identity(userId, account, api, provider, store, recheck);
     NativeIdentityRequests::Result pair = co_await asking;
     if (!pair)
         co_return std::unexpected(failureOf(pair.error()));
@@ -58,7 +61,8 @@ QCoro::Task<IdentityResult> identity(std::shared_ptr<const NativeCollaborationAP
 } // namespace
 
 CloudSharingServices QuirewellSharing::services(NativeAccessController* access, NativeEncryptionController* encryption,
-                                                std::shared_ptr<NativeSharedEngines> registry)
+                                                std::shared_ptr<NativeSharedEngines> registry,
+                                                NativeIdentityRequests* identities)
 {
     const QPointer<NativeAccessController> accessHeld(access);
     const QPointer<NativeEncryptionController> encryptionHeld(encryption);
@@ -90,9 +94,9 @@ CloudSharingServices QuirewellSharing::services(NativeAccessController* access, 
     sources.api = api;
     sources.documents = std::make_shared<NativeCloudDocumentCalls>(NativeCloudAPIClient());
     sources.credentials = std::make_shared<NativeCloudCredentialStore>();
-    sources.identity = [api, recheck = NativeIdentityRequests::encryptionRecheck(encryptionHeld)](
+    sources.identity = [identities, api, recheck = NativeIdentityRequests::encryptionRecheck(encryptionHeld)](
                            QString userId, NativeShareEnvironment::AccountKey account, QString token) {
-        return identity(api, recheck, std::move(userId), std::move(account), std::move(token));
+        return identity(identities, api, recheck, std::move(userId), std::move(account), std::move(token));
     };
 
     CloudSharingServices services;

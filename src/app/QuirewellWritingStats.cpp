@@ -9,29 +9,36 @@
 #include "platform/Defaults.h"
 #include "window/ScreenplayWindowServices.h"
 
+QuirewellWritingStats::~QuirewellWritingStats()
+{
+    if (m_installed)
+        ScreenplayWindowServices::installed().writingStats = {};
+}
+
 void QuirewellWritingStats::warmUp()
 {
-    // The store waits for its queue and reads its one stored value; made now, before the first window.
-    WritingStatsStore::shared();
+    // The assembly made the store, which waited for its queue and read its one stored value, before the
+    // first window.
 }
 
 void QuirewellWritingStats::flush()
 {
-    WritingStatsStore::shared().flush();
+    m_store.flush();
 }
 
 void QuirewellWritingStats::installWindowTools()
 {
     ScreenplayWindowServices& services = ScreenplayWindowServices::installed();
+    m_installed = true;
     services.makeSprintMeasure = &WritingSprintMeasure::sharedMeasure;
     services.sprintControl = &WritingSprintWindowHook::make;
-    services.writingStats = [](ScreenplayDocument& document, std::function<void()> done) -> QWidget* {
+    services.writingStats = [store = &m_store](ScreenplayDocument& document, std::function<void()> done) -> QWidget* {
         QPointer<ScreenplayDocument> source(&document);
         WritingStatsScript script{[source] { return source ? source->model().id : QString(); },
                                   [source] { return source ? source->model().stats.words : 0; },
                                   [source] { return source ? source->model().stats.pages : 0; }};
         return new WritingStatsView(
-            std::move(script), WritingStatsStore::shared(), Defaults::standard(),
-            [] { return QDateTime::currentDateTimeUtc(); }, std::move(done));
+            std::move(script), *store, Defaults::standard(), [] { return QDateTime::currentDateTimeUtc(); },
+            std::move(done));
     };
 }

@@ -1,12 +1,12 @@
 #include "document/NativeAutoSaveCoordinating.h"
 
-#include <QPointer>
-
 namespace {
 
 // No account is signed in on this computer: AutoSave stays hidden and nothing moves.
 class SignedOutAutoSaveCoordinator final : public NativeAutoSaveCoordinating {
 public:
+    using NativeAutoSaveCoordinating::NativeAutoSaveCoordinating;
+
     NativeAutoSaveAvailability autoSaveAvailability(NativeScriptStorage) const override
     {
         return NativeAutoSaveAvailability::hidden();
@@ -15,23 +15,9 @@ public:
     void turnOffAutoSave(ScreenplayDocument&) override {}
 };
 
-QPointer<NativeAutoSaveCoordinating>& installed()
-{
-    static QPointer<NativeAutoSaveCoordinating> coordinator;
-    return coordinator;
-}
-
 } // namespace
 
-NativeAutoSaveCoordinating& NativeAutoSaveCoordinating::shared()
+std::unique_ptr<NativeAutoSaveCoordinating> NativeAutoSaveCoordinating::signedOut()
 {
-    static SignedOutAutoSaveCoordinator signedOut;
-    if (NativeAutoSaveCoordinating* coordinator = installed())
-        return *coordinator;
-    return signedOut;
-}
-
-void NativeAutoSaveCoordinating::install(NativeAutoSaveCoordinating* coordinator)
-{
-    installed() = coordinator;
+    return std::make_unique<SignedOutAutoSaveCoordinator>();
 }

@@ -5,11 +5,13 @@
 
 #include <QObject>
 
+#include <memory>
+
 class ScreenplayDocument;
 
 // What the script windows and the menus ask of the cloud sync coordinator about AutoSave. The cloud
-// area's coordinator implements it and the application installs it; until then the signed-out one
-// answers, which hides AutoSave everywhere and moves nothing. Main thread only.
+// area's coordinator implements it and the application hands it to the windows; where there is none the
+// signed-out one answers, which hides AutoSave everywhere and moves nothing. Main thread only.
 class NativeAutoSaveCoordinating : public QObject {
     Q_OBJECT
 
@@ -25,10 +27,8 @@ public:
     // Moves a cloud script to a file on this computer, once the writer confirms; nothing for any other.
     virtual void turnOffAutoSave(ScreenplayDocument& document) = 0;
 
-    // The application's coordinator: the installed one, else the signed-out one.
-    static NativeAutoSaveCoordinating& shared();
-    // Installs the application's coordinator (none: the signed-out one again). It must outlive its use.
-    static void install(NativeAutoSaveCoordinating* coordinator);
+    // A coordinator for a computer with no account signed in: AutoSave hidden, nothing moves.
+    static std::unique_ptr<NativeAutoSaveCoordinating> signedOut();
 
 Q_SIGNALS:
     // The availability may have changed (sign-in, sign-out, the account key unlocked or locked).

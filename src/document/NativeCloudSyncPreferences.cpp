@@ -2,12 +2,6 @@
 
 #include "platform/Defaults.h"
 
-NativeCloudSyncPreferences& NativeCloudSyncPreferences::shared()
-{
-    static NativeCloudSyncPreferences preferences(Defaults::standard());
-    return preferences;
-}
-
 NativeCloudSyncPreferences::NativeCloudSyncPreferences(Defaults& defaults, QObject* parent)
     : QObject(parent)
     , m_defaults(defaults)

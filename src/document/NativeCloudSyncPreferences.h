@@ -14,9 +14,6 @@ class NativeCloudSyncPreferences : public QObject {
 public:
     static constexpr auto newScriptsUseAutoSaveKey = "quirewell.cloud.newScriptsUseAutoSave";
 
-    // The application's instance, over the standard defaults.
-    static NativeCloudSyncPreferences& shared();
-
     explicit NativeCloudSyncPreferences(Defaults& defaults, QObject* parent = nullptr);
 
     bool newScriptsUseAutoSave() const { return m_newScriptsUseAutoSave; }

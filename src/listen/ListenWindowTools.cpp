@@ -58,12 +58,13 @@ std::unique_ptr<ListenAndAnalysisSwitch> windowSwitch(NativeListenAndAnalysisPre
 
 void install(ScreenplayWindowServices& services, ListenAndAnalysisSwitch& optIn,
              NativeListenAndAnalysisPreferences& preferences, NativeAccessController* access,
-             NativeAnalytics* analytics)
+             NativeAnalytics* analytics, NativeListenAudioCache& cache)
 {
     services.listenAndAnalysis = &optIn;
-    services.makeListenModel =
-        [analytics, preferences = &preferences](const QString& documentID) -> std::unique_ptr<DocumentListenModel> {
+    services.makeListenModel = [analytics, preferences = &preferences,
+                                cache = &cache](const QString& documentID) -> std::unique_ptr<DocumentListenModel> {
         NativeListenModel::Dependencies dependencies;
+        dependencies.player.cache = cache;
         dependencies.documentID = documentID;
         dependencies.credentials = &credentials();
         dependencies.analytics = analytics;
@@ -95,9 +96,9 @@ std::shared_ptr<ListenSettingsMoving> settingsMover()
     return std::make_shared<SettingsMover>();
 }
 
-void clearAudio()
+void clearAudio(NativeListenAudioCache& cache)
 {
-    auto clearing = NativeListenAudioCache::shared().removeAll();
+    auto clearing = cache.removeAll();
     Q_UNUSED(clearing);
 }
 

@@ -6,6 +6,7 @@ class ListenAndAnalysisSwitch;
 class ListenSettingsMoving;
 class NativeAccessController;
 class NativeListenAndAnalysisPreferences;
+class NativeListenAudioCache;
 class NativeAnalytics;
 struct ScreenplayWindowServices;
 
@@ -17,15 +18,16 @@ namespace ListenWindowTools {
 std::unique_ptr<ListenAndAnalysisSwitch> windowSwitch(NativeListenAndAnalysisPreferences& preferences);
 // Installs the model maker, the opt-in's window view `optIn` and the panel maker; the models ask
 // `preferences` before sending script text; `access` (optional) lets the panel follow sign-in; the models
-// record their usage events through `analytics` (optional). What is handed in outlives the windows.
+// record their usage events through `analytics` (optional) and keep the studio's audio in `cache`. What is
+// handed in outlives the windows.
 void install(ScreenplayWindowServices& services, ListenAndAnalysisSwitch& optIn,
              NativeListenAndAnalysisPreferences& preferences, NativeAccessController* access,
-             NativeAnalytics* analytics);
+             NativeAnalytics* analytics, NativeListenAudioCache& cache);
 // Takes them out again.
 void uninstall(ScreenplayWindowServices& services);
 // Moves the settings under "listen." + an old id to a new one, in the standard defaults.
 std::shared_ptr<ListenSettingsMoving> settingsMover();
 // Empties the studio audio cache in the background (signing out).
-void clearAudio();
+void clearAudio(NativeListenAudioCache& cache);
 
 } // namespace ListenWindowTools

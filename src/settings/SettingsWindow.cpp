@@ -6,17 +6,29 @@
 #include "settings/NativeAccountSettingsPane.h"
 #include "settings/NativeAutoSaveSettingsSection.h"
 
+#include "platform/Defaults.h"
+
 #include <QVBoxLayout>
 
 SettingsWindow::SettingsWindow(QWidget* parent)
-    : SettingsWindow(NativeCloudSyncPreferences::shared(), NativeAutoSaveCoordinating::shared(), parent)
+    : SettingsWindow(std::make_unique<NativeCloudSyncPreferences>(Defaults::standard()),
+                     NativeAutoSaveCoordinating::signedOut(), nullptr, nullptr, parent)
 {}
 
 SettingsWindow::SettingsWindow(NativeCloudSyncPreferences& cloudPreferences, NativeAutoSaveCoordinating& coordinator,
                                QWidget* parent)
+    : SettingsWindow(nullptr, nullptr, &cloudPreferences, &coordinator, parent)
+{}
+
+SettingsWindow::SettingsWindow(std::unique_ptr<NativeCloudSyncPreferences> ownPreferences,
+                               std::unique_ptr<NativeAutoSaveCoordinating> ownCoordinator,
+                               NativeCloudSyncPreferences* cloudPreferences, NativeAutoSaveCoordinating* coordinator,
+                               QWidget* parent)
     : QWidget(parent, Qt::Window)
-    , m_cloudPreferences(cloudPreferences)
-    , m_coordinator(&coordinator)
+    , m_ownPreferences(std::move(ownPreferences))
+    , m_ownCoordinator(std::move(ownCoordinator))
+    , m_cloudPreferences(cloudPreferences ? *cloudPreferences : *m_ownPreferences)
+    , m_coordinator(coordinator ? coordinator : m_ownCoordinator.get())
 {
     setObjectName(QString::fromLatin1(identifier));
     setWindowTitle(QStringLiteral("Settings"));
@@ -24,7 +36,8 @@ SettingsWindow::SettingsWindow(NativeCloudSyncPreferences& cloudPreferences, Nat
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(24, 20, 24, 20);
     column->addStretch();
-    connect(&coordinator, &NativeAutoSaveCoordinating::availabilityChanged, this, &SettingsWindow::refreshCloudSection);
+    connect(m_coordinator.data(), &NativeAutoSaveCoordinating::availabilityChanged, this,
+            &SettingsWindow::refreshCloudSection);
     refreshCloudSection();
 }
 
@@ -32,6 +45,8 @@ NativeAutoSaveSettingsSection* SettingsWindow::cloudSection() const
 {
     return m_cloudSection.data();
 }
+
+SettingsWindow::~SettingsWindow() = default;
 
 void SettingsWindow::showAccount(NativeAccessController& access)
 {

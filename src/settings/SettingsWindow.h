@@ -4,6 +4,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 
 class EncryptionSettingsSection;
 class NativeAccessController;
@@ -21,10 +22,11 @@ class SettingsWindow : public QWidget {
 public:
     static constexpr auto identifier = "settings";
 
-    // Over the application's preferences and coordinator.
+    // Signed out: over preferences in the standard defaults and a coordinator that hides AutoSave.
     explicit SettingsWindow(QWidget* parent = nullptr);
     SettingsWindow(NativeCloudSyncPreferences& cloudPreferences, NativeAutoSaveCoordinating& coordinator,
                    QWidget* parent = nullptr);
+    ~SettingsWindow() override;
 
     // Present while a writer is signed in.
     NativeAutoSaveSettingsSection* cloudSection() const;
@@ -39,8 +41,15 @@ public:
     EncryptionSettingsSection* encryptionSection() const;
 
 private:
+    SettingsWindow(std::unique_ptr<NativeCloudSyncPreferences> ownPreferences,
+                   std::unique_ptr<NativeAutoSaveCoordinating> ownCoordinator,
+                   NativeCloudSyncPreferences* cloudPreferences, NativeAutoSaveCoordinating* coordinator,
+                   QWidget* parent);
     void refreshCloudSection();
 
+    // What the signed-out window holds of its own.
+    std::unique_ptr<NativeCloudSyncPreferences> m_ownPreferences;
+    std::unique_ptr<NativeAutoSaveCoordinating> m_ownCoordinator;
     NativeCloudSyncPreferences& m_cloudPreferences;
     QPointer<NativeAutoSaveCoordinating> m_coordinator;
     QPointer<NativeAutoSaveSettingsSection> m_cloudSection;

@@ -40,17 +40,14 @@ QCoro::Task<NativeIdentityRequests::AccountKey> recheckOn(QPointer<NativeEncrypt
 
 } // namespace
 
-NativeIdentityRequests& NativeIdentityRequests::shared()
-{
-    // Never destroyed: a flight may still be landing while the process ends.
-    static auto* requests = new NativeIdentityRequests;
-    return *requests;
-}
+NativeIdentityRequests::NativeIdentityRequests()
+    : m_state(std::make_shared<State>())
+{}
 
 void NativeIdentityRequests::setDefaultRecheck(AccountRecheck recheck)
 {
-    const QMutexLocker locker(&m_lock);
-    m_defaultRecheck = std::move(recheck);
+    const QMutexLocker locker(&m_state->lock);
+    m_state->defaultRecheck = std::move(recheck);
 }
 
 NativeIdentityRequests::AccountRecheck
@@ -64,42 +61,44 @@ NativeIdentityRequests::identity(QString userId, AccountKey account, std::shared
                                  TokenProvider token, std::shared_ptr<NativeSharedLocalStore> store,
                                  AccountRecheck recheckAccount)
 {
+    // Held by the coroutine: the requests may go while it waits.
+    const std::shared_ptr<State> state = m_state;
     std::shared_ptr<QPromise<Result>> starting;
     Flight taken;
     {
-        const QMutexLocker locker(&m_lock);
-        const auto found = m_flights.constFind(userId);
-        if (found != m_flights.cend()) {
+        const QMutexLocker locker(&state->lock);
+        const auto found = state->flights.constFind(userId);
+        if (found != state->flights.cend()) {
             taken = *found;
         } else {
             starting = std::make_shared<QPromise<Result>>();
             starting->start();
-            taken = Flight{++m_count, starting->future()};
-            m_flights.insert(userId, taken);
+            taken = Flight{++state->count, starting->future()};
+            state->flights.insert(userId, taken);
             if (!recheckAccount)
-                recheckAccount = m_defaultRecheck;
+                recheckAccount = state->defaultRecheck;
         }
     }
     if (starting) {
         // Left to run on its own: a caller that gives up waiting doesn't end the flight others share.
-        auto flying = fly(starting, taken.id, userId, std::move(account), std::move(api), std::move(token),
+        auto flying = fly(state, starting, taken.id, userId, std::move(account), std::move(api), std::move(token),
                           std::move(store), std::move(recheckAccount));
         Q_UNUSED(flying);
     }
 
     QFuture<Result> future = taken.result;
     Result result = co_await future;
-    land(userId, taken.id);
+    land(*state, userId, taken.id);
     co_return result;
 }
 
-void NativeIdentityRequests::land(const QString& userId, qint64 id)
+void NativeIdentityRequests::land(State& state, const QString& userId, qint64 id)
 {
     // A later flight of the same user that already took the place is left alone.
-    const QMutexLocker locker(&m_lock);
-    const auto found = m_flights.constFind(userId);
-    if (found != m_flights.cend() && found->id == id)
-        m_flights.erase(found);
+    const QMutexLocker locker(&state.lock);
+    const auto found = state.flights.constFind(userId);
+    if (found != state.flights.cend() && found->id == id)
+        state.flights.erase(found);
 }
 
 QCoro::Task<NativeIdentityRequests::Result>
@@ -121,9 +120,10 @@ NativeIdentityRequests::attempt(QString userId, AccountKey account, std::shared_
     co_return result;
 }
 
-QCoro::Task<void> NativeIdentityRequests::fly(std::shared_ptr<QPromise<Result>> promise, qint64 id, QString userId,
-                                              AccountKey account, std::shared_ptr<const NativeCollaborationAPI> api,
-                                              TokenProvider token, std::shared_ptr<NativeSharedLocalStore> store,
+QCoro::Task<void> NativeIdentityRequests::fly(std::shared_ptr<State> state, std::shared_ptr<QPromise<Result>> promise,
+                                              qint64 id, QString userId, AccountKey account,
+                                              std::shared_ptr<const NativeCollaborationAPI> api, TokenProvider token,
+                                              std::shared_ptr<NativeSharedLocalStore> store,
                                               AccountRecheck recheckAccount)
 {
     auto first = attempt(userId, account, api, token, store);
@@ -142,7 +142,7 @@ QCoro::Task<void> NativeIdentityRequests::fly(std::shared_ptr<QPromise<Result>> 
     }
     // The flight ends with its result, even when every caller stopped waiting for it: a later request
     // must fetch again, never meet this outcome.
-    land(userId, id);
+    land(*state, userId, id);
     promise->addResult(result);
     promise->finish();
 }

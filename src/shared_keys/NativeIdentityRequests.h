@@ -24,7 +24,8 @@ class NativeSharedLocalStore;
 // The one way to the signed-in writer's identity key pair. Requests for the same user while one is in
 // flight join it: one fetch, one outcome for all. Nothing is kept between flights; each new one asks the
 // service again. Callable from any thread that runs an event loop; a flight runs on the thread of the
-// request that started it, which must keep running its loop until the flight ends.
+// request that started it, which must keep running its loop until the flight ends. The flights hold the
+// requests' state, so the object may go while one is still landing.
 class NativeIdentityRequests {
 public:
     using Pair = NativeIdentityKeyPair;
@@ -36,12 +37,9 @@ public:
     // Brings the account key up to date and yields it; none when this computer holds none.
     using AccountRecheck = std::function<QCoro::Task<AccountKey>()>;
 
-    NativeIdentityRequests() = default;
+    NativeIdentityRequests();
     NativeIdentityRequests(const NativeIdentityRequests&) = delete;
     NativeIdentityRequests& operator=(const NativeIdentityRequests&) = delete;
-
-    // The process's one instance.
-    static NativeIdentityRequests& shared();
 
     // The user's identity key pair. A request that joins a flight uses none of its own arguments. An empty
     // `recheckAccount` means the default re-check (setDefaultRecheck).
@@ -60,17 +58,21 @@ private:
         qint64 id = 0;
         QFuture<Result> result;
     };
+    struct State {
+        QMutex lock;
+        QHash<QString, Flight> flights;
+        qint64 count = 0;
+        AccountRecheck defaultRecheck;
+    };
 
-    QCoro::Task<void> fly(std::shared_ptr<QPromise<Result>> promise, qint64 id, QString userId, AccountKey account,
-                          std::shared_ptr<const NativeCollaborationAPI> api, TokenProvider token,
-                          std::shared_ptr<NativeSharedLocalStore> store, AccountRecheck recheckAccount);
-    void land(const QString& userId, qint64 id);
+    static QCoro::Task<void> fly(std::shared_ptr<State> state, std::shared_ptr<QPromise<Result>> promise, qint64 id,
+                                 QString userId, AccountKey account, std::shared_ptr<const NativeCollaborationAPI> api,
+                                 TokenProvider token, std::shared_ptr<NativeSharedLocalStore> store,
+                                 AccountRecheck recheckAccount);
+    static void land(State& state, const QString& userId, qint64 id);
     static QCoro::Task<Result> attempt(QString userId, AccountKey account,
                                        std::shared_ptr<const NativeCollaborationAPI> api, TokenProvider token,
                                        std::shared_ptr<NativeSharedLocalStore> store);
 
-    QMutex m_lock;
-    QHash<QString, Flight> m_flights;
-    qint64 m_count = 0;
-    AccountRecheck m_defaultRecheck;
+    std::shared_ptr<State> m_state;
 };

@@ -15,12 +15,6 @@ NativeSafetyCodeCache::NativeSafetyCodeCache(Compute compute)
                           }))
 {}
 
-NativeSafetyCodeCache& NativeSafetyCodeCache::shared()
-{
-    static NativeSafetyCodeCache cache;
-    return cache;
-}
-
 QString NativeSafetyCodeCache::cacheKey(const Party& first, const Party& second)
 {
     const QChar nul(u'\0');

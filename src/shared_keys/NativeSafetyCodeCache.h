@@ -33,9 +33,6 @@ public:
     // `compute` must give the same text for both orders of its parties; by default the real code.
     explicit NativeSafetyCodeCache(Compute compute = {});
 
-    // The application's cache.
-    static NativeSafetyCodeCache& shared();
-
     // Safe from any thread that runs an event loop.
     QCoro::Task<Code> code(Party first, Party second);
     // Forgets every code (at sign-out).

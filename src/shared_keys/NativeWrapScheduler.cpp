@@ -6,6 +6,7 @@
 
 #include <QCoro/QCoroFuture>
 
+#include <QCoreApplication>
 #include <QMetaObject>
 #include <QObject>
 #include <QPromise>
@@ -33,7 +34,11 @@ NativeWrapScheduler::~NativeWrapScheduler()
 {
     if (m_state.timer)
         m_state.timer->cancel();
-    // The last holder may be a run finishing inside one of the home object's own events.
+    // The last holder may be a run finishing inside one of the home object's own events. It may also be a
+    // run still queued when the application object goes: its events are dropped under the event list's lock,
+    // which a posted deletion would wait for, so the home object is left to the process's end then.
+    if (QCoreApplication::closingDown())
+        return;
     m_home->deleteLater();
 }
 

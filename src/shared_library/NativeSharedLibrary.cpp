@@ -28,8 +28,12 @@ NativeSharedLibrary::NativeSharedLibrary(Dependencies dependencies, QObject* par
 {
     if (!m_dependencies.isOpen)
         m_dependencies.isOpen = Dependencies::openInRegistry();
+    if (!m_dependencies.identities) {
+        m_ownIdentities = std::make_unique<NativeIdentityRequests>();
+        m_dependencies.identities = m_ownIdentities.get();
+    }
     const NativeSharedLibraryEnvironment environment =
-        m_dependencies.environment ? *m_dependencies.environment : NativeSharedLibraryEnvironment::system();
+        m_dependencies.environment ? *m_dependencies.environment : NativeSharedLibraryEnvironment::system(nullptr);
     if (environment.listen)
         m_stopListening = environment.listen(*this);
 }

@@ -64,10 +64,11 @@ public:
         std::function<std::shared_ptr<NativeKeyDirectory>(const QString& userId, const NativeLibraryStore& store)>
             directory;
         std::shared_ptr<NativeSharedClock> clock;
-        NativeIdentityRequests* identities = nullptr; // none: the application's
+        NativeIdentityRequests* identities = nullptr; // none: requests of the library's own
         NativeWrapHoldLog* holdLog = nullptr;         // none: the application's
         NativeAnalytics* analytics = nullptr;
-        std::optional<NativeSharedLibraryEnvironment> environment; // none: NativeSharedLibraryEnvironment::system()
+        std::optional<NativeSharedLibraryEnvironment>
+            environment; // none: NativeSharedLibraryEnvironment::system(nullptr)
         int concurrency = 4;
         // Whether a shared script is open in a window for the user; empty: the open-session registry.
         std::function<QCoro::Task<bool>(QString userId, QString documentId)> isOpen;
@@ -90,9 +91,12 @@ public:
     explicit NativeSharedLibrary(Dependencies dependencies, QObject* parent = nullptr);
     ~NativeSharedLibrary() override;
 
-    // The application's library over its production parts, its status told to the coordinator.
+    // The application's library over its production parts, observing the coordinator and telling it its
+    // status; its identity key pair through `identities`.
     static std::unique_ptr<NativeSharedLibrary> inApp(NativeEncryptionController* encryption,
-                                                      NativeAnalytics* analytics);
+                                                      NativeAnalytics* analytics,
+                                                      NativeCloudSyncCoordinator* coordinator,
+                                                      NativeIdentityRequests* identities);
     // The session token, handed out only while one user stays signed in from before the keyring read
     // until after it; any thread that runs an event loop may call it.
     static NativeLibraryToken sessionToken(std::function<std::optional<QString>()> signedInUser,
@@ -239,6 +243,7 @@ private:
     quint64 m_purgeCount = 0;
     QSet<quint64> m_purges;
     std::function<void(const NativeCollaborationStatus&)> m_onStatus;
+    std::unique_ptr<NativeIdentityRequests> m_ownIdentities;
     Dependencies m_dependencies;
     bool m_running = false;
     QList<std::shared_ptr<QPromise<void>>> m_waiters;

@@ -3,6 +3,7 @@
 #include <functional>
 
 class NativeCloudLiveUpdates;
+class NativeCloudSyncCoordinator;
 class NativeSharedLibrary;
 class QObject;
 
@@ -12,8 +13,8 @@ struct NativeSharedLibraryEnvironment {
     std::function<std::function<void()>(NativeSharedLibrary& library)> listen;
 
     // The application's: the application becoming active, the coordinator's library-changed signal and its
-    // live-update connection coming back.
-    static NativeSharedLibraryEnvironment system();
+    // live-update connection coming back (with no coordinator, only the application becoming active).
+    static NativeSharedLibraryEnvironment system(NativeCloudSyncCoordinator* coordinator);
     // The same observers over a given signal source and live connection (either may be absent).
     static NativeSharedLibraryEnvironment observing(QObject* libraryChanged, NativeCloudLiveUpdates* live);
     // Observes nothing.

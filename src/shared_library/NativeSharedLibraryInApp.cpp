@@ -4,7 +4,6 @@
 #include "shared_keys/NativeIdentityRequests.h"
 #include "shared_keys/NativeKeyDirectory.h"
 #include "shared_keys/NativeWrapHoldLog.h"
-#include "document/NativeAutoSaveCoordinating.h"
 #include "platform/Async.h"
 #include "platform/NativeSystemClock.h"
 #include "service/NativeAccessController.h"
@@ -27,11 +26,6 @@ std::optional<QString> signedInUser()
 {
     const std::shared_ptr<NativeSharedEngines> registry = NativeSharedEngines::shared();
     return registry ? registry->signedInUser() : std::nullopt;
-}
-
-NativeCloudSyncCoordinator* coordinator()
-{
-    return qobject_cast<NativeCloudSyncCoordinator*>(&NativeAutoSaveCoordinating::shared());
 }
 
 } // namespace
@@ -87,7 +81,9 @@ std::function<QCoro::Task<bool>(QString, QString)> NativeSharedLibrary::Dependen
 }
 
 std::unique_ptr<NativeSharedLibrary> NativeSharedLibrary::inApp(NativeEncryptionController* encryption,
-                                                                NativeAnalytics* analytics)
+                                                                NativeAnalytics* analytics,
+                                                                NativeCloudSyncCoordinator* coordinator,
+                                                                NativeIdentityRequests* identities)
 {
     const QPointer<NativeEncryptionController> controller(encryption);
     const auto credentials = std::make_shared<NativeCloudCredentialStore>();
@@ -117,15 +113,17 @@ std::unique_ptr<NativeSharedLibrary> NativeSharedLibrary::inApp(NativeEncryption
         return NativeKeyDirectory::shared(userId, store.known);
     };
     deps.clock = std::make_shared<NativeSystemClock>();
-    deps.identities = &NativeIdentityRequests::shared();
+    deps.identities = identities;
     deps.holdLog = &NativeWrapHoldLog::shared();
     deps.analytics = analytics;
     deps.concurrency = 4;
     deps.isOpen = Dependencies::openInRegistry();
+    deps.environment = NativeSharedLibraryEnvironment::system(coordinator);
 
     auto library = std::make_unique<NativeSharedLibrary>(std::move(deps));
-    library->setOnStatus([](const NativeCollaborationStatus& status) {
-        if (NativeCloudSyncCoordinator* cloud = coordinator())
+    const QPointer<NativeCloudSyncCoordinator> cloud(coordinator);
+    library->setOnStatus([cloud](const NativeCollaborationStatus& status) {
+        if (cloud)
             cloud->collaborationHeard(status);
     });
     return library;
@@ -133,10 +131,9 @@ std::unique_ptr<NativeSharedLibrary> NativeSharedLibrary::inApp(NativeEncryption
 
 // ---- the application's observers
 
-NativeSharedLibraryEnvironment NativeSharedLibraryEnvironment::system()
+NativeSharedLibraryEnvironment NativeSharedLibraryEnvironment::system(NativeCloudSyncCoordinator* coordinator)
 {
-    NativeCloudSyncCoordinator* cloud = coordinator();
-    return observing(cloud, cloud ? &cloud->live() : nullptr);
+    return observing(coordinator, coordinator ? &coordinator->live() : nullptr);
 }
 
 NativeSharedLibraryEnvironment NativeSharedLibraryEnvironment::none()

@@ -102,7 +102,8 @@ NativeSharedLibrary::identityKey(QPointer<NativeSharedLibrary> self, QString use
     QFuture<Pair> future = promise->future();
     promise->start();
     self->m_opening = future;
-    NativeIdentityRequests* requests = deps.identities ? deps.identities : &NativeIdentityRequests::shared();
+    // The library always holds requests: its own when none were given.
+    NativeIdentityRequests* requests = deps.identities;
     auto request = [](std::shared_ptr<QPromise<Pair>> promise, NativeIdentityRequests* requests, QString userId,
                       std::shared_ptr<const E2EEAccountKey> account, std::shared_ptr<const NativeCollaborationAPI> api,
                       NativeLibraryToken token, std::shared_ptr<NativeSharedLocalStore> store) -> QCoro::Task<void> {

@@ -114,9 +114,12 @@ QCoro::Task<QHash<QString, NativeOpenedShared>> openHere(QList<NativeSharedLibra
 
     std::shared_ptr<const NativeIdentityKeyPair> identity = parts.identity;
     if (!identity) {
-        NativeIdentityRequests& requests = parts.identities ? *parts.identities : NativeIdentityRequests::shared();
-        auto asking = requests.identity(parts.userId, parts.account, parts.api, parts.token, parts.store);
-        const NativeIdentityRequests::Result pair = co_await asking;
+        // With neither a key pair nor the requests to ask for one, nothing opens.
+        NativeIdentityRequests::Result pair = std::unexpected(NativeAnyError(NativeIdentitySessionError::unavailable));
+        if (parts.identities) {
+            auto asking = parts.identities->identity(parts.userId, parts.account, parts.api, parts.token, parts.store);
+            pair = co_await asking;
+        }
         if (!pair) {
             for (const NativeSharedLibraryRow& row : std::as_const(openable))
                 results.insert(row.id, NativeOpenedShared::locked());

@@ -49,7 +49,7 @@ struct OpenParts {
     NativeLibraryToken token;
     int concurrency = 4;
     std::shared_ptr<const NativeIdentityKeyPair> identity;
-    NativeIdentityRequests* identities = nullptr;
+    NativeIdentityRequests* identities = nullptr; // asked when `identity` is absent; none: the rows stay locked
     std::shared_ptr<NativeLibraryMemberLists> memberLists;
     // The thread the rows' work runs on (its event loop must run); none: the caller's.
     QThread* worker = nullptr;

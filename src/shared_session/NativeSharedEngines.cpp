@@ -84,9 +84,15 @@ void NativeSharedEngines::installShared(std::shared_ptr<NativeSharedEngines> reg
 std::shared_ptr<NativeSharedEngines> NativeSharedEngines::inApp(App app)
 {
     auto signedIn = app.signedInUser;
-    return make([app = std::move(app)](NativeSharedLibraryRow row,
-                                       QString userId) { return openInApp(app, std::move(row), std::move(userId)); },
-                std::move(signedIn));
+    // Requests of the registry's own when none are given, kept with the registry's opener.
+    std::shared_ptr<NativeIdentityRequests> own = app.identities ? nullptr : std::make_shared<NativeIdentityRequests>();
+    if (own)
+        app.identities = own.get();
+    return make(
+        [app = std::move(app), own](NativeSharedLibraryRow row, QString userId) {
+            return openInApp(app, std::move(row), std::move(userId));
+        },
+        std::move(signedIn));
 }
 
 std::optional<QString> NativeSharedEngines::signedInUser() const
@@ -289,7 +295,7 @@ QCoro::Task<NativeSharedEngines::Result> NativeSharedEngines::openInApp(App app,
 
     NativeSharedSession::OpenArguments arguments;
     arguments.parts = std::move(parts);
-    NativeIdentityRequests* identities = app.identities ? app.identities : &NativeIdentityRequests::shared();
+    NativeIdentityRequests* identities = app.identities;
     arguments.identity = [identities, userId, account, api, token, store,
                           recheck =
                               app.recheckAccount]() -> QCoro::Task<NativeSharedSession::Result<NativeIdentityKeyPair>> {

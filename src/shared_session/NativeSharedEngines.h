@@ -46,7 +46,7 @@ public:
         std::function<QCoro::Task<std::shared_ptr<const E2EEAccountKey>>()> recheckAccount;
         // Where the session token is kept.
         std::shared_ptr<NativeCloudCredentialStoring> credentials;
-        // The identity key requests; none: the application's.
+        // The identity key requests; none: requests of the registry's own.
         NativeIdentityRequests* identities = nullptr;
         // Makes a session's key ring from its wiring; empty: the member key ring.
         NativeSharedSession::KeyringMaker keyring;

@@ -53,8 +53,10 @@ QString NativeShareSheetController::Question::text() const
 }
 
 NativeShareSheetController::NativeShareSheetController(std::shared_ptr<NativeShareSheetSession> session,
-                                                       Actions actions, NativeSafetyCodeCache& cache)
+                                                       Actions actions, std::shared_ptr<NativeSafetyCodeCache> ownCache,
+                                                       NativeSafetyCodeCache& cache)
     : m_session(std::move(session))
+    , m_ownCache(std::move(ownCache))
     , m_cache(cache)
     , m_actions(std::move(actions))
     , m_members(m_session->state().members)
@@ -69,8 +71,10 @@ std::shared_ptr<NativeShareSheetController>
 NativeShareSheetController::make(std::shared_ptr<NativeShareSheetSession> session, Actions actions,
                                  NativeSafetyCodeCache* cache)
 {
-    std::shared_ptr<NativeShareSheetController> controller(new NativeShareSheetController(
-        std::move(session), std::move(actions), cache ? *cache : NativeSafetyCodeCache::shared()));
+    std::shared_ptr<NativeSafetyCodeCache> own = cache ? nullptr : std::make_shared<NativeSafetyCodeCache>();
+    NativeSafetyCodeCache& codes = cache ? *cache : *own;
+    std::shared_ptr<NativeShareSheetController> controller(
+        new NativeShareSheetController(std::move(session), std::move(actions), std::move(own), codes));
     std::weak_ptr<NativeShareSheetController> weak = controller;
     // Each published state is taken at a later turn, so after the code that published it has returned.
     controller->m_watch = controller->m_session->whenStateChanges(controller.get(), [weak] {

@@ -76,7 +76,8 @@ public:
         std::function<void()> onLeft;
     };
 
-    // Subscribes to the session's state and takes the current one before returning.
+    // Subscribes to the session's state and takes the current one before returning. Safety codes come from
+    // `cache` (the application's, kept until sign-out), or from a cache of the sheet's own when none is given.
     static std::shared_ptr<NativeShareSheetController> make(std::shared_ptr<NativeShareSheetSession> session,
                                                             Actions actions, NativeSafetyCodeCache* cache = nullptr);
     ~NativeShareSheetController() override;
@@ -139,7 +140,7 @@ Q_SIGNALS:
 
 private:
     NativeShareSheetController(std::shared_ptr<NativeShareSheetSession> session, Actions actions,
-                               NativeSafetyCodeCache& cache);
+                               std::shared_ptr<NativeSafetyCodeCache> ownCache, NativeSafetyCodeCache& cache);
 
     using Work = std::function<QCoro::Task<std::expected<void, NativeAnyError>>()>;
     // One operation at a time: dropped while busy; clears the error, shows a failure, ends not busy.
@@ -151,6 +152,7 @@ private:
 
     QUuid m_id = QUuid::createUuid();
     std::shared_ptr<NativeShareSheetSession> m_session;
+    std::shared_ptr<NativeSafetyCodeCache> m_ownCache;
     NativeSafetyCodeCache& m_cache;
     Actions m_actions;
     QMetaObject::Connection m_watch;

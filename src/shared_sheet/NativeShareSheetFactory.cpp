@@ -12,7 +12,7 @@
 
 namespace NativeShareSheetFactory {
 
-std::shared_ptr<NativeShareSheetController> forWindow(ScreenplayDocument& document)
+std::shared_ptr<NativeShareSheetController> forWindow(ScreenplayDocument& document, NativeSafetyCodeCache* codes)
 {
     NativeSharedWindow* window = NativeSharedWindow::of(document);
     if (!window || !window->currentSession())
@@ -41,7 +41,7 @@ std::shared_ptr<NativeShareSheetController> forWindow(ScreenplayDocument& docume
             show();
     };
     return NativeShareSheetController::make(std::make_shared<NativeSharedSheetSession>(window->currentSession()),
-                                            std::move(actions));
+                                            std::move(actions), codes);
 }
 
 } // namespace NativeShareSheetFactory

@@ -2,6 +2,7 @@
 
 #include <memory>
 
+class NativeSafetyCodeCache;
 class NativeShareSheetController;
 class ScreenplayDocument;
 
@@ -9,7 +10,7 @@ class ScreenplayDocument;
 // window's ways of handing over held edits and of closing once the writer has left.
 namespace NativeShareSheetFactory {
 
-// None when the document has no shared window.
-std::shared_ptr<NativeShareSheetController> forWindow(ScreenplayDocument& document);
+// None when the document has no shared window. The sheet's safety codes come from `codes`.
+std::shared_ptr<NativeShareSheetController> forWindow(ScreenplayDocument& document, NativeSafetyCodeCache* codes);
 
 } // namespace NativeShareSheetFactory

@@ -15,13 +15,12 @@
 
 using namespace Qt::StringLiterals;
 
-WritingStatsStore& WritingStatsStore::shared()
+std::unique_ptr<WritingStatsStore> WritingStatsStore::application()
 {
-    // One queue for every store, so saves of the application's store keep their order.
-    static WritingStatsStore* store = new WritingStatsStore(
-        Defaults::standard(), QString::fromLatin1(storageKey), std::make_shared<NativeSystemClock>(),
-        std::make_shared<SerialExecutor>(u"com.quirewellapp.writing-stats"_s));
-    return *store;
+    // One queue for all of the store's saves, so that they keep their order.
+    return std::make_unique<WritingStatsStore>(Defaults::standard(), QString::fromLatin1(storageKey),
+                                               std::make_shared<NativeSystemClock>(),
+                                               std::make_shared<SerialExecutor>(u"com.quirewellapp.writing-stats"_s));
 }
 
 WritingStatsStore::WritingStatsStore(Defaults& defaults, QString key, std::shared_ptr<NativeSharedClock> clock,

@@ -32,8 +32,8 @@ public:
     static constexpr double debounceSeconds = 1.0;
     static constexpr qsizetype mergeSeconds = 60;
 
-    // The application's store over the standard defaults and the system clock; made on first use.
-    static WritingStatsStore& shared();
+    // The application's store: over the standard defaults and the system clock, with a persist queue of its own.
+    static std::unique_ptr<WritingStatsStore> application();
 
     // Waits for the persist queue, then reads the stored value.
     WritingStatsStore(Defaults& defaults, QString key, std::shared_ptr<NativeSharedClock> clock,

@@ -2,6 +2,7 @@
 
 #include "app/QuirewellAccount.h"
 #include "app/QuirewellApp.h"
+#include "app/QuirewellAssembly.h"
 #include "app/QuirewellDocuments.h"
 #include "app/QuirewellEncryption.h"
 #include "app/QuirewellMenuCommands.h"
@@ -55,25 +56,34 @@ namespace AppTest {
 // test programs compile in batches, beside the tests' own deadlines.)
 constexpr int helperDeadline = 30'000;
 
+QuirewellAssembly& objects()
+{
+    ApplicationAssembly* assembly = ApplicationAssembly::current();
+    if (!assembly)
+        qFatal("no application assembly is made");
+    return assembly->app().assembly();
+}
+
 ScreenplayDocumentController& documents()
 {
-    return QuirewellDocuments::shared().controller();
+    return objects().documents().controller();
 }
 
 ScreenplayDocument* newScreenplay(QuirewellApp& app)
 {
-    const qsizetype before = documents().documents().size();
+    ScreenplayDocumentController& documents = app.assembly().documents().controller();
+    const qsizetype before = documents.documents().size();
     app.menuCommands().action(u"newScreenplay"_s)->trigger();
-    if (!QTest::qWaitFor([&] { return documents().documents().size() == before + 1; }, helperDeadline))
+    if (!QTest::qWaitFor([&] { return documents.documents().size() == before + 1; }, helperDeadline))
         return nullptr;
-    ScreenplayDocument* made = documents().documents().constLast();
+    ScreenplayDocument* made = documents.documents().constLast();
     return QTest::qWaitFor([&] { return windowOf(*made) != nullptr; }, helperDeadline) ? made : nullptr;
 }
 
 ScreenplayDocument* newCloudScreenplay(QuirewellApp& app, ReferenceService& service,
                                        const ApplicationAssembly& assembly)
 {
-    NativeCloudSyncPreferences::shared().setNewScriptsUseAutoSave(true);
+    app.assembly().cloudSyncPreferences().setNewScriptsUseAutoSave(true);
     ScreenplayDocument* made = newScreenplay(app);
     if (!made)
         return nullptr;
@@ -154,7 +164,7 @@ bool writeScript(const QString& path, const QuirewellDocumentModel& model)
 ScreenplayDocument* openFile(const QString& path)
 {
     std::optional<bool> opened;
-    QuirewellDocuments::shared().open(path, [&](std::optional<DocumentOpenFailure> failure) { opened = !failure; });
+    objects().documents().open(path, [&](std::optional<DocumentOpenFailure> failure) { opened = !failure; });
     if (!QTest::qWaitFor([&] { return opened.has_value(); }, helperDeadline) || !*opened)
         return nullptr;
     return documents().documentForPath(path);
@@ -264,7 +274,7 @@ bool launchWhileTheServiceIsDown(ReferenceService& service, ApplicationAssembly&
     keepIdentity(assembly, email);
     service.stopService();
     assembly.launch();
-    if (!QTest::qWaitFor([] { return QuirewellAccount::shared().isSignedIn(); }, helperDeadline)) {
+    if (!QTest::qWaitFor([] { return objects().account().isSignedIn(); }, helperDeadline)) {
         ADD_FAILURE() << "the writer was not signed in";
         return false;
     }
@@ -278,7 +288,7 @@ bool launchWhileTheServiceIsDown(ReferenceService& service, ApplicationAssembly&
 
 NativeEncryptionController& encryption()
 {
-    return QuirewellEncryption::shared().controller();
+    return objects().encryption().controller();
 }
 
 bool serviceHolds(ReferenceService& service, const ApplicationAssembly& assembly, quint32 seed,
@@ -321,7 +331,7 @@ QVariantMap own(const RecordingAnalyticsTransport::Event& event)
 
 std::optional<NativeSharedLibraryEntry> listed(const QString& id)
 {
-    for (const NativeSharedLibraryEntry& entry : QuirewellSharedLibrary::shared().library().entries())
+    for (const NativeSharedLibraryEntry& entry : objects().sharedLibrary().library().entries())
         if (entry.id == id)
             return entry;
     return std::nullopt;

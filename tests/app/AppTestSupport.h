@@ -32,6 +32,7 @@ class QLabel;
 class QRect;
 class QWidget;
 class QuirewellApp;
+class QuirewellAssembly;
 class ReferenceService;
 class ScreenplayDocument;
 class ScreenplayDocumentController;
@@ -39,14 +40,16 @@ class ScreenplayDocumentWindow;
 struct NativeSharedLibraryEntry;
 struct QuirewellDocumentModel;
 
-// A test that needs the application's services made by its own assembly skips in a run of the whole program
-// (ApplicationAssembly::freshProcess()).
+// A test that needs what stays process-wide untouched by an earlier assembly skips in a run of the whole
+// program (ApplicationAssembly::freshProcess()).
 #define FRESH_PROCESS_ONLY()                                                                                           \
     if (!ApplicationAssembly::freshProcess())                                                                          \
     GTEST_SKIP() << "the application's services were made by an earlier assembly of this process"
 
 namespace AppTest {
 
+// The application of the test's assembly (ApplicationAssembly::current()): its assembly of objects.
+QuirewellAssembly& objects();
 // The application's open scripts.
 ScreenplayDocumentController& documents();
 // "New Screenplay" from the File menu: the script it made, once its script window is there.

@@ -5,6 +5,7 @@
 #include "app/QuirewellAccount.h"
 #include "app/QuirewellAnalytics.h"
 #include "app/QuirewellApp.h"
+#include "app/QuirewellAssembly.h"
 #include "app/QuirewellEncryption.h"
 #include "app/QuirewellOpenRequest.h"
 #include "crypto/E2EEAccountKey.h"
@@ -58,12 +59,18 @@ private:
 };
 
 int assembliesMade = 0;
+ApplicationAssembly* currentAssembly = nullptr;
 
 } // namespace
 
 bool ApplicationAssembly::freshProcess()
 {
     return assembliesMade == 0;
+}
+
+ApplicationAssembly* ApplicationAssembly::current()
+{
+    return currentAssembly;
 }
 
 QList<RecordingAnalyticsTransport::Event> RecordingAnalyticsTransport::events() const
@@ -101,6 +108,7 @@ ApplicationAssembly::ApplicationAssembly(Edges edges)
     , m_systemWake(std::make_shared<FakeSystemWakeSource>())
 {
     ++assembliesMade;
+    currentAssembly = this;
     NativeSystemConditions::setMemoryPressure(m_memoryPressure);
     NativeSystemConditions::setWake(m_systemWake);
     // The service's address: every client of the application reads it from the environment.
@@ -136,16 +144,8 @@ ApplicationAssembly::ApplicationAssembly(Edges edges)
         NativeUpdateController::setSharedEdges(*m_edges.updates);
     QDesktopServices::setUrlHandler(u"http"_s, this, "openInBrowser");
     QDesktopServices::setUrlHandler(u"https"_s, this, "openInBrowser");
-    // A development build carries no analytics token: the build's token is an edge too. The launch's own
-    // configuration then finds analytics configured already.
     // The writer's stored consent, which the application's assembly reads when it is made.
     Defaults::standard().setBool(QString::fromLatin1(NativeAnalyticsPreferences::key), m_edges.analyticsConsent);
-    NativeAnalyticsCapture& capture = QuirewellAnalytics::shared().capturePoint();
-    capture.setConsent(m_edges.analyticsConsent);
-    capture.setClientMaker([transport = m_analytics] { return std::make_unique<RecordingClient>(transport); });
-    JSONObject information;
-    information.insert(QString::fromLatin1(NativeAnalyticsCapture::projectTokenKey), JSONValue(u"test-token"_s));
-    capture.configure(QuirewellAppInformation(information), m_edges.analyticsConsent);
 }
 
 QByteArray ApplicationAssembly::accountKeyBytes(quint32 seed, const QString& userId)
@@ -158,6 +158,8 @@ ApplicationAssembly::~ApplicationAssembly()
 {
     m_app.reset();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    if (currentAssembly == this)
+        currentAssembly = nullptr;
     QDesktopServices::unsetUrlHandler(u"http"_s);
     QDesktopServices::unsetUrlHandler(u"https"_s);
     NativeSystemConditions::setMemoryPressure(nullptr);
@@ -166,8 +168,17 @@ ApplicationAssembly::~ApplicationAssembly()
 
 QuirewellApp& ApplicationAssembly::app()
 {
-    if (!m_app)
+    if (!m_app) {
         m_app = std::make_unique<QuirewellApp>([this] { ++m_quitRequests; });
+        // A development build carries no analytics token: the build's token is an edge too. The launch's own
+        // configuration then finds analytics configured already.
+        NativeAnalyticsCapture& capture = m_app->assembly().analytics().capturePoint();
+        capture.setConsent(m_edges.analyticsConsent);
+        capture.setClientMaker([transport = m_analytics] { return std::make_unique<RecordingClient>(transport); });
+        JSONObject information;
+        information.insert(QString::fromLatin1(NativeAnalyticsCapture::projectTokenKey), JSONValue(u"test-token"_s));
+        capture.configure(QuirewellAppInformation(information), m_edges.analyticsConsent);
+    }
     return *m_app;
 }
 
@@ -184,11 +195,11 @@ bool ApplicationAssembly::setUpEncryption()
     // Signed in at launch or later (through the browser's sign-in): the account is the one signed in.
     if (!m_edges.service)
         return false;
-    NativeAccessController& access = QuirewellAccount::shared().controller();
-    if (!QTest::qWaitFor([&] { return access.hasCompletedInitialRestore() && QuirewellAccount::shared().isSignedIn(); },
-                         20000))
+    QuirewellAccount& account = app().assembly().account();
+    NativeAccessController& access = account.controller();
+    if (!QTest::qWaitFor([&] { return access.hasCompletedInitialRestore() && account.isSignedIn(); }, 20000))
         return false;
-    NativeEncryptionController& encryption = QuirewellEncryption::shared().controller();
+    NativeEncryptionController& encryption = app().assembly().encryption().controller();
     // A refresh asked for while one runs only has that one run again: the status settles afterwards.
     encryption.refresh();
     if (!QTest::qWaitFor([&] { return encryption.status().is(Kind::needsSetup); }, 20000))

@@ -44,8 +44,8 @@ private:
 // its edges: the service's address (the reference service, or an address nobody answers), the keyring (in
 // memory, holding a session token when the writer is signed in), the analytics transport (a recorder; the
 // writer consents unless told otherwise), the browser (links are kept, not opened) and the system's memory
-// pressure and sleep (fakes the test drives). One per test process: the application's services live until
-// the process ends.
+// pressure and sleep (fakes the test drives). The application's services are its assembly's, made with the
+// application and gone with it; a test makes one assembly at a time.
 class ApplicationAssembly : public QObject {
     Q_OBJECT
 
@@ -64,12 +64,16 @@ public:
     };
 
     explicit ApplicationAssembly(Edges edges);
-    // False once an assembly was made earlier in this process: the application's services, made then, still
-    // hold the earlier edges (a run of the whole test program rather than ctest's one test a process).
+    // False once an assembly was made earlier in this process (a run of the whole test program rather than
+    // ctest's one test a process): what stays process-wide (the recovery stores, the crash reporting and the
+    // watchdog, the areas' notices and logs) may still hold what that assembly left.
     static bool freshProcess();
+    // The assembly a test has made and not yet let go (one at a time), if any.
+    static ApplicationAssembly* current();
     ~ApplicationAssembly() override;
 
-    // The application, made on first use (the edges are in place by then).
+    // The application, made on first use (the edges are in place by then); its analytics record into
+    // analytics() from then on.
     QuirewellApp& app();
     // Makes the application and launches it as `main` does, with no files to open.
     QuirewellApp& launch();

@@ -2,6 +2,7 @@
 #include "AppTestSupport.h"
 #include "ApplicationAssembly.h"
 
+#include "app/QuirewellAssembly.h"
 #include "app/QuirewellApp.h"
 #include "app/QuirewellAccount.h"
 #include "service/NativeAccessController.h"
@@ -53,9 +54,9 @@ TEST(ApplicationAssemblyTest, AWriterSignedInAtTheServiceIsSignedInAfterTheLaunc
 
     assembly.launch();
 
-    NativeAccessController& access = QuirewellAccount::shared().controller();
+    NativeAccessController& access = AppTest::objects().account().controller();
     ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return access.hasCompletedInitialRestore() && QuirewellAccount::shared().isSignedIn(); }, 20000));
+        [&] { return access.hasCompletedInitialRestore() && AppTest::objects().account().isSignedIn(); }, 20000));
     EXPECT_FALSE(assembly.userId().isEmpty());
 }
 

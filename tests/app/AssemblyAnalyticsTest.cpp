@@ -56,10 +56,10 @@ bool waitForEvent(ApplicationAssembly& assembly, const QString& name, qsizetype 
 NativeEncryptionController& signedInEncryption(ApplicationAssembly& assembly)
 {
     assembly.launch();
-    NativeAccessController& access = QuirewellAccount::shared().controller();
+    NativeAccessController& access = AppTest::objects().account().controller();
     EXPECT_TRUE(QTest::qWaitFor(
-        [&] { return access.hasCompletedInitialRestore() && QuirewellAccount::shared().isSignedIn(); }, 20'000));
-    return QuirewellEncryption::shared().controller();
+        [&] { return access.hasCompletedInitialRestore() && AppTest::objects().account().isSignedIn(); }, 20'000));
+    return AppTest::objects().encryption().controller();
 }
 
 QAbstractButton* visibleButton(QWidget& root, const QString& text)
@@ -102,9 +102,9 @@ void shareANewScript(ApplicationAssembly& assembly)
     ASSERT_TRUE(QTest::qWaitFor([&] { return encryption.status().is(Kind::needsSetup); }, 20'000));
     encryption.prepareRecoveryKey();
     ASSERT_TRUE(waitForTask(encryption.confirmRecoveryKey(encryption.setupStage().recoveryKey.right(4))));
-    NativeCloudSyncCoordinator& coordinator = QuirewellCloudSync::shared().coordinator();
+    NativeCloudSyncCoordinator& coordinator = AppTest::objects().cloudSync().coordinator();
     // The shared-with-you listing, as the library refreshes it, tells whether the service shares scripts.
-    waitForTask(QuirewellSharedLibrary::shared().refreshNow());
+    waitForTask(AppTest::objects().sharedLibrary().refreshNow());
     ASSERT_TRUE(QTest::qWaitFor([&] { return coordinator.collaboration().enabled; }, 20'000));
     assembly.app().menuCommands().action(u"newScreenplay"_s)->trigger();
     ASSERT_TRUE(QTest::qWaitFor([] { return onlyScriptWindow() != nullptr; }, 20'000));
@@ -125,7 +125,7 @@ TEST(AssemblyAnalyticsTest, AFailedSignInReportsItsFailureCategory)
     ASSERT_TRUE(service.isRunning());
     ApplicationAssembly assembly({&service});
     assembly.launch();
-    NativeAccessController& access = QuirewellAccount::shared().controller();
+    NativeAccessController& access = AppTest::objects().account().controller();
     ASSERT_TRUE(QTest::qWaitFor([&] { return access.hasCompletedInitialRestore(); }, 20'000));
     service.addFault({.method = "POST", .path = "/api/auth/device/code", .status = 429});
 
@@ -261,7 +261,7 @@ TEST(AssemblyAnalyticsTest, ListenReportsAFailedStudioLoadAndAStartedReading)
     ASSERT_TRUE(service.isRunning());
     ApplicationAssembly assembly({&service, u"ada@example.org"_s});
     QuirewellApp& app = assembly.launch();
-    ASSERT_TRUE(QTest::qWaitFor([] { return QuirewellAccount::shared().isSignedIn(); }, 20'000));
+    ASSERT_TRUE(QTest::qWaitFor([] { return AppTest::objects().account().isSignedIn(); }, 20'000));
     app.menuCommands().action(u"newScreenplay"_s)->trigger();
     ASSERT_TRUE(QTest::qWaitFor([] { return onlyScriptWindow() != nullptr; }, 20'000));
     auto* model = dynamic_cast<NativeListenModel*>(&onlyScriptWindow()->view()->listenModel());

@@ -184,7 +184,6 @@ public:
 
 TEST(AssemblyBoardCard, CtrlSWhileACardIsEditedSavesItsTitleAndNoteAndTheCardStaysOpen)
 {
-    FRESH_PROCESS_ONLY();
     BoardCardEdit edit;
     ASSERT_TRUE(edit.ready);
     ASSERT_FALSE(edit.document->isEdited()) << "nothing reaches the script while the writer types in the card";
@@ -207,7 +206,6 @@ TEST(AssemblyBoardCard, CtrlSWhileACardIsEditedSavesItsTitleAndNoteAndTheCardSta
 
 TEST(AssemblyBoardCard, AnAutosaveInPlaceWhileACardIsEditedWritesItsText)
 {
-    FRESH_PROCESS_ONLY();
     BoardCardEdit edit;
     ASSERT_TRUE(edit.ready);
     AutosaveInPlace::setEnabled(true);
@@ -222,7 +220,6 @@ TEST(AssemblyBoardCard, AnAutosaveInPlaceWhileACardIsEditedWritesItsText)
 
 TEST(AssemblyBoardCard, ARecoveryCopyIsKeptOfACardBeingEdited)
 {
-    FRESH_PROCESS_ONLY();
     BoardCardEdit edit;
     ASSERT_TRUE(edit.ready);
     AutosaveInPlace::setEnabled(false);
@@ -243,7 +240,6 @@ TEST(AssemblyBoardCard, ARecoveryCopyIsKeptOfACardBeingEdited)
 
 TEST(AssemblyBoardCard, ClosingTheWindowWhileACardIsEditedAsksToSaveTheCardAndSavesIt)
 {
-    FRESH_PROCESS_ONLY();
     BoardCardEdit edit;
     ASSERT_TRUE(edit.ready);
 
@@ -282,7 +278,6 @@ TEST(AssemblyBoardCard, ClosingTheWindowWhileACardIsEditedAsksToSaveTheCardAndSa
 
 TEST(AssemblyBoardCard, ClosingWithoutSavingKeepsTheCardInAVersion)
 {
-    FRESH_PROCESS_ONLY();
     BoardCardEdit edit;
     ASSERT_TRUE(edit.ready);
     const QString documentId = edit.document->model().id;
@@ -313,7 +308,6 @@ TEST(AssemblyBoardCard, ClosingWithoutSavingKeepsTheCardInAVersion)
 // the edit, which publishes the script, reaches no half-destroyed view.
 TEST(AssemblyBoardCard, AWindowTornDownMidEditEndsTheEditIntoTheScriptAndCrashesNothing)
 {
-    FRESH_PROCESS_ONLY();
     BoardCardEdit edit;
     ASSERT_TRUE(edit.ready);
 
@@ -329,7 +323,6 @@ TEST(AssemblyBoardCard, AWindowTornDownMidEditEndsTheEditIntoTheScriptAndCrashes
 // to the script as it is typed: a save in the middle of typing takes what stands, as it does for a card.
 TEST(AssemblyBoardCard, ASaveMidTypingTakesEveryFieldEditedInPlace)
 {
-    FRESH_PROCESS_ONLY();
     BoardCardEdit open(false);
     ASSERT_TRUE(open.ready);
     ScreenplayDocumentWindow* window = open.window;
@@ -397,7 +390,6 @@ TEST(AssemblyBoardCard, ASaveMidTypingTakesEveryFieldEditedInPlace)
 // hidden behind the board, takes no letter; back on the page it has them again.
 TEST(AssemblyBoardCard, KeysTypedOnceTheBoardIsShownGoToTheBoardNotTheHiddenScript)
 {
-    FRESH_PROCESS_ONLY();
     BoardCardEdit open(false);
     ASSERT_TRUE(open.ready);
     ScreenplayDocumentWindow* window = open.window;

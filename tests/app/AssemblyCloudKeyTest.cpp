@@ -6,6 +6,7 @@
 #include "AppTestSupport.h"
 #include "ApplicationAssembly.h"
 
+#include "app/QuirewellAssembly.h"
 #include "app/QuirewellAccount.h"
 #include "app/QuirewellApp.h"
 #include "app/QuirewellCloudSync.h"
@@ -197,9 +198,9 @@ TEST(AssemblyCloudKey, SigningOutClosesACloudScriptOnceWhatWasTypedIsInTheOutbox
 
     ck::type(*made, u"The getaway car is blue"_s);
     ASSERT_TRUE(made->isEdited());
-    QuirewellAccount::shared().controller().signOut();
+    AppTest::objects().account().controller().signOut();
 
-    ASSERT_TRUE(QTest::qWaitFor([] { return !QuirewellAccount::shared().isSignedIn(); }, ck::Wait));
+    ASSERT_TRUE(QTest::qWaitFor([] { return !AppTest::objects().account().isSignedIn(); }, ck::Wait));
     EXPECT_TRUE(QTest::qWaitFor([&] { return !document; }, ck::Wait)) << "the cloud script's window closed";
     EXPECT_TRUE(ck::outboxHolds(assembly, documentId, u"getaway car is blue"_s))
         << "what was typed before the sign-out waits in the outbox";
@@ -220,7 +221,7 @@ TEST(AssemblyCloudKey, StartedWhileTheServiceIsDownTheLibraryComesBackOnTheRetry
     window.show();
     window.view().select(LibrarySource::cloud());
     CloudLibraryView& pane = *window.view().cloudPane();
-    CloudDocumentLibrary& library = QuirewellCloudSync::shared().cloudLibrary();
+    CloudDocumentLibrary& library = AppTest::objects().cloudSync().cloudLibrary();
     ASSERT_TRUE(QTest::qWaitFor([&] { return library.state().kind == CloudLibraryState::Kind::failed; }, ck::Wait))
         << int(library.state().kind);
 

@@ -242,7 +242,6 @@ void comeBackToAChangedFile(QuirewellApp& app, const QTemporaryDir& folder, Comi
 
 TEST(AssemblyFileChangedElsewhereTest, AnUneditedWindowShowsWhatAnotherProgramWrote)
 {
-    FRESH_PROCESS_ONLY();
     ApplicationAssembly assembly({});
     QuirewellApp& app = assembly.launch();
     QTemporaryDir folder;
@@ -276,7 +275,6 @@ TEST(AssemblyFileChangedElsewhereTest, AnUneditedWindowShowsWhatAnotherProgramWr
 
 TEST(AssemblyFileChangedElsewhereTest, AnEditedWindowAsksBeforeEverySaveWritesOverAnotherProgramsChange)
 {
-    FRESH_PROCESS_ONLY();
     ApplicationAssembly assembly({});
     QuirewellApp& app = assembly.launch();
     AutosaveInPlace::setEnabled(true);
@@ -409,7 +407,6 @@ TEST(AssemblyFileChangedElsewhereTest, AnEditedWindowAsksBeforeEverySaveWritesOv
 // writer's among the Earlier Versions.
 TEST(AssemblyFileChangedElsewhereTest, TheQuestionShowsOnTheWindowAndTheWritersVersionIsKept)
 {
-    FRESH_PROCESS_ONLY();
     ApplicationAssembly assembly({});
     QuirewellApp& app = assembly.launch();
     QTemporaryDir folder;
@@ -474,7 +471,6 @@ TEST(AssemblyFileChangedElsewhereTest, TheQuestionShowsOnTheWindowAndTheWritersV
 // goes over the file then, not at some later save, so the other program reads it from there on.
 TEST(AssemblyFileChangedElsewhereTest, KeepingMineAsTheWindowComesForwardWritesItOverTheFile)
 {
-    FRESH_PROCESS_ONLY();
     ApplicationAssembly assembly({});
     QuirewellApp& app = assembly.launch();
     QTemporaryDir folder;
@@ -510,7 +506,6 @@ TEST(AssemblyFileChangedElsewhereTest, KeepingMineAsTheWindowComesForwardWritesI
 
 TEST(AssemblyFileChangedElsewhereTest, AScriptNamedThroughASymbolicLinkIsTheWindowAlreadyOpen)
 {
-    FRESH_PROCESS_ONLY();
     ApplicationAssembly assembly({});
     QuirewellApp& app = assembly.launch();
     QTemporaryDir folder;
@@ -557,7 +552,6 @@ TEST(AssemblyFileChangedElsewhereTest, AScriptNamedThroughASymbolicLinkIsTheWind
 // script's window comes to the front and the keyboard goes to it, not to the window it was opened from.
 TEST(AssemblyFileChangedElsewhereTest, AScriptOpenedAgainFromTheLibraryTakesTheKeyboard)
 {
-    FRESH_PROCESS_ONLY();
     ApplicationAssembly assembly({});
     QuirewellApp& app = assembly.launch();
     QTemporaryDir folder;
@@ -598,7 +592,6 @@ TEST(AssemblyFileChangedElsewhereTest, AScriptOpenedAgainFromTheLibraryTakesTheK
 // one window comes back as it was before (maximized or full screen stays so), in front, with the keyboard.
 TEST(AssemblyFileChangedElsewhereTest, AMinimizedScriptOpenedAgainComesBackAsItWasAndTakesTheKeyboard)
 {
-    FRESH_PROCESS_ONLY();
     ApplicationAssembly assembly({});
     QuirewellApp& app = assembly.launch();
     QTemporaryDir folder;
@@ -669,7 +662,6 @@ TEST(AssemblyFileChangedElsewhereTest, AMinimizedScriptOpenedAgainComesBackAsItW
 // application shows the library, in front, rather than nothing at all.
 TEST(AssemblyFileChangedElsewhereTest, AskedForAgainWithOnlyAMinimizedWindowTheApplicationShowsTheLibrary)
 {
-    FRESH_PROCESS_ONLY();
     ApplicationAssembly assembly({});
     QuirewellApp& app = assembly.launch();
     QTemporaryDir folder;

@@ -88,7 +88,7 @@ QString writeScript(const QTemporaryDir& folder, const QString& name)
 
 ScreenplayDocument* open(const QString& path)
 {
-    QuirewellDocuments& documents = QuirewellDocuments::shared();
+    QuirewellDocuments& documents = AppTest::objects().documents();
     bool opened = false;
     documents.open(path, [&opened](auto) { opened = true; });
     if (!QTest::qWaitFor([&] { return opened; }, Wait) || documents.controller().documents().isEmpty())
@@ -358,7 +358,7 @@ TEST(AssemblyFullDisk, TheCloseQuestionsSaveOntoAFullDiskKeepsTheWindowOpen)
     ASSERT_TRUE(QTest::qWaitFor([&] { return fd::gone(message); }, fd::Wait));
     ASSERT_TRUE(window && document);
     EXPECT_TRUE(window->isVisible()) << "the window closed with its words unsaved";
-    EXPECT_TRUE(QuirewellDocuments::shared().controller().documents().contains(document.data()));
+    EXPECT_TRUE(AppTest::objects().documents().controller().documents().contains(document.data()));
     EXPECT_TRUE(document->isEdited());
     EXPECT_EQ(fd::statusOf(*document), u"Edited"_s);
     EXPECT_EQ(fd::bytesOf(path), before);
@@ -652,14 +652,14 @@ TEST(AssemblyFullDisk, ACloudScriptWhoseOutboxTheDiskRefusesIsNotSavedGoesOnOnce
     // Full again, and the writer signs out: the window keeps the words the outbox could not take.
     full.emplace(fd::largest(fd::cloudFiles()));
     fd::type(*document, u"The lamp goes out at midnight and nobody sees the ship"_s);
-    NativeAccessController& access = QuirewellAccount::shared().controller();
+    NativeAccessController& access = AppTest::objects().account().controller();
     access.signOut();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !access.signedInAccount().has_value(); }, fd::Wait));
 
     ASSERT_TRUE(window) << "Sign Out closed a window whose words are in no outbox";
     EXPECT_TRUE(window->isVisible());
     EXPECT_TRUE(document->isEdited());
-    EXPECT_TRUE(QuirewellDocuments::shared().controller().documents().contains(document));
+    EXPECT_TRUE(AppTest::objects().documents().controller().documents().contains(document));
 }
 
 TEST(AssemblyFullDisk, ASettingTheDiskRefusesLeavesTheSettingsFileWholeAndTheSettingsWindowSaysSo)

@@ -97,7 +97,7 @@ TEST(AssemblyLibraryDoubleClick, TheSecondClickStaysOutOfTheScriptTheRowOpens)
     const QString words = u"The kettle screams across the empty kitchen."_s;
     QList<QString> ids;
     for (const bool cloud : {true, false}) {
-        NativeCloudSyncPreferences::shared().setNewScriptsUseAutoSave(cloud);
+        AppTest::objects().cloudSyncPreferences().setNewScriptsUseAutoSave(cloud);
         ScreenplayDocument* script = newScreenplay(app);
         ASSERT_TRUE(script);
         ASSERT_EQ(script->storage() == NativeScriptStorage::Cloud, cloud);
@@ -112,7 +112,7 @@ TEST(AssemblyLibraryDoubleClick, TheSecondClickStaysOutOfTheScriptTheRowOpens)
             ASSERT_TRUE(QTest::qWaitFor([&] { return !service.keptRevisions(assembly.userId(), id).isEmpty(); }, Wait));
             ASSERT_TRUE(QTest::qWaitFor(
                 [&] {
-                    for (const CloudLibraryRow& row : QuirewellCloudSync::shared().cloudLibrary().rows())
+                    for (const CloudLibraryRow& row : AppTest::objects().cloudSync().cloudLibrary().rows())
                         if (row.document.id == id && row.content.words > 0)
                             return true;
                     return false;

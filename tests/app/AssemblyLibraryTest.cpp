@@ -80,7 +80,7 @@ TEST(AssemblyLibrary, RecentListsTheCloudScriptsBesideTheFiles)
     QuirewellApp& app = assembly.launch();
     ASSERT_TRUE(assembly.setUpEncryption());
     app.assembly().autosavePreferences().completeOnboarding(false, 15);
-    NativeCloudSyncPreferences::shared().setNewScriptsUseAutoSave(false);
+    AppTest::objects().cloudSyncPreferences().setNewScriptsUseAutoSave(false);
     ScreenplayDocument* file = newScreenplay(app);
     ASSERT_TRUE(file);
     ScreenplayDocument* cloud = newCloudScreenplay(app, service, assembly);
@@ -117,7 +117,7 @@ TEST(AssemblyLibrary, RecentListsTheCloudScriptsBesideTheFiles)
 
 std::optional<CloudLibraryRow> cloudRow(const QString& id)
 {
-    for (const CloudLibraryRow& row : QuirewellCloudSync::shared().cloudLibrary().rows())
+    for (const CloudLibraryRow& row : AppTest::objects().cloudSync().cloudLibrary().rows())
         if (row.document.id == id)
             return row;
     return std::nullopt;
@@ -169,7 +169,7 @@ TEST(AssemblyLibrary, TheSignInItAsksForIsTheAccountTabAndHoldsTheEncryptionShee
     LibraryWindow* library = shownLibrary();
     ASSERT_TRUE(library);
     LocalLibraryView& view = library->view();
-    NativeAccessController& access = QuirewellAccount::shared().controller();
+    NativeAccessController& access = AppTest::objects().account().controller();
     ASSERT_TRUE(QTest::qWaitFor([&] { return access.hasCompletedInitialRestore(); }, Wait));
     // The writer looked at Privacy last time Settings was open.
     NativeSettingsView& settings = app.settingsWindow();
@@ -191,7 +191,7 @@ TEST(AssemblyLibrary, TheSignInItAsksForIsTheAccountTabAndHoldsTheEncryptionShee
     ASSERT_TRUE(QTest::qWaitFor([&] { return access.state().userCode.has_value(); }, Wait));
     EXPECT_TRUE(view.showsAccessSetup());
     ASSERT_EQ(service.approve(*access.state().userCode, u"Ada Lind"_s, u"ada@example.org"_s), 200);
-    ASSERT_TRUE(QTest::qWaitFor([] { return QuirewellAccount::shared().isSignedIn(); }, Wait));
+    ASSERT_TRUE(QTest::qWaitFor([] { return AppTest::objects().account().isSignedIn(); }, Wait));
     EXPECT_TRUE(QTest::qWaitFor([&] { return !view.showsAccessSetup(); }, Wait));
 
     // Asked again and Settings closed without signing in (she is signed in now, but closing alone ends it).
@@ -213,7 +213,7 @@ TEST(AssemblyLibrary, ClosingSettingsWithoutSigningInEndsTheAsk)
     ASSERT_TRUE(library);
     LocalLibraryView& view = library->view();
     ASSERT_TRUE(
-        QTest::qWaitFor([&] { return QuirewellAccount::shared().controller().hasCompletedInitialRestore(); }, Wait));
+        QTest::qWaitFor([&] { return AppTest::objects().account().controller().hasCompletedInitialRestore(); }, Wait));
 
     app.assembly().libraryNotifications().post(QString::fromLatin1(LibraryNotifications::signInRequested));
     NativeSettingsView& settings = app.settingsWindow();
@@ -257,13 +257,13 @@ TEST(AssemblyLibrary, TheEncryptionStatusIsReadAgainOnceTheLibraryListsWithTheWi
     ReferenceService service({data.filePath(u"service.sqlite"_s), true});
     ApplicationAssembly assembly({&service, u"ada@example.org"_s, true, 4127});
     ASSERT_TRUE(launchWhileTheServiceIsDown(service, assembly, u"ada@example.org"_s));
-    NativeEncryptionController& encryption = QuirewellEncryption::shared().controller();
+    NativeEncryptionController& encryption = AppTest::objects().encryption().controller();
     auto* library = qobject_cast<LibraryWindow*>(QuirewellWindowActions::libraryWindow());
     ASSERT_TRUE(library);
     library->hide();
 
     service.startAgain();
-    CloudDocumentLibrary& cloud = QuirewellCloudSync::shared().cloudLibrary();
+    CloudDocumentLibrary& cloud = AppTest::objects().cloudSync().cloudLibrary();
     cloud.refresh();
 
     ASSERT_TRUE(QTest::qWaitFor([&] { return cloud.state().kind == CloudLibraryState::Kind::loaded; }, Wait));
@@ -278,11 +278,11 @@ TEST(AssemblyLibrary, AFirstShareTakesThePrivateCopyOutOfTheLibrary)
     ReferenceService service;
     ApplicationAssembly assembly({&service, u"ada@example.org"_s, true, 5120});
     QuirewellApp& app = assembly.launch();
-    NativeCloudSyncCoordinator& coordinator = QuirewellCloudSync::shared().coordinator();
+    NativeCloudSyncCoordinator& coordinator = AppTest::objects().cloudSync().coordinator();
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
-            return QuirewellAccount::shared().isSignedIn() && coordinator.collaboration().enabled
-                && QuirewellEncryption::shared().controller().status().is(
+            return AppTest::objects().account().isSignedIn() && coordinator.collaboration().enabled
+                && AppTest::objects().encryption().controller().status().is(
                     NativeEncryptionController::Status::Kind::unlocked);
         },
         Wait));

@@ -4,6 +4,7 @@
 #include "AppTestSupport.h"
 #include "ApplicationAssembly.h"
 
+#include "app/QuirewellAssembly.h"
 #include "app/QuirewellAccount.h"
 #include "app/QuirewellApp.h"
 #include "app/QuirewellCloudSync.h"
@@ -40,12 +41,12 @@ TEST(AssemblyOfflineLaunch, TheScriptsUnlockOnceTheLibraryListsAgain)
     ApplicationAssembly assembly({&service, u"ada@example.org"_s, true, 4127});
     // An earlier launch kept the writer's identity; this one starts while the service is down.
     ASSERT_TRUE(launchWhileTheServiceIsDown(service, assembly, u"ada@example.org"_s));
-    NativeEncryptionController& encryption = QuirewellEncryption::shared().controller();
+    NativeEncryptionController& encryption = AppTest::objects().encryption().controller();
     auto* library = qobject_cast<LibraryWindow*>(QuirewellWindowActions::libraryWindow());
     ASSERT_TRUE(library && library->isVisible());
 
     service.startAgain();
-    CloudDocumentLibrary& cloud = QuirewellCloudSync::shared().cloudLibrary();
+    CloudDocumentLibrary& cloud = AppTest::objects().cloudSync().cloudLibrary();
     cloud.refresh();
 
     EXPECT_TRUE(QTest::qWaitFor([&] { return cloud.state().kind == CloudLibraryState::Kind::loaded; }, ListingWait));

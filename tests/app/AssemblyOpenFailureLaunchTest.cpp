@@ -4,6 +4,7 @@
 #include "AppTestSupport.h"
 #include "ApplicationAssembly.h"
 
+#include "app/QuirewellAssembly.h"
 #include "app/QuirewellApp.h"
 #include "app/QuirewellDocuments.h"
 #include "app/QuirewellOpenRequest.h"
@@ -94,7 +95,6 @@ using namespace openfailure;
 
 TEST(AssemblyOpenFailureLaunchTest, AnEmptyScriptAtLaunchLeavesTheLibraryAndAMessageNamingIt)
 {
-    FRESH_PROCESS_ONLY();
     QTemporaryDir folder;
     const QString path = emptyFile(folder, u"Pilot.qwg"_s);
     ApplicationAssembly assembly({});
@@ -107,7 +107,7 @@ TEST(AssemblyOpenFailureLaunchTest, AnEmptyScriptAtLaunchLeavesTheLibraryAndAMes
     EXPECT_EQ(box->text(), u"The file “Pilot.qwg” couldn’t be opened because it isn’t in the correct format."_s);
     EXPECT_EQ(buttonsOf(*box), QStringList{u"OK"_s}) << "no version of it is kept: nothing else is offered";
     EXPECT_TRUE(app.libraryWindow().isVisible());
-    EXPECT_TRUE(QuirewellDocuments::shared().controller().documents().isEmpty());
+    EXPECT_TRUE(AppTest::objects().documents().controller().documents().isEmpty());
     savePicture(app, *box, u"open-failure-at-launch"_s);
 
     box->button(QMessageBox::Ok)->click();
@@ -118,7 +118,6 @@ TEST(AssemblyOpenFailureLaunchTest, AnEmptyScriptAtLaunchLeavesTheLibraryAndAMes
 
 TEST(AssemblyOpenFailureLaunchTest, TheMessageOffersTheEarlierVersionsKeptForThatFile)
 {
-    FRESH_PROCESS_ONLY();
     QTemporaryDir folder;
     const QString path = emptyFile(folder, u"Lighthouse.qwg"_s);
     // The version a save kept of that file before the file was emptied.
@@ -156,7 +155,7 @@ TEST(AssemblyOpenFailureLaunchTest, TheMessageOffersTheEarlierVersionsKeptForTha
 
     model->openSelectedAsCopy();
 
-    ScreenplayDocumentController& documents = QuirewellDocuments::shared().controller();
+    ScreenplayDocumentController& documents = AppTest::objects().documents().controller();
     ASSERT_TRUE(QTest::qWaitFor([&] { return documents.documents().size() == 1; }, Wait));
     const ScreenplayDocument* copy = documents.documents().first();
     EXPECT_EQ(copy->model().elements, saved.elements);

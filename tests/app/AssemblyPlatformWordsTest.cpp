@@ -613,7 +613,7 @@ TEST(AssemblyPlatformWords, ASignedInWritersCloudScriptLibraryAndSettingsSayThis
     ASSERT_TRUE(file);
     shown.collect(*file, u"signed-in file window"_s);
     collectMenuBar(*file, u"signed-in file window"_s, shown);
-    NativeCloudSyncPreferences::shared().setNewScriptsUseAutoSave(true);
+    AppTest::objects().cloudSyncPreferences().setNewScriptsUseAutoSave(true);
     ScreenplayDocument* cloud = nullptr;
     ScreenplayDocumentWindow* window = nullptr;
     QWidget* opened = windowOpenedBy([&] { app.menuCommands().action(u"newScreenplay"_s)->trigger(); });

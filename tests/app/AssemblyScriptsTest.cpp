@@ -6,6 +6,7 @@
 #include "ApplicationAssembly.h"
 #include "FakeSystemConditions.h"
 
+#include "app/QuirewellAssembly.h"
 #include "app/NativeMainThreadWatchdog.h"
 #include "app/QuirewellApp.h"
 #include "app/QuirewellCloudSync.h"
@@ -62,7 +63,7 @@ QString idOnDisk(const QString& path)
 
 std::optional<NativeCloudScriptRecord> cloudRecord(const QString& id)
 {
-    const std::optional<NativeCloudAccountContext> account = QuirewellCloudSync::shared().coordinator().account();
+    const std::optional<NativeCloudAccountContext> account = AppTest::objects().cloudSync().coordinator().account();
     return account ? account->store->record(id) : std::nullopt;
 }
 
@@ -79,7 +80,7 @@ TEST(AssemblyScriptsTest, NewStartsInTheCloudForTheSelectedFolderOrWithAutoSaveO
     library.select(LibrarySource::local());
 
     // New scripts not using AutoSave, "Recent" selected: a file, although the cloud could take it.
-    NativeCloudSyncPreferences::shared().setNewScriptsUseAutoSave(false);
+    AppTest::objects().cloudSyncPreferences().setNewScriptsUseAutoSave(false);
     ScreenplayDocument* file = newScreenplay(app);
     ASSERT_TRUE(file);
     EXPECT_EQ(file->storage(), NativeScriptStorage::ThisComputer);
@@ -105,7 +106,7 @@ TEST(AssemblyScriptsTest, NewStartsInTheCloudForTheSelectedFolderOrWithAutoSaveO
               u"folder-pilots"_s);
 
     // With AutoSave for new scripts and "Recent" selected: a cloud script in no folder.
-    NativeCloudSyncPreferences::shared().setNewScriptsUseAutoSave(true);
+    AppTest::objects().cloudSyncPreferences().setNewScriptsUseAutoSave(true);
     app.libraryWindow().show();
     library.select(LibrarySource::local());
     ScreenplayDocument* unfiled = newScreenplay(app);
@@ -121,7 +122,7 @@ TEST(AssemblyScriptsTest, NewMakesAFileWhileSignedOut)
     ReferenceService service;
     ApplicationAssembly assembly({&service, std::nullopt});
     QuirewellApp& app = assembly.launch();
-    ASSERT_TRUE(NativeCloudSyncPreferences::shared().newScriptsUseAutoSave());
+    ASSERT_TRUE(AppTest::objects().cloudSyncPreferences().newScriptsUseAutoSave());
 
     ScreenplayDocument* made = newScreenplay(app);
 

@@ -47,7 +47,7 @@ const QString secret = u"The vault code is 4-8-15"_s;
 
 bool unlocked()
 {
-    return QuirewellEncryption::shared().controller().status().is(NativeEncryptionController::Status::Kind::unlocked);
+    return AppTest::objects().encryption().controller().status().is(NativeEncryptionController::Status::Kind::unlocked);
 }
 
 QStringList kinds(const QList<ScreenplayVersion>& versions)

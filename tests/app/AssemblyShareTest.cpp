@@ -3,6 +3,7 @@
 #include "AppTestSupport.h"
 #include "ApplicationAssembly.h"
 
+#include "app/QuirewellAssembly.h"
 #include "app/QuirewellAccount.h"
 #include "app/QuirewellApp.h"
 #include "app/QuirewellCloudSync.h"
@@ -65,11 +66,11 @@ TEST(AssemblyShareTest, ShareOnAFileAsksBeforeItMovesToTheCloud)
     ReferenceService service;
     ApplicationAssembly assembly({&service, u"ada@example.org"_s, true, 5120});
     assembly.launch();
-    NativeCloudSyncCoordinator& coordinator = QuirewellCloudSync::shared().coordinator();
+    NativeCloudSyncCoordinator& coordinator = AppTest::objects().cloudSync().coordinator();
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
-            return QuirewellAccount::shared().isSignedIn() && coordinator.collaboration().enabled
-                && QuirewellEncryption::shared().controller().status().kind
+            return AppTest::objects().account().isSignedIn() && coordinator.collaboration().enabled
+                && AppTest::objects().encryption().controller().status().kind
                 == NativeEncryptionController::Status::Kind::unlocked;
         },
         ShareWait));
@@ -126,7 +127,7 @@ TEST(AssemblyShareTest, ShareOnAFileAsksBeforeItMovesToTheCloud)
     ScreenplayDocumentWindow* shared = nullptr;
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
-            for (ScreenplayDocument* each : QuirewellDocuments::shared().controller().documents())
+            for (ScreenplayDocument* each : AppTest::objects().documents().controller().documents())
                 if (each->sharedWindow() && windowOf(*each))
                     shared = windowOf(*each);
             return shared != nullptr;

@@ -5,6 +5,7 @@
 #include "AppTestSupport.h"
 #include "ApplicationAssembly.h"
 
+#include "app/QuirewellAssembly.h"
 #include "app/QuirewellAccount.h"
 #include "app/QuirewellCloudSync.h"
 #include "app/QuirewellEncryption.h"
@@ -81,7 +82,6 @@ QStringList shownLines(const NativeSharedWithYouView& pane)
 
 TEST(AssemblySharedOffline, AHeldScriptIsListedWhileTheServiceIsDownAndItsDamagedRecordIsToldOfOnceItIsBack)
 {
-    FRESH_PROCESS_ONLY();
     QTemporaryDir data;
     ReferenceService service({data.filePath(u"service.sqlite"_s), true});
     ApplicationAssembly assembly({.service = &service, .signedInAs = u"ada@example.org"_s, .accountKeySeed = KeySeed});
@@ -113,7 +113,7 @@ TEST(AssemblySharedOffline, AHeldScriptIsListedWhileTheServiceIsDownAndItsDamage
 
     service.stopService();
     assembly.launch();
-    ASSERT_TRUE(QTest::qWaitFor([] { return QuirewellAccount::shared().isSignedIn(); }, Wait));
+    ASSERT_TRUE(QTest::qWaitFor([] { return AppTest::objects().account().isSignedIn(); }, Wait));
     auto* library = qobject_cast<LibraryWindow*>(QuirewellWindowActions::libraryWindow());
     ASSERT_TRUE(library && library->isVisible());
     library->resize(1100, 720);
@@ -135,17 +135,17 @@ TEST(AssemblySharedOffline, AHeldScriptIsListedWhileTheServiceIsDownAndItsDamage
 
     // The service answers again: the script is the service's row once more, and opens from the service.
     service.startAgain();
-    QuirewellCloudSync::shared().cloudLibrary().refresh();
-    NativeEncryptionController& encryption = QuirewellEncryption::shared().controller();
+    AppTest::objects().cloudSync().cloudLibrary().refresh();
+    NativeEncryptionController& encryption = AppTest::objects().encryption().controller();
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return encryption.status().is(NativeEncryptionController::Status::Kind::unlocked); }, Wait));
-    QuirewellSharedLibrary::shared().library().refresh();
+    AppTest::objects().sharedLibrary().library().refresh();
     ASSERT_TRUE(
         QTest::qWaitFor([] { return listed(ScriptId) && listed(ScriptId)->title == u"Harbour Lights"_s; }, Wait));
-    EXPECT_FALSE(QuirewellSharedLibrary::shared().library().listsHeld());
+    EXPECT_FALSE(AppTest::objects().sharedLibrary().library().listsHeld());
 
-    QuirewellSharedLibrary::shared().open({ScriptId, {}, {}, false});
-    NativeCloudSyncCoordinator& coordinator = QuirewellCloudSync::shared().coordinator();
+    AppTest::objects().sharedLibrary().open({ScriptId, {}, {}, false});
+    NativeCloudSyncCoordinator& coordinator = AppTest::objects().cloudSync().coordinator();
     NativeSharedWindow* window = nullptr;
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {

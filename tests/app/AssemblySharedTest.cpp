@@ -4,6 +4,7 @@
 #include "AppTestSupport.h"
 #include "ApplicationAssembly.h"
 
+#include "app/QuirewellAssembly.h"
 #include "app/QuirewellAccount.h"
 #include "app/QuirewellApp.h"
 #include "app/QuirewellCloudSync.h"
@@ -77,7 +78,7 @@ constexpr int AssemblySharedWait = 30'000;
 
 NativeSharedLibrary& sharedLibrary()
 {
-    return QuirewellSharedLibrary::shared().library();
+    return AppTest::objects().sharedLibrary().library();
 }
 
 LibraryWindow* libraryWindow()
@@ -135,10 +136,10 @@ protected:
     void launchUnlocked()
     {
         assembly.launch();
-        NativeEncryptionController& encryption = QuirewellEncryption::shared().controller();
+        NativeEncryptionController& encryption = AppTest::objects().encryption().controller();
         ASSERT_TRUE(QTest::qWaitFor(
             [&] {
-                return QuirewellAccount::shared().isSignedIn()
+                return AppTest::objects().account().isSignedIn()
                     && encryption.status().kind == NativeEncryptionController::Status::Kind::unlocked;
             },
             AssemblySharedWait));
@@ -170,8 +171,8 @@ protected:
     // Opens the listed script as a click on its row does; its shared window once it shows the script.
     NativeSharedWindow* openShared()
     {
-        QuirewellSharedLibrary::shared().open({ScriptId, {}, {}, false});
-        NativeCloudSyncCoordinator& coordinator = QuirewellCloudSync::shared().coordinator();
+        AppTest::objects().sharedLibrary().open({ScriptId, {}, {}, false});
+        NativeCloudSyncCoordinator& coordinator = AppTest::objects().cloudSync().coordinator();
         NativeSharedWindow* window = nullptr;
         const bool bound = QTest::qWaitFor(
             [&] {
@@ -323,7 +324,7 @@ TEST_F(AssemblyShared, AnOpenSharedScriptsCountsReachItsRows)
     // Closing the script sends its newest summary at once.
     shown->close();
     ASSERT_TRUE(QTest::qWaitFor([&] { return metaPut(); }, AssemblySharedWait));
-    waitForTask(QuirewellSharedLibrary::shared().refreshNow());
+    waitForTask(AppTest::objects().sharedLibrary().refreshNow());
     ASSERT_TRUE(
         QTest::qWaitFor([&] { return listed(ScriptId) && listed(ScriptId)->words == words; }, AssemblySharedWait))
         << "listed " << (listed(ScriptId) ? listed(ScriptId)->words : -1) << ", typed " << words;
@@ -424,7 +425,7 @@ TEST_F(AssemblyShared, ASharedScriptOpenedAndClosedWithoutAnEditKeepsItsCounts)
 
     documentWindow(*window)->close();
     ASSERT_TRUE(QTest::qWaitFor([&] { return metaPut(); }, AssemblySharedWait));
-    waitForTask(QuirewellSharedLibrary::shared().refreshNow());
+    waitForTask(AppTest::objects().sharedLibrary().refreshNow());
     ASSERT_TRUE(listed(ScriptId));
     EXPECT_EQ(listed(ScriptId)->words, counted.words);
     EXPECT_EQ(listed(ScriptId)->pages, counted.pages);
@@ -725,7 +726,7 @@ TEST_F(AssemblyShared, TheLibrarysKeyWrapToAnInvitedMemberIsCounted)
     ASSERT_TRUE(popover->grab().save(artifact(u"shared-invited-from-share-button.png"_s)));
     press->click();
     shown->close();
-    NativeCloudSyncCoordinator& coordinator = QuirewellCloudSync::shared().coordinator();
+    NativeCloudSyncCoordinator& coordinator = AppTest::objects().cloudSync().coordinator();
     ASSERT_TRUE(QTest::qWaitFor([&] { return coordinator.sharedWindows().isEmpty(); }, AssemblySharedWait));
     ASSERT_TRUE(assembly.analytics().named(u"shared_wraps_sealed"_s).isEmpty()) << "Ben had not come yet";
 
@@ -803,7 +804,7 @@ TEST_F(AssemblyShared, TheCloudListShowsSharedNoticesAndAFailedOpening)
     // Without the identity key the script does not open.
     ASSERT_TRUE(pane->sharedOpenMessage());
     EXPECT_FALSE(pane->sharedOpenMessage()->isVisible());
-    QuirewellSharedLibrary::shared().open({ScriptId, {}, {}, false});
+    AppTest::objects().sharedLibrary().open({ScriptId, {}, {}, false});
     ASSERT_TRUE(QTest::qWaitFor(
         [] { return sharedLibrary().openMessage().has_value() && !sharedLibrary().openingId(); }, AssemblySharedWait));
     settle();
@@ -830,10 +831,10 @@ TEST_F(AssemblyShared, AfterSigningOutAndInThePresenceAvatarsFollowTheReopenedSe
     ASSERT_TRUE(shown->findChild<PresenceAvatarsView*>());
     ASSERT_EQ(shown->findChild<PresenceAvatarsView*>()->session(), first);
 
-    NativeAccessController& access = QuirewellAccount::shared().controller();
+    NativeAccessController& access = AppTest::objects().account().controller();
     access.signOut();
     ASSERT_TRUE(
-        QTest::qWaitFor([&] { return !QuirewellAccount::shared().isSignedIn() && !NativeSharedSignOut::current(); },
+        QTest::qWaitFor([&] { return !AppTest::objects().account().isSignedIn() && !NativeSharedSignOut::current(); },
                         AssemblySharedWait));
     service.setDeviceTiming(600, 1);
     access.connect();
@@ -841,7 +842,7 @@ TEST_F(AssemblyShared, AfterSigningOutAndInThePresenceAvatarsFollowTheReopenedSe
     ASSERT_EQ(service.approve(*access.state().userCode, u"Test Writer"_s, u"ada@example.org"_s), 200);
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
-            return QuirewellAccount::shared().isSignedIn() && window->currentSession() != first
+            return AppTest::objects().account().isSignedIn() && window->currentSession() != first
                 && !window->isReopening();
         },
         AssemblySharedWait));
@@ -859,15 +860,15 @@ TEST_F(AssemblyShared, TheSharedListFollowsTheAccountRestoredAfterTheLibraryShow
 {
     ASSERT_NO_FATAL_FAILURE(shareFromOtherComputer());
     assembly.launch();
-    NativeAccessController& access = QuirewellAccount::shared().controller();
+    NativeAccessController& access = AppTest::objects().account().controller();
     LibraryWindow* library = libraryWindow();
     ASSERT_TRUE(library && library->isVisible());
     ASSERT_FALSE(access.hasCompletedInitialRestore()) << "the restore ended before the library showed";
     library->resize(1100, 720);
     library->view().select(LibrarySource::cloud());
-    ASSERT_TRUE(
-        QTest::qWaitFor([&] { return access.hasCompletedInitialRestore() && QuirewellAccount::shared().isSignedIn(); },
-                        AssemblySharedWait));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return access.hasCompletedInitialRestore() && AppTest::objects().account().isSignedIn(); },
+        AssemblySharedWait));
 
     ASSERT_TRUE(QTest::qWaitFor([] { return listed(ScriptId) && listed(ScriptId)->title == u"Harbour Lights"_s; },
                                 AssemblySharedWait));
@@ -974,7 +975,7 @@ TEST_F(AssemblyShared, ReturnOnARowOfSharedWithYouOpensItsScript)
     EXPECT_EQ(KeyboardFocusRing::ringed(), row());
 
     // A change the library publishes meanwhile leaves the keyboard, and the ring, on the row.
-    waitForTask(QuirewellSharedLibrary::shared().refreshNow());
+    waitForTask(AppTest::objects().sharedLibrary().refreshNow());
     settle();
     ASSERT_TRUE(row());
     EXPECT_EQ(QApplication::focusWidget(), row()) << "the keyboard stays on the row of Ben's script";
@@ -982,7 +983,7 @@ TEST_F(AssemblyShared, ReturnOnARowOfSharedWithYouOpensItsScript)
     ASSERT_TRUE(library->grab().save(artifact(u"shared-with-you-row-keyboard.png"_s)));
 
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
-    NativeCloudSyncCoordinator& coordinator = QuirewellCloudSync::shared().coordinator();
+    NativeCloudSyncCoordinator& coordinator = AppTest::objects().cloudSync().coordinator();
     EXPECT_TRUE(QTest::qWaitFor(
         [&] {
             const QList<DocumentSharedWindow*> windows = coordinator.sharedWindows();
@@ -999,17 +1000,17 @@ TEST(AssemblySharedSignOut, SigningOutForgetsTheAccountsUnrecordedInvites)
     ReferenceService service;
     ApplicationAssembly assembly({&service, u"ada@example.org"_s});
     assembly.launch();
-    NativeAccessController& access = QuirewellAccount::shared().controller();
-    ASSERT_TRUE(
-        QTest::qWaitFor([&] { return access.hasCompletedInitialRestore() && QuirewellAccount::shared().isSignedIn(); },
-                        AssemblySharedWait));
+    NativeAccessController& access = AppTest::objects().account().controller();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return access.hasCompletedInitialRestore() && AppTest::objects().account().isSignedIn(); },
+        AssemblySharedWait));
     NativeUnrecordedInvites& invites = NativeUnrecordedInvites::shared();
     invites.keep(assembly.userId(), ScriptId, {u"ben@example.org"_s}, NativeInviteRole::editor);
     invites.keep(u"another-account"_s, ScriptId, {u"carl@example.org"_s}, NativeInviteRole::editor);
 
     access.signOut();
     ASSERT_TRUE(
-        QTest::qWaitFor([&] { return !QuirewellAccount::shared().isSignedIn() && !NativeSharedSignOut::current(); },
+        QTest::qWaitFor([&] { return !AppTest::objects().account().isSignedIn() && !NativeSharedSignOut::current(); },
                         AssemblySharedWait));
 
     EXPECT_TRUE(invites.list(assembly.userId(), ScriptId).isEmpty());
@@ -1027,7 +1028,7 @@ TEST(AssemblySharedKeyLater, TheOpenPaneFollowsTheAccountKeyArrivingAfterTheInvi
     const ReferenceService::Account ben = service.signIn(u"ben@example.org"_s, u"Ben Okafor"_s);
     ASSERT_NO_FATAL_FAILURE(setUpEncryptionAtService(service, ben, BenSeed));
     assembly.launch();
-    ASSERT_TRUE(QTest::qWaitFor([] { return QuirewellAccount::shared().isSignedIn(); }, AssemblySharedWait));
+    ASSERT_TRUE(QTest::qWaitFor([] { return AppTest::objects().account().isSignedIn(); }, AssemblySharedWait));
     auto* library = qobject_cast<LibraryWindow*>(QuirewellWindowActions::libraryWindow());
     ASSERT_TRUE(library);
     library->resize(1100, 720);
@@ -1067,13 +1068,13 @@ TEST(AssemblySharedKeyLater, AWriterWhoSignsInAfterTheInviteSeesTheScriptOpenOnc
     ASSERT_TRUE(library);
     library->resize(1100, 720);
     library->view().select(LibrarySource::cloud());
-    NativeAccessController& access = QuirewellAccount::shared().controller();
+    NativeAccessController& access = AppTest::objects().account().controller();
     ASSERT_TRUE(QTest::qWaitFor([&] { return access.hasCompletedInitialRestore(); }, AssemblySharedWait));
     service.setDeviceTiming(600, 1);
     access.connect();
     ASSERT_TRUE(QTest::qWaitFor([&] { return access.state().userCode.has_value(); }, AssemblySharedWait));
     ASSERT_EQ(service.approve(*access.state().userCode, u"Ada Lind"_s, u"ada@example.org"_s), 200);
-    ASSERT_TRUE(QTest::qWaitFor([] { return QuirewellAccount::shared().isSignedIn(); }, AssemblySharedWait));
+    ASSERT_TRUE(QTest::qWaitFor([] { return AppTest::objects().account().isSignedIn(); }, AssemblySharedWait));
     ASSERT_TRUE(QTest::qWaitFor([] { return listed(BensScript).has_value(); }, AssemblySharedWait));
     EXPECT_NE(listed(BensScript)->state, NativeOpenedShared::Kind::opened);
 

@@ -3,6 +3,7 @@
 #include "AppTestSupport.h"
 #include "ApplicationAssembly.h"
 
+#include "app/QuirewellAssembly.h"
 #include "app/QuirewellAccount.h"
 #include "app/QuirewellApp.h"
 #include "library/CloudLibraryView.h"
@@ -40,15 +41,14 @@ int accountStatus(ReferenceService& service, const QString& token)
 
 bool signedIn()
 {
-    NativeAccessController& access = QuirewellAccount::shared().controller();
-    return access.hasCompletedInitialRestore() && QuirewellAccount::shared().isSignedIn();
+    NativeAccessController& access = AppTest::objects().account().controller();
+    return access.hasCompletedInitialRestore() && AppTest::objects().account().isSignedIn();
 }
 
 } // namespace
 
 TEST(AssemblySignOutTest, TheLibraryWindowsSignOutEndsTheSessionAtTheService)
 {
-    FRESH_PROCESS_ONLY();
     ReferenceService service;
     ApplicationAssembly assembly({&service, u"ada@example.org"_s});
     QuirewellApp& app = assembly.launch();
@@ -64,17 +64,16 @@ TEST(AssemblySignOutTest, TheLibraryWindowsSignOutEndsTheSessionAtTheService)
     pane.signOutButton()->click();
 
     ASSERT_TRUE(QTest::qWaitFor([&] { return signOuts(service) >= 1; }, 20'000));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !QuirewellAccount::shared().loadSessionToken(); }, 20'000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !AppTest::objects().account().loadSessionToken(); }, 20'000));
     ASSERT_TRUE(QTest::qWaitFor([&] { return pane.shows() == CloudLibraryView::Shows::connect; }, 20'000));
     EXPECT_EQ(accountStatus(service, assembly.token()), 401);
     EXPECT_EQ(signOuts(service), 1);
-    EXPECT_FALSE(QuirewellAccount::shared().controller().signedInAccount().has_value());
+    EXPECT_FALSE(AppTest::objects().account().controller().signedInAccount().has_value());
     window.grab().save(QDir(QwTest::artifactDir()).filePath(u"library-window-signed-out.png"_s));
 }
 
 TEST(AssemblySignOutTest, TheAccountSettingsSignOutEndsTheSessionAtTheService)
 {
-    FRESH_PROCESS_ONLY();
     ReferenceService service;
     ApplicationAssembly assembly({&service, u"ada@example.org"_s});
     assembly.launch();
@@ -82,10 +81,10 @@ TEST(AssemblySignOutTest, TheAccountSettingsSignOutEndsTheSessionAtTheService)
     service.clearLog();
 
     // What the Account pane's "Sign Out" button is connected to.
-    QuirewellAccount::shared().controller().signOut();
+    AppTest::objects().account().controller().signOut();
 
     ASSERT_TRUE(QTest::qWaitFor([&] { return signOuts(service) >= 1; }, 20'000));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !QuirewellAccount::shared().loadSessionToken(); }, 20'000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !AppTest::objects().account().loadSessionToken(); }, 20'000));
     EXPECT_EQ(accountStatus(service, assembly.token()), 401);
     EXPECT_EQ(signOuts(service), 1);
 }

@@ -4,6 +4,7 @@
 // folder, not in the folder of the file it came from, which stays apart from it.
 #include "ApplicationAssembly.h"
 
+#include "app/QuirewellAssembly.h"
 #include "app/QuirewellApp.h"
 #include "app/QuirewellDocuments.h"
 #include "app/QuirewellMenuCommands.h"
@@ -99,7 +100,7 @@ TEST(ImportedScriptSave, closingAnImportNamedLikeAnOpenScriptNeverSavesOverThatS
                    "</Content></FinalDraft>\n");
     }
     const QByteArray scriptBytes = bytesOf(script);
-    QuirewellDocuments& documents = QuirewellDocuments::shared();
+    QuirewellDocuments& documents = app.assembly().documents();
     int opened = 0;
     documents.open(script, [&opened](auto) { ++opened; });
     ASSERT_TRUE(QTest::qWaitFor([&opened] { return opened == 1; }));
@@ -199,7 +200,7 @@ TEST(ImportedScriptSave, saveAndSaveAsOfAnImportStartInTheScreenplayFolder)
         }
         const QByteArray sourceBytes = bytesOf(source);
         FileDialogFolder::remember(source);
-        QuirewellDocuments& documents = QuirewellDocuments::shared();
+        QuirewellDocuments& documents = app.assembly().documents();
         bool opened = false;
         documents.open(source, [&opened](auto) { opened = true; });
         ASSERT_TRUE(QTest::qWaitFor([&opened] { return opened; }));

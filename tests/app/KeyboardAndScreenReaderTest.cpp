@@ -247,7 +247,7 @@ TEST(KeyboardFocus, EachListTabReachesShowsTheKeyboard)
     ApplicationAssembly assembly({&service, u"ada@example.org"_s});
     QuirewellApp& app = assembly.launch();
     ASSERT_TRUE(assembly.setUpEncryption());
-    NativeCloudSyncPreferences::shared().setNewScriptsUseAutoSave(true);
+    AppTest::objects().cloudSyncPreferences().setNewScriptsUseAutoSave(true);
     ScreenplayDocumentWindow* window = openScript(app);
     ASSERT_TRUE(window);
     const QString id = window->document()->model().id;
@@ -671,7 +671,7 @@ TEST(ScreenReader, HearsEachCloudRowByWhatItShowsAndItsMenuOpensByKeyboard)
     ApplicationAssembly assembly({&service, u"ada@example.org"_s});
     QuirewellApp& app = assembly.launch();
     ASSERT_TRUE(assembly.setUpEncryption());
-    NativeCloudSyncPreferences::shared().setNewScriptsUseAutoSave(true);
+    app.assembly().cloudSyncPreferences().setNewScriptsUseAutoSave(true);
     ScreenplayDocumentWindow* window = openScript(app);
     ASSERT_TRUE(window);
     const QString id = window->document()->model().id;

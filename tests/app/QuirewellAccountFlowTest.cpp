@@ -183,8 +183,12 @@ TEST(QuirewellAccountFlowTest, SigningOutEmptiesListensAudioAndTheOptInStopsFoll
     qputenv("QUIREWELL_API_URL", service.baseUrl().toString().toUtf8());
     ManualClock clock;
     QTemporaryDir folder;
-    QuirewellAccount account(
-        {service.baseUrl(), folder.filePath(u"account.json"_s), &clock, [](const QUrl&) { return true; }, false});
+    // Audio performed for this account, kept in the application's cache, which signing out empties.
+    NativeListenAudioCache cache(NativeListenAudioCache::applicationDirectory());
+    QuirewellAccount::Options options{service.baseUrl(), folder.filePath(u"account.json"_s), &clock,
+                                      [](const QUrl&) { return true; }, false};
+    options.listenAudio = &cache;
+    QuirewellAccount account(std::move(options));
     RecordingServices host;
     QuirewellServices services;
     services.account = &account;
@@ -193,8 +197,6 @@ TEST(QuirewellAccountFlowTest, SigningOutEmptiesListensAudioAndTheOptInStopsFoll
     services.listen = &listen;
     QuirewellAppDelegate delegate(services, host);
 
-    // Audio performed for this account, kept in the application's cache.
-    NativeListenAudioCache& cache = NativeListenAudioCache::shared();
     const QString key(64, u'a');
     const NativeListenAudioCache::Lookup before = waitForTask(cache.lookup(key));
     ASSERT_TRUE(waitForTask(cache.store({QByteArray("audio"), {1.0, {}}}, key, before.epoch)));

@@ -1,4 +1,5 @@
 #include "app/QuirewellCloudSync.h"
+#include "app/QuirewellDocuments.h"
 #include "support/TestPaths.h"
 
 #include <QAbstractButton>
@@ -50,7 +51,8 @@ TEST(QuirewellCloudPresenter, EachAlertButtonAnswersAsItsTitleSaysAndTheAlertClo
         bool confirmed;
     };
     for (const Case& answer : {Case{QStringLiteral("Move"), true}, Case{QStringLiteral("Cancel"), false}}) {
-        QuirewellCloudSync presenter;
+        QuirewellDocuments documents;
+        QuirewellCloudSync presenter{{.documents = documents}};
         std::optional<bool> answered;
         QString shownText;
         clickWhenShown(answer.button, shownText);
@@ -64,7 +66,8 @@ TEST(QuirewellCloudPresenter, EachAlertButtonAnswersAsItsTitleSaysAndTheAlertClo
 
 TEST(QuirewellCloudPresenter, ACancelledSavePanelChoosesNothingAndCloses)
 {
-    QuirewellCloudSync presenter;
+    QuirewellDocuments documents;
+    QuirewellCloudSync presenter{{.documents = documents}};
     const NativeCloudSavePanel panel{QStringLiteral("Pilot.qwg"), QwTest::artifactDir(),
                                      QStringLiteral("Choose where to keep “Pilot” on this computer."),
                                      QStringLiteral("Move Here")};

@@ -1,3 +1,4 @@
+#include "app/QuirewellAssembly.h"
 #include "app/QuirewellCloudSync.h"
 #include "app/QuirewellDocuments.h"
 #include "cloud/coordinator/NativeCloudSyncCoordinator.h"
@@ -5,13 +6,14 @@
 
 #include <gtest/gtest.h>
 
-// The cloud coordinator lives as long as the process; the application's documents controller goes when
-// the application ends (each application of a test run makes its own). The coordinator must never reach
+// The cloud coordinator lives as long as the application's assembly; the documents controller goes when
+// the application lets its scripts go, and is made afresh on next use. The coordinator must never reach
 // a controller that is gone, and must reach the one made next.
 TEST(QuirewellCloudSyncDocuments, TheCoordinatorFollowsEachDocumentsControllerTheApplicationMakes)
 {
-    QuirewellDocuments& documents = QuirewellDocuments::shared();
-    NativeCloudSyncCoordinator& coordinator = QuirewellCloudSync::shared().coordinator();
+    QuirewellAssembly assembly;
+    QuirewellDocuments& documents = assembly.documents();
+    NativeCloudSyncCoordinator& coordinator = assembly.cloudSync().coordinator();
     ScreenplayDocumentController* first = &documents.controller();
     EXPECT_EQ(coordinator.dependencies().documents.data(), first);
 
@@ -25,4 +27,17 @@ TEST(QuirewellCloudSyncDocuments, TheCoordinatorFollowsEachDocumentsControllerTh
     EXPECT_EQ(coordinator.dependencies().documents.data(), second);
     coordinator.sharedAccountSignedIn(QStringLiteral("ada"));
     documents.release();
+}
+
+// Script windows ask the assembly about AutoSave: a computer with no coordinator yet hides it, and once the
+// cloud sync has made its coordinator the windows ask that one.
+TEST(QuirewellCloudSyncDocuments, TheWindowsAskTheCoordinatorOnceTheCloudSyncMadeIt)
+{
+    QuirewellAssembly assembly;
+    EXPECT_EQ(assembly.autoSaveCoordinating().autoSaveAvailability(NativeScriptStorage::ThisComputer),
+              NativeAutoSaveAvailability::hidden());
+
+    NativeCloudSyncCoordinator& coordinator = assembly.cloudSync().coordinator();
+
+    EXPECT_EQ(&assembly.autoSaveCoordinating(), &coordinator);
 }

@@ -1,5 +1,6 @@
 // The application's open scripts: a file handed to the running application by a second launch opens
 // as a script window with the application's menus, comes to the front and is noted as recent.
+#include "app/QuirewellAssembly.h"
 #include "app/MenuMnemonics.h"
 #include "app/QuirewellDocuments.h"
 #include "app/QuirewellApp.h"
@@ -66,7 +67,7 @@ TEST_F(QuirewellDocumentsTest, aFileGivenToASecondLaunchOpensAsAScriptWindow)
     EXPECT_TRUE(QTest::qWaitForWindowActive(window));
     EXPECT_EQ(window->windowTitle(), QStringLiteral("Pilot.qwg[*]"));
     EXPECT_EQ(window->document()->model().elements.size(), 1);
-    EXPECT_EQ(QuirewellDocuments::shared().controller().recentDocumentPaths(), QStringList{path});
+    EXPECT_EQ(app.assembly().documents().controller().recentDocumentPaths(), QStringList{path});
     EXPECT_FALSE(app.libraryWindow().isVisible()); // the script opened on its own
     QStringList menus;
     for (QAction* menu : window->menuBar()->actions())

@@ -1,6 +1,7 @@
 #include "app/QuirewellSharing.h"
 
 #include "shared_keys/NativeFirstShare.h"
+#include "shared_keys/NativeIdentityRequests.h"
 
 #include <QCoro/QCoroTask>
 
@@ -10,7 +11,8 @@
 // environment names no account and no key, so a share stops before anything is sent.
 TEST(QuirewellSharing, TheCoordinatorGetsEverySharingPart)
 {
-    const CloudSharingServices services = QuirewellSharing::services(nullptr, nullptr, nullptr);
+    NativeIdentityRequests identities;
+    const CloudSharingServices services = QuirewellSharing::services(nullptr, nullptr, nullptr, &identities);
 
     EXPECT_TRUE(std::dynamic_pointer_cast<NativeFirstShare>(services.firstShare));
     EXPECT_TRUE(services.sessions);

@@ -1,5 +1,6 @@
 // The title-page window is one of its script's windows: its title bar shows the script's edited mark,
 // and Save from there saves the script.
+#include "app/QuirewellAssembly.h"
 #include "app/QuirewellApp.h"
 #include "app/QuirewellDocuments.h"
 #include "app/QuirewellMenuCommands.h"
@@ -55,7 +56,7 @@ TEST(TitlePageSave, theTitlePageWindowShowsTheEditedMarkAndSavesItsScriptWithCtr
     }
     QuirewellApp app;
     app.start();
-    QuirewellDocuments& documents = QuirewellDocuments::shared();
+    QuirewellDocuments& documents = app.assembly().documents();
     bool opened = false;
     documents.open(path, [&opened](auto) { opened = true; });
     ASSERT_TRUE(QTest::qWaitFor([&opened] { return opened; }));

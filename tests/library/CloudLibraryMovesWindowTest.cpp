@@ -4,6 +4,7 @@
 #include "LibraryTestSupport.h"
 
 #include "app/QuirewellCloudSync.h"
+#include "app/QuirewellDocuments.h"
 #include "cloud/coordinator/NativeCloudSyncCoordinator.h"
 #include "cloud/library/CloudDocumentLibrary.h"
 #include "cloud/library/CloudLibraryOpenedRows.h"
@@ -235,7 +236,9 @@ protected:
     std::shared_ptr<NativeAccountIdentityStore> identity = std::make_shared<NativeAccountIdentityStore>(
         root.filePath(u"account.json"_s), std::make_shared<ManualAccessAPI>(), [this] { return clock->now(); });
     std::unique_ptr<NativeAccessController> access;
-    QuirewellCloudSync presenter;
+    // The application's windows as the coordinator asks through them (the application's documents hold none).
+    QuirewellDocuments appDocuments;
+    QuirewellCloudSync presenter{{.documents = appDocuments}};
     ScreenplayDocumentServices documentServices;
     std::unique_ptr<ScreenplayDocumentController> documents;
     std::unique_ptr<NativeCloudSyncCoordinator> coordinator;

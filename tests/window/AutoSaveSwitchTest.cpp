@@ -146,9 +146,10 @@ TEST_F(AutoSaveSwitchTest, ADisabledSwitchAsksNothingAndSigningOutEmptiesIt)
     EXPECT_TRUE(m_coordinator.calls.isEmpty());
 }
 
-TEST_F(AutoSaveSwitchTest, TheApplicationsCoordinatorHidesAutoSaveUntilTheCloudArrives)
+TEST_F(AutoSaveSwitchTest, TheSignedOutCoordinatorHidesAutoSave)
 {
-    NativeAutoSaveSwitch view(m_document, NativeAutoSaveCoordinating::shared());
+    const std::unique_ptr<NativeAutoSaveCoordinating> signedOut = NativeAutoSaveCoordinating::signedOut();
+    NativeAutoSaveSwitch view(m_document, *signedOut);
     view.show();
 
     EXPECT_FALSE(view.state().shown);

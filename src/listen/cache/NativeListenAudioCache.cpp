@@ -43,10 +43,9 @@ QByteArray NativeListenAudioCache::Timing::encoded() const
     return ListenJSON::compact(JSONObject{{u"duration"_s, duration}, {u"segments"_s, list}});
 }
 
-NativeListenAudioCache& NativeListenAudioCache::shared()
+QString NativeListenAudioCache::applicationDirectory()
 {
-    static auto* cache = new NativeListenAudioCache(applicationDataFolder() + u"/"_s + QLatin1StringView(folderName));
-    return *cache;
+    return applicationDataFolder() + u"/"_s + QLatin1StringView(folderName);
 }
 
 NativeListenAudioCache::NativeListenAudioCache(QString directory, qint64 bytesKept, int entriesKept)

@@ -49,8 +49,8 @@ public:
         std::optional<Cached> cached;
     };
 
-    // The application's one cache, in the data folder.
-    static NativeListenAudioCache& shared();
+    // Where the application's cache is kept: a folder in the data folder.
+    static QString applicationDirectory();
 
     // The limits are the cache's own; tests pass small ones so that crossing them costs no disk.
     explicit NativeListenAudioCache(QString directory, qint64 bytesKept = byteLimit, int entriesKept = entryLimit);

@@ -212,6 +212,7 @@ void NativeListenModel::previewOnDevice(const NativeListenAPI::Voice& voice, con
 
     NativeListenPlayer::Dependencies dependencies;
     dependencies.clock = m_dependencies.player.clock;
+    dependencies.cache = m_dependencies.player.cache;
     dependencies.synthesizer = m_dependencies.player.synthesizer;
     dependencies.output =
         m_dependencies.previewOutput ? m_dependencies.previewOutput() : std::make_unique<NativeListenAudioSink>();

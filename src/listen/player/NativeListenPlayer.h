@@ -72,7 +72,7 @@ public:
         NativeAnalytics* analytics = nullptr;
         NativeSharedClock* clock = nullptr;             // none: a clock of the player's own
         std::unique_ptr<NativeListenOutput> output;     // none: the computer's audio output
-        NativeListenAudioCache* cache = nullptr;        // none: the shared cache
+        NativeListenAudioCache* cache = nullptr;        // none: a cache of the player's own, in the same folder
         NativeSpeechSynthesizer* synthesizer = nullptr; // none: the shared espeak-ng engine
         Loader loader;
     };
@@ -161,6 +161,7 @@ private:
     void setSpeaking(std::optional<qint64> id);
     void publish();
 
+    std::shared_ptr<NativeListenAudioCache> m_ownCache;
     Dependencies m_dependencies;
     std::unique_ptr<NativeSharedClock> m_ownClock;
     NativeSharedClock* m_clock = nullptr;

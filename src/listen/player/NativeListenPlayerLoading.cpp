@@ -60,6 +60,8 @@ struct StudioRequest {
     std::optional<QString> sharedDocumentID;
     NativeCloudAPIClient client;
     NativeListenAudioCache* cache = nullptr;
+    // The player's own cache, kept while the load runs; none when the cache was handed in.
+    std::shared_ptr<NativeListenAudioCache> ownCache;
     NativeSharedClock* clock = nullptr;
 };
 
@@ -164,7 +166,12 @@ NativeListenPlayer::LoadPointer NativeListenPlayer::loadTask(qint64 index)
         request.cachedOnly = m_cachedOnly;
         request.sharedDocumentID = m_sharedDocumentID;
         request.client = m_dependencies.client;
-        request.cache = m_dependencies.cache ? m_dependencies.cache : &NativeListenAudioCache::shared();
+        if (!m_dependencies.cache) {
+            m_ownCache = std::make_shared<NativeListenAudioCache>(NativeListenAudioCache::applicationDirectory());
+            m_dependencies.cache = m_ownCache.get();
+        }
+        request.cache = m_dependencies.cache;
+        request.ownCache = m_ownCache;
         request.clock = m_clock;
         loadFromStudio(load, std::move(request));
     } else {

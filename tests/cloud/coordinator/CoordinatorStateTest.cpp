@@ -104,17 +104,16 @@ TEST_F(StateTest, OpenDocumentFindsOnlyCloudScriptsByTheirExactId)
     EXPECT_EQ(NativeCloudSyncCoordinator::cloudSyncOf(local), nullptr);
 }
 
-TEST_F(StateTest, TheInstalledCoordinatorAnswersTheWindows)
+// The windows ask the coordinator through the AutoSave interface; with no coordinator they ask the
+// signed-out one, which hides AutoSave.
+TEST_F(StateTest, TheCoordinatorAnswersTheWindowsAndTheSignedOutOneHidesAutoSave)
 {
     make();
-    NativeAutoSaveCoordinating::install(coordinator.get());
-    EXPECT_EQ(&NativeAutoSaveCoordinating::shared(), coordinator.get());
-    EXPECT_EQ(NativeAutoSaveCoordinating::shared().autoSaveAvailability(NativeScriptStorage::ThisComputer),
-              NativeAutoSaveAvailability::available());
-    coordinator.reset();
-    EXPECT_EQ(NativeAutoSaveCoordinating::shared().autoSaveAvailability(NativeScriptStorage::ThisComputer),
-              NativeAutoSaveAvailability::hidden());
-    NativeAutoSaveCoordinating::install(nullptr);
+    NativeAutoSaveCoordinating& windows = *coordinator;
+    const std::unique_ptr<NativeAutoSaveCoordinating> signedOut = NativeAutoSaveCoordinating::signedOut();
+
+    EXPECT_EQ(windows.autoSaveAvailability(NativeScriptStorage::ThisComputer), NativeAutoSaveAvailability::available());
+    EXPECT_EQ(signedOut->autoSaveAvailability(NativeScriptStorage::ThisComputer), NativeAutoSaveAvailability::hidden());
 }
 
 } // namespace

@@ -41,6 +41,7 @@
 #include "support/peer/FileKeychain.h"
 
 #include "app/QuirewellApp.h"
+#include "app/QuirewellAssembly.h"
 #include "app/QuirewellOpenRequest.h"
 #include "app/QuirewellSharedLibrary.h"
 #include "platform/PluralText.h"
@@ -428,7 +429,7 @@ private:
             return ok();
         }
         if (name == "return-due?"_L1) {
-            const std::optional<QDateTime>& last = QuirewellSharedLibrary::shared().library().lastReturn();
+            const std::optional<QDateTime>& last = m_app.assembly().sharedLibrary().library().lastReturn();
             return ok(!last || last->msecsTo(QDateTime::currentDateTimeUtc()) >= 5000 ? u"1"_s : u"0"_s);
         }
         if (name == "open"_L1) {

@@ -1,6 +1,7 @@
 #include "TestPeerSession.h"
 
 #include "app/QuirewellAccount.h"
+#include "app/QuirewellAssembly.h"
 #include "app/QuirewellEncryption.h"
 #include "crypto_screens/EncryptionUnlockView.h"
 #include "service/NativeAccessController.h"
@@ -11,20 +12,22 @@
 
 using namespace std::chrono_literals;
 
-TestPeerSession::TestPeerSession() = default;
+TestPeerSession::TestPeerSession()
+    : m_assembly(std::make_unique<QuirewellAssembly>())
+{}
 
 TestPeerSession::~TestPeerSession() = default;
 
 NativeAccessController& TestPeerSession::access()
 {
     m_started = true;
-    return QuirewellAccount::shared().controller();
+    return m_assembly->account().controller();
 }
 
 NativeEncryptionController& TestPeerSession::encryption()
 {
     access();
-    return QuirewellEncryption::shared().controller();
+    return m_assembly->encryption().controller();
 }
 
 EncryptionUnlockView& TestPeerSession::unlockView()

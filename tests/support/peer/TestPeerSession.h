@@ -14,10 +14,11 @@
 class EncryptionUnlockView;
 class NativeAccessController;
 class NativeEncryptionController;
+class QuirewellAssembly;
 
-// What one test peer holds: the application's account and encryption controllers over its private home,
-// and the unlock screen as the writer would use it, made but never shown. Commands reach everything
-// through here; a command group keeps its own state with state<T>().
+// What one test peer holds: the application's account and encryption controllers (of an assembly of its
+// own) over its private home, and the unlock screen as the writer would use it, made but never shown.
+// Commands reach everything through here; a command group keeps its own state with state<T>().
 class TestPeerSession : public QObject {
     Q_OBJECT
 
@@ -48,6 +49,8 @@ public:
 
 private:
     bool m_started = false;
+    // The application's objects, of which the peer uses the account and encryption controllers.
+    std::unique_ptr<QuirewellAssembly> m_assembly;
     std::unique_ptr<EncryptionUnlockView> m_unlockView;
     std::unordered_map<std::type_index, std::shared_ptr<void>> m_states;
 };

@@ -85,7 +85,8 @@ QCoro::Task<std::expected<void, QString>> shareHarnessScript(const SharedHarness
     const auto store = std::make_shared<NativeSharedFileStore>(NativeSharedEngines::storeDirectory(options.userId));
     const NativeIdentityRequests::TokenProvider token =
         [token = options.token]() -> QCoro::Task<std::expected<QString, NativeAnyError>> { co_return token; };
-    auto asking = NativeIdentityRequests::shared().identity(options.userId, account, api, token, store);
+    NativeIdentityRequests requests;
+    auto asking = requests.identity(options.userId, account, api, token, store);
     auto identity = co_await asking;
     if (!identity)
         co_return std::unexpected(u"the identity key did not come"_s);
