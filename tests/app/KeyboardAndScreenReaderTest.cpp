@@ -59,7 +59,7 @@
 
 using namespace Qt::StringLiterals;
 
-namespace {
+namespace keyboardandreader {
 
 using namespace AppTest;
 
@@ -177,8 +177,6 @@ NavigatorWindow* shownNavigator()
             return navigator;
     return nullptr;
 }
-
-} // namespace
 
 // Ctrl+Tab out of the text and each Tab after it land on a control on screen that shows the keyboard
 // plainly (a ring, not the style's faint tint), all the way round back to the text.
@@ -800,3 +798,5 @@ TEST(KeyboardFocus, EscapeFromAMenuGivesTheKeyboardBack)
     savePicture(*window, u"keyboard-after-menu-escape.png"_s);
     window->document()->close();
 }
+
+} // namespace keyboardandreader
