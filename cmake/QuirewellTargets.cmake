@@ -113,7 +113,9 @@ endfunction()
 # Test code (the programs, their support library and its precompiled header) is compiled at -Og: the areas
 # it tests stay at the build's -O2, and the tests' own code, mostly calls and assertions, gains little from
 # optimising while a batch of it takes about 0.7 times as long to compile at -O1 as at -O2, and 0.8 times
-# that again at -Og. Header and users keep one level: GCC mixes a header's level into a user compiled at
+# that again at -Og. -O0 is no cheaper: a batch of the window's tests and its header built at -O0 took as long
+# as at -Og (three alternating compiles of each, within 2 %), since at these levels parsing and instantiating
+# is most of the work. Header and users keep one level: GCC mixes a header's level into a user compiled at
 # another. The sanitizer preset's Debug build keeps its -O0.
 function(_qw_test_code target)
   target_compile_options(${target} PRIVATE $<$<CONFIG:RelWithDebInfo,Release,MinSizeRel>:-Og>)

@@ -29,7 +29,7 @@
 
 using namespace Qt::StringLiterals;
 
-namespace {
+namespace assemblyexport {
 
 using namespace AppTest;
 
@@ -63,8 +63,6 @@ QLabel* notice(QWidget* window)
             return label;
     return nullptr;
 }
-
-} // namespace
 
 TEST(AssemblyExport, AFinishedExportSaysWhichFileAndWhereACancelledOneSaysNothing)
 {
@@ -127,8 +125,6 @@ TEST(AssemblyExport, AFinishedExportSaysWhichFileAndWhereACancelledOneSaysNothin
     EXPECT_EQ(exports.entryList(QDir::Files).size(), 3);
 }
 
-namespace {
-
 // The line of the caret at `position` where the writer sees it, in the coordinates of the window's content.
 QRect caretLine(ScreenplayTextView* text, QWidget* content, int position)
 {
@@ -152,8 +148,6 @@ bool overlapsDown(const QRect& one, const QRect& other)
 {
     return one.top() <= other.bottom() && other.top() <= one.bottom();
 }
-
-} // namespace
 
 // With the caret low in the window, the export's notice stands above the caret's line instead of over it,
 // and goes back to the foot once the caret is higher; it follows the caret while it shows.
@@ -211,3 +205,5 @@ TEST(AssemblyExport, TheNoticeNeverCoversTheCaretsLine)
     QCoreApplication::processEvents();
     EXPECT_FALSE(overlapsDown(shownIn(), caretLine(text, content, low))) << "it follows the caret";
 }
+
+} // namespace assemblyexport

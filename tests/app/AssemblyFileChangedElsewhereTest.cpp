@@ -47,7 +47,7 @@
 
 using namespace Qt::StringLiterals;
 
-namespace {
+namespace changedelsewhere {
 
 using namespace AppTest;
 
@@ -237,8 +237,6 @@ void comeBackToAChangedFile(QuirewellApp& app, const QTemporaryDir& folder, Comi
     back.question = questionShown();
     ASSERT_TRUE(back.question) << "coming back to an edited window asks";
 }
-
-} // namespace
 
 TEST(AssemblyFileChangedElsewhereTest, AnUneditedWindowShowsWhatAnotherProgramWrote)
 {
@@ -681,3 +679,5 @@ TEST(AssemblyFileChangedElsewhereTest, AskedForAgainWithOnlyAMinimizedWindowTheA
     EXPECT_FALSE(app.libraryWindow().isMinimized());
     EXPECT_TRUE(app.libraryWindow().grab().save(QwTest::artifactDir() + u"/minimized-asked-for-again.png"_s));
 }
+
+} // namespace changedelsewhere

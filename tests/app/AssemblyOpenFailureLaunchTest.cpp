@@ -89,10 +89,6 @@ void savePicture(QuirewellApp& app, QMessageBox& box, const QString& name)
     EXPECT_TRUE(message.save(QwTest::artifactDir() + u"/"_s + name + u"-message.png"_s));
 }
 
-} // namespace openfailure
-
-using namespace openfailure;
-
 TEST(AssemblyOpenFailureLaunchTest, AnEmptyScriptAtLaunchLeavesTheLibraryAndAMessageNamingIt)
 {
     QTemporaryDir folder;
@@ -164,3 +160,5 @@ TEST(AssemblyOpenFailureLaunchTest, TheMessageOffersTheEarlierVersionsKeptForTha
     window->close();
     EXPECT_TRUE(QTest::qWaitFor([&] { return window.isNull(); }, Wait)) << "the window goes when it is closed";
 }
+
+} // namespace openfailure

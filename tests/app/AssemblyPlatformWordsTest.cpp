@@ -346,10 +346,6 @@ void collectSettings(QuirewellApp& app, QWidget& from, const QString& where, Sho
     ASSERT_TRUE(QTest::qWaitFor([&] { return !settings.isVisible(); }, Wait));
 }
 
-} // namespace shownwords
-
-using namespace shownwords;
-
 // The walk's words are whole and case-sensitive, as the writer reads them.
 TEST(AssemblyPlatformWords, AWordOfAnotherDesktopIsFoundWholeAndByItsCase)
 {
@@ -677,3 +673,5 @@ TEST(AssemblyPlatformWords, ASignedInWritersCloudScriptLibraryAndSettingsSayThis
     cloud->close();
     file->document()->close();
 }
+
+} // namespace shownwords

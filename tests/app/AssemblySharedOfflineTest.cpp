@@ -43,7 +43,7 @@
 
 using namespace Qt::StringLiterals;
 
-namespace {
+namespace sharedoffline {
 
 using namespace AppTest;
 
@@ -172,4 +172,4 @@ TEST(AssemblySharedOffline, AHeldScriptIsListedWhileTheServiceIsDownAndItsDamage
     EXPECT_EQ(kept.readAll(), damaged) << "the writer's bytes are kept as they were";
 }
 
-} // namespace
+} // namespace sharedoffline

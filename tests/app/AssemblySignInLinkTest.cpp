@@ -30,7 +30,7 @@
 
 using namespace Qt::StringLiterals;
 
-namespace {
+namespace signinlink {
 
 using namespace AppTest;
 
@@ -181,4 +181,4 @@ TEST(AssemblySignInLink, CopyTakesWhatIsSelectedOfTheLink)
     shown.button(u"Cancel"_s)->click();
 }
 
-} // namespace
+} // namespace signinlink

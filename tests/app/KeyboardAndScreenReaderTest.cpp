@@ -64,7 +64,7 @@
 
 using namespace Qt::StringLiterals;
 
-namespace {
+namespace keyboardandreader {
 
 using namespace AppTest;
 
@@ -182,8 +182,6 @@ NavigatorWindow* shownNavigator()
             return navigator;
     return nullptr;
 }
-
-} // namespace
 
 // Ctrl+Tab out of the text and each Tab after it land on a control on screen that shows the keyboard
 // plainly (a ring, not the style's faint tint), all the way round back to the text.
@@ -985,3 +983,5 @@ TEST(KeyboardFocus, EscapeFromAMenuGivesTheKeyboardBack)
     savePicture(*window, u"keyboard-after-menu-escape.png"_s);
     window->document()->close();
 }
+
+} // namespace keyboardandreader

@@ -15,6 +15,7 @@
 #include "document/ScreenplayDocumentController.h"
 #include "editor/NativeElementPalette.h"
 #include "editor/NativeScreenplayEditor.h"
+#include "editor/ScreenplayEditorScrollView.h"
 #include "editor/ScreenplayTextView.h"
 #include "layout/ScreenplayMeasure.h"
 #include "support/PrivateDisplay.h"

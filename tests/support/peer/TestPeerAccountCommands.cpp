@@ -36,7 +36,7 @@ QCoro::Task<QString> signIn(TestPeerSession& session, QString token)
     co_return Command::ok(statusWord(encryption));
 }
 
-QCoro::Task<QString> status(TestPeerSession& session, QString)
+QCoro::Task<QString> encryptionStatus(TestPeerSession& session, QString)
 {
     if (!session.hasStarted())
         co_return Command::error(u"not signed in"_s);
@@ -94,7 +94,7 @@ QCoro::Task<QString> grabUnlock(TestPeerSession& session, QString path)
 QList<TestPeerCommand> testPeerAccountCommands()
 {
     return {
-        {u"sign-in"_s, signIn},         {u"status"_s, status},
+        {u"sign-in"_s, signIn},         {u"status"_s, encryptionStatus},
         {u"wait-status"_s, waitStatus}, {u"unlock-recovery"_s, unlockWithRecoveryKey},
         {u"grab-unlock"_s, grabUnlock},
     };

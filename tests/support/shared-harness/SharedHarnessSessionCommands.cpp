@@ -16,7 +16,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-QString ok(const QString& text = {})
+QString sessionOk(const QString& text = {})
 {
     return text.isEmpty() ? u"ok"_s : u"ok "_s + text;
 }
@@ -54,22 +54,22 @@ QCoro::Task<std::optional<QString>> SharedHarnessSessionCommands::query(std::sha
     if (name == "status?"_L1) {
         // status?: the session's status word and its stop ("none" while it runs).
         const NativeSharedSessionState& state = session->state();
-        co_return ok(rawValue(state.status) + u' ' + (state.stopped ? stopWord(*state.stopped) : u"none"_s));
+        co_return sessionOk(rawValue(state.status) + u' ' + (state.stopped ? stopWord(*state.stopped) : u"none"_s));
     }
     if (name == "label?"_L1)
-        co_return ok(window ? window->view().label : u"none"_s);
+        co_return sessionOk(window ? window->view().label : u"none"_s);
     if (name == "detail?"_L1)
-        co_return ok(window ? window->view().detail.value_or(u"none"_s) : u"none"_s);
+        co_return sessionOk(window ? window->view().detail.value_or(u"none"_s) : u"none"_s);
     if (name == "editable?"_L1) {
         // editable?: whether the window lets the writer edit, then whether its text view does.
         ScreenplayTextView* view = harness->textView();
-        co_return ok(QString::number(int(window && window->editable())) + u' '
-                     + QString::number(int(view && view->isEditable())));
+        co_return sessionOk(QString::number(int(window && window->editable())) + u' '
+                            + QString::number(int(view && view->isEditable())));
     }
     if (name == "keeps?"_L1)
-        co_return ok(window && window->keepsUnsentText() ? u"1"_s : u"0"_s);
+        co_return sessionOk(window && window->keepsUnsentText() ? u"1"_s : u"0"_s);
     if (name == "bound?"_L1)
-        co_return ok(harness->binding() ? u"1"_s : u"0"_s);
+        co_return sessionOk(harness->binding() ? u"1"_s : u"0"_s);
     if (name == "members?"_L1) {
         // members?: the joined members' user ids, then "+" and the invited addresses, each sorted.
         QStringList joined;
@@ -82,7 +82,7 @@ QCoro::Task<std::optional<QString>> SharedHarnessSessionCommands::query(std::sha
         }
         joined.sort();
         invited.sort();
-        co_return ok(joined.join(u',') + u" +"_s + invited.join(u','));
+        co_return sessionOk(joined.join(u',') + u" +"_s + invited.join(u','));
     }
     if (name == "kept-keys?"_L1) {
         // kept-keys?: the generations of the script's keys this computer keeps ("none" for none).
@@ -93,7 +93,7 @@ QCoro::Task<std::optional<QString>> SharedHarnessSessionCommands::query(std::sha
         QStringList generations;
         for (const NativeSharedSealedKey& key : kept->boxes)
             generations.append(QString::number(key.generation));
-        co_return ok(generations.isEmpty() ? u"none"_s : generations.join(u','));
+        co_return sessionOk(generations.isEmpty() ? u"none"_s : generations.join(u','));
     }
     if (name == "removed?"_L1) {
         // removed?: once the engine has nothing under way (its clock's work included), whether it found the
@@ -101,7 +101,7 @@ QCoro::Task<std::optional<QString>> SharedHarnessSessionCommands::query(std::sha
         const std::shared_ptr<NativeSharedDocumentEngine> engine = session->engine();
         auto settling = engine->settled();
         co_await settling;
-        co_return ok(engine->removed() ? u"1"_s : u"0"_s);
+        co_return sessionOk(engine->removed() ? u"1"_s : u"0"_s);
     }
     if (name == "stored?"_L1) {
         // stored?: whether this computer still keeps anything of the script.
@@ -109,7 +109,7 @@ QCoro::Task<std::optional<QString>> SharedHarnessSessionCommands::query(std::sha
         const auto held = co_await reading;
         if (!held)
             co_return u"error the store could not be read"_s;
-        co_return ok(held->contains(session->documentId()) ? u"1"_s : u"0"_s);
+        co_return sessionOk(held->contains(session->documentId()) ? u"1"_s : u"0"_s);
     }
     Q_UNUSED(argument);
     co_return std::nullopt;
@@ -122,12 +122,12 @@ QCoro::Task<std::optional<QString>> SharedHarnessSessionCommands::act(std::share
     if (name == "invite"_L1) {
         auto inviting = session->invite(argument.split(u' ', Qt::SkipEmptyParts), NativeInviteRole::editor);
         const auto invited = co_await inviting;
-        co_return invited ? ok() : failed(invited.error());
+        co_return invited ? sessionOk() : failed(invited.error());
     }
     if (name == "remove"_L1) {
         auto removing = session->remove(argument.trimmed());
         const auto removed = co_await removing;
-        co_return removed ? ok() : failed(removed.error());
+        co_return removed ? sessionOk() : failed(removed.error());
     }
     if (name == "wraps-idle"_L1) {
         // wraps-idle: returns once no key-wrap run of this writer is under way.
@@ -135,12 +135,12 @@ QCoro::Task<std::optional<QString>> SharedHarnessSessionCommands::act(std::share
             auto idling = scheduler->idle();
             co_await idling;
         }
-        co_return ok();
+        co_return sessionOk();
     }
     if (name == "offline"_L1) {
         // offline 1|0: the network goes away (every connection drops) or comes back.
         harness->setOffline(argument.trimmed() == "1"_L1);
-        co_return ok();
+        co_return sessionOk();
     }
     co_return std::nullopt;
 }
