@@ -150,6 +150,44 @@ TEST(PresenceOverlay, CaretBarLabelAndDotFollowTheText)
     EXPECT_TRUE(shown.selection.isEmpty());
 }
 
+// A caret on an empty line stands on that line, where the writer's own caret would be: the text's end after
+// a Return included, which is no character of the line before.
+TEST(PresenceOverlay, ACaretOnAnEmptyLineStandsOnThatLine)
+{
+    const struct {
+        const char* name;
+        QList<ScreenplayElement> lines;
+        NativePresencePoint caret;
+    } cases[] = {
+        {"an empty last line",
+         {ScreenplayElement(1, u"scene"_s, u"INT. HOUSE - NIGHT"_s), ScreenplayElement(2, u"action"_s, QString())},
+         {2, 0}},
+        {"an empty last line after a long one",
+         {ScreenplayElement(1, u"action"_s, LongLine), ScreenplayElement(2, u"action"_s, QString())},
+         {2, 0}},
+        {"an empty line between two",
+         {ScreenplayElement(1, u"scene"_s, u"INT. HOUSE - NIGHT"_s), ScreenplayElement(2, u"action"_s, QString()),
+          ScreenplayElement(3, u"action"_s, u"Rain."_s)},
+         {2, 0}},
+        {"the end of a last line with text",
+         {ScreenplayElement(1, u"scene"_s, u"INT. HOUSE - NIGHT"_s), ScreenplayElement(2, u"action"_s, u"Rain."_s)},
+         {2, 5}},
+    };
+    for (const auto& c : cases) {
+        Overlaid editor(c.lines);
+        editor.overlay->setEntries({entry("amy", "Amy", Qt::red, c.caret)});
+        const auto at = editor.overlay->place(c.caret);
+        ASSERT_TRUE(at) << c.name;
+        editor.view().setSelectedRange({*at, 0});
+        const QRectF own = editor.view().selectedRangeRect();
+
+        ASSERT_TRUE(editor.overlay->placements().contains(u"amy"_s)) << c.name;
+        const auto& shown = editor.placement("amy");
+        EXPECT_NEAR(shown.bar.left(), own.left(), 0.5) << c.name;
+        EXPECT_NEAR(shown.bar.top(), own.top(), 0.5) << c.name;
+    }
+}
+
 TEST(PresenceOverlay, AnEmptyTextShowsASmallBarAtTheOrigin)
 {
     Overlaid editor({ScreenplayElement(1, u"action"_s, QString())});

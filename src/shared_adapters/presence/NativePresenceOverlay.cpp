@@ -233,7 +233,7 @@ QRectF NativePresenceOverlay::fragmentOf(qsizetype location) const
     const qsizetype length = m_textView->textLength();
     if (length < 1)
         return {};
-    const auto at = spot(*m_textView->document(), std::min(location, length - 1));
+    const auto at = spot(*m_textView->document(), std::min(location, length));
     if (!at)
         return {};
     // The whole line's band, as wide as the line was broken for, so an empty line still has an area.
@@ -252,10 +252,11 @@ NativePresenceOverlay::makePlacement(const NativePresenceEntry& entry, qsizetype
     const qsizetype length = m_textView->textLength();
     if (location > length)
         return std::nullopt;
-    if (length > 0 && !isLaidOut(std::min(location, length - 1)))
+    // The text's end is a place of its own: after a Return it is the empty last line, not the line before.
+    if (length > 0 && !isLaidOut(location))
         return std::nullopt;
     const bool selecting = anchor && length > 0 && *anchor <= length && *anchor != location;
-    if (selecting && !isLaidOut(std::min(*anchor, length - 1)))
+    if (selecting && !isLaidOut(*anchor))
         return std::nullopt;
 
     const QPointF origin = m_textView->textContainerOrigin();
@@ -292,11 +293,10 @@ NativePresenceOverlay::makePlacement(const NativePresenceEntry& entry, qsizetype
     if (length == 0) {
         placement.bar = QRectF(origin, QSizeF(2, 12));
     } else {
-        const qsizetype c = std::min(location, length - 1);
-        const auto at = spot(document, c);
+        const auto at = spot(document, location);
         if (!at)
             return std::nullopt;
-        const qreal x = at->line.cursorToX(location >= length ? at->offset + 1 : at->offset);
+        const qreal x = at->line.cursorToX(at->offset);
         const QRectF band = layout.lineRect(at->block, at->line.lineNumber());
         placement.bar = QRectF(origin.x() + x, origin.y() + band.top(), 2, band.height());
     }
