@@ -70,6 +70,39 @@ using namespace AppTest;
 
 constexpr int Wait = 30'000;
 
+// The two keys that open the current row's menu.
+struct MenuKey {
+    const char* name;
+    Qt::Key key;
+    Qt::KeyboardModifiers modifiers;
+};
+constexpr MenuKey RowMenuKeys[] = {{"Menu", Qt::Key_Menu, Qt::NoModifier},
+                                   {"Shift+F10", Qt::Key_F10, Qt::ShiftModifier}};
+
+// Presses the key and answers the menu it opened, none if no menu came.
+QMenu* menuOpenedBy(const MenuKey& each)
+{
+    press(each.key, each.modifiers);
+    QMenu* menu = nullptr;
+    const bool opened = QTest::qWaitFor(
+        [&] {
+            menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            return menu && menu->isVisible();
+        },
+        Wait);
+    return opened ? menu : nullptr;
+}
+
+// A menu's items as a writer reads them: no separators, no mnemonic marks.
+QStringList itemsOf(const QMenu& menu)
+{
+    QStringList items;
+    for (QAction* action : menu.actions())
+        if (!action->isSeparator())
+            items << action->text().remove(u'&');
+    return items;
+}
+
 ScreenplayDocumentWindow* openScript(QuirewellApp& app)
 {
     app.assembly().autosavePreferences().completeOnboarding(false, 15);
@@ -616,27 +649,11 @@ TEST(ScreenReader, HearsEachLibraryRowByWhatItsRowShowsAndTheKeyboardWorksItsRow
     EXPECT_EQ(currentTitle(), u"Harbour Night"_s) << "typing the start of a title goes to its row";
     savePicture(*library, u"screen-reader-library-recent.png"_s);
 
-    const struct {
-        const char* name;
-        Qt::Key key;
-        Qt::KeyboardModifiers modifiers;
-    } menuKeys[] = {{"Menu", Qt::Key_Menu, Qt::NoModifier}, {"Shift+F10", Qt::Key_F10, Qt::ShiftModifier}};
-    for (const auto& each : menuKeys) {
+    for (const auto& each : RowMenuKeys) {
         SCOPED_TRACE(each.name);
-        press(each.key, each.modifiers);
-        QMenu* menu = nullptr;
-        ASSERT_TRUE(QTest::qWaitFor(
-            [&] {
-                menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-                return menu && menu->isVisible();
-            },
-            Wait))
-            << "the current row's menu opens";
-        QStringList items;
-        for (QAction* action : menu->actions())
-            if (!action->isSeparator())
-                items << action->text();
-        EXPECT_EQ(items, (QStringList{u"Open"_s, u"Show in file manager"_s}));
+        QMenu* menu = menuOpenedBy(each);
+        ASSERT_TRUE(menu) << "the current row's menu opens";
+        EXPECT_EQ(itemsOf(*menu), (QStringList{u"Open"_s, u"Show in file manager"_s}));
         // It opens on the current row, not far from it.
         const QRect row = list->visualRect(list->currentIndex());
         EXPECT_TRUE(QRect(list->viewport()->mapToGlobal(row.topLeft()), row.size()).contains(menu->pos()))
@@ -706,27 +723,11 @@ TEST(ScreenReader, HearsEachCloudRowByWhatItShowsAndItsMenuOpensByKeyboard)
     ASSERT_TRUE(QTest::qWaitFor([&] { return list->hasFocus(); }, Wait));
     list->setCurrentIndex(list->model()->index(0, 0));
     savePicture(*library, u"screen-reader-library-cloud.png"_s);
-    const struct {
-        const char* name;
-        Qt::Key key;
-        Qt::KeyboardModifiers modifiers;
-    } menuKeys[] = {{"Menu", Qt::Key_Menu, Qt::NoModifier}, {"Shift+F10", Qt::Key_F10, Qt::ShiftModifier}};
-    for (const auto& each : menuKeys) {
+    for (const auto& each : RowMenuKeys) {
         SCOPED_TRACE(each.name);
-        press(each.key, each.modifiers);
-        QMenu* menu = nullptr;
-        ASSERT_TRUE(QTest::qWaitFor(
-            [&] {
-                menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-                return menu && menu->isVisible();
-            },
-            Wait))
-            << "the current row's menu opens";
-        QStringList items;
-        for (QAction* action : menu->actions())
-            if (!action->isSeparator())
-                items << action->text().remove(u'&');
-        EXPECT_EQ(items, (QStringList{u"Open"_s, u"Move to Folder"_s, u"Move to This Computer…"_s}));
+        QMenu* menu = menuOpenedBy(each);
+        ASSERT_TRUE(menu) << "the current row's menu opens";
+        EXPECT_EQ(itemsOf(*menu), (QStringList{u"Open"_s, u"Move to Folder"_s, u"Move to This Computer…"_s}));
         QTest::keyClick(menu, Qt::Key_Escape);
         ASSERT_TRUE(QTest::qWaitFor([] { return !QApplication::activePopupWidget(); }, Wait));
         ASSERT_TRUE(QTest::qWaitFor([&] { return list->hasFocus(); }, Wait)) << "the keyboard comes back to the list";
