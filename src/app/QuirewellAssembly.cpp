@@ -39,6 +39,7 @@
 #include "service/NativeKeychain.h"
 #include "shared_keys/NativeIdentityRequests.h"
 #include "shared_keys/NativeSafetyCodeCache.h"
+#include "shared_session/NativeUnrecordedInvites.h"
 #include "shared_window/NativeSharedSignOutNotice.h"
 #include "stats/WritingStatsStore.h"
 #include "window/DocumentWindowTools.h"
@@ -47,6 +48,7 @@
 QuirewellAssembly::QuirewellAssembly()
     : m_windowCommands(std::make_unique<ScreenplayWindowCommands>())
     , m_libraryNotifications(std::make_unique<LibraryNotifications>())
+    , m_unrecordedInvites(std::make_unique<NativeUnrecordedInvites>())
     , m_intelligence(std::make_unique<NativeIntelligencePreferences>(Defaults::standard()))
     , m_autocorrect(std::make_unique<AutocorrectPreferences>(Defaults::standard()))
     , m_autosaveScheduler(std::make_unique<PeriodicAutosaveScheduler>(std::make_shared<NativeSystemClock>()))
@@ -132,9 +134,9 @@ QuirewellEncryption& QuirewellAssembly::encryption()
 QuirewellCloudSync& QuirewellAssembly::cloudSync()
 {
     if (!m_cloudSync)
-        m_cloudSync = std::make_unique<QuirewellCloudSync>(
-            QuirewellCloudSync::Parts{documents(), &account(), &encryption(), m_cloudSyncPreferences.get(),
-                                      &analytics(), m_identityRequests.get(), m_listenAudioCache.get()});
+        m_cloudSync = std::make_unique<QuirewellCloudSync>(QuirewellCloudSync::Parts{
+            documents(), &account(), &encryption(), m_cloudSyncPreferences.get(), &analytics(),
+            m_identityRequests.get(), m_listenAudioCache.get(), m_unrecordedInvites.get()});
     return *m_cloudSync;
 }
 
@@ -203,6 +205,7 @@ const QuirewellServices& QuirewellAssembly::live()
     m_sharedWindows->install(services,
                              {.signedOutNotice = m_sharedSignOutNotice.get(),
                               .libraryNotifications = m_libraryNotifications.get(),
+                              .unrecordedInvites = m_unrecordedInvites.get(),
                               .coordinator = &m_cloudSync->coordinator(),
                               .access = &m_account->controller(),
                               .encryption = &m_encryption->controller(),

@@ -21,6 +21,7 @@ class NativeListenAudioCache;
 class NativeLocalCopySealing;
 class NativeSafetyCodeCache;
 class NativeSharedSignOutNotice;
+class NativeUnrecordedInvites;
 class NativeUpdateController;
 class PeriodicAutosaveScheduler;
 class QuirewellAccount;
@@ -120,6 +121,9 @@ public:
     // What the library window follows: rescans of the local list and the cloud list, and asks for the
     // sign-in sheet (from the cloud column and the shared script windows).
     LibraryNotifications& libraryNotifications() { return *m_libraryNotifications; }
+    // Invites sent that a script's membership record could not take yet, for every shared session and
+    // account of the run; the shared sign-out forgets the signed-out writer's.
+    NativeUnrecordedInvites& unrecordedInvites() { return *m_unrecordedInvites; }
 
     // The application's services, made on the first call in the order the application's launch needs
     // them (the same services on every call).
@@ -130,6 +134,7 @@ private:
     // Made first and destroyed last: parts deep in the areas below post to them and hold them.
     std::unique_ptr<ScreenplayWindowCommands> m_windowCommands;
     std::unique_ptr<LibraryNotifications> m_libraryNotifications;
+    std::unique_ptr<NativeUnrecordedInvites> m_unrecordedInvites;
 
     // The lower areas' shared objects, in construction order; those made by live() are made at their place
     // in the application's order of assembly. Every part below may hold them, so they go last.

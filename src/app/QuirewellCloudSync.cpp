@@ -132,8 +132,8 @@ NativeCloudSyncCoordinator& QuirewellCloudSync::coordinator()
     };
     // The live library event reloads the listing at once (not the 60 s-fresh load).
     const bool registryInstalled = NativeSharedEngines::shared() != nullptr;
-    const std::shared_ptr<NativeSharedEngines> sharedSessions =
-        QuirewellSharedSessions::registry(access, encryption, m_clock, m_parts.analytics, m_parts.identities);
+    const std::shared_ptr<NativeSharedEngines> sharedSessions = QuirewellSharedSessions::registry(
+        access, encryption, m_clock, m_parts.analytics, m_parts.identities, m_parts.unrecordedInvites);
     deps.sharedEngines = sharedSessions;
     if (!registryInstalled)
         m_madeRegistry = sharedSessions;

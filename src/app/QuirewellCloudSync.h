@@ -12,6 +12,7 @@ class NativeCloudSyncCoordinator;
 class NativeCloudSyncPreferences;
 class NativeIdentityRequests;
 class NativeListenAudioCache;
+class NativeUnrecordedInvites;
 class NativeNetworkInformationSource;
 class NativeSharedClock;
 class NativeSharedEngines;
@@ -40,6 +41,8 @@ public:
         QuirewellAnalytics* analytics = nullptr;
         NativeIdentityRequests* identities = nullptr;
         NativeListenAudioCache* listenAudio = nullptr;
+        // The invites not recorded yet, kept for every shared session of the run.
+        NativeUnrecordedInvites* unrecordedInvites = nullptr;
     };
 
     // The coordinator is made on first use.

@@ -11,11 +11,10 @@
 
 #include <QPointer>
 
-std::shared_ptr<NativeSharedEngines> QuirewellSharedSessions::registry(NativeAccessController* access,
-                                                                       NativeEncryptionController* encryption,
-                                                                       std::shared_ptr<NativeSharedClock> clock,
-                                                                       NativeAnalytics* analytics,
-                                                                       NativeIdentityRequests* identities)
+std::shared_ptr<NativeSharedEngines>
+QuirewellSharedSessions::registry(NativeAccessController* access, NativeEncryptionController* encryption,
+                                  std::shared_ptr<NativeSharedClock> clock, NativeAnalytics* analytics,
+                                  NativeIdentityRequests* identities, NativeUnrecordedInvites* unrecordedInvites)
 {
     if (const std::shared_ptr<NativeSharedEngines> made = NativeSharedEngines::shared())
         return made;
@@ -44,7 +43,7 @@ std::shared_ptr<NativeSharedEngines> QuirewellSharedSessions::registry(NativeAcc
     app.supportLog = &NativeSupportLog::shared();
     // One list of invites not recorded yet for every session and account of the run; the shared sign-out
     // forgets the signed-out writer's.
-    app.unrecordedInvites = &NativeUnrecordedInvites::shared();
+    app.unrecordedInvites = unrecordedInvites;
     // Invites, collisions, refused syncs and sealed wraps of every session.
     app.analytics = analytics;
     app.identities = identities;

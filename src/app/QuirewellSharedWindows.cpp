@@ -98,7 +98,10 @@ void QuirewellSharedWindows::install(const QuirewellServices& services, const Ob
     app.clock = std::make_shared<NativeSystemClock>();
     app.supportLog = &NativeSupportLog::shared();
     app.librarySignedOut = [sharedLibrary] { return librarySignedOut(sharedLibrary); };
-    app.forgetUnrecordedInvites = [](const QString& userId) { NativeUnrecordedInvites::shared().forget(userId); };
+    app.forgetUnrecordedInvites = [invites = objects.unrecordedInvites](const QString& userId) {
+        if (invites)
+            invites->forget(userId);
+    };
     app.signedOutNotice = objects.signedOutNotice;
     NativeSharedSignOut::install(std::move(app));
 }

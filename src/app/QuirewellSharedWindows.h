@@ -8,6 +8,7 @@ class NativeCloudSyncCoordinator;
 class NativeEncryptionController;
 class NativeSafetyCodeCache;
 class NativeSharedSignOutNotice;
+class NativeUnrecordedInvites;
 class QuirewellSharedLibrary;
 
 // The application's side of shared script windows: what their status buttons do (check for updates,
@@ -29,6 +30,8 @@ public:
         NativeSharedSignOutNotice* signedOutNotice = nullptr;
         // Where a shared window's "Sign In" asks the library window for its sign-in sheet.
         LibraryNotifications* libraryNotifications = nullptr;
+        // The invites not recorded yet, whose signed-out writer's the sign-out forgets.
+        NativeUnrecordedInvites* unrecordedInvites = nullptr;
         // The application's services the windows and the sign-out work over.
         NativeCloudSyncCoordinator* coordinator = nullptr;
         NativeAccessController* access = nullptr;

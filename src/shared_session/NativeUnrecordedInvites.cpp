@@ -4,12 +4,6 @@
 
 #include <QSet>
 
-NativeUnrecordedInvites& NativeUnrecordedInvites::shared()
-{
-    static NativeUnrecordedInvites* const invites = new NativeUnrecordedInvites;
-    return *invites;
-}
-
 void NativeUnrecordedInvites::keep(const QString& account, const QString& documentId, const QStringList& emails,
                                    NativeInviteRole role)
 {

@@ -12,12 +12,10 @@
 #include <optional>
 
 // Invites this user sent through the service that the script's membership record could not take yet, with
-// the role they were sent with, so that reconciliation records them later. In memory only, for the whole
-// run, shared by every session and account; any thread.
+// the role they were sent with, so that reconciliation records them later. In memory only; the application
+// keeps one for every session and account of the run; any thread.
 class NativeUnrecordedInvites {
 public:
-    static NativeUnrecordedInvites& shared();
-
     // Addresses are normalised first; those that are not addresses are skipped. A kept one takes the role.
     void keep(const QString& account, const QString& documentId, const QStringList& emails, NativeInviteRole role);
     // For one account, or every account when none is given.

@@ -1004,7 +1004,7 @@ TEST(AssemblySharedSignOut, SigningOutForgetsTheAccountsUnrecordedInvites)
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return access.hasCompletedInitialRestore() && AppTest::objects().account().isSignedIn(); },
         AssemblySharedWait));
-    NativeUnrecordedInvites& invites = NativeUnrecordedInvites::shared();
+    NativeUnrecordedInvites& invites = assembly.app().assembly().unrecordedInvites();
     invites.keep(assembly.userId(), ScriptId, {u"ben@example.org"_s}, NativeInviteRole::editor);
     invites.keep(u"another-account"_s, ScriptId, {u"carl@example.org"_s}, NativeInviteRole::editor);
 
