@@ -1,5 +1,6 @@
 #include "shared_library/NativeSharedLibrary.h"
 
+#include "shared_keys/NativeIdentityRequests.h"
 #include "shared_keys/NativeWrapScheduler.h"
 #include "platform/NativeSharedClock.h"
 #include "service/NativeCollaborationAPI.h"
