@@ -121,6 +121,21 @@ ScreenplayDocumentWindow* openScript(QuirewellApp& app)
     return window;
 }
 
+// The signed-in writer's new script saved to the cloud: its window once the service keeps a revision of it,
+// none if any step fails.
+ScreenplayDocumentWindow* openCloudScript(ApplicationAssembly& assembly, ReferenceService& service, QuirewellApp& app)
+{
+    if (!assembly.setUpEncryption())
+        return nullptr;
+    app.assembly().cloudSyncPreferences().setNewScriptsUseAutoSave(true);
+    ScreenplayDocumentWindow* window = openScript(app);
+    if (!window)
+        return nullptr;
+    const QString id = window->document()->model().id;
+    const bool kept = QTest::qWaitFor([&] { return !service.keptRevisions(assembly.userId(), id).isEmpty(); }, Wait);
+    return kept ? window : nullptr;
+}
+
 int distance(QRgb a, QRgb b)
 {
     return std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b)) + std::abs(qBlue(a) - qBlue(b));
@@ -277,12 +292,8 @@ TEST(KeyboardFocus, EachListTabReachesShowsTheKeyboard)
     ReferenceService service;
     ApplicationAssembly assembly({&service, u"ada@example.org"_s});
     QuirewellApp& app = assembly.launch();
-    ASSERT_TRUE(assembly.setUpEncryption());
-    AppTest::objects().cloudSyncPreferences().setNewScriptsUseAutoSave(true);
-    ScreenplayDocumentWindow* window = openScript(app);
-    ASSERT_TRUE(window);
-    const QString id = window->document()->model().id;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !service.keptRevisions(assembly.userId(), id).isEmpty(); }, Wait));
+    ScreenplayDocumentWindow* window = openCloudScript(assembly, service, app);
+    ASSERT_TRUE(window) << "a script saved to the cloud";
 
     auto* library = qobject_cast<LibraryWindow*>(QuirewellWindowActions::libraryWindow());
     ASSERT_TRUE(library);
@@ -685,12 +696,8 @@ TEST(ScreenReader, HearsEachCloudRowByWhatItShowsAndItsMenuOpensByKeyboard)
     ReferenceService service;
     ApplicationAssembly assembly({&service, u"ada@example.org"_s});
     QuirewellApp& app = assembly.launch();
-    ASSERT_TRUE(assembly.setUpEncryption());
-    app.assembly().cloudSyncPreferences().setNewScriptsUseAutoSave(true);
-    ScreenplayDocumentWindow* window = openScript(app);
-    ASSERT_TRUE(window);
-    const QString id = window->document()->model().id;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !service.keptRevisions(assembly.userId(), id).isEmpty(); }, Wait));
+    ScreenplayDocumentWindow* window = openCloudScript(assembly, service, app);
+    ASSERT_TRUE(window) << "a script saved to the cloud";
 
     auto* library = qobject_cast<LibraryWindow*>(QuirewellWindowActions::libraryWindow());
     ASSERT_TRUE(library);
