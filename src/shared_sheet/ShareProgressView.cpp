@@ -63,6 +63,7 @@ ShareProgressView::ShareProgressView(ScreenplayDocument& document, Encryption en
     , m_encryption(std::move(encryption))
 {
     setFocusPolicy(Qt::StrongFocus);
+    setAccessibleName(QStringLiteral("Sharing"));
     auto* panel = new ShareSheetPanel(this);
     QColor material = palette().color(QPalette::Window);
     panel->setLook(material, separator(*this), 1, 10);

@@ -47,6 +47,8 @@ ShareSheetView::ShareSheetView(std::shared_ptr<NativeShareSheetController> contr
     setFixedWidth(SheetWidth);
     // A click on its background may take the keyboard (Escape answers there); Tab goes only to its controls.
     setFocusPolicy(Qt::ClickFocus);
+    // Taking focus, it is something a screen reader moves to: it goes by the sheet's title.
+    setAccessibleName(QStringLiteral("Share"));
     // One page at a time; the sheet is always as tall as the page it shows.
     m_pages = new QVBoxLayout(this);
     m_pages->setContentsMargins(0, 0, 0, 0);

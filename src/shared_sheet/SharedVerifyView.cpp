@@ -44,6 +44,8 @@ SharedVerifyView::SharedVerifyView(std::shared_ptr<NativeVerifyController> contr
     auto* titleLine = new QHBoxLayout;
     titleLine->setSpacing(6);
     m_title = label(QStringLiteral("Verify ") + m_controller->target().name, 14, QFont::DemiBold, this);
+    // The page takes focus (Escape answers there), so a screen reader hears its title.
+    setAccessibleName(m_title->text());
     titleLine->addWidget(m_title);
     auto* badge = new ShareSheetPanel(this);
     badge->setLook(secondary(*this, 0.18 / 0.55), Qt::transparent, 1, 4);

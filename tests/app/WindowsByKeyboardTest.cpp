@@ -22,6 +22,7 @@
 #include "library/LocalLibraryPane.h"
 #include "library/LocalLibraryView.h"
 #include "recovery/AutosavePreferences.h"
+#include "support/AccessibleNames.h"
 #include "support/ReferenceService.h"
 #include "support/TestPaths.h"
 #include "window/KeyboardFocusRing.h"
@@ -157,25 +158,6 @@ QList<QWidget*> tabRound(QWidget* start)
     return visited;
 }
 
-// Every accessible element under `root` that takes the keyboard and has no name, by role and class.
-void unnamedFocusables(QAccessibleInterface* root, QStringList& unnamed, int depth = 0)
-{
-    if (!root || depth > 40)
-        return;
-    const QAccessible::State state = root->state();
-    if (state.focusable && !state.invisible && !state.offscreen && root->text(QAccessible::Name).trimmed().isEmpty()) {
-        QObject* object = root->object();
-        unnamed << QString::number(int(root->role())) + u" "_s
-                + (object ? QString::fromLatin1(object->metaObject()->className()) + u" "_s + object->objectName()
-                           + (object->parent()
-                                  ? u" in "_s + QString::fromLatin1(object->parent()->metaObject()->className())
-                                  : QString())
-                          : u"(cell)"_s);
-    }
-    for (int i = 0; i < root->childCount(); ++i)
-        unnamedFocusables(root->child(i), unnamed, depth + 1);
-}
-
 // The controls of `window` a writer can click that Tab from `start` never reaches.
 QStringList missedByTab(QWidget& window, QWidget* start)
 {
@@ -291,8 +273,7 @@ TEST(AssemblyKeyboard, TabReachesEveryControlOfTheScriptWindowAndEachHasAName)
     savePicture(*window, u"keyboard-scene-chip-focus.png"_s);
 
     // Every element of the window a screen reader can move to has a name.
-    QStringList silent;
-    unnamedFocusables(QAccessible::queryAccessibleInterface(window), silent);
+    const QStringList silent = QwTest::unnamedFocusables(*window);
     EXPECT_TRUE(silent.isEmpty()) << "unnamed: " << silent.join(u", "_s).toStdString();
     window->document()->close();
 }
@@ -581,8 +562,7 @@ TEST(AssemblyKeyboard, AScreenReaderHearsTheTextTheFindFieldsAndTheRecentRows)
         for (QAbstractButton* clear : field->findChildren<QAbstractButton*>())
             clears << nameOf(clear);
     EXPECT_EQ(clears, (QStringList{u"Clear Find"_s, u"Clear Replace"_s}));
-    QStringList silent;
-    unnamedFocusables(QAccessible::queryAccessibleInterface(find), silent);
+    const QStringList silent = QwTest::unnamedFocusables(*find);
     EXPECT_TRUE(silent.isEmpty()) << "unnamed: " << silent.join(u", "_s).toStdString();
     savePicture(*window, u"keyboard-find-bar.png"_s);
     find->close();
@@ -614,8 +594,7 @@ TEST(AssemblyKeyboard, AScreenReaderHearsTheTextTheFindFieldsAndTheRecentRows)
         if (!round.contains(control))
             libraryMissed << described(control);
     EXPECT_TRUE(libraryMissed.isEmpty()) << "Tab never reaches: " << libraryMissed.join(u", "_s).toStdString();
-    QStringList librarySilent;
-    unnamedFocusables(QAccessible::queryAccessibleInterface(library), librarySilent);
+    const QStringList librarySilent = QwTest::unnamedFocusables(*library);
     EXPECT_TRUE(librarySilent.isEmpty()) << "unnamed: " << librarySilent.join(u", "_s).toStdString();
     savePicture(*library, u"keyboard-library-recent.png"_s);
     int row = -1;
@@ -659,8 +638,7 @@ TEST(AssemblyKeyboard, TabReachesTheWritingStatsSheetAndTheCloudColumn)
     ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == sheet; }, Wait));
     QStringList missed = missedByTab(*sheet, sheet);
     EXPECT_TRUE(missed.isEmpty()) << "Tab never reaches: " << missed.join(u", "_s).toStdString();
-    QStringList silent;
-    unnamedFocusables(QAccessible::queryAccessibleInterface(sheet), silent);
+    const QStringList silent = QwTest::unnamedFocusables(*sheet);
     EXPECT_TRUE(silent.isEmpty()) << "unnamed: " << silent.join(u", "_s).toStdString();
     savePicture(*sheet, u"keyboard-writing-stats-sheet.png"_s);
     QPointer<QDialog> shown(sheet);
@@ -673,9 +651,8 @@ TEST(AssemblyKeyboard, TabReachesTheWritingStatsSheetAndTheCloudColumn)
     ASSERT_TRUE(QTest::qWaitFor([&] { return !library->view().localPane()->isVisible(); }, Wait));
     missed = missedByTab(*library, library);
     EXPECT_TRUE(missed.isEmpty()) << "Tab never reaches: " << missed.join(u", "_s).toStdString();
-    silent.clear();
-    unnamedFocusables(QAccessible::queryAccessibleInterface(library), silent);
-    EXPECT_TRUE(silent.isEmpty()) << "unnamed: " << silent.join(u", "_s).toStdString();
+    const QStringList cloudSilent = QwTest::unnamedFocusables(*library);
+    EXPECT_TRUE(cloudSilent.isEmpty()) << "unnamed: " << cloudSilent.join(u", "_s).toStdString();
     savePicture(*library, u"keyboard-library-cloud.png"_s);
     window->document()->close();
 }
@@ -725,8 +702,7 @@ TEST(AssemblyKeyboard, AScreenReaderHearsTheCloudRowsByTheirTitles)
         Wait))
         << title.toStdString() << " in " << rowNames(rows).join(u" | "_s).toStdString();
     // Signed in, the column offers more (Refresh, Sign Out, New Folder, the folders): each is named.
-    QStringList silent;
-    unnamedFocusables(QAccessible::queryAccessibleInterface(library), silent);
+    const QStringList silent = QwTest::unnamedFocusables(*library);
     EXPECT_TRUE(silent.isEmpty()) << "unnamed: " << silent.join(u", "_s).toStdString();
     savePicture(*library, u"keyboard-library-cloud-rows.png"_s);
     cloud->close();

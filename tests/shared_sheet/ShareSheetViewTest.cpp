@@ -1,5 +1,6 @@
 #include "FakeSheetSession.h"
 
+#include "support/AccessibleNames.h"
 #include "support/TaskWait.h"
 #include "support/TestPaths.h"
 
@@ -654,6 +655,40 @@ TEST_F(ShareSheetViewTest, TheSheetShowsTheVerifyPageAndComesBack)
     FakeSheetSession::settle();
     EXPECT_TRUE(view.showsMembersPage());
     EXPECT_EQ(view.focusWidget(), view.inviteArea()->field()) << "the field takes the focus again";
+}
+
+// Whatever a screen reader can move to on each page of the sheet is named: the members page, the verify
+// page it shows, and the sharing panel over a script's window (the pages take a click's focus themselves,
+// so that Escape answers there).
+TEST_F(ShareSheetViewTest, EveryPageAScreenReaderMovesToHasAName)
+{
+    auto controller = make(NativeSharedRole::root);
+    // Held as the toolbar's popover holds it: a page inside a window.
+    QWidget popover;
+    ShareSheetView view(
+        controller, [] {}, &popover);
+    show(popover);
+    QStringList unnamed = QwTest::unnamedFocusables(view);
+    EXPECT_TRUE(unnamed.isEmpty()) << "members page: " << unnamed.join(u", "_s).toStdString();
+
+    waitForTask(controller->perform(NativeMemberAction::verify, view.memberRows()[1]->row()));
+    FakeSheetSession::settle();
+    ASSERT_TRUE(view.verifyView());
+    unnamed = QwTest::unnamedFocusables(view);
+    EXPECT_TRUE(unnamed.isEmpty()) << "verify page: " << unnamed.join(u", "_s).toStdString();
+
+    ScreenplayDocument document{ScreenplayDocumentServices{}};
+    QWidget workspace;
+    workspace.resize(700, 420);
+    ShareProgressView progress(document, {[] { return false; }, [] {}}, &workspace);
+    progress.setGeometry(workspace.rect());
+    workspace.show();
+    document.freezes().setShareProgress(NativeShareProgress::withMessage(u"Turn on encryption to share scripts."_s,
+                                                                         NativeShareProgress::Action::encryption));
+    FakeSheetSession::settle();
+    ASSERT_TRUE(progress.isVisible());
+    unnamed = QwTest::unnamedFocusables(progress);
+    EXPECT_TRUE(unnamed.isEmpty()) << "sharing panel: " << unnamed.join(u", "_s).toStdString();
 }
 
 TEST(ShareProgressViewTest, SharingThenAMessageWithUnlock)
