@@ -8,6 +8,7 @@
 #include "service/NativeAccessController.h"
 #include "service/encryption/NativeEncryptionController.h"
 
+#include <QAction>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -288,11 +289,18 @@ QMenu* CloudLibraryView::makeContextMenu(int index, QWidget* parent)
     const Item& item = m_items.at(index);
     if (const CloudLibraryRow* row = item.cloud())
         return CloudLibraryActions::menu(*row, actionContext(), parent);
-    if (!item.shared()->trashed)
-        return nullptr;
-    // A trashed shared script's one action, as its Restore button.
+    // A shared script's one action: Restore while it is in the trash, as its button, else Open, as a click.
+    const SharedWithYouSource::Entry entry = *item.shared();
     auto* menu = new QMenu(parent);
-    menu->addAction(QStringLiteral("Restore"), this, [this, id = item.shared()->id] { m_shared.restore(id); });
+    if (entry.trashed) {
+        menu->addAction(QStringLiteral("Restore"), this, [this, id = entry.id] { m_shared.restore(id); });
+    } else {
+        QAction* open = menu->addAction(QStringLiteral("Open"), this, [this, entry] {
+            if (!m_shared.openingId())
+                m_shared.open(entry);
+        });
+        open->setEnabled(!m_shared.openingId());
+    }
     return menu;
 }
 

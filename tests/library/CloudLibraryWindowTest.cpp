@@ -32,6 +32,7 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QCoro/QCoroFuture>
 #include <QFuture>
 #include <QHash>
@@ -52,6 +53,8 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 using namespace Qt::StringLiterals;
 
@@ -594,6 +597,28 @@ TEST_F(CloudLibraryWindowTest, theSharedLibrarysRowsAreDrawnAmongTheCloudScripts
     pane().activate(3);
     pane().activate(1);
     EXPECT_EQ(shares.openedIds, QStringList{u"s-1"_s});
+
+    // The shared script's row has its menu too, by the keyboard and by a right click: Open opens it.
+    list.setCurrentIndex(harbour);
+    for (const auto& [name, opens] : std::initializer_list<std::pair<const char*, std::function<void()>>>{
+             {"the Menu key", [&] { QTest::keyClick(&list, Qt::Key_Menu); }},
+             {"Shift+F10", [&] { QTest::keyClick(&list, Qt::Key_F10, Qt::ShiftModifier); }},
+             {"a right click", [&] {
+                  const QPoint at = list.visualRect(harbour).center();
+                  QContextMenuEvent event(QContextMenuEvent::Mouse, at, list.viewport()->mapToGlobal(at));
+                  QCoreApplication::sendEvent(list.viewport(), &event);
+              }}}) {
+        SCOPED_TRACE(name);
+        opens();
+        QPointer<QMenu> shown = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        ASSERT_TRUE(shown) << "the shared row's menu";
+        ASSERT_EQ(shown->actions().size(), 1);
+        EXPECT_EQ(shown->actions().first()->text(), u"Open"_s);
+        shown->actions().first()->trigger();
+        shown->close();
+        drainEvents();
+    }
+    EXPECT_EQ(shares.openedIds, (QStringList{u"s-1"_s, u"s-1"_s, u"s-1"_s, u"s-1"_s}));
     window.reset();
 }
 
