@@ -111,6 +111,19 @@ void setUpEncryptionAtService(ReferenceService& service, const ReferenceService:
               201);
 }
 
+// Ben, his encryption set up at the service, shares his script with the writer and invites her, from his
+// computer: `bens`, which runs while the test holds it (it wraps the script's key to her once she is on it).
+void benSharesHisScript(ReferenceService& service, std::unique_ptr<SharedHarness>& bens)
+{
+    const ReferenceService::Account ben = service.signIn(u"ben@example.org"_s, u"Ben Okafor"_s);
+    ASSERT_NO_FATAL_FAILURE(setUpEncryptionAtService(service, ben, BenSeed));
+    bens = std::make_unique<SharedHarness>(
+        service.baseUrl(), SharedHarness::Writer{ben.token, ben.userId}, BensScript, BenSeed,
+        SharedHarness::Clock::system,
+        QStringList{u"--share"_s, u"ben@example.org"_s, u"--invite"_s, u"ada@example.org"_s});
+    ASSERT_EQ(bens->ready(), u"ready"_s);
+}
+
 // The row's visible line, while the pane shows exactly one row.
 bool rowShows(const NativeSharedWithYouView& pane, const QString& text)
 {
@@ -179,6 +192,17 @@ protected:
                     && encryption.status().kind == NativeEncryptionController::Status::Kind::unlocked;
             },
             AssemblySharedWait));
+    }
+
+    // The library window at 1100 × 720 showing the cloud list.
+    static LibraryWindow* onCloudList()
+    {
+        LibraryWindow* library = libraryWindow();
+        if (!library)
+            return nullptr;
+        library->resize(1100, 720);
+        library->view().select(LibrarySource::cloud());
+        return library->view().cloudPane() ? library : nullptr;
     }
 
     // The library window at 1100 × 720 showing "Shared with you", once the library offers it.
@@ -810,12 +834,9 @@ TEST_F(AssemblyShared, TheCloudListShowsSharedNoticesAndAFailedOpening)
     ASSERT_NO_FATAL_FAILURE(launchUntilListed());
     ASSERT_TRUE(QTest::qWaitFor([] { return !sharedLibrary().accessLines().isEmpty(); }, AssemblySharedWait));
 
-    LibraryWindow* library = libraryWindow();
+    LibraryWindow* library = onCloudList();
     ASSERT_TRUE(library);
-    library->resize(1100, 720);
-    library->view().select(LibrarySource::cloud());
     CloudLibraryView* pane = library->view().cloudPane();
-    ASSERT_TRUE(pane);
     ASSERT_TRUE(pane->sharedNotices());
     auto* lines = pane->sharedNotices()->findChild<NativeSharedNoticeLines*>();
     ASSERT_TRUE(lines);
@@ -960,11 +981,8 @@ TEST_F(AssemblyShared, AnOpenSharedWithYouPaneFollowsAnInviteAndItsKey)
 // as a click does.
 TEST_F(AssemblyShared, ReturnOnARowOfSharedWithYouOpensItsScript)
 {
-    const ReferenceService::Account ben = service.signIn(u"ben@example.org"_s, u"Ben Okafor"_s);
-    ASSERT_NO_FATAL_FAILURE(setUpEncryptionAtService(service, ben, BenSeed));
-    SharedHarness bens(service.baseUrl(), {ben.token, ben.userId}, BensScript, BenSeed, SharedHarness::Clock::system,
-                       {u"--share"_s, u"ben@example.org"_s, u"--invite"_s, u"ada@example.org"_s});
-    ASSERT_EQ(bens.ready(), u"ready"_s);
+    std::unique_ptr<SharedHarness> bens;
+    ASSERT_NO_FATAL_FAILURE(benSharesHisScript(service, bens));
     ASSERT_NO_FATAL_FAILURE(launchUnlocked());
     LibraryWindow* library = onSharedWithYou();
     ASSERT_TRUE(library);
@@ -1089,11 +1107,8 @@ TEST(AssemblySharedKeyLater, AWriterWhoSignsInAfterTheInviteSeesTheScriptOpenOnc
 {
     ReferenceService service;
     ApplicationAssembly assembly({.service = &service});
-    const ReferenceService::Account ben = service.signIn(u"ben@example.org"_s, u"Ben Okafor"_s);
-    ASSERT_NO_FATAL_FAILURE(setUpEncryptionAtService(service, ben, BenSeed));
-    SharedHarness bens(service.baseUrl(), {ben.token, ben.userId}, BensScript, BenSeed, SharedHarness::Clock::system,
-                       {u"--share"_s, u"ben@example.org"_s, u"--invite"_s, u"ada@example.org"_s});
-    ASSERT_EQ(bens.ready(), u"ready"_s);
+    std::unique_ptr<SharedHarness> bens;
+    ASSERT_NO_FATAL_FAILURE(benSharesHisScript(service, bens));
 
     assembly.launch();
     auto* library = qobject_cast<LibraryWindow*>(QuirewellWindowActions::libraryWindow());
@@ -1123,11 +1138,8 @@ TEST(AssemblySharedKeyLater, AWriterWhoSignsInAfterTheInviteSeesTheScriptOpenOnc
 TEST_F(AssemblyShared, TheCloudListShowsSharedRowsAndARemovedOneToRestore)
 {
     QAccessible::setActive(true);
-    const ReferenceService::Account ben = service.signIn(u"ben@example.org"_s, u"Ben Okafor"_s);
-    ASSERT_NO_FATAL_FAILURE(setUpEncryptionAtService(service, ben, BenSeed));
-    SharedHarness bens(service.baseUrl(), {ben.token, ben.userId}, BensScript, BenSeed, SharedHarness::Clock::system,
-                       {u"--share"_s, u"ben@example.org"_s, u"--invite"_s, u"ada@example.org"_s});
-    ASSERT_EQ(bens.ready(), u"ready"_s);
+    std::unique_ptr<SharedHarness> bens;
+    ASSERT_NO_FATAL_FAILURE(benSharesHisScript(service, bens));
     ASSERT_NO_FATAL_FAILURE(shareFromOtherComputer());
     ASSERT_NO_FATAL_FAILURE(launchUntilListed());
     const auto trashed = service.sendJson("DELETE", "/api/shared-documents/" + ScriptId.toUtf8(), {}, assembly.token());
@@ -1140,13 +1152,10 @@ TEST_F(AssemblyShared, TheCloudListShowsSharedRowsAndARemovedOneToRestore)
         },
         AssemblySharedWait));
 
-    LibraryWindow* library = libraryWindow();
+    LibraryWindow* library = onCloudList();
     ASSERT_TRUE(library);
     QuirewellWindowActions::showLibrary();
-    library->resize(1100, 720);
-    library->view().select(LibrarySource::cloud());
     CloudLibraryView* pane = library->view().cloudPane();
-    ASSERT_TRUE(pane);
     QListView* list = pane->list();
     QAbstractItemModel& rows = *list->model();
     const auto rowOf = [&](const QString& id) {
