@@ -264,9 +264,15 @@ QStyleOptionButton LibraryRowDelegate::restoreButtonOption() const
 
 QSize LibraryRowDelegate::restoreButtonSize() const
 {
-    const QStyleOptionButton button = restoreButtonOption();
-    const QSize text = button.fontMetrics.size(Qt::TextShowMnemonic, button.text);
-    return m_view.style()->sizeFromContents(QStyle::CT_PushButton, &button, text, &m_view);
+    // Every trashed row measures the same button, each time the list lays it out: it is measured once for the
+    // list's style.
+    if (m_restoreSize.isEmpty() || m_restoreSizeStyle != m_view.style()) {
+        const QStyleOptionButton button = restoreButtonOption();
+        const QSize text = button.fontMetrics.size(Qt::TextShowMnemonic, button.text);
+        m_restoreSize = m_view.style()->sizeFromContents(QStyle::CT_PushButton, &button, text, &m_view);
+        m_restoreSizeStyle = m_view.style();
+    }
+    return m_restoreSize;
 }
 
 QString LibraryRowDelegate::restoreText()

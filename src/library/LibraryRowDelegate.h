@@ -13,6 +13,7 @@
 #include <memory>
 
 class QAbstractItemView;
+class QStyle;
 class QStyleOptionButton;
 
 // Draws the rows of a library pane's list (LibraryRowModel) over the list's own row background and focus: the
@@ -104,4 +105,7 @@ private:
     QObject* m_busy = nullptr;
     // The row whose Restore button the pointer holds down.
     QPersistentModelIndex m_pressed;
+    // The Restore button's size in the style it was measured in.
+    mutable QSize m_restoreSize;
+    mutable const QStyle* m_restoreSizeStyle = nullptr;
 };
