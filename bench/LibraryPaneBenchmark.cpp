@@ -1,6 +1,8 @@
 // A library pane's list of 2,000 scripts, offscreen, as the library window shows it: the list filled from
-// empty and drawn; a moment at which every row's time ("5 min. ago") moves on, told to the list and drawn;
-// and the same moment while the list is off screen (another source chosen, the window closed).
+// empty and drawn, of Recent rows and of the cloud list's rows of scripts shared with the writer (captions,
+// the unread dot, Restore on the trashed ones); a moment at which every row's time ("5 min. ago") moves on,
+// told to the list and drawn; and the same moment while the list is off screen (another source chosen, the
+// window closed).
 #include "BenchmarkMain.h"
 
 #include "library/LibraryRowList.h"
@@ -34,6 +36,29 @@ QList<LibraryRowModel::Row> recentRows(const QDateTime& now = start)
         row.title = u"Script %1 of the lighthouse keeper's long winter"_s.arg(i + 1);
         row.location = NativeScriptStorage::ThisComputer;
         row.modifiedAt = now.addSecs(-5 * 60 - i % 60);
+        row.accessibleName = row.title;
+        rows.append(row);
+    }
+    return rows;
+}
+
+// Rows of the cloud list shared with the writer: who shared each and its folder; every third unread, every
+// fifth in the trash, offering Restore instead of its time.
+QList<LibraryRowModel::Row> sharedRows()
+{
+    QList<LibraryRowModel::Row> rows;
+    rows.reserve(Scripts);
+    for (int i = 0; i < Scripts; ++i) {
+        LibraryRowModel::Row row;
+        row.id = u"shared:%1"_s.arg(i + 1);
+        row.symbol = u"person.2"_s;
+        row.title = u"Script %1 of the lighthouse keeper's long winter"_s.arg(i + 1);
+        row.captions = {{u"person.2"_s, u"110 pages, 21000 words"_s},
+                        {{}, u"Shared by Ben Okafor"_s},
+                        {u"folder"_s, u"Act %1"_s.arg(i % 4 + 1)}};
+        row.unread = i % 3 == 0;
+        row.offersRestore = i % 5 == 0;
+        row.modifiedAt = start.addSecs(-5 * 60 - i % 60);
         row.accessibleName = row.title;
         rows.append(row);
     }
@@ -77,10 +102,10 @@ struct Pane {
     }
 };
 
-void BM_LibraryPaneFill(benchmark::State& state)
+void BM_LibraryPaneFill(benchmark::State& state, QList<LibraryRowModel::Row> (*made)())
 {
     Pane pane;
-    const QList<LibraryRowModel::Row> rows = recentRows();
+    const QList<LibraryRowModel::Row> rows = made();
     for (auto _ : state) {
         state.PauseTiming();
         pane.rows.setRows({});
@@ -91,7 +116,8 @@ void BM_LibraryPaneFill(benchmark::State& state)
     }
     state.SetItemsProcessed(state.iterations() * Scripts);
 }
-BENCHMARK(BM_LibraryPaneFill)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_LibraryPaneFill, recent, [] { return recentRows(); })->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_LibraryPaneFill, shared, sharedRows)->Unit(benchmark::kMillisecond);
 
 void BM_LibraryPaneTimesMoveOn(benchmark::State& state)
 {

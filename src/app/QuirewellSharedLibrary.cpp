@@ -9,8 +9,8 @@
 #include "service/NativeAccessController.h"
 #include "shared_library/NativeSharedLibrary.h"
 #include "shared_library/NativeSharedLibraryActions.h"
+#include "shared_library/NativeSharedLibraryModel.h"
 #include "shared_library/NativeSharedOpener.h"
-#include "shared_library_views/NativeSharedEntryRow.h"
 #include "shared_library_views/NativeSharedNoticeLines.h"
 #include "shared_library_views/NativeSharedOpenMessage.h"
 #include "shared_library_views/NativeSharedWithYouSidebarLabel.h"
@@ -139,17 +139,18 @@ void QuirewellSharedLibrary::restore(const QString& documentId)
     restoring(QPointer(m_library.get()), documentId);
 }
 
-QWidget* QuirewellSharedLibrary::makeEntryRow(const Entry& entry, bool opening,
-                                              const std::optional<QString>& folderLabel, bool offersRestore,
-                                              QWidget* parent)
+std::optional<SharedWithYouSource::Row>
+QuirewellSharedLibrary::entryRow(const Entry& entry, const std::optional<QString>& folderLabel) const
 {
     const std::optional<NativeSharedLibraryEntry> found = find(*m_library, entry.id);
     if (!found)
-        return nullptr;
-    std::function<void()> onRestore;
-    if (offersRestore)
-        onRestore = [this, id = entry.id] { restore(id); };
-    return new NativeSharedEntryRow(*found, opening, folderLabel, std::move(onRestore), nullptr, parent);
+        return std::nullopt;
+    // The shared library's own look of the row, handed to the cloud list in its terms.
+    const NativeSharedLibraryModel::RowLook look = NativeSharedLibraryModel::rowLook(*found, folderLabel);
+    Row row{look.symbol, look.title, look.muted, look.unread, {}, look.changedAt};
+    for (const NativeSharedLibraryModel::RowLook::Detail& detail : look.details)
+        row.details.append({detail.symbol, detail.text});
+    return row;
 }
 
 QWidget* QuirewellSharedLibrary::makePane(QWidget* parent)

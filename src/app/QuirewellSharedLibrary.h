@@ -46,8 +46,7 @@ public:
     void setShowing(bool showing) override;
     void open(const Entry& entry) override;
     void restore(const QString& documentId) override;
-    QWidget* makeEntryRow(const Entry& entry, bool opening, const std::optional<QString>& folderLabel,
-                          bool offersRestore, QWidget* parent) override;
+    std::optional<Row> entryRow(const Entry& entry, const std::optional<QString>& folderLabel) const override;
     QWidget* makePane(QWidget* parent) override;
     QWidget* makeSidebarLabel(QWidget* parent) override;
     QWidget* makeNoticeLines(QWidget* parent) override;

@@ -9,7 +9,6 @@
 #include "library/SharedWithYouSource.h"
 
 #include <QDateTime>
-#include <QHash>
 #include <QList>
 #include <QWidget>
 
@@ -135,6 +134,11 @@ public:
     QMenu* makeContextMenu(int index, QWidget* parent);
     // A click on the list row at `index`.
     void activate(int index);
+    // The Restore button of the list row at `index`: a trashed shared script is asked back.
+    void restore(int index);
+
+    // What a screen reader hears of a trashed shared script's row besides its title.
+    static inline const QString restoreDescription = QStringLiteral("In the trash. Return or Space restores it.");
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -147,9 +151,8 @@ private:
     QWidget* makeDocumentsHeader(QWidget* parent);
     QWidget* makeEmptyState(QWidget* parent);
     LibraryRowModel::Row cloudRow(const CloudLibraryRow& row) const;
-    QWidget* sharedRow(const SharedWithYouSource::Entry& entry);
-    // Places the shared rows' widgets, made by the shared library, on rows `first` to `last` that have none.
-    void placeSharedRows(int first, int last);
+    // The row of a script shared with the writer, as the shared library describes it; none lists no row.
+    std::optional<LibraryRowModel::Row> sharedRow(const SharedWithYouSource::Entry& entry) const;
     std::optional<QString> sharedFolderLabel(const SharedWithYouSource::Entry& entry) const;
     CloudLibraryActions::Context actionContext() const;
 
@@ -175,9 +178,6 @@ private:
     Shows m_shows = Shows::connect;
     // The listed items, one for each row of the list.
     QList<Item> m_items;
-    // The shared rows' widgets made for the rows being set, by row id, until they are placed.
-    QHash<QString, QWidget*> m_madeSharedRows;
-    quint64 m_sharedGeneration = 0;
 
     QStackedWidget* m_pages = nullptr;
     QWidget* m_progressPage = nullptr;

@@ -8,6 +8,7 @@
 #include "service/NativeAccessController.h"
 #include "service/encryption/NativeEncryptionController.h"
 
+#include <QAction>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -68,11 +69,6 @@ QWidget* CloudLibraryView::makeDocumentsPage()
     m_content->addWidget(makeEmptyState(m_content));
     m_rows = new LibraryRowModel(m_clock, this);
     m_list = LibraryRowList::make(*m_content, QStringLiteral("Scripts"), *m_rows, m_parts.notEncryptedYetLabel);
-    // A shared row's look is the shared library's widget, placed on its row as the row comes or changes.
-    connect(m_rows, &QAbstractItemModel::rowsInserted, this,
-            [this](const QModelIndex&, int first, int last) { placeSharedRows(first, last); });
-    connect(m_rows, &QAbstractItemModel::dataChanged, this,
-            [this](const QModelIndex& first, const QModelIndex& last) { placeSharedRows(first.row(), last.row()); });
     column->addWidget(m_content, 1);
     m_sharedOpenMessage = m_shared.makeOpenMessage(page);
     if (m_sharedOpenMessage)
@@ -100,7 +96,7 @@ QWidget* CloudLibraryView::makeDocumentsPage()
 
     LibraryRowList::wire(
         *m_list, *this, [this](int row) { activate(row); },
-        [this](int row, QWidget* parent) { return makeContextMenu(row, parent); });
+        [this](int row, QWidget* parent) { return makeContextMenu(row, parent); }, [this](int row) { restore(row); });
     return page;
 }
 
@@ -206,22 +202,18 @@ void CloudLibraryView::renderList()
     const bool sharedOpening = m_shared.openingId().has_value();
     QList<Item> items;
     QList<LibraryRowModel::Row> rows;
-    ++m_sharedGeneration;
     for (const Item& entry : visibleItems()) {
         LibraryRowModel::Row row;
         if (const CloudLibraryRow* cloud = entry.cloud()) {
             row = cloudRow(*cloud);
             row.enabled = !cloudOpening;
         } else {
-            QWidget* made = sharedRow(*entry.shared());
-            if (!made)
+            const std::optional<LibraryRowModel::Row> shared = sharedRow(*entry.shared());
+            if (!shared)
                 continue;
-            row.placedWidget = true;
-            // Nothing here tells what the shared library's widget shows: it is placed again each time.
-            row.placedGeneration = m_sharedGeneration;
-            row.enabled = !entry.shared()->trashed && !sharedOpening;
-            row.accessibleName = made->accessibleName();
-            m_madeSharedRows.insert(entry.id(), made);
+            row = *shared;
+            // A trashed script stays in reach to be restored; it never opens.
+            row.enabled = entry.shared()->trashed || !sharedOpening;
         }
         row.id = entry.id();
         items.append(entry);
@@ -229,29 +221,7 @@ void CloudLibraryView::renderList()
     }
     m_items = std::move(items);
     m_rows->setRows(std::move(rows));
-    // Rows the list kept (the model told nothing of them) keep their widgets; the ones made for them go.
-    qDeleteAll(std::exchange(m_madeSharedRows, {}));
     m_content->setCurrentIndex(m_items.isEmpty() ? 0 : 1);
-}
-
-void CloudLibraryView::placeSharedRows(int first, int last)
-{
-    for (int row = first; row <= last; ++row) {
-        const QModelIndex index = m_rows->index(row);
-        QWidget* made = index.data(LibraryRowModel::PlacedWidgetRole).toBool()
-            ? m_madeSharedRows.take(index.data(LibraryRowModel::IdRole).toString())
-            : nullptr;
-        QWidget* earlier = m_list->indexWidget(index);
-        if (made == earlier)
-            continue;
-        m_list->setIndexWidget(index, made);
-        // The view only lets go of the row it replaces (one placed before the list was laid out would stay in
-        // its corner): it goes from the screen now and is deleted once the events of this turn are done.
-        if (earlier) {
-            earlier->hide();
-            earlier->deleteLater();
-        }
-    }
 }
 
 LibraryRowModel::Row CloudLibraryView::cloudRow(const CloudLibraryRow& cloud) const
@@ -290,18 +260,56 @@ std::optional<QString> CloudLibraryView::sharedFolderLabel(const SharedWithYouSo
     return folder->content.isReadable() ? folder->content.name : QStringLiteral("Locked folder");
 }
 
-QWidget* CloudLibraryView::sharedRow(const SharedWithYouSource::Entry& entry)
+std::optional<LibraryRowModel::Row> CloudLibraryView::sharedRow(const SharedWithYouSource::Entry& entry) const
 {
-    return m_shared.makeEntryRow(entry, !entry.trashed && m_shared.openingId() == entry.id, sharedFolderLabel(entry),
-                                 entry.trashed, nullptr);
+    const std::optional<SharedWithYouSource::Row> look = m_shared.entryRow(entry, sharedFolderLabel(entry));
+    if (!look)
+        return std::nullopt;
+    LibraryRowModel::Row row;
+    row.symbol = look->symbol;
+    row.title = look->title;
+    row.muted = look->muted;
+    row.unread = look->unread;
+    for (const SharedWithYouSource::Row::Detail& detail : look->details)
+        row.captions.append({detail.symbol, detail.text});
+    row.modifiedAt = look->changedAt;
+    row.offersRestore = entry.trashed;
+    row.opening = !entry.trashed && m_shared.openingId() == entry.id;
+    // A screen reader names the row by its title, as the writer reads it, and hears how to restore a trashed one.
+    row.accessibleName = row.title;
+    if (row.offersRestore)
+        row.accessibleDescription = restoreDescription;
+    return row;
 }
 
 QMenu* CloudLibraryView::makeContextMenu(int index, QWidget* parent)
 {
     if (index < 0 || index >= m_items.size())
         return nullptr;
-    const CloudLibraryRow* row = m_items.at(index).cloud();
-    return row ? CloudLibraryActions::menu(*row, actionContext(), parent) : nullptr;
+    const Item& item = m_items.at(index);
+    if (const CloudLibraryRow* row = item.cloud())
+        return CloudLibraryActions::menu(*row, actionContext(), parent);
+    // A shared script's one action: Restore while it is in the trash, as its button, else Open, as a click.
+    const SharedWithYouSource::Entry entry = *item.shared();
+    auto* menu = new QMenu(parent);
+    if (entry.trashed) {
+        menu->addAction(QStringLiteral("Restore"), this, [this, id = entry.id] { m_shared.restore(id); });
+    } else {
+        QAction* open = menu->addAction(QStringLiteral("Open"), this, [this, entry] {
+            if (!m_shared.openingId())
+                m_shared.open(entry);
+        });
+        open->setEnabled(!m_shared.openingId());
+    }
+    return menu;
+}
+
+void CloudLibraryView::restore(int index)
+{
+    if (index < 0 || index >= m_items.size())
+        return;
+    if (const SharedWithYouSource::Entry* entry = m_items.at(index).shared(); entry && entry->trashed)
+        m_shared.restore(entry->id);
 }
 
 void CloudLibraryView::activate(int index)

@@ -10,8 +10,10 @@
 #include <QEvent>
 #include <QFontMetrics>
 #include <QHelpEvent>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QStyle>
+#include <QStyleOptionButton>
 #include <QStyleOptionProgressBar>
 #include <QToolTip>
 
@@ -34,6 +36,9 @@ constexpr int captionGap = 14;
 constexpr int locationSymbolGap = 3;
 constexpr int captionSymbolGap = 4;
 constexpr QSize progressSize(40, 6);
+// The unread dot of a shared script, after its title.
+constexpr int unreadSide = 7;
+constexpr int unreadGap = 6;
 
 // The room one line of text takes, as a label lays it out.
 QSize textSize(const QFont& font, const QString& text)
@@ -98,7 +103,11 @@ LibraryRowDelegate::LibraryRowDelegate(QAbstractItemView& view, std::function<QW
     , m_view(view)
     , m_makeNotEncrypted(std::move(notEncryptedYet))
     , m_busy(new BusyTarget(view))
-{}
+{
+    // A click on a row's Restore button is seen on its way to the list, which goes on to handle it as a click
+    // on the row (one that does not open).
+    m_view.viewport()->installEventFilter(this);
+}
 
 LibraryRowDelegate::~LibraryRowDelegate() = default;
 
@@ -157,8 +166,11 @@ LibraryRowDelegate::Layout LibraryRowDelegate::layout(const QStyleOptionViewItem
         for (qsizetype each = 0; each < texts.size(); ++each) {
             Piece piece;
             piece.part = {symbols.value(each), {}, texts.at(each), {}, caption, secondary};
-            piece.symbolWidth = QFontMetrics(caption).height();
-            piece.gapAfterSymbol = captionSymbolGap;
+            // A caption without a symbol (a shared script's status, who shared it) starts where its text does.
+            if (!piece.part.symbol.isEmpty()) {
+                piece.symbolWidth = QFontMetrics(caption).height();
+                piece.gapAfterSymbol = captionSymbolGap;
+            }
             piece.textSize = textSize(caption, texts.at(each));
             pieces.append(piece);
         }
@@ -172,8 +184,10 @@ LibraryRowDelegate::Layout LibraryRowDelegate::layout(const QStyleOptionViewItem
 
     const QSize title = textSize(shown.titleFont, index.data(Qt::DisplayRole).toString());
     const bool opening = index.data(LibraryRowModel::OpeningRole).toBool();
-    const QSize trailing =
-        opening ? progressSize : textSize(shown.timeFont, index.data(LibraryRowModel::TimeTextRole).toString());
+    const bool restores = index.data(LibraryRowModel::RestoreRole).toBool();
+    const QSize trailing = restores ? restoreButtonSize()
+        : opening                   ? progressSize
+                                    : textSize(shown.timeFont, index.data(LibraryRowModel::TimeTextRole).toString());
     const int textsHeight = title.height() + lineGap + lineHeight;
     const int contentHeight = std::max({symbolSquare, textsHeight, trailing.height()});
     // The texts ask for no width: a long title must not widen every row past the list's edge, where the times
@@ -188,13 +202,23 @@ LibraryRowDelegate::Layout LibraryRowDelegate::layout(const QStyleOptionViewItem
     const int trailingLeft = rect.right() + 1 - trailingInset - trailing.width();
     shown.trailingRect = centredIn(band, trailing, trailingLeft);
     const int textsRight = std::max(textsLeft, trailingLeft - columnGap);
-    shown.titleRect = QRect(textsLeft, band.top(), textsRight - textsLeft, title.height());
+    // The unread dot follows the title, which gives up its room for it.
+    const bool unread = index.data(LibraryRowModel::UnreadRole).toBool();
+    const int dotRoom = unread ? unreadGap + unreadSide : 0;
+    shown.titleRect = QRect(textsLeft, band.top(), std::max(0, textsRight - textsLeft - dotRoom), title.height());
     // Only a row placed in the list is cut to its room; measured for its size, it has none yet.
     const bool placed = rect.width() > 0;
     const QString titleText = index.data(Qt::DisplayRole).toString();
     shown.titleText = placed && title.width() > shown.titleRect.width()
         ? QFontMetrics(shown.titleFont).elidedText(titleText, Qt::ElideRight, shown.titleRect.width())
         : titleText;
+    if (unread) {
+        const int drawn =
+            std::min(QFontMetrics(shown.titleFont).horizontalAdvance(shown.titleText), shown.titleRect.width());
+        shown.unreadRect = centredIn(shown.titleRect, {unreadSide, unreadSide}, textsLeft + drawn + unreadGap);
+    }
+    if (restores)
+        shown.restoreRect = shown.trailingRect;
     const QRect line(textsLeft, shown.titleRect.bottom() + 1 + lineGap, textsRight - textsLeft, lineHeight);
     int x = line.left();
     for (Piece& piece : pieces) {
@@ -223,18 +247,93 @@ LibraryRowDelegate::Layout LibraryRowDelegate::layout(const QStyleOptionViewItem
 
 QSize LibraryRowDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
-    if (index.data(LibraryRowModel::PlacedWidgetRole).toBool()) {
-        const QWidget* placed = m_view.indexWidget(index);
-        return placed ? placed->sizeHint() : QSize();
-    }
     return layout(option, index).size;
+}
+
+QStyleOptionButton LibraryRowDelegate::restoreButtonOption() const
+{
+    // A push button of the list's style and colours, in the caption font, never ringed itself: the keyboard's
+    // ring is the row's.
+    QStyleOptionButton button;
+    button.initFrom(&m_view);
+    button.state = QStyle::State_Enabled;
+    button.text = restoreText();
+    button.fontMetrics = QFontMetrics(LibraryStyle::font(LibraryStyle::TextStyle::caption));
+    return button;
+}
+
+QSize LibraryRowDelegate::restoreButtonSize() const
+{
+    // Every trashed row measures the same button, each time the list lays it out: it is measured once for the
+    // list's style.
+    if (m_restoreSize.isEmpty() || m_restoreSizeStyle != m_view.style()) {
+        const QStyleOptionButton button = restoreButtonOption();
+        const QSize text = button.fontMetrics.size(Qt::TextShowMnemonic, button.text);
+        m_restoreSize = m_view.style()->sizeFromContents(QStyle::CT_PushButton, &button, text, &m_view);
+        m_restoreSizeStyle = m_view.style();
+    }
+    return m_restoreSize;
+}
+
+QString LibraryRowDelegate::restoreText()
+{
+    return QStringLiteral("Restore");
+}
+
+void LibraryRowDelegate::restore(const QModelIndex& index)
+{
+    if (index.isValid() && index.data(LibraryRowModel::RestoreRole).toBool())
+        Q_EMIT restoreRequested(index.row());
+}
+
+QRect LibraryRowDelegate::restoreRectOf(const QModelIndex& index) const
+{
+    if (!index.isValid() || !index.data(LibraryRowModel::RestoreRole).toBool())
+        return {};
+    QStyleOptionViewItem option;
+    option.initFrom(&m_view);
+    option.widget = &m_view;
+    option.font = m_view.font();
+    option.rect = m_view.visualRect(index);
+    return layout(option, index).restoreRect;
+}
+
+bool LibraryRowDelegate::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched != m_view.viewport())
+        return QStyledItemDelegate::eventFilter(watched, event);
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick: {
+        const auto* mouse = static_cast<QMouseEvent*>(event);
+        const QPoint at = mouse->position().toPoint();
+        const QModelIndex index = m_view.indexAt(at);
+        if (mouse->button() == Qt::LeftButton && restoreRectOf(index).contains(at)) {
+            m_pressed = index;
+            m_view.viewport()->update(m_view.visualRect(index));
+        }
+        break;
+    }
+    case QEvent::MouseButtonRelease: {
+        if (!m_pressed.isValid())
+            break;
+        const QModelIndex pressed = std::exchange(m_pressed, {});
+        m_view.viewport()->update(m_view.visualRect(pressed));
+        const auto* mouse = static_cast<QMouseEvent*>(event);
+        // Let go over the button it went down on, as a push button takes a click.
+        if (mouse->button() == Qt::LeftButton && restoreRectOf(pressed).contains(mouse->position().toPoint()))
+            restore(pressed);
+        break;
+    }
+    default:
+        break;
+    }
+    return false;
 }
 
 void LibraryRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
     QStyledItemDelegate::paint(painter, option, index);
-    if (index.data(LibraryRowModel::PlacedWidgetRole).toBool())
-        return;
     const Layout shown = layout(option, index);
     const QPalette& palette = paletteOf(option);
     const QColor primary = palette.color(QPalette::WindowText);
@@ -265,7 +364,24 @@ void LibraryRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
     }
     if (!shown.markRect.isEmpty())
         painter->drawPixmap(shown.markRect.topLeft(), notEncryptedPicture(shown.markRect.height()));
-    if (index.data(LibraryRowModel::OpeningRole).toBool()) {
+    if (!shown.unreadRect.isEmpty()) {
+        painter->save();
+        painter->setRenderHint(QPainter::Antialiasing);
+        painter->setPen(Qt::NoPen);
+        painter->setBrush(palette.color(QPalette::Highlight));
+        painter->drawEllipse(shown.unreadRect);
+        painter->restore();
+    }
+    if (!shown.restoreRect.isEmpty()) {
+        QStyleOptionButton button = restoreButtonOption();
+        button.rect = shown.restoreRect;
+        if (m_pressed.isValid() && m_pressed == index)
+            button.state |= QStyle::State_Sunken;
+        else
+            button.state |= QStyle::State_Raised;
+        painter->setFont(LibraryStyle::font(LibraryStyle::TextStyle::caption));
+        m_view.style()->drawControl(QStyle::CE_PushButton, &button, painter, &m_view);
+    } else if (index.data(LibraryRowModel::OpeningRole).toBool()) {
         QStyleOptionProgressBar bar;
         bar.initFrom(&m_view);
         bar.rect = shown.trailingRect;
@@ -285,8 +401,6 @@ void LibraryRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
 QString LibraryRowDelegate::toolTipAt(const QStyleOptionViewItem& option, const QModelIndex& index,
                                       const QPoint& position) const
 {
-    if (index.data(LibraryRowModel::PlacedWidgetRole).toBool())
-        return {};
     const Layout shown = layout(option, index);
     if (shown.locationRect.contains(position))
         return index.data(Qt::ToolTipRole).toString();

@@ -14,7 +14,8 @@ namespace {
 
 // A list whose rows are measured again when their content changes (a row that begins to open, or whose
 // captions change, may need another height than it had), whose times move on only while it is on screen,
-// and whose current row's menu opens from the keyboard (the Menu key, Shift+F10) as a right click opens it.
+// whose current row's menu opens from the keyboard (the Menu key, Shift+F10) as a right click opens it, and
+// whose current row's Restore button, if it has one, is pressed by Return, Enter or Space.
 class RowListView final : public QListView {
 public:
     using QListView::QListView;
@@ -40,7 +41,17 @@ protected:
 
     void keyPressEvent(QKeyEvent* event) override
     {
-        const bool menuKey = event->key() == Qt::Key_Menu && !(event->modifiers() & ~Qt::KeypadModifier);
+        const bool plain = !(event->modifiers() & ~Qt::KeypadModifier);
+        const bool presses =
+            plain && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_Space);
+        if (const QModelIndex current = currentIndex();
+            presses && current.data(LibraryRowModel::RestoreRole).toBool()) {
+            if (auto* rows = qobject_cast<LibraryRowDelegate*>(itemDelegate()))
+                rows->restore(current);
+            event->accept();
+            return;
+        }
+        const bool menuKey = event->key() == Qt::Key_Menu && plain;
         const bool shiftF10 = event->key() == Qt::Key_F10 && event->modifiers() == Qt::ShiftModifier;
         if (!menuKey && !shiftF10) {
             QListView::keyPressEvent(event);
@@ -91,12 +102,17 @@ QListView* LibraryRowList::make(QStackedWidget& content, const QString& accessib
 }
 
 void LibraryRowList::wire(QListView& list, QWidget& pane, std::function<void(int row)> open,
-                          std::function<QMenu*(int row, QWidget* parent)> menu)
+                          std::function<QMenu*(int row, QWidget* parent)> menu, std::function<void(int row)> restore)
 {
+    if (auto* delegate = qobject_cast<LibraryRowDelegate*>(list.itemDelegate()); delegate && restore)
+        QObject::connect(delegate, &LibraryRowDelegate::restoreRequested, &pane, restore);
     // The rest of a double click on a row must not reach the window the row opens.
     auto* clicks = new LibraryDoubleClickGuard(*list.viewport());
     QListView* rows = &list;
     QObject::connect(rows, &QAbstractItemView::clicked, &pane, [clicks, open](const QModelIndex& index) {
+        // A row that offers Restore does not open: a click on it is one on its button or nothing.
+        if (index.data(LibraryRowModel::RestoreRole).toBool())
+            return;
         clicks->rowOpened();
         open(index.row());
     });

@@ -55,8 +55,8 @@ std::optional<QDateTime> LibraryRowModel::writeTimes(QList<Row>& rows) const
 {
     std::optional<QDateTime> earliest;
     for (Row& row : rows) {
-        // An opening row shows progress, and a placed widget keeps its own time.
-        if (row.opening || row.placedWidget) {
+        // An opening row shows progress, a trashed one its Restore button.
+        if (row.opening || row.offersRestore) {
             row.timeText.clear();
             continue;
         }
@@ -129,8 +129,10 @@ QVariant LibraryRowModel::data(const QModelIndex& index, int role) const
         return row.timeText;
     case OpeningRole:
         return row.opening;
-    case PlacedWidgetRole:
-        return row.placedWidget;
+    case UnreadRole:
+        return row.unread;
+    case RestoreRole:
+        return row.offersRestore;
     default:
         return {};
     }

@@ -16,9 +16,8 @@ class NativeSharedClock;
 
 // The rows of a library pane's list of scripts (Recent, and the cloud sources' list): what each row shows and
 // what a screen reader hears of it. A Recent row names where its script lives and a short note after it; a row
-// of the cloud list has captions, each with its symbol, and the mark of a script not yet encrypted. A row whose
-// look another area makes (a script shared with the writer) is only held here; the pane places that area's
-// widget on it. The modified times are written against one present, which moves on only at the moment some
+// of the cloud list has captions, each with its symbol, and the mark of a script not yet encrypted; a script
+// shared with the writer may show the unread dot, and one in the trash offers Restore. The modified times are written against one present, which moves on only at the moment some
 // row's text changes (at most once a minute in the first hour, once an hour in the first day, once a day in the first
 // week), and only the rows whose text changed are told; it moves on only while the rows are on screen, and at once
 // when they come back on screen after a change fell due. setRows() tells the view only what moved (see
@@ -50,8 +49,10 @@ public:
         TimeTextRole,
         // A progress indicator instead of the time (bool).
         OpeningRole,
-        // Another area's widget draws the row (bool).
-        PlacedWidgetRole,
+        // The unread dot after the title (bool).
+        UnreadRole,
+        // A Restore button instead of the time (bool).
+        RestoreRole,
     };
 
     struct Caption {
@@ -71,10 +72,9 @@ public:
         bool marksNotEncrypted = false;
         QDateTime modifiedAt;
         bool opening = false;
+        bool unread = false;
+        bool offersRestore = false;
         bool enabled = true;
-        bool placedWidget = false;
-        // Changes whenever a placed widget's row is made again, since nothing here tells what that widget shows.
-        quint64 placedGeneration = 0;
         QString accessibleName;
         QString accessibleDescription;
         // Filled by the model: the modified time's text against its present.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QDateTime>
+#include <QList>
 #include <QObject>
 #include <QString>
 
@@ -23,6 +25,26 @@ public:
         friend bool operator==(const Entry&, const Entry&) = default;
     };
 
+    // What the cloud list's row of one shared script shows: the symbol of its state, its title (in the
+    // secondary colour when muted) with the unread dot, and the line of details, each after its symbol if it
+    // has one. The list adds what it decides itself: Restore for a trashed script, the progress of the one
+    // opening, else the time of its last change.
+    struct Row {
+        struct Detail {
+            QString symbol;
+            QString text;
+            friend bool operator==(const Detail&, const Detail&) = default;
+        };
+
+        QString symbol;
+        QString title;
+        bool muted = false;
+        bool unread = false;
+        QList<Detail> details;
+        QDateTime changedAt;
+        friend bool operator==(const Row&, const Row&) = default;
+    };
+
     using QObject::QObject;
 
     // Collaboration is on for the signed-in account.
@@ -34,11 +56,10 @@ public:
     virtual void setShowing(bool) {}
     virtual void open(const Entry&) {}
     virtual void restore(const QString&) {}
-    // The row of one shared script; none draws nothing of it.
-    virtual QWidget* makeEntryRow(const Entry&, bool /*opening*/, const std::optional<QString>& /*folderLabel*/,
-                                  bool /*offersRestore*/, QWidget* /*parent*/)
+    // The row of one shared script, with its folder's name among the details when given; none lists no row.
+    virtual std::optional<Row> entryRow(const Entry&, const std::optional<QString>& /*folderLabel*/) const
     {
-        return nullptr;
+        return std::nullopt;
     }
     // The "Shared with you" pane and the sidebar row's label; none: an empty pane and a plain sidebar row.
     virtual QWidget* makePane(QWidget* /*parent*/) { return nullptr; }

@@ -1,6 +1,7 @@
 #include "shared_library/NativeSharedLibraryModel.h"
 
 #include "platform/Iso8601.h"
+#include "platform/PluralText.h"
 #include "shared/membership/NativeSharedNames.h"
 
 #include <QTimeZone>
@@ -197,6 +198,37 @@ QList<NativeSharedNoticeLine> noticeLines(const QList<NativeSharedNotice>& notic
             break;
     }
     return lines;
+}
+
+RowLook rowLook(const NativeSharedLibraryEntry& entry, const std::optional<QString>& folderLabel)
+{
+    RowLook look;
+    switch (entry.state) {
+    case NativeOpenedShared::Kind::opened:
+        look.symbol = QStringLiteral("person.2");
+        break;
+    case NativeOpenedShared::Kind::waiting:
+        look.symbol = QStringLiteral("hourglass");
+        break;
+    case NativeOpenedShared::Kind::locked:
+        look.symbol = QStringLiteral("lock.doc");
+        break;
+    }
+    look.title = entry.title;
+    look.muted = entry.state != NativeOpenedShared::Kind::opened;
+    look.unread = entry.unread;
+    if (entry.status)
+        look.details.append({{}, *entry.status});
+    else if (entry.state == NativeOpenedShared::Kind::opened)
+        look.details.append(
+            {QStringLiteral("person.2"),
+             PluralText::count("%n page(s)", entry.pages) + u", " + PluralText::count("%n word(s)", entry.words)});
+    if (entry.byline)
+        look.details.append({{}, *entry.byline});
+    if (folderLabel)
+        look.details.append({QStringLiteral("folder"), *folderLabel});
+    look.changedAt = instant(entry.updatedAt);
+    return look;
 }
 
 QDateTime instant(const QString& timestamp)

@@ -47,6 +47,27 @@ QList<NativeSharedNoticeLine> noticeLines(const QList<NativeSharedNotice>& notic
 NativeSharedLibraryEntry heldEntry(const QString& id, std::optional<qint64> savedAt, bool recordReads,
                                    const QString& why);
 
+// What the row of one shared script shows, in any list of them: the symbol of its state, its title (in the
+// secondary colour unless the script opens), the unread dot, and a line of details, each after its symbol if it
+// has one: the status, or the page and word counts of an opened script; who shared it; its folder.
+struct RowLook {
+    struct Detail {
+        QString symbol;
+        QString text;
+        friend bool operator==(const Detail&, const Detail&) = default;
+    };
+
+    QString symbol;
+    QString title;
+    bool muted = false;
+    bool unread = false;
+    QList<Detail> details;
+    // The time of its last change.
+    QDateTime changedAt;
+    friend bool operator==(const RowLook&, const RowLook&) = default;
+};
+RowLook rowLook(const NativeSharedLibraryEntry& entry, const std::optional<QString>& folderLabel);
+
 // The moment of a service time stamp: with fractional seconds, else without; any other text (an empty one
 // too) is the distant past, before every readable time.
 QDateTime instant(const QString& timestamp);

@@ -4,7 +4,6 @@
 #include "library/LibraryStyle.h"
 #include "library/LocalDocumentTimestampLabel.h"
 #include "platform/NativeSystemClock.h"
-#include "platform/PluralText.h"
 #include "shared_library/NativeSharedLibraryModel.h"
 
 #include <QHBoxLayout>
@@ -16,19 +15,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-QString symbolOf(NativeOpenedShared::Kind state)
-{
-    switch (state) {
-    case NativeOpenedShared::Kind::opened:
-        return QStringLiteral("person.2");
-    case NativeOpenedShared::Kind::waiting:
-        return QStringLiteral("hourglass");
-    case NativeOpenedShared::Kind::locked:
-        return QStringLiteral("lock.doc");
-    }
-    return {};
-}
 
 // The 7-point unread dot in the accent colour.
 class UnreadDot final : public QWidget {
@@ -94,8 +80,9 @@ NativeSharedEntryRow::NativeSharedEntryRow(const NativeSharedLibraryEntry& entry
                                            const std::optional<QString>& folderLabel, std::function<void()> onRestore,
                                            std::shared_ptr<NativeSharedClock> clock, QWidget* parent)
     : QWidget(parent)
-    , m_symbol(symbolOf(entry.state))
 {
+    const NativeSharedLibraryModel::RowLook look = NativeSharedLibraryModel::rowLook(entry, folderLabel);
+    m_symbol = look.symbol;
     // A row is often the content of a button, whose roles its children would inherit: their text would be
     // drawn in the button's text colour, not in the colours set on them below.
     setBackgroundRole(QPalette::Window);
@@ -113,14 +100,14 @@ NativeSharedEntryRow::NativeSharedEntryRow(const NativeSharedLibraryEntry& entry
     column->setSpacing(3);
     auto* titleLine = new QHBoxLayout;
     titleLine->setSpacing(6);
-    m_title = new OneLineLabel(entry.title, this);
+    m_title = new OneLineLabel(look.title, this);
     // The list names the row by it for screen readers.
-    setAccessibleName(entry.title);
+    setAccessibleName(look.title);
     m_title->setFont(LibraryStyle::font(LibraryStyle::TextStyle::body, QFont::Medium));
-    if (entry.state != NativeOpenedShared::Kind::opened)
+    if (look.muted)
         LibraryStyle::setTextColor(*m_title, secondary);
     titleLine->addWidget(m_title);
-    if (entry.unread) {
+    if (look.unread) {
         m_unread = new UnreadDot(this);
         titleLine->addWidget(m_unread, 0, Qt::AlignVCenter);
     }
@@ -129,28 +116,19 @@ NativeSharedEntryRow::NativeSharedEntryRow(const NativeSharedLibraryEntry& entry
 
     auto* detailLine = new QHBoxLayout;
     detailLine->setSpacing(14);
-    const auto addDetail = [&](const QString& text, const std::optional<QString>& icon) {
-        if (icon) {
-            detailLine->addWidget(symbolLabel(*icon, 12, secondary, this));
+    for (const NativeSharedLibraryModel::RowLook::Detail& detail : look.details) {
+        if (!detail.symbol.isEmpty()) {
+            detailLine->addWidget(symbolLabel(detail.symbol, 12, secondary, this));
             detailLine->addSpacing(-10);
         }
         // The first item (status or counts, short) keeps its width; who shared it and the folder give way.
-        QLabel* label = m_details.isEmpty() ? new QLabel(text, this) : new OneLineLabel(text, this);
+        QLabel* label = m_details.isEmpty() ? new QLabel(detail.text, this) : new OneLineLabel(detail.text, this);
         label->setTextFormat(Qt::PlainText);
         label->setFont(LibraryStyle::font(LibraryStyle::TextStyle::caption));
         LibraryStyle::setTextColor(*label, secondary);
         detailLine->addWidget(label);
-        m_details.append(text);
-    };
-    if (entry.status)
-        addDetail(*entry.status, std::nullopt);
-    else if (entry.state == NativeOpenedShared::Kind::opened)
-        addDetail(PluralText::count("%n page(s)", entry.pages) + u", " + PluralText::count("%n word(s)", entry.words),
-                  QStringLiteral("person.2"));
-    if (entry.byline)
-        addDetail(*entry.byline, std::nullopt);
-    if (folderLabel)
-        addDetail(*folderLabel, QStringLiteral("folder"));
+        m_details.append(detail.text);
+    }
     detailLine->addStretch();
     column->addLayout(detailLine);
     row->addLayout(column, 1);
@@ -170,8 +148,7 @@ NativeSharedEntryRow::NativeSharedEntryRow(const NativeSharedLibraryEntry& entry
         row->addWidget(progress, 0, Qt::AlignVCenter);
         m_trailing = QStringLiteral("progress");
     } else {
-        auto* time = new LocalDocumentTimestampLabel(NativeSharedLibraryModel::instant(entry.updatedAt),
-                                                     clock ? clock : systemClock(), this);
+        auto* time = new LocalDocumentTimestampLabel(look.changedAt, clock ? clock : systemClock(), this);
         time->setFont(LibraryStyle::font(LibraryStyle::TextStyle::caption));
         LibraryStyle::setTextColor(*time, secondary);
         row->addWidget(time, 0, Qt::AlignVCenter);

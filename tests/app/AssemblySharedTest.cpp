@@ -16,13 +16,17 @@
 #include "document/ScreenplayDocument.h"
 #include "editor/ScreenplayTextView.h"
 #include "library/CloudLibraryView.h"
+#include "library/LibraryRowDelegate.h"
+#include "library/LibraryRowModel.h"
 #include "library/LibraryWindow.h"
 #include "library/LocalLibraryView.h"
 #include "listen/model/NativeListenModel.h"
 #include "navigator/InspectorPane.h"
+#include "platform/PluralText.h"
 #include "service/NativeAccessController.h"
 #include "service/encryption/NativeEncryptionController.h"
 #include "shared_library/NativeSharedLibrary.h"
+#include "shared_library/NativeSharedLibraryModel.h"
 #include "shared_library_views/NativeSharedNoticeLines.h"
 #include "shared_library_views/NativeSharedOpenMessage.h"
 #include "shared_library_views/NativeSharedWithYouView.h"
@@ -60,6 +64,7 @@
 #include <QDir>
 #include <QJsonArray>
 #include <QLabel>
+#include <QListView>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -106,6 +111,19 @@ void setUpEncryptionAtService(ReferenceService& service, const ReferenceService:
               201);
 }
 
+// Ben, his encryption set up at the service, shares his script with the writer and invites her, from his
+// computer: `bens`, which runs while the test holds it (it wraps the script's key to her once she is on it).
+void benSharesHisScript(ReferenceService& service, std::unique_ptr<SharedHarness>& bens)
+{
+    const ReferenceService::Account ben = service.signIn(u"ben@example.org"_s, u"Ben Okafor"_s);
+    ASSERT_NO_FATAL_FAILURE(setUpEncryptionAtService(service, ben, BenSeed));
+    bens = std::make_unique<SharedHarness>(
+        service.baseUrl(), SharedHarness::Writer{ben.token, ben.userId}, BensScript, BenSeed,
+        SharedHarness::Clock::system,
+        QStringList{u"--share"_s, u"ben@example.org"_s, u"--invite"_s, u"ada@example.org"_s});
+    ASSERT_EQ(bens->ready(), u"ready"_s);
+}
+
 // The row's visible line, while the pane shows exactly one row.
 bool rowShows(const NativeSharedWithYouView& pane, const QString& text)
 {
@@ -121,6 +139,37 @@ bool rowShows(const NativeSharedWithYouView& pane, const QString& text)
 }
 
 const QString Waiting = u"Opens once someone else on this script has Quirewell open."_s;
+
+// Where the cloud list's delegate draws the row at `index`, in the viewport.
+LibraryRowDelegate::Layout drawnRow(QListView& list, const QModelIndex& index)
+{
+    QStyleOptionViewItem option;
+    option.initFrom(list.viewport());
+    option.widget = &list;
+    option.rect = list.visualRect(index);
+    auto* delegate = qobject_cast<LibraryRowDelegate*>(list.itemDelegate());
+    return delegate ? delegate->layout(option, index) : LibraryRowDelegate::Layout{};
+}
+
+// Waits until the list shows a row titled `title`, whole, on screen; answers whether it does.
+bool showsTitleWhole(QListView& list, const QString& title, int timeout)
+{
+    return QTest::qWaitFor(
+        [&] {
+            settle();
+            if (!list.isVisible())
+                return false;
+            for (int row = 0; row < list.model()->rowCount(); ++row) {
+                const QModelIndex index = list.model()->index(row, 0);
+                const QRect rect = list.visualRect(index);
+                if (index.data().toString() == title && list.viewport()->rect().contains(rect)
+                    && drawnRow(list, index).titleText == title)
+                    return true;
+            }
+            return false;
+        },
+        timeout);
+}
 
 class AssemblyShared : public ::testing::Test {
 protected:
@@ -143,6 +192,17 @@ protected:
                     && encryption.status().kind == NativeEncryptionController::Status::Kind::unlocked;
             },
             AssemblySharedWait));
+    }
+
+    // The library window at 1100 × 720 showing the cloud list.
+    static LibraryWindow* onCloudList()
+    {
+        LibraryWindow* library = libraryWindow();
+        if (!library)
+            return nullptr;
+        library->resize(1100, 720);
+        library->view().select(LibrarySource::cloud());
+        return library->view().cloudPane() ? library : nullptr;
     }
 
     // The library window at 1100 × 720 showing "Shared with you", once the library offers it.
@@ -638,9 +698,7 @@ TEST_F(AssemblyShared, ANewTitleOnTheTitlePageReachesTheRowsOfEveryoneOnTheScrip
     EXPECT_TRUE(metaPut());
     CloudLibraryView* pane = library->view().cloudPane();
     ASSERT_TRUE(pane);
-    QLabel* title = shownLabel(*pane, u"Kitchen Night"_s, AssemblySharedWait);
-    ASSERT_TRUE(title);
-    EXPECT_LE(title->sizeHint().width(), title->width());
+    EXPECT_TRUE(showsTitleWhole(*pane->list(), u"Kitchen Night"_s, AssemblySharedWait));
     ASSERT_TRUE(library->grab().save(artifact(u"cloud-list-renamed.png"_s)));
 
     const QJsonObject hers = assembly_shared_rows::serviceRow(service, {assembly.token(), assembly.userId()}, ScriptId);
@@ -776,12 +834,9 @@ TEST_F(AssemblyShared, TheCloudListShowsSharedNoticesAndAFailedOpening)
     ASSERT_NO_FATAL_FAILURE(launchUntilListed());
     ASSERT_TRUE(QTest::qWaitFor([] { return !sharedLibrary().accessLines().isEmpty(); }, AssemblySharedWait));
 
-    LibraryWindow* library = libraryWindow();
+    LibraryWindow* library = onCloudList();
     ASSERT_TRUE(library);
-    library->resize(1100, 720);
-    library->view().select(LibrarySource::cloud());
     CloudLibraryView* pane = library->view().cloudPane();
-    ASSERT_TRUE(pane);
     ASSERT_TRUE(pane->sharedNotices());
     auto* lines = pane->sharedNotices()->findChild<NativeSharedNoticeLines*>();
     ASSERT_TRUE(lines);
@@ -883,9 +938,7 @@ TEST_F(AssemblyShared, TheSharedListFollowsTheAccountRestoredAfterTheLibraryShow
     ASSERT_TRUE(QTest::qWaitFor(shows, AssemblySharedWait));
     EXPECT_TRUE(library->view().showsSharedWithYou());
     // The list redraws for each change the pass publishes; the rows of an earlier drawing go a turn later.
-    QLabel* title = shownLabel(*pane, u"Harbour Lights"_s, AssemblySharedWait);
-    ASSERT_TRUE(title);
-    EXPECT_LE(title->sizeHint().width(), title->width());
+    EXPECT_TRUE(showsTitleWhole(*pane->list(), u"Harbour Lights"_s, AssemblySharedWait));
     ASSERT_TRUE(library->grab().save(artifact(u"cloud-list-after-restore.png"_s)));
 }
 
@@ -928,11 +981,8 @@ TEST_F(AssemblyShared, AnOpenSharedWithYouPaneFollowsAnInviteAndItsKey)
 // as a click does.
 TEST_F(AssemblyShared, ReturnOnARowOfSharedWithYouOpensItsScript)
 {
-    const ReferenceService::Account ben = service.signIn(u"ben@example.org"_s, u"Ben Okafor"_s);
-    ASSERT_NO_FATAL_FAILURE(setUpEncryptionAtService(service, ben, BenSeed));
-    SharedHarness bens(service.baseUrl(), {ben.token, ben.userId}, BensScript, BenSeed, SharedHarness::Clock::system,
-                       {u"--share"_s, u"ben@example.org"_s, u"--invite"_s, u"ada@example.org"_s});
-    ASSERT_EQ(bens.ready(), u"ready"_s);
+    std::unique_ptr<SharedHarness> bens;
+    ASSERT_NO_FATAL_FAILURE(benSharesHisScript(service, bens));
     ASSERT_NO_FATAL_FAILURE(launchUnlocked());
     LibraryWindow* library = onSharedWithYou();
     ASSERT_TRUE(library);
@@ -1057,11 +1107,8 @@ TEST(AssemblySharedKeyLater, AWriterWhoSignsInAfterTheInviteSeesTheScriptOpenOnc
 {
     ReferenceService service;
     ApplicationAssembly assembly({.service = &service});
-    const ReferenceService::Account ben = service.signIn(u"ben@example.org"_s, u"Ben Okafor"_s);
-    ASSERT_NO_FATAL_FAILURE(setUpEncryptionAtService(service, ben, BenSeed));
-    SharedHarness bens(service.baseUrl(), {ben.token, ben.userId}, BensScript, BenSeed, SharedHarness::Clock::system,
-                       {u"--share"_s, u"ben@example.org"_s, u"--invite"_s, u"ada@example.org"_s});
-    ASSERT_EQ(bens.ready(), u"ready"_s);
+    std::unique_ptr<SharedHarness> bens;
+    ASSERT_NO_FATAL_FAILURE(benSharesHisScript(service, bens));
 
     assembly.launch();
     auto* library = qobject_cast<LibraryWindow*>(QuirewellWindowActions::libraryWindow());
@@ -1082,4 +1129,127 @@ TEST(AssemblySharedKeyLater, AWriterWhoSignsInAfterTheInviteSeesTheScriptOpenOnc
 
     EXPECT_TRUE(QTest::qWaitFor([] { return listed(BensScript) && listed(BensScript)->title == u"Harbour Lights"_s; },
                                 AssemblySharedWait));
+}
+
+// The cloud list with two shared scripts: Ben's, shared with the writer, and her own, which she put in the
+// trash. Each row shows what the shared library says of it, drawn whole within the list, and a screen reader
+// hears it by its title; the trashed one offers Restore, which Return on the row works: the script comes back
+// from the trash. Pictures of the list wide and narrow, with the keyboard on each shared row, light and dark.
+TEST_F(AssemblyShared, TheCloudListShowsSharedRowsAndARemovedOneToRestore)
+{
+    QAccessible::setActive(true);
+    std::unique_ptr<SharedHarness> bens;
+    ASSERT_NO_FATAL_FAILURE(benSharesHisScript(service, bens));
+    ASSERT_NO_FATAL_FAILURE(shareFromOtherComputer());
+    ASSERT_NO_FATAL_FAILURE(launchUntilListed());
+    const auto trashed = service.sendJson("DELETE", "/api/shared-documents/" + ScriptId.toUtf8(), {}, assembly.token());
+    ASSERT_LT(trashed.status, 300) << trashed.body.constData();
+    waitForTask(sharedLibrary().refreshNow());
+    ASSERT_TRUE(QTest::qWaitFor(
+        [] {
+            return sharedLibrary().trashed().size() == 1 && listed(BensScript)
+                && listed(BensScript)->state == NativeOpenedShared::Kind::opened;
+        },
+        AssemblySharedWait));
+
+    LibraryWindow* library = onCloudList();
+    ASSERT_TRUE(library);
+    QuirewellWindowActions::showLibrary();
+    CloudLibraryView* pane = library->view().cloudPane();
+    QListView* list = pane->list();
+    QAbstractItemModel& rows = *list->model();
+    const auto rowOf = [&](const QString& id) {
+        for (int row = 0; row < rows.rowCount(); ++row)
+            if (rows.index(row, 0).data(LibraryRowModel::IdRole).toString() == u"shared:"_s + id)
+                return rows.index(row, 0);
+        return QModelIndex();
+    };
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return list->isVisible() && rows.rowCount() == 2 && rowOf(BensScript).isValid()
+                && rowOf(ScriptId).data(LibraryRowModel::RestoreRole).toBool();
+        },
+        AssemblySharedWait));
+    settle();
+
+    // What the shared library says of each script is what its row shows.
+    const std::optional<NativeSharedLibraryEntry> bensEntry = listed(BensScript);
+    ASSERT_TRUE(bensEntry);
+    const QModelIndex bensRow = rowOf(BensScript);
+    EXPECT_EQ(bensRow.data().toString(), bensEntry->title);
+    EXPECT_EQ(bensRow.data(LibraryRowModel::UnreadRole).toBool(), bensEntry->unread);
+    EXPECT_FALSE(bensRow.data(LibraryRowModel::MutedRole).toBool()) << "an opened script";
+    QStringList details{PluralText::count("%n page(s)", bensEntry->pages) + u", "_s
+                        + PluralText::count("%n word(s)", bensEntry->words)};
+    if (bensEntry->byline)
+        details.append(*bensEntry->byline);
+    EXPECT_EQ(bensRow.data(LibraryRowModel::CaptionTextsRole).toStringList(), details);
+    EXPECT_FALSE(bensRow.data(LibraryRowModel::TimeTextRole).toString().isEmpty());
+    const QModelIndex hersRow = rowOf(ScriptId);
+    EXPECT_EQ(hersRow.data(LibraryRowModel::CaptionTextsRole).toStringList(),
+              QStringList{NativeSharedLibraryModel::inTheTrash});
+    EXPECT_TRUE(hersRow.data(LibraryRowModel::TimeTextRole).toString().isEmpty()) << "Restore instead of the time";
+    for (const QModelIndex& row : {bensRow, hersRow}) {
+        SCOPED_TRACE(row.row());
+        const QRect rect = list->visualRect(row);
+        EXPECT_TRUE(list->viewport()->rect().contains(rect));
+        const LibraryRowDelegate::Layout shown = drawnRow(*list, row);
+        EXPECT_EQ(shown.titleText, row.data().toString()) << "the whole title";
+        EXPECT_TRUE(rect.contains(shown.trailingRect)) << "the time or Restore whole, inside the row";
+        EXPECT_LT(shown.trailingRect.right(), rect.right() - 4) << "clear of the list's ring";
+    }
+    EXPECT_FALSE(drawnRow(*list, hersRow).restoreRect.isEmpty());
+
+    // A screen reader hears each row by its title, and how to restore the trashed one.
+    QAccessibleInterface* shownList = QAccessible::queryAccessibleInterface(list);
+    ASSERT_TRUE(shownList);
+    for (int index = 0; index < rows.rowCount(); ++index) {
+        SCOPED_TRACE(index);
+        QAccessibleInterface* cell =
+            shownList->tableInterface() ? shownList->tableInterface()->cellAt(index, 0) : shownList->child(index);
+        ASSERT_TRUE(cell);
+        EXPECT_EQ(cell->text(QAccessible::Name), rows.index(index, 0).data().toString());
+        EXPECT_EQ(cell->text(QAccessible::Description),
+                  rows.index(index, 0) == hersRow ? CloudLibraryView::restoreDescription : QString());
+    }
+
+    const auto picture = [&](const QString& name) {
+        settle();
+        ASSERT_TRUE(library->grab().save(artifact(u"cloud-list-shared-"_s + name + u".png"_s)));
+    };
+    picture(u"wide"_s);
+    list->setFocus(Qt::TabFocusReason);
+    for (int row = 0; row < 2; ++row) {
+        list->setCurrentIndex(rows.index(row, 0));
+        picture(u"focused-"_s + QString::number(row));
+    }
+    library->resize(720, 720);
+    picture(u"narrow"_s);
+    QPalette dark;
+    dark.setColor(QPalette::Window, QColor(0x1e, 0x1e, 0x1e));
+    dark.setColor(QPalette::Base, QColor(0x1e, 0x1e, 0x1e));
+    dark.setColor(QPalette::Button, QColor(0x33, 0x33, 0x33));
+    for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+        dark.setColor(role, QColor(0xf0, 0xf0, 0xf0));
+    dark.setColor(QPalette::Highlight, QColor(0x2f, 0x7d, 0xe1));
+    dark.setColor(QPalette::HighlightedText, Qt::white);
+    const QPalette light = QApplication::palette();
+    QApplication::setPalette(dark);
+    library->resize(1100, 720);
+    picture(u"dark"_s);
+    QApplication::setPalette(light);
+
+    // Return on the trashed row restores the script: the service takes it out of the trash.
+    library->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(library));
+    list->setFocus(Qt::TabFocusReason);
+    list->setCurrentIndex(rowOf(ScriptId));
+    QTest::keyClick(list, Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return sharedLibrary().trashed().isEmpty() && rowOf(ScriptId).isValid()
+                && !rowOf(ScriptId).data(LibraryRowModel::RestoreRole).toBool();
+        },
+        AssemblySharedWait))
+        << "the script is back from the trash";
 }

@@ -15,6 +15,7 @@
 #include "library/LibraryNotifications.h"
 #include "library/LibraryRowDelegate.h"
 #include "library/LibraryRowModel.h"
+#include "library/LibraryStyle.h"
 #include "library/LibraryWindow.h"
 #include "library/NativeCloudCopiesModel.h"
 #include "library/NativeCloudCopiesSection.h"
@@ -31,6 +32,7 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QCoro/QCoroFuture>
 #include <QFuture>
 #include <QHash>
@@ -45,11 +47,14 @@
 #include <QPixmap>
 #include <QPromise>
 #include <QPushButton>
+#include <QSet>
 #include <QSignalSpy>
 #include <QSplitter>
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 using namespace Qt::StringLiterals;
 
@@ -110,26 +115,31 @@ struct SigningIn {
     std::unique_ptr<NativeAccessController> controller;
 };
 
-// Scripts shared with the writer, each drawn as a label of its title, as the shared library draws its own rows.
+// Scripts shared with the writer, each described by its title, its status and the folder it is given, as the
+// shared library describes its rows.
 class ListedShares final : public SharedWithYouSource {
 public:
     QList<Entry> listed;
     QList<Entry> inTrash;
     QHash<QString, QString> titles;
+    QSet<QString> unread;
     QStringList openedIds;
-    int rowsMade = 0;
+    QStringList restoredIds;
 
     bool enabled() const override { return true; }
     QList<Entry> entries() const override { return listed; }
     QList<Entry> trashed() const override { return inTrash; }
     void open(const Entry& entry) override { openedIds.append(entry.id); }
-    QWidget* makeEntryRow(const Entry& entry, bool, const std::optional<QString>&, bool, QWidget* parent) override
+    void restore(const QString& id) override { restoredIds.append(id); }
+    std::optional<Row> entryRow(const Entry& entry, const std::optional<QString>& folderLabel) const override
     {
-        ++rowsMade;
-        auto* row = new QLabel(titles.value(entry.id), parent);
-        row->setObjectName(entry.id);
-        row->setAccessibleName(titles.value(entry.id));
-        row->setMinimumHeight(44);
+        if (!titles.contains(entry.id))
+            return std::nullopt;
+        Row row{u"person.2"_s, titles.value(entry.id), entry.trashed, unread.contains(entry.id), {}, {}};
+        row.details.append({{}, entry.trashed ? u"In the trash for everyone."_s : u"Shared by Ben"_s});
+        if (folderLabel)
+            row.details.append({u"folder"_s, *folderLabel});
+        row.changedAt = QDateTime::fromString(entry.updatedAt, Qt::ISODate);
         return row;
     }
     void tell() { Q_EMIT changed(); }
@@ -489,15 +499,17 @@ TEST_F(CloudLibraryWindowTest, aScriptNotYetEncryptedIsMarkedUntilTheAccountIsEn
     window.reset();
 }
 
-// A script shared with the writer is the shared library's own row, placed on its row of the cloud list among
-// the cloud scripts by time; a screen reader hears it by the row's name. Each drawing of the list places a new
-// row for each shared entry and tells only those rows; a trashed one does not open.
-TEST_F(CloudLibraryWindowTest, theSharedLibrarysRowsArePlacedAmongTheCloudScripts)
+// A script shared with the writer is a row of the cloud list among the cloud scripts by time, drawn as the
+// shared library describes it (its title, the unread dot, its details) and heard by its title. A trashed one
+// does not open: its Restore button asks for it back, by a click, by Return or Space on the current row, or by
+// the row's menu. A change the shared library publishes tells only the rows whose look it changed.
+TEST_F(CloudLibraryWindowTest, theSharedLibrarysRowsAreDrawnAmongTheCloudScripts)
 {
     ListedShares shares;
     shares.listed = {{u"s-1"_s, at(24 * 60 - 60).toString(Qt::ISODate), std::nullopt, false}};
     shares.inTrash = {{u"s-2"_s, at(24 * 60 - 30 * 24 * 60).toString(Qt::ISODate), std::nullopt, true}};
     shares.titles = {{u"s-1"_s, u"Harbour Lights"_s}, {u"s-2"_s, u"Old Pages"_s}};
+    shares.unread = {u"s-1"_s};
     shared = &shares;
     api->listing.documents = {document(u"doc-new"_s, u"Newest"_s, at(24 * 60 - 5)),
                               document(u"doc-old"_s, u"Older"_s, at(24 * 60 - 3 * 24 * 60))};
@@ -511,43 +523,102 @@ TEST_F(CloudLibraryWindowTest, theSharedLibrarysRowsArePlacedAmongTheCloudScript
         ids.append(rows.index(row, 0).data(LibraryRowModel::IdRole).toString());
     ASSERT_EQ(ids, (QStringList{u"cloud:doc-new"_s, u"shared:s-1"_s, u"cloud:doc-old"_s, u"shared:s-2"_s}));
 
-    const QModelIndex harbour = rows.index(1, 0);
-    EXPECT_TRUE(harbour.data(LibraryRowModel::PlacedWidgetRole).toBool());
-    EXPECT_EQ(harbour.data(Qt::AccessibleTextRole).toString(), u"Harbour Lights"_s);
-    QWidget* placed = list.indexWidget(harbour);
-    ASSERT_NE(placed, nullptr);
-    EXPECT_EQ(placed->objectName(), u"s-1"_s);
+    auto* delegate = qobject_cast<LibraryRowDelegate*>(list.itemDelegate());
+    ASSERT_NE(delegate, nullptr);
     QCoreApplication::processEvents();
-    EXPECT_TRUE(placed->isVisible());
-    EXPECT_EQ(list.visualRect(harbour).height(), placed->sizeHint().height()) << "the row takes the widget's room";
-    EXPECT_EQ(list.indexWidget(rows.index(0, 0)), nullptr) << "a cloud row is drawn, not placed";
-    const auto shownRows = [&](const QString& title) {
-        int shown = 0;
-        for (const QLabel* label : window->findChildren<QLabel*>())
-            shown += label->isVisible() && label->text() == title;
-        return shown;
+    const auto drawn = [&](const QModelIndex& row) {
+        QStyleOptionViewItem option;
+        option.initFrom(list.viewport());
+        option.widget = &list;
+        option.rect = list.visualRect(row);
+        return std::pair(option.rect, delegate->layout(option, row));
     };
-    EXPECT_EQ(shownRows(u"Harbour Lights"_s), 1) << "one row of the script on screen, no earlier one left";
-    EXPECT_EQ(shownRows(u"Old Pages"_s), 1);
-    EXPECT_FALSE(rows.index(3, 0).flags() & Qt::ItemIsEnabled) << "a trashed script does not open";
+    const QModelIndex harbour = rows.index(1, 0);
+    EXPECT_EQ(harbour.data(Qt::AccessibleTextRole).toString(), u"Harbour Lights"_s);
+    EXPECT_FALSE(harbour.data(Qt::AccessibleDescriptionRole).isValid());
+    EXPECT_EQ(harbour.data(LibraryRowModel::CaptionTextsRole).toStringList(), QStringList{u"Shared by Ben"_s});
+    EXPECT_EQ(harbour.data(LibraryRowModel::TimeTextRole).toString(), u"1 hr. ago"_s);
+    {
+        const auto [rect, shown] = drawn(harbour);
+        ASSERT_FALSE(rect.isEmpty());
+        EXPECT_EQ(shown.titleText, u"Harbour Lights"_s) << "the whole title";
+        ASSERT_FALSE(shown.unreadRect.isEmpty()) << "the unread dot";
+        EXPECT_GT(shown.unreadRect.left(), shown.titleRect.left());
+        EXPECT_TRUE(rect.contains(shown.unreadRect));
+        EXPECT_TRUE(shown.restoreRect.isEmpty());
+        EXPECT_TRUE(rect.contains(shown.trailingRect)) << "the time in sight";
+    }
+    EXPECT_FALSE(drawn(rows.index(0, 0)).second.unreadRect.isValid()) << "a cloud row has no unread dot";
+
+    const QModelIndex old = rows.index(3, 0);
+    EXPECT_TRUE(old.data(LibraryRowModel::MutedRole).toBool());
+    EXPECT_TRUE(old.data(LibraryRowModel::RestoreRole).toBool());
+    EXPECT_EQ(old.data(Qt::AccessibleTextRole).toString(), u"Old Pages"_s);
+    EXPECT_EQ(old.data(Qt::AccessibleDescriptionRole).toString(), CloudLibraryView::restoreDescription);
+    const auto [oldRect, oldShown] = drawn(old);
+    ASSERT_FALSE(oldShown.restoreRect.isEmpty());
+    EXPECT_TRUE(oldRect.contains(oldShown.restoreRect)) << "Restore in sight at the trailing edge";
+    EXPECT_GT(oldShown.restoreRect.left(), oldShown.titleRect.right());
+    EXPECT_GE(oldShown.restoreRect.width(),
+              QFontMetrics(LibraryStyle::font(LibraryStyle::TextStyle::caption)).horizontalAdvance(u"Restore"_s));
     save(*window, u"library-window-cloud-shared-rows.png"_s);
 
+    // Restore: a click on the button, not on the row beside it; Return and Space on the current row; its menu.
+    QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, QPoint(oldShown.titleRect.center()));
+    EXPECT_TRUE(shares.restoredIds.isEmpty()) << "a click beside the button";
+    QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, oldShown.restoreRect.center());
+    EXPECT_EQ(shares.restoredIds, QStringList{u"s-2"_s});
+    list.setFocus(Qt::TabFocusReason);
+    list.setCurrentIndex(old);
+    for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Space})
+        QTest::keyClick(&list, key);
+    EXPECT_EQ(shares.restoredIds, (QStringList{u"s-2"_s, u"s-2"_s, u"s-2"_s}));
+    QTest::keyClick(&list, Qt::Key_F10, Qt::ShiftModifier);
+    QPointer<QMenu> menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    ASSERT_TRUE(menu) << "the trashed row's menu";
+    ASSERT_EQ(menu->actions().size(), 1);
+    EXPECT_EQ(menu->actions().first()->text(), u"Restore"_s);
+    menu->actions().first()->trigger();
+    menu->close();
+    EXPECT_EQ(shares.restoredIds.size(), 4);
+    EXPECT_TRUE(shares.openedIds.isEmpty()) << "a trashed script never opens";
+
+    // A publication that changes nothing of the rows tells nothing; a new title tells only its row.
     ModelChangeLog changes(rows);
-    const int made = shares.rowsMade;
-    QPointer<QWidget> before(placed);
     shares.tell();
     drainEvents();
-
-    EXPECT_EQ(changes.take(), (QStringList{u"changed 1-1"_s, u"changed 3-3"_s})) << "only the shared rows";
-    EXPECT_EQ(shares.rowsMade, made + 2);
-    EXPECT_TRUE(before.isNull()) << "the earlier row went";
-    ASSERT_NE(list.indexWidget(harbour), nullptr);
-    EXPECT_EQ(shownRows(u"Harbour Lights"_s), 1);
-    EXPECT_EQ(list.findChildren<QLabel*>(u"s-1"_s).size(), 1) << "the earlier rows are gone";
+    EXPECT_TRUE(changes.take().isEmpty());
+    shares.titles[u"s-1"_s] = u"Harbour Lights, Revised"_s;
+    shares.tell();
+    drainEvents();
+    EXPECT_EQ(changes.take(), QStringList{u"changed 1-1"_s});
+    EXPECT_EQ(drawn(harbour).second.titleText, u"Harbour Lights, Revised"_s);
 
     pane().activate(3);
     pane().activate(1);
     EXPECT_EQ(shares.openedIds, QStringList{u"s-1"_s});
+
+    // The shared script's row has its menu too, by the keyboard and by a right click: Open opens it.
+    list.setCurrentIndex(harbour);
+    for (const auto& [name, opens] : std::initializer_list<std::pair<const char*, std::function<void()>>>{
+             {"the Menu key", [&] { QTest::keyClick(&list, Qt::Key_Menu); }},
+             {"Shift+F10", [&] { QTest::keyClick(&list, Qt::Key_F10, Qt::ShiftModifier); }},
+             {"a right click", [&] {
+                  const QPoint at = list.visualRect(harbour).center();
+                  QContextMenuEvent event(QContextMenuEvent::Mouse, at, list.viewport()->mapToGlobal(at));
+                  QCoreApplication::sendEvent(list.viewport(), &event);
+              }}}) {
+        SCOPED_TRACE(name);
+        opens();
+        QPointer<QMenu> shown = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        ASSERT_TRUE(shown) << "the shared row's menu";
+        ASSERT_EQ(shown->actions().size(), 1);
+        EXPECT_EQ(shown->actions().first()->text(), u"Open"_s);
+        shown->actions().first()->trigger();
+        shown->close();
+        drainEvents();
+    }
+    EXPECT_EQ(shares.openedIds, (QStringList{u"s-1"_s, u"s-1"_s, u"s-1"_s, u"s-1"_s}));
     window.reset();
 }
 

@@ -68,7 +68,10 @@ TEST(LibraryRowModel, ARowCarriesWhatItsRowShowsAndWhatAScreenReaderHears)
     cloud.accessibleName = u"Locked"_s;
     LibraryRow shared;
     shared.id = u"shared:doc-2"_s;
-    shared.placedWidget = true;
+    shared.title = u"Harbour Lights"_s;
+    shared.unread = true;
+    shared.offersRestore = true;
+    shared.modifiedAt = at(24 * 60 - 5);
     shared.accessibleName = u"Harbour Lights"_s;
 
     model.setRows({recent, cloud, shared});
@@ -101,9 +104,13 @@ TEST(LibraryRowModel, ARowCarriesWhatItsRowShowsAndWhatAScreenReaderHears)
     EXPECT_FALSE(locked.data(Qt::AccessibleDescriptionRole).isValid()) << "nothing more is said of it";
     EXPECT_EQ(model.flags(locked), Qt::ItemIsSelectable) << "out of reach while another script opens";
 
-    const QModelIndex placed = model.index(2);
-    EXPECT_TRUE(placed.data(LibraryRowModel::PlacedWidgetRole).toBool());
-    EXPECT_EQ(placed.data(Qt::AccessibleTextRole).toString(), u"Harbour Lights"_s);
+    EXPECT_FALSE(file.data(LibraryRowModel::UnreadRole).toBool());
+    EXPECT_FALSE(file.data(LibraryRowModel::RestoreRole).toBool());
+    const QModelIndex trashed = model.index(2);
+    EXPECT_TRUE(trashed.data(LibraryRowModel::UnreadRole).toBool());
+    EXPECT_TRUE(trashed.data(LibraryRowModel::RestoreRole).toBool());
+    EXPECT_TRUE(trashed.data(LibraryRowModel::TimeTextRole).toString().isEmpty()) << "Restore instead of the time";
+    EXPECT_EQ(trashed.data(Qt::AccessibleTextRole).toString(), u"Harbour Lights"_s);
     EXPECT_EQ(model.rowOf(u"shared:doc-2"_s), 2);
     EXPECT_EQ(model.rowOf(u"cloud:none"_s), -1);
     EXPECT_FALSE(model.index(3).data().isValid());
@@ -163,13 +170,13 @@ TEST(LibraryRowModel, TellsOnlyTheRowsThatMoved)
              return rows;
          },
          {u"removed 5-6"_s}},
-        {"a shared row made again",
+        {"a shared script read, and another trashed",
          [](QList<LibraryRow> rows) {
-             rows[7].placedWidget = true;
-             rows[7].placedGeneration = 2;
+             rows[7].unread = true;
+             rows[8].offersRestore = true;
              return rows;
          },
-         {u"changed 7-7"_s}},
+         {u"changed 7-8"_s}},
         {"every row gone", [](QList<LibraryRow>) { return QList<LibraryRow>{}; }, {u"removed 0-9"_s}},
     };
     for (const Case& each : cases) {
