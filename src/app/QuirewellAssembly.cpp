@@ -19,6 +19,7 @@
 #include "app/QuirewellSharedLibrary.h"
 #include "app/QuirewellSharedWindows.h"
 #include "app/QuirewellWritingStats.h"
+#include "cloud/sharing/NativeShareSheetRequests.h"
 #include "document/NativeAutoSaveCoordinating.h"
 #include "document/NativeCloudSyncPreferences.h"
 #include "editor/AutocorrectPreferences.h"
@@ -36,9 +37,12 @@
 #include "recovery/PeriodicAutosaveScheduler.h"
 #include "recovery/ScreenplayRecoveryCoordinator.h"
 #include "recovery/ScreenplayStores.h"
+#include "reporting/support/NativeSupportLog.h"
 #include "service/NativeKeychain.h"
 #include "shared_keys/NativeIdentityRequests.h"
 #include "shared_keys/NativeSafetyCodeCache.h"
+#include "shared_keys/NativeWrapHoldLog.h"
+#include "shared_keys/NativeWrapRunQueue.h"
 #include "shared_session/NativeUnrecordedInvites.h"
 #include "shared_window/NativeSharedSignOutNotice.h"
 #include "stats/WritingStatsStore.h"
@@ -49,6 +53,9 @@ QuirewellAssembly::QuirewellAssembly()
     : m_windowCommands(std::make_unique<ScreenplayWindowCommands>())
     , m_libraryNotifications(std::make_unique<LibraryNotifications>())
     , m_unrecordedInvites(std::make_unique<NativeUnrecordedInvites>())
+    , m_shareSheetRequests(std::make_unique<NativeShareSheetRequests>())
+    , m_wrapHoldLog(std::make_unique<NativeWrapHoldLog>(NativeSupportLog::shared()))
+    , m_wrapRuns(std::make_shared<NativeWrapRunQueue>())
     , m_intelligence(std::make_unique<NativeIntelligencePreferences>(Defaults::standard()))
     , m_autocorrect(std::make_unique<AutocorrectPreferences>(Defaults::standard()))
     , m_autosaveScheduler(std::make_unique<PeriodicAutosaveScheduler>(std::make_shared<NativeSystemClock>()))
@@ -136,15 +143,17 @@ QuirewellCloudSync& QuirewellAssembly::cloudSync()
     if (!m_cloudSync)
         m_cloudSync = std::make_unique<QuirewellCloudSync>(QuirewellCloudSync::Parts{
             documents(), &account(), &encryption(), m_cloudSyncPreferences.get(), &analytics(),
-            m_identityRequests.get(), m_listenAudioCache.get(), m_unrecordedInvites.get()});
+            m_identityRequests.get(), m_listenAudioCache.get(), m_unrecordedInvites.get(), m_shareSheetRequests.get(),
+            m_wrapHoldLog.get(), m_wrapRuns});
     return *m_cloudSync;
 }
 
 QuirewellSharedLibrary& QuirewellAssembly::sharedLibrary()
 {
     if (!m_sharedLibrary) {
-        m_sharedLibrary = std::make_unique<QuirewellSharedLibrary>(QuirewellSharedLibrary::Parts{
-            cloudSync(), encryption(), account(), &analytics(), m_identityRequests.get()});
+        m_sharedLibrary = std::make_unique<QuirewellSharedLibrary>(
+            QuirewellSharedLibrary::Parts{cloudSync(), encryption(), account(), &analytics(), m_identityRequests.get(),
+                                          m_shareSheetRequests.get(), m_wrapHoldLog.get(), m_wrapRuns});
         m_cloudSync->setSharedLibrary(m_sharedLibrary.get());
     }
     return *m_sharedLibrary;
@@ -210,7 +219,8 @@ const QuirewellServices& QuirewellAssembly::live()
                               .access = &m_account->controller(),
                               .encryption = &m_encryption->controller(),
                               .sharedLibrary = m_sharedLibrary.get(),
-                              .safetyCodes = m_safetyCodes.get()});
+                              .safetyCodes = m_safetyCodes.get(),
+                              .shareSheets = m_shareSheetRequests.get()});
     // Writing stats and sprints, and the Analysis pane of every script window.
     m_writingStats = std::make_unique<QuirewellWritingStats>(writingStatsStore());
     services.writingStats = m_writingStats.get();

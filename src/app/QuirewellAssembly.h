@@ -20,9 +20,12 @@ class NativeListenAndAnalysisPreferences;
 class NativeListenAudioCache;
 class NativeLocalCopySealing;
 class NativeSafetyCodeCache;
+class NativeShareSheetRequests;
 class NativeSharedSignOutNotice;
 class NativeUnrecordedInvites;
 class NativeUpdateController;
+class NativeWrapHoldLog;
+class NativeWrapRunQueue;
 class PeriodicAutosaveScheduler;
 class QuirewellAccount;
 class QuirewellAnalytics;
@@ -124,6 +127,13 @@ public:
     // Invites sent that a script's membership record could not take yet, for every shared session and
     // account of the run; the shared sign-out forgets the signed-out writer's.
     NativeUnrecordedInvites& unrecordedInvites() { return *m_unrecordedInvites; }
+    // The asks for a newly shared script's share sheet: the first share and the shared-with-you library's
+    // notices ask, the script windows' share buttons answer.
+    NativeShareSheetRequests& shareSheetRequests() { return *m_shareSheetRequests; }
+    // The held key wraps reported to the support log, each once for the run, and the queue that keeps one
+    // user's key-wrap runs from overlapping; both shared by the shared sessions and the shared library.
+    NativeWrapHoldLog& wrapHoldLog() { return *m_wrapHoldLog; }
+    const std::shared_ptr<NativeWrapRunQueue>& wrapRuns() const { return m_wrapRuns; }
 
     // The application's services, made on the first call in the order the application's launch needs
     // them (the same services on every call).
@@ -135,6 +145,9 @@ private:
     std::unique_ptr<ScreenplayWindowCommands> m_windowCommands;
     std::unique_ptr<LibraryNotifications> m_libraryNotifications;
     std::unique_ptr<NativeUnrecordedInvites> m_unrecordedInvites;
+    std::unique_ptr<NativeShareSheetRequests> m_shareSheetRequests;
+    std::unique_ptr<NativeWrapHoldLog> m_wrapHoldLog;
+    std::shared_ptr<NativeWrapRunQueue> m_wrapRuns;
 
     // The lower areas' shared objects, in construction order; those made by live() are made at their place
     // in the application's order of assembly. Every part below may hold them, so they go last.

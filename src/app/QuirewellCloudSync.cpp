@@ -132,8 +132,13 @@ NativeCloudSyncCoordinator& QuirewellCloudSync::coordinator()
     };
     // The live library event reloads the listing at once (not the 60 s-fresh load).
     const bool registryInstalled = NativeSharedEngines::shared() != nullptr;
-    const std::shared_ptr<NativeSharedEngines> sharedSessions = QuirewellSharedSessions::registry(
-        access, encryption, m_clock, m_parts.analytics, m_parts.identities, m_parts.unrecordedInvites);
+    const std::shared_ptr<NativeSharedEngines> sharedSessions =
+        QuirewellSharedSessions::registry(access, encryption, m_clock,
+                                          {.analytics = m_parts.analytics,
+                                           .identities = m_parts.identities,
+                                           .unrecordedInvites = m_parts.unrecordedInvites,
+                                           .holdLog = m_parts.holdLog,
+                                           .wrapRuns = m_parts.wrapRuns});
     deps.sharedEngines = sharedSessions;
     if (!registryInstalled)
         m_madeRegistry = sharedSessions;
@@ -146,7 +151,7 @@ NativeCloudSyncCoordinator& QuirewellCloudSync::coordinator()
     NativeCloudSyncCoordinator* made = m_coordinator.get();
     // The first share, the follow and the take-in of stranded saves run over the application's sharing parts.
     NativeCoordinatorSharing::install(
-        *made, QuirewellSharing::services(access, encryption, sharedSessions, m_parts.identities));
+        *made, QuirewellSharing::services(access, encryption, sharedSessions, m_parts.identities, m_parts.shareSheets));
     ScreenplayDocumentController* documents = &m_parts.documents.controller();
     connect(made, &NativeCloudSyncCoordinator::localLibraryNeedsRefresh, documents,
             &ScreenplayDocumentController::localLibraryNeedsRefresh);

@@ -12,7 +12,10 @@ class NativeCloudSyncCoordinator;
 class NativeCloudSyncPreferences;
 class NativeIdentityRequests;
 class NativeListenAudioCache;
+class NativeShareSheetRequests;
 class NativeUnrecordedInvites;
+class NativeWrapHoldLog;
+class NativeWrapRunQueue;
 class NativeNetworkInformationSource;
 class NativeSharedClock;
 class NativeSharedEngines;
@@ -43,6 +46,11 @@ public:
         NativeListenAudioCache* listenAudio = nullptr;
         // The invites not recorded yet, kept for every shared session of the run.
         NativeUnrecordedInvites* unrecordedInvites = nullptr;
+        // The book through which a first share asks the script's window for its share sheet.
+        NativeShareSheetRequests* shareSheets = nullptr;
+        // The held key wraps reported and the key-wrap run queue, shared by the sessions and the shared library.
+        NativeWrapHoldLog* holdLog = nullptr;
+        std::shared_ptr<NativeWrapRunQueue> wrapRuns;
     };
 
     // The coordinator is made on first use.

@@ -11,10 +11,10 @@
 
 #include <QPointer>
 
-std::shared_ptr<NativeSharedEngines>
-QuirewellSharedSessions::registry(NativeAccessController* access, NativeEncryptionController* encryption,
-                                  std::shared_ptr<NativeSharedClock> clock, NativeAnalytics* analytics,
-                                  NativeIdentityRequests* identities, NativeUnrecordedInvites* unrecordedInvites)
+std::shared_ptr<NativeSharedEngines> QuirewellSharedSessions::registry(NativeAccessController* access,
+                                                                       NativeEncryptionController* encryption,
+                                                                       std::shared_ptr<NativeSharedClock> clock,
+                                                                       Shared shared)
 {
     if (const std::shared_ptr<NativeSharedEngines> made = NativeSharedEngines::shared())
         return made;
@@ -43,10 +43,14 @@ QuirewellSharedSessions::registry(NativeAccessController* access, NativeEncrypti
     app.supportLog = &NativeSupportLog::shared();
     // One list of invites not recorded yet for every session and account of the run; the shared sign-out
     // forgets the signed-out writer's.
-    app.unrecordedInvites = unrecordedInvites;
+    app.unrecordedInvites = shared.unrecordedInvites;
     // Invites, collisions, refused syncs and sealed wraps of every session.
-    app.analytics = analytics;
-    app.identities = identities;
+    app.analytics = shared.analytics;
+    app.identities = shared.identities;
+    // One report of each held wrap, and one user's key-wrap runs one after another, whichever session or
+    // the shared library runs them.
+    app.holdLog = shared.holdLog;
+    app.wrapRuns = std::move(shared.wrapRuns);
 
     return install(std::move(app));
 }

@@ -66,7 +66,7 @@ void QuirewellSharedWindows::install(const QuirewellServices& services, const Ob
 
     installWindowViews();
     NativeCloudSyncCoordinator& coordinator = *objects.coordinator;
-    QuirewellShareSheets::install(coordinator, *objects.encryption, objects.safetyCodes);
+    QuirewellShareSheets::install(coordinator, *objects.encryption, objects.safetyCodes, objects.shareSheets);
 
     const QPointer<NativeCloudSyncCoordinator> held(&coordinator);
     const QPointer<NativeAccessController> accessHeld(objects.access);

@@ -7,6 +7,7 @@ class NativeAccessController;
 class NativeCloudSyncCoordinator;
 class NativeEncryptionController;
 class NativeSafetyCodeCache;
+class NativeShareSheetRequests;
 class NativeSharedSignOutNotice;
 class NativeUnrecordedInvites;
 class QuirewellSharedLibrary;
@@ -38,6 +39,8 @@ public:
         NativeEncryptionController* encryption = nullptr;
         QuirewellSharedLibrary* sharedLibrary = nullptr;
         NativeSafetyCodeCache* safetyCodes = nullptr;
+        // The book of share-sheet requests the windows' share buttons answer.
+        NativeShareSheetRequests* shareSheets = nullptr;
     };
 
     // Installs the window hooks, the window views and the sign-out's parts; `services` are the

@@ -2,7 +2,6 @@
 
 #include "app/QuirewellSharedRegistry.h"
 #include "app/QuirewellStrandedDrafts.h"
-#include "cloud/sharing/NativeShareSheetRequests.h"
 #include "shared_keys/NativeFirstShare.h"
 #include "shared_keys/NativeIdentityRequests.h"
 #include "shared_keys/NativeIdentitySessionError.h"
@@ -62,7 +61,8 @@ QCoro::Task<IdentityResult> identity(NativeIdentityRequests* identities,
 
 CloudSharingServices QuirewellSharing::services(NativeAccessController* access, NativeEncryptionController* encryption,
                                                 std::shared_ptr<NativeSharedEngines> registry,
-                                                NativeIdentityRequests* identities)
+                                                NativeIdentityRequests* identities,
+                                                NativeShareSheetRequests* shareSheets)
 {
     const QPointer<NativeAccessController> accessHeld(access);
     const QPointer<NativeEncryptionController> encryptionHeld(encryption);
@@ -104,7 +104,7 @@ CloudSharingServices QuirewellSharing::services(NativeAccessController* access, 
     services.sessions = std::make_shared<QuirewellSharedRegistry>(std::move(registry));
     services.drafts = std::make_shared<QuirewellStrandedDrafts>();
     // The application's book, which the shared script windows' share buttons read.
-    services.shareSheets = &NativeShareSheetRequests::shared();
+    services.shareSheets = shareSheets;
     services.firstShare = std::make_shared<NativeFirstShare>();
     return services;
 }

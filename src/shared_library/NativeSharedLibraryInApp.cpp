@@ -3,7 +3,6 @@
 #include "cloud/coordinator/NativeCloudSyncCoordinator.h"
 #include "shared_keys/NativeIdentityRequests.h"
 #include "shared_keys/NativeKeyDirectory.h"
-#include "shared_keys/NativeWrapHoldLog.h"
 #include "platform/Async.h"
 #include "platform/NativeSystemClock.h"
 #include "service/NativeAccessController.h"
@@ -82,8 +81,7 @@ std::function<QCoro::Task<bool>(QString, QString)> NativeSharedLibrary::Dependen
 
 std::unique_ptr<NativeSharedLibrary> NativeSharedLibrary::inApp(NativeEncryptionController* encryption,
                                                                 NativeAnalytics* analytics,
-                                                                NativeCloudSyncCoordinator* coordinator,
-                                                                NativeIdentityRequests* identities)
+                                                                NativeCloudSyncCoordinator* coordinator, AppParts parts)
 {
     const QPointer<NativeEncryptionController> controller(encryption);
     const auto credentials = std::make_shared<NativeCloudCredentialStore>();
@@ -113,8 +111,9 @@ std::unique_ptr<NativeSharedLibrary> NativeSharedLibrary::inApp(NativeEncryption
         return NativeKeyDirectory::shared(userId, store.known);
     };
     deps.clock = std::make_shared<NativeSystemClock>();
-    deps.identities = identities;
-    deps.holdLog = &NativeWrapHoldLog::shared();
+    deps.identities = parts.identities;
+    deps.holdLog = parts.holdLog;
+    deps.wrapRuns = std::move(parts.wrapRuns);
     deps.analytics = analytics;
     deps.concurrency = 4;
     deps.isOpen = Dependencies::openInRegistry();

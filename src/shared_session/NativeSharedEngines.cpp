@@ -291,6 +291,7 @@ QCoro::Task<NativeSharedEngines::Result> NativeSharedEngines::openInApp(App app,
     parts.analytics = app.analytics;
     parts.keyring = app.keyring;
     parts.holdLog = app.holdLog;
+    parts.wrapRuns = app.wrapRuns;
     parts.unrecordedInvites = app.unrecordedInvites;
 
     NativeSharedSession::OpenArguments arguments;

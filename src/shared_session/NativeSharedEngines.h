@@ -60,6 +60,8 @@ public:
         NativeAnalytics* analytics = nullptr;
         // The log of held key wraps the session hands its wrap runs.
         NativeWrapHoldLog* holdLog = nullptr;
+        // The run queue of every session's key-wraps and the shared library's; none: each session its own.
+        std::shared_ptr<NativeWrapRunQueue> wrapRuns;
         // The invites not recorded yet, kept for every session of the run; none: each session keeps its own.
         NativeUnrecordedInvites* unrecordedInvites = nullptr;
     };

@@ -1,5 +1,6 @@
 #include "app/QuirewellSharing.h"
 
+#include "cloud/sharing/NativeShareSheetRequests.h"
 #include "shared_keys/NativeFirstShare.h"
 #include "shared_keys/NativeIdentityRequests.h"
 
@@ -8,15 +9,19 @@
 #include <gtest/gtest.h>
 
 // The application hands the coordinator every sharing part; signed out and without a key, the share
-// environment names no account and no key, so a share stops before anything is sent.
+// environment names no account and no key, so a share stops before anything is sent. A first share asks
+// for its sheet through the book it was handed, the one the windows' share buttons read.
 TEST(QuirewellSharing, TheCoordinatorGetsEverySharingPart)
 {
     NativeIdentityRequests identities;
-    const CloudSharingServices services = QuirewellSharing::services(nullptr, nullptr, nullptr, &identities);
+    NativeShareSheetRequests shareSheets;
+    const CloudSharingServices services =
+        QuirewellSharing::services(nullptr, nullptr, nullptr, &identities, &shareSheets);
 
     EXPECT_TRUE(std::dynamic_pointer_cast<NativeFirstShare>(services.firstShare));
     EXPECT_TRUE(services.sessions);
     EXPECT_TRUE(services.drafts);
+    EXPECT_EQ(services.shareSheets, &shareSheets);
     const NativeShareEnvironment& env = services.environment;
     ASSERT_TRUE(env.account && env.accountKey && env.token && env.identity && env.reidentify && env.createKey);
     EXPECT_TRUE(env.api);
