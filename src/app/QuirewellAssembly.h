@@ -22,6 +22,7 @@ class NativeLocalCopySealing;
 class NativeSafetyCodeCache;
 class NativeShareSheetRequests;
 class NativeSharedSignOutNotice;
+class NativeSupportLog;
 class NativeUnrecordedInvites;
 class NativeUpdateController;
 class NativeWrapHoldLog;
@@ -119,6 +120,12 @@ public:
     // The menus' and the delegate's local library service; none until live() has made the services.
     QuirewellLocalLibrary* localLibraryService() const { return m_localLibrary.get(); }
 
+    // The record of the newest failures of calls to the service, over the standard defaults: every service
+    // client the assembly makes, the open documents and the shared editors record into it, the diagnostics
+    // window reads it and the crash reports' before-send hook holds it (the crash client outlives the
+    // assembly).
+    NativeSupportLog& supportLog() { return *m_supportLog; }
+
     // The window-command centre the script windows answer and the menus, navigators and panels post to.
     ScreenplayWindowCommands& windowCommands() { return *m_windowCommands; }
     // What the library window follows: rescans of the local list and the cloud list, and asks for the
@@ -142,6 +149,7 @@ public:
 private:
     // The areas' notices and logs
     // Made first and destroyed last: parts deep in the areas below post to them and hold them.
+    std::shared_ptr<NativeSupportLog> m_supportLog;
     std::unique_ptr<ScreenplayWindowCommands> m_windowCommands;
     std::unique_ptr<LibraryNotifications> m_libraryNotifications;
     std::unique_ptr<NativeUnrecordedInvites> m_unrecordedInvites;

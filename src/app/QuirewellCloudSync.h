@@ -13,6 +13,7 @@ class NativeCloudSyncPreferences;
 class NativeIdentityRequests;
 class NativeListenAudioCache;
 class NativeShareSheetRequests;
+class NativeSupportLog;
 class NativeUnrecordedInvites;
 class NativeWrapHoldLog;
 class NativeWrapRunQueue;
@@ -50,7 +51,10 @@ public:
         NativeShareSheetRequests* shareSheets = nullptr;
         // The held key wraps reported and the key-wrap run queue, shared by the sessions and the shared library.
         NativeWrapHoldLog* holdLog = nullptr;
-        std::shared_ptr<NativeWrapRunQueue> wrapRuns;
+        std::shared_ptr<NativeWrapRunQueue> wrapRuns{};
+        // Where the coordinator's, the cloud library's, the share operations' and the sessions' service
+        // clients keep their failures.
+        NativeSupportLog* supportLog = nullptr;
     };
 
     // The coordinator is made on first use.

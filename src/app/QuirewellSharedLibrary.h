@@ -11,6 +11,7 @@ class NativeIdentityRequests;
 class NativeShareSheetRequests;
 class NativeSharedLibrary;
 class NativeSharedOpener;
+class NativeSupportLog;
 class NativeWrapHoldLog;
 class NativeWrapRunQueue;
 class QuirewellAccount;
@@ -37,6 +38,8 @@ public:
         // The held key wraps reported and the key-wrap run queue, shared with the shared sessions.
         NativeWrapHoldLog* holdLog = nullptr;
         std::shared_ptr<NativeWrapRunQueue> wrapRuns;
+        // Where the library's service client keeps its failures.
+        NativeSupportLog* supportLog = nullptr;
     };
 
     // Makes the cloud sync's coordinator first: the library's observers follow its live connection and

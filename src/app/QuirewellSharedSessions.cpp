@@ -5,7 +5,6 @@
 #include "shared_session/NativeUnrecordedInvites.h"
 #include "service/NativeAccessController.h"
 #include "service/NativeCloudCredentialStore.h"
-#include "reporting/support/NativeSupportLog.h"
 #include "service/encryption/NativeEncryptionController.h"
 #include "shared_window/NativeSharedWindowBinder.h"
 
@@ -40,7 +39,7 @@ std::shared_ptr<NativeSharedEngines> QuirewellSharedSessions::registry(NativeAcc
     app.credentials = std::make_shared<NativeCloudCredentialStore>();
     app.clock = std::move(clock);
     app.environment = NativeSharedSessionEnvironment::system();
-    app.supportLog = &NativeSupportLog::shared();
+    app.supportLog = shared.supportLog;
     // One list of invites not recorded yet for every session and account of the run; the shared sign-out
     // forgets the signed-out writer's.
     app.unrecordedInvites = shared.unrecordedInvites;

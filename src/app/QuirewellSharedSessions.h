@@ -9,6 +9,7 @@ class NativeAnalytics;
 class NativeEncryptionController;
 class NativeIdentityRequests;
 class NativeSharedClock;
+class NativeSupportLog;
 class NativeUnrecordedInvites;
 class NativeWrapHoldLog;
 class NativeWrapRunQueue;
@@ -28,6 +29,8 @@ struct Shared {
     // The held key wraps reported, and the run queue the key-wraps share with the shared library's.
     NativeWrapHoldLog* holdLog = nullptr;
     std::shared_ptr<NativeWrapRunQueue> wrapRuns;
+    // Where the sessions, their clients and their windows' editors keep their failures.
+    NativeSupportLog* supportLog = nullptr;
 };
 
 std::shared_ptr<NativeSharedEngines> registry(NativeAccessController* access, NativeEncryptionController* encryption,

@@ -15,7 +15,6 @@
 #include "service/NativeAccessController.h"
 #include "service/NativeCloudAPIClient.h"
 #include "service/NativeCloudCredentialStore.h"
-#include "reporting/support/NativeSupportLog.h"
 #include "shared_session/NativeSharedEngines.h"
 #include "shared_session/NativeUnrecordedInvites.h"
 #include "shared_window/NativeSharedSignOut.h"
@@ -94,9 +93,9 @@ void QuirewellSharedWindows::install(const QuirewellServices& services, const Ob
     };
     app.credentials = std::make_shared<NativeCloudCredentialStore>();
     app.api = std::make_shared<const NativeCloudAPIClient>(NativeCloudAPIClient::defaultBaseURL(), nullptr,
-                                                           &NativeSupportLog::shared());
+                                                           objects.supportLog);
     app.clock = std::make_shared<NativeSystemClock>();
-    app.supportLog = &NativeSupportLog::shared();
+    app.supportLog = objects.supportLog;
     app.librarySignedOut = [sharedLibrary] { return librarySignedOut(sharedLibrary); };
     app.forgetUnrecordedInvites = [invites = objects.unrecordedInvites](const QString& userId) {
         if (invites)

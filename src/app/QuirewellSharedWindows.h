@@ -9,6 +9,7 @@ class NativeEncryptionController;
 class NativeSafetyCodeCache;
 class NativeShareSheetRequests;
 class NativeSharedSignOutNotice;
+class NativeSupportLog;
 class NativeUnrecordedInvites;
 class QuirewellSharedLibrary;
 
@@ -41,6 +42,8 @@ public:
         NativeSafetyCodeCache* safetyCodes = nullptr;
         // The book of share-sheet requests the windows' share buttons answer.
         NativeShareSheetRequests* shareSheets = nullptr;
+        // Where the sign-out's service client and steps keep their failures.
+        NativeSupportLog* supportLog = nullptr;
     };
 
     // Installs the window hooks, the window views and the sign-out's parts; `services` are the

@@ -33,6 +33,7 @@ class NativeKeyDirectory;
 class NativeLibraryMemberLists;
 class NativeLockedIds;
 class NativeSharedClock;
+class NativeSupportLog;
 class NativeWrapHoldLog;
 class NativeWrapRunQueue;
 class NativeWrapScheduler;
@@ -100,6 +101,8 @@ public:
         NativeIdentityRequests* identities = nullptr;
         NativeWrapHoldLog* holdLog = nullptr;
         std::shared_ptr<NativeWrapRunQueue> wrapRuns;
+        // Where the library's service client keeps its failures.
+        NativeSupportLog* supportLog = nullptr;
     };
     // The application's library over its production parts, observing the coordinator and telling it its
     // status.

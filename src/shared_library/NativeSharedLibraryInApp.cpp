@@ -9,7 +9,6 @@
 #include "service/NativeCloudAPIClient.h"
 #include "service/NativeCloudCredentialStore.h"
 #include "service/NativeSharedSyncError.h"
-#include "reporting/support/NativeSupportLog.h"
 #include "service/encryption/NativeEncryptionController.h"
 #include "shared_session/NativeSharedEngines.h"
 #include "shared/store/NativeSharedFileStore.h"
@@ -87,8 +86,8 @@ std::unique_ptr<NativeSharedLibrary> NativeSharedLibrary::inApp(NativeEncryption
     const auto credentials = std::make_shared<NativeCloudCredentialStore>();
 
     Dependencies deps;
-    deps.api = std::make_shared<const NativeCloudAPIClient>(NativeCloudAPIClient::defaultBaseURL(), nullptr,
-                                                            &NativeSupportLog::shared());
+    deps.api =
+        std::make_shared<const NativeCloudAPIClient>(NativeCloudAPIClient::defaultBaseURL(), nullptr, parts.supportLog);
     deps.token = sessionToken(signedInUser, [credentials]() -> std::optional<QString> {
         const auto loaded = credentials->loadSessionToken();
         return loaded ? *loaded : std::nullopt;

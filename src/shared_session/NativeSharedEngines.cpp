@@ -272,8 +272,7 @@ QCoro::Task<NativeSharedEngines::Result> NativeSharedEngines::openInApp(App app,
 
     const QUrl baseURL = app.baseURL.isEmpty() ? NativeCloudAPIClient::defaultBaseURL() : app.baseURL;
     // No session of its own: each thread that calls gets its own, so the engine's thread may use it.
-    auto api = std::make_shared<const NativeCloudAPIClient>(
-        baseURL, nullptr, app.supportLog ? app.supportLog : &NativeSupportLog::shared());
+    auto api = std::make_shared<const NativeCloudAPIClient>(baseURL, nullptr, app.supportLog);
     const TokenSource token = tokenSource(userId, app.signedInUser, app.credentials);
     auto store = std::make_shared<NativeSharedFileStore>(storeDirectory(userId, app.storeRoot));
 
@@ -287,7 +286,7 @@ QCoro::Task<NativeSharedEngines::Result> NativeSharedEngines::openInApp(App app,
     parts.clock = app.clock ? app.clock : std::make_shared<NativeSystemClock>();
     parts.relay = NativeSharedSession::urlSessionRelay(baseURL, row.id, token);
     parts.environment = app.environment.isActive ? app.environment : NativeSharedSessionEnvironment::system();
-    parts.supportLog = app.supportLog ? app.supportLog : &NativeSupportLog::shared();
+    parts.supportLog = app.supportLog;
     parts.analytics = app.analytics;
     parts.keyring = app.keyring;
     parts.holdLog = app.holdLog;

@@ -56,6 +56,7 @@ public:
         QString storeRoot;
         std::shared_ptr<NativeSharedClock> clock;
         NativeSharedSessionEnvironment environment;
+        // Where the sessions and their clients keep failures; none: nowhere.
         NativeSupportLog* supportLog = nullptr;
         NativeAnalytics* analytics = nullptr;
         // The log of held key wraps the session hands its wrap runs.

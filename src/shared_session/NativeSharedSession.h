@@ -291,6 +291,8 @@ public:
     bool safetyPullArmed() const { return m_safetyTimer != nullptr; }
     bool revokedRecheckArmed() const { return m_revokedTimer != nullptr; }
     const std::shared_ptr<NativeWrapScheduler>& scheduler() const { return m_scheduler; }
+    // Where the session and its window's editor keep their failures; none: nowhere.
+    NativeSupportLog* supportLog() const { return m_supportLog; }
     const QList<std::shared_ptr<NativeWrapScheduler>>& schedulers() const { return m_schedulers; }
     // ---- window: a reopen asked of the session (after a sign-in) is its window's to run
     void reopen() override;

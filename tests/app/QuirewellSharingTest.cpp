@@ -1,6 +1,7 @@
 #include "app/QuirewellSharing.h"
 
 #include "cloud/sharing/NativeShareSheetRequests.h"
+#include "reporting/support/NativeSupportLog.h"
 #include "shared_keys/NativeFirstShare.h"
 #include "shared_keys/NativeIdentityRequests.h"
 
@@ -15,8 +16,9 @@ TEST(QuirewellSharing, TheCoordinatorGetsEverySharingPart)
 {
     NativeIdentityRequests identities;
     NativeShareSheetRequests shareSheets;
+    NativeSupportLog supportLog(nullptr);
     const CloudSharingServices services =
-        QuirewellSharing::services(nullptr, nullptr, nullptr, &identities, &shareSheets);
+        QuirewellSharing::services(nullptr, nullptr, nullptr, {&identities, &shareSheets, &supportLog});
 
     EXPECT_TRUE(std::dynamic_pointer_cast<NativeFirstShare>(services.firstShare));
     EXPECT_TRUE(services.sessions);
