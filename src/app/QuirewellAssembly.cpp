@@ -40,6 +40,7 @@
 #include "reporting/support/NativeSupportLog.h"
 #include "service/NativeKeychain.h"
 #include "shared_keys/NativeIdentityRequests.h"
+#include "shared_keys/NativeKeyDirectories.h"
 #include "shared_keys/NativeSafetyCodeCache.h"
 #include "shared_keys/NativeWrapHoldLog.h"
 #include "shared_keys/NativeWrapRunQueue.h"
@@ -57,6 +58,7 @@ QuirewellAssembly::QuirewellAssembly()
     , m_shareSheetRequests(std::make_unique<NativeShareSheetRequests>())
     , m_wrapHoldLog(std::make_unique<NativeWrapHoldLog>(*m_supportLog))
     , m_wrapRuns(std::make_shared<NativeWrapRunQueue>())
+    , m_keyDirectories(std::make_unique<NativeKeyDirectories>())
     , m_intelligence(std::make_unique<NativeIntelligencePreferences>(Defaults::standard()))
     , m_autocorrect(std::make_unique<AutocorrectPreferences>(Defaults::standard()))
     , m_autosaveScheduler(std::make_unique<PeriodicAutosaveScheduler>(std::make_shared<NativeSystemClock>()))
@@ -147,7 +149,7 @@ QuirewellCloudSync& QuirewellAssembly::cloudSync()
         m_cloudSync = std::make_unique<QuirewellCloudSync>(QuirewellCloudSync::Parts{
             documents(), &account(), &encryption(), m_cloudSyncPreferences.get(), &analytics(),
             m_identityRequests.get(), m_listenAudioCache.get(), m_unrecordedInvites.get(), m_shareSheetRequests.get(),
-            m_wrapHoldLog.get(), m_wrapRuns, m_supportLog.get()});
+            m_wrapHoldLog.get(), m_wrapRuns, m_supportLog.get(), m_keyDirectories.get()});
     return *m_cloudSync;
 }
 
@@ -156,7 +158,7 @@ QuirewellSharedLibrary& QuirewellAssembly::sharedLibrary()
     if (!m_sharedLibrary) {
         m_sharedLibrary = std::make_unique<QuirewellSharedLibrary>(QuirewellSharedLibrary::Parts{
             cloudSync(), encryption(), account(), &analytics(), m_identityRequests.get(), m_shareSheetRequests.get(),
-            m_wrapHoldLog.get(), m_wrapRuns, m_supportLog.get()});
+            m_wrapHoldLog.get(), m_wrapRuns, m_supportLog.get(), m_keyDirectories.get()});
         m_cloudSync->setSharedLibrary(m_sharedLibrary.get());
     }
     return *m_sharedLibrary;
@@ -225,7 +227,8 @@ const QuirewellServices& QuirewellAssembly::live()
                               .sharedLibrary = m_sharedLibrary.get(),
                               .safetyCodes = m_safetyCodes.get(),
                               .shareSheets = m_shareSheetRequests.get(),
-                              .supportLog = m_supportLog.get()});
+                              .supportLog = m_supportLog.get(),
+                              .keyDirectories = m_keyDirectories.get()});
     // Writing stats and sprints, and the Analysis pane of every script window.
     m_writingStats = std::make_unique<QuirewellWritingStats>(writingStatsStore());
     services.writingStats = m_writingStats.get();

@@ -15,6 +15,7 @@ class NativeCloudSyncPreferences;
 class NativeCrashReportingPreferences;
 class NativeIdentityRequests;
 class NativeIntelligencePreferences;
+class NativeKeyDirectories;
 class NativeLaunchSession;
 class NativeListenAndAnalysisPreferences;
 class NativeListenAudioCache;
@@ -141,6 +142,9 @@ public:
     // user's key-wrap runs from overlapping; both shared by the shared sessions and the shared library.
     NativeWrapHoldLog& wrapHoldLog() { return *m_wrapHoldLog; }
     const std::shared_ptr<NativeWrapRunQueue>& wrapRuns() const { return m_wrapRuns; }
+    // The signed-in writers' key directories, one per writer for the shared library and every shared
+    // session; the shared sign-out forgets the signed-out writer's.
+    NativeKeyDirectories& keyDirectories() { return *m_keyDirectories; }
 
     // The application's services, made on the first call in the order the application's launch needs
     // them (the same services on every call).
@@ -156,6 +160,7 @@ private:
     std::unique_ptr<NativeShareSheetRequests> m_shareSheetRequests;
     std::unique_ptr<NativeWrapHoldLog> m_wrapHoldLog;
     std::shared_ptr<NativeWrapRunQueue> m_wrapRuns;
+    std::unique_ptr<NativeKeyDirectories> m_keyDirectories;
 
     // The lower areas' shared objects, in construction order; those made by live() are made at their place
     // in the application's order of assembly. Every part below may hold them, so they go last.

@@ -140,7 +140,8 @@ NativeCloudSyncCoordinator& QuirewellCloudSync::coordinator()
                                            .unrecordedInvites = m_parts.unrecordedInvites,
                                            .holdLog = m_parts.holdLog,
                                            .wrapRuns = m_parts.wrapRuns,
-                                           .supportLog = m_parts.supportLog});
+                                           .supportLog = m_parts.supportLog,
+                                           .keyDirectories = m_parts.keyDirectories});
     deps.sharedEngines = sharedSessions;
     if (!registryInstalled)
         m_madeRegistry = sharedSessions;

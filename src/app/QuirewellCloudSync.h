@@ -11,6 +11,7 @@
 class NativeCloudSyncCoordinator;
 class NativeCloudSyncPreferences;
 class NativeIdentityRequests;
+class NativeKeyDirectories;
 class NativeListenAudioCache;
 class NativeShareSheetRequests;
 class NativeSupportLog;
@@ -55,6 +56,8 @@ public:
         // Where the coordinator's, the cloud library's, the share operations' and the sessions' service
         // clients keep their failures.
         NativeSupportLog* supportLog = nullptr;
+        // The users' key directories, shared by the sessions and the shared library.
+        NativeKeyDirectories* keyDirectories = nullptr;
     };
 
     // The coordinator is made on first use.

@@ -8,6 +8,7 @@
 #include <memory>
 
 class NativeIdentityRequests;
+class NativeKeyDirectories;
 class NativeShareSheetRequests;
 class NativeSharedLibrary;
 class NativeSharedOpener;
@@ -40,6 +41,8 @@ public:
         std::shared_ptr<NativeWrapRunQueue> wrapRuns;
         // Where the library's service client keeps its failures.
         NativeSupportLog* supportLog = nullptr;
+        // The users' key directories, shared with the shared sessions.
+        NativeKeyDirectories* keyDirectories = nullptr;
     };
 
     // Makes the cloud sync's coordinator first: the library's observers follow its live connection and

@@ -50,6 +50,7 @@ std::shared_ptr<NativeSharedEngines> QuirewellSharedSessions::registry(NativeAcc
     // the shared library runs them.
     app.holdLog = shared.holdLog;
     app.wrapRuns = std::move(shared.wrapRuns);
+    app.keyDirectories = shared.keyDirectories;
 
     return install(std::move(app));
 }

@@ -8,6 +8,7 @@ class NativeAccessController;
 class NativeAnalytics;
 class NativeEncryptionController;
 class NativeIdentityRequests;
+class NativeKeyDirectories;
 class NativeSharedClock;
 class NativeSupportLog;
 class NativeUnrecordedInvites;
@@ -31,6 +32,8 @@ struct Shared {
     std::shared_ptr<NativeWrapRunQueue> wrapRuns;
     // Where the sessions, their clients and their windows' editors keep their failures.
     NativeSupportLog* supportLog = nullptr;
+    // The users' key directories, shared with the shared library.
+    NativeKeyDirectories* keyDirectories = nullptr;
 };
 
 std::shared_ptr<NativeSharedEngines> registry(NativeAccessController* access, NativeEncryptionController* encryption,

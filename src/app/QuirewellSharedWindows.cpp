@@ -101,6 +101,7 @@ void QuirewellSharedWindows::install(const QuirewellServices& services, const Ob
         if (invites)
             invites->forget(userId);
     };
+    app.keyDirectories = objects.keyDirectories;
     app.signedOutNotice = objects.signedOutNotice;
     NativeSharedSignOut::install(std::move(app));
 }

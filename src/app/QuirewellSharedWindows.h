@@ -6,6 +6,7 @@ class LibraryNotifications;
 class NativeAccessController;
 class NativeCloudSyncCoordinator;
 class NativeEncryptionController;
+class NativeKeyDirectories;
 class NativeSafetyCodeCache;
 class NativeShareSheetRequests;
 class NativeSharedSignOutNotice;
@@ -44,6 +45,8 @@ public:
         NativeShareSheetRequests* shareSheets = nullptr;
         // Where the sign-out's service client and steps keep their failures.
         NativeSupportLog* supportLog = nullptr;
+        // The users' key directories, whose signed-out writer's the sign-out forgets.
+        NativeKeyDirectories* keyDirectories = nullptr;
     };
 
     // Installs the window hooks, the window views and the sign-out's parts; `services` are the

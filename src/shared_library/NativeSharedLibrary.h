@@ -33,6 +33,7 @@ class NativeKeyDirectory;
 class NativeLibraryMemberLists;
 class NativeLockedIds;
 class NativeSharedClock;
+class NativeKeyDirectories;
 class NativeSupportLog;
 class NativeWrapHoldLog;
 class NativeWrapRunQueue;
@@ -103,6 +104,8 @@ public:
         std::shared_ptr<NativeWrapRunQueue> wrapRuns;
         // Where the library's service client keeps its failures.
         NativeSupportLog* supportLog = nullptr;
+        // The users' key directories, one per user for the library and the sessions; none: one per pass.
+        NativeKeyDirectories* keyDirectories = nullptr;
     };
     // The application's library over its production parts, observing the coordinator and telling it its
     // status.

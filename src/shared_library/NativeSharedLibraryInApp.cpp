@@ -2,6 +2,7 @@
 
 #include "cloud/coordinator/NativeCloudSyncCoordinator.h"
 #include "shared_keys/NativeIdentityRequests.h"
+#include "shared_keys/NativeKeyDirectories.h"
 #include "shared_keys/NativeKeyDirectory.h"
 #include "platform/Async.h"
 #include "platform/NativeSystemClock.h"
@@ -106,8 +107,8 @@ std::unique_ptr<NativeSharedLibrary> NativeSharedLibrary::inApp(NativeEncryption
         auto store = std::make_shared<NativeSharedFileStore>(NativeSharedEngines::storeDirectory(userId));
         return NativeLibraryStore{store, store};
     };
-    deps.directory = [](const QString& userId, const NativeLibraryStore& store) {
-        return NativeKeyDirectory::shared(userId, store.known);
+    deps.directory = [directories = parts.keyDirectories](const QString& userId, const NativeLibraryStore& store) {
+        return directories ? directories->of(userId, store.known) : std::make_shared<NativeKeyDirectory>(store.known);
     };
     deps.clock = std::make_shared<NativeSystemClock>();
     deps.identities = parts.identities;

@@ -3,6 +3,7 @@
 #include "crypto/E2EEAccountKey.h"
 #include "shared_keys/NativeIdentityRequests.h"
 #include "shared_keys/NativeIdentitySessionError.h"
+#include "shared_keys/NativeKeyDirectories.h"
 #include "shared_keys/NativeKeyDirectory.h"
 #include "platform/Async.h"
 #include "platform/NativeSystemClock.h"
@@ -282,7 +283,8 @@ QCoro::Task<NativeSharedEngines::Result> NativeSharedEngines::openInApp(App app,
     parts.api = api;
     parts.token = token;
     parts.store = store;
-    parts.directory = NativeKeyDirectory::shared(userId, store);
+    parts.directory =
+        app.keyDirectories ? app.keyDirectories->of(userId, store) : std::make_shared<NativeKeyDirectory>(store);
     parts.clock = app.clock ? app.clock : std::make_shared<NativeSystemClock>();
     parts.relay = NativeSharedSession::urlSessionRelay(baseURL, row.id, token);
     parts.environment = app.environment.isActive ? app.environment : NativeSharedSessionEnvironment::system();

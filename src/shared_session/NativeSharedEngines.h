@@ -20,6 +20,7 @@ class E2EEAccountKey;
 class NativeAnalytics;
 class NativeCloudCredentialStoring;
 class NativeIdentityRequests;
+class NativeKeyDirectories;
 class NativeSharedClock;
 class NativeSupportLog;
 class NativeUnrecordedInvites;
@@ -63,6 +64,8 @@ public:
         NativeWrapHoldLog* holdLog = nullptr;
         // The run queue of every session's key-wraps and the shared library's; none: each session its own.
         std::shared_ptr<NativeWrapRunQueue> wrapRuns;
+        // The users' key directories, shared with the shared library; none: one for each session.
+        NativeKeyDirectories* keyDirectories = nullptr;
         // The invites not recorded yet, kept for every session of the run; none: each session keeps its own.
         NativeUnrecordedInvites* unrecordedInvites = nullptr;
     };

@@ -8,6 +8,7 @@
 #include "shared_relay/NativeRelayState.h"
 #include "platform/Defaults.h"
 #include "reporting/support/NativeSupportLog.h"
+#include "shared_keys/NativeKeyDirectories.h"
 #include "shared_keys/NativeWrapHoldLog.h"
 #include "shared_session/NativeUnrecordedInvites.h"
 #include "shared_relay/presence/NativePresence.h"
@@ -107,6 +108,8 @@ private:
     // application's assembly keeps them.
     NativeSupportLog m_supportLog{&Defaults::standard()};
     NativeWrapHoldLog m_holdLog{m_supportLog};
+    // The writer's key directory, kept for the run as the application's assembly keeps it.
+    NativeKeyDirectories m_keyDirectories;
     std::shared_ptr<NativeSharedEngines> m_registry;
     std::shared_ptr<NativeSharedSession> m_session;
     NativeSharedLibraryRow m_row;
