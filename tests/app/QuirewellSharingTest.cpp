@@ -2,6 +2,7 @@
 
 #include "cloud/sharing/NativeShareSheetRequests.h"
 #include "reporting/support/NativeSupportLog.h"
+#include "service/NativeCloudAPIClient.h"
 #include "shared_keys/NativeFirstShare.h"
 #include "shared_keys/NativeIdentityRequests.h"
 
@@ -11,7 +12,8 @@
 
 // The application hands the coordinator every sharing part; signed out and without a key, the share
 // environment names no account and no key, so a share stops before anything is sent. A first share asks
-// for its sheet through the book it was handed, the one the windows' share buttons read.
+// for its sheet through the book it was handed, the one the windows' share buttons read, and its calls keep
+// their failures in the support log it was handed.
 TEST(QuirewellSharing, TheCoordinatorGetsEverySharingPart)
 {
     NativeIdentityRequests identities;
@@ -26,7 +28,9 @@ TEST(QuirewellSharing, TheCoordinatorGetsEverySharingPart)
     EXPECT_EQ(services.shareSheets, &shareSheets);
     const NativeShareEnvironment& env = services.environment;
     ASSERT_TRUE(env.account && env.accountKey && env.token && env.identity && env.reidentify && env.createKey);
-    EXPECT_TRUE(env.api);
+    const auto client = std::dynamic_pointer_cast<NativeCloudAPIClient>(env.api);
+    ASSERT_TRUE(client);
+    EXPECT_EQ(client->supportLog, &supportLog) << "the share calls' failures are kept in the log handed in";
     EXPECT_EQ(env.account(), std::nullopt);
     EXPECT_EQ(env.accountKey(QStringLiteral("user-1")), nullptr);
     EXPECT_EQ(env.createKey().size(), 48);
