@@ -59,7 +59,7 @@ public:
     using KeyProvider = std::function<std::optional<CloudLibraryDecryption::Key>()>;
 
     struct Services {
-        NativeCloudAPIClient client;
+        NativeCloudAPIClient client{nullptr}; // its maker hands in the application's support log
         NativeCloudCredentialStoring* credentials = nullptr;
         KeyProvider keyProvider;
         NativeAnalytics* analytics = nullptr;

@@ -13,6 +13,7 @@ class NativeAccessController;
 class NativeListenAudioCache;
 class NativeSafetyCodeCache;
 class NativeSharedClock;
+class NativeSupportLog;
 class QuirewellAnalytics;
 
 // The shell's account service over the service area: the account controller (made with the default
@@ -34,6 +35,8 @@ public:
         QuirewellAnalytics* analytics = nullptr;
         NativeSafetyCodeCache* safetyCodes = nullptr;
         NativeListenAudioCache* listenAudio = nullptr;
+        // Where the account's service client keeps its failures (optional).
+        NativeSupportLog* supportLog = nullptr;
     };
 
     // Its launch restore starts when it is made.

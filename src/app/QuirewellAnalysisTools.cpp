@@ -30,7 +30,7 @@ std::shared_ptr<NativeSharedClock> clock()
 } // namespace
 
 void install(const QuirewellServices& services, NativeListenAndAnalysisPreferences& optIn,
-             NativeIntelligencePreferences& intelligence)
+             NativeIntelligencePreferences& intelligence, NativeSupportLog* supportLog)
 {
     NativeEncryptionController* encryption =
         services.pairingNotices ? services.pairingNotices->encryptionController() : nullptr;
@@ -38,10 +38,10 @@ void install(const QuirewellServices& services, NativeListenAndAnalysisPreferenc
     NativeAnalytics* analytics = services.analytics;
     ScreenplayWindowServices& window = ScreenplayWindowServices::installed();
 
-    window.makeAnalysisModel = [encryption, analytics,
-                                optIn = &optIn](const QString& documentID) -> std::unique_ptr<DocumentAnalysisModel> {
+    window.makeAnalysisModel = [encryption, analytics, optIn = &optIn,
+                                supportLog](const QString& documentID) -> std::unique_ptr<DocumentAnalysisModel> {
         static NativeCloudCredentialStore credentials;
-        NativeAnalysisModel::Services made{NativeCloudAPIClient(),
+        NativeAnalysisModel::Services made{NativeCloudAPIClient(supportLog),
                                            &credentials,
                                            encryption ? NativeAnalysisModel::keyProviderOf(*encryption)
                                                       : NativeAnalysisModel::KeyProvider(),

@@ -2,15 +2,17 @@
 
 class NativeIntelligencePreferences;
 class NativeListenAndAnalysisPreferences;
+class NativeSupportLog;
 struct QuirewellServices;
 
 // Puts the Analysis model and pane into the script windows' services: each window's model talks to the
 // service with the stored session token, unlocks notes with the encryption controller's account key,
 // and asks the writer's Listen and Analysis opt-in (`optIn`, which outlives the windows) before sending
 // script text; the pane's insights follow the writing-insights switch `intelligence` (which outlives them too).
+// The models' service failures go to `supportLog` (optional, outlives them).
 namespace QuirewellAnalysisTools {
 void install(const QuirewellServices& services, NativeListenAndAnalysisPreferences& optIn,
-             NativeIntelligencePreferences& intelligence);
+             NativeIntelligencePreferences& intelligence, NativeSupportLog* supportLog);
 // Takes them out again.
 void uninstall();
 } // namespace QuirewellAnalysisTools

@@ -95,7 +95,7 @@ void QuirewellAppDelegate::finishLaunching()
                 return std::nullopt;
             return account->loadSessionToken();
         };
-        s.listen->followAccount(NativeCloudAPIClient(), token, [] { return QDateTime::currentDateTimeUtc(); });
+        s.listen->followAccount(token, [] { return QDateTime::currentDateTimeUtc(); });
         s.listen->observeAccount(access);
     }
     if (s.cloudSync)
@@ -292,7 +292,7 @@ QCoro::Task<void> QuirewellAppDelegate::reportOpenFailure(DocumentOpenFailure fa
 QCoro::Task<void> QuirewellAppDelegate::openLinks(QList<QUrl> links)
 {
     const QPointer self(this);
-    const QUrl apiBase = NativeCloudAPIClient().baseURL;
+    const QUrl apiBase = NativeCloudAPIClient::defaultBaseURL();
     for (const QUrl& link : links) {
         if (!self)
             co_return;

@@ -19,6 +19,7 @@
 #include "app/QuirewellSharedLibrary.h"
 #include "app/QuirewellSharedWindows.h"
 #include "app/QuirewellWritingStats.h"
+#include "cloud/sharing/NativeShareSheetRequests.h"
 #include "document/NativeAutoSaveCoordinating.h"
 #include "document/NativeCloudSyncPreferences.h"
 #include "editor/AutocorrectPreferences.h"
@@ -36,9 +37,13 @@
 #include "recovery/PeriodicAutosaveScheduler.h"
 #include "recovery/ScreenplayRecoveryCoordinator.h"
 #include "recovery/ScreenplayStores.h"
+#include "reporting/support/NativeSupportLog.h"
 #include "service/NativeKeychain.h"
 #include "shared_keys/NativeIdentityRequests.h"
+#include "shared_keys/NativeKeyDirectories.h"
 #include "shared_keys/NativeSafetyCodeCache.h"
+#include "shared_keys/NativeWrapHoldLog.h"
+#include "shared_keys/NativeWrapRunQueue.h"
 #include "shared_session/NativeUnrecordedInvites.h"
 #include "shared_window/NativeSharedSignOutNotice.h"
 #include "stats/WritingStatsStore.h"
@@ -46,9 +51,14 @@
 #include "window/ScreenplayWindowCommands.h"
 
 QuirewellAssembly::QuirewellAssembly()
-    : m_windowCommands(std::make_unique<ScreenplayWindowCommands>())
+    : m_supportLog(std::make_shared<NativeSupportLog>(&Defaults::standard()))
+    , m_windowCommands(std::make_unique<ScreenplayWindowCommands>())
     , m_libraryNotifications(std::make_unique<LibraryNotifications>())
     , m_unrecordedInvites(std::make_unique<NativeUnrecordedInvites>())
+    , m_shareSheetRequests(std::make_unique<NativeShareSheetRequests>())
+    , m_wrapHoldLog(std::make_unique<NativeWrapHoldLog>(*m_supportLog))
+    , m_wrapRuns(std::make_shared<NativeWrapRunQueue>())
+    , m_keyDirectories(std::make_unique<NativeKeyDirectories>())
     , m_intelligence(std::make_unique<NativeIntelligencePreferences>(Defaults::standard()))
     , m_autocorrect(std::make_unique<AutocorrectPreferences>(Defaults::standard()))
     , m_autosaveScheduler(std::make_unique<PeriodicAutosaveScheduler>(std::make_shared<NativeSystemClock>()))
@@ -111,6 +121,7 @@ QuirewellAccount& QuirewellAssembly::account()
         options.analytics = &analytics();
         options.safetyCodes = m_safetyCodes.get();
         options.listenAudio = m_listenAudioCache.get();
+        options.supportLog = m_supportLog.get();
         m_account = std::make_unique<QuirewellAccount>(std::move(options));
     }
     return *m_account;
@@ -119,15 +130,16 @@ QuirewellAccount& QuirewellAssembly::account()
 QuirewellDocuments& QuirewellAssembly::documents()
 {
     if (!m_documents)
-        m_documents =
-            std::make_unique<QuirewellDocuments>(QuirewellDocuments::Recorders{&writingStatsStore(), &analytics()});
+        m_documents = std::make_unique<QuirewellDocuments>(
+            QuirewellDocuments::Recorders{&writingStatsStore(), &analytics(), m_supportLog});
     return *m_documents;
 }
 
 QuirewellEncryption& QuirewellAssembly::encryption()
 {
     if (!m_encryption)
-        m_encryption = std::make_unique<QuirewellEncryption>(account(), &analytics(), m_identityRequests.get());
+        m_encryption = std::make_unique<QuirewellEncryption>(account(), &analytics(), m_identityRequests.get(),
+                                                             m_supportLog.get());
     return *m_encryption;
 }
 
@@ -136,7 +148,8 @@ QuirewellCloudSync& QuirewellAssembly::cloudSync()
     if (!m_cloudSync)
         m_cloudSync = std::make_unique<QuirewellCloudSync>(QuirewellCloudSync::Parts{
             documents(), &account(), &encryption(), m_cloudSyncPreferences.get(), &analytics(),
-            m_identityRequests.get(), m_listenAudioCache.get(), m_unrecordedInvites.get()});
+            m_identityRequests.get(), m_listenAudioCache.get(), m_unrecordedInvites.get(), m_shareSheetRequests.get(),
+            m_wrapHoldLog.get(), m_wrapRuns, m_supportLog.get(), m_keyDirectories.get()});
     return *m_cloudSync;
 }
 
@@ -144,7 +157,8 @@ QuirewellSharedLibrary& QuirewellAssembly::sharedLibrary()
 {
     if (!m_sharedLibrary) {
         m_sharedLibrary = std::make_unique<QuirewellSharedLibrary>(QuirewellSharedLibrary::Parts{
-            cloudSync(), encryption(), account(), &analytics(), m_identityRequests.get()});
+            cloudSync(), encryption(), account(), &analytics(), m_identityRequests.get(), m_shareSheetRequests.get(),
+            m_wrapHoldLog.get(), m_wrapRuns, m_supportLog.get(), m_keyDirectories.get()});
         m_cloudSync->setSharedLibrary(m_sharedLibrary.get());
     }
     return *m_sharedLibrary;
@@ -170,7 +184,7 @@ const QuirewellServices& QuirewellAssembly::live()
     services.crashReporting = &NativeCrashReporting::shared();
     // Our crash-report client and the usage analytics (the network status and the diagnostics window
     // follow once the cloud sync they report on is made).
-    QuirewellCrashReports::shared().install(*m_crashReportPreferences);
+    QuirewellCrashReports::shared().install(*m_crashReportPreferences, m_supportLog);
     services.analytics = &analytics();
     services.account = &account();
     services.documents = &documents();
@@ -188,10 +202,11 @@ const QuirewellServices& QuirewellAssembly::live()
     services.updates = m_updates.get();
     services.pairingNotices = &encryption();
     services.cloudSync = &cloudSync();
-    m_listen = std::make_unique<QuirewellListen>(*m_listenAndAnalysis);
+    m_listen = std::make_unique<QuirewellListen>(*m_listenAndAnalysis, m_supportLog.get());
     services.listen = m_listen.get();
     m_diagnostics = std::make_unique<QuirewellDiagnostics>(
-        [encryption = m_encryption.get()] { return encryption->encryptionController(); }, services.cloudSync);
+        [encryption = m_encryption.get()] { return encryption->encryptionController(); }, services.cloudSync,
+        *m_supportLog);
     services.networkStatus = m_diagnostics.get();
     services.diagnostics = m_diagnostics.get();
     // Made before the library window, which shows its cloud half only when a cloud library exists.
@@ -210,12 +225,15 @@ const QuirewellServices& QuirewellAssembly::live()
                               .access = &m_account->controller(),
                               .encryption = &m_encryption->controller(),
                               .sharedLibrary = m_sharedLibrary.get(),
-                              .safetyCodes = m_safetyCodes.get()});
+                              .safetyCodes = m_safetyCodes.get(),
+                              .shareSheets = m_shareSheetRequests.get(),
+                              .supportLog = m_supportLog.get(),
+                              .keyDirectories = m_keyDirectories.get()});
     // Writing stats and sprints, and the Analysis pane of every script window.
     m_writingStats = std::make_unique<QuirewellWritingStats>(writingStatsStore());
     services.writingStats = m_writingStats.get();
     m_writingStats->installWindowTools();
-    QuirewellAnalysisTools::install(services, *m_listenAndAnalysis, *m_intelligence);
+    QuirewellAnalysisTools::install(services, *m_listenAndAnalysis, *m_intelligence, m_supportLog.get());
     m_live = services;
     return *m_live;
 }

@@ -15,14 +15,19 @@ class NativeCloudSyncPreferences;
 class NativeCrashReportingPreferences;
 class NativeIdentityRequests;
 class NativeIntelligencePreferences;
+class NativeKeyDirectories;
 class NativeLaunchSession;
 class NativeListenAndAnalysisPreferences;
 class NativeListenAudioCache;
 class NativeLocalCopySealing;
 class NativeSafetyCodeCache;
+class NativeShareSheetRequests;
 class NativeSharedSignOutNotice;
+class NativeSupportLog;
 class NativeUnrecordedInvites;
 class NativeUpdateController;
+class NativeWrapHoldLog;
+class NativeWrapRunQueue;
 class PeriodicAutosaveScheduler;
 class QuirewellAccount;
 class QuirewellAnalytics;
@@ -116,6 +121,12 @@ public:
     // The menus' and the delegate's local library service; none until live() has made the services.
     QuirewellLocalLibrary* localLibraryService() const { return m_localLibrary.get(); }
 
+    // The record of the newest failures of calls to the service, over the standard defaults: every service
+    // client the assembly makes, the open documents and the shared editors record into it, the diagnostics
+    // window reads it and the crash reports' before-send hook holds it (the crash client outlives the
+    // assembly).
+    NativeSupportLog& supportLog() { return *m_supportLog; }
+
     // The window-command centre the script windows answer and the menus, navigators and panels post to.
     ScreenplayWindowCommands& windowCommands() { return *m_windowCommands; }
     // What the library window follows: rescans of the local list and the cloud list, and asks for the
@@ -124,6 +135,16 @@ public:
     // Invites sent that a script's membership record could not take yet, for every shared session and
     // account of the run; the shared sign-out forgets the signed-out writer's.
     NativeUnrecordedInvites& unrecordedInvites() { return *m_unrecordedInvites; }
+    // The asks for a newly shared script's share sheet: the first share and the shared-with-you library's
+    // notices ask, the script windows' share buttons answer.
+    NativeShareSheetRequests& shareSheetRequests() { return *m_shareSheetRequests; }
+    // The held key wraps reported to the support log, each once for the run, and the queue that keeps one
+    // user's key-wrap runs from overlapping; both shared by the shared sessions and the shared library.
+    NativeWrapHoldLog& wrapHoldLog() { return *m_wrapHoldLog; }
+    const std::shared_ptr<NativeWrapRunQueue>& wrapRuns() const { return m_wrapRuns; }
+    // The signed-in writers' key directories, one per writer for the shared library and every shared
+    // session; the shared sign-out forgets the signed-out writer's.
+    NativeKeyDirectories& keyDirectories() { return *m_keyDirectories; }
 
     // The application's services, made on the first call in the order the application's launch needs
     // them (the same services on every call).
@@ -132,9 +153,14 @@ public:
 private:
     // The areas' notices and logs
     // Made first and destroyed last: parts deep in the areas below post to them and hold them.
+    std::shared_ptr<NativeSupportLog> m_supportLog;
     std::unique_ptr<ScreenplayWindowCommands> m_windowCommands;
     std::unique_ptr<LibraryNotifications> m_libraryNotifications;
     std::unique_ptr<NativeUnrecordedInvites> m_unrecordedInvites;
+    std::unique_ptr<NativeShareSheetRequests> m_shareSheetRequests;
+    std::unique_ptr<NativeWrapHoldLog> m_wrapHoldLog;
+    std::shared_ptr<NativeWrapRunQueue> m_wrapRuns;
+    std::unique_ptr<NativeKeyDirectories> m_keyDirectories;
 
     // The lower areas' shared objects, in construction order; those made by live() are made at their place
     // in the application's order of assembly. Every part below may hold them, so they go last.

@@ -12,6 +12,7 @@
 #include "cloud/coordinator/NativeCloudSyncCoordinator.h"
 #include "cloud/coordinator/NativeNetworkInformationSource.h"
 #include "cloud/library/CloudLibraryKeptTitle.h"
+#include "cloud/library/NativeCloudLibraryCalls.h"
 #include "cloud/service/NativeCloudSyncCalls.h"
 #include "cloud/sharing/NativeCoordinatorSharing.h"
 #include "cloud/sync/NativeCloudScriptSyncError.h"
@@ -94,7 +95,7 @@ NativeCloudSyncCoordinator& QuirewellCloudSync::coordinator()
     const QPointer<NativeAccessController> accessHeld(access);
 
     NativeCloudSyncCoordinator::Dependencies deps;
-    deps.api = std::make_shared<NativeCloudSyncCalls>(NativeCloudAPIClient());
+    deps.api = std::make_shared<NativeCloudSyncCalls>(NativeCloudAPIClient(m_parts.supportLog));
     deps.credentials = std::make_shared<NativeCloudCredentialStore>();
     deps.root = ScreenplayStores::defaultDirectory();
     deps.versions = ScreenplayStores::shared().versions;
@@ -132,8 +133,15 @@ NativeCloudSyncCoordinator& QuirewellCloudSync::coordinator()
     };
     // The live library event reloads the listing at once (not the 60 s-fresh load).
     const bool registryInstalled = NativeSharedEngines::shared() != nullptr;
-    const std::shared_ptr<NativeSharedEngines> sharedSessions = QuirewellSharedSessions::registry(
-        access, encryption, m_clock, m_parts.analytics, m_parts.identities, m_parts.unrecordedInvites);
+    const std::shared_ptr<NativeSharedEngines> sharedSessions =
+        QuirewellSharedSessions::registry(access, encryption, m_clock,
+                                          {.analytics = m_parts.analytics,
+                                           .identities = m_parts.identities,
+                                           .unrecordedInvites = m_parts.unrecordedInvites,
+                                           .holdLog = m_parts.holdLog,
+                                           .wrapRuns = m_parts.wrapRuns,
+                                           .supportLog = m_parts.supportLog,
+                                           .keyDirectories = m_parts.keyDirectories});
     deps.sharedEngines = sharedSessions;
     if (!registryInstalled)
         m_madeRegistry = sharedSessions;
@@ -146,7 +154,9 @@ NativeCloudSyncCoordinator& QuirewellCloudSync::coordinator()
     NativeCloudSyncCoordinator* made = m_coordinator.get();
     // The first share, the follow and the take-in of stranded saves run over the application's sharing parts.
     NativeCoordinatorSharing::install(
-        *made, QuirewellSharing::services(access, encryption, sharedSessions, m_parts.identities));
+        *made,
+        QuirewellSharing::services(access, encryption, sharedSessions,
+                                   {m_parts.identities, m_parts.shareSheets, m_parts.supportLog}));
     ScreenplayDocumentController* documents = &m_parts.documents.controller();
     connect(made, &NativeCloudSyncCoordinator::localLibraryNeedsRefresh, documents,
             &ScreenplayDocumentController::localLibraryNeedsRefresh);
@@ -173,6 +183,7 @@ CloudDocumentLibraryServices QuirewellCloudSync::cloudLibraryServices()
     NativeCloudSyncCoordinator& cloud = coordinator();
     const QPointer<NativeCloudSyncCoordinator> held(&cloud);
     CloudDocumentLibraryServices services;
+    services.libraryAPI = std::make_shared<NativeCloudLibraryCalls>(NativeCloudAPIClient(m_parts.supportLog));
     services.credentials = cloud.dependencies().credentials;
     services.openScript = [held](QString documentId) -> QCoro::Task<CloudDocumentLibraryServices::OpenResult> {
         if (!held)

@@ -11,8 +11,13 @@
 class NativeCloudSyncCoordinator;
 class NativeCloudSyncPreferences;
 class NativeIdentityRequests;
+class NativeKeyDirectories;
 class NativeListenAudioCache;
+class NativeShareSheetRequests;
+class NativeSupportLog;
 class NativeUnrecordedInvites;
+class NativeWrapHoldLog;
+class NativeWrapRunQueue;
 class NativeNetworkInformationSource;
 class NativeSharedClock;
 class NativeSharedEngines;
@@ -43,6 +48,16 @@ public:
         NativeListenAudioCache* listenAudio = nullptr;
         // The invites not recorded yet, kept for every shared session of the run.
         NativeUnrecordedInvites* unrecordedInvites = nullptr;
+        // The book through which a first share asks the script's window for its share sheet.
+        NativeShareSheetRequests* shareSheets = nullptr;
+        // The held key wraps reported and the key-wrap run queue, shared by the sessions and the shared library.
+        NativeWrapHoldLog* holdLog = nullptr;
+        std::shared_ptr<NativeWrapRunQueue> wrapRuns{};
+        // Where the coordinator's, the cloud library's, the share operations' and the sessions' service
+        // clients keep their failures.
+        NativeSupportLog* supportLog = nullptr;
+        // The users' key directories, shared by the sessions and the shared library.
+        NativeKeyDirectories* keyDirectories = nullptr;
     };
 
     // The coordinator is made on first use.

@@ -29,9 +29,9 @@ QuirewellCrashReports::~QuirewellCrashReports() = default;
 
 bool QuirewellCrashReports::start()
 {
-    const std::optional<NativeCrashOptions> options = NativeCrashOptions::make(
-        NativeCrashOptions::dsnIn(m_information), NativeAppInfo(m_information), NativeSupportLog::shared(),
-        [] { return NativeMainThreadWatchdog::shared().hangTags(); });
+    const std::optional<NativeCrashOptions> options =
+        NativeCrashOptions::make(NativeCrashOptions::dsnIn(m_information), NativeAppInfo(m_information), m_supportLog,
+                                 [] { return NativeMainThreadWatchdog::shared().hangTags(); });
     return options && m_client->start(*options);
 }
 
@@ -61,8 +61,10 @@ void QuirewellCrashReports::turnOff()
     NativeCrashClient::discardPending(m_client->pendingFolder());
 }
 
-void QuirewellCrashReports::install(NativeCrashReportingPreferences& preferences)
+void QuirewellCrashReports::install(NativeCrashReportingPreferences& preferences,
+                                    std::shared_ptr<NativeSupportLog> supportLog)
 {
+    m_supportLog = std::move(supportLog);
     NativeCrashReporting::shared().setClient(this);
     preferences.setActions([] { NativeCrashReporting::shared().start(); }, [this] { turnOff(); });
     if (!preferences.isEnabled())

@@ -7,6 +7,7 @@
 
 class NativeCrashClient;
 class NativeCrashReportingPreferences;
+class NativeSupportLog;
 
 // The shell's crash-report client: our own (settings area), started with the information resource's
 // report address and release, the support log's codes and the watchdog's hang tags; the watchdog's
@@ -32,12 +33,14 @@ public:
 
     void turnOff();
     // Wires itself to NativeCrashReporting::shared() and the writer's switch `preferences`; pending reports
-    // of a run with the switch off are deleted.
-    void install(NativeCrashReportingPreferences& preferences);
+    // of a run with the switch off are deleted. Reports carry the newest support codes of `supportLog`
+    // (the application's), which the client holds from its start on, so that it outlives the assembly.
+    void install(NativeCrashReportingPreferences& preferences, std::shared_ptr<NativeSupportLog> supportLog);
 
     NativeCrashClient& client() { return *m_client; }
 
 private:
     QuirewellAppInformation m_information;
     std::unique_ptr<NativeCrashClient> m_client;
+    std::shared_ptr<NativeSupportLog> m_supportLog;
 };

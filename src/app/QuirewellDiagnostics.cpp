@@ -9,24 +9,25 @@
 #include "settings/diagnostics/NativeNetworkStatus.h"
 
 QuirewellDiagnostics::QuirewellDiagnostics(std::function<NativeEncryptionController*()> encryption,
-                                           CloudSyncService* cloud)
+                                           CloudSyncService* cloud, NativeSupportLog& supportLog)
 {
+    NativeSupportLog* const log = &supportLog;
     m_presenter = std::make_unique<NativeDiagnosticsPresenter>(
-        [this, encryption = std::move(encryption), cloud] {
+        [this, encryption = std::move(encryption), cloud, log] {
             const qint64 depth = cloud ? cloud->queueDepth() : 0;
             const QDateTime now = QDateTime::currentDateTimeUtc();
             if (NativeEncryptionController* held = encryption ? encryption() : nullptr)
-                return NativeDiagnostics::current(*held, CloudDocumentLibrary::latest(), NativeSupportLog::shared(),
-                                                  networkStatus(), depth, now);
+                return NativeDiagnostics::current(*held, CloudDocumentLibrary::latest(), *log, networkStatus(), depth,
+                                                  now);
             NativeDiagnostics::Sources sources;
             sources.appInfo = NativeAppInfo::main();
             sources.os = NativeDiagnostics::runningOsVersion();
             sources.online = networkStatus().online();
-            sources.entries = NativeSupportLog::shared().entries();
+            sources.entries = log->entries();
             sources.queueDepth = depth;
             return NativeDiagnostics::report(sources, now);
         },
-        [] { return NativeCloudAPIClient(); }, std::make_shared<NativeCloudCredentialStore>());
+        [log] { return NativeCloudAPIClient(log); }, std::make_shared<NativeCloudCredentialStore>());
 }
 
 QuirewellDiagnostics::~QuirewellDiagnostics() = default;

@@ -7,14 +7,17 @@
 
 class NativeDiagnosticsPresenter;
 class NativeNetworkStatus;
+class NativeSupportLog;
 
 // The Send Diagnostics window over the application's sources (the encryption controller, the cloud
 // library and its coordinator, the support log, the network status), and the network status's start.
 class QuirewellDiagnostics final : public DiagnosticsService, public NetworkStatusService {
 public:
     // The report reads the application's objects, each looked up when the window is shown: `encryption`
-    // and `cloud` (which may be null).
-    QuirewellDiagnostics(std::function<NativeEncryptionController*()> encryption, CloudSyncService* cloud);
+    // and `cloud` (which may be null), and the support log, which outlives it and which its upload's client
+    // keeps its failures in.
+    QuirewellDiagnostics(std::function<NativeEncryptionController*()> encryption, CloudSyncService* cloud,
+                         NativeSupportLog& supportLog);
     ~QuirewellDiagnostics() override;
 
     void show() override;

@@ -83,7 +83,7 @@ ScreenplayDocumentServices QuirewellDocuments::applicationServices()
     services.measure = ScriptMeasure(ScreenplayMeasure());
     services.clock = clock;
     services.defaults = &Defaults::standard();
-    services.supportLog = unowned<SupportLogRecording>(NativeSupportLog::shared());
+    services.supportLog = m_recorders.supportLog;
     services.watchdog = unowned<MainOperationWatch>(NativeMainThreadWatchdog::shared());
     services.autosavesInPlace = [] { return AutosaveInPlace::isEnabled(); };
     // Every script keeps its recovery copies and versions in the application's stores.

@@ -9,6 +9,7 @@
 #include <memory>
 
 class QMainWindow;
+class NativeSupportLog;
 class QuirewellAnalytics;
 class ScreenplayDocument;
 class ScreenplayDocumentController;
@@ -28,6 +29,8 @@ public:
     struct Recorders {
         WritingStatsStore* writingStats = nullptr;
         QuirewellAnalytics* analytics = nullptr;
+        // Where the documents keep their failures; none: nowhere.
+        std::shared_ptr<NativeSupportLog> supportLog;
     };
 
     // What an open document calls in the running application: the page measure, the clock, the

@@ -11,10 +11,11 @@
 #include <QGuiApplication>
 
 QuirewellEncryption::QuirewellEncryption(QuirewellAccount& account, QuirewellAnalytics* analytics,
-                                         NativeIdentityRequests* identities)
+                                         NativeIdentityRequests* identities, NativeSupportLog* supportLog)
     : m_account(account)
     , m_analytics(analytics)
     , m_identities(identities)
+    , m_supportLog(supportLog)
 {}
 
 QuirewellEncryption::~QuirewellEncryption() = default;
@@ -23,7 +24,7 @@ NativeEncryptionController& QuirewellEncryption::controller()
 {
     if (!m_controller) {
         m_clock = std::make_unique<NativeSystemClock>();
-        auto services = NativeEncryptionController::standard(m_account.controller(), m_clock.get());
+        auto services = NativeEncryptionController::standard(m_account.controller(), m_clock.get(), m_supportLog);
         services.isApplicationActive = [] { return !qGuiApp || qGuiApp->applicationState() == Qt::ApplicationActive; };
         // Setup, unlock, pairing and the older scripts report through the application's analytics, their
         // failures named by the analytics area's categories.

@@ -9,6 +9,7 @@
 class NativeIdentityRequests;
 class NativePairingNoticePresenter;
 class NativeSharedClock;
+class NativeSupportLog;
 class QuirewellAccount;
 class QuirewellAnalytics;
 
@@ -19,9 +20,10 @@ class QuirewellEncryption final : public QObject, public PairingNoticeService {
     Q_OBJECT
 
 public:
-    // Over the account's controller; it records through `analytics` and is the re-check of `identities`
-    // (both optional) once its controller is made.
-    QuirewellEncryption(QuirewellAccount& account, QuirewellAnalytics* analytics, NativeIdentityRequests* identities);
+    // Over the account's controller; it records through `analytics`, is the re-check of `identities` once its
+    // controller is made and keeps its service failures in `supportLog` (each optional).
+    QuirewellEncryption(QuirewellAccount& account, QuirewellAnalytics* analytics, NativeIdentityRequests* identities,
+                        NativeSupportLog* supportLog);
     ~QuirewellEncryption() override;
 
     NativeEncryptionController& controller();
@@ -33,6 +35,7 @@ private:
     QuirewellAccount& m_account;
     QuirewellAnalytics* m_analytics;
     NativeIdentityRequests* m_identities;
+    NativeSupportLog* m_supportLog;
     std::unique_ptr<NativeSharedClock> m_clock;
     std::unique_ptr<NativeEncryptionController> m_controller;
     // Made when launch starts it.

@@ -2,15 +2,17 @@
 
 #include "listen_optin/NativeListenAndAnalysisAccount.h"
 #include "listen_optin/NativeListenAndAnalysisPreferences.h"
+#include "service/NativeCloudAPIClient.h"
 #include "service/NativeCloudNotifications.h"
 
-QuirewellListen::QuirewellListen(NativeListenAndAnalysisPreferences& preferences)
+QuirewellListen::QuirewellListen(NativeListenAndAnalysisPreferences& preferences, NativeSupportLog* supportLog)
     : m_preferences(preferences)
+    , m_supportLog(supportLog)
 {}
 
-void QuirewellListen::followAccount(const NativeCloudAPIClient& client, std::function<std::optional<QString>()> token,
-                                    std::function<QDateTime()> now)
+void QuirewellListen::followAccount(std::function<std::optional<QString>()> token, std::function<QDateTime()> now)
 {
+    const NativeCloudAPIClient client(m_supportLog);
     auto following = m_preferences.followAccount(NativeListenAndAnalysisAccount::live(client), std::move(token),
                                                  &NativeCloudNotifications::shared(), std::move(now));
     Q_UNUSED(following);

@@ -121,8 +121,8 @@ public:
 class ListenService {
 public:
     virtual ~ListenService() = default;
-    virtual void followAccount(const NativeCloudAPIClient& client, std::function<std::optional<QString>()> token,
-                               std::function<QDateTime()> now) = 0;
+    // Refreshes the account's value over the service with the session token `token`.
+    virtual void followAccount(std::function<std::optional<QString>()> token, std::function<QDateTime()> now) = 0;
     // Refreshes the account's value whenever the signed-in state of `access` changes; none: nothing to follow.
     virtual void observeAccount(NativeAccessController* access) = 0;
     // Whether Listen and Analysis may send script text (their menu items show only then).

@@ -14,12 +14,14 @@
 namespace QuirewellShareSheets {
 
 void install(NativeCloudSyncCoordinator& cloud, NativeEncryptionController& encryptionController,
-             NativeSafetyCodeCache* safetyCodes)
+             NativeSafetyCodeCache* safetyCodes, NativeShareSheetRequests* requests)
 {
     ScreenplayWindowServices& services = ScreenplayWindowServices::installed();
     const QPointer<NativeCloudSyncCoordinator> heldCoordinator(&cloud);
     const QPointer<NativeEncryptionController> heldEncryption(&encryptionController);
-    services.shareButton = [heldCoordinator, safetyCodes](ScreenplayDocument& document, QWidget* parent) -> QWidget* {
+    const QPointer<NativeShareSheetRequests> heldRequests(requests);
+    services.shareButton = [heldCoordinator, safetyCodes, heldRequests](ScreenplayDocument& document,
+                                                                        QWidget* parent) -> QWidget* {
         const QPointer<NativeCloudSyncCoordinator> coordinator = heldCoordinator;
         NativeShareButtonCoordination coordination;
         coordination.enabled = [coordinator] { return coordinator && coordinator->collaboration().enabled; };
@@ -36,7 +38,7 @@ void install(NativeCloudSyncCoordinator& cloud, NativeEncryptionController& encr
         coordination.sheetFor = [safetyCodes](ScreenplayDocument& shared) {
             return NativeShareSheetFactory::forWindow(shared, safetyCodes);
         };
-        coordination.requests = &NativeShareSheetRequests::shared();
+        coordination.requests = heldRequests;
         return new NativeShareToolbarButton(document, std::move(coordination), parent);
     };
     services.shareProgress = [heldEncryption](ScreenplayDocument& document, QWidget* parent) -> QWidget* {

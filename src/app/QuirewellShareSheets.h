@@ -5,11 +5,13 @@
 class NativeCloudSyncCoordinator;
 class NativeEncryptionController;
 class NativeSafetyCodeCache;
+class NativeShareSheetRequests;
 
 namespace QuirewellShareSheets {
 
-// Each outlives the windows (the safety codes may be none: each sheet keeps its own).
+// Each outlives the windows (the safety codes may be none: each sheet keeps its own). The share buttons
+// open their sheet when `requests` asks for their script.
 void install(NativeCloudSyncCoordinator& coordinator, NativeEncryptionController& encryption,
-             NativeSafetyCodeCache* safetyCodes);
+             NativeSafetyCodeCache* safetyCodes, NativeShareSheetRequests* requests);
 
 } // namespace QuirewellShareSheets

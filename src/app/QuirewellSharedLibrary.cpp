@@ -48,9 +48,10 @@ QCoro::Task<void> restoring(QPointer<NativeSharedLibrary> library, QString docum
 
 QuirewellSharedLibrary::QuirewellSharedLibrary(Parts parts)
     : m_account(parts.account)
-    , m_library(NativeSharedLibrary::inApp(&parts.encryption.controller(), parts.analytics, &parts.cloud.coordinator(),
-                                           parts.identities))
-    , m_opener(NativeSharedOpener::of(&parts.cloud.coordinator()))
+    , m_library(NativeSharedLibrary::inApp(
+          &parts.encryption.controller(), parts.analytics, &parts.cloud.coordinator(),
+          {parts.identities, parts.holdLog, parts.wrapRuns, parts.supportLog, parts.keyDirectories}))
+    , m_opener(NativeSharedOpener::of(&parts.cloud.coordinator(), parts.shareSheets))
 {
     const QPointer<NativeCloudSyncCoordinator> coordinator(&parts.cloud.coordinator());
     m_library->setOnStatus([this, coordinator](const NativeCollaborationStatus& status) {

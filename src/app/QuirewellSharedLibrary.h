@@ -8,8 +8,13 @@
 #include <memory>
 
 class NativeIdentityRequests;
+class NativeKeyDirectories;
+class NativeShareSheetRequests;
 class NativeSharedLibrary;
 class NativeSharedOpener;
+class NativeSupportLog;
+class NativeWrapHoldLog;
+class NativeWrapRunQueue;
 class QuirewellAccount;
 class QuirewellAnalytics;
 class QuirewellCloudSync;
@@ -29,6 +34,15 @@ public:
         QuirewellAccount& account;
         QuirewellAnalytics* analytics = nullptr;
         NativeIdentityRequests* identities = nullptr;
+        // Where a notice line's "Review" asks for the script's share sheet.
+        NativeShareSheetRequests* shareSheets = nullptr;
+        // The held key wraps reported and the key-wrap run queue, shared with the shared sessions.
+        NativeWrapHoldLog* holdLog = nullptr;
+        std::shared_ptr<NativeWrapRunQueue> wrapRuns;
+        // Where the library's service client keeps its failures.
+        NativeSupportLog* supportLog = nullptr;
+        // The users' key directories, shared with the shared sessions.
+        NativeKeyDirectories* keyDirectories = nullptr;
     };
 
     // Makes the cloud sync's coordinator first: the library's observers follow its live connection and

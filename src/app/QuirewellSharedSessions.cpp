@@ -5,16 +5,15 @@
 #include "shared_session/NativeUnrecordedInvites.h"
 #include "service/NativeAccessController.h"
 #include "service/NativeCloudCredentialStore.h"
-#include "reporting/support/NativeSupportLog.h"
 #include "service/encryption/NativeEncryptionController.h"
 #include "shared_window/NativeSharedWindowBinder.h"
 
 #include <QPointer>
 
-std::shared_ptr<NativeSharedEngines>
-QuirewellSharedSessions::registry(NativeAccessController* access, NativeEncryptionController* encryption,
-                                  std::shared_ptr<NativeSharedClock> clock, NativeAnalytics* analytics,
-                                  NativeIdentityRequests* identities, NativeUnrecordedInvites* unrecordedInvites)
+std::shared_ptr<NativeSharedEngines> QuirewellSharedSessions::registry(NativeAccessController* access,
+                                                                       NativeEncryptionController* encryption,
+                                                                       std::shared_ptr<NativeSharedClock> clock,
+                                                                       Shared shared)
 {
     if (const std::shared_ptr<NativeSharedEngines> made = NativeSharedEngines::shared())
         return made;
@@ -40,13 +39,18 @@ QuirewellSharedSessions::registry(NativeAccessController* access, NativeEncrypti
     app.credentials = std::make_shared<NativeCloudCredentialStore>();
     app.clock = std::move(clock);
     app.environment = NativeSharedSessionEnvironment::system();
-    app.supportLog = &NativeSupportLog::shared();
+    app.supportLog = shared.supportLog;
     // One list of invites not recorded yet for every session and account of the run; the shared sign-out
     // forgets the signed-out writer's.
-    app.unrecordedInvites = unrecordedInvites;
+    app.unrecordedInvites = shared.unrecordedInvites;
     // Invites, collisions, refused syncs and sealed wraps of every session.
-    app.analytics = analytics;
-    app.identities = identities;
+    app.analytics = shared.analytics;
+    app.identities = shared.identities;
+    // One report of each held wrap, and one user's key-wrap runs one after another, whichever session or
+    // the shared library runs them.
+    app.holdLog = shared.holdLog;
+    app.wrapRuns = std::move(shared.wrapRuns);
+    app.keyDirectories = shared.keyDirectories;
 
     return install(std::move(app));
 }

@@ -8,19 +8,36 @@ class NativeAccessController;
 class NativeAnalytics;
 class NativeEncryptionController;
 class NativeIdentityRequests;
+class NativeKeyDirectories;
 class NativeSharedClock;
+class NativeSupportLog;
 class NativeUnrecordedInvites;
+class NativeWrapHoldLog;
+class NativeWrapRunQueue;
 
 // The application's registry of open shared sessions: sessions opened for the signed-in account with its
 // unlocked account key, its stores and its identity key. Made once and installed as the shared registry.
 namespace QuirewellSharedSessions {
 
-// Its sessions record through `analytics`, ask `identities` for the identity key and keep the invites the
-// membership record could not take yet in `unrecordedInvites` (each optional, and each outlives the registry).
+// The application's objects every session shares; each optional, and each outlives the registry.
+struct Shared {
+    // Where the sessions record their events.
+    NativeAnalytics* analytics = nullptr;
+    // Asked for the identity key.
+    NativeIdentityRequests* identities = nullptr;
+    // The invites the membership record could not take yet.
+    NativeUnrecordedInvites* unrecordedInvites = nullptr;
+    // The held key wraps reported, and the run queue the key-wraps share with the shared library's.
+    NativeWrapHoldLog* holdLog = nullptr;
+    std::shared_ptr<NativeWrapRunQueue> wrapRuns;
+    // Where the sessions, their clients and their windows' editors keep their failures.
+    NativeSupportLog* supportLog = nullptr;
+    // The users' key directories, shared with the shared library.
+    NativeKeyDirectories* keyDirectories = nullptr;
+};
+
 std::shared_ptr<NativeSharedEngines> registry(NativeAccessController* access, NativeEncryptionController* encryption,
-                                              std::shared_ptr<NativeSharedClock> clock, NativeAnalytics* analytics,
-                                              NativeIdentityRequests* identities,
-                                              NativeUnrecordedInvites* unrecordedInvites);
+                                              std::shared_ptr<NativeSharedClock> clock, Shared shared);
 
 // The registry made from the account's edges in `app` (who is signed in, the account key, credentials,
 // service address, clock) and installed as the application's, with the binder that turns the documents the

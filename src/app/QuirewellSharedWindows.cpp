@@ -15,7 +15,6 @@
 #include "service/NativeAccessController.h"
 #include "service/NativeCloudAPIClient.h"
 #include "service/NativeCloudCredentialStore.h"
-#include "reporting/support/NativeSupportLog.h"
 #include "shared_session/NativeSharedEngines.h"
 #include "shared_session/NativeUnrecordedInvites.h"
 #include "shared_window/NativeSharedSignOut.h"
@@ -66,7 +65,7 @@ void QuirewellSharedWindows::install(const QuirewellServices& services, const Ob
 
     installWindowViews();
     NativeCloudSyncCoordinator& coordinator = *objects.coordinator;
-    QuirewellShareSheets::install(coordinator, *objects.encryption, objects.safetyCodes);
+    QuirewellShareSheets::install(coordinator, *objects.encryption, objects.safetyCodes, objects.shareSheets);
 
     const QPointer<NativeCloudSyncCoordinator> held(&coordinator);
     const QPointer<NativeAccessController> accessHeld(objects.access);
@@ -94,14 +93,15 @@ void QuirewellSharedWindows::install(const QuirewellServices& services, const Ob
     };
     app.credentials = std::make_shared<NativeCloudCredentialStore>();
     app.api = std::make_shared<const NativeCloudAPIClient>(NativeCloudAPIClient::defaultBaseURL(), nullptr,
-                                                           &NativeSupportLog::shared());
+                                                           objects.supportLog);
     app.clock = std::make_shared<NativeSystemClock>();
-    app.supportLog = &NativeSupportLog::shared();
+    app.supportLog = objects.supportLog;
     app.librarySignedOut = [sharedLibrary] { return librarySignedOut(sharedLibrary); };
     app.forgetUnrecordedInvites = [invites = objects.unrecordedInvites](const QString& userId) {
         if (invites)
             invites->forget(userId);
     };
+    app.keyDirectories = objects.keyDirectories;
     app.signedOutNotice = objects.signedOutNotice;
     NativeSharedSignOut::install(std::move(app));
 }

@@ -6,8 +6,11 @@ class LibraryNotifications;
 class NativeAccessController;
 class NativeCloudSyncCoordinator;
 class NativeEncryptionController;
+class NativeKeyDirectories;
 class NativeSafetyCodeCache;
+class NativeShareSheetRequests;
 class NativeSharedSignOutNotice;
+class NativeSupportLog;
 class NativeUnrecordedInvites;
 class QuirewellSharedLibrary;
 
@@ -38,6 +41,12 @@ public:
         NativeEncryptionController* encryption = nullptr;
         QuirewellSharedLibrary* sharedLibrary = nullptr;
         NativeSafetyCodeCache* safetyCodes = nullptr;
+        // The book of share-sheet requests the windows' share buttons answer.
+        NativeShareSheetRequests* shareSheets = nullptr;
+        // Where the sign-out's service client and steps keep their failures.
+        NativeSupportLog* supportLog = nullptr;
+        // The users' key directories, whose signed-out writer's the sign-out forgets.
+        NativeKeyDirectories* keyDirectories = nullptr;
     };
 
     // Installs the window hooks, the window views and the sign-out's parts; `services` are the

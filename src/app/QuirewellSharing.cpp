@@ -2,7 +2,6 @@
 
 #include "app/QuirewellSharedRegistry.h"
 #include "app/QuirewellStrandedDrafts.h"
-#include "cloud/sharing/NativeShareSheetRequests.h"
 #include "shared_keys/NativeFirstShare.h"
 #include "shared_keys/NativeIdentityRequests.h"
 #include "shared_keys/NativeIdentitySessionError.h"
@@ -61,8 +60,7 @@ QCoro::Task<IdentityResult> identity(NativeIdentityRequests* identities,
 } // namespace
 
 CloudSharingServices QuirewellSharing::services(NativeAccessController* access, NativeEncryptionController* encryption,
-                                                std::shared_ptr<NativeSharedEngines> registry,
-                                                NativeIdentityRequests* identities)
+                                                std::shared_ptr<NativeSharedEngines> registry, Objects objects)
 {
     const QPointer<NativeAccessController> accessHeld(access);
     const QPointer<NativeEncryptionController> encryptionHeld(encryption);
@@ -72,7 +70,7 @@ CloudSharingServices QuirewellSharing::services(NativeAccessController* access, 
             return nullptr;
         return &*accessHeld->signedInAccount();
     };
-    const auto api = std::make_shared<NativeCloudAPIClient>();
+    const auto api = std::make_shared<NativeCloudAPIClient>(objects.supportLog);
 
     NativeShareEnvironment::Sources sources;
     sources.signedInUser = [signedIn]() -> std::optional<QString> {
@@ -92,9 +90,10 @@ CloudSharingServices QuirewellSharing::services(NativeAccessController* access, 
         return encryptionHeld->identityInUse()->userId;
     };
     sources.api = api;
-    sources.documents = std::make_shared<NativeCloudDocumentCalls>(NativeCloudAPIClient());
+    sources.documents = std::make_shared<NativeCloudDocumentCalls>(NativeCloudAPIClient(objects.supportLog));
     sources.credentials = std::make_shared<NativeCloudCredentialStore>();
-    sources.identity = [identities, api, recheck = NativeIdentityRequests::encryptionRecheck(encryptionHeld)](
+    sources.identity = [identities = objects.identities, api,
+                        recheck = NativeIdentityRequests::encryptionRecheck(encryptionHeld)](
                            QString userId, NativeShareEnvironment::AccountKey account, QString token) {
         return identity(identities, api, recheck, std::move(userId), std::move(account), std::move(token));
     };
@@ -104,7 +103,7 @@ CloudSharingServices QuirewellSharing::services(NativeAccessController* access, 
     services.sessions = std::make_shared<QuirewellSharedRegistry>(std::move(registry));
     services.drafts = std::make_shared<QuirewellStrandedDrafts>();
     // The application's book, which the shared script windows' share buttons read.
-    services.shareSheets = &NativeShareSheetRequests::shared();
+    services.shareSheets = objects.shareSheets;
     services.firstShare = std::make_shared<NativeFirstShare>();
     return services;
 }

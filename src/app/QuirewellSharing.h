@@ -7,15 +7,27 @@
 class NativeAccessController;
 class NativeEncryptionController;
 class NativeIdentityRequests;
+class NativeShareSheetRequests;
 class NativeSharedEngines;
+class NativeSupportLog;
 
 // What the application hands the coordinator's share operations: the share environment over the signed-in
 // account, the encryption controller's key, the service client and the keyring's session token; the
 // registry of shared sessions; the stranded-draft import; and the first share.
 namespace QuirewellSharing {
 
-// The identity key pair comes through `identities` (which outlives the services); none: nothing is shared.
+// The application's objects the share operations use; each outlives the services.
+struct Objects {
+    // The identity key pair comes through them; none: nothing is shared.
+    NativeIdentityRequests* identities = nullptr;
+    // Where a newly shared script's window is asked to open its share sheet: the book the windows' share
+    // buttons read.
+    NativeShareSheetRequests* shareSheets = nullptr;
+    // Where the service clients keep their failures.
+    NativeSupportLog* supportLog = nullptr;
+};
+
 CloudSharingServices services(NativeAccessController* access, NativeEncryptionController* encryption,
-                              std::shared_ptr<NativeSharedEngines> registry, NativeIdentityRequests* identities);
+                              std::shared_ptr<NativeSharedEngines> registry, Objects objects);
 
 } // namespace QuirewellSharing

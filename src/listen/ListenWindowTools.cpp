@@ -58,12 +58,13 @@ std::unique_ptr<ListenAndAnalysisSwitch> windowSwitch(NativeListenAndAnalysisPre
 
 void install(ScreenplayWindowServices& services, ListenAndAnalysisSwitch& optIn,
              NativeListenAndAnalysisPreferences& preferences, NativeAccessController* access,
-             NativeAnalytics* analytics, NativeListenAudioCache& cache)
+             NativeAnalytics* analytics, NativeListenAudioCache& cache, NativeSupportLog* supportLog)
 {
     services.listenAndAnalysis = &optIn;
-    services.makeListenModel = [analytics, preferences = &preferences,
-                                cache = &cache](const QString& documentID) -> std::unique_ptr<DocumentListenModel> {
+    services.makeListenModel = [analytics, preferences = &preferences, cache = &cache,
+                                supportLog](const QString& documentID) -> std::unique_ptr<DocumentListenModel> {
         NativeListenModel::Dependencies dependencies;
+        dependencies.client = NativeCloudAPIClient(supportLog);
         dependencies.player.cache = cache;
         dependencies.documentID = documentID;
         dependencies.credentials = &credentials();

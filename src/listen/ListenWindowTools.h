@@ -8,6 +8,7 @@ class NativeAccessController;
 class NativeListenAndAnalysisPreferences;
 class NativeListenAudioCache;
 class NativeAnalytics;
+class NativeSupportLog;
 struct ScreenplayWindowServices;
 
 // What Listen gives the application: each script window's Listen model, the Listen pane, the window's view
@@ -18,11 +19,11 @@ namespace ListenWindowTools {
 std::unique_ptr<ListenAndAnalysisSwitch> windowSwitch(NativeListenAndAnalysisPreferences& preferences);
 // Installs the model maker, the opt-in's window view `optIn` and the panel maker; the models ask
 // `preferences` before sending script text; `access` (optional) lets the panel follow sign-in; the models
-// record their usage events through `analytics` (optional) and keep the studio's audio in `cache`. What is
-// handed in outlives the windows.
+// record their usage events through `analytics` (optional), keep the studio's audio in `cache` and their
+// service failures in `supportLog` (optional). What is handed in outlives the windows.
 void install(ScreenplayWindowServices& services, ListenAndAnalysisSwitch& optIn,
              NativeListenAndAnalysisPreferences& preferences, NativeAccessController* access,
-             NativeAnalytics* analytics, NativeListenAudioCache& cache);
+             NativeAnalytics* analytics, NativeListenAudioCache& cache, NativeSupportLog* supportLog);
 // Takes them out again.
 void uninstall(ScreenplayWindowServices& services);
 // Moves the settings under "listen." + an old id to a new one, in the standard defaults.

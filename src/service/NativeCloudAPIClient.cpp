@@ -91,8 +91,8 @@ QByteArray jsonBody(const JSONObject& members)
 
 } // namespace
 
-NativeCloudAPIClient::NativeCloudAPIClient()
-    : NativeCloudAPIClient(defaultBaseURL(), sharedSession(), &NativeSupportLog::shared())
+NativeCloudAPIClient::NativeCloudAPIClient(NativeSupportLog* supportLog)
+    : NativeCloudAPIClient(defaultBaseURL(), sharedSession(), supportLog)
 {}
 
 NativeCloudAPIClient::NativeCloudAPIClient(QUrl baseURL, QNetworkAccessManager* session, NativeSupportLog* supportLog)

@@ -34,8 +34,9 @@ struct NativeCloudAPIClient final : NativeCollaborationAPI, NativeEncryptionAPI 
     QNetworkAccessManager* session = nullptr;
     NativeSupportLog* supportLog = nullptr;
 
-    // The client every feature makes: the default base URL, this thread's session, the shared log.
-    NativeCloudAPIClient();
+    // The client every feature makes: the default base URL, this thread's session and the application's
+    // support log, handed down from its assembly (none: failures are kept nowhere).
+    explicit NativeCloudAPIClient(NativeSupportLog* supportLog);
     NativeCloudAPIClient(QUrl baseURL, QNetworkAccessManager* session, NativeSupportLog* supportLog);
 
     // The built-in root of the production service.

@@ -4,9 +4,6 @@
 #include "crypto/E2EEIdentityKey.h"
 #include "shared/store/NativeKnownKeyStore.h"
 
-#include <QHash>
-#include <QMutex>
-
 #include <cmath>
 #include <limits>
 
@@ -57,48 +54,12 @@ std::optional<NativeMemberPublicKey> checkedBytes(const NativeKnownKey& record, 
     return NativeMemberPublicKey{key->publicKey};
 }
 
-struct Registry {
-    QMutex lock;
-    QHash<QString, std::shared_ptr<NativeKeyDirectory>> directories;
-};
-
-Registry& registry()
-{
-    static Registry instance;
-    return instance;
-}
-
 } // namespace
 
 NativeKeyDirectory::NativeKeyDirectory(std::shared_ptr<NativeKnownKeyStore> store, Now now)
     : m_store(std::move(store))
     , m_now(now ? std::move(now) : Now([] { return QDateTime::currentDateTimeUtc(); }))
 {}
-
-std::shared_ptr<NativeKeyDirectory> NativeKeyDirectory::shared(const QString& userId,
-                                                               std::shared_ptr<NativeKnownKeyStore> store)
-{
-    Registry& shared = registry();
-    QMutexLocker locker(&shared.lock);
-    auto& directory = shared.directories[userId];
-    if (!directory)
-        directory = std::make_shared<NativeKeyDirectory>(std::move(store));
-    return directory;
-}
-
-void NativeKeyDirectory::forget(const QString& userId)
-{
-    Registry& shared = registry();
-    QMutexLocker locker(&shared.lock);
-    shared.directories.remove(userId);
-}
-
-bool NativeKeyDirectory::isRegistered(const QString& userId)
-{
-    Registry& shared = registry();
-    QMutexLocker locker(&shared.lock);
-    return shared.directories.contains(userId);
-}
 
 // ---- the rules
 

@@ -47,14 +47,6 @@ public:
     // `now` defaults to the system clock.
     explicit NativeKeyDirectory(std::shared_ptr<NativeKnownKeyStore> store, Now now = {});
 
-    // The directory of a signed-in user, made over `store` on first use and kept for the process; the
-    // store is ignored once one is registered.
-    static std::shared_ptr<NativeKeyDirectory> shared(const QString& userId,
-                                                      std::shared_ptr<NativeKnownKeyStore> store);
-    // Drops the user's directory from the registry (a sign-out); the next sign-in builds a fresh one.
-    static void forget(const QString& userId);
-    static bool isRegistered(const QString& userId);
-
     Task<NativeKeyStanding> lookup(QString userId, NativeListedKey key);
     Task<NativeSealingStanding> sealingStanding(QString userId, NativeListedKey key);
     // The user's newest trusted key when its id is `keyId`.

@@ -208,7 +208,7 @@ QCoro::Task<NativeWrapRun> run(QString userId, std::shared_ptr<const NativeIdent
                                std::shared_ptr<NativeKeyDirectory> directory, KeyringFor keyringFor,
                                MembershipFor membershipFor, std::shared_ptr<NativeSharedLocalStore> inviteSeals,
                                std::shared_ptr<const NativeCollaborationAPI> api, TokenProvider token,
-                               NativeWrapHoldLog& holdLog)
+                               NativeWrapHoldLog* holdLog)
 {
     auto asking = token();
     const auto first = co_await asking;
@@ -282,7 +282,8 @@ QCoro::Task<NativeWrapRun> run(QString userId, std::shared_ptr<const NativeIdent
             co_await refreshing;
         }
     }
-    holdLog.report(run.held);
+    if (holdLog)
+        holdLog->report(run.held);
     co_return run;
 }
 

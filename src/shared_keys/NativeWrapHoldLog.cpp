@@ -6,12 +6,6 @@
 
 using namespace Qt::StringLiterals;
 
-NativeWrapHoldLog& NativeWrapHoldLog::shared()
-{
-    static NativeWrapHoldLog log(NativeSupportLog::shared());
-    return log;
-}
-
 NativeWrapHoldLog::NativeWrapHoldLog(NativeSupportLog& supportLog)
     : m_supportLog(supportLog)
 {}

@@ -8,13 +8,11 @@
 
 class NativeSupportLog;
 
-// Reports held wraps to the support log, each document, user and reason once per process, whichever
-// run held it. Holds for want of authorization are expected and never reported. Safe from any thread.
+// Reports held wraps to the support log, each document, user and reason once per log, whichever run held
+// it (the application's assembly keeps one for the run, handed to the shared library and every shared
+// session). Holds for want of authorization are expected and never reported. Safe from any thread.
 class NativeWrapHoldLog {
 public:
-    // The application's log, over the shared support log.
-    static NativeWrapHoldLog& shared();
-
     explicit NativeWrapHoldLog(NativeSupportLog& supportLog);
 
     NativeWrapHoldLog(const NativeWrapHoldLog&) = delete;

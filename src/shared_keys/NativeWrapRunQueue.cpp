@@ -4,12 +4,6 @@
 
 #include <QPromise>
 
-std::shared_ptr<NativeWrapRunQueue> NativeWrapRunQueue::shared()
-{
-    static const std::shared_ptr<NativeWrapRunQueue> queue = std::make_shared<NativeWrapRunQueue>();
-    return queue;
-}
-
 QCoro::Task<NativeWrapRun> NativeWrapRunQueue::run(QString userId, Body body)
 {
     const std::weak_ptr<NativeWrapRunQueue> weak = weak_from_this();

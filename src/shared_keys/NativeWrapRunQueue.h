@@ -14,13 +14,11 @@
 
 // Keeps the key-wrap runs of one user from overlapping, whichever scheduler starts them: runs of one
 // user go strictly one after another in the order they were asked for; runs of different users go side
-// by side. Safe from any thread whose event loop runs (a waiting run resumes there).
+// by side. The application's assembly keeps one, handed to the shared library's scheduler and every shared
+// session's. Safe from any thread whose event loop runs (a waiting run resumes there).
 class NativeWrapRunQueue : public std::enable_shared_from_this<NativeWrapRunQueue> {
 public:
     using Body = std::function<QCoro::Task<NativeWrapRun>()>;
-
-    // The application's queue, made on first use.
-    static std::shared_ptr<NativeWrapRunQueue> shared();
 
     NativeWrapRunQueue() = default;
     NativeWrapRunQueue(const NativeWrapRunQueue&) = delete;

@@ -17,7 +17,7 @@ std::shared_ptr<NativeWrapScheduler> NativeWrapScheduler::make(QString userId, s
 {
     return std::shared_ptr<NativeWrapScheduler>(
         new NativeWrapScheduler(std::move(userId), std::move(clock), interval, std::move(run),
-                                queue ? std::move(queue) : NativeWrapRunQueue::shared()));
+                                queue ? std::move(queue) : std::make_shared<NativeWrapRunQueue>()));
 }
 
 NativeWrapScheduler::NativeWrapScheduler(QString userId, std::shared_ptr<NativeSharedClock> clock, double interval,

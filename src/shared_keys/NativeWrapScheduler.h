@@ -33,7 +33,7 @@ public:
 
     static constexpr std::array<double, 3> retryDelays{5, 15, 45};
 
-    // `queue` defaults to the application's run queue.
+    // `queue` is the run queue it shares with the user's other schedulers; none: a queue of its own.
     static std::shared_ptr<NativeWrapScheduler> make(QString userId, std::shared_ptr<NativeSharedClock> clock,
                                                      double interval, Body run,
                                                      std::shared_ptr<NativeWrapRunQueue> queue = nullptr);

@@ -1,6 +1,7 @@
 #include "shared_library/NativeSharedLibrary.h"
 
 #include "shared_keys/NativeIdentityRequests.h"
+#include "shared_keys/NativeWrapRunQueue.h"
 #include "shared_keys/NativeWrapScheduler.h"
 #include "platform/NativeSharedClock.h"
 #include "service/NativeCollaborationAPI.h"
@@ -29,6 +30,8 @@ NativeSharedLibrary::NativeSharedLibrary(Dependencies dependencies, QObject* par
 {
     if (!m_dependencies.isOpen)
         m_dependencies.isOpen = Dependencies::openInRegistry();
+    if (!m_dependencies.wrapRuns)
+        m_dependencies.wrapRuns = std::make_shared<NativeWrapRunQueue>();
     if (!m_dependencies.identities) {
         m_ownIdentities = std::make_unique<NativeIdentityRequests>();
         m_dependencies.identities = m_ownIdentities.get();

@@ -33,7 +33,10 @@ class NativeKeyDirectory;
 class NativeLibraryMemberLists;
 class NativeLockedIds;
 class NativeSharedClock;
+class NativeKeyDirectories;
+class NativeSupportLog;
 class NativeWrapHoldLog;
+class NativeWrapRunQueue;
 class NativeWrapScheduler;
 struct NativeWrapRun;
 class QThread;
@@ -65,7 +68,9 @@ public:
             directory;
         std::shared_ptr<NativeSharedClock> clock;
         NativeIdentityRequests* identities = nullptr; // none: requests of the library's own
-        NativeWrapHoldLog* holdLog = nullptr;         // none: the application's
+        NativeWrapHoldLog* holdLog = nullptr;         // none: held wraps are not reported
+        // The run queue the library's key-wraps share with the shared sessions'; none: one of the library's own.
+        std::shared_ptr<NativeWrapRunQueue> wrapRuns;
         NativeAnalytics* analytics = nullptr;
         std::optional<NativeSharedLibraryEnvironment>
             environment; // none: NativeSharedLibraryEnvironment::system(nullptr)
@@ -91,12 +96,22 @@ public:
     explicit NativeSharedLibrary(Dependencies dependencies, QObject* parent = nullptr);
     ~NativeSharedLibrary() override;
 
+    // The application's objects the library shares with its shared sessions; each outlives the library.
+    struct AppParts {
+        // Its identity key pair comes through them.
+        NativeIdentityRequests* identities = nullptr;
+        NativeWrapHoldLog* holdLog = nullptr;
+        std::shared_ptr<NativeWrapRunQueue> wrapRuns;
+        // Where the library's service client keeps its failures.
+        NativeSupportLog* supportLog = nullptr;
+        // The users' key directories, one per user for the library and the sessions; none: one per pass.
+        NativeKeyDirectories* keyDirectories = nullptr;
+    };
     // The application's library over its production parts, observing the coordinator and telling it its
-    // status; its identity key pair through `identities`.
+    // status.
     static std::unique_ptr<NativeSharedLibrary> inApp(NativeEncryptionController* encryption,
                                                       NativeAnalytics* analytics,
-                                                      NativeCloudSyncCoordinator* coordinator,
-                                                      NativeIdentityRequests* identities);
+                                                      NativeCloudSyncCoordinator* coordinator, AppParts parts);
     // The session token, handed out only while one user stays signed in from before the keyring read
     // until after it; any thread that runs an event loop may call it.
     static NativeLibraryToken sessionToken(std::function<std::optional<QString>()> signedInUser,

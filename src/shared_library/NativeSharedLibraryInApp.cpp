@@ -2,15 +2,14 @@
 
 #include "cloud/coordinator/NativeCloudSyncCoordinator.h"
 #include "shared_keys/NativeIdentityRequests.h"
+#include "shared_keys/NativeKeyDirectories.h"
 #include "shared_keys/NativeKeyDirectory.h"
-#include "shared_keys/NativeWrapHoldLog.h"
 #include "platform/Async.h"
 #include "platform/NativeSystemClock.h"
 #include "service/NativeAccessController.h"
 #include "service/NativeCloudAPIClient.h"
 #include "service/NativeCloudCredentialStore.h"
 #include "service/NativeSharedSyncError.h"
-#include "reporting/support/NativeSupportLog.h"
 #include "service/encryption/NativeEncryptionController.h"
 #include "shared_session/NativeSharedEngines.h"
 #include "shared/store/NativeSharedFileStore.h"
@@ -82,15 +81,14 @@ std::function<QCoro::Task<bool>(QString, QString)> NativeSharedLibrary::Dependen
 
 std::unique_ptr<NativeSharedLibrary> NativeSharedLibrary::inApp(NativeEncryptionController* encryption,
                                                                 NativeAnalytics* analytics,
-                                                                NativeCloudSyncCoordinator* coordinator,
-                                                                NativeIdentityRequests* identities)
+                                                                NativeCloudSyncCoordinator* coordinator, AppParts parts)
 {
     const QPointer<NativeEncryptionController> controller(encryption);
     const auto credentials = std::make_shared<NativeCloudCredentialStore>();
 
     Dependencies deps;
-    deps.api = std::make_shared<const NativeCloudAPIClient>(NativeCloudAPIClient::defaultBaseURL(), nullptr,
-                                                            &NativeSupportLog::shared());
+    deps.api =
+        std::make_shared<const NativeCloudAPIClient>(NativeCloudAPIClient::defaultBaseURL(), nullptr, parts.supportLog);
     deps.token = sessionToken(signedInUser, [credentials]() -> std::optional<QString> {
         const auto loaded = credentials->loadSessionToken();
         return loaded ? *loaded : std::nullopt;
@@ -109,12 +107,13 @@ std::unique_ptr<NativeSharedLibrary> NativeSharedLibrary::inApp(NativeEncryption
         auto store = std::make_shared<NativeSharedFileStore>(NativeSharedEngines::storeDirectory(userId));
         return NativeLibraryStore{store, store};
     };
-    deps.directory = [](const QString& userId, const NativeLibraryStore& store) {
-        return NativeKeyDirectory::shared(userId, store.known);
+    deps.directory = [directories = parts.keyDirectories](const QString& userId, const NativeLibraryStore& store) {
+        return directories ? directories->of(userId, store.known) : std::make_shared<NativeKeyDirectory>(store.known);
     };
     deps.clock = std::make_shared<NativeSystemClock>();
-    deps.identities = identities;
-    deps.holdLog = &NativeWrapHoldLog::shared();
+    deps.identities = parts.identities;
+    deps.holdLog = parts.holdLog;
+    deps.wrapRuns = std::move(parts.wrapRuns);
     deps.analytics = analytics;
     deps.concurrency = 4;
     deps.isOpen = Dependencies::openInRegistry();

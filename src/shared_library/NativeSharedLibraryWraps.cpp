@@ -3,7 +3,6 @@
 #include "shared_keys/NativeKeyDirectory.h"
 #include "shared_keys/NativeMemberKeyring.h"
 #include "shared_keys/NativeWrapFulfiller.h"
-#include "shared_keys/NativeWrapHoldLog.h"
 #include "shared_keys/NativeWrapScheduler.h"
 #include "platform/NativeAnalytics.h"
 #include "service/NativeCollaborationAPI.h"
@@ -70,13 +69,13 @@ void NativeSharedLibrary::startWraps(std::shared_ptr<const NativeIdentityKeyPair
             NativeSharedRows::wrapMembership(store.local, documentId, userId, ring ? ring->keyring : nullptr);
         co_return co_await reading;
     };
-    NativeWrapHoldLog* holdLog = m_dependencies.holdLog ? m_dependencies.holdLog : &NativeWrapHoldLog::shared();
+    NativeWrapHoldLog* holdLog = m_dependencies.holdLog;
     NativeWrapScheduler::Body body = [=]() {
         return NativeWrapFulfiller::run(userId, identity, directory, keyringFor, membershipFor, store.local, api, token,
-                                        *holdLog);
+                                        holdLog);
     };
     const std::shared_ptr<NativeWrapScheduler> scheduler =
-        NativeWrapScheduler::make(userId, m_dependencies.clock, wrapInterval, std::move(body));
+        NativeWrapScheduler::make(userId, m_dependencies.clock, wrapInterval, std::move(body), m_dependencies.wrapRuns);
     NativeAnalytics* analytics = m_dependencies.analytics;
     scheduler->addListener([analytics](const NativeWrapRun& run) { reportWraps(analytics, run); });
     m_scheduler = scheduler;

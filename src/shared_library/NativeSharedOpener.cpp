@@ -11,8 +11,9 @@ namespace {
 
 class CoordinatorOpener final : public NativeSharedOpener {
 public:
-    explicit CoordinatorOpener(NativeCloudSyncCoordinator* coordinator)
+    CoordinatorOpener(NativeCloudSyncCoordinator* coordinator, NativeShareSheetRequests* shareSheets)
         : m_coordinator(coordinator)
+        , m_shareSheets(shareSheets)
     {}
 
     QCoro::Task<std::expected<void, NativeAnyError>> openShared(NativeSharedLibraryRow row) override
@@ -51,16 +52,19 @@ public:
 
     void requestShareSheet(const QString& documentId) override
     {
-        NativeShareSheetRequests::shared().request(documentId);
+        if (m_shareSheets)
+            m_shareSheets->request(documentId);
     }
 
 private:
     QPointer<NativeCloudSyncCoordinator> m_coordinator;
+    QPointer<NativeShareSheetRequests> m_shareSheets;
 };
 
 } // namespace
 
-std::shared_ptr<NativeSharedOpener> NativeSharedOpener::of(NativeCloudSyncCoordinator* coordinator)
+std::shared_ptr<NativeSharedOpener> NativeSharedOpener::of(NativeCloudSyncCoordinator* coordinator,
+                                                           NativeShareSheetRequests* shareSheets)
 {
-    return std::make_shared<CoordinatorOpener>(coordinator);
+    return std::make_shared<CoordinatorOpener>(coordinator, shareSheets);
 }

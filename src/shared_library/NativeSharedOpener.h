@@ -11,6 +11,7 @@
 #include <memory>
 
 class NativeCloudSyncCoordinator;
+class NativeShareSheetRequests;
 
 // Where the library's lists open shared scripts: the coordinator, which opens each in its window.
 class NativeSharedOpener {
@@ -25,6 +26,8 @@ public:
     // Asks for the script's share sheet, where its requests can be answered.
     virtual void requestShareSheet(const QString& documentId) = 0;
 
-    // The application's coordinator and share-sheet requests.
-    static std::shared_ptr<NativeSharedOpener> of(NativeCloudSyncCoordinator* coordinator);
+    // The application's coordinator and book of share-sheet requests (held weakly: once either is gone,
+    // what went through it does nothing).
+    static std::shared_ptr<NativeSharedOpener> of(NativeCloudSyncCoordinator* coordinator,
+                                                  NativeShareSheetRequests* shareSheets);
 };

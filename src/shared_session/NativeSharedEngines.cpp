@@ -3,6 +3,7 @@
 #include "crypto/E2EEAccountKey.h"
 #include "shared_keys/NativeIdentityRequests.h"
 #include "shared_keys/NativeIdentitySessionError.h"
+#include "shared_keys/NativeKeyDirectories.h"
 #include "shared_keys/NativeKeyDirectory.h"
 #include "platform/Async.h"
 #include "platform/NativeSystemClock.h"
@@ -272,8 +273,7 @@ QCoro::Task<NativeSharedEngines::Result> NativeSharedEngines::openInApp(App app,
 
     const QUrl baseURL = app.baseURL.isEmpty() ? NativeCloudAPIClient::defaultBaseURL() : app.baseURL;
     // No session of its own: each thread that calls gets its own, so the engine's thread may use it.
-    auto api = std::make_shared<const NativeCloudAPIClient>(
-        baseURL, nullptr, app.supportLog ? app.supportLog : &NativeSupportLog::shared());
+    auto api = std::make_shared<const NativeCloudAPIClient>(baseURL, nullptr, app.supportLog);
     const TokenSource token = tokenSource(userId, app.signedInUser, app.credentials);
     auto store = std::make_shared<NativeSharedFileStore>(storeDirectory(userId, app.storeRoot));
 
@@ -283,14 +283,16 @@ QCoro::Task<NativeSharedEngines::Result> NativeSharedEngines::openInApp(App app,
     parts.api = api;
     parts.token = token;
     parts.store = store;
-    parts.directory = NativeKeyDirectory::shared(userId, store);
+    parts.directory =
+        app.keyDirectories ? app.keyDirectories->of(userId, store) : std::make_shared<NativeKeyDirectory>(store);
     parts.clock = app.clock ? app.clock : std::make_shared<NativeSystemClock>();
     parts.relay = NativeSharedSession::urlSessionRelay(baseURL, row.id, token);
     parts.environment = app.environment.isActive ? app.environment : NativeSharedSessionEnvironment::system();
-    parts.supportLog = app.supportLog ? app.supportLog : &NativeSupportLog::shared();
+    parts.supportLog = app.supportLog;
     parts.analytics = app.analytics;
     parts.keyring = app.keyring;
     parts.holdLog = app.holdLog;
+    parts.wrapRuns = app.wrapRuns;
     parts.unrecordedInvites = app.unrecordedInvites;
 
     NativeSharedSession::OpenArguments arguments;

@@ -20,6 +20,7 @@ class E2EEAccountKey;
 class NativeAnalytics;
 class NativeCloudCredentialStoring;
 class NativeIdentityRequests;
+class NativeKeyDirectories;
 class NativeSharedClock;
 class NativeSupportLog;
 class NativeUnrecordedInvites;
@@ -56,10 +57,15 @@ public:
         QString storeRoot;
         std::shared_ptr<NativeSharedClock> clock;
         NativeSharedSessionEnvironment environment;
+        // Where the sessions and their clients keep failures; none: nowhere.
         NativeSupportLog* supportLog = nullptr;
         NativeAnalytics* analytics = nullptr;
         // The log of held key wraps the session hands its wrap runs.
         NativeWrapHoldLog* holdLog = nullptr;
+        // The run queue of every session's key-wraps and the shared library's; none: each session its own.
+        std::shared_ptr<NativeWrapRunQueue> wrapRuns;
+        // The users' key directories, shared with the shared library; none: one for each session.
+        NativeKeyDirectories* keyDirectories = nullptr;
         // The invites not recorded yet, kept for every session of the run; none: each session keeps its own.
         NativeUnrecordedInvites* unrecordedInvites = nullptr;
     };

@@ -1,5 +1,6 @@
 #include "shared_session/NativeSharedSession.h"
 #include "shared_session/NativeUnrecordedInvites.h"
+#include "shared_keys/NativeWrapRunQueue.h"
 #include "shared_keys/NativeWrapScheduler.h"
 
 #include "shared_keys/NativeKeyDirectory.h"
@@ -60,6 +61,7 @@ NativeSharedSession::NativeSharedSession(Parts& parts)
     , m_environment(parts.environment)
     , m_supportLog(parts.supportLog)
     , m_holdLog(parts.holdLog)
+    , m_wrapRuns(parts.wrapRuns ? parts.wrapRuns : std::make_shared<NativeWrapRunQueue>())
     , m_ownUnrecorded(parts.unrecordedInvites ? nullptr : std::make_shared<NativeUnrecordedInvites>())
     , m_unrecorded(parts.unrecordedInvites ? parts.unrecordedInvites : m_ownUnrecorded.get())
 {

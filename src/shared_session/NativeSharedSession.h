@@ -43,6 +43,7 @@ class NativeTrustedKeyLookup;
 class NativeScheduled;
 class NativeUnrecordedInvites;
 class NativeWrapHoldLog;
+class NativeWrapRunQueue;
 class NativeWrapScheduler;
 class NativePresenceChannel;
 class NativeRelayToEngine;
@@ -131,6 +132,9 @@ public:
         NativeSupportLog* supportLog = nullptr;
         NativeAnalytics* analytics = nullptr;
         NativeWrapHoldLog* holdLog = nullptr;
+        // The run queue the session's key-wraps share with the user's other schedulers (the shared library's);
+        // none: one of the session's own.
+        std::shared_ptr<NativeWrapRunQueue> wrapRuns;
         // The invites this user sent that the script's membership record could not take yet, shared by the
         // application's sessions (it outlives them); none: the session keeps its own.
         NativeUnrecordedInvites* unrecordedInvites = nullptr;
@@ -287,6 +291,8 @@ public:
     bool safetyPullArmed() const { return m_safetyTimer != nullptr; }
     bool revokedRecheckArmed() const { return m_revokedTimer != nullptr; }
     const std::shared_ptr<NativeWrapScheduler>& scheduler() const { return m_scheduler; }
+    // Where the session and its window's editor keep their failures; none: nowhere.
+    NativeSupportLog* supportLog() const { return m_supportLog; }
     const QList<std::shared_ptr<NativeWrapScheduler>>& schedulers() const { return m_schedulers; }
     // ---- window: a reopen asked of the session (after a sign-in) is its window's to run
     void reopen() override;
@@ -393,6 +399,7 @@ private:
     NativeSharedSessionEnvironment m_environment;
     NativeSupportLog* m_supportLog = nullptr;
     NativeWrapHoldLog* m_holdLog = nullptr;
+    std::shared_ptr<NativeWrapRunQueue> m_wrapRuns;
     std::shared_ptr<NativeUnrecordedInvites> m_ownUnrecorded;
     NativeUnrecordedInvites* m_unrecorded = nullptr;
     std::shared_ptr<SessionShared> m_shared;

@@ -29,8 +29,8 @@ std::shared_ptr<NativeWrapScheduler> NativeSharedSession::makeScheduler()
         m_userId, m_documentId, m_directory, std::dynamic_pointer_cast<NativeMemberKeyring>(m_keyring),
         m_shared, m_store,      m_api,       m_token,
         m_holdLog};
-    std::shared_ptr<NativeWrapScheduler> scheduler =
-        NativeWrapScheduler::make(m_userId, m_clock, WrapInterval, [body]() { return body.run(); });
+    std::shared_ptr<NativeWrapScheduler> scheduler = NativeWrapScheduler::make(
+        m_userId, m_clock, WrapInterval, [body]() { return body.run(); }, m_wrapRuns);
 
     scheduler->addListener([analytics = m_analytics](const NativeWrapRun& run) {
         if (run.wrapped >= 1 && analytics)

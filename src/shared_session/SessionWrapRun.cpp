@@ -2,7 +2,6 @@
 
 #include "shared_keys/NativeMemberKeyring.h"
 #include "shared_keys/NativeWrapFulfiller.h"
-#include "shared_keys/NativeWrapHoldLog.h"
 #include "shared_keys/NativeWrapMembership.h"
 #include "shared_session/SessionShared.h"
 
@@ -29,8 +28,8 @@ QCoro::Task<NativeWrapRun> SessionWrapRun::run() const
         auto asking = source();
         co_return co_await asking;
     };
-    NativeWrapHoldLog& holdLog = self.holdLog ? *self.holdLog : NativeWrapHoldLog::shared();
-    auto running = NativeWrapFulfiller::run(self.userId, identity, self.directory, std::move(keyringFor),
-                                            std::move(membershipFor), self.store, self.api, std::move(token), holdLog);
+    auto running =
+        NativeWrapFulfiller::run(self.userId, identity, self.directory, std::move(keyringFor), std::move(membershipFor),
+                                 self.store, self.api, std::move(token), self.holdLog);
     co_return co_await running;
 }

@@ -3,7 +3,7 @@
 #include "platform/MainThread.h"
 #include "platform/NativeScheduled.h"
 #include "platform/NativeSharedClock.h"
-#include "shared_keys/NativeKeyDirectory.h"
+#include "shared_keys/NativeKeyDirectories.h"
 #include "service/NativeCollaborationAPI.h"
 #include "service/NativeSharedUploads.h"
 #include "reporting/support/NativeSupportLog.h"
@@ -106,9 +106,9 @@ QCoro::Task<void> run(QString userId, std::shared_ptr<QPromise<void>> promise)
     // No account known: no token, so nothing is posted.
     const auto signedIn = app.signedInUser ? app.signedInUser : [] { return std::optional<QString>(); };
     const NativeSharedSignOut::Token token = NativeSharedEngines::tokenSource(userId, signedIn, app.credentials);
-    auto preparing =
-        NativeSharedSignOut::prepare(userId, participants, store, app.api, token, app.clock, app.librarySignedOut,
-                                     app.forgetUnrecordedInvites, app.supportLog, app.signedOutNotice);
+    auto preparing = NativeSharedSignOut::prepare(userId, participants, store, app.api, token, app.clock,
+                                                  app.librarySignedOut, app.forgetUnrecordedInvites, app.keyDirectories,
+                                                  app.supportLog, app.signedOutNotice);
     co_await preparing;
     running().reset();
     promise->finish();
@@ -200,13 +200,12 @@ QCoro::Task<qint64> NativeSharedSignOut::flushOutbox(std::shared_ptr<NativeShare
     co_return count;
 }
 
-QCoro::Task<NativeSignOutCheck>
-NativeSharedSignOut::prepare(QString userId, QList<std::shared_ptr<NativeSignOutParticipant>> participants,
-                             std::shared_ptr<NativeSharedLocalStore> store,
-                             std::shared_ptr<const NativeCollaborationAPI> api, Token token,
-                             std::shared_ptr<NativeSharedClock> clock, std::function<QCoro::Task<void>()> library,
-                             std::function<void(const QString&)> forgetUnrecordedInvites, NativeSupportLog* supportLog,
-                             NativeSharedSignOutNotice* signedOut)
+QCoro::Task<NativeSignOutCheck> NativeSharedSignOut::prepare(
+    QString userId, QList<std::shared_ptr<NativeSignOutParticipant>> participants,
+    std::shared_ptr<NativeSharedLocalStore> store, std::shared_ptr<const NativeCollaborationAPI> api, Token token,
+    std::shared_ptr<NativeSharedClock> clock, std::function<QCoro::Task<void>()> library,
+    std::function<void(const QString&)> forgetUnrecordedInvites, NativeKeyDirectories* keyDirectories,
+    NativeSupportLog* supportLog, NativeSharedSignOutNotice* signedOut)
 {
     // Participants of other accounts are left alone; ids compare unit for unit.
     QList<std::shared_ptr<NativeSignOutParticipant>> selected;
@@ -254,7 +253,8 @@ NativeSharedSignOut::prepare(QString userId, QList<std::shared_ptr<NativeSignOut
         auto signingOut = library();
         co_await signingOut;
     }
-    NativeKeyDirectory::forget(userId);
+    if (keyDirectories)
+        keyDirectories->forget(userId);
     if (forgetUnrecordedInvites)
         forgetUnrecordedInvites(userId);
     if (signedOut)

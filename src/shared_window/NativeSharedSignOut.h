@@ -16,6 +16,7 @@
 
 class NativeCloudCredentialStoring;
 class NativeCollaborationAPI;
+class NativeKeyDirectories;
 class NativeSharedClock;
 class NativeSharedEngines;
 class NativeSharedLocalStore;
@@ -60,6 +61,8 @@ struct App {
     std::function<QCoro::Task<void>()> librarySignedOut;
     // Forgets the account's invites not yet recorded in their scripts.
     std::function<void(const QString& userId)> forgetUnrecordedInvites;
+    // The users' key directories, whose signed-out user's is forgotten; none: nothing to forget.
+    NativeKeyDirectories* keyDirectories = nullptr;
     NativeSupportLog* supportLog = nullptr;
     // Hears that a sign-out has ended; none (or gone) tells nobody.
     QPointer<NativeSharedSignOutNotice> signedOutNotice;
@@ -72,13 +75,12 @@ std::optional<QFuture<void>> current();
 QFuture<void> begin(const QString& userId);
 
 // Both phases and the clean-up, for the participants of `userId` among `participants`.
-QCoro::Task<NativeSignOutCheck> prepare(QString userId, QList<std::shared_ptr<NativeSignOutParticipant>> participants,
-                                        std::shared_ptr<NativeSharedLocalStore> store,
-                                        std::shared_ptr<const NativeCollaborationAPI> api, Token token,
-                                        std::shared_ptr<NativeSharedClock> clock,
-                                        std::function<QCoro::Task<void>()> library,
-                                        std::function<void(const QString&)> forgetUnrecordedInvites,
-                                        NativeSupportLog* supportLog, NativeSharedSignOutNotice* signedOut);
+QCoro::Task<NativeSignOutCheck>
+prepare(QString userId, QList<std::shared_ptr<NativeSignOutParticipant>> participants,
+        std::shared_ptr<NativeSharedLocalStore> store, std::shared_ptr<const NativeCollaborationAPI> api, Token token,
+        std::shared_ptr<NativeSharedClock> clock, std::function<QCoro::Task<void>()> library,
+        std::function<void(const QString&)> forgetUnrecordedInvites, NativeKeyDirectories* keyDirectories,
+        NativeSupportLog* supportLog, NativeSharedSignOutNotice* signedOut);
 // Posts the outbox document by document, each in order; a failure holds back the rest of its document
 // only. Stops between entries once `cancelled` is set. Returns the entries posted and removed.
 QCoro::Task<qint64> flushOutbox(std::shared_ptr<NativeSharedLocalStore> store,

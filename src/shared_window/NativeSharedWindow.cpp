@@ -322,7 +322,7 @@ void NativeSharedWindow::makeBinding(const AutomergeHeads& heads,
     auto* textView = qobject_cast<ScreenplayTextView*>(document->sharedTextView());
     m_binding = std::make_shared<NativeSharedEditorBinding>(
         engine, textView, document, heads, document->undoStack(), NativeSharedEditorBinding::defaultPasteLimit,
-        std::move(carried), NativeSharedEditorBinding::Log{}, m_session->clock());
+        std::move(carried), NativeSharedEditorBinding::recordingIn(m_session->supportLog()), m_session->clock());
     m_binding->setOnNotice([self](const QString& text) {
         if (self)
             self->setEditorNotice(text);

@@ -12,6 +12,7 @@
 #include "app/QuirewellWindowActions.h"
 #include "cloud/library/CloudDocumentLibrary.h"
 #include "library/LibraryWindow.h"
+#include "reporting/support/NativeSupportLog.h"
 #include "service/NativeAccessController.h"
 #include "service/NativeAccountIdentityStore.h"
 #include "service/encryption/NativeEncryptionController.h"
@@ -23,6 +24,8 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 using namespace Qt::StringLiterals;
 
@@ -41,6 +44,12 @@ TEST(AssemblyOfflineLaunch, TheScriptsUnlockOnceTheLibraryListsAgain)
     ApplicationAssembly assembly({&service, u"ada@example.org"_s, true, 4127});
     // An earlier launch kept the writer's identity; this one starts while the service is down.
     ASSERT_TRUE(launchWhileTheServiceIsDown(service, assembly, u"ada@example.org"_s));
+    // The calls that could not reach the service are kept in the assembly's support log, the one the
+    // diagnostics report and crash reports read.
+    const QList<NativeSupportLog::Entry> failures = AppTest::objects().supportLog().entries();
+    EXPECT_TRUE(std::ranges::any_of(
+        failures, [](const NativeSupportLog::Entry& entry) { return entry.errorName == u"URLError"_s; }))
+        << failures.size() << " entries";
     NativeEncryptionController& encryption = AppTest::objects().encryption().controller();
     auto* library = qobject_cast<LibraryWindow*>(QuirewellWindowActions::libraryWindow());
     ASSERT_TRUE(library && library->isVisible());

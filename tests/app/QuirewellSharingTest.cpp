@@ -1,5 +1,8 @@
 #include "app/QuirewellSharing.h"
 
+#include "cloud/sharing/NativeShareSheetRequests.h"
+#include "reporting/support/NativeSupportLog.h"
+#include "service/NativeCloudAPIClient.h"
 #include "shared_keys/NativeFirstShare.h"
 #include "shared_keys/NativeIdentityRequests.h"
 
@@ -8,18 +11,26 @@
 #include <gtest/gtest.h>
 
 // The application hands the coordinator every sharing part; signed out and without a key, the share
-// environment names no account and no key, so a share stops before anything is sent.
+// environment names no account and no key, so a share stops before anything is sent. A first share asks
+// for its sheet through the book it was handed, the one the windows' share buttons read, and its calls keep
+// their failures in the support log it was handed.
 TEST(QuirewellSharing, TheCoordinatorGetsEverySharingPart)
 {
     NativeIdentityRequests identities;
-    const CloudSharingServices services = QuirewellSharing::services(nullptr, nullptr, nullptr, &identities);
+    NativeShareSheetRequests shareSheets;
+    NativeSupportLog supportLog(nullptr);
+    const CloudSharingServices services =
+        QuirewellSharing::services(nullptr, nullptr, nullptr, {&identities, &shareSheets, &supportLog});
 
     EXPECT_TRUE(std::dynamic_pointer_cast<NativeFirstShare>(services.firstShare));
     EXPECT_TRUE(services.sessions);
     EXPECT_TRUE(services.drafts);
+    EXPECT_EQ(services.shareSheets, &shareSheets);
     const NativeShareEnvironment& env = services.environment;
     ASSERT_TRUE(env.account && env.accountKey && env.token && env.identity && env.reidentify && env.createKey);
-    EXPECT_TRUE(env.api);
+    const auto client = std::dynamic_pointer_cast<NativeCloudAPIClient>(env.api);
+    ASSERT_TRUE(client);
+    EXPECT_EQ(client->supportLog, &supportLog) << "the share calls' failures are kept in the log handed in";
     EXPECT_EQ(env.account(), std::nullopt);
     EXPECT_EQ(env.accountKey(QStringLiteral("user-1")), nullptr);
     EXPECT_EQ(env.createKey().size(), 48);

@@ -125,8 +125,7 @@ public:
     void startPresenter() override { log << QStringLiteral("pairing.start"); }
 
     // ListenService
-    void followAccount(const NativeCloudAPIClient&, std::function<std::optional<QString>()> token,
-                       std::function<QDateTime()>) override
+    void followAccount(std::function<std::optional<QString>()> token, std::function<QDateTime()>) override
     {
         log << QStringLiteral("listen.followAccount");
         listenToken = std::move(token);

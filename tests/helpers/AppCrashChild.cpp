@@ -12,6 +12,7 @@
 #include "reporting/crash/NativeCrashClient.h"
 #include "reporting/crash/NativeCrashOptions.h"
 #include "platform/Defaults.h"
+#include "reporting/support/NativeSupportLog.h"
 #include "reporting/crash/NativeCrashReportingPreferences.h"
 
 #include <QCoreApplication>
@@ -85,7 +86,7 @@ int main(int argc, char** argv)
     // The writer's switch as the application's assembly makes it, over the standard defaults.
     auto* switchedBy = new NativeCrashReportingPreferences(Defaults::standard());
     auto* reports = new QuirewellCrashReports(*information, NativeCrashClient::defaultPendingFolder());
-    reports->install(*switchedBy);
+    reports->install(*switchedBy, std::make_shared<NativeSupportLog>(&Defaults::standard()));
     NativeCrashReportingPreferences& preferences = *switchedBy;
 
     if (order == "reports-first") {

@@ -51,7 +51,7 @@ protected:
     ReferenceService service;
     QNetworkAccessManager network;
     NativeSupportLog log{nullptr};
-    NativeCloudAPIClient client;
+    NativeCloudAPIClient client{nullptr};
     ReferenceService::Account account;
 };
 

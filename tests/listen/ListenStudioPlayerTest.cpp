@@ -96,7 +96,7 @@ protected:
     NativeListenAudioCache cache;
     QNetworkAccessManager network;
     NativeSupportLog log{nullptr};
-    NativeCloudAPIClient client;
+    NativeCloudAPIClient client{nullptr};
     InMemoryCredentials credentials;
     ManualClock clock;
     std::unique_ptr<Player> player;

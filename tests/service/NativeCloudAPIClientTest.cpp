@@ -258,15 +258,16 @@ TEST(NativeCloudAPIClientBaseURL, readsTheEnvironmentAtEachConstruction)
     const bool wasSet = qEnvironmentVariableIsSet("QUIREWELL_API_URL");
 
     qputenv("QUIREWELL_API_URL", "http://127.0.0.1:4567/some/path");
-    const NativeCloudAPIClient client;
+    NativeSupportLog log(nullptr);
+    const NativeCloudAPIClient client(&log);
     qputenv("QUIREWELL_API_URL", "https://later.example.test");
 
     EXPECT_EQ(client.baseURL, QUrl(QStringLiteral("http://127.0.0.1:4567/some/path")));
     EXPECT_EQ(client.request(QStringLiteral("/api/documents"), "GET").url,
               QUrl(QStringLiteral("http://127.0.0.1:4567/api/documents")));
-    EXPECT_EQ(NativeCloudAPIClient().baseURL, QUrl(QStringLiteral("https://later.example.test")));
+    EXPECT_EQ(NativeCloudAPIClient(&log).baseURL, QUrl(QStringLiteral("https://later.example.test")));
     EXPECT_NE(client.session, nullptr);
-    EXPECT_EQ(client.supportLog, &NativeSupportLog::shared());
+    EXPECT_EQ(client.supportLog, &log);
     if (wasSet)
         qputenv("QUIREWELL_API_URL", saved);
     else

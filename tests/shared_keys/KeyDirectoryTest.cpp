@@ -1,3 +1,4 @@
+#include "shared_keys/NativeKeyDirectories.h"
 #include "shared_keys/NativeKeyDirectory.h"
 
 #include "crypto/E2EEBytes.h"
@@ -327,14 +328,21 @@ TEST_F(KeyDirectory, OlderJudgements)
     EXPECT_EQ(*sync(directory.isOlder(u, unknown.keyId, 5)), NativeOlderJudgement::no);
 }
 
-TEST(KeyDirectoryRegistry, OneDirectoryPerUserForTheProcess)
+TEST(KeyDirectoryRegistry, OneDirectoryPerUserUntilItIsForgotten)
 {
     QTemporaryDir dir;
     auto first = std::make_shared<NativeSharedFileStore>(dir.path() + u"/a"_qs);
     auto second = std::make_shared<NativeSharedFileStore>(dir.path() + u"/b"_qs);
-    const auto directory = NativeKeyDirectory::shared(u"registry-user"_qs, first);
-    EXPECT_EQ(NativeKeyDirectory::shared(u"registry-user"_qs, second), directory);
-    EXPECT_NE(NativeKeyDirectory::shared(u"registry-other"_qs, second), directory);
+    NativeKeyDirectories directories;
+    const auto directory = directories.of(u"registry-user"_qs, first);
+    EXPECT_EQ(directories.of(u"registry-user"_qs, second), directory);
+    EXPECT_NE(directories.of(u"registry-other"_qs, second), directory);
+    EXPECT_NE(NativeKeyDirectories().of(u"registry-user"_qs, first), directory) << "each registry its own";
+
+    directories.forget(u"registry-user"_qs);
+    EXPECT_FALSE(directories.holds(u"registry-user"_qs));
+    EXPECT_TRUE(directories.holds(u"registry-other"_qs));
+    EXPECT_NE(directories.of(u"registry-user"_qs, first), directory) << "a sign-in after a sign-out starts afresh";
 }
 
 TEST(KeyDirectoryRules, Milliseconds)

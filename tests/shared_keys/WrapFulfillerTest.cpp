@@ -107,7 +107,7 @@ public:
                 // A copy: GCC 12 moves from a member named in co_return.
                 co_return QString(adaAccount.token);
             },
-            holdLog));
+            &holdLog));
     }
 
     NativeSharedLibraryRow benRow() { return *wrapFulfillerWait(api->sharedRow(docId, benAccount.token)); }

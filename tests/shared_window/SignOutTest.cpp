@@ -4,7 +4,7 @@
 #include "support/ReferenceService.h"
 #include "support/TaskWait.h"
 
-#include "shared_keys/NativeKeyDirectory.h"
+#include "shared_keys/NativeKeyDirectories.h"
 #include "service/NativeCloudAPIClient.h"
 #include "reporting/support/NativeSupportLog.h"
 #include "shared_session/NativeSignOutParticipant.h"
@@ -131,7 +131,9 @@ TEST_F(SharedSignOut, PrepareSignsOutTheAccountsParticipantsAndCountsWhatIsLeft)
         std::make_shared<Recorder>(ada.userId, log, QStringLiteral("window")),
         std::make_shared<Recorder>(QStringLiteral("someone-else"), log, QStringLiteral("other")),
         std::make_shared<Recorder>(ada.userId, log, QStringLiteral("session"))};
-    NativeKeyDirectory::shared(ada.userId, nullptr);
+    NativeKeyDirectories directories;
+    directories.of(ada.userId, nullptr);
+    directories.of(QStringLiteral("someone-else"), nullptr);
     NativeSupportLog supportLog(nullptr);
     NativeSharedSignOutNotice signedOut;
     QSignalSpy notices(&signedOut, &NativeSharedSignOutNotice::posted);
@@ -144,13 +146,15 @@ TEST_F(SharedSignOut, PrepareSignsOutTheAccountsParticipantsAndCountsWhatIsLeft)
             ++librarySignedOut;
             co_return;
         },
-        [&invitesForgotten](const QString& userId) { invitesForgotten.append(userId); }, &supportLog, &signedOut));
+        [&invitesForgotten](const QString& userId) { invitesForgotten.append(userId); }, &directories, &supportLog,
+        &signedOut));
 
     EXPECT_EQ(log, (QStringList{"window flush", "window sign out", "session flush", "session sign out"}));
     EXPECT_EQ(check, (NativeSignOutCheck{2, 3}));
     EXPECT_EQ(librarySignedOut, 1);
     EXPECT_EQ(invitesForgotten, QStringList{ada.userId});
-    EXPECT_FALSE(NativeKeyDirectory::isRegistered(ada.userId));
+    EXPECT_FALSE(directories.holds(ada.userId));
+    EXPECT_TRUE(directories.holds(QStringLiteral("someone-else"))) << "only the signed-out writer's goes";
     ASSERT_EQ(notices.size(), 1);
     EXPECT_EQ(notices.first().first().toString(), QStringLiteral("QuirewellSharedSignedOut"));
     const QList<NativeSupportLog::Entry> entries = supportLog.entries();

@@ -1,11 +1,5 @@
 #include "cloud/sharing/NativeShareSheetRequests.h"
 
-NativeShareSheetRequests& NativeShareSheetRequests::shared()
-{
-    static NativeShareSheetRequests requests;
-    return requests;
-}
-
 void NativeShareSheetRequests::request(const QString& documentId)
 {
     m_asked.insert(documentId);

@@ -6,15 +6,11 @@
 
 // Asks the window of a newly shared script to open its share sheet. An id stays asked until a window takes
 // it, so a window shown only after the request still opens the sheet, and only once. Those who ask and
-// the windows' share buttons are handed the same book. Main thread only.
+// the windows' share buttons are handed the same book (the application's assembly owns it). Main thread only.
 class NativeShareSheetRequests final : public QObject {
     Q_OBJECT
 
 public:
-    // The application's book, kept for the process while the cloud sync and the shared-with-you library
-    // that ask through it are.
-    static NativeShareSheetRequests& shared();
-
     // Notes the id and posts "QuirewellShareSheetRequested" with it.
     void request(const QString& documentId);
     // The window's side: true, and the id forgotten, when it was asked for.

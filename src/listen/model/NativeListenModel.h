@@ -65,7 +65,7 @@ public:
 
     struct Dependencies {
         QString documentID;
-        NativeCloudAPIClient client;
+        NativeCloudAPIClient client{nullptr}; // its maker hands in the application's support log
         NativeCloudCredentialStoring* credentials = nullptr;
         Defaults* defaults = nullptr; // none: the standard defaults
         NativeAnalytics* analytics = nullptr;

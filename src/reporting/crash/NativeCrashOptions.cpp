@@ -15,7 +15,8 @@ std::optional<QString> NativeCrashOptions::dsnIn(const QuirewellAppInformation& 
 }
 
 std::optional<NativeCrashOptions> NativeCrashOptions::make(const std::optional<QString>& dsn,
-                                                           const NativeAppInfo& appInfo, NativeSupportLog& supportLog,
+                                                           const NativeAppInfo& appInfo,
+                                                           std::shared_ptr<NativeSupportLog> supportLog,
                                                            HangTags hangTags)
 {
     if (!dsn || dsn->isEmpty())
@@ -26,9 +27,8 @@ std::optional<NativeCrashOptions> NativeCrashOptions::make(const std::optional<Q
     options.releaseName = appInfo.releaseName();
     if (appInfo.build)
         options.dist = QString::number(*appInfo.build);
-    NativeSupportLog* log = &supportLog;
-    options.beforeSend = [log, hangTags = std::move(hangTags)](NativeCrashEvent event) {
-        const QList<QString> codes = log->recentSupportCodes(5);
+    options.beforeSend = [log = std::move(supportLog), hangTags = std::move(hangTags)](NativeCrashEvent event) {
+        const QList<QString> codes = log ? log->recentSupportCodes(5) : QList<QString>();
         const QMap<QString, QString> tags =
             NativeCrashScrubbing::isAppHang(event) && hangTags ? hangTags() : QMap<QString, QString>();
         return NativeCrashScrubbing::scrub(std::move(event), codes, tags);

@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class NativeSupportLog;
@@ -47,7 +48,8 @@ struct NativeCrashOptions {
     // The trimmed report address of the information resource; nothing when missing, not a text or blank.
     static std::optional<QString> dsnIn(const QuirewellAppInformation& information);
     // Nothing without an address. The before-send hook adds the newest support codes of `supportLog`
-    // and, for an app hang, `hangTags()`, then scrubs.
+    // (none: no codes), which it holds for as long as it can run, and, for an app hang, `hangTags()`, then
+    // scrubs.
     static std::optional<NativeCrashOptions> make(const std::optional<QString>& dsn, const NativeAppInfo& appInfo,
-                                                  NativeSupportLog& supportLog, HangTags hangTags);
+                                                  std::shared_ptr<NativeSupportLog> supportLog, HangTags hangTags);
 };

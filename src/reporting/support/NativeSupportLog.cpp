@@ -110,12 +110,6 @@ std::optional<QList<NativeSupportLog::Entry>> decode(const QByteArray& data)
 
 } // namespace
 
-NativeSupportLog& NativeSupportLog::shared()
-{
-    static auto* const instance = new NativeSupportLog(&Defaults::standard());
-    return *instance;
-}
-
 NativeSupportLog::NativeSupportLog(Defaults* defaults)
     : m_defaults(defaults)
 {

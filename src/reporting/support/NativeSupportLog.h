@@ -23,7 +23,9 @@ class NativeAnyError;
 // compact UTF-8 JSON, an array of {"supportCode"?, "errorName", "status"?, "at"} objects, oldest
 // first, with "at" in seconds since 2001-01-01 00:00:00 UTC.
 //
-// Open documents record their failures here too, through the document's support-log interface.
+// Open documents record their failures here too, through the document's support-log interface. The
+// application's assembly keeps the application's one, over the standard defaults, and hands it down; the
+// crash reports' before-send hook holds it too, so a report sent while the application goes still reads it.
 class NativeSupportLog final : public SupportLogRecording {
 public:
     struct Entry {
@@ -37,9 +39,6 @@ public:
 
     static constexpr int capacity = 20;
     static constexpr auto defaultsKey = "support.recentFailures";
-
-    // The application's log over the standard defaults; made on first use, kept until the process ends.
-    static NativeSupportLog& shared();
 
     // Loads the stored list from `defaults`; without defaults the list lives in memory only.
     explicit NativeSupportLog(Defaults* defaults);

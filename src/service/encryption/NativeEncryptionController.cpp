@@ -101,9 +101,10 @@ NativeEncryptionController::identityOf(const NativeAccessController& access)
 }
 
 NativeEncryptionController::Services NativeEncryptionController::standard(const NativeAccessController& access,
-                                                                          NativeSharedClock* clock)
+                                                                          NativeSharedClock* clock,
+                                                                          NativeSupportLog* supportLog)
 {
-    const auto client = std::make_shared<NativeCloudAPIClient>();
+    const auto client = std::make_shared<NativeCloudAPIClient>(supportLog);
     Services services;
     services.api = client;
     const auto documents = std::make_shared<NativeCloudDocumentCalls>(*client);

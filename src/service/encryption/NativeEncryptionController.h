@@ -33,6 +33,7 @@ class NativeOlderScriptsCopy;
 class NativePasskeyAuthorizing;
 class NativeReidentificationAPI;
 class NativeSharedClock;
+class NativeSupportLog;
 
 // What the encryption controller tells the rest of the application. Each is optional: a subsystem that
 // has not landed leaves its hook empty.
@@ -266,9 +267,10 @@ public:
     static QString relyingPartyFor(const QUrl& baseURL);
     // The identity of the account controller's signed-in account.
     static std::function<std::optional<Identity>()> identityOf(const NativeAccessController& access);
-    // The application's services: the service client at the default base URL, the session token's store
-    // and keyring service, platform passkeys and the account controller's identity.
-    static Services standard(const NativeAccessController& access, NativeSharedClock* clock);
+    // The application's services: the service client at the default base URL over `supportLog`, the
+    // session token's store and keyring service, platform passkeys and the account controller's identity.
+    static Services standard(const NativeAccessController& access, NativeSharedClock* clock,
+                             NativeSupportLog* supportLog);
 
     explicit NativeEncryptionController(Services services, QObject* parent = nullptr);
     ~NativeEncryptionController() override;

@@ -67,7 +67,7 @@ NativeSharedEditorBinding::NativeSharedEditorBinding(std::shared_ptr<NativeShare
     , m_document(document)
     , m_undo(undo)
     , m_pasteLimit(pasteLimit)
-    , m_log(log ? std::move(log) : Log(&NativeSharedEditorBinding::recordInSupportLog))
+    , m_log(log ? std::move(log) : Log([](NativeSharedEditorProblem) {}))
     , m_renderedHeads(std::move(heads))
     , m_clock(clock ? std::move(clock) : systemClock())
     , m_beep(beep ? std::move(beep) : std::function<void()>(&QApplication::beep))
@@ -99,10 +99,12 @@ NativeSharedEditorBinding::~NativeSharedEditorBinding()
         m_stopListening();
 }
 
-void NativeSharedEditorBinding::recordInSupportLog(NativeSharedEditorProblem problem)
+NativeSharedEditorBinding::Log NativeSharedEditorBinding::recordingIn(NativeSupportLog* supportLog)
 {
-    NativeSupportLog::shared().record(supportLogName(problem), std::nullopt, std::nullopt,
-                                      QDateTime::currentDateTimeUtc());
+    return [supportLog](NativeSharedEditorProblem problem) {
+        if (supportLog)
+            supportLog->record(supportLogName(problem), std::nullopt, std::nullopt, QDateTime::currentDateTimeUtc());
+    };
 }
 
 // ---- engine changes

@@ -29,6 +29,7 @@ class NativeSharedClock;
 class NativeSharedEditorSurface;
 class NativeSharedUndo;
 class NativeSharedUndoHistory;
+class NativeSupportLog;
 class QUndoStack;
 class ScreenplayDocument;
 class ScreenplayTextView;
@@ -85,8 +86,8 @@ public:
                               std::function<void()> beep = {});
     ~NativeSharedEditorBinding() override;
 
-    // The support log's record of a problem (the default log).
-    static void recordInSupportLog(NativeSharedEditorProblem problem);
+    // The log that records each problem in `supportLog` (none: nowhere); an empty log given records nowhere too.
+    static Log recordingIn(NativeSupportLog* supportLog);
 
     // ---- from the document and the editor
     void localChange(std::optional<EditedRange> editedRange, const ScreenplayElementList& previous,

@@ -74,7 +74,7 @@ protected:
     QJsonArray crashReports() { return m_service.telemetry().value(u"crashReports"_s).toArray(); }
 
     QTemporaryDir m_folder;
-    NativeSupportLog m_log{nullptr};
+    std::shared_ptr<NativeSupportLog> m_log = std::make_shared<NativeSupportLog>(nullptr);
     ReferenceService m_service;
 };
 
@@ -89,7 +89,7 @@ TEST_F(CrashClientTest, EachWayOfDyingIsSentOnceScrubbedAtTheNextStartAndDeleted
     };
     const Case cases[] = {
         {"segv", "SIGSEGV", SIGSEGV}, {"abort", "SIGABRT", SIGABRT}, {"terminate", "std::terminate", SIGABRT}};
-    m_log.record(u"NativeCloudError"_s, u"AB3DE-F4GH7"_s, 500);
+    m_log->record(u"NativeCloudError"_s, u"AB3DE-F4GH7"_s, 500);
 
     for (const Case& c : cases) {
         m_service.clearTelemetry();

@@ -62,7 +62,7 @@ TEST(CrashSwitchTest, TheReportAddressIsTrimmedAndABlankOneMeansNone)
 
 TEST(CrashSwitchTest, OptionsCarryTheReleaseAndNoPersonalData)
 {
-    NativeSupportLog log(nullptr);
+    const auto log = std::make_shared<NativeSupportLog>(nullptr);
     NativeAppInfo info;
     info.environment = BuildEnvironmentWord::fromText(u"staging"_s);
 
@@ -80,4 +80,28 @@ TEST(CrashSwitchTest, OptionsCarryTheReleaseAndNoPersonalData)
     EXPECT_TRUE(options->enableAppHangTracking);
     EXPECT_EQ(options->appHangTimeoutInterval, 2.0);
     EXPECT_FALSE(options->enableAutoSessionTracking);
+}
+
+// The crash client outlives the application's assembly, which made the support log: the before-send hook
+// keeps the log it was given, so a report sent once the assembly went still carries the newest codes (and
+// one made with no log carries none).
+TEST(CrashSwitchTest, TheBeforeSendHookKeepsTheSupportLogItWasGiven)
+{
+    NativeAppInfo info;
+    auto log = std::make_shared<NativeSupportLog>(nullptr);
+    log->record(u"NativeCloudError"_s, u"AB3DE-F4GH7"_s, 500);
+    const std::optional<NativeCrashOptions> options =
+        NativeCrashOptions::make(u"https://k@r.example/1"_s, info, log, {});
+    const std::optional<NativeCrashOptions> logless =
+        NativeCrashOptions::make(u"https://k@r.example/1"_s, info, nullptr, {});
+    ASSERT_TRUE(options && logless);
+    const std::weak_ptr<NativeSupportLog> held = log;
+    log.reset();
+
+    EXPECT_FALSE(held.expired()) << "the hook holds the log";
+    const NativeCrashEvent event = options->beforeSend(NativeCrashEvent{});
+    ASSERT_TRUE(event.tags);
+    EXPECT_EQ(event.tags->value(u"support_codes"_s), u"AB3DE-F4GH7"_s);
+    const NativeCrashEvent bare = logless->beforeSend(NativeCrashEvent{});
+    EXPECT_FALSE(bare.tags && bare.tags->contains(u"support_codes"_s));
 }

@@ -259,7 +259,7 @@ QCoro::Task<QString> SharedHarnessCommands::query(QString name, QString argument
     if (name == "logged?"_L1) {
         // How often the support log holds a failure of this name.
         qsizetype count = 0;
-        for (const NativeSupportLog::Entry& entry : NativeSupportLog::shared().entries())
+        for (const NativeSupportLog::Entry& entry : session->supportLog().entries())
             count += entry.errorName == argument ? 1 : 0;
         co_return ok(QString::number(count));
     }

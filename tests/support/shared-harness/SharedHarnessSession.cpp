@@ -79,6 +79,9 @@ QCoro::Task<std::expected<void, QString>> SharedHarnessSession::begin()
     app.clock = m_clock;
     app.environment = NativeSharedSessionEnvironment::quiet();
     app.unrecordedInvites = &m_invites;
+    app.supportLog = &m_supportLog;
+    app.holdLog = &m_holdLog;
+    app.keyDirectories = &m_keyDirectories;
     // The application's own registry and window parts over this writer's edges.
     m_registry = QuirewellSharedSessions::install(std::move(app));
     QuirewellSharedWindows::installWindowViews();

@@ -6,6 +6,10 @@
 // session's shared window, offscreen. The harness reaches every part through the session and the window.
 
 #include "shared_relay/NativeRelayState.h"
+#include "platform/Defaults.h"
+#include "reporting/support/NativeSupportLog.h"
+#include "shared_keys/NativeKeyDirectories.h"
+#include "shared_keys/NativeWrapHoldLog.h"
 #include "shared_session/NativeUnrecordedInvites.h"
 #include "shared_relay/presence/NativePresence.h"
 #include "service/NativeSharedLibraryRow.h"
@@ -90,6 +94,8 @@ public:
     // Makes the service unreachable for this writer (every request fails as offline) or reachable again.
     void setOffline(bool offline);
     bool isOffline() const { return m_offline; }
+    // The failures this writer's session and editor kept.
+    const NativeSupportLog& supportLog() const { return m_supportLog; }
 
 private:
     const SharedHarnessOptions m_options;
@@ -98,6 +104,12 @@ private:
     std::shared_ptr<InMemoryCredentials> m_credentials;
     // This writer's invites not recorded yet, as the application keeps one list for the run.
     NativeUnrecordedInvites m_invites;
+    // The support log over the standard defaults and the log of held key wraps over it, as the
+    // application's assembly keeps them.
+    NativeSupportLog m_supportLog{&Defaults::standard()};
+    NativeWrapHoldLog m_holdLog{m_supportLog};
+    // The writer's key directory, kept for the run as the application's assembly keeps it.
+    NativeKeyDirectories m_keyDirectories;
     std::shared_ptr<NativeSharedEngines> m_registry;
     std::shared_ptr<NativeSharedSession> m_session;
     NativeSharedLibraryRow m_row;
