@@ -1,6 +1,7 @@
 #include "Analysis.h"
 
 #include "Auth.h"
+#include "Requests.h"
 #include "Router.h"
 #include "ServiceClock.h"
 #include "Store.h"
@@ -13,11 +14,6 @@ namespace {
 
 const QString runKind = QStringLiteral("analysis-run");
 const QString stateKind = QStringLiteral("analysis-state");
-
-QJsonObject bodyOf(const Call& call)
-{
-    return QJsonDocument::fromJson(call.body).object();
-}
 
 Answer offSharedRefusal()
 {

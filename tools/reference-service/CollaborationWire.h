@@ -5,6 +5,7 @@
 
 #include "Answer.h"
 #include "Call.h"
+#include "Requests.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -26,29 +27,14 @@ inline const QString kRequest = QStringLiteral("request");
 inline const QString kNote = QStringLiteral("rotation-note");
 inline const QString kWrap = QStringLiteral("wrap");
 
-inline QString k(const char* key)
-{
-    return QString::fromLatin1(key);
-}
-
 inline Answer ok()
 {
     return Answer::json(200, QJsonObject{{k("ok"), true}});
 }
 
-inline Answer badRequest(const QString& message)
-{
-    return Answer::error(400, QStringLiteral("invalid_request"), message);
-}
-
 inline Answer refused(int status, const char* code, const QString& message)
 {
     return Answer::error(status, k(code), message);
-}
-
-inline QJsonObject bodyOf(const Call& call)
-{
-    return QJsonDocument::fromJson(call.body).object();
 }
 
 inline bool isWhole(const QJsonValue& value, qint64 minimum)

@@ -3,6 +3,7 @@
 #include "Auth.h"
 #include "Encryption.h"
 #include "Live.h"
+#include "Requests.h"
 #include "Router.h"
 #include "ServiceClock.h"
 #include "Store.h"
@@ -31,16 +32,6 @@ constexpr qsizetype maxText = 64 * 1024;
 constexpr qsizetype maxContent = 32 * 1024 * 1024;
 // Revisions travel as JSON numbers; beyond 2^53 they would no longer be whole.
 constexpr double maxRevision = 9007199254740991.0;
-
-QString k(const char* key)
-{
-    return QString::fromLatin1(key);
-}
-
-QJsonObject bodyOf(const Call& call)
-{
-    return QJsonDocument::fromJson(call.body).object();
-}
 
 std::optional<QString> text(const QJsonObject& object, const char* key, qsizetype limit = maxText)
 {
@@ -117,21 +108,6 @@ QJsonObject sealedRow(const QJsonObject& former, const QString& id, qint64 revis
     if (former.value(k("folderId")).isString())
         row.insert(k("folderId"), former.value(k("folderId")));
     return row;
-}
-
-Answer badRequest(const QString& message)
-{
-    return Answer::error(400, QStringLiteral("invalid_request"), message);
-}
-
-Answer conflict(const char* code, const QString& message)
-{
-    return Answer::error(409, k(code), message);
-}
-
-Answer notFound(const QString& message)
-{
-    return Answer::error(404, QStringLiteral("not_found"), message);
 }
 
 // A private call on a script that has become a shared script.

@@ -1,6 +1,7 @@
 #include "Encryption.h"
 
 #include "Auth.h"
+#include "Requests.h"
 #include "Router.h"
 #include "ServiceClock.h"
 #include "Store.h"
@@ -17,23 +18,13 @@ const QString kMethod = QStringLiteral("e2ee-method");
 const QString kPairing = QStringLiteral("e2ee-pairing");
 
 // Long enough for any key, wrap or envelope of a key; a bound on what one request may store.
-constexpr qsizetype maxText = 16 * 1024;
-
-QString k(const char* key)
-{
-    return QString::fromLatin1(key);
-}
-
-QJsonObject bodyOf(const Call& call)
-{
-    return QJsonDocument::fromJson(call.body).object();
-}
+constexpr qsizetype maxKeyText = 16 * 1024;
 
 // A member that is present, text, not empty and of a sane length.
-std::optional<QString> text(const QJsonObject& object, const char* key)
+std::optional<QString> keyText(const QJsonObject& object, const char* key)
 {
     const QJsonValue value = object.value(k(key));
-    if (!value.isString() || value.toString().isEmpty() || value.toString().size() > maxText)
+    if (!value.isString() || value.toString().isEmpty() || value.toString().size() > maxKeyText)
         return std::nullopt;
     return value.toString();
 }
@@ -42,22 +33,7 @@ std::optional<QString> text(const QJsonObject& object, const char* key)
 bool optionalText(const QJsonObject& object, const char* key)
 {
     const QJsonValue value = object.value(k(key));
-    return value.isUndefined() || value.isNull() || text(object, key).has_value();
-}
-
-Answer badRequest(const QString& message)
-{
-    return Answer::error(400, QStringLiteral("invalid_request"), message);
-}
-
-Answer conflict(const char* code, const QString& message)
-{
-    return Answer::error(409, k(code), message);
-}
-
-Answer notFound(const QString& message)
-{
-    return Answer::error(404, QStringLiteral("not_found"), message);
+    return value.isUndefined() || value.isNull() || keyText(object, key).has_value();
 }
 
 bool isTerminal(const QString& status)
@@ -171,8 +147,8 @@ std::optional<QJsonObject> Encryption::method(const QJsonObject& upload)
     const QString kind = upload.value(k("kind")).toString();
     if (!optionalText(upload, "wrapped") || !optionalText(upload, "credentialId") || !optionalText(upload, "prfSalt"))
         return std::nullopt;
-    const bool hasWrapped = text(upload, "wrapped").has_value();
-    const bool hasPasskey = text(upload, "credentialId") && text(upload, "prfSalt");
+    const bool hasWrapped = keyText(upload, "wrapped").has_value();
+    const bool hasPasskey = keyText(upload, "credentialId") && keyText(upload, "prfSalt");
     QString label;
     if (kind == QLatin1String("recovery-key") && hasWrapped)
         label = QStringLiteral("Recovery key");
@@ -188,7 +164,7 @@ std::optional<QJsonObject> Encryption::method(const QJsonObject& upload)
                        {k("label"), label},
                        {k("createdAt"), isoTime(m_clock.nowMs())}};
     for (const char* key : {"wrapped", "credentialId", "prfSalt"}) {
-        if (const auto value = text(upload, key))
+        if (const auto value = keyText(upload, key))
             method.insert(k(key), *value);
     }
     return method;
@@ -202,8 +178,8 @@ void Encryption::putMethod(const QString& userId, const QJsonObject& method)
 Answer Encryption::enroll(const Call& call, const QString& userId)
 {
     const QJsonObject body = bodyOf(call);
-    const auto amkId = text(body, "amkId");
-    const auto amkCheck = text(body, "amkCheck");
+    const auto amkId = keyText(body, "amkId");
+    const auto amkCheck = keyText(body, "amkCheck");
     const auto first = method(body.value(k("method")).toObject());
     if (!amkId || !amkCheck || !first)
         return badRequest(QStringLiteral("The enrolment is incomplete."));
@@ -296,7 +272,7 @@ std::optional<QJsonObject> Encryption::currentPairing(const QString& userId, con
 
 Answer Encryption::requestPairing(const Call& call, const QString& userId)
 {
-    const auto commitment = text(bodyOf(call), "commitment");
+    const auto commitment = keyText(bodyOf(call), "commitment");
     if (!commitment)
         return badRequest(QStringLiteral("Send the commitment."));
     const qint64 now = m_clock.nowMs();
@@ -331,7 +307,7 @@ Answer Encryption::pairing(const QString& userId, const QString& id)
 
 Answer Encryption::answerPairing(const Call& call, const QString& userId, const QString& id)
 {
-    const auto key = text(bodyOf(call), "approverPublicKey");
+    const auto key = keyText(bodyOf(call), "approverPublicKey");
     auto pairing = currentPairing(userId, id);
     if (!pairing)
         return notFound(QStringLiteral("No such pairing."));
@@ -348,8 +324,8 @@ Answer Encryption::answerPairing(const Call& call, const QString& userId, const 
 Answer Encryption::revealPairing(const Call& call, const QString& userId, const QString& id)
 {
     const QJsonObject body = bodyOf(call);
-    const auto publicKey = text(body, "publicKey");
-    const auto nonce = text(body, "nonce");
+    const auto publicKey = keyText(body, "publicKey");
+    const auto nonce = keyText(body, "nonce");
     auto pairing = currentPairing(userId, id);
     if (!pairing)
         return notFound(QStringLiteral("No such pairing."));
@@ -366,7 +342,7 @@ Answer Encryption::revealPairing(const Call& call, const QString& userId, const 
 
 Answer Encryption::completePairing(const Call& call, const QString& userId, const QString& id)
 {
-    const auto wrappedAmk = text(bodyOf(call), "wrappedAmk");
+    const auto wrappedAmk = keyText(bodyOf(call), "wrappedAmk");
     auto pairing = currentPairing(userId, id);
     if (!pairing)
         return notFound(QStringLiteral("No such pairing."));

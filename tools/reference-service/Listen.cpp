@@ -2,19 +2,11 @@
 
 #include "Auth.h"
 #include "ListenSpeech.h"
+#include "Requests.h"
 #include "Router.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
-
-namespace {
-
-QJsonObject bodyOf(const Call& call)
-{
-    return QJsonDocument::fromJson(call.body).object();
-}
-
-} // namespace
 
 Listen::Listen(Auth& auth)
     : m_auth(auth)

@@ -2,26 +2,13 @@
 
 #include "Auth.h"
 #include "Call.h"
+#include "Requests.h"
 
 #include <QJsonDocument>
 #include <QNetworkRequest>
 #include <QWebSocket>
 
 #include <algorithm>
-
-namespace {
-
-QString k(const char* key)
-{
-    return QString::fromLatin1(key);
-}
-
-QString compact(const QJsonObject& object)
-{
-    return QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact));
-}
-
-} // namespace
 
 Live::Live(Auth& auth)
     : m_auth(auth)

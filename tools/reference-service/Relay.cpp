@@ -2,6 +2,7 @@
 
 #include "Auth.h"
 #include "CollaborationWire.h"
+#include "Requests.h"
 #include "Router.h"
 #include "Store.h"
 
@@ -19,11 +20,6 @@ using namespace wire;
 namespace {
 
 const QByteArray relayPrefix = "/api/sync/shared/";
-
-QString compact(const QJsonObject& object)
-{
-    return QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact));
-}
 
 Call callOf(const QNetworkRequest& request)
 {
