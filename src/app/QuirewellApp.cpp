@@ -61,19 +61,10 @@
 
 #include <algorithm>
 
-#include <malloc.h>
-
 namespace {
 
 // What a title bar takes beside the title: the window's icon, its buttons and their margins.
 constexpr int aboutTitleBarRoom = 160;
-
-void returnFreePages()
-{
-#ifdef __GLIBC__
-    malloc_trim(0);
-#endif
-}
 
 } // namespace
 
@@ -87,7 +78,7 @@ QuirewellApp::QuirewellApp(std::function<void()> quit)
     // inside the main thread's arena, which neither the arena's top trimming nor a later block returned.
     connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, [](Qt::ApplicationState state) {
         if (state != Qt::ApplicationActive)
-            returnFreePages();
+            ProcessMemory::giveBackFreePages();
     });
     // The application's scripts open in windows that carry its menu bar; they go with the application.
     m_liveDocuments = &m_assembly->documents();

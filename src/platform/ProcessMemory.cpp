@@ -22,4 +22,11 @@ void returnFreedBlocks()
 #endif
 }
 
+void giveBackFreePages()
+{
+#ifdef __GLIBC__
+    malloc_trim(0);
+#endif
+}
+
 } // namespace ProcessMemory

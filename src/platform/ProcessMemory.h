@@ -13,4 +13,10 @@ namespace ProcessMemory {
 // Called once, early, by the application; calling it again changes nothing.
 void returnFreedBlocks();
 
+// Gives the free pages that lie between live blocks, in every arena, back to the system (glibc's
+// malloc_trim). Freeing alone never returns them: a burst of work that made and let go of many blocks
+// (a shared script's opening: tens of MiB) leaves them resident until the same blocks are asked for again.
+// Some milliseconds for tens of MiB; any thread may call it.
+void giveBackFreePages();
+
 } // namespace ProcessMemory

@@ -6,6 +6,7 @@
 #include "automerge/engine/WasmModule.h"
 #include "automerge/engine/WasmPackage.h"
 #include "platform/JsonReader.h"
+#include "platform/ProcessMemory.h"
 #include "support/TestPaths.h"
 
 #include <QFile>
@@ -19,6 +20,8 @@
 #include <cmath>
 #include <unistd.h>
 #include <limits>
+#include <malloc.h>
+#include <vector>
 
 namespace {
 
@@ -148,6 +151,30 @@ TEST(WasmHeap, ValuesLiveWhileAScopeOrTheModuleHoldsThem)
     WasmHeap::letGoOfTable(table, std::size(table));
     EXPECT_EQ(WasmValue::liveValues(), before);
     EXPECT_EQ(table[0], nullptr);
+}
+
+// A call that held a great many values (a whole read of a long script) leaves no room for them behind: the
+// list of values its scope held and the list of table writes it replaced let go of what they grew to, and
+// the next call starts afresh.
+TEST(WasmHeap, ALargeCallLeavesNoRoomForItsValuesBehind)
+{
+    ProcessMemory::returnFreedBlocks(); // lists past 128 KiB are mapped on their own, and so counted here
+    WasmHeap heap;
+    constexpr std::size_t count = 100'000; // 800 KB of room in each list
+    std::vector<void*> table(count, nullptr);
+    const std::size_t before = mallinfo2().hblkhd;
+
+    {
+        WasmHeap::Scope scope(heap);
+        for (std::size_t i = 0; i < count; ++i) {
+            qwWasmExternrefSet(&table[i], heap.number(double(i)));
+            qwWasmExternrefSet(&table[i], heap.number(-double(i)));
+        }
+    }
+    WasmHeap::letGoOfReplaced();
+    WasmHeap::letGoOfTable(table.data(), table.size());
+
+    EXPECT_LT(std::ptrdiff_t(mallinfo2().hblkhd) - std::ptrdiff_t(before), std::ptrdiff_t(256 * 1024));
 }
 
 // A value made where values of every kind were just let go holds nothing of them (a heap that reuses

@@ -1,5 +1,7 @@
 #include "platform/ProcessMemory.h"
 
+#include "support/FreedPages.h"
+
 #include <gtest/gtest.h>
 
 #include <malloc.h>
@@ -47,4 +49,16 @@ TEST(ProcessMemory, ABlockFreedLeavesLaterLargeBlocksMappedOnTheirOwn)
     }).join();
 
     EXPECT_GE(added, 1 * MiB);
+}
+
+// Free pages between live blocks stay resident until they are given back; a thread's arena gives them back
+// too, not only the main thread's.
+TEST(ProcessMemory, FreePagesBetweenLiveBlocksAreGivenBack)
+{
+    const FreedPages freed(2000); // about 31 MiB freed, 23 MiB of it in whole pages
+    const qint64 before = FreedPages::anonymousKiB();
+
+    ProcessMemory::giveBackFreePages();
+
+    EXPECT_GE(before - FreedPages::anonymousKiB(), 16 * 1024);
 }

@@ -317,6 +317,10 @@ WasmHeap::Scope::~Scope()
     for (std::size_t i = m_mark; i < m_heap.m_scoped.size(); ++i)
         m_heap.m_scoped[i]->release();
     m_heap.m_scoped.resize(m_mark);
+    // The room a large call needed (a whole read of a long script holds hundreds of thousands of values,
+    // MiBs of room) would stay for as long as the module lives; room for an ordinary call is kept.
+    if (m_mark == 0 && m_heap.m_scoped.capacity() > keptRoom)
+        std::vector<WasmValue*>().swap(m_heap.m_scoped);
 }
 
 WasmValue* WasmHeap::hold(WasmValue* value)
@@ -340,9 +344,10 @@ void WasmHeap::letGoOfReplaced()
     values.swap(replaced);
     for (WasmValue* value : values)
         value->release();
-    if (replaced.empty()) {
+    // Keeps the room for the next call, unless a large call needed far more than an ordinary one.
+    if (replaced.empty() && values.capacity() <= keptRoom) {
         values.clear();
-        replaced.swap(values); // keeps the room for the next call
+        replaced.swap(values);
     }
 }
 

@@ -137,6 +137,10 @@ public:
     // Lets go of every value the table's slots hold, as the module is freed.
     static void letGoOfTable(void** slots, std::size_t count);
 
+    // Room for this many values is kept between calls (the values a call holds, the table writes it
+    // replaced); more is let go once the call is over.
+    static constexpr std::size_t keptRoom = 16 * 1024;
+
 private:
     WasmValue* made(WasmValue* value);
 

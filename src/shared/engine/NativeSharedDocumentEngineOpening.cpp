@@ -11,6 +11,7 @@
 #include "shared/engine/NativeSharedLogOrder.h"
 #include "shared/engine/ShownLinesRecord.h"
 #include "platform/Async.h"
+#include "platform/ProcessMemory.h"
 #include "service/NativeSharedTransport.h"
 
 namespace {
@@ -68,8 +69,15 @@ std::optional<ShownLinesRecord::Kept> openedShown(const QString& shownCt, const 
 QCoro::Task<NativeSharedDocumentEngine::Fallible<void>> NativeSharedDocumentEngine::open()
 {
     auto body = [this]() -> QCoro::Task<Fallible<void>> {
+        const bool wasReadable = readable;
         auto turn = serialized<Fallible<void>>([this] { return openNow(); });
-        co_return co_await turn;
+        Fallible<void> done = co_await turn;
+        // Reading the whole script in (and, on its first share, writing it) leaves tens of MiB free between
+        // live blocks on this thread and the main one, which stay resident while the script stands open:
+        // they go back once, as the script becomes readable.
+        if (readable && !wasReadable)
+            ProcessMemory::giveBackFreePages();
+        co_return done;
     };
     auto task = onEngine<Fallible<void>>(body);
     co_return co_await task;

@@ -2,6 +2,7 @@
 #include "EngineTestSupport.h"
 
 #include "support/FaultySharedStore.h"
+#include "support/FreedPages.h"
 #include "support/TaskWait.h"
 
 #include <gtest/gtest.h>
@@ -136,6 +137,27 @@ TEST_F(EngineRemote, OpensFromTheServiceSnapshotAndCatchesUp)
     EXPECT_EQ(firstLine(*engine), writer.firstLine());
     EXPECT_EQ(service->snapshotCalls, 1);
     EXPECT_EQ(service->askedAfter(), (QList<qint64>{0}));
+}
+
+// What an opening reads and lets go of stays resident between live blocks unless it is given back: once
+// the script is readable, the process's free pages go back to the system, on the engine's thread and on
+// every other (pages left free here, before the opening, stand for them). A second opening of a readable
+// engine gives nothing back.
+TEST_F(EngineRemote, TheOpeningGivesBackThePagesLeftFreeBetweenLiveBlocks)
+{
+    ScriptWriter writer = start.writer(WriterActor);
+    logTyping(writer, 3);
+    auto engine = makeEngine();
+    std::optional<FreedPages> freed(2000); // about 23 MiB of whole pages
+    const qint64 before = FreedPages::anonymousKiB();
+
+    ASSERT_TRUE(waitForTask(engine->open()).has_value());
+
+    EXPECT_GE(before - FreedPages::anonymousKiB(), 12 * 1024);
+    freed.emplace(2000);
+    const qint64 readable = FreedPages::anonymousKiB();
+    ASSERT_TRUE(waitForTask(engine->open()).has_value());
+    EXPECT_LT(readable - FreedPages::anonymousKiB(), 4 * 1024);
 }
 
 TEST_F(EngineRemote, AFreshScriptWithoutSnapshotOpensEmptyAndAsksFromTheStart)
