@@ -37,6 +37,7 @@
 #include "recovery/ScreenplayRecoveryCoordinator.h"
 #include "recovery/ScreenplayStores.h"
 #include "service/NativeKeychain.h"
+#include "service/encryption/NativeCloudDocumentLineage.h"
 #include "shared_keys/NativeIdentityRequests.h"
 #include "shared_keys/NativeSafetyCodeCache.h"
 #include "shared_session/NativeUnrecordedInvites.h"
@@ -52,10 +53,12 @@ QuirewellAssembly::QuirewellAssembly()
     , m_intelligence(std::make_unique<NativeIntelligencePreferences>(Defaults::standard()))
     , m_autocorrect(std::make_unique<AutocorrectPreferences>(Defaults::standard()))
     , m_autosaveScheduler(std::make_unique<PeriodicAutosaveScheduler>(std::make_shared<NativeSystemClock>()))
+    , m_stores(ScreenplayStores::application())
     , m_cloudSyncPreferences(std::make_unique<NativeCloudSyncPreferences>(Defaults::standard()))
     , m_safetyCodes(std::make_unique<NativeSafetyCodeCache>())
     , m_identityRequests(std::make_unique<NativeIdentityRequests>())
     , m_listenAudioCache(std::make_unique<NativeListenAudioCache>(NativeListenAudioCache::applicationDirectory()))
+    , m_lineage(std::make_shared<NativeCloudDocumentLineage>())
     , m_signedOutAutoSave(NativeAutoSaveCoordinating::signedOut())
     , m_analyticsPreferences(
           std::make_unique<NativeAnalyticsPreferences>(Defaults::standard(),
@@ -119,8 +122,8 @@ QuirewellAccount& QuirewellAssembly::account()
 QuirewellDocuments& QuirewellAssembly::documents()
 {
     if (!m_documents)
-        m_documents =
-            std::make_unique<QuirewellDocuments>(QuirewellDocuments::Recorders{&writingStatsStore(), &analytics()});
+        m_documents = std::make_unique<QuirewellDocuments>(
+            QuirewellDocuments::Recorders{m_stores, &writingStatsStore(), &analytics(), m_lineage});
     return *m_documents;
 }
 
@@ -134,9 +137,10 @@ QuirewellEncryption& QuirewellAssembly::encryption()
 QuirewellCloudSync& QuirewellAssembly::cloudSync()
 {
     if (!m_cloudSync)
-        m_cloudSync = std::make_unique<QuirewellCloudSync>(QuirewellCloudSync::Parts{
-            documents(), &account(), &encryption(), m_cloudSyncPreferences.get(), &analytics(),
-            m_identityRequests.get(), m_listenAudioCache.get(), m_unrecordedInvites.get()});
+        m_cloudSync = std::make_unique<QuirewellCloudSync>(
+            QuirewellCloudSync::Parts{documents(), &account(), &encryption(), m_cloudSyncPreferences.get(),
+                                      &analytics(), m_identityRequests.get(), m_listenAudioCache.get(),
+                                      m_unrecordedInvites.get(), m_lineage, m_stores.versions});
     return *m_cloudSync;
 }
 
@@ -176,14 +180,14 @@ const QuirewellServices& QuirewellAssembly::live()
     services.documents = &documents();
     m_localLibrary = std::make_unique<QuirewellLocalLibrary>();
     services.localLibrary = m_localLibrary.get();
-    m_recoveryCoordinator = std::make_unique<ScreenplayRecoveryCoordinator>(
-        ScreenplayRecoveryCoordinator::Services{ScreenplayStores::shared(), {}, {}, {}});
+    m_recoveryCoordinator =
+        std::make_unique<ScreenplayRecoveryCoordinator>(ScreenplayRecoveryCoordinator::Services{m_stores, {}, {}, {}});
     m_recovery = std::make_unique<QuirewellRecovery>(QuirewellRecovery::application(
-        documents(), account(), *m_recoveryCoordinator, *m_autosaveScheduler, *m_launchSession));
+        m_stores, documents(), account(), *m_recoveryCoordinator, *m_autosaveScheduler, *m_launchSession));
     services.recovery = m_recovery.get();
     // Recovery copies and versions of private cloud scripts are kept sealed with the account key.
     m_copySealing =
-        QuirewellSealedCopies::installShared(*m_recoveryCoordinator, encryption().controller(), documents());
+        QuirewellSealedCopies::install(m_stores, encryption().controller(), m_recoveryCoordinator.get(), &documents());
     m_updates = NativeUpdateController::application(m_analytics.get());
     services.updates = m_updates.get();
     services.pairingNotices = &encryption();

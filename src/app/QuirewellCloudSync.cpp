@@ -97,7 +97,7 @@ NativeCloudSyncCoordinator& QuirewellCloudSync::coordinator()
     deps.api = std::make_shared<NativeCloudSyncCalls>(NativeCloudAPIClient());
     deps.credentials = std::make_shared<NativeCloudCredentialStore>();
     deps.root = ScreenplayStores::defaultDirectory();
-    deps.versions = ScreenplayStores::shared().versions;
+    deps.versions = m_parts.versions;
     deps.key = [encryptionHeld]() -> std::optional<CloudLibraryDecryption::Key> {
         if (!encryptionHeld || !encryptionHeld->status().is(NativeEncryptionController::Status::Kind::unlocked))
             return std::nullopt;
@@ -194,7 +194,7 @@ CloudDocumentLibrary& QuirewellCloudSync::cloudLibrary()
 {
     if (!m_library) {
         CloudDocumentLibraryServices services = cloudLibraryServices();
-        services.lineage = NativeCloudDocumentLineage::sharedIndex();
+        services.lineage = m_parts.lineage;
         // The shared-with-you library resumes at the end of each listing and stops when the account goes.
         services.refreshShared = [this] {
             if (m_sharedLibrary)

@@ -8,6 +8,7 @@
 
 #include <memory>
 
+class NativeCloudDocumentLineage;
 class NativeCloudSyncCoordinator;
 class NativeCloudSyncPreferences;
 class NativeIdentityRequests;
@@ -21,6 +22,7 @@ class QuirewellAnalytics;
 class QuirewellDocuments;
 class QuirewellEncryption;
 class QuirewellSharedLibrary;
+class ScreenplayVersionStore;
 
 // The application's cloud sync coordinator with its production parts (the service client, the keyring's
 // session token, the encryption controller's key, the account's sign-in, the websocket live source, the
@@ -43,6 +45,10 @@ public:
         NativeListenAudioCache* listenAudio = nullptr;
         // The invites not recorded yet, kept for every shared session of the run.
         NativeUnrecordedInvites* unrecordedInvites = nullptr;
+        // The lineage index the cloud library rebuilds from each listing (the documents ask it).
+        std::shared_ptr<NativeCloudDocumentLineage> lineage;
+        // The versions a cloud script's merges and restores keep (the application's version store).
+        std::shared_ptr<ScreenplayVersionStore> versions;
     };
 
     // The coordinator is made on first use.
