@@ -154,6 +154,11 @@ QuirewellSharedLibrary& QuirewellAssembly::sharedLibrary()
     return *m_sharedLibrary;
 }
 
+CloudDocumentLibrary* QuirewellAssembly::madeCloudLibrary() const
+{
+    return m_cloudSync ? m_cloudSync->madeCloudLibrary() : nullptr;
+}
+
 NativeAutoSaveCoordinating& QuirewellAssembly::autoSaveCoordinating()
 {
     if (m_cloudSync) {
@@ -195,7 +200,8 @@ const QuirewellServices& QuirewellAssembly::live()
     m_listen = std::make_unique<QuirewellListen>(*m_listenAndAnalysis);
     services.listen = m_listen.get();
     m_diagnostics = std::make_unique<QuirewellDiagnostics>(
-        [encryption = m_encryption.get()] { return encryption->encryptionController(); }, services.cloudSync);
+        [encryption = m_encryption.get()] { return encryption->encryptionController(); }, services.cloudSync,
+        [cloud = m_cloudSync.get()] { return cloud->madeCloudLibrary(); });
     services.networkStatus = m_diagnostics.get();
     services.diagnostics = m_diagnostics.get();
     // Made before the library window, which shows its cloud half only when a cloud library exists.

@@ -8,6 +8,7 @@
 
 class AutocorrectPreferences;
 class AutosavePreferences;
+class CloudDocumentLibrary;
 class LibraryNotifications;
 class ListenAndAnalysisSwitch;
 class NativeAnalyticsPreferences;
@@ -106,6 +107,8 @@ public:
     QuirewellEncryption& encryption();
     // The cloud sync coordinator with its production parts, and the cloud library.
     QuirewellCloudSync& cloudSync();
+    // The cloud sync's cloud library when it has been made, without making it.
+    CloudDocumentLibrary* madeCloudLibrary() const;
     // The shared-with-you library (made after the cloud library).
     QuirewellSharedLibrary& sharedLibrary();
     // The shared-with-you library when it has been made, without making it.

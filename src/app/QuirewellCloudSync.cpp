@@ -137,9 +137,9 @@ NativeCloudSyncCoordinator& QuirewellCloudSync::coordinator()
     deps.sharedEngines = sharedSessions;
     if (!registryInstalled)
         m_madeRegistry = sharedSessions;
-    deps.refreshCloudLibrary = [] {
-        if (CloudDocumentLibrary* library = CloudDocumentLibrary::latest())
-            library->refresh();
+    deps.refreshCloudLibrary = [this] {
+        if (m_library)
+            m_library->refresh();
     };
     m_coordinator = std::make_unique<NativeCloudSyncCoordinator>(std::move(deps));
 
@@ -157,9 +157,9 @@ NativeCloudSyncCoordinator& QuirewellCloudSync::coordinator()
                 &ScreenplayDocumentController::localLibraryNeedsRefresh);
     });
     // The set of cloud scripts changed here (a conflicted copy, a move): the listing reloads.
-    connect(made, &NativeCloudSyncCoordinator::cloudLibraryNeedsRefresh, this, [] {
-        if (CloudDocumentLibrary* library = CloudDocumentLibrary::latest())
-            library->refresh();
+    connect(made, &NativeCloudSyncCoordinator::cloudLibraryNeedsRefresh, this, [this] {
+        if (m_library)
+            m_library->refresh();
     });
     // AutoSave's availability follows the sign-in, the token and the key.
     connect(access, &NativeAccessController::stateChanged, made, &NativeAutoSaveCoordinating::availabilityChanged);

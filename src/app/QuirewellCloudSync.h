@@ -68,9 +68,11 @@ public:
     // What the cloud library takes of the coordinator: the session token, opening a listed script in its
     // window, and whether folders may be made (AutoSave's availability). The listing calls are the maker's.
     CloudDocumentLibraryServices cloudLibraryServices();
-    // The application's cloud library over those services and the lineage index, made on first use; the
-    // library window finds it as `CloudDocumentLibrary::latest()`.
+    // The application's cloud library over those services and the lineage index, made on first use.
     CloudDocumentLibrary& cloudLibrary();
+    // The cloud library when it is made, without making it: the library window's cloud half, the
+    // diagnostics and the shared-with-you library look for it.
+    CloudDocumentLibrary* madeCloudLibrary() const { return m_library.get(); }
 
     // CloudSyncService
     void start() override;

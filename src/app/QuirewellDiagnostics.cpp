@@ -9,14 +9,14 @@
 #include "settings/diagnostics/NativeNetworkStatus.h"
 
 QuirewellDiagnostics::QuirewellDiagnostics(std::function<NativeEncryptionController*()> encryption,
-                                           CloudSyncService* cloud)
+                                           CloudSyncService* cloud, std::function<CloudDocumentLibrary*()> library)
 {
     m_presenter = std::make_unique<NativeDiagnosticsPresenter>(
-        [this, encryption = std::move(encryption), cloud] {
+        [this, encryption = std::move(encryption), cloud, library = std::move(library)] {
             const qint64 depth = cloud ? cloud->queueDepth() : 0;
             const QDateTime now = QDateTime::currentDateTimeUtc();
             if (NativeEncryptionController* held = encryption ? encryption() : nullptr)
-                return NativeDiagnostics::current(*held, CloudDocumentLibrary::latest(), NativeSupportLog::shared(),
+                return NativeDiagnostics::current(*held, library ? library() : nullptr, NativeSupportLog::shared(),
                                                   networkStatus(), depth, now);
             NativeDiagnostics::Sources sources;
             sources.appInfo = NativeAppInfo::main();

@@ -12,9 +12,10 @@ class NativeNetworkStatus;
 // library and its coordinator, the support log, the network status), and the network status's start.
 class QuirewellDiagnostics final : public DiagnosticsService, public NetworkStatusService {
 public:
-    // The report reads the application's objects, each looked up when the window is shown: `encryption`
-    // and `cloud` (which may be null).
-    QuirewellDiagnostics(std::function<NativeEncryptionController*()> encryption, CloudSyncService* cloud);
+    // The report reads the application's objects, each looked up when the window is shown: `encryption`,
+    // `cloud` and its cloud library `library` (each may be null).
+    QuirewellDiagnostics(std::function<NativeEncryptionController*()> encryption, CloudSyncService* cloud,
+                         std::function<CloudDocumentLibrary*()> library = {});
     ~QuirewellDiagnostics() override;
 
     void show() override;
