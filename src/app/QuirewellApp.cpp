@@ -271,7 +271,7 @@ LibraryWindow& QuirewellApp::libraryWindow()
         m_libraryWindow = std::make_unique<LibraryWindow>(localLibrary(), m_assembly->autosavePreferences());
         m_libraryWindow->installEventFilter(this);
         m_commands->install(*m_libraryWindow);
-        QuirewellLibraryCloud::attach(*m_libraryWindow,
+        QuirewellLibraryCloud::attach(*m_libraryWindow, m_assembly->madeCloudLibrary(),
                                       m_services.account ? m_services.account->accessController() : nullptr,
                                       encryptionController(), m_assembly->madeSharedLibrary(),
                                       qobject_cast<NativeCloudSyncCoordinator*>(&m_assembly->autoSaveCoordinating()),
@@ -286,7 +286,7 @@ LibraryWindow& QuirewellApp::libraryWindow()
             // The banner's check for updates is the writer's, as from the menu.
             auto* notices = new CloudEncryptionNotices(
                 *encryption, [updates, analytics] { checkForUpdatesAsked(updates, analytics); });
-            QuirewellLibraryCloud::followReadableCounts(*notices);
+            QuirewellLibraryCloud::followReadableCounts(*notices, m_assembly->madeCloudLibrary());
             m_libraryWindow->view().setCloudNotices(notices);
             // The encryption sheets wait for the first-run auto-save question and the sign-in.
             LocalLibraryView* view = &m_libraryWindow->view();

@@ -39,6 +39,7 @@
 #include "recovery/ScreenplayStores.h"
 #include "reporting/support/NativeSupportLog.h"
 #include "service/NativeKeychain.h"
+#include "service/encryption/NativeCloudDocumentLineage.h"
 #include "shared_keys/NativeIdentityRequests.h"
 #include "shared_keys/NativeKeyDirectories.h"
 #include "shared_keys/NativeSafetyCodeCache.h"
@@ -62,10 +63,12 @@ QuirewellAssembly::QuirewellAssembly()
     , m_intelligence(std::make_unique<NativeIntelligencePreferences>(Defaults::standard()))
     , m_autocorrect(std::make_unique<AutocorrectPreferences>(Defaults::standard()))
     , m_autosaveScheduler(std::make_unique<PeriodicAutosaveScheduler>(std::make_shared<NativeSystemClock>()))
+    , m_stores(ScreenplayStores::application())
     , m_cloudSyncPreferences(std::make_unique<NativeCloudSyncPreferences>(Defaults::standard()))
     , m_safetyCodes(std::make_unique<NativeSafetyCodeCache>())
     , m_identityRequests(std::make_unique<NativeIdentityRequests>())
     , m_listenAudioCache(std::make_unique<NativeListenAudioCache>(NativeListenAudioCache::applicationDirectory()))
+    , m_lineage(std::make_shared<NativeCloudDocumentLineage>())
     , m_signedOutAutoSave(NativeAutoSaveCoordinating::signedOut())
     , m_analyticsPreferences(
           std::make_unique<NativeAnalyticsPreferences>(Defaults::standard(),
@@ -131,7 +134,7 @@ QuirewellDocuments& QuirewellAssembly::documents()
 {
     if (!m_documents)
         m_documents = std::make_unique<QuirewellDocuments>(
-            QuirewellDocuments::Recorders{&writingStatsStore(), &analytics(), m_supportLog});
+            QuirewellDocuments::Recorders{m_stores, &writingStatsStore(), &analytics(), m_supportLog, m_lineage});
     return *m_documents;
 }
 
@@ -149,7 +152,7 @@ QuirewellCloudSync& QuirewellAssembly::cloudSync()
         m_cloudSync = std::make_unique<QuirewellCloudSync>(QuirewellCloudSync::Parts{
             documents(), &account(), &encryption(), m_cloudSyncPreferences.get(), &analytics(),
             m_identityRequests.get(), m_listenAudioCache.get(), m_unrecordedInvites.get(), m_shareSheetRequests.get(),
-            m_wrapHoldLog.get(), m_wrapRuns, m_supportLog.get(), m_keyDirectories.get()});
+            m_wrapHoldLog.get(), m_wrapRuns, m_supportLog.get(), m_keyDirectories.get(), m_lineage, m_stores.versions});
     return *m_cloudSync;
 }
 
@@ -162,6 +165,11 @@ QuirewellSharedLibrary& QuirewellAssembly::sharedLibrary()
         m_cloudSync->setSharedLibrary(m_sharedLibrary.get());
     }
     return *m_sharedLibrary;
+}
+
+CloudDocumentLibrary* QuirewellAssembly::madeCloudLibrary() const
+{
+    return m_cloudSync ? m_cloudSync->madeCloudLibrary() : nullptr;
 }
 
 NativeAutoSaveCoordinating& QuirewellAssembly::autoSaveCoordinating()
@@ -190,14 +198,14 @@ const QuirewellServices& QuirewellAssembly::live()
     services.documents = &documents();
     m_localLibrary = std::make_unique<QuirewellLocalLibrary>();
     services.localLibrary = m_localLibrary.get();
-    m_recoveryCoordinator = std::make_unique<ScreenplayRecoveryCoordinator>(
-        ScreenplayRecoveryCoordinator::Services{ScreenplayStores::shared(), {}, {}, {}});
+    m_recoveryCoordinator =
+        std::make_unique<ScreenplayRecoveryCoordinator>(ScreenplayRecoveryCoordinator::Services{m_stores, {}, {}, {}});
     m_recovery = std::make_unique<QuirewellRecovery>(QuirewellRecovery::application(
-        documents(), account(), *m_recoveryCoordinator, *m_autosaveScheduler, *m_launchSession));
+        m_stores, documents(), account(), *m_recoveryCoordinator, *m_autosaveScheduler, *m_launchSession));
     services.recovery = m_recovery.get();
     // Recovery copies and versions of private cloud scripts are kept sealed with the account key.
     m_copySealing =
-        QuirewellSealedCopies::installShared(*m_recoveryCoordinator, encryption().controller(), documents());
+        QuirewellSealedCopies::install(m_stores, encryption().controller(), m_recoveryCoordinator.get(), &documents());
     m_updates = NativeUpdateController::application(m_analytics.get());
     services.updates = m_updates.get();
     services.pairingNotices = &encryption();
@@ -206,7 +214,7 @@ const QuirewellServices& QuirewellAssembly::live()
     services.listen = m_listen.get();
     m_diagnostics = std::make_unique<QuirewellDiagnostics>(
         [encryption = m_encryption.get()] { return encryption->encryptionController(); }, services.cloudSync,
-        *m_supportLog);
+        *m_supportLog, [cloud = m_cloudSync.get()] { return cloud->madeCloudLibrary(); });
     services.networkStatus = m_diagnostics.get();
     services.diagnostics = m_diagnostics.get();
     // Made before the library window, which shows its cloud half only when a cloud library exists.

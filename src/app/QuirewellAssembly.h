@@ -1,16 +1,19 @@
 #pragma once
 
 #include "app/QuirewellServices.h"
+#include "recovery/ScreenplayStores.h"
 
 #include <memory>
 #include <optional>
 
 class AutocorrectPreferences;
 class AutosavePreferences;
+class CloudDocumentLibrary;
 class LibraryNotifications;
 class ListenAndAnalysisSwitch;
 class NativeAnalyticsPreferences;
 class NativeAutoSaveCoordinating;
+class NativeCloudDocumentLineage;
 class NativeCloudSyncPreferences;
 class NativeCrashReportingPreferences;
 class NativeIdentityRequests;
@@ -82,6 +85,9 @@ public:
     AutocorrectPreferences& autocorrectPreferences() { return *m_autocorrect; }
     // The repeating timer that asks the open scripts to autosave, on the system clock.
     PeriodicAutosaveScheduler& autosaveScheduler() { return *m_autosaveScheduler; }
+    // The recovery copies and versions of this launch, in the application folder: every script keeps its
+    // copies there, the recovery service offers and drains them, the cloud sync keeps merged versions there.
+    const ScreenplayStores& stores() const { return m_stores; }
     // The offer of interrupted work and "Restore Unsaved Changes…"; none until live() has made the services.
     ScreenplayRecoveryCoordinator* recoveryCoordinator() const { return m_recoveryCoordinator.get(); }
 
@@ -106,6 +112,8 @@ public:
     QuirewellEncryption& encryption();
     // The cloud sync coordinator with its production parts, and the cloud library.
     QuirewellCloudSync& cloudSync();
+    // The cloud sync's cloud library when it has been made, without making it.
+    CloudDocumentLibrary* madeCloudLibrary() const;
     // The shared-with-you library (made after the cloud library).
     QuirewellSharedLibrary& sharedLibrary();
     // The shared-with-you library when it has been made, without making it.
@@ -167,6 +175,7 @@ private:
     std::unique_ptr<NativeIntelligencePreferences> m_intelligence;
     std::unique_ptr<AutocorrectPreferences> m_autocorrect;
     std::unique_ptr<PeriodicAutosaveScheduler> m_autosaveScheduler;
+    ScreenplayStores m_stores;
     std::unique_ptr<ScreenplayRecoveryCoordinator> m_recoveryCoordinator;
     std::shared_ptr<NativeLocalCopySealing> m_copySealing;
     std::unique_ptr<NativeSharedSignOutNotice> m_sharedSignOutNotice;
@@ -175,6 +184,7 @@ private:
     std::unique_ptr<NativeIdentityRequests> m_identityRequests;
     std::unique_ptr<NativeListenAudioCache> m_listenAudioCache;
     std::unique_ptr<WritingStatsStore> m_writingStatsStore;
+    std::shared_ptr<NativeCloudDocumentLineage> m_lineage;
     std::unique_ptr<NativeAutoSaveCoordinating> m_signedOutAutoSave;
 
     // The lower areas' objects, in construction order.

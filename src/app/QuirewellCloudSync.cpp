@@ -98,7 +98,7 @@ NativeCloudSyncCoordinator& QuirewellCloudSync::coordinator()
     deps.api = std::make_shared<NativeCloudSyncCalls>(NativeCloudAPIClient(m_parts.supportLog));
     deps.credentials = std::make_shared<NativeCloudCredentialStore>();
     deps.root = ScreenplayStores::defaultDirectory();
-    deps.versions = ScreenplayStores::shared().versions;
+    deps.versions = m_parts.versions;
     deps.key = [encryptionHeld]() -> std::optional<CloudLibraryDecryption::Key> {
         if (!encryptionHeld || !encryptionHeld->status().is(NativeEncryptionController::Status::Kind::unlocked))
             return std::nullopt;
@@ -145,9 +145,9 @@ NativeCloudSyncCoordinator& QuirewellCloudSync::coordinator()
     deps.sharedEngines = sharedSessions;
     if (!registryInstalled)
         m_madeRegistry = sharedSessions;
-    deps.refreshCloudLibrary = [] {
-        if (CloudDocumentLibrary* library = CloudDocumentLibrary::latest())
-            library->refresh();
+    deps.refreshCloudLibrary = [this] {
+        if (m_library)
+            m_library->refresh();
     };
     m_coordinator = std::make_unique<NativeCloudSyncCoordinator>(std::move(deps));
 
@@ -167,9 +167,9 @@ NativeCloudSyncCoordinator& QuirewellCloudSync::coordinator()
                 &ScreenplayDocumentController::localLibraryNeedsRefresh);
     });
     // The set of cloud scripts changed here (a conflicted copy, a move): the listing reloads.
-    connect(made, &NativeCloudSyncCoordinator::cloudLibraryNeedsRefresh, this, [] {
-        if (CloudDocumentLibrary* library = CloudDocumentLibrary::latest())
-            library->refresh();
+    connect(made, &NativeCloudSyncCoordinator::cloudLibraryNeedsRefresh, this, [this] {
+        if (m_library)
+            m_library->refresh();
     });
     // AutoSave's availability follows the sign-in, the token and the key.
     connect(access, &NativeAccessController::stateChanged, made, &NativeAutoSaveCoordinating::availabilityChanged);
@@ -205,7 +205,7 @@ CloudDocumentLibrary& QuirewellCloudSync::cloudLibrary()
 {
     if (!m_library) {
         CloudDocumentLibraryServices services = cloudLibraryServices();
-        services.lineage = NativeCloudDocumentLineage::sharedIndex();
+        services.lineage = m_parts.lineage;
         // The shared-with-you library resumes at the end of each listing and stops when the account goes.
         services.refreshShared = [this] {
             if (m_sharedLibrary)

@@ -8,6 +8,7 @@
 
 #include <memory>
 
+class NativeCloudDocumentLineage;
 class NativeCloudSyncCoordinator;
 class NativeCloudSyncPreferences;
 class NativeIdentityRequests;
@@ -26,6 +27,7 @@ class QuirewellAnalytics;
 class QuirewellDocuments;
 class QuirewellEncryption;
 class QuirewellSharedLibrary;
+class ScreenplayVersionStore;
 
 // The application's cloud sync coordinator with its production parts (the service client, the keyring's
 // session token, the encryption controller's key, the account's sign-in, the websocket live source, the
@@ -58,6 +60,10 @@ public:
         NativeSupportLog* supportLog = nullptr;
         // The users' key directories, shared by the sessions and the shared library.
         NativeKeyDirectories* keyDirectories = nullptr;
+        // The lineage index the cloud library rebuilds from each listing (the documents ask it).
+        std::shared_ptr<NativeCloudDocumentLineage> lineage;
+        // The versions a cloud script's merges and restores keep (the application's version store).
+        std::shared_ptr<ScreenplayVersionStore> versions;
     };
 
     // The coordinator is made on first use.
@@ -77,9 +83,11 @@ public:
     // What the cloud library takes of the coordinator: the session token, opening a listed script in its
     // window, and whether folders may be made (AutoSave's availability). The listing calls are the maker's.
     CloudDocumentLibraryServices cloudLibraryServices();
-    // The application's cloud library over those services and the lineage index, made on first use; the
-    // library window finds it as `CloudDocumentLibrary::latest()`.
+    // The application's cloud library over those services and the lineage index, made on first use.
     CloudDocumentLibrary& cloudLibrary();
+    // The cloud library when it is made, without making it: the library window's cloud half, the
+    // diagnostics and the shared-with-you library look for it.
+    CloudDocumentLibrary* madeCloudLibrary() const { return m_library.get(); }
 
     // CloudSyncService
     void start() override;

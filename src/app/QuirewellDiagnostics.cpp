@@ -9,15 +9,16 @@
 #include "settings/diagnostics/NativeNetworkStatus.h"
 
 QuirewellDiagnostics::QuirewellDiagnostics(std::function<NativeEncryptionController*()> encryption,
-                                           CloudSyncService* cloud, NativeSupportLog& supportLog)
+                                           CloudSyncService* cloud, NativeSupportLog& supportLog,
+                                           std::function<CloudDocumentLibrary*()> library)
 {
     NativeSupportLog* const log = &supportLog;
     m_presenter = std::make_unique<NativeDiagnosticsPresenter>(
-        [this, encryption = std::move(encryption), cloud, log] {
+        [this, encryption = std::move(encryption), cloud, log, library = std::move(library)] {
             const qint64 depth = cloud ? cloud->queueDepth() : 0;
             const QDateTime now = QDateTime::currentDateTimeUtc();
             if (NativeEncryptionController* held = encryption ? encryption() : nullptr)
-                return NativeDiagnostics::current(*held, CloudDocumentLibrary::latest(), *log, networkStatus(), depth,
+                return NativeDiagnostics::current(*held, library ? library() : nullptr, *log, networkStatus(), depth,
                                                   now);
             NativeDiagnostics::Sources sources;
             sources.appInfo = NativeAppInfo::main();

@@ -13,11 +13,11 @@ class NativeSupportLog;
 // library and its coordinator, the support log, the network status), and the network status's start.
 class QuirewellDiagnostics final : public DiagnosticsService, public NetworkStatusService {
 public:
-    // The report reads the application's objects, each looked up when the window is shown: `encryption`
-    // and `cloud` (which may be null), and the support log, which outlives it and which its upload's client
-    // keeps its failures in.
+    // The report reads the application's objects, each looked up when the window is shown: `encryption`,
+    // `cloud` and its cloud library `library` (each may be null), and the support log, which outlives it and
+    // which its upload's client keeps its failures in.
     QuirewellDiagnostics(std::function<NativeEncryptionController*()> encryption, CloudSyncService* cloud,
-                         NativeSupportLog& supportLog);
+                         NativeSupportLog& supportLog, std::function<CloudDocumentLibrary*()> library = {});
     ~QuirewellDiagnostics() override;
 
     void show() override;

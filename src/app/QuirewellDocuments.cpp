@@ -11,7 +11,6 @@
 #include "app/QuirewellAnalytics.h"
 #include "app/NativeMainThreadWatchdog.h"
 #include "reporting/support/NativeSupportLog.h"
-#include "service/encryption/NativeCloudDocumentLineage.h"
 #include "formats/NativeScriptImporters.h"
 #include "layout/ScreenplayMeasure.h"
 #include "model/NativeDocumentLineage.h"
@@ -58,7 +57,7 @@ private:
 };
 
 QuirewellDocuments::QuirewellDocuments()
-    : QuirewellDocuments(Recorders{})
+    : QuirewellDocuments(Recorders{ScreenplayStores::application(), nullptr, nullptr, nullptr, nullptr})
 {}
 
 QuirewellDocuments::QuirewellDocuments(Recorders recorders, QObject* parent)
@@ -87,7 +86,7 @@ ScreenplayDocumentServices QuirewellDocuments::applicationServices()
     services.watchdog = unowned<MainOperationWatch>(NativeMainThreadWatchdog::shared());
     services.autosavesInPlace = [] { return AutosaveInPlace::isEnabled(); };
     // Every script keeps its recovery copies and versions in the application's stores.
-    services.stores = RecoveryRecorders::documentStores(ScreenplayStores::shared(), clock);
+    services.stores = RecoveryRecorders::documentStores(m_recorders.stores, clock);
     services.recentFiles = std::make_shared<LocalRecentScreenplayRecording>();
     services.importers = std::make_shared<NativeScriptImporters>();
     services.windows = std::make_shared<Windows>(*this);
@@ -100,7 +99,7 @@ ScreenplayDocumentServices QuirewellDocuments::applicationServices()
     if (QuirewellAnalytics* analytics = m_recorders.analytics)
         services.analytics = unowned<AnalyticsCapture>(*analytics);
     // The cloud library's lineage index: until a listing is installed every id stays as it is.
-    services.identity.lineage = NativeCloudDocumentLineage::sharedIndex();
+    services.identity.lineage = m_recorders.lineage;
     services.identity.listenSettings = ListenWindowTools::settingsMover();
     return services;
 }

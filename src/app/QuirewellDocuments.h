@@ -2,12 +2,14 @@
 
 #include "app/QuirewellServices.h"
 #include "document/ScreenplayDocumentServices.h"
+#include "recovery/ScreenplayStores.h"
 
 #include <QObject>
 
 #include <functional>
 #include <memory>
 
+class NativeDocumentLineage;
 class QMainWindow;
 class NativeSupportLog;
 class QuirewellAnalytics;
@@ -25,12 +27,16 @@ class QuirewellDocuments final : public QObject, public DocumentService {
 public:
     using WindowPreparer = std::function<void(QMainWindow& window)>;
 
-    // What the application's documents record into: every edit's writing history and the usage events.
+    // What the application's documents record into: the recovery copies and versions, every edit's
+    // writing history and the usage events; and the cloud library's lineage index they ask about a script
+    // id that is not random (none keeps it).
     struct Recorders {
+        ScreenplayStores stores;
         WritingStatsStore* writingStats = nullptr;
         QuirewellAnalytics* analytics = nullptr;
         // Where the documents keep their failures; none: nowhere.
         std::shared_ptr<NativeSupportLog> supportLog;
+        std::shared_ptr<NativeDocumentLineage> lineage;
     };
 
     // What an open document calls in the running application: the page measure, the clock, the

@@ -82,11 +82,11 @@ void followOwnSaves(NativeCloudSyncCoordinator& coordinator, CloudDocumentLibrar
 
 namespace QuirewellLibraryCloud {
 
-void attach(LibraryWindow& window, NativeAccessController* access, NativeEncryptionController* encryption,
-            SharedWithYouSource* shared, NativeCloudSyncCoordinator* coordinator, UpdateService* updates,
-            NativeAnalytics* analytics, std::function<QWidget*()> showSignIn)
+void attach(LibraryWindow& window, CloudDocumentLibrary* library, NativeAccessController* access,
+            NativeEncryptionController* encryption, SharedWithYouSource* shared,
+            NativeCloudSyncCoordinator* coordinator, UpdateService* updates, NativeAnalytics* analytics,
+            std::function<QWidget*()> showSignIn)
 {
-    CloudDocumentLibrary* library = CloudDocumentLibrary::latest();
     if (!library)
         return;
     LocalLibraryView::Cloud cloud;
@@ -134,9 +134,8 @@ void attach(LibraryWindow& window, NativeAccessController* access, NativeEncrypt
     });
 }
 
-void followReadableCounts(CloudEncryptionNotices& notices)
+void followReadableCounts(CloudEncryptionNotices& notices, CloudDocumentLibrary* library)
 {
-    CloudDocumentLibrary* library = CloudDocumentLibrary::latest();
     if (!library)
         return;
     QPointer<CloudDocumentLibrary> weak(library);

@@ -2,6 +2,7 @@
 
 #include <functional>
 
+class CloudDocumentLibrary;
 class CloudEncryptionNotices;
 class LibraryWindow;
 class NativeAccessController;
@@ -17,13 +18,14 @@ class UpdateService;
 // when the cloud library has not been made.
 namespace QuirewellLibraryCloud {
 
-// The cloud half lists `shared` (the shared-with-you library) and follows `coordinator` (either may be
-// none); `showSignIn` brings the settings window forward on its Account tab and gives it.
-void attach(LibraryWindow& window, NativeAccessController* access, NativeEncryptionController* encryption,
-            SharedWithYouSource* shared, NativeCloudSyncCoordinator* coordinator, UpdateService* updates,
-            NativeAnalytics* analytics, std::function<QWidget*()> showSignIn);
+// The cloud half shows `library`, lists `shared` (the shared-with-you library) and follows `coordinator`
+// (either may be none); `showSignIn` brings the settings window forward on its Account tab and gives it.
+void attach(LibraryWindow& window, CloudDocumentLibrary* library, NativeAccessController* access,
+            NativeEncryptionController* encryption, SharedWithYouSource* shared,
+            NativeCloudSyncCoordinator* coordinator, UpdateService* updates, NativeAnalytics* analytics,
+            std::function<QWidget*()> showSignIn);
 
-// Keeps the older-scripts card's counts to what the cloud library lists in plain.
-void followReadableCounts(CloudEncryptionNotices& notices);
+// Keeps the older-scripts card's counts to what `library` lists in plain.
+void followReadableCounts(CloudEncryptionNotices& notices, CloudDocumentLibrary* library);
 
 } // namespace QuirewellLibraryCloud

@@ -48,13 +48,14 @@ private:
 
 } // namespace
 
-QuirewellRecovery::Services QuirewellRecovery::application(QuirewellDocuments& documents, QuirewellAccount& account,
+QuirewellRecovery::Services QuirewellRecovery::application(const ScreenplayStores& stores,
+                                                           QuirewellDocuments& documents, QuirewellAccount& account,
                                                            ScreenplayRecoveryCoordinator& coordinator,
                                                            PeriodicAutosaveScheduler& scheduler,
                                                            NativeLaunchSession& launchSession)
 {
     return Services{
-        ScreenplayStores::shared(),
+        stores,
         &coordinator,
         &scheduler,
         [documents = &documents] { return &documents->controller(); },

@@ -40,9 +40,9 @@ public:
 
     // The application's: the shared stores, the assembly's coordinator and periodic autosave, over the
     // application's document controller; the library keeps away through `launchSession`.
-    static Services application(QuirewellDocuments& documents, QuirewellAccount& account,
-                                ScreenplayRecoveryCoordinator& coordinator, PeriodicAutosaveScheduler& scheduler,
-                                NativeLaunchSession& launchSession);
+    static Services application(const ScreenplayStores& stores, QuirewellDocuments& documents,
+                                QuirewellAccount& account, ScreenplayRecoveryCoordinator& coordinator,
+                                PeriodicAutosaveScheduler& scheduler, NativeLaunchSession& launchSession);
 
     explicit QuirewellRecovery(Services services);
     ~QuirewellRecovery() override;

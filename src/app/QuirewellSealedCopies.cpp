@@ -108,11 +108,4 @@ std::shared_ptr<NativeLocalCopySealing> install(const ScreenplayStores& stores, 
     return sealing;
 }
 
-std::shared_ptr<NativeLocalCopySealing> installShared(ScreenplayRecoveryCoordinator& coordinator,
-                                                      NativeEncryptionController& encryption,
-                                                      QuirewellDocuments& documents)
-{
-    return install(ScreenplayStores::shared(), encryption, &coordinator, &documents);
-}
-
 } // namespace QuirewellSealedCopies

@@ -28,10 +28,4 @@ std::shared_ptr<NativeLocalCopySealing> install(const ScreenplayStores& stores, 
                                                 ScreenplayRecoveryCoordinator* coordinator,
                                                 QuirewellDocuments* documents = nullptr);
 
-// The application's: over the shared stores, the application's encryption controller, the assembly's
-// recovery coordinator and the open scripts. The stores keep the latest one; the caller keeps it too.
-std::shared_ptr<NativeLocalCopySealing> installShared(ScreenplayRecoveryCoordinator& coordinator,
-                                                      NativeEncryptionController& encryption,
-                                                      QuirewellDocuments& documents);
-
 } // namespace QuirewellSealedCopies

@@ -47,7 +47,8 @@ QCoro::Task<void> restoring(QPointer<NativeSharedLibrary> library, QString docum
 } // namespace
 
 QuirewellSharedLibrary::QuirewellSharedLibrary(Parts parts)
-    : m_account(parts.account)
+    : m_cloud(parts.cloud)
+    , m_account(parts.account)
     , m_library(NativeSharedLibrary::inApp(
           &parts.encryption.controller(), parts.analytics, &parts.cloud.coordinator(),
           {parts.identities, parts.holdLog, parts.wrapRuns, parts.supportLog, parts.keyDirectories}))
@@ -89,7 +90,7 @@ void QuirewellSharedLibrary::followAccount()
 
 void QuirewellSharedLibrary::showSource()
 {
-    if (CloudDocumentLibrary* cloud = CloudDocumentLibrary::latest())
+    if (CloudDocumentLibrary* cloud = m_cloud.madeCloudLibrary())
         cloud->setSharedEnabled(enabled());
 }
 
@@ -176,7 +177,7 @@ QWidget* QuirewellSharedLibrary::makeOpenMessage(QWidget* parent)
 
 bool QuirewellSharedLibrary::hasLibrary() const
 {
-    return CloudDocumentLibrary::latest() != nullptr;
+    return m_cloud.madeCloudLibrary() != nullptr;
 }
 
 std::optional<NativeSharedLibraryRow> QuirewellSharedLibrary::row(const QString& documentId) const

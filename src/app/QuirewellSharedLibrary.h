@@ -78,6 +78,7 @@ private:
     // computer holds stand in for a listing the service could not give.
     void showSource();
 
+    QuirewellCloudSync& m_cloud;
     QuirewellAccount& m_account;
     std::unique_ptr<NativeSharedLibrary> m_library;
     std::shared_ptr<NativeSharedOpener> m_opener;

@@ -33,7 +33,4 @@ public:
 
     virtual ~NativeDocumentLineage() = default;
     virtual Resolution resolve(const QString& id) const = 0;
-
-    // The application's lineage object.
-    static std::shared_ptr<NativeDocumentLineage> shared();
 };

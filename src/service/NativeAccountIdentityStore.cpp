@@ -26,17 +26,18 @@ NativeAccountIdentityStore::NativeAccountIdentityStore(QString path, std::shared
                                                        std::function<QDateTime()> now)
     : m_path(std::move(path))
     , m_api(std::move(api))
-    , m_now(std::move(now))
+    , m_fetched(std::make_shared<Fetched>(std::move(now)))
 {}
 
 QCoro::Task<std::expected<NativeSignedInAccount, NativeAnyError>> NativeAccountIdentityStore::identity(QString token)
 {
     const std::shared_ptr<NativeAccessAPI> api = m_api;
+    const std::weak_ptr<Fetched> fetched = m_fetched;
     auto request = api->accountIdentity(std::move(token));
     auto account = co_await request;
-    if (account) {
-        QMutexLocker lock(&m_mutex);
-        m_fetchedAt = m_now();
+    if (const std::shared_ptr<Fetched> held = fetched.lock(); account && held) {
+        QMutexLocker lock(&held->mutex);
+        held->at = held->now();
     }
     co_return account;
 }
@@ -54,9 +55,9 @@ std::expected<std::optional<NativeSignedInAccount>, NativeAnyError> NativeAccoun
         qCWarning(lcService) << "the kept account identity is unreadable; it is ignored";
         return std::nullopt;
     }
-    QMutexLocker lock(&m_mutex);
+    QMutexLocker lock(&m_fetched->mutex);
     // An unreadable time counts as long ago: the identity is checked at once.
-    m_fetchedAt = fetchedAt.isValid() ? fetchedAt : QDateTime::fromSecsSinceEpoch(0, Qt::UTC);
+    m_fetched->at = fetchedAt.isValid() ? fetchedAt : QDateTime::fromSecsSinceEpoch(0, Qt::UTC);
     return account;
 }
 
@@ -64,10 +65,10 @@ void NativeAccountIdentityStore::keep(const NativeSignedInAccount& account)
 {
     QDateTime fetchedAt;
     {
-        QMutexLocker lock(&m_mutex);
-        if (!m_fetchedAt)
-            m_fetchedAt = m_now();
-        fetchedAt = *m_fetchedAt;
+        QMutexLocker lock(&m_fetched->mutex);
+        if (!m_fetched->at)
+            m_fetched->at = m_fetched->now();
+        fetchedAt = *m_fetched->at;
     }
     const QJsonObject object{{userIdKey, account.userId},
                              {emailKey, account.email},
@@ -80,8 +81,8 @@ void NativeAccountIdentityStore::keep(const NativeSignedInAccount& account)
 void NativeAccountIdentityStore::forget()
 {
     {
-        QMutexLocker lock(&m_mutex);
-        m_fetchedAt.reset();
+        QMutexLocker lock(&m_fetched->mutex);
+        m_fetched->at.reset();
     }
     if (QFile::exists(m_path) && !QFile::remove(m_path))
         qCWarning(lcService) << "could not remove the kept account identity";
@@ -89,6 +90,6 @@ void NativeAccountIdentityStore::forget()
 
 bool NativeAccountIdentityStore::isDueForRefresh() const
 {
-    QMutexLocker lock(&m_mutex);
-    return m_fetchedAt && m_now() >= m_fetchedAt->addSecs(refreshAfterSeconds);
+    QMutexLocker lock(&m_fetched->mutex);
+    return m_fetched->at && m_fetched->now() >= m_fetched->at->addSecs(refreshAfterSeconds);
 }

@@ -29,9 +29,15 @@ public:
     bool isDueForRefresh() const override;
 
 private:
+    // When the identity held now was fetched, on the store's clock. A fetch still at the service when the
+    // store goes notes its time only while the store is there.
+    struct Fetched {
+        std::function<QDateTime()> now;
+        QMutex mutex;
+        std::optional<QDateTime> at;
+    };
+
     const QString m_path;
     const std::shared_ptr<NativeAccessAPI> m_api;
-    const std::function<QDateTime()> m_now;
-    mutable QMutex m_mutex;
-    std::optional<QDateTime> m_fetchedAt; // of the identity held now
+    const std::shared_ptr<Fetched> m_fetched;
 };

@@ -194,27 +194,28 @@ QCoro::Task<NativeCloudResult<NativeHTTPResponse>> NativeCloudAPIClient::send(Na
     co_return NativeHTTPResponse{status.toInt(), reply->rawHeaderPairs(), reply->readAll()};
 }
 
-void NativeCloudAPIClient::record(const NativeAnyError& error) const
+void NativeCloudAPIClient::record(const NativeAnyError& error, NativeSupportLog* log)
 {
-    if (supportLog)
-        supportLog->record(error);
+    if (log)
+        log->record(error);
 }
 
 QCoro::Task<NativeCloudResult<NativeHTTPResponse>> NativeCloudAPIClient::httpResponse(NativeURLRequest request) const
 {
+    NativeSupportLog* const log = supportLog;
     auto sending = send(std::move(request));
     auto answer = co_await sending;
     if (!answer) {
         if (!answer.error().isCancellation())
-            record(answer.error());
+            record(answer.error(), log);
         co_return answer;
     }
     if (answer->status == 401)
         co_return std::unexpected(NativeAnyError(NativeCloudError::unauthorized()));
     if (answer->status == 426) {
         const NativeAnyError failure(NativeCloudError::updateRequired());
-        if (supportLog)
-            supportLog->record(failure, NativeSupportCode::from(answer->headers, answer->body), 426);
+        if (log)
+            log->record(failure, NativeSupportCode::from(answer->headers, answer->body), 426);
         co_return std::unexpected(failure);
     }
     co_return answer;
@@ -223,6 +224,7 @@ QCoro::Task<NativeCloudResult<NativeHTTPResponse>> NativeCloudAPIClient::httpRes
 QCoro::Task<NativeCloudResult<NativeHTTPResponse>> NativeCloudAPIClient::checkedResponse(NativeURLRequest request,
                                                                                          QSet<int> allowing) const
 {
+    NativeSupportLog* const log = supportLog;
     auto fetching = httpResponse(std::move(request));
     auto answer = co_await fetching;
     if (!answer || answer->isSuccess() || allowing.contains(answer->status))
@@ -247,15 +249,15 @@ QCoro::Task<NativeCloudResult<NativeHTTPResponse>> NativeCloudAPIClient::checked
     }
     const NativeAnyError failure(
         NativeAPIFailure{error, NativeSupportCode::from(answer->headers, answer->body), status});
-    record(failure);
+    record(failure, log);
     co_return std::unexpected(failure);
 }
 
-NativeAnyError NativeCloudAPIClient::failedToDecode(const NativeHTTPResponse& answer) const
+NativeAnyError NativeCloudAPIClient::failedToDecode(const NativeHTTPResponse& answer, NativeSupportLog* log)
 {
     const NativeAnyError failure(NativeAPIFailure{NativeCloudError::invalidResponse(),
                                                   NativeSupportCode::from(answer.headers, answer.body), answer.status});
-    record(failure);
+    record(failure, log);
     return failure;
 }
 
@@ -264,11 +266,12 @@ QCoro::Task<NativeCloudResult<DeviceCodeResponse>> NativeCloudAPIClient::startDe
     NativeURLRequest made = request(QStringLiteral("/api/auth/device/code"), "POST");
     made.body = jsonBody({{QStringLiteral("client_id"), QString::fromLatin1(clientId)},
                           {QStringLiteral("scope"), QStringLiteral("desktop")}});
+    const QUrl base = baseURL;
     auto decoding = decodedResponse<DeviceCodeResponse>(std::move(made));
     auto answer = co_await decoding;
     if (!answer)
         co_return answer;
-    if (auto valid = answer->validate(baseURL); !valid)
+    if (auto valid = answer->validate(base); !valid)
         co_return std::unexpected(NativeAnyError(valid.error()));
     co_return answer;
 }

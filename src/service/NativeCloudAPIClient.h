@@ -25,6 +25,8 @@ template<typename T> using NativeCloudResult = std::expected<T, NativeAnyError>;
 // The client of the Quirewell Cloud service: a value of three fields, copied freely. Every call builds
 // its request with request(), adds what is its own (the bearer token, a body) and sends it through
 // exactly one of httpResponse(), checkedResponse() and decodedResponse(), which keep the support log.
+// A call may outlive the client that made it (the object holding the client may go while the request is
+// at the service): what a call reads of its client after the answer, it copies before sending.
 //
 // The session is thread-affine: a client sends from the thread that owns its session. The default
 // session is one per thread, kept without cookies and following redirects only within one origin, so
@@ -68,13 +70,14 @@ struct NativeCloudAPIClient final : NativeCollaborationAPI, NativeEncryptionAPI 
     // invalidResponse failure with the answer's support code and status.
     template<typename T> QCoro::Task<NativeCloudResult<T>> decodedResponse(NativeURLRequest request) const
     {
+        NativeSupportLog* const log = supportLog;
         auto checked = checkedResponse(std::move(request));
         auto answer = co_await checked;
         if (!answer)
             co_return std::unexpected(std::move(answer.error()));
         if (std::optional<T> value = T::decoded(answer->body))
             co_return std::move(*value);
-        co_return std::unexpected(failedToDecode(*answer));
+        co_return std::unexpected(failedToDecode(*answer, log));
     }
 
     // Sign-in by device authorization and sign-out (Part of the account's calls).
@@ -138,6 +141,7 @@ private:
                                        const std::optional<JSONObject>& body = std::nullopt) const;
     QCoro::Task<NativeCloudResult<void>> encryptionDone(NativeURLRequest request) const;
     NativeAnyError refusedId(NativeAnyError error) const;
-    NativeAnyError failedToDecode(const NativeHTTPResponse& answer) const;
-    void record(const NativeAnyError& error) const;
+    // An unreadable body's failure, recorded in `log` (if any).
+    static NativeAnyError failedToDecode(const NativeHTTPResponse& answer, NativeSupportLog* log);
+    static void record(const NativeAnyError& error, NativeSupportLog* log);
 };

@@ -6,18 +6,24 @@
 #include "app/QuirewellApp.h"
 #include "app/QuirewellAccount.h"
 #include "service/NativeAccessController.h"
+#include "service/NativeAccountIdentityStore.h"
 #include "app/QuirewellMenuCommands.h"
 #include "library/LibraryWindow.h"
+#include "reporting/support/NativeSupportLog.h"
 #include "support/ReferenceService.h"
 #include "support/TestPaths.h"
 #include "window/ScreenplayDocumentWindow.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QDateTime>
+#include <QFile>
 
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <malloc.h>
 
 using namespace Qt::StringLiterals;
 
@@ -58,6 +64,41 @@ TEST(ApplicationAssemblyTest, AWriterSignedInAtTheServiceIsSignedInAfterTheLaunc
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return access.hasCompletedInitialRestore() && AppTest::objects().account().isSignedIn(); }, 20000));
     EXPECT_FALSE(assembly.userId().isEmpty());
+}
+
+// The account's identity check is still at the service when the application goes. Its answer, when it
+// comes, resumes the client's call after the account that made it is gone: the call must not read the gone
+// client (blocks freed from the application's teardown on are overwritten, so such a read finds garbage).
+TEST(ApplicationAssemblyTest, AnAccountCheckStillAtTheServiceWhenTheApplicationGoesEndsWithoutIt)
+{
+    ReferenceService service;
+    ASSERT_TRUE(service.isRunning());
+    // The application's support log outlives its assembly: the crash reports, which stay for the process,
+    // keep it for their reports.
+    NativeSupportLog* log = nullptr;
+    {
+        ApplicationAssembly assembly({&service, u"ada@example.org"_s});
+        // No identity kept by an earlier launch: this launch asks the service for it.
+        QFile::remove(NativeAccountIdentityStore::defaultPath());
+        service.addFault({.method = "GET", .path = "/api/account/me", .status = 503, .hold = true});
+        assembly.launch();
+        log = &AppTest::objects().supportLog();
+        ASSERT_EQ(service.waitForHeld(1), QStringList{u"GET /api/account/me"_s});
+        mallopt(M_PERTURB, 0xa5);
+    }
+    const QDateTime released = QDateTime::currentDateTimeUtc();
+
+    ASSERT_EQ(service.release(), 1);
+
+    // The check fails with the service's answer, which the support log keeps.
+    const auto logged = [&] {
+        const QList<NativeSupportLog::Entry> entries = log->entries();
+        return !entries.isEmpty() && entries.constLast().at >= released;
+    };
+    const bool arrived = QTest::qWaitFor(logged, 20000);
+    mallopt(M_PERTURB, 0);
+    ASSERT_TRUE(arrived);
+    EXPECT_EQ(log->entries().constLast().status, 503);
 }
 
 namespace {

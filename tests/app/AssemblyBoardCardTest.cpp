@@ -6,6 +6,7 @@
 #include "ApplicationAssembly.h"
 
 #include "app/QuirewellApp.h"
+#include "app/QuirewellAssembly.h"
 #include "app/QuirewellDocuments.h"
 #include "app/QuirewellMenuCommands.h"
 #include "editor/NativeScreenplayEditor.h"
@@ -223,7 +224,7 @@ TEST(AssemblyBoardCard, ARecoveryCopyIsKeptOfACardBeingEdited)
     BoardCardEdit edit;
     ASSERT_TRUE(edit.ready);
     AutosaveInPlace::setEnabled(false);
-    const QString folder = ScreenplayStores::shared().recovery->directory();
+    const QString folder = objects().stores().recovery->directory();
 
     // Typing in the card arms the recovery copy as typing in the script does; without autosave in place
     // the periodic autosave records one at once.
@@ -293,7 +294,7 @@ TEST(AssemblyBoardCard, ClosingWithoutSavingKeepsTheCardInAVersion)
     ASSERT_TRUE(QTest::qWaitFor([&] { return !edit.window; }, 20000)) << "the window closes and is deleted";
     EXPECT_TRUE(!answered || !answered->isVisible()) << "the question is gone once answered";
     EXPECT_EQ(cardTextOnDisk(edit.path), std::pair(u"Old title"_s, u"Old note"_s));
-    ScreenplayVersionStore& versions = *ScreenplayStores::shared().versions;
+    ScreenplayVersionStore& versions = *objects().stores().versions;
     versions.flush();
     bool kept = false;
     for (const ScreenplayVersion& version : versions.versions(documentId)) {

@@ -72,7 +72,7 @@ bool nextStartOffers(const ApplicationAssembly& assembly, const QString& text)
 {
     auto sealing = std::make_shared<NativeLocalCopySealing>();
     sealing->setKey(NativeLocalCopySealing::Key{accountKey(assembly), assembly.userId()});
-    const ScreenplayRecoveryStore& running = *ScreenplayStores::shared().recovery;
+    const ScreenplayRecoveryStore& running = *objects().stores().recovery;
     ScreenplayRecoveryStore next(running.directory(), QUuid::createUuid());
     next.setSealing(sealing);
     for (const RecoveredScreenplay& copy : next.interruptedWork([](const RecoveryProcess&) { return false; }))

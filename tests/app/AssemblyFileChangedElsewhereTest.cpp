@@ -446,7 +446,7 @@ TEST(AssemblyFileChangedElsewhereTest, TheQuestionShowsOnTheWindowAndTheWritersV
     EXPECT_FALSE(text->toPlainText().contains(u"Mara waits."_s));
     EXPECT_FALSE(document->isEdited());
     EXPECT_TRUE(window->grab().save(QwTest::artifactDir() + u"/changed-on-disk-taken.png"_s));
-    const auto& versions = ScreenplayStores::shared().versions;
+    const auto& versions = objects().stores().versions;
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
             for (const ScreenplayVersion& version : versions->versions(documentID)) {

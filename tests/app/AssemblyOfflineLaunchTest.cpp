@@ -38,7 +38,6 @@ using Kind = NativeEncryptionController::Status::Kind;
 
 TEST(AssemblyOfflineLaunch, TheScriptsUnlockOnceTheLibraryListsAgain)
 {
-    FRESH_PROCESS_ONLY();
     QTemporaryDir data;
     ReferenceService service({data.filePath(u"service.sqlite"_s), true});
     ApplicationAssembly assembly({&service, u"ada@example.org"_s, true, 4127});

@@ -120,11 +120,11 @@ TEST(AssemblyOpenFailureLaunchTest, TheMessageOffersTheEarlierVersionsKeptForTha
     QuirewellDocumentModel saved = QuirewellDocumentModel::blank(u"Lighthouse"_s);
     saved.elements = {ScreenplayElement(1, u"scene"_s, u"INT. LIGHTHOUSE - NIGHT"_s),
                       ScreenplayElement(2, u"action"_s, u"The keeper climbs the stairs."_s)};
-    const std::shared_ptr<ScreenplayVersionStore> versions = ScreenplayStores::shared().versions;
-    versions->record(saved, ScreenplayVersion::Kind::Saved, u"Lighthouse"_s, path, QDateTime::currentDateTimeUtc());
-    versions->flush();
     ApplicationAssembly assembly({});
     QuirewellApp& app = assembly.app();
+    const std::shared_ptr<ScreenplayVersionStore> versions = AppTest::objects().stores().versions;
+    versions->record(saved, ScreenplayVersion::Kind::Saved, u"Lighthouse"_s, path, QDateTime::currentDateTimeUtc());
+    versions->flush();
 
     app.launch(QuirewellOpenRequest{{QUrl::fromLocalFile(path)}});
 

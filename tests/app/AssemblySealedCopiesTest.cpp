@@ -75,7 +75,7 @@ TEST(AssemblySealedCopies, TypingInACloudScriptKeepsItsRecoveryCopyAndVersionsSe
     ASSERT_TRUE(window && window->editor());
     ScreenplayTextView* text = window->editor()->textView();
     text->setFocus();
-    const ScreenplayStores& stores = ScreenplayStores::shared();
+    const ScreenplayStores& stores = objects().stores();
     // The copy lives only until the script's change is sealed into its cloud store, which can come within
     // the same turn: the folder's writes are watched rather than looked at.
     ASSERT_TRUE(QDir().mkpath(stores.recovery->directory()));

@@ -2,9 +2,12 @@
 #include "app/NativeLaunchSession.h"
 #include "app/QuirewellApp.h"
 #include "app/QuirewellAssembly.h"
+#include "app/QuirewellRecovery.h"
 #include "library/LibraryWindow.h"
 #include "settings/SettingsWindow.h"
 #include "reporting/analytics/NativeAppInfo.h"
+#include "recovery/ScreenplayRecoveryStore.h"
+#include "recovery/ScreenplayVersionStore.h"
 #include "settings/window/NativeSettingsView.h"
 #include "support/TestPaths.h"
 #include "window/ScreenplayWindowServices.h"
@@ -80,6 +83,27 @@ TEST(QuirewellApp, theScriptWindowsListenAndAnalysisToolsGoWithTheApplication)
     EXPECT_FALSE(services.makeAnalysisModel);
     EXPECT_FALSE(services.analysisPanel);
     EXPECT_EQ(services.listenAndAnalysis, nullptr);
+}
+
+TEST(QuirewellApp, theRecoveryServiceKeepsTheApplicationsOneLaunchOfCopies)
+{
+    QUuid earlier;
+    {
+        QuirewellApp app;
+        const ScreenplayStores& stores = app.assembly().stores();
+        auto* recovery = dynamic_cast<QuirewellRecovery*>(app.assembly().live().recovery);
+        ASSERT_NE(recovery, nullptr);
+
+        EXPECT_EQ(recovery->stores().recovery, stores.recovery);
+        EXPECT_EQ(recovery->stores().versions, stores.versions);
+        EXPECT_EQ(stores.recovery->directory(), ScreenplayStores::defaultDirectory() + QStringLiteral("/Recovery"));
+        EXPECT_EQ(stores.versions->directory(), ScreenplayStores::defaultDirectory() + QStringLiteral("/Versions"));
+        earlier = stores.recovery->launchID();
+    }
+
+    // A later application in the same process is a launch of its own, whose copies the next start offers.
+    QuirewellApp later;
+    EXPECT_NE(later.assembly().stores().recovery->launchID(), earlier);
 }
 
 TEST(QuirewellApp, settingsItemOpensTheSettingsWindow)

@@ -195,12 +195,4 @@ TEST_F(DocumentIdentityTest, AnEditBeforeTheNextTurnKeepsTheFileAsTheWriterLeftI
     EXPECT_TRUE(document->isEdited());
 }
 
-TEST_F(DocumentIdentityTest, TheApplicationsLineageKeepsEveryIdUntilTheCloudLibraryIsLoaded)
-{
-    const auto lineage = NativeDocumentLineage::shared();
-
-    for (const QString& id : {u"my-script"_s, kLowerUUID.toUpper(), kLowerUUID, QString()})
-        EXPECT_EQ(lineage->resolve(id).kind, Resolution::Kind::Keep) << id.toStdString();
-}
-
 } // namespace

@@ -234,10 +234,13 @@ TEST(RecoveryProcess, ARunningProcessIsKnownByItsProgramStartAndBoot)
 
 TEST(ScreenplayStores, LiveInTheApplicationFolder)
 {
-    const ScreenplayStores& stores = ScreenplayStores::shared();
+    const ScreenplayStores stores = ScreenplayStores::application();
 
     EXPECT_EQ(ScreenplayStores::defaultDirectory(), qEnvironmentVariable("XDG_DATA_HOME") + u"/Quirewell"_s);
     EXPECT_EQ(stores.recovery->directory(), ScreenplayStores::defaultDirectory() + u"/Recovery"_s);
     EXPECT_EQ(stores.versions->directory(), ScreenplayStores::defaultDirectory() + u"/Versions"_s);
-    EXPECT_EQ(ScreenplayStores::shared().recovery->launchID(), stores.recovery->launchID());
+    const ScreenplayStores copy = stores;
+    EXPECT_EQ(copy.recovery, stores.recovery) << "a copy shares the stores";
+    EXPECT_NE(ScreenplayStores::application().recovery->launchID(), stores.recovery->launchID())
+        << "each application's stores are a launch of their own";
 }

@@ -26,8 +26,6 @@ bool isUnauthorized(const NativeAnyError& error)
 
 } // namespace
 
-QPointer<CloudDocumentLibrary> CloudDocumentLibrary::s_latest;
-
 CloudDocumentLibrary::CloudDocumentLibrary(CloudDocumentLibraryServices services, QObject* parent)
     : QObject(parent)
     , m_services(std::move(services))
@@ -36,15 +34,9 @@ CloudDocumentLibrary::CloudDocumentLibrary(CloudDocumentLibraryServices services
         m_services.libraryAPI = std::make_shared<NativeCloudLibraryCalls>(NativeCloudAPIClient(nullptr));
     if (!m_services.credentials)
         m_services.credentials = std::make_shared<NativeCloudCredentialStore>();
-    s_latest = this;
 }
 
 CloudDocumentLibrary::~CloudDocumentLibrary() = default;
-
-CloudDocumentLibrary* CloudDocumentLibrary::latest()
-{
-    return s_latest.data();
-}
 
 int CloudDocumentLibrary::unreadableCount() const
 {

@@ -70,9 +70,6 @@ public:
     explicit CloudDocumentLibrary(CloudDocumentLibraryServices services, QObject* parent = nullptr);
     ~CloudDocumentLibrary() override;
 
-    // The most recently made library; nothing before the first or once it is gone.
-    static CloudDocumentLibrary* latest();
-
     // Published state.
     const QList<CloudLibraryDocument>& documents() const { return m_documents; } // active, newest first
     const QList<CloudLibraryFolder>& folders() const { return m_folders; }
@@ -194,6 +191,4 @@ private:
     // The running load's number; a load whose number is no longer current was cancelled.
     quint64 m_loadNumber = 0;
     std::optional<Key> m_unlockKey;
-
-    static QPointer<CloudDocumentLibrary> s_latest;
 };

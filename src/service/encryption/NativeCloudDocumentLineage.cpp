@@ -8,12 +8,6 @@
 #include <QPointer>
 #include <QThreadPool>
 
-std::shared_ptr<NativeCloudDocumentLineage> NativeCloudDocumentLineage::sharedIndex()
-{
-    static const std::shared_ptr<NativeCloudDocumentLineage> index = std::make_shared<NativeCloudDocumentLineage>();
-    return index;
-}
-
 NativeCloudDocumentLineage::TagMap NativeCloudDocumentLineage::tags(const QList<CloudLibraryDocument>& documents,
                                                                     const CloudLibraryDecryptionKey& key)
 {

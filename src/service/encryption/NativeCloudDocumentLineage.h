@@ -37,9 +37,6 @@ public:
         : QObject(parent)
     {}
 
-    // The application's index, made on first use.
-    static std::shared_ptr<NativeCloudDocumentLineage> sharedIndex();
-
     // Rebuilds the index on this thread; without a key it unloads (the listing is cleared).
     void update(const QList<CloudLibraryDocument>& documents, const std::optional<CloudLibraryDecryptionKey>& key);
     // The same with the tag map computed on a worker thread; unloaded until the result is installed.

@@ -127,7 +127,6 @@ protected:
 TEST_F(CloudDocumentLibraryTest, aFirstLoadShowsTheActiveScriptsNewestFirst)
 {
     EXPECT_EQ(library->state(), CloudLibraryState::disconnected());
-    EXPECT_EQ(CloudDocumentLibrary::latest(), library.get());
     api->holdListing = true;
 
     library->refresh();

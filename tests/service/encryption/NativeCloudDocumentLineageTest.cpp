@@ -105,7 +105,10 @@ TEST(NativeCloudDocumentLineageTest, UntilAListingIsInstalledEveryIdStays)
 
     EXPECT_FALSE(index.isLoaded());
     EXPECT_TRUE(index.cloudHasNonRandomIDs());
-    EXPECT_EQ(index.resolve(u"42"_s).kind, Kind::Keep);
+    // A name, an upper-case and a random lower-case UUID, and no id at all.
+    for (const QString& id : {u"42"_s, u"my-script"_s, u"0F8FAD5B-D9CB-469F-A165-70867728950E"_s,
+                              u"0f8fad5b-d9cb-469f-a165-70867728950e"_s, QString()})
+        EXPECT_EQ(index.resolve(id).kind, Kind::Keep) << id.toStdString();
 }
 
 TEST(NativeCloudDocumentLineageTest, AnEmptyListingLetsANonRandomIdGoFresh)

@@ -158,7 +158,7 @@ TEST_F(SettingsViewFixture, TheAutosavePaneNamesTheFolderItsCopiesAreIn)
     ASSERT_TRUE(named.startsWith(u"~/"_s));
     const QString folder = QDir::homePath() + named.mid(1);
 
-    const ScreenplayStores& stores = ScreenplayStores::shared();
+    const ScreenplayStores stores = ScreenplayStores::application();
     const QUuid copy = QUuid::createUuid();
     stores.recovery->save(QuirewellDocumentModel::blank(u"Kept"_s), copy, u"Kept"_s, QString(),
                           QDateTime::currentDateTimeUtc());
