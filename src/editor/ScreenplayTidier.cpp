@@ -42,6 +42,7 @@ void ScreenplayTidier::adopt(const ScreenplayElementList& shown)
     const qint64 heldID = m_heldIndex >= 0 && m_heldIndex < m_tidied.size() ? m_tidied.at(m_heldIndex).id() : 0;
     m_heldIndex = -1;
     m_untidied = shown;
+    m_untidiedIdsUnique = false;
     m_tidied = shown;
     m_rewritten = QList<bool>(shown.size(), false);
     m_facts.clear();
@@ -87,6 +88,7 @@ bool ScreenplayTidier::follow(const ElementSplice& stretch, const ScreenplayElem
         }
     }
     m_untidied = shown;
+    m_untidiedIdsUnique = false;
     m_tidied = shown;
     m_rewritten = QList<bool>(shown.size(), false);
     m_result = shown;
@@ -117,7 +119,8 @@ ScreenplayElementList ScreenplayTidier::tidy(const ScreenplayElementList& elemen
     m_settled = false;
 
     bool idsChanged = false;
-    const ScreenplayElementList input = NativeScreenplayBehavior::normalizeElementIDs(elements, &idsChanged);
+    const ScreenplayElementList input =
+        keepsIdsUnique(elements) ? elements : NativeScreenplayBehavior::normalizeElementIDs(elements, &idsChanged);
     const qsizetype oldCount = m_untidied.size();
     const qsizetype newCount = input.size();
     const qsizetype shorter = std::min(oldCount, newCount);
@@ -220,6 +223,7 @@ ScreenplayElementList ScreenplayTidier::tidy(const ScreenplayElementList& elemen
     m_heldIndex = heldIndex;
 
     m_untidied = input;
+    m_untidiedIdsUnique = true;
     m_tidied = tidied;
     m_rewritten = rewritten;
     if (!m_onlyChanges && !rewritten.contains(true)) {
@@ -293,6 +297,33 @@ ScreenplayElementList ScreenplayTidier::tidy(const ScreenplayElementList& elemen
         m_settled = m_tidied.sharesStorageWith(m_untidied) && m_result.sharesStorageWith(m_tidied);
     }
     return result;
+}
+
+bool ScreenplayTidier::keepsIdsUnique(const ScreenplayElementList& elements) const
+{
+    if (!m_untidiedIdsUnique)
+        return false;
+    // The lines that kept their storage keep their ids, which were unique; the changed stretch keeps them
+    // unique when it takes only ids it replaced, each once. Anything else (a split, a paste) is checked
+    // over the whole list.
+    const qsizetype oldCount = m_untidied.size();
+    const qsizetype newCount = elements.size();
+    const qsizetype prefix = m_untidied.sharedPrefix(elements);
+    const qsizetype suffix = m_untidied.sharedSuffix(elements, std::min(oldCount, newCount) - prefix);
+    const qsizetype oldEnd = oldCount - suffix;
+    const qsizetype newEnd = newCount - suffix;
+    if (newEnd - prefix > 64)
+        return false;
+    QSet<qint64> replaced;
+    replaced.reserve(oldEnd - prefix);
+    for (qsizetype j = prefix; j < oldEnd; ++j)
+        replaced.insert(m_untidied.at(j).id());
+    for (qsizetype k = prefix; k < newEnd; ++k) {
+        // Each id taken once: removed as it is met.
+        if (!replaced.remove(elements.at(k).id()))
+            return false;
+    }
+    return true;
 }
 
 qsizetype ScreenplayTidier::indexOf(const ScreenplayElementList& input, qint64 id, qsizetype from, qsizetype to,
