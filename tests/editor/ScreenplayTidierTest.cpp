@@ -622,3 +622,29 @@ TEST(ScreenplayTidier, IdsStandOnceAfterEveryKindOfChange)
         }
     }
 }
+
+// In a shared script whose marks all stand as the rule says, each edit turns the marks the whole list's
+// tidying turns and no other: the shared tidier looks at the sections around the writer's lines alone.
+TEST(ScreenplayTidierShared, EachEditInATidyScriptTidiesAsTheWholeListDoes)
+{
+    QList<ScriptEditCases::Edit> edits = TidierEditCases::cueEdits();
+    edits.append(TidierEditCases::cueEdits());
+    for (const bool typing : {false, true}) {
+        ScreenplayTidier kept;
+        kept.setOnlyChanges(true);
+        QList<ScreenplayElement> shown = ScreenplayTidier().tidy(TidierEditCases::scriptWithReturns(40));
+        kept.adopt(shown);
+        for (const ScriptEditCases::Edit& edit : std::as_const(edits)) {
+            SCOPED_TRACE(std::string(edit.what) + (typing ? " (typed, the caret held)" : ""));
+            QList<ScreenplayElement> edited = shown;
+            edit.apply(edited);
+            const std::optional<TypingHold> hold = typing ? TidierEditCases::caretAfter(shown, edited) : std::nullopt;
+
+            const QList<ScreenplayElement> whole = ScreenplayTidier().tidy(edited, hold);
+            shown = kept.tidy(edited, hold);
+
+            EXPECT_EQ(texts(shown), texts(whole));
+            EXPECT_TRUE(sameLines(shown, whole));
+        }
+    }
+}
