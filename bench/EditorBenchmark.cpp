@@ -12,6 +12,8 @@
 //
 // A blink of the caret: what its timer repaints, painted again, in realistic scripts of 30 to 480 pages.
 //
+// A letter tidied in a shared script of 30 to 480 pages, the tidier alone.
+//
 // The caret's snapshot that every change from another writer keeps the caret by, with the caret on the last
 // line of realistic scripts of 30 to 480 pages, beside finding the line it follows by reading every line from
 // the top (`scan_us`, what the snapshot did before).
@@ -417,8 +419,35 @@ void BM_CaretSnapshotAtTheEnd(benchmark::State& state)
     state.counters["elements"] = double(model.elements.size());
 }
 
+// What a shared script's tidier does at each letter typed into the middle line of the realistic script at
+// the length the argument gives in pages: it tidies only what the writer changed (the shown lines are the
+// shared document's), so a letter should cost the same whatever the length of the script.
+void BM_TidyALetterInASharedScript(benchmark::State& state)
+{
+    QuirewellDocumentModel model = QwBench::realisticScript(int(state.range(0)));
+    ScreenplayElementList shown = ScreenplayTidier().tidy(model.elements);
+    ScreenplayTidier tidier;
+    tidier.setOnlyChanges(true);
+    tidier.adopt(shown);
+    shown = tidier.tidy(shown);
+    const qsizetype middle = shown.size() / 2;
+    const QString text = shown.at(middle).text();
+    // The letter typed and taken back in turn, so that the line keeps its length.
+    bool typed = false;
+    for (auto _ : state) {
+        typed = !typed;
+        ScreenplayElement line = shown.at(middle);
+        line.setText(typed ? text + u'a' : text);
+        shown.replace(middle, line);
+        shown = tidier.tidy(shown);
+        benchmark::DoNotOptimize(shown);
+    }
+    state.counters["elements"] = double(shown.size());
+}
+
 } // namespace
 
+BENCHMARK(BM_TidyALetterInASharedScript)->Arg(30)->Arg(120)->Arg(480)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_CaretSnapshotAtTheEnd)->Arg(30)->Arg(120)->Arg(480)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_CaretBlink)->Arg(30)->Arg(120)->Arg(480)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_TypeIntoTheMiddle)->Unit(benchmark::kMillisecond)->Iterations(3);

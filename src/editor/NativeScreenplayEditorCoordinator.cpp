@@ -153,9 +153,11 @@ void NativeScreenplayEditorCoordinator::takeInTextChange()
         m_appliedElements = tidied;
     }
     m_lastRead = read.reusable ? std::optional(tidied) : std::nullopt;
-    // The tidied list is the list read when the tidier changed nothing: then its length is the read's.
-    m_lastReadLength =
-        m_lastRead && tidied.sharesStorageWith(read.elements) ? std::optional(read.length) : std::nullopt;
+    // The tidied list stands for the text read when the tidier changed nothing the text must show (a
+    // shared script's tidier hands back a list of its own even then): its length is the read's.
+    m_lastReadLength = m_lastRead && (tidied.sharesStorageWith(read.elements) || !m_tidier.lastRewrote())
+        ? std::optional(read.length)
+        : std::nullopt;
     layout->setUntouched(ScreenplayLayoutManager::Untouched::reset());
     refresh();
 }

@@ -8,6 +8,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <functional>
 
 using NativeElementEdits::sameLine;
 using NativeScreenplayBehavior::ContinuationFacts;
@@ -42,6 +43,7 @@ void ScreenplayTidier::adopt(const ScreenplayElementList& shown)
     const qint64 heldID = m_heldIndex >= 0 && m_heldIndex < m_tidied.size() ? m_tidied.at(m_heldIndex).id() : 0;
     m_heldIndex = -1;
     m_untidied = shown;
+    m_untidiedIdsUnique = false;
     m_tidied = shown;
     m_rewritten = QList<bool>(shown.size(), false);
     m_facts.clear();
@@ -87,6 +89,7 @@ bool ScreenplayTidier::follow(const ElementSplice& stretch, const ScreenplayElem
         }
     }
     m_untidied = shown;
+    m_untidiedIdsUnique = false;
     m_tidied = shown;
     m_rewritten = QList<bool>(shown.size(), false);
     m_result = shown;
@@ -117,7 +120,8 @@ ScreenplayElementList ScreenplayTidier::tidy(const ScreenplayElementList& elemen
     m_settled = false;
 
     bool idsChanged = false;
-    const ScreenplayElementList input = NativeScreenplayBehavior::normalizeElementIDs(elements, &idsChanged);
+    const ScreenplayElementList input =
+        keepsIdsUnique(elements) ? elements : NativeScreenplayBehavior::normalizeElementIDs(elements, &idsChanged);
     const qsizetype oldCount = m_untidied.size();
     const qsizetype newCount = input.size();
     const qsizetype shorter = std::min(oldCount, newCount);
@@ -220,6 +224,7 @@ ScreenplayElementList ScreenplayTidier::tidy(const ScreenplayElementList& elemen
     m_heldIndex = heldIndex;
 
     m_untidied = input;
+    m_untidiedIdsUnique = true;
     m_tidied = tidied;
     m_rewritten = rewritten;
     if (!m_onlyChanges && !rewritten.contains(true)) {
@@ -230,14 +235,20 @@ ScreenplayElementList ScreenplayTidier::tidy(const ScreenplayElementList& elemen
             m_tidied = input;
     }
 
-    ScreenplayElementList result =
-        NativeScreenplayBehavior::applyAutomaticCharacterContinuations(m_tidied, m_facts, hold);
-    if (m_onlyChanges && !result.sharesStorageWith(m_tidied)) {
+    ScreenplayElementList result;
+    // In a shared script, the stretches where the result may differ from the tidied list, in order, none
+    // inside another's start: every other line comes back as tidied.
+    QList<Stretch> looked;
+    if (!m_onlyChanges) {
+        result = NativeScreenplayBehavior::applyAutomaticCharacterContinuations(m_tidied, m_facts, hold);
+    } else {
         // The writer's elements and the cues around them whose continuation mark the rule turns; every
         // other cue stays as it came.
-        QList<Stretch> own{{prefix, newEnd}};
+        QList<Stretch> own;
+        if (newEnd > prefix)
+            own.append({prefix, newEnd});
         QList<Stretch> around;
-        if (newEnd > prefix || newCount != oldCount)
+        if (newCount > 0 && (newEnd > prefix || newCount != oldCount))
             around.append(sectionsAround(m_facts, std::max<qsizetype>(0, prefix - 1), std::min(newCount - 1, newEnd)));
         // The cue the writer typed in last keeps its trailing blank while she is in it; once she leaves
         // it, its tidying is hers.
@@ -256,36 +267,68 @@ ScreenplayElementList ScreenplayTidier::tidy(const ScreenplayElementList& elemen
             return std::any_of(stretches.cbegin(), stretches.cend(),
                                [k](const Stretch& s) { return k >= s.first && k < s.second; });
         };
-        for (qsizetype k = 0; k < newCount; ++k) {
-            if (m_facts[k].kind != ContinuationFacts::Kind::Character || result.at(k).text() == m_tidied.at(k).text())
-                continue;
-            if (inside(own, k))
-                continue;
-            if (inside(around, k) && m_cues.read(result.at(k).text()).continued != m_facts[k].marked)
-                continue;
-            result[k] = m_tidied.at(k);
+        // The rule starts afresh at every section: run over the sections holding those elements alone, it
+        // turns each of them as over the whole list.
+        QList<Stretch> sections = around;
+        for (const Stretch& stretch : std::as_const(own))
+            sections.append(sectionsAround(m_facts, stretch.first, stretch.second - 1));
+        std::sort(sections.begin(), sections.end());
+        for (const Stretch& stretch : std::as_const(sections)) {
+            const qsizetype first = looked.isEmpty() ? stretch.first : std::max(stretch.first, looked.last().second);
+            if (first < stretch.second)
+                looked.append({first, stretch.second});
+        }
+        result = m_tidied;
+        for (const Stretch& stretch : std::as_const(looked)) {
+            NativeScreenplayBehavior::applyAutomaticCharacterContinuations(m_tidied, m_facts, hold, stretch.first,
+                                                                           stretch.second, result);
+        }
+        for (const Stretch& stretch : std::as_const(looked)) {
+            for (qsizetype k = stretch.first; k < stretch.second; ++k) {
+                if (m_facts[k].kind != ContinuationFacts::Kind::Character
+                    || result.at(k).text() == m_tidied.at(k).text())
+                    continue;
+                if (inside(own, k))
+                    continue;
+                if (inside(around, k) && m_cues.read(result.at(k).text()).continued != m_facts[k].marked)
+                    continue;
+                result[k] = m_tidied.at(k);
+            }
         }
     }
+    // Each line where the result may differ from the tidied list.
+    const auto eachLooked = [&](const std::function<bool(qsizetype)>& visit) {
+        if (!m_onlyChanges) {
+            for (qsizetype k = 0; k < newCount; ++k)
+                if (!visit(k))
+                    return;
+            return;
+        }
+        for (const Stretch& stretch : std::as_const(looked))
+            for (qsizetype k = stretch.first; k < stretch.second; ++k)
+                if (!visit(k))
+                    return;
+    };
     m_result = result;
     m_holdID = hold ? std::optional<qint64>(hold->elementID) : std::nullopt;
     m_holdIndex = holdIndex;
 
     m_lastRewrote = idsChanged || m_rewritten.contains(true);
     if (!m_lastRewrote && !result.sharesStorageWith(m_tidied)) {
-        for (qsizetype k = 0; k < result.size(); ++k) {
-            if (result.at(k).type() == ElementType::Character && result.at(k).text() != m_tidied.at(k).text()) {
+        eachLooked([&](qsizetype k) {
+            if (result.at(k).type() == ElementType::Character && result.at(k).text() != m_tidied.at(k).text())
                 m_lastRewrote = true;
-                break;
-            }
-        }
+            return !m_lastRewrote;
+        });
     }
     if (m_onlyChanges) {
         // The result is what the text and the document show from now on: the next call's changes are
         // measured from it, so a mark turned here is not taken for the writer's own change next time.
-        for (qsizetype k = 0; k < newCount; ++k) {
+        eachLooked([&](qsizetype k) {
             if (m_facts[k].kind == ContinuationFacts::Kind::Character && result.at(k).text() != m_tidied.at(k).text())
                 m_facts[k] = ContinuationFacts::of(result.at(k), m_cues);
-        }
+            return true;
+        });
         m_untidied = result;
         m_tidied = result;
         m_rewritten.fill(false);
@@ -293,6 +336,33 @@ ScreenplayElementList ScreenplayTidier::tidy(const ScreenplayElementList& elemen
         m_settled = m_tidied.sharesStorageWith(m_untidied) && m_result.sharesStorageWith(m_tidied);
     }
     return result;
+}
+
+bool ScreenplayTidier::keepsIdsUnique(const ScreenplayElementList& elements) const
+{
+    if (!m_untidiedIdsUnique)
+        return false;
+    // The lines that kept their storage keep their ids, which were unique; the changed stretch keeps them
+    // unique when it takes only ids it replaced, each once. Anything else (a split, a paste) is checked
+    // over the whole list.
+    const qsizetype oldCount = m_untidied.size();
+    const qsizetype newCount = elements.size();
+    const qsizetype prefix = m_untidied.sharedPrefix(elements);
+    const qsizetype suffix = m_untidied.sharedSuffix(elements, std::min(oldCount, newCount) - prefix);
+    const qsizetype oldEnd = oldCount - suffix;
+    const qsizetype newEnd = newCount - suffix;
+    if (newEnd - prefix > 64)
+        return false;
+    QSet<qint64> replaced;
+    replaced.reserve(oldEnd - prefix);
+    for (qsizetype j = prefix; j < oldEnd; ++j)
+        replaced.insert(m_untidied.at(j).id());
+    for (qsizetype k = prefix; k < newEnd; ++k) {
+        // Each id taken once: removed as it is met.
+        if (!replaced.remove(elements.at(k).id()))
+            return false;
+    }
+    return true;
 }
 
 qsizetype ScreenplayTidier::indexOf(const ScreenplayElementList& input, qint64 id, qsizetype from, qsizetype to,

@@ -59,11 +59,16 @@ private:
     // is one it does not take (new ids, a paragraph the tidier rewrites); the whole tidying then runs.
     std::optional<ScreenplayElementList> tidyWithin(const ScreenplayElementList& input,
                                                     const std::optional<NativeScreenplayBehavior::TypingHold>& hold);
+    // Whether the ids of `elements` are unique and valid as they stand, known from the last input without
+    // a look at the whole list; false when that cannot be told so.
+    bool keepsIdsUnique(const ScreenplayElementList& elements) const;
     // Where the element of `id` stands in `input`: looked for in [from, to), then at `likely`, then everywhere.
     static qsizetype indexOf(const ScreenplayElementList& input, qint64 id, qsizetype from, qsizetype to,
                              qsizetype likely);
 
     ScreenplayElementList m_untidied;
+    // Every id of m_untidied is valid and stands once (it came out of this tidier's own check).
+    bool m_untidiedIdsUnique = false;
     ScreenplayElementList m_tidied;
     QList<bool> m_rewritten;
     QList<NativeScreenplayBehavior::ContinuationFacts> m_facts; // of each tidied element

@@ -558,3 +558,93 @@ TEST(ScreenplayTidierShared, AChangeMadeFromOtherLinesThanTheTidierLastReturnedI
         ScreenplayTidier().follow(ElementSplice::between(ScreenplayElementList(shown), ScreenplayElementList(theirs)),
                                   ScreenplayElementList(theirs)));
 }
+
+// A tidier that has read the script before tells whether a keystroke's ids stand once from what changed
+// alone; whatever the change did to the ids, its result is the one a tidier reading the list afresh gives,
+// with every id valid and standing once.
+TEST(ScreenplayTidier, IdsStandOnceAfterEveryKindOfChange)
+{
+    using Elements = QList<ScreenplayElement>;
+    struct Case {
+        const char* name;
+        std::function<void(Elements&)> change;
+        bool renumbers;
+    };
+    const QList<Case> cases{
+        {"a letter typed", [](Elements& e) { e[20].setText(e[20].text() + u"x"_s); }, false},
+        {"two lines trade their ids",
+         [](Elements& e) {
+             const qint64 id = e[20].id();
+             e[20].setId(e[21].id());
+             e[21].setId(id);
+         },
+         false},
+        {"a line given the id of one before it", [](Elements& e) { e[20].setId(e[3].id()); }, true},
+        {"a line given the id of one after it", [](Elements& e) { e[20].setId(e[37].id()); }, true},
+        {"a line split, both halves under its id",
+         [](Elements& e) { e.insert(21, ScreenplayElement(e[20].id(), u"action"_s, u"The rest."_s)); }, true},
+        {"a line inserted without an id",
+         [](Elements& e) { e.insert(21, ScreenplayElement(0, u"action"_s, u"New."_s)); }, true},
+        {"a line inserted under a new id",
+         [](Elements& e) { e.insert(21, ScreenplayElement(900, u"action"_s, u"New."_s)); }, false},
+        {"a line removed", [](Elements& e) { e.removeAt(20); }, false},
+    };
+    Elements start;
+    for (int i = 1; i <= 40; ++i)
+        start.append(ScreenplayElement(i, u"action"_s, u"Line %1."_s.arg(i)));
+    for (const bool shared : {false, true}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (shared ? " (shared)" : ""));
+            ScreenplayTidier kept;
+            kept.setOnlyChanges(shared);
+            const ScreenplayElementList before = kept.tidy(start);
+            kept.tidy(before);
+            // Every line the change left keeps its storage, as the editor's reading keeps it.
+            QList<ScreenplayElement> edited = before.toList();
+            c.change(edited);
+            const ScreenplayElementList next(edited);
+
+            ScreenplayTidier fresh;
+            fresh.setOnlyChanges(shared);
+            fresh.adopt(before);
+            const ScreenplayElementList whole = fresh.tidy(next);
+            const ScreenplayElementList result = kept.tidy(next);
+
+            EXPECT_TRUE(sameLines(result, whole));
+            EXPECT_EQ(kept.lastRewrote(), c.renumbers);
+            EXPECT_EQ(fresh.lastRewrote(), c.renumbers);
+            QSet<qint64> ids;
+            for (const ScreenplayElement& element : result.toList()) {
+                EXPECT_GE(element.id(), 1);
+                ids.insert(element.id());
+            }
+            EXPECT_EQ(ids.size(), result.size());
+        }
+    }
+}
+
+// In a shared script whose marks all stand as the rule says, each edit turns the marks the whole list's
+// tidying turns and no other: the shared tidier looks at the sections around the writer's lines alone.
+TEST(ScreenplayTidierShared, EachEditInATidyScriptTidiesAsTheWholeListDoes)
+{
+    QList<ScriptEditCases::Edit> edits = TidierEditCases::cueEdits();
+    edits.append(TidierEditCases::cueEdits());
+    for (const bool typing : {false, true}) {
+        ScreenplayTidier kept;
+        kept.setOnlyChanges(true);
+        QList<ScreenplayElement> shown = ScreenplayTidier().tidy(TidierEditCases::scriptWithReturns(40));
+        kept.adopt(shown);
+        for (const ScriptEditCases::Edit& edit : std::as_const(edits)) {
+            SCOPED_TRACE(std::string(edit.what) + (typing ? " (typed, the caret held)" : ""));
+            QList<ScreenplayElement> edited = shown;
+            edit.apply(edited);
+            const std::optional<TypingHold> hold = typing ? TidierEditCases::caretAfter(shown, edited) : std::nullopt;
+
+            const QList<ScreenplayElement> whole = ScreenplayTidier().tidy(edited, hold);
+            shown = kept.tidy(edited, hold);
+
+            EXPECT_EQ(texts(shown), texts(whole));
+            EXPECT_TRUE(sameLines(shown, whole));
+        }
+    }
+}

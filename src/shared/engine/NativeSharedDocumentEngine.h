@@ -193,14 +193,22 @@ private:
     bool searchesForCollisions() const;
     QCoro::Task<bool> forgetContradictedClaims();
     QCoro::Task<Fallible<std::optional<NativeSharedDocumentKey>>> sealingKey();
-    QCoro::Task<void> sealUnsent();
+    // Whom a seal's batches wait for: the pass that follows this seal at once (stored already marked as
+    // attempted, so that the post costs the store no second write of the entry), or a later one.
+    enum class SealedFor {
+        laterPass,
+        passNow
+    };
+    QCoro::Task<void> sealUnsent(SealedFor sealedFor = SealedFor::laterPass);
     QCoro::Task<void> sealIfDue();
+    // Whether an upload pass would run now (uploadIfDue's own test).
+    bool uploadsNow() const;
     static QList<QList<QByteArray>> batches(const QList<QByteArray>& changes);
     QCoro::Task<Fallible<OpenedEntry>> openEntry(NativeSharedOutboxEntry entry);
     static bool isUnopenable(const E2EEError& error);
     QCoro::Task<std::expected<void, NativeSharedStoreError>>
     storeWrite(std::function<QCoro::Task<std::expected<void, NativeSharedStoreError>>(NativeSharedLocalStore&)> write);
-    QCoro::Task<void> keep(NativeSharedOutboxEntry entry);
+    QCoro::Task<void> keep(NativeSharedOutboxEntry entry, SealedFor sealedFor = SealedFor::laterPass);
     QCoro::Task<void> retryHeld();
     // `sent`: the service took the batch, so a removal the disk loses only posts it once more.
     QCoro::Task<void> forget(QString batchId, bool sent = false);

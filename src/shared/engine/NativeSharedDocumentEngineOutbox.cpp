@@ -29,14 +29,20 @@ QCoro::Task<std::expected<void, NativeSharedStoreError>> NativeSharedDocumentEng
     co_return co_await write(*store);
 }
 
-QCoro::Task<void> NativeSharedDocumentEngine::keep(NativeSharedOutboxEntry entry)
+QCoro::Task<void> NativeSharedDocumentEngine::keep(NativeSharedOutboxEntry entry, SealedFor sealedFor)
 {
     if (frozen)
         co_return;
     const bool replacement = replacing.contains(entry.batchId);
+    // A new batch the pass about to run posts is stored as attempted already: the mark the post needs
+    // first is then no second write of it. The held entry stays unmarked, so that a batch id found taken
+    // with other text is still replaced by a new one (the service cannot know a batch never posted).
+    NativeSharedOutboxEntry kept = entry;
+    if (!replacement && sealedFor == SealedFor::passNow)
+        kept.attempted = true;
     // Named first: GCC 12 destroys a temporary argument of a coroutine call inside co_await twice.
-    auto write = [entry, replacement](NativeSharedLocalStore& store) {
-        return replacement ? store.update(entry) : store.enqueue(entry);
+    auto write = [kept, replacement](NativeSharedLocalStore& store) {
+        return replacement ? store.update(kept) : store.enqueue(kept);
     };
     auto writing = storeWrite(write);
     const auto written = co_await writing;
@@ -45,7 +51,7 @@ QCoro::Task<void> NativeSharedDocumentEngine::keep(NativeSharedOutboxEntry entry
             replacing.remove(entry.batchId);
         held.remove(entry.batchId);
         if (!stored.contains(entry.batchId))
-            stored.insert(entry.batchId, entry);
+            stored.insert(entry.batchId, kept);
     } else if (written.error().kind == NativeSharedStoreError::Kind::batchConflict) {
         log(NativeSharedProblem{NativeSharedProblem::Kind::batchConflict});
         // Looked up again: the entry may have changed or gone while the store worked.

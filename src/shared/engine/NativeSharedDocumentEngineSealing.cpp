@@ -87,7 +87,7 @@ QCoro::Task<void> NativeSharedDocumentEngine::sealIfDue()
         co_await sealUnsent();
 }
 
-QCoro::Task<void> NativeSharedDocumentEngine::sealUnsent()
+QCoro::Task<void> NativeSharedDocumentEngine::sealUnsent(SealedFor sealedFor)
 {
     if (unsent.isEmpty() || isRemoved || frozen)
         co_return;
@@ -153,7 +153,7 @@ QCoro::Task<void> NativeSharedDocumentEngine::sealUnsent()
         // Changes appended while the store writes stand behind these, so none is lost or sealed twice.
         unsent.remove(0, batch.size());
         held.insert(entry.batchId, HeldEntry{entry, true});
-        co_await keep(entry);
+        co_await keep(entry, sealedFor);
         if (isRemoved || frozen)
             co_return;
     }

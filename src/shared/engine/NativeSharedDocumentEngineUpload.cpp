@@ -32,7 +32,7 @@ QCoro::Task<void> NativeSharedDocumentEngine::sendDue()
             co_return;
         co_await retryHeld();
         if (!waitInForce)
-            co_await sealUnsent();
+            co_await sealUnsent(uploadsNow() ? SealedFor::passNow : SealedFor::laterPass);
         co_await uploadIfDue();
         refreshStatus();
     });
@@ -50,15 +50,20 @@ QCoro::Task<void> NativeSharedDocumentEngine::retryDue(qint64 generation)
         if (std::exchange(pullRetryWanted, false) && readable)
             co_await pullNow();
         co_await retryHeld();
-        co_await sealUnsent();
+        co_await sealUnsent(uploadsNow() ? SealedFor::passNow : SealedFor::laterPass);
         co_await uploadIfDue();
         refreshStatus();
     });
 }
 
+bool NativeSharedDocumentEngine::uploadsNow() const
+{
+    return readable && !isRemoved && !closed && !retryTimer;
+}
+
 QCoro::Task<void> NativeSharedDocumentEngine::uploadIfDue()
 {
-    if (!readable || isRemoved || closed || retryTimer)
+    if (!uploadsNow())
         co_return;
     if (held.isEmpty() && stored.isEmpty())
         co_return;

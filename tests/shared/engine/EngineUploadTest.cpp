@@ -117,6 +117,19 @@ template<> struct NativeSharedEngineTesting<UploadTag> {
         });
         return rotated;
     }
+    // A change typed and then sealed when its wait is over, with the pass that follows the seal; `backedOff`
+    // arms an ordinary failure's retry first.
+    static void typedThenDue(Engine& engine, const QByteArray& change, bool backedOff)
+    {
+        run(engine, [&](Engine& e) -> QCoro::Task<void> {
+            e.cancelRetry();
+            if (backedOff)
+                e.backOff(0);
+            e.unsent.append(change);
+            e.unsentSince = e.nowMs();
+            co_await e.sendDue();
+        });
+    }
     struct Seen {
         QList<NativeSharedOutboxEntry> queued;
         qint64 serverSeq = 0;
@@ -248,6 +261,54 @@ TEST_F(EngineUploadTest, AFailedPostIsSentAgainUnderItsIdAndNothingIsDoubled)
     EXPECT_TRUE(parts.store->entries(u"doc-1"_s).isEmpty());
     EXPECT_EQ(seen.serverSeq, 3);
     EXPECT_EQ(seen.uploadHold, std::nullopt);
+}
+
+// A batch sealed for the pass that runs at once reaches the store in one write, already marked as
+// attempted, so its post needs no second write of it; a killed process finds it marked and posts it again
+// under its id. One sealed while a back-off holds the passes is stored unmarked.
+TEST_F(EngineUploadTest, ABatchSealedForThePassAtHandIsStoredOnceAndMarked)
+{
+    struct Case {
+        const char* name;
+        bool backedOff;
+        bool postFails;
+        qsizetype posts;
+        int writes;
+        QList<bool> storedAttempted;
+    };
+    const QList<Case> cases{
+        {"the service takes it: its write and its removal", false, false, 1, 2, {}},
+        {"the post fails: one write, marked", false, true, 1, 1, {true}},
+        {"a back-off holds the pass: one write, unmarked", true, false, 0, 1, {false}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        transport = std::make_shared<ScriptedTransport>();
+        parts.store = std::make_shared<FaultySharedStore>();
+        auto engine = start({});
+        if (c.postFails)
+            transport->answer(std::unexpected(NativeAnyError(NativeURLError{QNetworkReply::RemoteHostClosedError})));
+
+        Upload::typedThenDue(*engine, "typed", c.backedOff);
+
+        EXPECT_EQ(transport->postedIds().size(), c.posts);
+        EXPECT_EQ(parts.store->writes(), c.writes);
+        const auto stored = parts.store->entries(u"doc-1"_s);
+        QList<bool> attempted;
+        for (const auto& kept : stored)
+            attempted.append(kept.attempted);
+        EXPECT_EQ(attempted, c.storedAttempted);
+        if (!c.postFails)
+            continue;
+        // The next pass posts it again under the same id and writes only its removal.
+        Upload::uploadAll(*engine);
+        const QStringList ids = transport->postedIds();
+        ASSERT_EQ(ids.size(), 2);
+        EXPECT_EQ(ids[0], ids[1]);
+        EXPECT_EQ(ids[0], stored[0].batchId);
+        EXPECT_EQ(parts.store->writes(), c.writes + 1);
+        EXPECT_TRUE(parts.store->entries(u"doc-1"_s).isEmpty());
+    }
 }
 
 // A refusal because the key was rotated re-seals the waiting entries under the new generation, keeping
