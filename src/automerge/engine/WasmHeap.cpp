@@ -102,6 +102,33 @@ std::size_t WasmValue::liveValues()
     return liveCount.load();
 }
 
+static_assert(sizeof(WasmValue) <= 104, "a value is to stay within the general allocator's fast bins");
+
+WasmValue::Rare& WasmValue::rare()
+{
+    if (!m_rare)
+        m_rare = std::make_unique<Rare>();
+    return *m_rare;
+}
+
+const QString& WasmValue::errorName() const
+{
+    static const QString none;
+    return m_rare ? m_rare->errorName : none;
+}
+
+const WasmValue::Callable& WasmValue::callable() const
+{
+    static const Callable none;
+    return m_rare ? m_rare->callable : none;
+}
+
+const QByteArray& WasmValue::bytes() const
+{
+    static const QByteArray none;
+    return m_rare ? m_rare->bytes : none;
+}
+
 WasmValue::~WasmValue()
 {
     --liveCount;
@@ -247,7 +274,7 @@ WasmValue* WasmHeap::number(double n)
 WasmValue* WasmHeap::bigInt(__int128 n)
 {
     auto* v = new WasmValue(WasmValue::Kind::BigInt);
-    v->m_bigInt = n;
+    v->rare().bigInt = n;
     return made(v);
 }
 
@@ -278,7 +305,7 @@ WasmValue* WasmHeap::array()
 WasmValue* WasmHeap::bytes(QByteArray data)
 {
     auto* v = new WasmValue(WasmValue::Kind::Bytes);
-    v->m_bytes = std::move(data);
+    v->rare().bytes = std::move(data);
     return made(v);
 }
 
@@ -292,14 +319,14 @@ WasmValue* WasmHeap::date(double milliseconds)
 WasmValue* WasmHeap::function(WasmValue::Callable callable)
 {
     auto* v = new WasmValue(WasmValue::Kind::Function);
-    v->m_callable = std::move(callable);
+    v->rare().callable = std::move(callable);
     return made(v);
 }
 
 WasmValue* WasmHeap::error(QString name, QString message)
 {
     auto* v = new WasmValue(WasmValue::Kind::Error);
-    v->m_errorName = std::move(name);
+    v->rare().errorName = std::move(name);
     v->m_string = std::move(message);
     return made(v);
 }

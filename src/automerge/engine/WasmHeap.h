@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -40,9 +41,9 @@ public:
 
     bool boolean() const { return m_boolean; }
     double number() const { return m_number; } // numbers, and dates as milliseconds since 1970
-    __int128 bigInt() const { return m_bigInt; }
+    __int128 bigInt() const { return m_rare ? m_rare->bigInt : 0; }
     const QString& string() const { return m_string; } // strings, a symbol's description, an error's message
-    const QString& errorName() const { return m_errorName; }
+    const QString& errorName() const;
 
     // Objects (and errors): own string-keyed properties in JavaScript's order: keys that are array indices
     // ascending, then the others as first set.
@@ -59,11 +60,11 @@ public:
 
     // Functions: native code the module may call (with `this` and its arguments).
     using Callable = std::function<WasmValue*(WasmValue* self, const std::vector<WasmValue*>& arguments)>;
-    const Callable& callable() const { return m_callable; }
+    const Callable& callable() const;
 
     // Uint8Arrays.
-    const QByteArray& bytes() const { return m_bytes; }
-    QByteArray& bytes() { return m_bytes; }
+    const QByteArray& bytes() const;
+    QByteArray& bytes() { return rare().bytes; }
 
     void retain();
     void release();
@@ -76,18 +77,26 @@ private:
     explicit WasmValue(Kind kind);
     ~WasmValue();
 
+    // What only big integers, Uint8Arrays, errors and functions hold, kept apart: the values a whole read
+    // makes by the hundred thousand (strings, numbers, objects, arrays) stay small enough for the general
+    // allocator's fast bins, which take them back without sorting and merging free neighbours.
+    struct Rare {
+        __int128 bigInt = 0;
+        QString errorName;
+        QByteArray bytes;
+        Callable callable;
+    };
+    Rare& rare();
+
     Kind m_kind;
     bool m_boolean = false;
     bool m_static = false;
     std::uint32_t m_count = 0;
     double m_number = 0;
-    __int128 m_bigInt = 0;
     QString m_string;
-    QString m_errorName;
     std::vector<std::pair<QString, WasmValue*>> m_properties;
     std::vector<WasmValue*> m_elements;
-    QByteArray m_bytes;
-    Callable m_callable;
+    std::unique_ptr<Rare> m_rare;
 };
 
 class WasmHeap {
