@@ -150,10 +150,13 @@ std::optional<QByteArray> pdfInParts(const ScreenplayDocumentPrintView& view, in
 // after the first. The pool's threads write all parts but the last, each from when the layout reaches
 // its first element, and the calling thread writes the last once it has laid the script out; so the
 // parts are longer the sooner they start, for all to end at once. Laying a page out takes about an
-// eighth of what writing it takes.
+// eighth of what writing it takes, but the pool's parts, written beside the layout, go slower than the
+// calling thread's after it: on three busy cores a share of a sixteenth ends the parts closest together
+// (at 480 pages within some 10-30 ms of each other, where an eighth left the calling thread's part
+// done some 45 ms before the others).
 std::vector<qsizetype> partStarts(qsizetype elements, int parts)
 {
-    constexpr double layoutShare = 0.125;
+    constexpr double layoutShare = 0.0625;
     // In shares of the whole writing: part i starts at layoutShare x_i, where x_i is its first element's
     // share of the script, and ends at t; the last starts at layoutShare. Then x_1 = t and
     // x_(i+1) = x_i (1 - layoutShare) + t, and the last part takes 1 - x_(parts-1) = t - layoutShare.
