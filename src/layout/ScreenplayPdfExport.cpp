@@ -151,9 +151,9 @@ std::optional<QByteArray> pdfInParts(const ScreenplayDocumentPrintView& view, in
 // its first element, and the calling thread writes the last once it has laid the script out; so the
 // parts are longer the sooner they start, for all to end at once. Laying a page out takes about an
 // eighth of what writing it takes, but the pool's parts, written beside the layout, go slower than the
-// calling thread's after it: on three busy cores a share of a sixteenth ends the parts closest together
-// (at 480 pages within some 10-30 ms of each other, where an eighth left the calling thread's part
-// done some 45 ms before the others).
+// calling thread's after it, so the layout is counted as a sixteenth: at 480 pages on three busy cores
+// the parts then ended 7-50 ms apart (22-47 ms with an eighth, the calling thread's part, which the
+// export waits on last, once first by 45 ms).
 std::vector<qsizetype> partStarts(qsizetype elements, int parts)
 {
     constexpr double layoutShare = 0.0625;
