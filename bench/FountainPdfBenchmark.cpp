@@ -85,7 +85,8 @@ double ourConversion(int& pages)
     const auto model = NativeFountainParser::parse(file.readAll(), job().source);
     if (!model)
         std::abort();
-    const ScreenplayDocumentPrintView view(*model);
+    // Laid out as the export writes it, as the application's export does.
+    const ScreenplayDocumentPrintView view(*model, ScreenplayPrintView::Layout::WhenAsked);
     const auto pdf = ScreenplayPdfExport::pdfData(view);
     if (!pdf)
         std::abort();

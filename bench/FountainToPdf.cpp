@@ -44,7 +44,7 @@ int convert(const QString& source, const QString& output)
     const auto model = NativeFountainParser::parse(file.readAll(), source);
     if (!model)
         return fail(model.error().message());
-    const auto written = ScreenplayPdfExport::write(ScreenplayDocumentPrintView(*model), output);
+    const auto written = ScreenplayPdfExport::write(*model, output);
     if (!written)
         return fail(written.error().message());
     return 0;

@@ -235,7 +235,22 @@ QRawFont LaidOutGlyphRuns::rawFont(int font) const
     return QRawFont::fromFont(m_fonts[font].description);
 }
 
+bool LaidOutGlyphRuns::meets(const QRectF& clip) const
+{
+    // As draw() picks its blocks: none ends below the clip's top, or the first starts below its bottom.
+    if (m_blocks.isEmpty())
+        return false;
+    return !clip.isValid() || (clip.top() < m_blocks.last().bottom && m_blocks.first().position.y() <= clip.bottom());
+}
+
 void LaidOutGlyphRuns::draw(QPainter& painter, const QRectF& clip, PdfGlyphTexts* texts) const
+{
+    const QPen pen = painter.pen();
+    drawRuns(painter, clip, pen, texts);
+    painter.setPen(pen);
+}
+
+void LaidOutGlyphRuns::drawRuns(QPainter& painter, const QRectF& clip, const QPen& pen, PdfGlyphTexts* texts) const
 {
     // The blocks and lines the layout draws: from the first block that ends below the clip's top to the
     // last that starts above its bottom, and in each, as the text engine chooses them, the lines from
@@ -247,7 +262,6 @@ void LaidOutGlyphRuns::draw(QPainter& painter, const QRectF& clip, PdfGlyphTexts
             - m_blocks.cbegin();
     }
     QList<QRawFont> fonts(m_fonts.size());
-    const QPen pen = painter.pen();
     for (qsizetype b = first; b < m_blocks.size(); ++b) {
         const Block& block = m_blocks[b];
         if (clip.isValid() && block.position.y() > clip.bottom())
@@ -291,7 +305,6 @@ void LaidOutGlyphRuns::draw(QPainter& painter, const QRectF& clip, PdfGlyphTexts
             drawDecorations(painter, block.position, line, fonts, pen);
         }
     }
-    painter.setPen(pen);
 }
 
 void LaidOutGlyphRuns::drawDecorations(QPainter& painter, const QPointF& origin, const Line& line,

@@ -47,6 +47,12 @@ public:
     // line when not valid), each run in its format's brush or, where it has none, the painter's pen; and
     // tells `texts`, when given, each glyph drawn and the text of those beyond the Basic Multilingual Plane.
     void draw(QPainter& painter, const QRectF& clip, PdfGlyphTexts* texts = nullptr) const;
+    // The same, each run without a brush in `pen`, leaving the painter in the pen of the last run drawn
+    // rather than the one it had: for sets of runs drawn one after another as one set.
+    void drawRuns(QPainter& painter, const QRectF& clip, const QPen& pen, PdfGlyphTexts* texts = nullptr) const;
+    // False where draw() draws nothing for `clip`: runs that end above it or start below it. A view kept in
+    // many sets of runs skips with it those a page does not meet.
+    bool meets(const QRectF& clip) const;
 
 private:
     friend class FixedPitchParagraphs; // adds the blocks it lays out itself

@@ -12,9 +12,10 @@
 
 using namespace ScreenplayPageGeometry;
 
-ScreenplayDocumentPrintView::ScreenplayDocumentPrintView(const QuirewellDocumentModel& model)
+ScreenplayDocumentPrintView::ScreenplayDocumentPrintView(const QuirewellDocumentModel& model,
+                                                         ScreenplayPrintView::Layout layout)
     : m_titlePage(model)
-    , m_screenplay(model.elements)
+    , m_screenplay(model.elements, layout)
 {}
 
 QSizeF ScreenplayDocumentPrintView::size() const
@@ -83,15 +84,34 @@ bool ScreenplayDocumentPrintView::render(QPagedPaintDevice& device, const QPageR
 bool ScreenplayDocumentPrintView::renderPages(QPagedPaintDevice& device, const QList<int>& pages,
                                               PdfGlyphTexts* texts) const
 {
+    if (pages.isEmpty()) {
+        // A device painted on for no page holds one blank page, as it always has.
+        QPainter painter;
+        if (!painter.begin(&device)) {
+            qCWarning(lcLayout) << "cannot paint on the print device";
+            return false;
+        }
+        return painter.end();
+    }
+    qsizetype i = 0;
+    return render(
+        device, [&] { return i < pages.size() ? pages[i++] : -1; }, texts);
+}
+
+bool ScreenplayDocumentPrintView::render(QPagedPaintDevice& device, const std::function<int()>& next,
+                                         PdfGlyphTexts* texts) const
+{
+    int index = next();
+    if (index < 0)
+        return false;
     QPainter painter;
     if (!painter.begin(&device)) {
         qCWarning(lcLayout) << "cannot paint on the print device";
         return false;
     }
     const double scale = std::min(device.width() / pageWidth, device.height() / pageHeight);
-    for (qsizetype i = 0; i < pages.size(); ++i) {
-        const int index = pages[i];
-        if (i > 0 && !device.newPage()) {
+    for (bool first = true; index >= 0; index = next(), first = false) {
+        if (!first && !device.newPage()) {
             qCWarning(lcLayout) << "the print device refused page" << index + 1;
             painter.end();
             return false;

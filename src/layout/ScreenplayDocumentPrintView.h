@@ -3,6 +3,8 @@
 #include "layout/ScreenplayPrintView.h"
 #include "layout/TitlePagePrintView.h"
 
+#include <functional>
+
 class QPageRanges;
 class QPagedPaintDevice;
 struct QuirewellDocumentModel;
@@ -12,7 +14,9 @@ struct QuirewellDocumentModel;
 // both render this view page by page; it is built from a snapshot of the model and laid out once.
 class ScreenplayDocumentPrintView {
 public:
-    explicit ScreenplayDocumentPrintView(const QuirewellDocumentModel& model);
+    // `layout` says when the script's pages are laid out (see ScreenplayPrintView).
+    explicit ScreenplayDocumentPrintView(const QuirewellDocumentModel& model,
+                                         ScreenplayPrintView::Layout layout = ScreenplayPrintView::Layout::Now);
 
     const TitlePagePrintView& titlePageView() const { return m_titlePage; }
     const ScreenplayPrintView& screenplayView() const { return m_screenplay; }
@@ -38,6 +42,10 @@ public:
     // page is page 1), in order; pages past the last are left out. An empty `ranges` renders every page.
     // False also when the ranges name no page of this view.
     bool render(QPagedPaintDevice& device, const QPageRanges& ranges) const;
+    // The same for the pages `next` gives, one index at a time, until it gives -1: for pages drawn while
+    // the script is laid out in another thread, `next` waiting for each to be laid out. False also when
+    // it gives no page at all (nothing is painted then).
+    bool render(QPagedPaintDevice& device, const std::function<int()>& next, PdfGlyphTexts* texts = nullptr) const;
     // Whether pages may be drawn in other threads, several at once (see ScreenplayPrintView).
     bool drawsFromAnyThread() const { return m_screenplay.drawsFromAnyThread(); }
 

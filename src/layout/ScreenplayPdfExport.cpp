@@ -18,6 +18,8 @@
 #include <QThreadPool>
 
 #include <algorithm>
+#include <cmath>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -41,6 +43,8 @@ namespace {
 // up to ten, which shortens its export more than their fonts lengthen the file (some 6 % at 500 pages).
 constexpr int pagesPerPart = 24;
 constexpr int mostParts = 10;
+// Written while laid out, the parts are counted before the pages are: some 20 pages of elements each.
+constexpr qsizetype elementsPerPart = 512;
 
 // Whether the script holds a character beyond the Basic Multilingual Plane, whose glyph the PDF writer
 // leaves without text.
@@ -53,9 +57,11 @@ bool hasTextBeyondBmp(const QuirewellDocumentModel& model)
                        [](const QString& field) { return PdfGlyphTexts::beyondBmp(field); });
 }
 
-// Pages [first, end) of the view as a PDF of their own; nothing when they could not be drawn. The glyphs
-// drawn are `followed` only where some have no text in the writer's maps (hasTextBeyondBmp).
-std::optional<QByteArray> pagesPdf(const ScreenplayDocumentPrintView& view, int first, int end, bool followed)
+// The pages `next` gives (ScreenplayDocumentPrintView::render) as a PDF of their own; nothing when they
+// could not be drawn. The glyphs drawn are `followed` only where some have no text in the writer's maps
+// (hasTextBeyondBmp).
+std::optional<QByteArray> pagesPdf(const ScreenplayDocumentPrintView& view, const std::function<int()>& next,
+                                   bool followed)
 {
     PdfGlyphTexts texts;
     QByteArray data;
@@ -71,11 +77,19 @@ std::optional<QByteArray> pagesPdf(const ScreenplayDocumentPrintView& view, int 
         writer.setCreator(QCoreApplication::applicationName());
         // The document's title, as a reader's window and list show it; the first part's stands for all.
         writer.setTitle(view.titlePageView().model().meta.title);
-        rendered = view.render(writer, first, end, followed ? &texts : nullptr);
+        rendered = view.render(writer, next, followed ? &texts : nullptr);
     }
     if (!rendered || data.isEmpty())
         return std::nullopt;
     return texts.addedTo(data);
+}
+
+// Pages [first, end) of the view as a PDF of their own.
+std::optional<QByteArray> pagesPdf(const ScreenplayDocumentPrintView& view, int first, int end, bool followed)
+{
+    int page = first;
+    return pagesPdf(
+        view, [&] { return page < end ? page++ : -1; }, followed);
 }
 
 int partCount(const ScreenplayDocumentPrintView& view)
@@ -132,15 +146,117 @@ std::optional<QByteArray> pdfInParts(const ScreenplayDocumentPrintView& view, in
     return ok ? joined.written() : std::nullopt;
 }
 
+// Where a script laid out page by page is cut into parts, by element: the first element of each part
+// after the first. The pool's threads write all parts but the last, each from when the layout reaches
+// its first element, and the calling thread writes the last once it has laid the script out; so the
+// parts are longer the sooner they start, for all to end at once. Laying a page out takes about an
+// eighth of what writing it takes, but the pool's parts, written beside the layout, go slower than the
+// calling thread's after it, so the layout is counted as a sixteenth: at 480 pages on three busy cores
+// the parts then ended 7-50 ms apart (22-47 ms with an eighth, the calling thread's part, which the
+// export waits on last, once first by 45 ms).
+std::vector<qsizetype> partStarts(qsizetype elements, int parts)
+{
+    constexpr double layoutShare = 0.0625;
+    // In shares of the whole writing: part i starts at layoutShare x_i, where x_i is its first element's
+    // share of the script, and ends at t; the last starts at layoutShare. Then x_1 = t and
+    // x_(i+1) = x_i (1 - layoutShare) + t, and the last part takes 1 - x_(parts-1) = t - layoutShare.
+    const double kept = 1 - layoutShare;
+    const double t = (1 + layoutShare) / (1 + (1 - std::pow(kept, parts - 1)) / layoutShare);
+    std::vector<qsizetype> starts;
+    double share = 0;
+    for (int i = 1; i < parts; ++i) {
+        share = share * kept + t;
+        starts.push_back(std::clamp(qsizetype(std::llround(share * double(elements))), qsizetype(1), elements - 1));
+    }
+    return starts;
+}
+
+// The view's pages written while its script is laid out in this thread, page by page: pool threads write
+// their parts' pages as the layout gets to them, and the calling thread the last part after the layout,
+// then joins the parts in order. A part no pool thread has started by the time it is wanted is written by
+// the calling thread. Nothing, with nothing laid out, for a script of one part: a pool thread would write
+// it no sooner than this thread after the layout, having first to find the fonts for itself. Nothing
+// also when the parts could not be written so, or some lines draw in this thread only. The caller then
+// writes the laid-out view as any other.
+std::optional<QByteArray> pdfWhileLaidOut(const ScreenplayDocumentPrintView& view, bool followed)
+{
+    const ScreenplayPrintView& script = view.screenplayView();
+    const qsizetype elements = script.elements().size();
+    const int threads = std::max(QThreadPool::globalInstance()->maxThreadCount(), 1);
+    const int parts = int(std::clamp<qsizetype>(elements / elementsPerPart, 1, std::min(threads, mostParts)));
+    if (parts == 1)
+        return std::nullopt;
+    const std::vector<qsizetype> starts = partStarts(elements, parts);
+    struct Part {
+        std::optional<QByteArray> pdf;
+        PdfPartsJoin::Part read;
+        QSemaphore done;
+        std::unique_ptr<QRunnable> task;
+    };
+    std::vector<Part> written(parts);
+    QThreadPool* pool = QThreadPool::globalInstance();
+    for (int i = 0; i < parts; ++i) {
+        Part& part = written[i];
+        part.task.reset(QRunnable::create([&script, &view, &part, &starts, i, parts, followed] {
+            // The part's pages: from the page the layout stood on at its first element (the title page for
+            // the first part) to the one before where the next part starts, each once it is laid out.
+            int page = i == 0 ? 0 : script.pagesBefore(starts[size_t(i - 1)]);
+            bool whole = true;
+            const auto next = [&]() -> int {
+                if (page > 0) {
+                    const ScreenplayPrintView::PageState state = script.waitForPage(page);
+                    whole = state != ScreenplayPrintView::PageState::ThisThread;
+                    if (state != ScreenplayPrintView::PageState::LaidOut)
+                        return -1;
+                }
+                // Until the layout has passed the next part's first element, the page the layout stands
+                // on, and so every page laid out whole, is before the next part's first.
+                if (i + 1 < parts) {
+                    if (const auto end = script.pagesBeforeIfLaidOut(starts[size_t(i)]); end && page >= *end)
+                        return -1;
+                }
+                return page++;
+            };
+            part.pdf = pagesPdf(view, next, followed);
+            if (!whole)
+                part.pdf.reset();
+            if (part.pdf)
+                part.read = PdfPartsJoin::read(*part.pdf);
+            part.done.release();
+        }));
+        part.task->setAutoDelete(false);
+        if (i + 1 < parts)
+            pool->start(part.task.get());
+    }
+    script.layOut();
+    written.back().task->run();
+    PdfPartsJoin joined(parts);
+    bool ok = true;
+    for (Part& part : written) {
+        if (pool->tryTake(part.task.get()))
+            part.task->run();
+        part.done.acquire();
+        ok = ok && part.pdf && joined.add(part.read);
+    }
+    if (!ok || !script.drawsFromAnyThread())
+        return std::nullopt;
+    return joined.written();
+}
+
 } // namespace
 
 namespace ScreenplayPdfExport {
 
 std::expected<QByteArray, ScreenplayExportError> pdfData(const ScreenplayDocumentPrintView& view)
 {
-    const int parts = partCount(view);
     const bool followed = hasTextBeyondBmp(view.titlePageView().model());
-    auto data = parts > 1 ? pdfInParts(view, parts, followed) : std::nullopt;
+    std::optional<QByteArray> data;
+    // A view not laid out yet is laid out here while its first pages are written.
+    if (!view.screenplayView().layOutStarted() && view.screenplayView().laysOutPageByPage())
+        data = pdfWhileLaidOut(view, followed);
+    const int parts = data ? 1 : partCount(view);
+    if (!data && parts > 1)
+        data = pdfInParts(view, parts, followed);
     // A script written in parts that could not be joined is written by one writer.
     if (!data)
         data = pagesPdf(view, 0, view.pageCount(), followed);
@@ -167,7 +283,7 @@ std::expected<void, ScreenplayExportError> write(const ScreenplayDocumentPrintVi
 
 std::expected<void, ScreenplayExportError> write(const QuirewellDocumentModel& model, const QString& path)
 {
-    return write(ScreenplayDocumentPrintView(model), path);
+    return write(ScreenplayDocumentPrintView(model, ScreenplayPrintView::Layout::WhenAsked), path);
 }
 
 } // namespace ScreenplayPdfExport

@@ -14,6 +14,7 @@
 #include <QTextDocument>
 
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 using namespace ScreenplayPageGeometry;
@@ -50,68 +51,170 @@ constexpr int mostRefusedStretches = 64;
 
 } // namespace
 
-ScreenplayPrintView::ScreenplayPrintView(QList<ScreenplayElement> elements)
+ScreenplayPrintView::ScreenplayPrintView(QList<ScreenplayElement> elements, Layout layout)
     : m_elements(std::move(elements))
 {
-    const int parts = partsFor(m_elements.size());
-    m_firstPartEnd = m_elements.size() * 1 / parts;
-    if (layOutFixedPitch(parts))
-        return;
-    if (parts > 1) {
-        layOutInParts(parts);
-        return;
-    }
-    std::call_once(m_firstPartLaidOut, [this] { layOutFirst(m_elements.size()); });
-    m_pageCount = pagesToPrint(m_layoutManager->pagesFromLayout());
-    m_runs = {LaidOutGlyphRuns::fromDocument(*m_text)};
-}
-
-bool ScreenplayPrintView::layOutFixedPitch(int parts)
-{
-    if (m_elements.isEmpty())
-        return false;
+    m_parts = partsFor(m_elements.size());
+    m_firstPartEnd = m_elements.size() * 1 / m_parts;
+    // Nearly every screenplay is laid out without text documents, paragraph after paragraph; where too
+    // many paragraphs would need a document of their own, in documents instead.
     const qsizetype refused =
         std::count_if(m_elements.cbegin(), m_elements.cend(), [](const ScreenplayElement& element) {
             return !FixedPitchParagraphs::knowsCharacters(element.text());
         });
-    if (refused > mostRefusedParagraphs)
-        return false;
+    m_fixedPitch = !m_elements.isEmpty() && refused <= mostRefusedParagraphs;
+    m_pageByPage = m_fixedPitch && layout == Layout::WhenAsked;
+    if (layout == Layout::Now)
+        layOut();
+}
+
+void ScreenplayPrintView::layOut() const
+{
+    std::call_once(m_laidOut, [this] {
+        m_started.store(true, std::memory_order_release);
+        layOutNow();
+        finish();
+    });
+}
+
+void ScreenplayPrintView::layOutNow() const
+{
+    if (m_fixedPitch && layOutFixedPitch(m_parts)) {
+        m_partCount = m_parts;
+        return;
+    }
+    if (m_parts > 1) {
+        layOutInParts(m_parts);
+        m_partCount = m_parts;
+        return;
+    }
+    std::call_once(m_firstPartLaidOut, [this] { layOutFirst(m_elements.size()); });
+    m_pageCount = pagesToPrint(m_layoutManager->pagesFromLayout());
+    m_runs.reserve(1);
+    m_runs.push_back({LaidOutGlyphRuns::fromDocument(*m_text)});
+}
+
+void ScreenplayPrintView::publish(LaidOutGlyphRuns&& runs, bool endsPart, qsizetype laidElements, double bottom) const
+{
+    const bool portable = runs.portable();
+    m_runs.push_back({std::move(runs), endsPart});
+    const std::lock_guard lock(m_progressMutex);
+    m_drawable.store(m_runs.size(), std::memory_order_release);
+    m_laidElements = laidElements;
+    m_laidBottom = bottom;
+    m_laidPortable = m_laidPortable && portable;
+    m_progressed.notify_all();
+}
+
+void ScreenplayPrintView::finish() const
+{
+    const std::lock_guard lock(m_progressMutex);
+    m_drawable.store(m_runs.size(), std::memory_order_release);
+    m_laidElements = m_elements.size();
+    m_laidPortable =
+        std::all_of(m_runs.cbegin(), m_runs.cend(), [](const Stretch& stretch) { return stretch.runs.portable(); });
+    m_done = true;
+    m_progressed.notify_all();
+}
+
+ScreenplayPrintView::PageState ScreenplayPrintView::waitForPage(int page) const
+{
+    std::unique_lock lock(m_progressMutex);
+    // A page is whole once the text reaches a later one: the lines still to come fall below it.
+    const auto whole = [&] { return ScreenplayLayoutManager::pagesFromBottom(m_laidBottom, pageStride) > page; };
+    m_progressed.wait(lock, [&] { return m_done || !m_laidPortable || whole(); });
+    if (!m_laidPortable)
+        return PageState::ThisThread;
+    return whole() || page <= m_pageCount ? PageState::LaidOut : PageState::Past;
+}
+
+int ScreenplayPrintView::pagesBefore(qsizetype element) const
+{
+    std::unique_lock lock(m_progressMutex);
+    m_progressed.wait(lock, [&] { return m_done || m_laidElements > element; });
+    return ScreenplayLayoutManager::pagesFromBottom(m_elementTops.at(element), pageStride);
+}
+
+std::optional<int> ScreenplayPrintView::pagesBeforeIfLaidOut(qsizetype element) const
+{
+    const std::lock_guard lock(m_progressMutex);
+    if (!m_done && m_laidElements <= element)
+        return std::nullopt;
+    return ScreenplayLayoutManager::pagesFromBottom(m_elementTops.at(element), pageStride);
+}
+
+bool ScreenplayPrintView::layOutFixedPitch(int parts) const
+{
     FixedPitchParagraphs paragraphs;
     const qsizetype count = m_elements.size();
     double y = 0;
     int stretches = 0;
+    // Laid out in one go, the runs are kept by part. Page by page, each run of paragraphs that reaches a
+    // new page is kept and told at once (at most one a paragraph, and one at each part's end).
     QList<LaidOutGlyphRuns> laid;
     laid.reserve(parts);
+    if (m_pageByPage) {
+        m_elementTops.resize(size_t(count));
+        m_runs.reserve(size_t(count + parts) + 1);
+    }
+    int pages = 1;
     // The parts keep the element ranges a layout in parts gives them.
     for (int part = 0; part < parts; ++part) {
         LaidOutGlyphRuns runs;
         const qsizetype end = count * (part + 1) / parts;
         for (qsizetype i = count * part / parts; i < end;) {
+            if (m_pageByPage)
+                m_elementTops[size_t(i)] = y;
             if (paragraphs.layOut(m_elements[i], y, runs)) {
                 ++i;
-                continue;
-            }
-            // The refused paragraphs up to the next one laid out here, in a document from where the one
-            // before ends.
-            if (++stretches > mostRefusedStretches)
+            } else if (++stretches <= mostRefusedStretches) {
+                // The refused paragraphs up to the next one laid out here, in a document from where the one
+                // before ends.
+                qsizetype next = i + 1;
+                while (next < end && !FixedPitchParagraphs::knowsCharacters(m_elements[next].text())) {
+                    if (m_pageByPage)
+                        m_elementTops[size_t(next)] = y;
+                    ++next;
+                }
+                double bottom = y;
+                runs.append(layOutPart(m_elements.sliced(i, next - i), y, bottom));
+                y = bottom;
+                i = next;
+            } else if (!m_pageByPage) {
                 return false;
-            qsizetype next = i + 1;
-            while (next < end && !FixedPitchParagraphs::knowsCharacters(m_elements[next].text()))
-                ++next;
-            double bottom = y;
-            runs.append(layOutPart(m_elements.sliced(i, next - i), y, bottom));
-            y = bottom;
-            i = next;
+            } else {
+                // The pages laid out so far may be drawn already: the rest in one document from here.
+                std::fill(m_elementTops.begin() + i, m_elementTops.end(), y);
+                double bottom = y;
+                runs.append(layOutPart(m_elements.sliced(i), y, bottom));
+                publish(std::move(runs), true, count, bottom);
+                m_pageCount = pagesToPrint(ScreenplayLayoutManager::pagesFromBottom(bottom, pageStride));
+                return true;
+            }
+            if (m_pageByPage) {
+                if (const int reached = ScreenplayLayoutManager::pagesFromBottom(y, pageStride); reached > pages) {
+                    pages = reached;
+                    publish(std::exchange(runs, LaidOutGlyphRuns()), false, i, y);
+                }
+            }
         }
-        laid.append(std::move(runs));
+        if (m_pageByPage)
+            publish(std::move(runs), true, end, y);
+        else
+            laid.append(std::move(runs));
     }
-    m_runs = std::move(laid);
+    if (!m_pageByPage) {
+        m_runs.reserve(size_t(laid.size()));
+        for (LaidOutGlyphRuns& runs : laid)
+            m_runs.push_back({std::move(runs)});
+    }
     m_pageCount = pagesToPrint(ScreenplayLayoutManager::pagesFromBottom(y, pageStride));
     return true;
 }
 
 const ScreenplayLayoutManager& ScreenplayPrintView::layoutManager() const
 {
+    layOut();
     std::call_once(m_firstPartLaidOut, [this] { layOutFirst(m_firstPartEnd); });
     return *m_layoutManager;
 }
@@ -136,7 +239,7 @@ void ScreenplayPrintView::layOutFirst(qsizetype end) const
         ScreenplayTextBuilder::fill(*m_text, m_elements.first(end), true);
 }
 
-void ScreenplayPrintView::layOutInParts(int parts)
+void ScreenplayPrintView::layOutInParts(int parts) const
 {
     // The screenplay font, registered and made on its first use: made here, before the parts' threads
     // read it.
@@ -203,21 +306,22 @@ void ScreenplayPrintView::layOutInParts(int parts)
             part.runs = layOutPart(part.elements, laid[i - 1].bottom, part.bottom);
     }
     m_pageCount = pagesToPrint(ScreenplayLayoutManager::pagesFromBottom(laid.back().bottom, pageStride));
-    m_runs.reserve(parts);
+    m_runs.reserve(size_t(parts));
     for (Part& part : laid)
-        m_runs.append(std::move(part.runs));
+        m_runs.push_back({std::move(part.runs)});
 }
 
 bool ScreenplayPrintView::drawsFromAnyThread() const
 {
-    return std::all_of(m_runs.cbegin(), m_runs.cend(), [](const LaidOutGlyphRuns& runs) { return runs.portable(); });
+    layOut();
+    return std::all_of(m_runs.cbegin(), m_runs.cend(), [](const Stretch& stretch) { return stretch.runs.portable(); });
 }
 
 ScreenplayPrintView::~ScreenplayPrintView() = default;
 
 QSizeF ScreenplayPrintView::size() const
 {
-    return QSizeF(pageWidth, m_pageCount * pageStride - pageGap);
+    return QSizeF(pageWidth, pageCount() * pageStride - pageGap);
 }
 
 QRectF ScreenplayPrintView::rectForPage(int page)
@@ -240,8 +344,16 @@ void ScreenplayPrintView::draw(QPainter& painter, const QRectF& dirty, PdfGlyphT
     painter.save();
     painter.setPen(QColor(Qt::black));
     const QRectF clip = dirty.translated(-textLeft, -textTop);
-    for (const LaidOutGlyphRuns& runs : m_runs)
-        runs.draw(painter, clip, texts);
+    // The runs laid out so far, those of a part as one set; those the clip does not meet draw nothing.
+    const QPen pen = painter.pen();
+    const size_t drawable = m_drawable.load(std::memory_order_acquire);
+    for (size_t i = 0; i < drawable; ++i) {
+        const Stretch& stretch = m_runs[i];
+        if (stretch.runs.meets(clip))
+            stretch.runs.drawRuns(painter, clip, pen, texts);
+        if (stretch.endsPart)
+            painter.setPen(pen);
+    }
     painter.restore();
     painter.restore();
 }

@@ -1,7 +1,10 @@
 #include "PopplerText.h"
 
+#include <QDir>
+#include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QXmlStreamReader>
 
 namespace PopplerText {
@@ -73,6 +76,25 @@ QList<Page> pages(const QString& pdfPath)
         }
     }
     return result;
+}
+
+QList<QByteArray> pageImages(const QString& pdfPath, int dpi)
+{
+    QTemporaryDir folder;
+    QProcess process;
+    process.start(QStringLiteral("pdftoppm"),
+                  {QStringLiteral("-r"), QString::number(dpi), QStringLiteral("-gray"), pdfPath,
+                   folder.filePath(QStringLiteral("page"))});
+    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
+        return {};
+    QList<QByteArray> images;
+    for (const QString& name : QDir(folder.path()).entryList(QDir::Files, QDir::Name)) {
+        QFile file(folder.filePath(name));
+        if (!file.open(QIODevice::ReadOnly))
+            return {};
+        images.append(file.readAll());
+    }
+    return images;
 }
 
 } // namespace PopplerText

@@ -28,5 +28,8 @@ struct Info {
 Info info(const QString& pdfPath);
 // The text lines of every page in reading order; empty when pdftotext fails.
 QList<Page> pages(const QString& pdfPath);
+// Poppler's picture of every page at `dpi`, in grey, as the bytes of each page's image file; empty when
+// pdftoppm fails.
+QList<QByteArray> pageImages(const QString& pdfPath, int dpi);
 
 } // namespace PopplerText

@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include <gtest/gtest.h>
 
@@ -84,13 +85,16 @@ protected:
 
     void expectLaidOutAsOneLayout(const ScreenplayDocumentPrintView& view, const QuirewellDocumentModel& model);
 
-    static QuirewellDocumentModel longScript()
+    static QuirewellDocumentModel longScript() { return scenes(480); }
+
+    static QuirewellDocumentModel scenes(int count)
     {
-        // Some 130 pages of scenes: action that runs over page ends, struck-out dialogue, underlined acts.
+        // At 480, some 130 pages of scenes: action that runs over page ends, struck-out dialogue,
+        // underlined acts.
         QuirewellDocumentModel model = QuirewellDocumentModel::blank(u"The Harbour"_s);
         model.updateTitlePageField(u"authors"_s, u"Ann Writer"_s);
         qint64 id = 1;
-        for (int scene = 1; scene <= 480; ++scene) {
+        for (int scene = 1; scene <= count; ++scene) {
             model.elements.append(ScreenplayElement(id++, u"scene"_s, u"INT. HARBOUR HOUSE - NIGHT %1"_s.arg(scene)));
             model.elements.append(ScreenplayElement(id++, u"action"_s, LayoutTest::actionText(4 + scene % 5)));
             model.elements.append(ScreenplayElement(id++, u"character"_s, u"MARA"_s));
@@ -263,4 +267,70 @@ TEST_F(ScreenplayPdfPartsTest, LayoutDoesNotWaitForABusyThreadPool)
     const QList<PopplerText::Page> pages = PopplerText::pages(rendered(held, 0, held.pageCount(), u"busy.pdf"_s));
     ASSERT_EQ(pages.size(), expected.size());
     expectSamePages(pages, expected);
+}
+
+// A script the export lays out itself is written while it is laid out: its first pages by pool threads as
+// the layout gets to them. The file holds the pages, text and page images one writer gives the laid-out
+// script, however the script is laid out and whether or not the pool has threads to spare.
+TEST_F(ScreenplayPdfPartsTest, ExportWhileLaidOutWritesThePagesOfOneWriter)
+{
+    const auto withGreek = [] {
+        // Greek, which the screenplay font lacks, in the last pages: laid out in documents of their own.
+        QuirewellDocumentModel model = scenes(480);
+        for (qsizetype i = model.elements.size() - 40; i < model.elements.size(); ++i) {
+            if (model.elements[i].type() == ElementType::Dialogue)
+                model.elements[i].setText(u"Καλημέρα, Μάρα. Ένδεκα βγήκαν, εννέα γύρισαν."_s);
+        }
+        return model;
+    };
+    const auto withLongWords = [] {
+        // A word wider than its line in every fifth action: so many paragraphs refused one by one that
+        // the rest of the script is laid out in one document.
+        QuirewellDocumentModel model = scenes(480);
+        int actions = 0;
+        for (ScreenplayElement& element : model.elements) {
+            if (element.type() == ElementType::Action && ++actions % 5 == 0)
+                element.setText(QString(90, u'W'));
+        }
+        return model;
+    };
+    struct Case {
+        const char* name;
+        QuirewellDocumentModel model;
+        bool busyPool = false;
+    };
+    const QList<Case> cases = {
+        {"long script", scenes(480)},
+        {"one part", scenes(60)},
+        {"text in another face", withGreek()},
+        {"words wider than their lines", withLongWords()},
+        {"every pool thread busy", scenes(480), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ScreenplayDocumentPrintView laidOut(c.model);
+        const QString one = rendered(laidOut, 0, laidOut.pageCount(), u"one.pdf"_s);
+        const ScreenplayDocumentPrintView view(c.model, ScreenplayPrintView::Layout::WhenAsked);
+        ASSERT_TRUE(view.screenplayView().laysOutPageByPage());
+        std::optional<BusyThreadPool> busy;
+        if (c.busyPool)
+            busy.emplace();
+
+        const auto data = ScreenplayPdfExport::pdfData(view);
+
+        busy.reset();
+        ASSERT_TRUE(data.has_value());
+        QFile file(path(u"exported.pdf"_s));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(*data);
+        file.close();
+        EXPECT_EQ(view.pageCount(), laidOut.pageCount());
+        const QList<PopplerText::Page> expected = PopplerText::pages(one);
+        const QList<PopplerText::Page> pages = PopplerText::pages(file.fileName());
+        ASSERT_EQ(pages.size(), expected.size());
+        expectSamePages(pages, expected);
+        const QList<QByteArray> images = PopplerText::pageImages(file.fileName(), 36);
+        ASSERT_EQ(images.size(), expected.size());
+        EXPECT_TRUE(images == PopplerText::pageImages(one, 36));
+    }
 }
