@@ -80,7 +80,7 @@ struct NativeCloudAPIClient final : NativeCollaborationAPI, NativeEncryptionAPI 
         co_return std::unexpected(failedToDecode(*answer, log));
     }
 
-    // Sign-in by device authorization and sign-out (Part of the account's calls).
+    // Sign-in by device authorization and sign-out; part of the account's calls.
     QCoro::Task<NativeCloudResult<DeviceCodeResponse>> startDeviceAuthorization() const;
     QCoro::Task<NativeCloudResult<DeviceTokenResponse>> pollDeviceAuthorization(QString deviceCode) const;
     QCoro::Task<NativeCloudResult<void>> signOut(QString token) const;
