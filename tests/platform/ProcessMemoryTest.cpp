@@ -55,6 +55,8 @@ TEST(ProcessMemory, ABlockFreedLeavesLaterLargeBlocksMappedOnTheirOwn)
 // too, not only the main thread's.
 TEST(ProcessMemory, FreePagesBetweenLiveBlocksAreGivenBack)
 {
+    if (!freedPagesMeasurable)
+        GTEST_SKIP() << "the sanitizer's allocator keeps freed pages";
     const FreedPages freed(2000); // about 31 MiB freed, 23 MiB of it in whole pages
     const qint64 before = FreedPages::anonymousKiB();
 

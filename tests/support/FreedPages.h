@@ -13,6 +13,20 @@
 #include <thread>
 #include <vector>
 
+// Whether the C library's own allocator serves this program: under the address sanitizer its allocator
+// takes malloc and free, holds freed blocks in quarantine and gives nothing back on a trim.
+#if defined(__SANITIZE_ADDRESS__)
+inline constexpr bool freedPagesMeasurable = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+inline constexpr bool freedPagesMeasurable = false;
+#else
+inline constexpr bool freedPagesMeasurable = true;
+#endif
+#else
+inline constexpr bool freedPagesMeasurable = true;
+#endif
+
 // About `count` × 16 KiB freed between live blocks, written to first so that they are resident; the small
 // blocks between them are freed with this object.
 class FreedPages {

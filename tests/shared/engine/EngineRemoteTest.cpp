@@ -145,6 +145,8 @@ TEST_F(EngineRemote, OpensFromTheServiceSnapshotAndCatchesUp)
 // engine gives nothing back.
 TEST_F(EngineRemote, TheOpeningGivesBackThePagesLeftFreeBetweenLiveBlocks)
 {
+    if (!freedPagesMeasurable)
+        GTEST_SKIP() << "the sanitizer's allocator keeps freed pages";
     ScriptWriter writer = start.writer(WriterActor);
     logTyping(writer, 3);
     auto engine = makeEngine();
