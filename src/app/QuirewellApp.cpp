@@ -146,6 +146,7 @@ QuirewellApp::QuirewellApp(std::unique_ptr<QuirewellAssembly> assembly, const Qu
     ScreenplayWindowServices& windowServices = ScreenplayWindowServices::installed();
     windowServices.showLibrary = &QuirewellWindowActions::showLibrary;
     windowServices.commands = &m_assembly->windowCommands();
+    windowServices.cloudNotifications = &m_assembly->cloudNotifications();
     windowServices.autocorrect = &m_assembly->autocorrectPreferences();
     windowServices.intelligence = &m_assembly->intelligencePreferences();
     windowServices.navigatorWindow = [intelligence = windowServices.intelligence](ScreenplayDocument& document) {
@@ -199,6 +200,7 @@ QuirewellApp::~QuirewellApp()
     QuirewellWindowActions::setLibraryWindowMaker({}, nullptr);
     ScreenplayWindowServices::installed().showLibrary = {};
     ScreenplayWindowServices::installed().commands = nullptr;
+    ScreenplayWindowServices::installed().cloudNotifications = nullptr;
     ScreenplayWindowServices::installed().autocorrect = nullptr;
     ScreenplayWindowServices::installed().intelligence = nullptr;
     ScreenplayWindowServices::installed().navigatorWindow = {};

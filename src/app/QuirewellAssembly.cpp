@@ -53,6 +53,7 @@
 
 QuirewellAssembly::QuirewellAssembly()
     : m_supportLog(std::make_shared<NativeSupportLog>(&Defaults::standard()))
+    , m_cloudNotifications(std::make_unique<NativeCloudNotifications>())
     , m_windowCommands(std::make_unique<ScreenplayWindowCommands>())
     , m_libraryNotifications(std::make_unique<LibraryNotifications>())
     , m_unrecordedInvites(std::make_unique<NativeUnrecordedInvites>())
@@ -68,7 +69,7 @@ QuirewellAssembly::QuirewellAssembly()
     , m_safetyCodes(std::make_unique<NativeSafetyCodeCache>())
     , m_identityRequests(std::make_unique<NativeIdentityRequests>())
     , m_listenAudioCache(std::make_unique<NativeListenAudioCache>(NativeListenAudioCache::applicationDirectory()))
-    , m_lineage(std::make_shared<NativeCloudDocumentLineage>())
+    , m_lineage(std::make_shared<NativeCloudDocumentLineage>(m_cloudNotifications.get()))
     , m_signedOutAutoSave(NativeAutoSaveCoordinating::signedOut())
     , m_analyticsPreferences(
           std::make_unique<NativeAnalyticsPreferences>(Defaults::standard(),
