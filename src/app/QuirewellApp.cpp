@@ -277,7 +277,8 @@ LibraryWindow& QuirewellApp::libraryWindow()
                                       m_services.account ? m_services.account->accessController() : nullptr,
                                       encryptionController(), m_assembly->madeSharedLibrary(),
                                       qobject_cast<NativeCloudSyncCoordinator*>(&m_assembly->autoSaveCoordinating()),
-                                      m_services.updates, m_services.analytics, [this]() -> QWidget* {
+                                      m_services.updates, m_services.analytics, &m_assembly->cloudNotifications(),
+                                      [this]() -> QWidget* {
                                           settingsWindow().select(NativeSettingsView::Tab::account);
                                           showSettings();
                                           return &settingsWindow();
