@@ -75,12 +75,12 @@ BENCHMARK(LineageTagsOfSealedScripts)->Unit(benchmark::kMillisecond);
 // From the call on the main thread to the installed index, the tag map computed on a worker thread.
 void BackgroundUpdateUntilInstalled(benchmark::State& state)
 {
-    NativeCloudDocumentLineage index;
+    NativeCloudNotifications notifications;
+    NativeCloudDocumentLineage index(&notifications);
     for (auto _ : state) {
         QEventLoop loop;
-        const auto connection =
-            QObject::connect(&NativeCloudNotifications::shared(), &NativeCloudNotifications::documentLineageChanged,
-                             &loop, &QEventLoop::quit);
+        const auto connection = QObject::connect(&notifications, &NativeCloudNotifications::documentLineageChanged,
+                                                 &loop, &QEventLoop::quit);
         index.updateInBackground(listing(), key());
         loop.exec();
         QObject::disconnect(connection);
@@ -92,7 +92,8 @@ BENCHMARK(BackgroundUpdateUntilInstalled)->Unit(benchmark::kMillisecond)->UseRea
 
 void Resolve(benchmark::State& state)
 {
-    NativeCloudDocumentLineage index;
+    NativeCloudNotifications notifications;
+    NativeCloudDocumentLineage index(&notifications);
     index.update(listing(), key());
     const QString adopted = state.range(0) ? u"OLD-500"_s : u"UNKNOWN-ID"_s;
     for (auto _ : state) {

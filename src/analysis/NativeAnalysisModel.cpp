@@ -9,7 +9,6 @@
 #include "platform/NativeAnalytics.h"
 #include "platform/NativeSharedClock.h"
 #include "service/NativeCloudCredentialStore.h"
-#include "service/NativeCloudNotifications.h"
 #include "service/encryption/NativeEncryptionController.h"
 #include "service/NativeAnalyticsFailureOf.h"
 
@@ -213,7 +212,8 @@ QCoro::Task<void> NativeAnalysisModel::start(QList<ScreenplayElement> elements)
             if (const std::optional<QString> resolved = m_resolveIdentity())
                 m_documentID = *resolved;
         if (!isUsableDocumentID(m_documentID)) {
-            NativeCloudNotifications::shared().postDocumentLineageNeeded();
+            if (m_services.notifications)
+                m_services.notifications->postDocumentLineageNeeded();
             setPhase(Phase::failed(u"This script is still being updated. Try again in a moment. Nothing was used."_s));
             co_return;
         }

@@ -5,6 +5,7 @@
 
 #include "model/ScreenplayElement.h"
 #include "service/NativeCloudAPIClient.h"
+#include "service/NativeCloudNotifications.h"
 #include "service/encryption/CloudLibraryDecryption.h"
 #include "window/DocumentWindowTools.h"
 
@@ -65,6 +66,9 @@ public:
         NativeAnalytics* analytics = nullptr;
         NativeListenAndAnalysisPreferences* consent = nullptr;
         std::shared_ptr<NativeSharedClock> clock;
+        // Asked for the cloud library's lineage while the script has no id the service takes; none: nobody
+        // is asked. Followed while it lives.
+        QPointer<NativeCloudNotifications> notifications{};
     };
 
     static constexpr double pollSeconds = 3.0;

@@ -30,7 +30,8 @@ std::shared_ptr<NativeSharedClock> clock()
 } // namespace
 
 void install(const QuirewellServices& services, NativeListenAndAnalysisPreferences& optIn,
-             NativeIntelligencePreferences& intelligence, NativeSupportLog* supportLog)
+             NativeIntelligencePreferences& intelligence, NativeSupportLog* supportLog,
+             NativeCloudNotifications* notifications)
 {
     NativeEncryptionController* encryption =
         services.pairingNotices ? services.pairingNotices->encryptionController() : nullptr;
@@ -38,8 +39,8 @@ void install(const QuirewellServices& services, NativeListenAndAnalysisPreferenc
     NativeAnalytics* analytics = services.analytics;
     ScreenplayWindowServices& window = ScreenplayWindowServices::installed();
 
-    window.makeAnalysisModel = [encryption, analytics, optIn = &optIn,
-                                supportLog](const QString& documentID) -> std::unique_ptr<DocumentAnalysisModel> {
+    window.makeAnalysisModel = [encryption, analytics, optIn = &optIn, supportLog,
+                                notifications](const QString& documentID) -> std::unique_ptr<DocumentAnalysisModel> {
         static NativeCloudCredentialStore credentials;
         NativeAnalysisModel::Services made{NativeCloudAPIClient(supportLog),
                                            &credentials,
@@ -47,7 +48,8 @@ void install(const QuirewellServices& services, NativeListenAndAnalysisPreferenc
                                                       : NativeAnalysisModel::KeyProvider(),
                                            analytics,
                                            optIn,
-                                           clock()};
+                                           clock(),
+                                           notifications};
         return std::make_unique<NativeAnalysisModel>(documentID, std::move(made));
     };
     window.analysisPanel = [encryption, access, preferences = &intelligence](ScreenplayDocumentView& view,

@@ -146,6 +146,7 @@ QuirewellApp::QuirewellApp(std::unique_ptr<QuirewellAssembly> assembly, const Qu
     ScreenplayWindowServices& windowServices = ScreenplayWindowServices::installed();
     windowServices.showLibrary = &QuirewellWindowActions::showLibrary;
     windowServices.commands = &m_assembly->windowCommands();
+    windowServices.cloudNotifications = &m_assembly->cloudNotifications();
     windowServices.autocorrect = &m_assembly->autocorrectPreferences();
     windowServices.intelligence = &m_assembly->intelligencePreferences();
     windowServices.navigatorWindow = [intelligence = windowServices.intelligence](ScreenplayDocument& document) {
@@ -199,6 +200,7 @@ QuirewellApp::~QuirewellApp()
     QuirewellWindowActions::setLibraryWindowMaker({}, nullptr);
     ScreenplayWindowServices::installed().showLibrary = {};
     ScreenplayWindowServices::installed().commands = nullptr;
+    ScreenplayWindowServices::installed().cloudNotifications = nullptr;
     ScreenplayWindowServices::installed().autocorrect = nullptr;
     ScreenplayWindowServices::installed().intelligence = nullptr;
     ScreenplayWindowServices::installed().navigatorWindow = {};
@@ -275,7 +277,8 @@ LibraryWindow& QuirewellApp::libraryWindow()
                                       m_services.account ? m_services.account->accessController() : nullptr,
                                       encryptionController(), m_assembly->madeSharedLibrary(),
                                       qobject_cast<NativeCloudSyncCoordinator*>(&m_assembly->autoSaveCoordinating()),
-                                      m_services.updates, m_services.analytics, [this]() -> QWidget* {
+                                      m_services.updates, m_services.analytics, &m_assembly->cloudNotifications(),
+                                      [this]() -> QWidget* {
                                           settingsWindow().select(NativeSettingsView::Tab::account);
                                           showSettings();
                                           return &settingsWindow();

@@ -53,6 +53,7 @@
 
 QuirewellAssembly::QuirewellAssembly()
     : m_supportLog(std::make_shared<NativeSupportLog>(&Defaults::standard()))
+    , m_cloudNotifications(std::make_unique<NativeCloudNotifications>())
     , m_windowCommands(std::make_unique<ScreenplayWindowCommands>())
     , m_libraryNotifications(std::make_unique<LibraryNotifications>())
     , m_unrecordedInvites(std::make_unique<NativeUnrecordedInvites>())
@@ -68,7 +69,7 @@ QuirewellAssembly::QuirewellAssembly()
     , m_safetyCodes(std::make_unique<NativeSafetyCodeCache>())
     , m_identityRequests(std::make_unique<NativeIdentityRequests>())
     , m_listenAudioCache(std::make_unique<NativeListenAudioCache>(NativeListenAudioCache::applicationDirectory()))
-    , m_lineage(std::make_shared<NativeCloudDocumentLineage>())
+    , m_lineage(std::make_shared<NativeCloudDocumentLineage>(m_cloudNotifications.get()))
     , m_signedOutAutoSave(NativeAutoSaveCoordinating::signedOut())
     , m_analyticsPreferences(
           std::make_unique<NativeAnalyticsPreferences>(Defaults::standard(),
@@ -142,7 +143,7 @@ QuirewellEncryption& QuirewellAssembly::encryption()
 {
     if (!m_encryption)
         m_encryption = std::make_unique<QuirewellEncryption>(account(), &analytics(), m_identityRequests.get(),
-                                                             m_supportLog.get());
+                                                             m_supportLog.get(), m_cloudNotifications.get());
     return *m_encryption;
 }
 
@@ -152,7 +153,8 @@ QuirewellCloudSync& QuirewellAssembly::cloudSync()
         m_cloudSync = std::make_unique<QuirewellCloudSync>(QuirewellCloudSync::Parts{
             documents(), &account(), &encryption(), m_cloudSyncPreferences.get(), &analytics(),
             m_identityRequests.get(), m_listenAudioCache.get(), m_unrecordedInvites.get(), m_shareSheetRequests.get(),
-            m_wrapHoldLog.get(), m_wrapRuns, m_supportLog.get(), m_keyDirectories.get(), m_lineage, m_stores.versions});
+            m_wrapHoldLog.get(), m_wrapRuns, m_supportLog.get(), m_cloudNotifications.get(), m_keyDirectories.get(),
+            m_lineage, m_stores.versions});
     return *m_cloudSync;
 }
 
@@ -241,7 +243,8 @@ const QuirewellServices& QuirewellAssembly::live()
     m_writingStats = std::make_unique<QuirewellWritingStats>(writingStatsStore());
     services.writingStats = m_writingStats.get();
     m_writingStats->installWindowTools();
-    QuirewellAnalysisTools::install(services, *m_listenAndAnalysis, *m_intelligence, m_supportLog.get());
+    QuirewellAnalysisTools::install(services, *m_listenAndAnalysis, *m_intelligence, m_supportLog.get(),
+                                    m_cloudNotifications.get());
     m_live = services;
     return *m_live;
 }

@@ -14,6 +14,7 @@ class ListenAndAnalysisSwitch;
 class NativeAnalyticsPreferences;
 class NativeAutoSaveCoordinating;
 class NativeCloudDocumentLineage;
+class NativeCloudNotifications;
 class NativeCloudSyncPreferences;
 class NativeCrashReportingPreferences;
 class NativeIdentityRequests;
@@ -134,6 +135,9 @@ public:
     // window reads it and the crash reports' before-send hook holds it (the crash client outlives the
     // assembly).
     NativeSupportLog& supportLog() { return *m_supportLog; }
+    // The notices of the cloud library and the service that parts far apart follow: the lineage posts each
+    // listing it installs there, and every script window made while the application runs follows it.
+    NativeCloudNotifications& cloudNotifications() { return *m_cloudNotifications; }
 
     // The window-command centre the script windows answer and the menus, navigators and panels post to.
     ScreenplayWindowCommands& windowCommands() { return *m_windowCommands; }
@@ -162,6 +166,7 @@ private:
     // The areas' notices and logs
     // Made first and destroyed last: parts deep in the areas below post to them and hold them.
     std::shared_ptr<NativeSupportLog> m_supportLog;
+    std::unique_ptr<NativeCloudNotifications> m_cloudNotifications;
     std::unique_ptr<ScreenplayWindowCommands> m_windowCommands;
     std::unique_ptr<LibraryNotifications> m_libraryNotifications;
     std::unique_ptr<NativeUnrecordedInvites> m_unrecordedInvites;

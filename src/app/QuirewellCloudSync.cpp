@@ -122,6 +122,7 @@ NativeCloudSyncCoordinator& QuirewellCloudSync::coordinator()
     };
     deps.preferences = m_parts.preferences;
     deps.analytics = m_parts.analytics;
+    deps.notifications = m_parts.notifications;
     deps.liveSource = std::make_shared<NativeWebSocketSignalSource>(NativeCloudAPIClient::defaultBaseURL(), *m_clock);
     deps.documents = &m_parts.documents.controller();
     deps.presenter = this;
@@ -153,10 +154,10 @@ NativeCloudSyncCoordinator& QuirewellCloudSync::coordinator()
 
     NativeCloudSyncCoordinator* made = m_coordinator.get();
     // The first share, the follow and the take-in of stranded saves run over the application's sharing parts.
-    NativeCoordinatorSharing::install(
-        *made,
-        QuirewellSharing::services(access, encryption, sharedSessions,
-                                   {m_parts.identities, m_parts.shareSheets, m_parts.supportLog}));
+    NativeCoordinatorSharing::install(*made,
+                                      QuirewellSharing::services(access, encryption, sharedSessions,
+                                                                 {m_parts.identities, m_parts.shareSheets,
+                                                                  m_parts.supportLog, m_parts.notifications}));
     ScreenplayDocumentController* documents = &m_parts.documents.controller();
     connect(made, &NativeCloudSyncCoordinator::localLibraryNeedsRefresh, documents,
             &ScreenplayDocumentController::localLibraryNeedsRefresh);

@@ -9,6 +9,7 @@
 #include <memory>
 
 class NativeCloudDocumentLineage;
+class NativeCloudNotifications;
 class NativeCloudSyncCoordinator;
 class NativeCloudSyncPreferences;
 class NativeIdentityRequests;
@@ -58,6 +59,8 @@ public:
         // Where the coordinator's, the cloud library's, the share operations' and the sessions' service
         // clients keep their failures.
         NativeSupportLog* supportLog = nullptr;
+        // Where the coordinator's engines and share operations tell the cloud library to look again.
+        NativeCloudNotifications* notifications = nullptr;
         // The users' key directories, shared by the sessions and the shared library.
         NativeKeyDirectories* keyDirectories = nullptr;
         // The lineage index the cloud library rebuilds from each listing (the documents ask it).

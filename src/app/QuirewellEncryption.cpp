@@ -11,11 +11,13 @@
 #include <QGuiApplication>
 
 QuirewellEncryption::QuirewellEncryption(QuirewellAccount& account, QuirewellAnalytics* analytics,
-                                         NativeIdentityRequests* identities, NativeSupportLog* supportLog)
+                                         NativeIdentityRequests* identities, NativeSupportLog* supportLog,
+                                         NativeCloudNotifications* notifications)
     : m_account(account)
     , m_analytics(analytics)
     , m_identities(identities)
     , m_supportLog(supportLog)
+    , m_notifications(notifications)
 {}
 
 QuirewellEncryption::~QuirewellEncryption() = default;
@@ -25,6 +27,7 @@ NativeEncryptionController& QuirewellEncryption::controller()
     if (!m_controller) {
         m_clock = std::make_unique<NativeSystemClock>();
         auto services = NativeEncryptionController::standard(m_account.controller(), m_clock.get(), m_supportLog);
+        services.notifications = m_notifications;
         services.isApplicationActive = [] { return !qGuiApp || qGuiApp->applicationState() == Qt::ApplicationActive; };
         // Setup, unlock, pairing and the older scripts report through the application's analytics, their
         // failures named by the analytics area's categories.

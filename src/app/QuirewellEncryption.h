@@ -6,6 +6,7 @@
 
 #include <memory>
 
+class NativeCloudNotifications;
 class NativeIdentityRequests;
 class NativePairingNoticePresenter;
 class NativeSharedClock;
@@ -21,9 +22,10 @@ class QuirewellEncryption final : public QObject, public PairingNoticeService {
 
 public:
     // Over the account's controller; it records through `analytics`, is the re-check of `identities` once its
-    // controller is made and keeps its service failures in `supportLog` (each optional).
+    // controller is made, keeps its service failures in `supportLog` and tells the cloud library through
+    // `notifications` when the older scripts' steps changed it (each optional).
     QuirewellEncryption(QuirewellAccount& account, QuirewellAnalytics* analytics, NativeIdentityRequests* identities,
-                        NativeSupportLog* supportLog);
+                        NativeSupportLog* supportLog, NativeCloudNotifications* notifications);
     ~QuirewellEncryption() override;
 
     NativeEncryptionController& controller();
@@ -36,6 +38,7 @@ private:
     QuirewellAnalytics* m_analytics;
     NativeIdentityRequests* m_identities;
     NativeSupportLog* m_supportLog;
+    NativeCloudNotifications* m_notifications;
     std::unique_ptr<NativeSharedClock> m_clock;
     std::unique_ptr<NativeEncryptionController> m_controller;
     // Made when launch starts it.

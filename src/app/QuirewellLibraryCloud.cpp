@@ -85,7 +85,7 @@ namespace QuirewellLibraryCloud {
 void attach(LibraryWindow& window, CloudDocumentLibrary* library, NativeAccessController* access,
             NativeEncryptionController* encryption, SharedWithYouSource* shared,
             NativeCloudSyncCoordinator* coordinator, UpdateService* updates, NativeAnalytics* analytics,
-            std::function<QWidget*()> showSignIn)
+            NativeCloudNotifications* notifications, std::function<QWidget*()> showSignIn)
 {
     if (!library)
         return;
@@ -94,6 +94,7 @@ void attach(LibraryWindow& window, CloudDocumentLibrary* library, NativeAccessCo
     cloud.access = access;
     cloud.encryption = encryption;
     cloud.shared = shared;
+    cloud.notifications = notifications;
     cloud.coordination = CloudLibraryCoordination::of(coordinator);
     cloud.coordination.canCheckForUpdates = [updates] { return updates && updates->canCheckForUpdates(); };
     cloud.coordination.checkForUpdates = [updates] {

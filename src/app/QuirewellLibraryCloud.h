@@ -7,6 +7,7 @@ class CloudEncryptionNotices;
 class LibraryWindow;
 class NativeAccessController;
 class NativeAnalytics;
+class NativeCloudNotifications;
 class NativeEncryptionController;
 class NativeCloudSyncCoordinator;
 class QWidget;
@@ -19,11 +20,12 @@ class UpdateService;
 namespace QuirewellLibraryCloud {
 
 // The cloud half shows `library`, lists `shared` (the shared-with-you library) and follows `coordinator`
-// (either may be none); `showSignIn` brings the settings window forward on its Account tab and gives it.
+// (either may be none) and the application's cloud `notifications` (none: only its own refreshes);
+// `showSignIn` brings the settings window forward on its Account tab and gives it.
 void attach(LibraryWindow& window, CloudDocumentLibrary* library, NativeAccessController* access,
             NativeEncryptionController* encryption, SharedWithYouSource* shared,
             NativeCloudSyncCoordinator* coordinator, UpdateService* updates, NativeAnalytics* analytics,
-            std::function<QWidget*()> showSignIn);
+            NativeCloudNotifications* notifications, std::function<QWidget*()> showSignIn);
 
 // Keeps the older-scripts card's counts to what `library` lists in plain.
 void followReadableCounts(CloudEncryptionNotices& notices, CloudDocumentLibrary* library);

@@ -104,6 +104,7 @@ CloudSharingServices QuirewellSharing::services(NativeAccessController* access, 
     services.drafts = std::make_shared<QuirewellStrandedDrafts>();
     // The application's book, which the shared script windows' share buttons read.
     services.shareSheets = objects.shareSheets;
+    services.notifications = objects.notifications;
     services.firstShare = std::make_shared<NativeFirstShare>();
     return services;
 }

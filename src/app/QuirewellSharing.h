@@ -5,6 +5,7 @@
 #include <memory>
 
 class NativeAccessController;
+class NativeCloudNotifications;
 class NativeEncryptionController;
 class NativeIdentityRequests;
 class NativeShareSheetRequests;
@@ -25,6 +26,8 @@ struct Objects {
     NativeShareSheetRequests* shareSheets = nullptr;
     // Where the service clients keep their failures.
     NativeSupportLog* supportLog = nullptr;
+    // Where a share tells the cloud library to look again; none: nobody is told.
+    NativeCloudNotifications* notifications = nullptr;
 };
 
 CloudSharingServices services(NativeAccessController* access, NativeEncryptionController* encryption,

@@ -17,6 +17,7 @@ class CloudFolderNameSheet;
 class CloudLibraryView;
 class LocalDocumentLibrary;
 class NativeAccessController;
+class NativeCloudNotifications;
 class NativeEncryptionController;
 class QMessageBox;
 class QMenu;
@@ -79,6 +80,9 @@ public:
         NativeEncryptionController* encryption = nullptr;
         CloudLibraryCoordination coordination;
         CloudLibraryParts parts;
+        // The application's cloud notifications: the list reloads when they say the cloud library changed or
+        // a lineage is needed; none, it follows its own refreshes only.
+        NativeCloudNotifications* notifications = nullptr;
     };
     void setCloud(Cloud cloud);
     CloudLibraryView* cloudPane() const { return m_cloudPane; }

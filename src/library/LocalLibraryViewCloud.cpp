@@ -110,27 +110,28 @@ void LocalLibraryView::setCloud(Cloud cloud)
                 m_cloud->coordination.replay();
         });
     }
-    NativeCloudNotifications& notices = NativeCloudNotifications::shared();
-    connect(
-        &notices, &NativeCloudNotifications::cloudLibraryNeedsRefresh, this,
-        [this] { notified(QString::fromLatin1(LibraryNotifications::cloudLibraryNeedsRefresh)); },
-        Qt::QueuedConnection);
-    connect(
-        &notices, &NativeCloudNotifications::cloudDocumentsReidentified, this,
-        [this] {
-            if (m_onScreen)
+    if (NativeCloudNotifications* notices = m_cloud->notifications) {
+        connect(
+            notices, &NativeCloudNotifications::cloudLibraryNeedsRefresh, this,
+            [this] { notified(QString::fromLatin1(LibraryNotifications::cloudLibraryNeedsRefresh)); },
+            Qt::QueuedConnection);
+        connect(
+            notices, &NativeCloudNotifications::cloudDocumentsReidentified, this,
+            [this] {
+                if (m_onScreen)
+                    m_cloud->library->refresh();
+            },
+            Qt::QueuedConnection);
+        connect(
+            notices, &NativeCloudNotifications::documentLineageNeeded, this,
+            [this] {
+                if (!m_onScreen)
+                    return;
+                refreshEncryption();
                 m_cloud->library->refresh();
-        },
-        Qt::QueuedConnection);
-    connect(
-        &notices, &NativeCloudNotifications::documentLineageNeeded, this,
-        [this] {
-            if (!m_onScreen)
-                return;
-            refreshEncryption();
-            m_cloud->library->refresh();
-        },
-        Qt::QueuedConnection);
+            },
+            Qt::QueuedConnection);
+    }
     rebuildSidebar();
     showDetail();
     if (m_onScreen)

@@ -233,9 +233,10 @@ void ScreenplayDocumentView::appeared()
     });
     m_listen->player().setSharedDocumentID(m_sharedDocumentID);
     // The lineage lookup may now answer otherwise for a script file whose id is not random.
-    if (!m_lineageChanged) {
+    NativeCloudNotifications* const notices = ScreenplayWindowServices::installed().cloudNotifications;
+    if (!m_lineageChanged && notices) {
         m_lineageChanged = connect(
-            &NativeCloudNotifications::shared(), &NativeCloudNotifications::documentLineageChanged, this,
+            notices, &NativeCloudNotifications::documentLineageChanged, this,
             [document] {
                 if (document)
                     document->identity().adoptRandomIdentityIfNeeded(false);

@@ -10,6 +10,7 @@
 #include <memory>
 
 class AutocorrectPreferences;
+class NativeCloudNotifications;
 class NativeIntelligencePreferences;
 class QWidget;
 class ScreenplayDocument;
@@ -82,6 +83,9 @@ struct ScreenplayWindowServices {
     // The window-command centre: each window made while it is installed answers the commands for its
     // script, and the menus, navigators and panels post there; none reaches no window.
     ScreenplayWindowCommands* commands = nullptr;
+    // The application's cloud notifications: a window that comes on screen while they are installed takes
+    // up each new lineage of the cloud library for its script; none, it follows no lineage.
+    NativeCloudNotifications* cloudNotifications = nullptr;
     // Brings the library window forward and activates the application.
     std::function<void()> showLibrary;
     // A script window came on screen: the library window stays hidden from now on.

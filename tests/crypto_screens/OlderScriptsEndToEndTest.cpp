@@ -97,6 +97,7 @@ protected:
             services.reidentification = std::make_shared<NativeCloudDocumentReidentification>();
         services.credentials = credentials;
         services.clock = &clock;
+        services.notifications = &notifications;
         services.keyStoreService = u"quirewell.older-scripts.tests"_s;
         services.identity = [this]() -> std::optional<NativeEncryptionController::Identity> {
             if (!signedIn)
@@ -187,6 +188,7 @@ protected:
         std::make_shared<NativeCloudDocumentCalls>(NativeCloudAPIClient{service.baseUrl(), &network, &log});
     std::shared_ptr<MemoryKeychain> keyring = std::make_shared<MemoryKeychain>();
     std::shared_ptr<InMemoryCredentials> credentials = std::make_shared<InMemoryCredentials>();
+    NativeCloudNotifications notifications;
     std::unique_ptr<NativeEncryptionController> controller;
     bool signedIn = true;
     QMainWindow window;
@@ -269,7 +271,7 @@ TEST_F(OlderScriptsEndToEnd, setupThenTheCardCopiesEncryptsAndTheScriptsMoveToRa
     EXPECT_EQ(account.json().value(u"account"_s).toObject().value(u"state"_s).toString(), u"encrypted"_s);
 
     // The next refresh moves the sealed scripts to random ids, each with one lineage entry for its old id.
-    QSignalSpy moved(&NativeCloudNotifications::shared(), &NativeCloudNotifications::cloudDocumentsReidentified);
+    QSignalSpy moved(&notifications, &NativeCloudNotifications::cloudDocumentsReidentified);
     waitForTask(controller->refresh());
     ASSERT_TRUE(moved.count() > 0 || moved.wait(20000));
     const auto after = waitForTask(calls->migrationLibrary(writer.token));

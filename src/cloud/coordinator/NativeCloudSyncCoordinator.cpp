@@ -98,6 +98,7 @@ NativeCloudSyncContext NativeCloudSyncCoordinator::context(const std::shared_ptr
     context.api = m_deps.api;
     context.versions = m_deps.versions;
     context.analytics = m_deps.analytics;
+    context.notifications = m_deps.notifications;
     if (const auto current = account())
         context.copies = current->copies;
 

@@ -24,6 +24,7 @@
 class DocumentSharedWindow;
 class NativeCloudCredentialStoring;
 class NativeCloudLiveUpdates;
+class NativeCloudNotifications;
 class NativeCloudPresenter;
 class NativeCloudScriptSync;
 class NativeCloudSyncPreferences;
@@ -79,6 +80,9 @@ public:
         NativeCloudSyncPreferences* preferences = nullptr;
         // None sends no events. Outlives the coordinator.
         NativeAnalytics* analytics = nullptr;
+        // Where a script's engine asks for a new lineage of the cloud library; none: nobody is asked.
+        // Outlives the coordinator.
+        NativeCloudNotifications* notifications = nullptr;
         // None: connections that never say anything.
         std::shared_ptr<NativeLiveSignalSource> liveSource;
         // Open shared sessions; none behaves as a registry with nothing in it.

@@ -18,6 +18,7 @@
 #include <memory>
 #include <optional>
 
+class NativeCloudNotifications;
 class NativeShareSheetRequests;
 class ScreenplayDocument;
 
@@ -129,4 +130,6 @@ struct CloudSharingServices {
     std::shared_ptr<CloudFirstShare> firstShare;
     // Where a newly shared script's window is asked to open its share sheet; none: no window is asked.
     NativeShareSheetRequests* shareSheets = nullptr;
+    // Where a share tells the cloud library to look again (a move, a new shared script); none: nobody is told.
+    NativeCloudNotifications* notifications = nullptr;
 };

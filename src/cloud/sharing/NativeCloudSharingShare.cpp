@@ -139,7 +139,8 @@ QCoro::Task<NativeShareOutcome> NativeCloudSharing::attempt(QPointer<ScreenplayD
             result = co_await sharing;
         }
         if (const std::optional<QString> renamed = result.documentId()) {
-            NativeCloudNotifications::shared().postCloudDocumentsReidentified();
+            if (NativeCloudNotifications* notices = m_host->services().notifications)
+                notices->postCloudDocumentsReidentified();
             Q_EMIT documentReidentified(*renamed);
         }
 
@@ -294,6 +295,7 @@ void NativeCloudSharing::retire(ScreenplayDocument& document)
 
 void NativeCloudSharing::postLibraryRefresh()
 {
-    NativeCloudNotifications::shared().postCloudLibraryNeedsRefresh();
+    if (NativeCloudNotifications* notices = m_host->services().notifications)
+        notices->postCloudLibraryNeedsRefresh();
     Q_EMIT cloudLibraryNeedsRefresh();
 }

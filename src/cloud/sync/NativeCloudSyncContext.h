@@ -2,9 +2,11 @@
 
 #include "errors/NativeAnyError.h"
 #include "model/QuirewellDocumentModel.h"
+#include "service/NativeCloudNotifications.h"
 #include "service/encryption/CloudLibraryDecryption.h"
 
 #include <QCoro/QCoroTask>
+#include <QPointer>
 #include <QString>
 
 #include <functional>
@@ -37,6 +39,9 @@ struct NativeCloudSyncContext {
     std::function<std::optional<QString>()> token;
     // Where sync events go; none sends nothing. Outlives the context.
     NativeAnalytics* analytics = nullptr;
+    // Where the engine asks for a new lineage of the cloud library once a script left it; none: nobody
+    // is asked. Followed while it lives.
+    QPointer<NativeCloudNotifications> notifications;
     // The account's local encrypted copies; none keeps no copies.
     std::shared_ptr<NativeCloudCopyStore> copies;
     // Asks the coordinator to try the script's waiting saves again later.

@@ -244,7 +244,8 @@ QCoro::Task<> NativeCloudSyncEngine::cloudCopyGone(Key key)
     };
     auto removing = off(std::move(remove));
     co_await removing;
-    NativeCloudNotifications::shared().postDocumentLineageNeeded();
+    if (m_context.notifications)
+        m_context.notifications->postDocumentLineageNeeded();
 }
 
 QCoro::Task<> NativeCloudSyncEngine::movedAway()

@@ -2,11 +2,15 @@
 
 #include "crypto/E2EEAccountKey.h"
 #include "model/NativeDocumentIdentity.h"
-#include "service/NativeCloudNotifications.h"
 
 #include <QCoreApplication>
 #include <QPointer>
 #include <QThreadPool>
+
+NativeCloudDocumentLineage::NativeCloudDocumentLineage(NativeCloudNotifications* notifications, QObject* parent)
+    : QObject(parent)
+    , m_notifications(notifications)
+{}
 
 NativeCloudDocumentLineage::TagMap NativeCloudDocumentLineage::tags(const QList<CloudLibraryDocument>& documents,
                                                                     const CloudLibraryDecryptionKey& key)
@@ -35,7 +39,8 @@ void NativeCloudDocumentLineage::install(TagMap map, const QList<CloudLibraryDoc
             m_cloudHasNonRandomIDs = true;
     }
     m_isLoaded = true;
-    NativeCloudNotifications::shared().postDocumentLineageChanged();
+    if (m_notifications)
+        m_notifications->postDocumentLineageChanged();
 }
 
 void NativeCloudDocumentLineage::unload(const std::optional<CloudLibraryDecryptionKey>& key)

@@ -2,11 +2,13 @@
 
 #include "model/NativeDocumentLineage.h"
 #include "service/CloudLibraryDocument.h"
+#include "service/NativeCloudNotifications.h"
 #include "service/encryption/CloudLibraryDecryption.h"
 
 #include <QHash>
 #include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QSet>
 #include <QString>
 
@@ -20,7 +22,8 @@
 //
 // Main thread only. The costly part (opening every listed script's meta) can run off the main thread
 // through updateInBackground(); a generation counter makes the last update started win, so a result
-// overtaken by a later update is dropped unseen. While unloaded every answer is keep.
+// overtaken by a later update is dropped unseen. While unloaded every answer is keep. Each listing
+// installed is posted to the application's cloud notifications (none, or gone: posted nowhere).
 class NativeCloudDocumentLineage final : public QObject, public NativeDocumentLineage {
     Q_OBJECT
 
@@ -33,9 +36,7 @@ public:
     };
     using TagMap = QHash<QString, Holder>;
 
-    explicit NativeCloudDocumentLineage(QObject* parent = nullptr)
-        : QObject(parent)
-    {}
+    explicit NativeCloudDocumentLineage(NativeCloudNotifications* notifications, QObject* parent = nullptr);
 
     // Rebuilds the index on this thread; without a key it unloads (the listing is cleared).
     void update(const QList<CloudLibraryDocument>& documents, const std::optional<CloudLibraryDecryptionKey>& key);
@@ -58,6 +59,7 @@ private:
     void install(TagMap map, const QList<CloudLibraryDocument>& documents);
     void unload(const std::optional<CloudLibraryDecryptionKey>& key);
 
+    QPointer<NativeCloudNotifications> m_notifications;
     std::optional<CloudLibraryDecryptionKey> m_key;
     TagMap m_byTag;
     QSet<QString> m_listedIDs;

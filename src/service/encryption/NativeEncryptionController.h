@@ -2,6 +2,7 @@
 
 #include "errors/NativeAnyError.h"
 #include "crypto/E2EEError.h"
+#include "service/NativeCloudNotifications.h"
 #include "service/encryption/CloudLibraryDecryption.h"
 #include "service/encryption/NativeCloudCopyKeys.h"
 #include "service/encryption/NativeEncryptionAccount.h"
@@ -12,6 +13,7 @@
 #include <QHash>
 #include <QMap>
 #include <QObject>
+#include <QPointer>
 #include <QSet>
 #include <QString>
 #include <QUrl>
@@ -258,6 +260,8 @@ public:
         // The signed-in identity, read on the main thread.
         std::function<std::optional<Identity>()> identity;
         NativeSharedClock* clock = nullptr; // start times and the pairing waits
+        // Where the older scripts' steps tell the cloud library to look again; none (or gone): nobody is told.
+        QPointer<NativeCloudNotifications> notifications{};
         // Whether the application is the active one; the pairing watch checks only then.
         std::function<bool()> isApplicationActive;
         NativeEncryptionHooks hooks;

@@ -119,7 +119,8 @@ void NativeEncryptionController::encryptOlderScripts()
                 auto reloading = self->reloadAccount();
                 co_await reloading;
             }
-            NativeCloudNotifications::shared().postCloudLibraryNeedsRefresh();
+            if (self && self->m_services.notifications)
+                self->m_services.notifications->postCloudLibraryNeedsRefresh();
             co_return;
         }
 
@@ -158,7 +159,8 @@ void NativeEncryptionController::encryptOlderScripts()
             co_return;
         self->setOlderScripts(OlderScripts::failed(message, error.supportCode(), OlderScripts::Retry::encrypt));
         self->m_olderScriptsTask.reset();
-        NativeCloudNotifications::shared().postCloudLibraryNeedsRefresh();
+        if (NativeCloudNotifications* notices = self->m_services.notifications)
+            notices->postCloudLibraryNeedsRefresh();
     }(QPointer(this), m_olderScriptsTask, m_services.migration, m_services.olderScriptsCopy, m_accountKey,
                             m_identityInUse->userId, m_services.migrationAPI, *token, m_services.hooks, now());
 }
@@ -202,7 +204,8 @@ void NativeEncryptionController::finishIfNothingReadable()
             co_return;
         auto reloading = self->reloadAccount();
         co_await reloading;
-        NativeCloudNotifications::shared().postCloudLibraryNeedsRefresh();
+        if (self && self->m_services.notifications)
+            self->m_services.notifications->postCloudLibraryNeedsRefresh();
     }(QPointer(this), m_finishTask, m_services.migrationAPI, *token);
 }
 
@@ -219,17 +222,18 @@ void NativeEncryptionController::startReidentificationIfNeeded()
 
     [](QPointer<NativeEncryptionController> self, Job job, std::shared_ptr<NativeDocumentReidentification> mover,
        std::shared_ptr<const E2EEAccountKey> key, QString userId, std::shared_ptr<NativeReidentificationAPI> api,
-       QString token) -> QCoro::Task<void> {
+       QString token, QPointer<NativeCloudNotifications> notices) -> QCoro::Task<void> {
         auto moving = mover->run(key, userId, api, token, false, [job] { return job->isCancelled(); });
         const auto moves = co_await moving;
         // A failure still tells the library to look again: some documents may have moved before it.
-        if (!moves)
-            NativeCloudNotifications::shared().postCloudDocumentsReidentified();
+        if (!moves && notices)
+            notices->postCloudDocumentsReidentified();
         if (!self || job->isCancelled())
             co_return;
         self->m_reidentificationTask.reset();
-        if (moves && !moves->isEmpty())
-            NativeCloudNotifications::shared().postCloudDocumentsReidentified();
+        if (moves && !moves->isEmpty() && notices)
+            notices->postCloudDocumentsReidentified();
     }(QPointer(this), m_reidentificationTask, m_services.reidentification, m_accountKey, m_identityInUse->userId,
-                      m_services.reidentificationAPI, *token);
+                                                                  m_services.reidentificationAPI, *token,
+                                                                  m_services.notifications);
 }

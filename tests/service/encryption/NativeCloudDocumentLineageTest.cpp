@@ -101,7 +101,8 @@ TEST(NativeDocumentIdentityTest, MergeKeepsTheFirstEntryOfEachTag)
 
 TEST(NativeCloudDocumentLineageTest, UntilAListingIsInstalledEveryIdStays)
 {
-    NativeCloudDocumentLineage index;
+    NativeCloudNotifications notifications;
+    NativeCloudDocumentLineage index(&notifications);
 
     EXPECT_FALSE(index.isLoaded());
     EXPECT_TRUE(index.cloudHasNonRandomIDs());
@@ -113,7 +114,8 @@ TEST(NativeCloudDocumentLineageTest, UntilAListingIsInstalledEveryIdStays)
 
 TEST(NativeCloudDocumentLineageTest, AnEmptyListingLetsANonRandomIdGoFresh)
 {
-    NativeCloudDocumentLineage index;
+    NativeCloudNotifications notifications;
+    NativeCloudDocumentLineage index(&notifications);
 
     index.update({}, key());
 
@@ -126,8 +128,9 @@ TEST(NativeCloudDocumentLineageTest, AnEmptyListingLetsANonRandomIdGoFresh)
 
 TEST(NativeCloudDocumentLineageTest, ResolvesByTheListingsLineage)
 {
-    NativeCloudDocumentLineage index;
-    QSignalSpy changed(&NativeCloudNotifications::shared(), &NativeCloudNotifications::documentLineageChanged);
+    NativeCloudNotifications notifications;
+    NativeCloudDocumentLineage index(&notifications);
+    QSignalSpy changed(&notifications, &NativeCloudNotifications::documentLineageChanged);
 
     index.update({sealedRow(uuidA, {u"OLD"_s, u"42"_s}), plaintextRow(u"LISTED"_s)}, key());
 
@@ -145,7 +148,8 @@ TEST(NativeCloudDocumentLineageTest, ResolvesByTheListingsLineage)
 
 TEST(NativeCloudDocumentLineageTest, ALaterScriptWinsASharedTagAndUnreadableMetaAddsNothing)
 {
-    NativeCloudDocumentLineage index;
+    NativeCloudNotifications notifications;
+    NativeCloudDocumentLineage index(&notifications);
     CloudLibraryDocument foreign = sealedRow(u"ffffffff-d9cb-469f-a165-70867728950e"_s, {u"X"_s});
     foreign.metaCt = sealedRow(uuidB, {u"X"_s}).metaCt; // another script's meta: does not open here
 
@@ -160,7 +164,8 @@ TEST(NativeCloudDocumentLineageTest, ALaterScriptWinsASharedTagAndUnreadableMeta
 
 TEST(NativeCloudDocumentLineageTest, UpdatingWithoutAKeyUnloadsButKeepsTheListedIds)
 {
-    NativeCloudDocumentLineage index;
+    NativeCloudNotifications notifications;
+    NativeCloudDocumentLineage index(&notifications);
     index.update({sealedRow(uuidA, {u"OLD"_s}), plaintextRow(u"7"_s)}, key());
 
     index.update({}, std::nullopt);
@@ -173,9 +178,10 @@ TEST(NativeCloudDocumentLineageTest, UpdatingWithoutAKeyUnloadsButKeepsTheListed
 
 TEST(NativeCloudDocumentLineageTest, TwoBackgroundUpdatesInstallTheLastOnceAndPostOnce)
 {
-    NativeCloudDocumentLineage index;
+    NativeCloudNotifications notifications;
+    NativeCloudDocumentLineage index(&notifications);
     index.update({sealedRow(uuidA, {u"FIRST"_s})}, key());
-    QSignalSpy changed(&NativeCloudNotifications::shared(), &NativeCloudNotifications::documentLineageChanged);
+    QSignalSpy changed(&notifications, &NativeCloudNotifications::documentLineageChanged);
 
     index.updateInBackground({sealedRow(uuidA, {u"SECOND"_s})}, key());
     index.updateInBackground({sealedRow(uuidB, {u"THIRD"_s})}, key());
@@ -193,8 +199,9 @@ TEST(NativeCloudDocumentLineageTest, TwoBackgroundUpdatesInstallTheLastOnceAndPo
 
 TEST(NativeCloudDocumentLineageTest, ASynchronousUpdateDiscardsABackgroundRunInFlight)
 {
-    NativeCloudDocumentLineage index;
-    QSignalSpy changed(&NativeCloudNotifications::shared(), &NativeCloudNotifications::documentLineageChanged);
+    NativeCloudNotifications notifications;
+    NativeCloudDocumentLineage index(&notifications);
+    QSignalSpy changed(&notifications, &NativeCloudNotifications::documentLineageChanged);
 
     index.updateInBackground({sealedRow(uuidA, {u"LATE"_s})}, key());
     index.update({sealedRow(uuidB, {u"NOW"_s})}, key());

@@ -184,6 +184,7 @@ protected:
             services.migration = migration;
             services.olderScriptsCopy = copy;
             services.reidentification = reidentification;
+            services.notifications = &notifications;
         });
         setUpWithRecoveryKey(*writer);
         ASSERT_TRUE((*writer)->status().is(Kind::unlocked));
@@ -202,9 +203,9 @@ protected:
     std::shared_ptr<FakeMigration> migration = std::make_shared<FakeMigration>();
     std::shared_ptr<FakeCopy> copy = std::make_shared<FakeCopy>();
     std::shared_ptr<FakeReidentification> reidentification = std::make_shared<FakeReidentification>();
-    QSignalSpy libraryRefreshes{&NativeCloudNotifications::shared(),
-                                &NativeCloudNotifications::cloudLibraryNeedsRefresh};
-    QSignalSpy reidentified{&NativeCloudNotifications::shared(), &NativeCloudNotifications::cloudDocumentsReidentified};
+    NativeCloudNotifications notifications;
+    QSignalSpy libraryRefreshes{&notifications, &NativeCloudNotifications::cloudLibraryNeedsRefresh};
+    QSignalSpy reidentified{&notifications, &NativeCloudNotifications::cloudDocumentsReidentified};
     EncryptionDevice* writer = nullptr;
 };
 
