@@ -15,7 +15,7 @@
 namespace {
 
 // When the updater last started a check, kept for the next run's schedule.
-const QString lastCheckKey = QStringLiteral("updateLastCheckTime");
+const QString lastCheckSetting = QString::fromLatin1(NativeUpdateController::lastCheckKey);
 
 std::optional<NativeUpdateController::SharedEdges>& sharedEdges()
 {
@@ -47,13 +47,13 @@ std::unique_ptr<NativeUpdateController> NativeUpdateController::application(Anal
             configuration.downloadFolder = QDir(applicationDataFolder()).filePath(QStringLiteral("Updates"));
             configuration.tls = tls;
             configuration.clock = clock ? clock : std::make_shared<NativeSystemClock>();
-            if (const auto kept = Defaults::standard().stringValue(lastCheckKey)) {
+            if (const auto kept = Defaults::standard().stringValue(lastCheckSetting)) {
                 const QDateTime last = QDateTime::fromString(*kept, Qt::ISODateWithMs);
                 if (last.isValid())
                     configuration.lastCheck = last;
             }
             configuration.checkStarted = [](const QDateTime& at) {
-                Defaults::standard().setString(lastCheckKey, at.toUTC().toString(Qt::ISODateWithMs));
+                Defaults::standard().setString(lastCheckSetting, at.toUTC().toString(Qt::ISODateWithMs));
             };
             auto updater = std::make_unique<NativeUpdater>(std::move(configuration), *network, *window, delegate);
             // The updater's network and window go with it, once it has let go of them.

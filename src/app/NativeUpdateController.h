@@ -20,6 +20,9 @@ class NativeUpdateController final : public QObject, public UpdateService, priva
     Q_PROPERTY(bool canCheckForUpdates READ canCheckForUpdates NOTIFY canCheckForUpdatesChanged)
 
 public:
+    // The setting that keeps when the last check started, so that the once-a-day check counts from it.
+    static constexpr const char* lastCheckKey = "updateLastCheckTime";
+
     // Makes the updater for the feed address and key of the information resource, reporting to
     // `delegate`. Called once, and only with a production configuration.
     using UpdaterMaker = std::function<std::unique_ptr<NativeUpdater>(const QUrl& feedURL, const QString& publicKey,

@@ -6,6 +6,7 @@
 #include "app/QuirewellAnalytics.h"
 #include "app/QuirewellApp.h"
 #include "app/QuirewellAssembly.h"
+#include "app/QuirewellCloudSync.h"
 #include "app/QuirewellEncryption.h"
 #include "app/QuirewellOpenRequest.h"
 #include "crypto/E2EEAccountKey.h"
@@ -15,6 +16,7 @@
 #include "platform/QuirewellAppInformation.h"
 #include "service/NativeCloudCredentialStore.h"
 #include "service/NativeAccessController.h"
+#include "service/NativeAccountIdentityStore.h"
 #include "service/NativeKeychain.h"
 #include "service/encryption/NativeEncryptionKeys.h"
 #include "service/encryption/NativeEncryptionController.h"
@@ -123,6 +125,13 @@ ApplicationAssembly::ApplicationAssembly(Edges edges)
     }
     NativeKeychain::setBackend(m_keyring);
     NativeKeychain::clearCache();
+    // The identity an earlier launch kept goes with the session it was fetched for: in a fresh keyring that
+    // is this assembly's writer or nobody. One another service's writer left in the home folder would sign
+    // the launch in as that writer, whose keys this keyring does not hold.
+    NativeAccountIdentityStore identity(NativeAccountIdentityStore::defaultPath(), nullptr,
+                                        [] { return QDateTime::currentDateTimeUtc(); });
+    if (const auto kept = identity.kept(); kept && *kept && (m_userId.isEmpty() || (*kept)->userId != m_userId))
+        identity.forget();
     if (m_edges.service && m_edges.signedInAs && m_edges.accountKeySeed) {
         const auto key = NativeEncryptionKeys::make(accountKeyBytes(*m_edges.accountKeySeed, m_userId));
         if (!key)
@@ -164,6 +173,9 @@ ApplicationAssembly::~ApplicationAssembly()
     QDesktopServices::unsetUrlHandler(u"https"_s);
     NativeSystemConditions::setMemoryPressure(nullptr);
     NativeSystemConditions::setWake(nullptr);
+    // A clock a test handed the cloud sync (QuirewellCloudSync::setClock) was for this assembly's launch; the
+    // next one runs on the system's clock unless its test hands it another.
+    QuirewellCloudSync::setClock(nullptr);
 }
 
 QuirewellApp& ApplicationAssembly::app()

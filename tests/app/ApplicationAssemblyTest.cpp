@@ -53,7 +53,6 @@ TEST(ApplicationAssemblyTest, WithoutConsentNothingReachesTheTransport)
 
 TEST(ApplicationAssemblyTest, AWriterSignedInAtTheServiceIsSignedInAfterTheLaunch)
 {
-    FRESH_PROCESS_ONLY();
     ReferenceService service;
     ASSERT_TRUE(service.isRunning());
     ApplicationAssembly assembly({&service, u"ada@example.org"_s});

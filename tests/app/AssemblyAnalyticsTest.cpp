@@ -20,6 +20,7 @@
 #include "library/LibraryWindow.h"
 #include "library/LocalLibraryView.h"
 #include "listen/model/NativeListenModel.h"
+#include "platform/Defaults.h"
 #include "platform/JSONValue.h"
 #include "service/NativeAccessController.h"
 #include "service/encryption/NativeEncryptionController.h"
@@ -78,6 +79,9 @@ struct UpToDateFeed {
 
     UpToDateFeed()
     {
+        // A build that has not checked yet: a check an earlier launch of this process made would put the
+        // next one a day after it.
+        Defaults::standard().remove(QString::fromLatin1(NativeUpdateController::lastCheckKey));
         const QUrl package = server.url(u"/quirewell-0.deb"_s);
         server.serve(u"/feed"_s, key.signedFeed(feedJson(u"0"_s, package, "never fetched", key)));
     }

@@ -112,7 +112,6 @@ class AssemblyCloudKeyGone : public testing::TestWithParam<KeyGone> {};
 
 TEST_P(AssemblyCloudKeyGone, TypingStillKeepsASealedRecoveryCopyTheNextStartOpens)
 {
-    FRESH_PROCESS_ONLY();
     ReferenceService service;
     ApplicationAssembly assembly{
         {.service = &service, .signedInAs = u"ada@example.org"_s, .accountKeySeed = ck::KeySeed}};
@@ -144,7 +143,6 @@ INSTANTIATE_TEST_SUITE_P(, AssemblyCloudKeyGone,
 
 TEST(AssemblyCloudKey, ACloudScriptNothingCanSealSaysSoInItsWindowBeforeTheWriterTypes)
 {
-    FRESH_PROCESS_ONLY();
     ReferenceService service;
     // Signed in without encryption set up: no account key on this computer.
     ApplicationAssembly assembly{{.service = &service, .signedInAs = u"ada@example.org"_s}};
@@ -182,7 +180,6 @@ TEST(AssemblyCloudKey, ACloudScriptNothingCanSealSaysSoInItsWindowBeforeTheWrite
 
 TEST(AssemblyCloudKey, SigningOutClosesACloudScriptOnceWhatWasTypedIsInTheOutbox)
 {
-    FRESH_PROCESS_ONLY();
     ReferenceService service;
     ApplicationAssembly assembly{
         {.service = &service, .signedInAs = u"ada@example.org"_s, .accountKeySeed = ck::KeySeed}};
@@ -209,7 +206,6 @@ TEST(AssemblyCloudKey, SigningOutClosesACloudScriptOnceWhatWasTypedIsInTheOutbox
 
 TEST(AssemblyCloudKey, StartedWhileTheServiceIsDownTheLibraryComesBackOnTheRetryBackOff)
 {
-    FRESH_PROCESS_ONLY();
     auto clock = std::make_shared<ManualClock>(QDateTime::currentDateTimeUtc());
     QuirewellCloudSync::setClock(clock);
     QTemporaryDir data;

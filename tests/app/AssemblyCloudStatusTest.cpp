@@ -77,7 +77,6 @@ class AssemblyCloudStatus : public testing::TestWithParam<AccountStops> {};
 
 TEST_P(AssemblyCloudStatus, TheWindowSaysWhyNothingIsSavedAndSavesOnceTheAccountIsBack)
 {
-    FRESH_PROCESS_ONLY();
     const AccountStops stops = GetParam();
     ReferenceService service;
     ApplicationAssembly assembly{

@@ -58,11 +58,24 @@ QStringList kinds(const QList<ScreenplayVersion>& versions)
     return raw;
 }
 
+// The copy a crashed launch left, as the test places it in the recovery folder: it goes with the test, so that
+// a later launch of this process finds no crashed launch of this one's.
+struct CrashedLaunchCopy {
+    QString folder = ScreenplayStores::defaultDirectory() + u"/Recovery"_s;
+    QUuid id = QUuid::createUuid();
+
+    ~CrashedLaunchCopy()
+    {
+        ScreenplayRecoveryStore store(folder, QUuid::createUuid());
+        store.remove(id);
+        store.flush();
+    }
+};
+
 } // namespace
 
 TEST(AssemblySealedCopies, TypingInACloudScriptKeepsItsRecoveryCopyAndVersionsSealed)
 {
-    FRESH_PROCESS_ONLY();
     ReferenceService service;
     ApplicationAssembly assembly{
         {.service = &service, .signedInAs = u"ada@example.org"_s, .accountKeySeed = SealedKeySeed}};
@@ -137,8 +150,8 @@ TEST(AssemblySealedCopies, TypingInACloudScriptKeepsItsRecoveryCopyAndVersionsSe
 
 TEST(AssemblySealedCopies, ACrashedLaunchsSealedCopyIsOfferedOnceTheKeyIsUnlocked)
 {
-    FRESH_PROCESS_ONLY();
     ReferenceService service;
+    const CrashedLaunchCopy left;
     ApplicationAssembly assembly{
         {.service = &service, .signedInAs = u"ada@example.org"_s, .accountKeySeed = SealedKeySeed}};
     {
@@ -150,14 +163,13 @@ TEST(AssemblySealedCopies, ACrashedLaunchsSealedCopyIsOfferedOnceTheKeyIsUnlocke
                                         assembly.userId()});
         ScreenplayRecoveryStore::Options gone;
         gone.process = RecoveryProcess{};
-        ScreenplayRecoveryStore crashed(ScreenplayStores::defaultDirectory() + u"/Recovery"_s, QUuid::createUuid(),
-                                        gone);
+        ScreenplayRecoveryStore crashed(left.folder, QUuid::createUuid(), gone);
         crashed.setSealing(sealing);
         QuirewellDocumentModel model = QuirewellDocumentModel::blank(u"Heist at Dawn"_s);
         model.id = u"cloud-heist"_s;
         model.elements = {ScreenplayElement(1, u"scene"_s, u"INT. BANK - NIGHT"_s),
                           ScreenplayElement(2, u"action"_s, secret)};
-        crashed.save(model, QUuid::createUuid(), u"Heist at Dawn"_s, {}, QDateTime::currentDateTimeUtc(), {}, true);
+        crashed.save(model, left.id, u"Heist at Dawn"_s, {}, QDateTime::currentDateTimeUtc(), {}, true);
         crashed.flush();
     }
     ASSERT_EQ(filesHoldingText(ScreenplayStores::defaultDirectory(), secret), QStringList());
