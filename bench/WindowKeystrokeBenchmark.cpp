@@ -48,12 +48,12 @@ namespace {
 struct OpenWindow {
     // Without `withWindow` the script opens without a window of its own.
     explicit OpenWindow(bool withWindow = true, const QuirewellDocumentModel& model = QwBench::harbourScript())
-        : controller(services())
+        : controller(services(windowServices))
     {
-        ScreenplayWindowServices::installed().navigatorWindow = [this](ScreenplayDocument& script) {
-            return ScreenplayNavigatorWindows::make(script, &insights);
+        windowServices->navigatorWindow = [this](ScreenplayDocument& script) {
+            return ScreenplayNavigatorWindows::make(script, &insights, &commands);
         };
-        ScreenplayWindowServices::installed().commands = &commands;
+        windowServices->commands = &commands;
         const QString path = folder.filePath(u"Harbour.qwg"_s);
         QFile file(path);
         if (!file.open(QIODevice::WriteOnly) || file.write(model.encoded(&ScreenplayMeasure::oneOffStats).value()) < 0)
@@ -80,17 +80,11 @@ struct OpenWindow {
             std::abort();
     }
 
-    ~OpenWindow()
-    {
-        if (ScreenplayWindowServices::installed().commands == &commands)
-            ScreenplayWindowServices::installed().commands = nullptr;
-    }
-
-    static ScreenplayDocumentServices services()
+    static ScreenplayDocumentServices services(const std::shared_ptr<ScreenplayWindowServices>& windowServices)
     {
         ScreenplayDocumentServices services;
         services.measure = ScriptMeasure(ScreenplayMeasure());
-        services.windows = std::make_shared<ScreenplayDocumentWindowMaker>();
+        services.windows = std::make_shared<ScreenplayDocumentWindowMaker>(windowServices);
         services.prompts = std::make_shared<ScreenplayDocumentAlerts>();
         return services;
     }
@@ -113,6 +107,7 @@ struct OpenWindow {
     NativeIntelligencePreferences insights{defaults};
     // The window-command centre its windows answer, as the application's assembly holds one.
     ScreenplayWindowCommands commands;
+    std::shared_ptr<ScreenplayWindowServices> windowServices = std::make_shared<ScreenplayWindowServices>();
     ScreenplayDocumentController controller;
     ScreenplayDocument* document = nullptr;
     ScreenplayDocumentWindow* window = nullptr;

@@ -29,15 +29,14 @@ std::shared_ptr<NativeSharedClock> clock()
 
 } // namespace
 
-void install(const QuirewellServices& services, NativeListenAndAnalysisPreferences& optIn,
-             NativeIntelligencePreferences& intelligence, NativeSupportLog* supportLog,
-             NativeCloudNotifications* notifications)
+void install(ScreenplayWindowServices& window, const QuirewellServices& services,
+             NativeListenAndAnalysisPreferences& optIn, NativeIntelligencePreferences& intelligence,
+             NativeSupportLog* supportLog, NativeCloudNotifications* notifications)
 {
     NativeEncryptionController* encryption =
         services.pairingNotices ? services.pairingNotices->encryptionController() : nullptr;
     NativeAccessController* access = services.account ? services.account->accessController() : nullptr;
     NativeAnalytics* analytics = services.analytics;
-    ScreenplayWindowServices& window = ScreenplayWindowServices::installed();
 
     window.makeAnalysisModel = [encryption, analytics, optIn = &optIn, supportLog,
                                 notifications](const QString& documentID) -> std::unique_ptr<DocumentAnalysisModel> {
@@ -63,7 +62,7 @@ void install(const QuirewellServices& services, NativeListenAndAnalysisPreferenc
         QPointer<NativeAccessController> account(access);
         NativeAnalysisPanelEnvironment environment;
         environment.document = document;
-        environment.commands = ScreenplayWindowServices::installed().commands;
+        environment.commands = view.services().commands;
         environment.elements = [source] {
             return source ? source->model().elements.toList() : QList<ScreenplayElement>{};
         };
@@ -83,8 +82,8 @@ void install(const QuirewellServices& services, NativeListenAndAnalysisPreferenc
             if (keys)
                 keys->presentUnlock();
         };
-        environment.openLibrary = [] {
-            if (const auto& show = ScreenplayWindowServices::installed().showLibrary)
+        environment.openLibrary = [held = view.sharedServices()] {
+            if (const auto& show = held->showLibrary)
                 show();
         };
         environment.clock = clock();
@@ -124,9 +123,8 @@ void install(const QuirewellServices& services, NativeListenAndAnalysisPreferenc
     };
 }
 
-void uninstall()
+void uninstall(ScreenplayWindowServices& window)
 {
-    ScreenplayWindowServices& window = ScreenplayWindowServices::installed();
     window.makeAnalysisModel = {};
     window.analysisPanel = {};
 }

@@ -143,14 +143,15 @@ QuirewellApp::QuirewellApp(std::unique_ptr<QuirewellAssembly> assembly, const Qu
     m_desktop.setTerminationGate(m_terminationGate.get());
     QuirewellWindowActions::setLibraryWindowMaker([this] { return &libraryWindow(); }, &launchSession());
     // Script windows reach the library window through the application.
-    ScreenplayWindowServices& windowServices = ScreenplayWindowServices::installed();
+    ScreenplayWindowServices& windowServices = m_assembly->windowServices();
     windowServices.showLibrary = &QuirewellWindowActions::showLibrary;
     windowServices.commands = &m_assembly->windowCommands();
     windowServices.cloudNotifications = &m_assembly->cloudNotifications();
     windowServices.autocorrect = &m_assembly->autocorrectPreferences();
     windowServices.intelligence = &m_assembly->intelligencePreferences();
-    windowServices.navigatorWindow = [intelligence = windowServices.intelligence](ScreenplayDocument& document) {
-        return ScreenplayNavigatorWindows::make(document, intelligence);
+    windowServices.navigatorWindow = [intelligence = windowServices.intelligence,
+                                      commands = windowServices.commands](ScreenplayDocument& document) {
+        return ScreenplayNavigatorWindows::make(document, intelligence, commands);
     };
     windowServices.titlePageWindow = &TitlePageWindows::make;
     windowServices.scriptAssistSettings = &ScriptAssistSettingsView::make;
@@ -183,7 +184,7 @@ QuirewellApp::QuirewellApp(std::unique_ptr<QuirewellAssembly> assembly, const Qu
     m_commands = std::make_unique<QuirewellMenuCommands>(
         services,
         QuirewellMenuCommands::ApplicationCommands{[this] { showAbout(); }, [this] { showSettings(); },
-                                                   [this] { m_quit(); }});
+                                                   [this] { m_quit(); }, &m_assembly->windowCommands()});
     // The Writing Stats sheet blocks its script window, menu bar and all: Quit answers in the sheet itself.
     m_plainWritingStats = windowServices.writingStats;
     if (m_plainWritingStats)
@@ -198,20 +199,22 @@ QuirewellApp::QuirewellApp(std::unique_ptr<QuirewellAssembly> assembly, const Qu
 QuirewellApp::~QuirewellApp()
 {
     QuirewellWindowActions::setLibraryWindowMaker({}, nullptr);
-    ScreenplayWindowServices::installed().showLibrary = {};
-    ScreenplayWindowServices::installed().commands = nullptr;
-    ScreenplayWindowServices::installed().cloudNotifications = nullptr;
-    ScreenplayWindowServices::installed().autocorrect = nullptr;
-    ScreenplayWindowServices::installed().intelligence = nullptr;
-    ScreenplayWindowServices::installed().navigatorWindow = {};
-    ScreenplayWindowServices::installed().titlePageWindow = {};
-    ScreenplayWindowServices::installed().autoSaveSwitch = {};
-    ScreenplayWindowServices::installed().scriptWindowShown = {};
-    ScreenplayWindowServices::installed().showEarlierVersions = {};
-    ScreenplayWindowServices::installed().beatBoard = {};
+    // The pieces over this application and its assembly go before them; a window still open reads none.
+    ScreenplayWindowServices& windowServices = m_assembly->windowServices();
+    windowServices.showLibrary = {};
+    windowServices.commands = nullptr;
+    windowServices.cloudNotifications = nullptr;
+    windowServices.autocorrect = nullptr;
+    windowServices.intelligence = nullptr;
+    windowServices.navigatorWindow = {};
+    windowServices.titlePageWindow = {};
+    windowServices.autoSaveSwitch = {};
+    windowServices.scriptWindowShown = {};
+    windowServices.showEarlierVersions = {};
+    windowServices.beatBoard = {};
     if (m_plainWritingStats)
-        ScreenplayWindowServices::installed().writingStats = m_plainWritingStats;
-    ListenWindowTools::uninstall(ScreenplayWindowServices::installed());
+        windowServices.writingStats = m_plainWritingStats;
+    ListenWindowTools::uninstall(windowServices);
     if (m_liveDocuments) {
         m_assembly->localLibraryService()->setLibrary({});
         m_liveDocuments->setWindowPreparer({});

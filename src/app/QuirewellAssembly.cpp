@@ -50,11 +50,13 @@
 #include "stats/WritingStatsStore.h"
 #include "window/DocumentWindowTools.h"
 #include "window/ScreenplayWindowCommands.h"
+#include "window/ScreenplayWindowServices.h"
 
 QuirewellAssembly::QuirewellAssembly()
     : m_supportLog(std::make_shared<NativeSupportLog>(&Defaults::standard()))
     , m_cloudNotifications(std::make_unique<NativeCloudNotifications>())
     , m_windowCommands(std::make_unique<ScreenplayWindowCommands>())
+    , m_windowServices(std::make_shared<ScreenplayWindowServices>())
     , m_libraryNotifications(std::make_unique<LibraryNotifications>())
     , m_unrecordedInvites(std::make_unique<NativeUnrecordedInvites>())
     , m_shareSheetRequests(std::make_unique<NativeShareSheetRequests>())
@@ -90,7 +92,7 @@ QuirewellAssembly::~QuirewellAssembly()
         m_cloudSync->setSharedLibrary(nullptr);
     // The script windows' tools made over this assembly's objects go with it.
     if (m_live)
-        QuirewellAnalysisTools::uninstall();
+        QuirewellAnalysisTools::uninstall(*m_windowServices);
 }
 
 AutosavePreferences& QuirewellAssembly::autosavePreferences()
@@ -135,7 +137,8 @@ QuirewellDocuments& QuirewellAssembly::documents()
 {
     if (!m_documents)
         m_documents = std::make_unique<QuirewellDocuments>(
-            QuirewellDocuments::Recorders{m_stores, &writingStatsStore(), &analytics(), m_supportLog, m_lineage});
+            QuirewellDocuments::Recorders{m_stores, &writingStatsStore(), &analytics(), m_supportLog, m_lineage},
+            m_windowServices);
     return *m_documents;
 }
 
@@ -238,13 +241,14 @@ const QuirewellServices& QuirewellAssembly::live()
                               .safetyCodes = m_safetyCodes.get(),
                               .shareSheets = m_shareSheetRequests.get(),
                               .supportLog = m_supportLog.get(),
-                              .keyDirectories = m_keyDirectories.get()});
+                              .keyDirectories = m_keyDirectories.get(),
+                              .windowServices = m_windowServices});
     // Writing stats and sprints, and the Analysis pane of every script window.
     m_writingStats = std::make_unique<QuirewellWritingStats>(writingStatsStore());
     services.writingStats = m_writingStats.get();
-    m_writingStats->installWindowTools();
-    QuirewellAnalysisTools::install(services, *m_listenAndAnalysis, *m_intelligence, m_supportLog.get(),
-                                    m_cloudNotifications.get());
+    m_writingStats->installWindowTools(*m_windowServices);
+    QuirewellAnalysisTools::install(*m_windowServices, services, *m_listenAndAnalysis, *m_intelligence,
+                                    m_supportLog.get(), m_cloudNotifications.get());
     m_live = services;
     return *m_live;
 }

@@ -47,6 +47,7 @@ class QuirewellSharedWindows;
 class QuirewellWritingStats;
 class ScreenplayRecoveryCoordinator;
 class ScreenplayWindowCommands;
+struct ScreenplayWindowServices;
 class WritingStatsStore;
 
 // The application's objects, owned in one place: the preferences and stores of the areas below the
@@ -141,6 +142,11 @@ public:
 
     // The window-command centre the script windows answer and the menus, navigators and panels post to.
     ScreenplayWindowCommands& windowCommands() { return *m_windowCommands; }
+    // What every script window is handed: the document controller's windows and the parts they make hold
+    // it, and read it at each use; live() and the application fill it in, each taking its own pieces out
+    // again before what they point to goes.
+    ScreenplayWindowServices& windowServices() { return *m_windowServices; }
+    const std::shared_ptr<ScreenplayWindowServices>& sharedWindowServices() const { return m_windowServices; }
     // What the library window follows: rescans of the local list and the cloud list, and asks for the
     // sign-in sheet (from the cloud column and the shared script windows).
     LibraryNotifications& libraryNotifications() { return *m_libraryNotifications; }
@@ -168,6 +174,7 @@ private:
     std::shared_ptr<NativeSupportLog> m_supportLog;
     std::unique_ptr<NativeCloudNotifications> m_cloudNotifications;
     std::unique_ptr<ScreenplayWindowCommands> m_windowCommands;
+    std::shared_ptr<ScreenplayWindowServices> m_windowServices;
     std::unique_ptr<LibraryNotifications> m_libraryNotifications;
     std::unique_ptr<NativeUnrecordedInvites> m_unrecordedInvites;
     std::unique_ptr<NativeShareSheetRequests> m_shareSheetRequests;

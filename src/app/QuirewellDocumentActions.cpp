@@ -4,7 +4,6 @@
 #include "editor/ScreenplayTextView.h"
 #include "window/ScreenplayDocumentWindow.h"
 #include "window/ScreenplayWindowCommands.h"
-#include "window/ScreenplayWindowServices.h"
 #include "window/titlepage/TitlePageWindow.h"
 
 #include <QApplication>
@@ -73,29 +72,29 @@ ScreenplayDocument* keyWindowDocument()
     return document && !document->isClosed() ? document : nullptr;
 }
 
-void postForKeyWindow(const QString& command, const QVariantMap& userInfo)
+void postForKeyWindow(ScreenplayWindowCommands* commands, const QString& command, const QVariantMap& userInfo)
 {
-    if (ScreenplayWindowCommands* commands = ScreenplayWindowServices::installed().commands)
+    if (commands)
         commands->post(command, keyWindowDocument(), userInfo);
 }
 
-void postForKeyScript(const QString& command)
+void postForKeyScript(ScreenplayWindowCommands* commands, const QString& command)
 {
-    ScreenplayWindowCommands* commands = ScreenplayWindowServices::installed().commands;
     if (ScreenplayDocument* document = keyWindowDocument(); document && commands)
         commands->post(command, document);
 }
 
-void setViewMode(NativeEditorViewMode mode)
+void setViewMode(ScreenplayWindowCommands* commands, NativeEditorViewMode mode)
 {
     // The window command carries the mode as its text.
-    postForKeyWindow(QLatin1StringView(ScreenplayWindowCommands::setViewMode),
+    postForKeyWindow(commands, QLatin1StringView(ScreenplayWindowCommands::setViewMode),
                      {{QStringLiteral("mode"), NativeEditorViewModes::rawValue(mode)}});
 }
 
-void adjustZoom(double amount)
+void adjustZoom(ScreenplayWindowCommands* commands, double amount)
 {
-    postForKeyWindow(QLatin1StringView(ScreenplayWindowCommands::adjustZoom), {{QStringLiteral("amount"), amount}});
+    postForKeyWindow(commands, QLatin1StringView(ScreenplayWindowCommands::adjustZoom),
+                     {{QStringLiteral("amount"), amount}});
 }
 
 void setElementType(ElementType type)

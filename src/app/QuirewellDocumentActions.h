@@ -8,6 +8,7 @@
 
 class QWidget;
 class ScreenplayDocument;
+class ScreenplayWindowCommands;
 
 // Reaches the script of the key window without holding it: commands go out as window-command
 // notifications (ScreenplayWindowCommands) whose object is the key window's document, and only that
@@ -20,16 +21,16 @@ QWidget* keyWindow();
 // (the library window, a dialog, no key window).
 ScreenplayDocument* keyWindowDocument();
 
-// Posts `command` for the key window: always, with the key window's document as its object, or with
-// none (which reaches no window).
-void postForKeyWindow(const QString& command, const QVariantMap& userInfo = {});
-// Posts `command` for the key script: only when the key window's document is a script.
-void postForKeyScript(const QString& command);
+// Posts `command` to `commands` (none: nowhere) for the key window: always, with the key window's
+// document as its object, or with none (which reaches no window).
+void postForKeyWindow(ScreenplayWindowCommands* commands, const QString& command, const QVariantMap& userInfo = {});
+// Posts `command` to `commands` for the key script: only when the key window's document is a script.
+void postForKeyScript(ScreenplayWindowCommands* commands, const QString& command);
 
-// Switches the key script's editor to a view mode.
-void setViewMode(NativeEditorViewMode mode);
-// Changes the key script's zoom by `amount` percentage points.
-void adjustZoom(double amount);
+// Switches the key script's editor to a view mode, through `commands`.
+void setViewMode(ScreenplayWindowCommands* commands, NativeEditorViewMode mode);
+// Changes the key script's zoom by `amount` percentage points, through `commands`.
+void adjustZoom(ScreenplayWindowCommands* commands, double amount);
 // Changes the paragraph at the key script's caret to an element of `type`, when the script may be
 // edited and its editor's text view has the keyboard.
 void setElementType(ElementType type);

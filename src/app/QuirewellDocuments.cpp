@@ -40,13 +40,14 @@ template<typename Interface, typename Object> std::shared_ptr<Interface> unowned
 // Makes each script's window and lets the application prepare it (its menu bar) before it shows.
 class QuirewellDocuments::Windows final : public ScreenplayDocumentWindows {
 public:
-    explicit Windows(QuirewellDocuments& documents)
+    Windows(QuirewellDocuments& documents, std::shared_ptr<const ScreenplayWindowServices> services)
         : m_documents(&documents)
+        , m_services(std::move(services))
     {}
 
     QObject* makeWindow(ScreenplayDocument& document, const std::optional<QString>& importedName) override
     {
-        auto* window = new ScreenplayDocumentWindow(document, importedName);
+        auto* window = new ScreenplayDocumentWindow(document, m_services, importedName);
         if (m_documents)
             m_documents->prepare(*window);
         return window;
@@ -54,15 +55,18 @@ public:
 
 private:
     QPointer<QuirewellDocuments> m_documents;
+    std::shared_ptr<const ScreenplayWindowServices> m_services;
 };
 
 QuirewellDocuments::QuirewellDocuments()
     : QuirewellDocuments(Recorders{ScreenplayStores::application(), nullptr, nullptr, nullptr, nullptr})
 {}
 
-QuirewellDocuments::QuirewellDocuments(Recorders recorders, QObject* parent)
+QuirewellDocuments::QuirewellDocuments(Recorders recorders,
+                                       std::shared_ptr<const ScreenplayWindowServices> windowServices, QObject* parent)
     : QObject(parent)
     , m_recorders(recorders)
+    , m_windowServices(std::move(windowServices))
 {}
 
 QuirewellDocuments::QuirewellDocuments(ScreenplayDocumentServices services, QObject* parent)
@@ -89,7 +93,7 @@ ScreenplayDocumentServices QuirewellDocuments::applicationServices()
     services.stores = RecoveryRecorders::documentStores(m_recorders.stores, clock);
     services.recentFiles = std::make_shared<LocalRecentScreenplayRecording>();
     services.importers = std::make_shared<NativeScriptImporters>();
-    services.windows = std::make_shared<Windows>(*this);
+    services.windows = std::make_shared<Windows>(*this, m_windowServices);
     services.prompts = std::make_shared<ScreenplayDocumentAlerts>();
     // Every edit adds to the script's writing history, which follows the script to a new id.
     if (WritingStatsStore* store = m_recorders.writingStats) {

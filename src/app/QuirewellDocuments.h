@@ -16,6 +16,7 @@ class QuirewellAnalytics;
 class ScreenplayDocument;
 class ScreenplayDocumentController;
 class WritingStatsStore;
+struct ScreenplayWindowServices;
 
 // The application's open scripts: the document service of the shell over the document controller.
 // Files handed to the application open as script windows, shown, made key and noted among the
@@ -44,10 +45,12 @@ public:
     // their questions, and the recorders (those given).
     ScreenplayDocumentServices applicationServices();
 
-    // The application's document services over `recorders` (none: no recorders); the controller is made
-    // on first use.
+    // The application's document services over `recorders` (none: no recorders), whose windows are handed
+    // `windowServices` (none: an empty value); the controller is made on first use.
     QuirewellDocuments();
-    explicit QuirewellDocuments(Recorders recorders, QObject* parent = nullptr);
+    explicit QuirewellDocuments(Recorders recorders,
+                                std::shared_ptr<const ScreenplayWindowServices> windowServices = {},
+                                QObject* parent = nullptr);
     // `services` in place of the application's.
     explicit QuirewellDocuments(ScreenplayDocumentServices services, QObject* parent = nullptr);
     ~QuirewellDocuments() override;
@@ -79,6 +82,7 @@ private:
     void prepare(QMainWindow& window);
 
     Recorders m_recorders;
+    std::shared_ptr<const ScreenplayWindowServices> m_windowServices;
     std::optional<ScreenplayDocumentServices> m_services;
     std::unique_ptr<ScreenplayDocumentController> m_controller;
     WindowPreparer m_preparer;

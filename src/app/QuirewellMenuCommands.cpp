@@ -215,11 +215,16 @@ QuirewellMenuCommands::QuirewellMenuCommands(const QuirewellServices& services, 
                 command();
         };
     };
-    const auto postForKeyScript = [](const char* command) {
-        return [command] { QuirewellDocumentActions::postForKeyScript(QLatin1StringView(command)); };
+    ScreenplayWindowCommands* const windowCommands = m_application.windowCommands;
+    const auto postForKeyScript = [windowCommands](const char* command) {
+        return [windowCommands, command] {
+            QuirewellDocumentActions::postForKeyScript(windowCommands, QLatin1StringView(command));
+        };
     };
-    const auto postForKeyWindow = [](const char* command) {
-        return [command] { QuirewellDocumentActions::postForKeyWindow(QLatin1StringView(command)); };
+    const auto postForKeyWindow = [windowCommands](const char* command) {
+        return [windowCommands, command] {
+            QuirewellDocumentActions::postForKeyWindow(windowCommands, QLatin1StringView(command));
+        };
     };
     const auto sendAction = [](const char* action) {
         return [action] { QuirewellDocumentActions::sendAction(action); };
@@ -348,7 +353,7 @@ QuirewellMenuCommands::QuirewellMenuCommands(const QuirewellServices& services, 
     });
     for (const auto& [mode, title] : viewModes) {
         add(viewModeCommandKey(mode), QString::fromUtf8(title), {},
-            [mode] { QuirewellDocumentActions::setViewMode(mode); });
+            [windowCommands, mode] { QuirewellDocumentActions::setViewMode(windowCommands, mode); });
     }
     add(QStringLiteral("toggleSceneStrip"), QStringLiteral("Show/Hide Scene Outline"), {},
         postForKeyWindow(Commands::toggleSceneStrip));
@@ -358,9 +363,9 @@ QuirewellMenuCommands::QuirewellMenuCommands(const QuirewellServices& services, 
     // "+" needs Shift on most keyboards, so Ctrl+= zooms in as well.
     add(QStringLiteral("zoomIn"), QStringLiteral("Zoom In"),
         {keys(Qt::CTRL | Qt::Key_Plus), keys(Qt::CTRL | Qt::Key_Equal)},
-        [] { QuirewellDocumentActions::adjustZoom(10); });
+        [windowCommands] { QuirewellDocumentActions::adjustZoom(windowCommands, 10); });
     add(QStringLiteral("zoomOut"), QStringLiteral("Zoom Out"), {keys(Qt::CTRL | Qt::Key_Minus)},
-        [] { QuirewellDocumentActions::adjustZoom(-10); });
+        [windowCommands] { QuirewellDocumentActions::adjustZoom(windowCommands, -10); });
     add(QStringLiteral("actualSize"), QStringLiteral("Actual Size"), {keys(Qt::CTRL | Qt::Key_0)},
         postForKeyWindow(Commands::actualSize));
 
@@ -552,7 +557,7 @@ void QuirewellMenuCommands::refresh()
     };
     apply(ExportMenuItems(focused, exportCommands).content(), exportItemKeys);
     apply(ScriptNoteMenuItem(focused).content(), {QStringLiteral("scriptNote")});
-    apply(ScriptAssistMenuItem(focused).content(), {QStringLiteral("scriptAssist")});
+    apply(ScriptAssistMenuItem(focused, m_application.windowCommands).content(), {QStringLiteral("scriptAssist")});
     m_actions.value(QStringLiteral("print"))->setEnabled(!focused || focused->accessPolicy().canPrint);
     // Find needs a script window (its commands do nothing while the beat board stands in for the editor);
     // replacing, a script the writer may change.

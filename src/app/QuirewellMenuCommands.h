@@ -16,6 +16,7 @@ class QAction;
 class QMainWindow;
 class QMenuBar;
 class QWidget;
+class ScreenplayWindowCommands;
 
 // The application's menu bar: the menus Quirewell, File, Edit, View, Format, Insert, Document and Help
 // with every command in its order, with its shortcut. Each window has a menu bar of its own on this
@@ -36,6 +37,8 @@ public:
         std::function<void()> about;
         std::function<void()> showSettings;
         std::function<void()> quit;
+        // The window-command centre the View and Document commands post to; none reaches no window.
+        ScreenplayWindowCommands* windowCommands = nullptr;
     };
 
     QuirewellMenuCommands(const QuirewellServices& services, ApplicationCommands application,

@@ -13,15 +13,18 @@
 
 namespace QuirewellShareSheets {
 
-void install(NativeCloudSyncCoordinator& cloud, NativeEncryptionController& encryptionController,
-             NativeSafetyCodeCache* safetyCodes, NativeShareSheetRequests* requests)
+void install(const std::shared_ptr<ScreenplayWindowServices>& windowServices, NativeCloudSyncCoordinator& cloud,
+             NativeEncryptionController& encryptionController, NativeSafetyCodeCache* safetyCodes,
+             NativeShareSheetRequests* requests)
 {
-    ScreenplayWindowServices& services = ScreenplayWindowServices::installed();
+    ScreenplayWindowServices& services = *windowServices;
+    // Weakly: the button is kept in the services it reads.
+    const std::weak_ptr<ScreenplayWindowServices> heldServices(windowServices);
     const QPointer<NativeCloudSyncCoordinator> heldCoordinator(&cloud);
     const QPointer<NativeEncryptionController> heldEncryption(&encryptionController);
     const QPointer<NativeShareSheetRequests> heldRequests(requests);
-    services.shareButton = [heldCoordinator, safetyCodes, heldRequests](ScreenplayDocument& document,
-                                                                        QWidget* parent) -> QWidget* {
+    services.shareButton = [heldCoordinator, safetyCodes, heldRequests, heldServices](ScreenplayDocument& document,
+                                                                                      QWidget* parent) -> QWidget* {
         const QPointer<NativeCloudSyncCoordinator> coordinator = heldCoordinator;
         NativeShareButtonCoordination coordination;
         coordination.enabled = [coordinator] { return coordinator && coordinator->collaboration().enabled; };
@@ -35,8 +38,12 @@ void install(NativeCloudSyncCoordinator& cloud, NativeEncryptionController& encr
                 QObject::connect(coordinator, &NativeCloudSyncCoordinator::collaborationChanged, context,
                                  std::move(changed));
         };
-        coordination.sheetFor = [safetyCodes](ScreenplayDocument& shared) {
-            return NativeShareSheetFactory::forWindow(shared, safetyCodes);
+        coordination.sheetFor = [safetyCodes, heldServices](ScreenplayDocument& shared) {
+            return NativeShareSheetFactory::forWindow(shared, safetyCodes, [heldServices] {
+                const std::shared_ptr<ScreenplayWindowServices> services = heldServices.lock();
+                if (services && services->showLibrary)
+                    services->showLibrary();
+            });
         };
         coordination.requests = heldRequests;
         return new NativeShareToolbarButton(document, std::move(coordination), parent);

@@ -33,12 +33,10 @@ private:
 
 namespace QuirewellSharedWindowParts {
 
-void install()
+void install(ScreenplayWindowServices& services)
 {
     NativeSharedWindow::hooks().metaUploader = [](NativeSharedSession& session) { return session.metaUploader(); };
-    ScreenplayWindowServices::installed().makeSharedTools = []() -> std::unique_ptr<DocumentSharedTools> {
-        return std::make_unique<SharedTools>();
-    };
+    services.makeSharedTools = []() -> std::unique_ptr<DocumentSharedTools> { return std::make_unique<SharedTools>(); };
 }
 
 } // namespace QuirewellSharedWindowParts

@@ -37,17 +37,19 @@ QuirewellSharedWindows::~QuirewellSharedWindows()
     if (m_installed) {
         NativeSharedWindow::hooks().checkForUpdates = {};
         // The share button and progress panel hold the assembly's coordinator and safety codes.
-        ScreenplayWindowServices::installed().shareButton = {};
-        ScreenplayWindowServices::installed().shareProgress = {};
+        if (m_windowServices) {
+            m_windowServices->shareButton = {};
+            m_windowServices->shareProgress = {};
+        }
     }
 }
 
-void QuirewellSharedWindows::installWindowViews()
+void QuirewellSharedWindows::installWindowViews(ScreenplayWindowServices& services)
 {
-    ScreenplayWindowServices::installed().sharedView = &NativeSharedWindowViews::make;
-    ScreenplayWindowServices::installed().changesButton = &NativeSharedWindowViews::changesButton;
+    services.sharedView = &NativeSharedWindowViews::make;
+    services.changesButton = &NativeSharedWindowViews::changesButton;
     // The sealed summary every open shared script publishes, and the Listen and Analysis tools of its window.
-    QuirewellSharedWindowParts::install();
+    QuirewellSharedWindowParts::install(services);
 }
 
 void QuirewellSharedWindows::install(const QuirewellServices& services, const Objects& objects)
@@ -63,9 +65,13 @@ void QuirewellSharedWindows::install(const QuirewellServices& services, const Ob
             notifications->post(QString::fromLatin1(LibraryNotifications::signInRequested));
     };
 
-    installWindowViews();
+    m_windowServices = objects.windowServices;
+    if (m_windowServices) {
+        installWindowViews(*m_windowServices);
+        QuirewellShareSheets::install(m_windowServices, *objects.coordinator, *objects.encryption, objects.safetyCodes,
+                                      objects.shareSheets);
+    }
     NativeCloudSyncCoordinator& coordinator = *objects.coordinator;
-    QuirewellShareSheets::install(coordinator, *objects.encryption, objects.safetyCodes, objects.shareSheets);
 
     const QPointer<NativeCloudSyncCoordinator> held(&coordinator);
     const QPointer<NativeAccessController> accessHeld(objects.access);

@@ -2,6 +2,8 @@
 
 #include "app/QuirewellServices.h"
 
+#include <memory>
+
 class LibraryNotifications;
 class NativeAccessController;
 class NativeCloudSyncCoordinator;
@@ -13,6 +15,7 @@ class NativeSharedSignOutNotice;
 class NativeSupportLog;
 class NativeUnrecordedInvites;
 class QuirewellSharedLibrary;
+struct ScreenplayWindowServices;
 
 // The application's side of shared script windows: what their status buttons do (check for updates,
 // the library window, the sign-in screen), the views their document windows show, and the shared part
@@ -47,17 +50,20 @@ public:
         NativeSupportLog* supportLog = nullptr;
         // The users' key directories, whose signed-out writer's the sign-out forgets.
         NativeKeyDirectories* keyDirectories = nullptr;
+        // The script windows' services, which get the shared views, the share button and its progress.
+        std::shared_ptr<ScreenplayWindowServices> windowServices;
     };
 
     // Installs the window hooks, the window views and the sign-out's parts; `services` are the
     // application's (updates and analytics are read when a button is pressed, and must outlive this).
     void install(const QuirewellServices& services, const Objects& objects);
     // The part of `install` that makes a shared script's window what it is: its shared view and changes
-    // button, its sealed summary and its Listen and Analysis tools.
-    static void installWindowViews();
+    // button, its sealed summary and its Listen and Analysis tools, put into `services`.
+    static void installWindowViews(ScreenplayWindowServices& services);
 
     QFuture<void> beginSignOut(const QString& userId) override;
 
 private:
     bool m_installed = false;
+    std::shared_ptr<ScreenplayWindowServices> m_windowServices;
 };

@@ -12,7 +12,7 @@
 QuirewellWritingStats::~QuirewellWritingStats()
 {
     if (m_installed)
-        ScreenplayWindowServices::installed().writingStats = {};
+        m_installed->writingStats = {};
 }
 
 void QuirewellWritingStats::warmUp()
@@ -26,10 +26,9 @@ void QuirewellWritingStats::flush()
     m_store.flush();
 }
 
-void QuirewellWritingStats::installWindowTools()
+void QuirewellWritingStats::installWindowTools(ScreenplayWindowServices& services)
 {
-    ScreenplayWindowServices& services = ScreenplayWindowServices::installed();
-    m_installed = true;
+    m_installed = &services;
     services.makeSprintMeasure = &WritingSprintMeasure::sharedMeasure;
     services.sprintControl = &WritingSprintWindowHook::make;
     services.writingStats = [store = &m_store](ScreenplayDocument& document, std::function<void()> done) -> QWidget* {

@@ -3,6 +3,7 @@
 #include "app/QuirewellServices.h"
 
 class WritingStatsStore;
+struct ScreenplayWindowServices;
 
 // The application's writing stats: the store every document records into, flushed when quitting, and the
 // Writing Stats sheet and sprint control of every script window.
@@ -17,10 +18,11 @@ public:
 
     void warmUp() override;
     void flush() override;
-    // Puts the sheet, the sprint counts and the sprint control into the script windows' services.
-    void installWindowTools();
+    // Puts the sheet, the sprint counts and the sprint control into the script windows' `services`, which
+    // outlive this.
+    void installWindowTools(ScreenplayWindowServices& services);
 
 private:
     WritingStatsStore& m_store;
-    bool m_installed = false;
+    ScreenplayWindowServices* m_installed = nullptr;
 };

@@ -4,8 +4,9 @@
 #include "document/ScreenplayDocument.h"
 #include "window/ScreenplayWindowCommands.h"
 
-ScriptAssistMenuItem::ScriptAssistMenuItem(ScreenplayDocument* focused)
+ScriptAssistMenuItem::ScriptAssistMenuItem(ScreenplayDocument* focused, ScreenplayWindowCommands* commands)
     : m_focused(focused)
+    , m_commands(commands)
 {}
 
 QList<QuirewellMenuItem> ScriptAssistMenuItem::content() const
@@ -14,8 +15,8 @@ QList<QuirewellMenuItem> ScriptAssistMenuItem::content() const
              QStringLiteral("Script Assist…"),
              {},
              !m_focused || m_focused->accessPolicy().canEdit,
-             [] {
+             [commands = m_commands] {
                  QuirewellDocumentActions::postForKeyScript(
-                     QLatin1StringView(ScreenplayWindowCommands::showScriptAssistSettings));
+                     commands, QLatin1StringView(ScreenplayWindowCommands::showScriptAssistSettings));
              }}};
 }

@@ -10,7 +10,6 @@
 #include "shared_authorship_views/NativeAuthorDots.h"
 #include "shared_authorship_views/NativeShareBar.h"
 #include "window/ScreenplayWindowCommands.h"
-#include "window/ScreenplayWindowServices.h"
 
 #include <QCheckBox>
 #include <QEvent>
@@ -101,11 +100,12 @@ private:
 
 } // namespace
 
-NativeChangesPanel::NativeChangesPanel(NativeAttributionModel& model, ScreenplayDocument& document, QWidget* parent)
+NativeChangesPanel::NativeChangesPanel(NativeAttributionModel& model, ScreenplayDocument& document,
+                                       ScreenplayWindowCommands* commands, QWidget* parent)
     : QWidget(parent)
     , m_model(model)
     , m_document(&document)
-    , m_commands(ScreenplayWindowServices::installed().commands)
+    , m_commands(commands)
 {
     setFixedWidth(panelWidth);
     setAutoFillBackground(true);

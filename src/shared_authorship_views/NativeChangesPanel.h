@@ -27,7 +27,9 @@ class NativeChangesPanel : public QWidget {
 public:
     static constexpr int panelWidth = 320;
 
-    NativeChangesPanel(NativeAttributionModel& model, ScreenplayDocument& document, QWidget* parent = nullptr);
+    // A scene's button posts the go-to command for the script to `commands` (none: nowhere).
+    NativeChangesPanel(NativeAttributionModel& model, ScreenplayDocument& document, ScreenplayWindowCommands* commands,
+                       QWidget* parent = nullptr);
 
     void setSelectedElementID(std::optional<qint64> id);
     std::optional<qint64> selectedElementID() const { return m_selected; }

@@ -4,6 +4,7 @@
 #include "shared_authorship/NativeAttributionModel.h"
 #include "shared_authorship_views/NativeAnimationScope.h"
 #include "shared_authorship_views/NativeChangesPanel.h"
+#include "window/ScreenplayWindowCommands.h"
 
 #include <QGraphicsOpacityEffect>
 
@@ -11,10 +12,11 @@
 #include <cmath>
 
 NativeChangesPanelHost::NativeChangesPanelHost(NativeAttributionModel& model, ScreenplayDocument& document,
-                                               QWidget* parent)
+                                               ScreenplayWindowCommands* commands, QWidget* parent)
     : QWidget(parent)
     , m_model(&model)
     , m_document(&document)
+    , m_commands(commands)
 {
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
     m_motion.setStartValue(0.0);
@@ -74,7 +76,7 @@ void NativeChangesPanelHost::update()
 {
     const bool shows = m_model && m_document && m_model->panelOpen() && !m_otherPanelOpen;
     if (shows && !m_panel) {
-        m_panel = new NativeChangesPanel(*m_model, *m_document, this);
+        m_panel = new NativeChangesPanel(*m_model, *m_document, m_commands, this);
         m_panel->setSelectedElementID(m_selected);
         m_panel->setGeometry(0, 0, NativeChangesPanel::panelWidth, height());
         m_panel->show();

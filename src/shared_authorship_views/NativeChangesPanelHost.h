@@ -12,6 +12,7 @@
 
 class QGraphicsOpacityEffect;
 class ScreenplayDocument;
+class ScreenplayWindowCommands;
 
 // The Changes panel's slot in the window's main row: the panel while the model wants it and no other
 // side pane is open, else nothing (no width). Another pane opening closes the panel. The window tells
@@ -22,7 +23,9 @@ class NativeChangesPanelHost : public QWidget {
     Q_OBJECT
 
 public:
-    NativeChangesPanelHost(NativeAttributionModel& model, ScreenplayDocument& document, QWidget* parent = nullptr);
+    // The panel posts its scenes' go-to commands to `commands` (none: nowhere).
+    NativeChangesPanelHost(NativeAttributionModel& model, ScreenplayDocument& document,
+                           ScreenplayWindowCommands* commands, QWidget* parent = nullptr);
 
     // Shows another model (the window's session was replaced): the panel goes at once and follows the new
     // model's flag from then on.
@@ -50,6 +53,7 @@ private:
 
     QPointer<NativeAttributionModel> m_model;
     QPointer<ScreenplayDocument> m_document;
+    QPointer<ScreenplayWindowCommands> m_commands;
     std::optional<qint64> m_selected;
     bool m_otherPanelOpen = false;
     QPointer<NativeChangesPanel> m_panel;

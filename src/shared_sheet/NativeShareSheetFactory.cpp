@@ -6,13 +6,13 @@
 #include "shared_sheet/NativeShareSheetController.h"
 #include "shared_sheet/NativeSharedSheetSession.h"
 #include "shared_window/NativeSharedWindow.h"
-#include "window/ScreenplayWindowServices.h"
 
 #include <QPointer>
 
 namespace NativeShareSheetFactory {
 
-std::shared_ptr<NativeShareSheetController> forWindow(ScreenplayDocument& document, NativeSafetyCodeCache* codes)
+std::shared_ptr<NativeShareSheetController> forWindow(ScreenplayDocument& document, NativeSafetyCodeCache* codes,
+                                                      std::function<void()> showLibrary)
 {
     NativeSharedWindow* window = NativeSharedWindow::of(document);
     if (!window || !window->currentSession())
@@ -34,11 +34,11 @@ std::shared_ptr<NativeShareSheetController> forWindow(ScreenplayDocument& docume
             return true;
         return heldWindow->fields() && heldWindow->fields()->unsent();
     };
-    actions.onLeft = [heldDocument] {
+    actions.onLeft = [heldDocument, showLibrary = std::move(showLibrary)] {
         if (heldDocument)
             heldDocument->close();
-        if (const auto& show = ScreenplayWindowServices::installed().showLibrary)
-            show();
+        if (showLibrary)
+            showLibrary();
     };
     return NativeShareSheetController::make(std::make_shared<NativeSharedSheetSession>(window->currentSession()),
                                             std::move(actions), codes);

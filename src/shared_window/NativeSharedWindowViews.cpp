@@ -48,15 +48,16 @@ QWidget* changesHost(NativeSharedWindow& window, ScreenplayDocument& document, Q
     NativeAttributionModel* model = window.attributionModel();
     if (!model)
         return nullptr;
-    auto* host = new NativeChangesPanelHost(*model, document, parent);
+    auto* documentWindow = parent ? qobject_cast<ScreenplayDocumentWindow*>(parent->window()) : nullptr;
+    ScreenplayDocumentView* view = documentWindow ? documentWindow->view() : nullptr;
+    // The panel's scenes post to the command centre of the window it is in.
+    auto* host = new NativeChangesPanelHost(*model, document, view ? view->services().commands : nullptr, parent);
     // A reopen's new session has a new model: the panel starts closed on it.
     const QPointer<NativeSharedWindow> shared(&window);
     QObject::connect(&window, &NativeSharedWindow::sessionChanged, host, [host, held = shared] {
         if (NativeAttributionModel* fresh = held ? held->attributionModel() : nullptr)
             host->setModel(*fresh);
     });
-    auto* documentWindow = parent ? qobject_cast<ScreenplayDocumentWindow*>(parent->window()) : nullptr;
-    ScreenplayDocumentView* view = documentWindow ? documentWindow->view() : nullptr;
     if (!view)
         return host;
     const QPointer<ScreenplayDocumentView> held(view);

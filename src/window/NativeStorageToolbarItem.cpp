@@ -8,9 +8,12 @@
 #include <QLabel>
 #include <QLayout>
 
-NativeStorageToolbarItem::NativeStorageToolbarItem(ScreenplayDocument& document, QWidget* parent)
+NativeStorageToolbarItem::NativeStorageToolbarItem(ScreenplayDocument& document,
+                                                   std::shared_ptr<const ScreenplayWindowServices> services,
+                                                   QWidget* parent)
     : QWidget(parent)
     , m_document(&document)
+    , m_services(services ? std::move(services) : std::make_shared<const ScreenplayWindowServices>())
 {
     m_row = new QHBoxLayout(this);
     m_row->setContentsMargins(0, 0, 0, 0);
@@ -54,7 +57,7 @@ void NativeStorageToolbarItem::rebuild()
     }
     m_statusText = nullptr;
     setMinimumWidth(0);
-    const ScreenplayWindowServices& services = ScreenplayWindowServices::installed();
+    const ScreenplayWindowServices& services = *m_services;
     if (m_shared) {
         using Kind = ScreenplayWindowServices::SharedView;
         if (services.sharedView) {

@@ -3,9 +3,12 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <memory>
+
 class QHBoxLayout;
 class QLabel;
 class ScreenplayDocument;
+struct ScreenplayWindowServices;
 
 // The toolbar item that says where and how a script is stored. A shared script shows who is present and
 // its shared status; any other script shows the AutoSave switch. It switches between the two whenever
@@ -14,7 +17,9 @@ class NativeStorageToolbarItem : public QWidget {
     Q_OBJECT
 
 public:
-    explicit NativeStorageToolbarItem(ScreenplayDocument& document, QWidget* parent = nullptr);
+    // The switch and the shared views come from the window's `services`.
+    NativeStorageToolbarItem(ScreenplayDocument& document, std::shared_ptr<const ScreenplayWindowServices> services,
+                             QWidget* parent = nullptr);
 
     bool showsSharedForm() const { return m_shared; }
     // The shared status text shown, when the shared views give no label of their own.
@@ -25,6 +30,7 @@ private:
     void rebuild();
 
     QPointer<ScreenplayDocument> m_document;
+    std::shared_ptr<const ScreenplayWindowServices> m_services;
     QHBoxLayout* m_row = nullptr;
     QLabel* m_statusText = nullptr;
     bool m_shared = false;

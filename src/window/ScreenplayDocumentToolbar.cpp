@@ -43,7 +43,7 @@ ScreenplayDocumentToolbar::ScreenplayDocumentToolbar(ScreenplayDocumentView& vie
     setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
     ScreenplayDocument& document = *view.document();
     ScreenplayEditorSession& session = view.editorSession();
-    const ScreenplayWindowServices& services = ScreenplayWindowServices::installed();
+    const ScreenplayWindowServices& services = view.services();
 
     // Leading group.
     // Share sits with the storage item in one piece that keeps its room while Share is hidden: it appears
@@ -52,7 +52,7 @@ ScreenplayDocumentToolbar::ScreenplayDocumentToolbar(ScreenplayDocumentView& vie
     auto* leadingRow = new QHBoxLayout(leading);
     leadingRow->setContentsMargins(0, 0, 0, 0);
     leadingRow->setSpacing(8);
-    leadingRow->addWidget(new NativeStorageToolbarItem(document, leading));
+    leadingRow->addWidget(new NativeStorageToolbarItem(document, view.sharedServices(), leading));
     if (services.shareButton) {
         if (QWidget* share = services.shareButton(document, leading)) {
             QSizePolicy keep = share->sizePolicy();
@@ -62,8 +62,8 @@ ScreenplayDocumentToolbar::ScreenplayDocumentToolbar(ScreenplayDocumentView& vie
         }
     }
     addWidget(leading);
-    addButton(QStringLiteral("Library"), QStringLiteral("books.vertical"), [] {
-        if (const auto& show = ScreenplayWindowServices::installed().showLibrary)
+    addButton(QStringLiteral("Library"), QStringLiteral("books.vertical"), [held = view.sharedServices()] {
+        if (const auto& show = held->showLibrary)
             show();
     });
     m_viewMode = new NativeViewModePicker(session, this);
@@ -152,7 +152,7 @@ void ScreenplayDocumentToolbar::refresh()
         m_changes = nullptr;
         if (m_changesShared) {
             const QPointer<ScreenplayDocumentView> view(&m_view);
-            m_changes = ScreenplayWindowServices::installed().changesButton(
+            m_changes = m_view.services().changesButton(
                 *document,
                 [view] {
                     if (view)

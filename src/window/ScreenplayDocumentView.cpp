@@ -47,17 +47,22 @@ std::optional<qint64> integerIn(const QVariant& value)
 
 } // namespace
 
-ScreenplayDocumentView::ScreenplayDocumentView(ScreenplayDocument& document, QObject* parent)
-    : ScreenplayDocumentView(document, Arguments(), parent)
+ScreenplayDocumentView::ScreenplayDocumentView(ScreenplayDocument& document,
+                                               std::shared_ptr<const ScreenplayWindowServices> services,
+                                               QObject* parent)
+    : ScreenplayDocumentView(document, std::move(services), Arguments(), parent)
 {}
 
-ScreenplayDocumentView::ScreenplayDocumentView(ScreenplayDocument& document, Arguments arguments, QObject* parent)
+ScreenplayDocumentView::ScreenplayDocumentView(ScreenplayDocument& document,
+                                               std::shared_ptr<const ScreenplayWindowServices> given,
+                                               Arguments arguments, QObject* parent)
     : QObject(parent)
+    , m_services(given ? std::move(given) : std::make_shared<const ScreenplayWindowServices>())
     , m_document(&document)
     , m_inspectorPane(arguments.inspector)
     , m_previewViewMode(arguments.previewViewMode)
 {
-    const ScreenplayWindowServices& services = ScreenplayWindowServices::installed();
+    const ScreenplayWindowServices& services = *m_services;
     if (arguments.previewEditorSession) {
         m_session = arguments.previewEditorSession;
     } else {
@@ -211,7 +216,7 @@ void ScreenplayDocumentView::appeared()
 {
     if (m_previewViewMode)
         m_session->setViewMode(*m_previewViewMode);
-    if (const auto& shown = ScreenplayWindowServices::installed().scriptWindowShown)
+    if (const auto& shown = m_services->scriptWindowShown)
         shown();
     if (!m_document)
         return;
@@ -233,7 +238,7 @@ void ScreenplayDocumentView::appeared()
     });
     m_listen->player().setSharedDocumentID(m_sharedDocumentID);
     // The lineage lookup may now answer otherwise for a script file whose id is not random.
-    NativeCloudNotifications* const notices = ScreenplayWindowServices::installed().cloudNotifications;
+    NativeCloudNotifications* const notices = m_services->cloudNotifications;
     if (!m_lineageChanged && notices) {
         m_lineageChanged = connect(
             notices, &NativeCloudNotifications::documentLineageChanged, this,
@@ -350,7 +355,7 @@ void ScreenplayDocumentView::answer(const QString& command, QObject* object, con
     if (!m_document || object != m_document.data())
         return;
     using Commands = ScreenplayWindowCommands;
-    const ScreenplayWindowServices& services = ScreenplayWindowServices::installed();
+    const ScreenplayWindowServices& services = *m_services;
     if (command == QLatin1StringView(Commands::setViewMode)) {
         const QVariant value = userInfo.value(QStringLiteral("mode"));
         if (value.typeId() != QMetaType::QString)
@@ -398,7 +403,7 @@ void ScreenplayDocumentView::answer(const QString& command, QObject* object, con
 
 bool ScreenplayDocumentView::beatBoardAvailable() const
 {
-    return ScreenplayWindowServices::installed().beatBoard && m_document && m_document->accessPolicy().canEdit;
+    return m_services->beatBoard && m_document && m_document->accessPolicy().canEdit;
 }
 
 void ScreenplayDocumentView::showBeatBoard()
@@ -412,7 +417,7 @@ ScreenplayDocumentView::ToolbarState ScreenplayDocumentView::toolbarState() cons
     ToolbarState state;
     if (!m_document)
         return state;
-    const ScreenplayWindowServices& services = ScreenplayWindowServices::installed();
+    const ScreenplayWindowServices& services = *m_services;
     const NativeDocumentAccessPolicy access = m_document->accessPolicy();
     const bool blocking = isBlocking();
 

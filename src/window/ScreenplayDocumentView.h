@@ -46,7 +46,7 @@ public:
         // Used instead of a session of the view's own; it must outlive the view.
         ScreenplayEditorSession* previewEditorSession = nullptr;
         std::unique_ptr<DocumentSharedTools> previewSharedTools;
-        // The application's opt-in; the installed one (or off) when absent.
+        // The application's opt-in; the services' one (or off) when absent.
         ListenAndAnalysisSwitch* listenAndAnalysis = nullptr;
         // Where the side panel's width is kept; the standard defaults when absent.
         Defaults* defaults = nullptr;
@@ -77,9 +77,18 @@ public:
         friend bool operator==(const ToolbarState&, const ToolbarState&) = default;
     };
 
-    explicit ScreenplayDocumentView(ScreenplayDocument& document, QObject* parent = nullptr);
-    ScreenplayDocumentView(ScreenplayDocument& document, Arguments arguments, QObject* parent = nullptr);
+    // The view reads `services` (none: an empty value) for as long as it lives, and hands them to the
+    // window's parts.
+    ScreenplayDocumentView(ScreenplayDocument& document, std::shared_ptr<const ScreenplayWindowServices> services,
+                           QObject* parent = nullptr);
+    ScreenplayDocumentView(ScreenplayDocument& document, std::shared_ptr<const ScreenplayWindowServices> services,
+                           Arguments arguments, QObject* parent = nullptr);
     ~ScreenplayDocumentView() override;
+
+    // What the window was given by the areas above it.
+    const ScreenplayWindowServices& services() const { return *m_services; }
+    // The same, for a part that keeps them past the view.
+    const std::shared_ptr<const ScreenplayWindowServices>& sharedServices() const { return m_services; }
 
     ScreenplayDocument* document() const { return m_document; }
     ScreenplayEditorSession& editorSession() const { return *m_session; }
@@ -192,6 +201,8 @@ private:
     void followSharedDocumentID();
     std::optional<QString> sharedDocumentID() const;
 
+    // First, so that it goes last: the tools made from it go before it.
+    std::shared_ptr<const ScreenplayWindowServices> m_services;
     QPointer<ScreenplayDocument> m_document;
     std::unique_ptr<ScreenplayEditorSession> m_ownSession;
     ScreenplayEditorSession* m_session = nullptr;

@@ -70,10 +70,12 @@ bool isWindowCommandForPanes(const QString& command)
 
 } // namespace
 
-ScreenplayDocumentWindow::ScreenplayDocumentWindow(ScreenplayDocument& document, std::optional<QString> importedName)
+ScreenplayDocumentWindow::ScreenplayDocumentWindow(ScreenplayDocument& document,
+                                                   std::shared_ptr<const ScreenplayWindowServices> services,
+                                                   std::optional<QString> importedName)
     : m_document(&document)
     , m_importedName(std::move(importedName))
-    , m_view(std::make_unique<ScreenplayDocumentView>(document))
+    , m_view(std::make_unique<ScreenplayDocumentView>(document, std::move(services)))
     , m_editorDocument(std::make_unique<ScreenplayDocumentEditorAdapter>(document))
 {
     ScreenplayEditorSession& session = m_view->editorSession();
@@ -141,7 +143,7 @@ ScreenplayDocumentWindow::ScreenplayDocumentWindow(ScreenplayDocument& document,
 
     connect(&document, &ScreenplayDocument::changed, this, &ScreenplayDocumentWindow::refreshTitle);
     connect(&document, &ScreenplayDocument::editedChanged, this, &ScreenplayDocumentWindow::refreshTitle);
-    if (ScreenplayWindowCommands* commands = ScreenplayWindowServices::installed().commands)
+    if (ScreenplayWindowCommands* commands = m_view->services().commands)
         connect(commands, &ScreenplayWindowCommands::posted, this,
                 [this](const QString& command, QObject* object, const QVariantMap&) { noteRequest(command, object); });
 
@@ -255,7 +257,7 @@ void ScreenplayDocumentWindow::refreshSidePanel()
     const bool shows = m_view->showsSidePanel();
     if (shows && !m_sidePanel) {
         const QPointer<ScreenplayDocumentView> view(m_view.get());
-        const ScreenplayWindowServices& services = ScreenplayWindowServices::installed();
+        const ScreenplayWindowServices& services = m_view->services();
         SidePanelHost::Bindings bindings;
         bindings.pane = [view] { return view ? view->inspectorPane() : std::nullopt; };
         bindings.setPane = [view](std::optional<InspectorPane> pane) {
@@ -315,7 +317,7 @@ void ScreenplayDocumentWindow::refreshChangesPanel()
 {
     const bool shows = m_view->showsChangesPanel();
     if (shows && !m_changesPanel && m_document) {
-        const auto& make = ScreenplayWindowServices::installed().sharedView;
+        const auto& make = m_view->services().sharedView;
         if (make) {
             m_changesPanel = make(ScreenplayWindowServices::SharedView::ChangesPanel, *m_document, centralWidget());
             if (m_changesPanel) {
@@ -385,7 +387,7 @@ void ScreenplayDocumentWindow::showNotice(const QString& text)
 
 void ScreenplayDocumentWindow::refreshSheets()
 {
-    const ScreenplayWindowServices& services = ScreenplayWindowServices::installed();
+    const ScreenplayWindowServices& services = m_view->services();
     const QPointer<ScreenplayDocumentView> view(m_view.get());
     const auto present = [this](QPointer<QWidget>& sheet, QWidget* content, std::function<void()> closed) {
         auto* dialog = new QDialog(this);
@@ -446,7 +448,7 @@ void ScreenplayDocumentWindow::showReadingWindow(ScriptWindows::Reading kind)
     if (!m_document)
         return;
     const NativeDocumentAccessPolicy access = m_document->accessPolicy();
-    const ScreenplayWindowServices& services = ScreenplayWindowServices::installed();
+    const ScreenplayWindowServices& services = m_view->services();
     const bool titlePage = kind == ScriptWindows::Reading::TitlePage;
     // A blocked shared script shows neither.
     if (titlePage ? !access.canViewTitlePage : !access.canNavigate)

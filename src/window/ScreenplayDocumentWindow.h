@@ -19,6 +19,7 @@ class ScreenplayDocumentView;
 class ScreenplayEditorSession;
 class ScreenplayStatusBar;
 class ScreenplayWindowContent;
+struct ScreenplayWindowServices;
 
 // The window of one open script. It shows the document's name with an edited mark and, for an import,
 // where the script came from; its close button asks the document whether it may close. The document
@@ -35,7 +36,9 @@ public:
     static constexpr double minimumZoom = 75;
     static constexpr double maximumZoom = 300;
 
-    ScreenplayDocumentWindow(ScreenplayDocument& document, std::optional<QString> importedName);
+    // The window and its parts read `services` (none: an empty value) for as long as they live.
+    ScreenplayDocumentWindow(ScreenplayDocument& document, std::shared_ptr<const ScreenplayWindowServices> services,
+                             std::optional<QString> importedName);
     ~ScreenplayDocumentWindow() override;
 
     ScreenplayDocument* document() const { return m_document; }

@@ -5,17 +5,16 @@
 #include "navigator/NativeIntelligenceInsightSource.h"
 #include "navigator/NavigatorWindow.h"
 #include "window/ScreenplayWindowCommands.h"
-#include "window/ScreenplayWindowServices.h"
 
 #include <QPointer>
 
 namespace ScreenplayNavigatorWindows {
 
-QWidget* make(ScreenplayDocument& document, NativeIntelligencePreferences* intelligence)
+QWidget* make(ScreenplayDocument& document, NativeIntelligencePreferences* intelligence,
+              ScreenplayWindowCommands* centre)
 {
     NavigatorWindowModel::Services services;
-    // The centre of the windows this one was made among.
-    const QPointer<ScreenplayWindowCommands> commands(ScreenplayWindowServices::installed().commands);
+    const QPointer<ScreenplayWindowCommands> commands(centre);
     services.goToElement = [commands](ScreenplayDocument* target, qint64 elementID) {
         if (commands)
             commands->post(QString::fromLatin1(ScreenplayWindowCommands::goToElement), target,

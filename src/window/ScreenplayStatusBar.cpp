@@ -98,7 +98,7 @@ ScreenplayStatusBar::ScreenplayStatusBar(ScreenplayDocumentView& view, QWidget* 
         });
         icons->addWidget(m_dictation);
     }
-    if (const auto& sprintControl = ScreenplayWindowServices::installed().sprintControl)
+    if (const auto& sprintControl = view.services().sprintControl)
         m_sprint = sprintControl(view, m_icons);
     if (m_sprint)
         icons->addWidget(m_sprint);

@@ -15,9 +15,10 @@
 
 namespace {
 
-QWidget* sharedView(ScreenplayWindowServices::SharedView kind, ScreenplayDocument& document, QWidget* parent)
+QWidget* sharedView(const ScreenplayWindowServices& services, ScreenplayWindowServices::SharedView kind,
+                    ScreenplayDocument& document, QWidget* parent)
 {
-    const auto& make = ScreenplayWindowServices::installed().sharedView;
+    const auto& make = services.sharedView;
     return make ? make(kind, document, parent) : nullptr;
 }
 
@@ -100,7 +101,7 @@ ScreenplayWindowContent::ScreenplayWindowContent(ScreenplayDocumentView& view, Q
     connect(&view.sharedTools(), &DocumentSharedTools::noticeChanged, this, &ScreenplayWindowContent::refresh);
     connect(&session, &ScreenplayEditorSession::viewModeChanged, this, &ScreenplayWindowContent::refresh);
     connect(&session, &ScreenplayEditorSession::barsChanged, this, &ScreenplayWindowContent::refresh);
-    if (const auto& progress = ScreenplayWindowServices::installed().shareProgress)
+    if (const auto& progress = view.services().shareProgress)
         m_shareProgress = progress(document, this);
     refresh();
 }
@@ -179,7 +180,7 @@ void ScreenplayWindowContent::rebuildBanners(const Notices& notices)
     if (notices.shared) {
         using Kind = ScreenplayWindowServices::SharedView;
         for (Kind kind : {Kind::StatusBanner, Kind::KeyChangeNotice}) {
-            if (QWidget* piece = sharedView(kind, *document, m_bannerBox))
+            if (QWidget* piece = sharedView(m_view.services(), kind, *document, m_bannerBox))
                 m_banners->addWidget(piece);
         }
     }
@@ -188,8 +189,8 @@ void ScreenplayWindowContent::rebuildBanners(const Notices& notices)
     if (auto* sync = notices.cloudSync ? CloudScriptStorage::syncOf(*document) : nullptr) {
         m_banners->addWidget(new NativeCloudSyncBanners(
             *sync,
-            [target] {
-                const auto& show = ScreenplayWindowServices::installed().showEarlierVersions;
+            [target, held = m_view.sharedServices()] {
+                const auto& show = held->showEarlierVersions;
                 if (target && show)
                     show(*target);
             },
@@ -256,8 +257,7 @@ void ScreenplayWindowContent::refreshPageArea()
     if (!document)
         return;
     ScreenplayEditorSession& session = m_view.editorSession();
-    const bool board =
-        session.viewMode() == NativeEditorViewMode::BeatBoard && ScreenplayWindowServices::installed().beatBoard;
+    const bool board = session.viewMode() == NativeEditorViewMode::BeatBoard && m_view.services().beatBoard;
     const bool shared = document->sharedWindow() != nullptr;
 
     if (shared != m_sharedNoticesShown) {
@@ -269,20 +269,20 @@ void ScreenplayWindowContent::refreshPageArea()
         if (shared) {
             using Kind = ScreenplayWindowServices::SharedView;
             // Drawn over the column, centred; it draws nothing unless the status blocks editing.
-            if ((m_statusBlock = sharedView(Kind::StatusBlock, *document, this))) {
+            if ((m_statusBlock = sharedView(m_view.services(), Kind::StatusBlock, *document, this))) {
                 m_statusBlock->show();
                 m_statusBlock->raise();
                 placeStatusBlock();
             }
             const int editorAt = m_column->indexOf(m_editor);
-            if ((m_editorNotice = sharedView(Kind::EditorNotice, *document, this)))
+            if ((m_editorNotice = sharedView(m_view.services(), Kind::EditorNotice, *document, this)))
                 m_column->insertWidget(editorAt, m_editorNotice);
-            if ((m_boardNotice = sharedView(Kind::BoardNotice, *document, this)))
+            if ((m_boardNotice = sharedView(m_view.services(), Kind::BoardNotice, *document, this)))
                 m_column->insertWidget(m_column->indexOf(m_editorNotice ? m_editorNotice : m_editor), m_boardNotice);
         }
     }
     if (board && !m_beatBoard) {
-        m_beatBoard = ScreenplayWindowServices::installed().beatBoard(*document, session, this);
+        m_beatBoard = m_view.services().beatBoard(*document, session, this);
         if (m_beatBoard)
             m_column->insertWidget(m_column->indexOf(m_editor) + 1, m_beatBoard, 1);
     }

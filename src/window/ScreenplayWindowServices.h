@@ -20,9 +20,14 @@ class ScreenplayWindowCommands;
 
 // What a script window takes from the areas built on top of it: the Listen and Analysis tools, the views
 // of shared scripts, the beat board, the sheets and the title-page and navigator windows its buttons open, and the application's
-// library window. The application installs them once; each is optional, and a window offers only what
-// is installed: a missing maker leaves its button out and its command unanswered, so no control
-// promises something the program cannot do. Main thread only.
+// library window. Each is optional, and a window offers only what it is given: a missing maker leaves its
+// button out and its command unanswered, so no control promises something the program cannot do.
+//
+// The application owns one value and hands it, as a shared pointer, to what makes its script windows;
+// each window holds it and hands it to the parts it makes, which read it at each use: a piece filled in
+// later reaches the windows already open and those made after. Holding the value keeps it alive as long
+// as any window; what its pieces point to is the owner's, who takes them out again before it goes.
+// Main thread only.
 struct ScreenplayWindowServices {
     // The views a shared script adds to its window.
     enum class SharedView {
@@ -53,7 +58,7 @@ struct ScreenplayWindowServices {
 
     // --- Writing sprints ---
     // Makes what counts a script for its sprint, off the main thread, one for each window (it may keep what
-    // it counted between versions of the window's script); installed, the window's measurements count it.
+    // it counted between versions of the window's script); given, the window's measurements count it.
     std::function<std::function<WritingSprintStats(const ScreenplayElementList& elements)>()> makeSprintMeasure;
     // The sprint control of the status bar, made once per window; it keeps the window's sprint session.
     std::function<QWidget*(ScreenplayDocumentView& view, QWidget* parent)> sprintControl;
@@ -80,18 +85,14 @@ struct ScreenplayWindowServices {
     std::function<void(ScreenplayDocument& document)> showEarlierVersions;
 
     // --- Application ---
-    // The window-command centre: each window made while it is installed answers the commands for its
+    // The window-command centre: each window given it answers the commands for its
     // script, and the menus, navigators and panels post there; none reaches no window.
     ScreenplayWindowCommands* commands = nullptr;
-    // The application's cloud notifications: a window that comes on screen while they are installed takes
+    // The application's cloud notifications: a window that comes on screen while they are given takes
     // up each new lineage of the cloud library for its script; none, it follows no lineage.
     NativeCloudNotifications* cloudNotifications = nullptr;
     // Brings the library window forward and activates the application.
     std::function<void()> showLibrary;
     // A script window came on screen: the library window stays hidden from now on.
     std::function<void()> scriptWindowShown;
-
-    // The installed services (all absent until the application installs them).
-    static ScreenplayWindowServices& installed();
-    static void install(ScreenplayWindowServices services);
 };

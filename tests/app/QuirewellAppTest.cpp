@@ -67,18 +67,21 @@ TEST(QuirewellApp, windowsAreMadeOnceAndShared)
 
 TEST(QuirewellApp, theScriptWindowsListenAndAnalysisToolsGoWithTheApplication)
 {
+    // Held as a script window holds them.
+    std::shared_ptr<const ScreenplayWindowServices> held;
     {
         QuirewellApp app;
 
-        const ScreenplayWindowServices& services = ScreenplayWindowServices::installed();
+        held = app.assembly().sharedWindowServices();
+        const ScreenplayWindowServices& services = *held;
         EXPECT_TRUE(services.makeListenModel);
         EXPECT_TRUE(services.makeAnalysisModel);
         EXPECT_TRUE(services.analysisPanel);
         EXPECT_EQ(services.listenAndAnalysis, &app.assembly().listenAndAnalysisSwitch());
     }
 
-    // Made over the application's own opt-in, which went with it: a window made now gets none of them.
-    const ScreenplayWindowServices& services = ScreenplayWindowServices::installed();
+    // Made over the application's own opt-in, which went with it: a window still holding them reads none.
+    const ScreenplayWindowServices& services = *held;
     EXPECT_FALSE(services.makeListenModel);
     EXPECT_FALSE(services.makeAnalysisModel);
     EXPECT_FALSE(services.analysisPanel);

@@ -48,16 +48,17 @@ public:
     int undoCalls = 0;
 };
 
-// The window-command centre, installed for the script windows as the application installs its own.
-class InstalledCommands {
+// The window-command centre, handed to the script windows in their services as the application hands its own.
+class HandedCommands {
 public:
-    InstalledCommands() { ScreenplayWindowServices::installed().commands = &m_centre; }
-    ~InstalledCommands() { ScreenplayWindowServices::installed().commands = nullptr; }
+    HandedCommands() { m_services->commands = &m_centre; }
 
     ScreenplayWindowCommands& centre() { return m_centre; }
+    const std::shared_ptr<ScreenplayWindowServices>& services() const { return m_services; }
 
 private:
     ScreenplayWindowCommands m_centre;
+    std::shared_ptr<ScreenplayWindowServices> m_services = std::make_shared<ScreenplayWindowServices>();
 };
 
 class QuirewellDocumentActionsTest : public ::testing::Test {
@@ -68,8 +69,12 @@ protected:
         second = windows.open(QStringLiteral("Second"));
     }
 
-    InstalledCommands commands;
-    WindowedScripts windows;
+    // The centre the menus post to, as the application hands them its own.
+    QuirewellMenuCommands::ApplicationCommands posting() { return {{}, {}, {}, &commands.centre()}; }
+    ScreenplayWindowCommands* centre() { return &commands.centre(); }
+
+    HandedCommands commands;
+    WindowedScripts windows{commands.services()};
     ScreenplayDocumentWindow* first = nullptr;
     ScreenplayDocumentWindow* second = nullptr;
     QSignalSpy posted{&commands.centre(), &ScreenplayWindowCommands::posted};
@@ -83,10 +88,10 @@ TEST_F(QuirewellDocumentActionsTest, commandsReachOnlyTheKeyWindowsScript)
     QSignalSpy firstPanes(first, &ScreenplayDocumentWindow::paneRequested);
     QSignalSpy secondPanes(second, &ScreenplayDocumentWindow::paneRequested);
 
-    QuirewellDocumentActions::adjustZoom(10);
-    QuirewellDocumentActions::setViewMode(NativeEditorViewMode::Speed);
-    QuirewellDocumentActions::postForKeyWindow(QLatin1StringView(ScreenplayWindowCommands::toggleRuler));
-    QuirewellDocumentActions::postForKeyScript(QLatin1StringView(ScreenplayWindowCommands::showTitlePage));
+    QuirewellDocumentActions::adjustZoom(centre(), 10);
+    QuirewellDocumentActions::setViewMode(centre(), NativeEditorViewMode::Speed);
+    QuirewellDocumentActions::postForKeyWindow(centre(), QLatin1StringView(ScreenplayWindowCommands::toggleRuler));
+    QuirewellDocumentActions::postForKeyScript(centre(), QLatin1StringView(ScreenplayWindowCommands::showTitlePage));
 
     EXPECT_EQ(second->zoom(), 110);
     EXPECT_EQ(second->viewMode(), NativeEditorViewMode::Speed);
@@ -106,9 +111,9 @@ TEST_F(QuirewellDocumentActionsTest, withTheLibraryKeyWindowCommandsGoToNobodyAn
     LibraryWindow library(scripts, autosave);
     ASSERT_TRUE(WindowedScripts::makeKey(&library));
 
-    QuirewellDocumentActions::setViewMode(NativeEditorViewMode::Normal);
-    QuirewellDocumentActions::adjustZoom(10);
-    QuirewellDocumentActions::postForKeyScript(QLatin1StringView(ScreenplayWindowCommands::toggleNavigator));
+    QuirewellDocumentActions::setViewMode(centre(), NativeEditorViewMode::Normal);
+    QuirewellDocumentActions::adjustZoom(centre(), 10);
+    QuirewellDocumentActions::postForKeyScript(centre(), QLatin1StringView(ScreenplayWindowCommands::toggleNavigator));
 
     ASSERT_EQ(posted.size(), 2);
     for (const QList<QVariant>& post : posted)
@@ -126,13 +131,13 @@ TEST_F(QuirewellDocumentActionsTest, zoomStepsStayBetweenTheLimits)
     ASSERT_TRUE(WindowedScripts::makeKey(first));
 
     for (int step = 0; step < 25; ++step)
-        QuirewellDocumentActions::adjustZoom(10);
+        QuirewellDocumentActions::adjustZoom(centre(), 10);
     const double highest = first->zoom();
     for (int step = 0; step < 25; ++step)
-        QuirewellDocumentActions::adjustZoom(-10);
+        QuirewellDocumentActions::adjustZoom(centre(), -10);
     const double lowest = first->zoom();
-    QuirewellDocumentActions::adjustZoom(-10);
-    QuirewellDocumentActions::postForKeyWindow(QLatin1StringView(ScreenplayWindowCommands::actualSize));
+    QuirewellDocumentActions::adjustZoom(centre(), -10);
+    QuirewellDocumentActions::postForKeyWindow(centre(), QLatin1StringView(ScreenplayWindowCommands::actualSize));
 
     EXPECT_EQ(highest, 300);
     EXPECT_EQ(lowest, 75);
@@ -141,14 +146,13 @@ TEST_F(QuirewellDocumentActionsTest, zoomStepsStayBetweenTheLimits)
 
 TEST_F(QuirewellDocumentActionsTest, theBeatBoardAndElementTypesNeedAScriptThatMayBeEdited)
 {
-    // A window offers the beat board only when the application installed one.
-    const ScreenplayWindowServices saved = ScreenplayWindowServices::installed();
-    ScreenplayWindowServices services = saved;
+    // A window offers the beat board only when the application gave it one.
+    ScreenplayWindowServices& services = *commands.services();
+    const ScreenplayWindowServices saved = services;
     services.beatBoard = [](ScreenplayDocument&, ScreenplayEditorSession&, QWidget* parent) {
         return new QWidget(parent);
     };
-    ScreenplayWindowServices::install(services);
-    const auto restore = qScopeGuard([&saved] { ScreenplayWindowServices::install(saved); });
+    const auto restore = qScopeGuard([&services, &saved] { services = saved; });
     ScreenplayDocumentWindow* frozen = windows.open(QStringLiteral("Frozen"), ScriptKind::Frozen);
     QHash<ScreenplayDocumentWindow*, QString> typesBefore;
     for (ScreenplayDocumentWindow* window : {first, frozen}) {
@@ -165,7 +169,7 @@ TEST_F(QuirewellDocumentActionsTest, theBeatBoardAndElementTypesNeedAScriptThatM
         // The element type first: once the board is shown, the keys and commands go to it, not to the
         // script's text behind it.
         QuirewellDocumentActions::setElementType(ElementType::Transition);
-        QuirewellDocumentActions::setViewMode(NativeEditorViewMode::BeatBoard);
+        QuirewellDocumentActions::setViewMode(centre(), NativeEditorViewMode::BeatBoard);
         const QString typed = caretType(window);
         window->findChild<QLineEdit*>(QStringLiteral("notTheEditor"))->setFocus();
         QuirewellDocumentActions::setElementType(ElementType::Action);
@@ -181,7 +185,7 @@ TEST_F(QuirewellDocumentActionsTest, theBeatBoardAndElementTypesNeedAScriptThatM
 
 TEST_F(QuirewellDocumentActionsTest, menuCommandsFollowTheKeyWindow)
 {
-    QuirewellMenuCommands commands(QuirewellServices{}, {});
+    QuirewellMenuCommands commands(QuirewellServices{}, posting());
     ScreenplayDocumentWindow* shared = windows.open(QStringLiteral("Shared"), ScriptKind::SharedRead);
 
     ASSERT_TRUE(WindowedScripts::makeKey(shared));
@@ -212,7 +216,7 @@ TEST_F(QuirewellDocumentActionsTest, menuCommandsFollowTheKeyWindow)
 
 TEST_F(QuirewellDocumentActionsTest, aSharedHistoryTakesTheEditMenusUndo)
 {
-    QuirewellMenuCommands commands(QuirewellServices{}, {});
+    QuirewellMenuCommands commands(QuirewellServices{}, posting());
     ASSERT_TRUE(WindowedScripts::makeKey(first));
     ScreenplayTextView* view = textViewOf(first);
     view->setFocus();
@@ -252,7 +256,7 @@ TEST_F(QuirewellDocumentActionsTest, theLibraryWindowIsFoundByItsIdentifierElseB
 
 TEST_F(QuirewellDocumentActionsTest, theScriptNoteCommandReachesTheEditorAndFollowsWhetherItTakesNotes)
 {
-    QuirewellMenuCommands commands(QuirewellServices{}, {});
+    QuirewellMenuCommands commands(QuirewellServices{}, posting());
     ASSERT_TRUE(WindowedScripts::makeKey(first));
     ScreenplayTextView* view = textViewOf(first);
     view->setFocus();
@@ -276,7 +280,7 @@ TEST_F(QuirewellDocumentActionsTest, theScriptNoteCommandReachesTheEditorAndFoll
 
 TEST_F(QuirewellDocumentActionsTest, changeElementToRetypesTheCaretParagraphAndFillsOnlyAnEmptyParenthetical)
 {
-    QuirewellMenuCommands commands(QuirewellServices{}, {});
+    QuirewellMenuCommands commands(QuirewellServices{}, posting());
     struct Case {
         const char* text;
         const char* type;

@@ -70,11 +70,12 @@ inline void makeKind(ScreenplayDocument& document, ScriptKind kind)
 // A document controller whose scripts open in real windows.
 class WindowedScripts {
 public:
-    WindowedScripts()
+    // The windows are handed `windowServices` (none: an empty value).
+    explicit WindowedScripts(std::shared_ptr<const ScreenplayWindowServices> windowServices = {})
     {
         ScreenplayDocumentServices services;
         services.measure = ScriptMeasure(ScreenplayMeasure());
-        services.windows = std::make_shared<ScreenplayDocumentWindowMaker>();
+        services.windows = std::make_shared<ScreenplayDocumentWindowMaker>(std::move(windowServices));
         m_controller = std::make_unique<ScreenplayDocumentController>(services);
     }
 

@@ -102,7 +102,8 @@ TEST_F(ScriptMenuItemsTest, followTheFocusedScript)
         EXPECT_EQ(line(ExportMenuItems(script.get(), exportCommands()).content()), QString::fromUtf8(c.exports))
             << c.name;
         EXPECT_EQ(line(ScriptNoteMenuItem(script.get()).content()), QString::fromUtf8(c.scriptNote)) << c.name;
-        EXPECT_EQ(line(ScriptAssistMenuItem(script.get()).content()), QString::fromUtf8(c.scriptAssist)) << c.name;
+        EXPECT_EQ(line(ScriptAssistMenuItem(script.get(), nullptr).content()), QString::fromUtf8(c.scriptAssist))
+            << c.name;
     }
 }
 

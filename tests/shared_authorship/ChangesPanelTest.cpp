@@ -9,7 +9,6 @@
 #include "shared_authorship_views/NativeSpring.h"
 #include "support/TestPaths.h"
 #include "window/ScreenplayWindowCommands.h"
-#include "window/ScreenplayWindowServices.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -65,17 +64,14 @@ protected:
         model = std::make_unique<NativeAttributionModel>(presence, source);
         document = std::make_unique<ScreenplayDocument>(ScreenplayDocumentServices{});
         document->replaceElements(changesPanelScript);
-        // Panels made from here on post to this test's centre.
-        ScreenplayWindowServices::installed().commands = &commands;
     }
-
-    void TearDown() override { ScreenplayWindowServices::installed().commands = nullptr; }
 
     // A shown panel, opened as the writer opens it, with its answers in.
     std::unique_ptr<NativeChangesPanel> shown(std::optional<qint64> selected = 3)
     {
         model->setPanelOpen(true);
-        auto panel = std::make_unique<NativeChangesPanel>(*model, *document);
+        // The panel posts to this test's centre.
+        auto panel = std::make_unique<NativeChangesPanel>(*model, *document, &commands);
         panel->setSelectedElementID(selected);
         panel->resize(NativeChangesPanel::panelWidth, 640);
         // The panel asks as it shows; its answers are in once the model has named them.
@@ -196,7 +192,7 @@ TEST_F(ChangesPanelTest, TheButtonOpensAfterClosingTheOtherPaneAndTheHostGivesWa
 {
     int onOpens = 0;
     NativeChangesToolbarButton button(*model, [&] { ++onOpens; });
-    NativeChangesPanelHost host(*model, *document);
+    NativeChangesPanelHost host(*model, *document, &commands);
     host.resize(NativeChangesPanel::panelWidth, 480);
     host.show();
     EXPECT_FALSE(host.panel());
@@ -269,7 +265,7 @@ TEST(NativeSpringTest, SettlesAtOneOvershootingOnlyWhenUnderdamped)
 TEST_F(ChangesPanelTest, TheButtonSpringsThePanelInFromTheTrailingEdgeAndOutAgain)
 {
     NativeChangesToolbarButton button(*model, [] {});
-    NativeChangesPanelHost host(*model, *document);
+    NativeChangesPanelHost host(*model, *document, &commands);
     host.resize(0, 480);
     host.show();
 
@@ -336,7 +332,7 @@ TEST_F(ChangesPanelTest, TheButtonSpringsThePanelInFromTheTrailingEdgeAndOutAgai
 TEST_F(ChangesPanelTest, CloseAndTheOtherPaneTakeThePanelAwayAtOnce)
 {
     NativeChangesToolbarButton button(*model, [] {});
-    NativeChangesPanelHost host(*model, *document);
+    NativeChangesPanelHost host(*model, *document, &commands);
     host.resize(0, 480);
     host.show();
 

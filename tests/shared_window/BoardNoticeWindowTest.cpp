@@ -21,7 +21,7 @@ class SharedBoardNotice : public SharedWindowTest {};
 
 TEST_F(SharedBoardNotice, ARefusedCardChangeShowsTheNoticeAboveTheBoardOnce)
 {
-    ScreenplayWindowServices& services = ScreenplayWindowServices::installed();
+    ScreenplayWindowServices& services = *windowServices;
     const auto keptViews = services.sharedView;
     const auto keptBoard = services.beatBoard;
     services.sharedView = &NativeSharedWindowViews::make;

@@ -30,7 +30,7 @@ public:
 // The shared views in a real document window: the banner above the page, the card over the content.
 TEST_F(SharedDocumentWindow, TheDocumentWindowShowsTheSharedViews)
 {
-    ScreenplayWindowServices& services = ScreenplayWindowServices::installed();
+    ScreenplayWindowServices& services = *windowServices;
     const auto kept = services.sharedView;
     services.sharedView = &NativeSharedWindowViews::make;
 
@@ -67,7 +67,7 @@ TEST_F(SharedDocumentWindow, TheDocumentWindowShowsTheSharedViews)
 // Changes panel springs in beside the workspace; Close takes it away at once.
 TEST_F(SharedDocumentWindow, TheChangesButtonTakesOverFromTheAnalysisPane)
 {
-    ScreenplayWindowServices& services = ScreenplayWindowServices::installed();
+    ScreenplayWindowServices& services = *windowServices;
     const auto kept = services;
     services.sharedView = &NativeSharedWindowViews::make;
     services.changesButton = &NativeSharedWindowViews::changesButton;

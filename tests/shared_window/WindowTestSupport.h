@@ -20,6 +20,7 @@
 #include "window/ScreenplayDocumentAlerts.h"
 #include "window/ScreenplayDocumentWindow.h"
 #include "window/ScreenplayDocumentWindowMaker.h"
+#include "window/ScreenplayWindowServices.h"
 
 #include <QDir>
 #include <QTest>
@@ -78,7 +79,7 @@ protected:
         services.measure = ScriptMeasure(ScreenplayMeasure());
         services.clock = parts.clock;
         if (withWindows) {
-            services.windows = std::make_shared<ScreenplayDocumentWindowMaker>();
+            services.windows = std::make_shared<ScreenplayDocumentWindowMaker>(windowServices);
             services.prompts = std::make_shared<ScreenplayDocumentAlerts>();
         }
         return std::make_unique<ScreenplayDocument>(services);
@@ -137,6 +138,8 @@ protected:
     SessionParts parts;
     int opens = 0;
     std::shared_ptr<NativeSharedEngines> engines;
+    // What the windows of document(true) are handed; a test puts in the pieces it shows.
+    std::shared_ptr<ScreenplayWindowServices> windowServices = std::make_shared<ScreenplayWindowServices>();
     std::shared_ptr<NativeSharedSession> session;
 };
 

@@ -34,11 +34,11 @@ TEST(DocumentAnalysisSharing, TheWindowAndItsNavigatorReadTheScriptOnceAfterALet
                       ScreenplayElement(4, u"dialogue"_s, u"They came back."_s)};
     document.setInitialModel(model);
 
-    ScreenplayDocumentView view(document);
+    ScreenplayDocumentView view(document, nullptr);
     QTemporaryDir folder;
     Defaults defaults(folder.filePath(u"defaults.ini"_s));
     NativeIntelligencePreferences insights(defaults);
-    std::unique_ptr<QWidget> window(ScreenplayNavigatorWindows::make(document, &insights));
+    std::unique_ptr<QWidget> window(ScreenplayNavigatorWindows::make(document, &insights, nullptr));
     auto* navigator = qobject_cast<NavigatorWindow*>(window.get());
     ASSERT_TRUE(navigator);
     ScreenplayDocumentMetrics& windowMetrics = view.metrics();

@@ -72,9 +72,8 @@ void activateLayouts(QWidget& root)
 class DocumentWindowChromeTest : public ::testing::Test {
 protected:
     DocumentWindowChromeTest()
-        : m_saved(ScreenplayWindowServices::installed())
     {
-        ScreenplayWindowServices services;
+        ScreenplayWindowServices& services = *m_services;
         services.listenAndAnalysis = &m_switch;
         services.commands = &m_commands;
         services.analysisPanel = [](ScreenplayDocumentView&, QWidget* parent) {
@@ -84,13 +83,12 @@ protected:
             return placeholderPane(u"Listen pane"_s, parent);
         };
         services.showLibrary = [this] { ++m_libraryShown; };
-        services.navigatorWindow = [](ScreenplayDocument& document) {
-            return ScreenplayNavigatorWindows::make(document, nullptr);
+        services.navigatorWindow = [this](ScreenplayDocument& document) {
+            return ScreenplayNavigatorWindows::make(document, nullptr, &m_commands);
         };
-        ScreenplayWindowServices::install(std::move(services));
 
         ScreenplayDocumentServices documents = documentServices();
-        documents.windows = std::make_shared<ScreenplayDocumentWindowMaker>();
+        documents.windows = std::make_shared<ScreenplayDocumentWindowMaker>(m_services);
         documents.prompts = std::make_shared<ScreenplayDocumentAlerts>();
         m_controller = std::make_unique<ScreenplayDocumentController>(documents);
     }
@@ -99,7 +97,6 @@ protected:
     {
         m_controller.reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        ScreenplayWindowServices::install(std::move(m_saved));
     }
 
     ScreenplayDocumentWindow* openWindow(const QList<ScreenplayElement>& elements,
@@ -118,9 +115,10 @@ protected:
     }
 
     QTemporaryDir m_folder;
-    ScreenplayWindowServices m_saved;
     SettableSwitch m_switch;
     ScreenplayWindowCommands m_commands;
+    // What the windows are handed, as the application's assembly hands its own.
+    std::shared_ptr<ScreenplayWindowServices> m_services = std::make_shared<ScreenplayWindowServices>();
     int m_libraryShown = 0;
     std::unique_ptr<ScreenplayDocumentController> m_controller;
 };
@@ -233,8 +231,7 @@ TEST_F(DocumentWindowChromeTest, StatusBarShowsWhereTheCaretIsAndTheZoomOfTheVie
 
 TEST_F(DocumentWindowChromeTest, TheRulerAndOutlineStripFollowTheirSwitchesAndTheBoard)
 {
-    ScreenplayWindowServices::installed().beatBoard = [](ScreenplayDocument&, ScreenplayEditorSession&,
-                                                         QWidget* parent) {
+    m_services->beatBoard = [](ScreenplayDocument&, ScreenplayEditorSession&, QWidget* parent) {
         return placeholderPane(u"Board"_s, parent);
     };
     ScreenplayDocumentWindow* window = openWindow(oneScene());
@@ -267,7 +264,7 @@ TEST_F(DocumentWindowChromeTest, TheRulerAndOutlineStripFollowTheirSwitchesAndTh
 
 TEST_F(DocumentWindowChromeTest, ASharedScriptShowsItsStatusInPlaceOfAutoSave)
 {
-    ScreenplayWindowServices::installed().autoSaveSwitch = [](ScreenplayDocument&, QWidget* parent) {
+    m_services->autoSaveSwitch = [](ScreenplayDocument&, QWidget* parent) {
         return placeholderPane(u"AutoSave"_s, parent);
     };
     ScreenplayDocumentWindow* window = openWindow(oneScene());
@@ -301,8 +298,7 @@ TEST_F(DocumentWindowChromeTest, TheToolbarCarriesTheAutoSaveSwitch)
         void turnOffAutoSave(ScreenplayDocument&) override {}
         int asked = 0;
     } coordinator;
-    ScreenplayWindowServices::installed().autoSaveSwitch = [&coordinator](ScreenplayDocument& document,
-                                                                          QWidget* parent) -> QWidget* {
+    m_services->autoSaveSwitch = [&coordinator](ScreenplayDocument& document, QWidget* parent) -> QWidget* {
         return new NativeAutoSaveSwitch(document, coordinator, parent);
     };
     ScreenplayDocumentWindow* window = openWindow(oneScene());
@@ -321,7 +317,7 @@ TEST_F(DocumentWindowChromeTest, TheToolbarCarriesTheAutoSaveSwitch)
     EXPECT_FALSE(autoSave->toggle()->isChecked());
     EXPECT_TRUE(window->toolbar()->grab().save(QwTest::artifactDir() + u"/toolbar-autosave-switch.png"_s));
     window->close();
-    ScreenplayWindowServices::installed().autoSaveSwitch = {};
+    m_services->autoSaveSwitch = {};
 }
 
 TEST_F(DocumentWindowChromeTest, SigningInAddsAutoSaveAndShareWithoutMovingTheOtherButtons)
@@ -337,11 +333,10 @@ TEST_F(DocumentWindowChromeTest, SigningInAddsAutoSaveAndShareWithoutMovingTheOt
         bool signedIn = false;
     } coordinator;
     QPointer<QWidget> share;
-    ScreenplayWindowServices::installed().autoSaveSwitch = [&coordinator](ScreenplayDocument& document,
-                                                                          QWidget* parent) -> QWidget* {
+    m_services->autoSaveSwitch = [&coordinator](ScreenplayDocument& document, QWidget* parent) -> QWidget* {
         return new NativeAutoSaveSwitch(document, coordinator, parent);
     };
-    ScreenplayWindowServices::installed().shareButton = [&share](ScreenplayDocument&, QWidget* parent) -> QWidget* {
+    m_services->shareButton = [&share](ScreenplayDocument&, QWidget* parent) -> QWidget* {
         share = new NativeToolbarActionLabel(u"Share"_s, u"person.crop.circle.badge.plus"_s, parent);
         share->setVisible(false);
         return share;
@@ -381,15 +376,14 @@ TEST_F(DocumentWindowChromeTest, SigningInAddsAutoSaveAndShareWithoutMovingTheOt
     EXPECT_EQ(places(), before) << "the buttons stay where the writer's pointer expects them";
     EXPECT_TRUE(window->toolbar()->grab().save(QwTest::artifactDir() + u"/toolbar-signed-in.png"_s));
     window->close();
-    ScreenplayWindowServices::installed().autoSaveSwitch = {};
-    ScreenplayWindowServices::installed().shareButton = {};
+    m_services->autoSaveSwitch = {};
+    m_services->shareButton = {};
 }
 
 TEST_F(DocumentWindowChromeTest, TheChangesButtonComesWithTheSharedWindowAndClosesTheSidePanel)
 {
     std::function<void()> onOpen;
-    ScreenplayWindowServices::installed().changesButton = [&onOpen](ScreenplayDocument&, std::function<void()> open,
-                                                                    QWidget* parent) {
+    m_services->changesButton = [&onOpen](ScreenplayDocument&, std::function<void()> open, QWidget* parent) {
         onOpen = std::move(open);
         return placeholderPane(u"Changes"_s, parent);
     };
@@ -420,13 +414,13 @@ TEST_F(DocumentWindowChromeTest, TheChangesButtonComesWithTheSharedWindowAndClos
     EXPECT_FALSE(window->toolbar()->changesButton()->isEnabled());
     window->document()->setStorage(nullptr);
     EXPECT_FALSE(window->toolbar()->changesButton());
-    ScreenplayWindowServices::installed().changesButton = {};
+    m_services->changesButton = {};
 }
 
 TEST_F(DocumentWindowChromeTest, TheChangesPanelAndSharedNoticesShowOnlyForASharedScriptThatDoesNotBlock)
 {
     using Kind = ScreenplayWindowServices::SharedView;
-    ScreenplayWindowServices::installed().sharedView = [](Kind kind, ScreenplayDocument&, QWidget* parent) {
+    m_services->sharedView = [](Kind kind, ScreenplayDocument&, QWidget* parent) {
         const QString names[] = {u"StatusBanner"_s, u"KeyChangeNotice"_s, u"EditorNotice"_s,    u"BoardNotice"_s,
                                  u"StatusBlock"_s,  u"ChangesPanel"_s,    u"PresenceAvatars"_s, u"StatusLabel"_s};
         return placeholderPane(names[int(kind)], parent);
@@ -461,8 +455,7 @@ TEST_F(DocumentWindowChromeTest, AnAvatarJoiningTheToolbarBesideTheChangesPanelN
 {
     using Kind = ScreenplayWindowServices::SharedView;
     QPointer<QWidget> avatars;
-    ScreenplayWindowServices::installed().sharedView = [&avatars](Kind kind, ScreenplayDocument&,
-                                                                  QWidget* parent) -> QWidget* {
+    m_services->sharedView = [&avatars](Kind kind, ScreenplayDocument&, QWidget* parent) -> QWidget* {
         if (kind == Kind::ChangesPanel) {
             QWidget* panel = placeholderPane(u"ChangesPanel"_s, parent);
             panel->setFixedWidth(320);
@@ -475,8 +468,7 @@ TEST_F(DocumentWindowChromeTest, AnAvatarJoiningTheToolbarBesideTheChangesPanelN
         }
         return nullptr;
     };
-    ScreenplayWindowServices::installed().changesButton = [](ScreenplayDocument&, std::function<void()>,
-                                                             QWidget* parent) -> QWidget* {
+    m_services->changesButton = [](ScreenplayDocument&, std::function<void()>, QWidget* parent) -> QWidget* {
         return new NativeToolbarActionLabel(u"Changes"_s, u"clock.arrow.circlepath"_s, parent);
     };
     ScreenplayDocumentWindow* window = openWindow(oneScene());
@@ -516,8 +508,8 @@ TEST_F(DocumentWindowChromeTest, AnAvatarJoiningTheToolbarBesideTheChangesPanelN
     EXPECT_TRUE(window->grab().save(QwTest::artifactDir() + u"/window-changes-panel-with-avatars.png"_s));
     window->document()->setStorage(nullptr);
     window->close();
-    ScreenplayWindowServices::installed().sharedView = {};
-    ScreenplayWindowServices::installed().changesButton = {};
+    m_services->sharedView = {};
+    m_services->changesButton = {};
 }
 
 TEST_F(DocumentWindowChromeTest, TwoWindowsShareTheSidePanelWidth)
@@ -540,7 +532,7 @@ TEST_F(DocumentWindowChromeTest, ShowingTheWindowKeepsTheLibraryHiddenAndClosing
 {
     int shown = 0;
     RecordingListenModel* listen = nullptr;
-    ScreenplayWindowServices& services = ScreenplayWindowServices::installed();
+    ScreenplayWindowServices& services = *m_services;
     services.scriptWindowShown = [&shown] { ++shown; };
     services.makeListenModel = [&listen](const QString&) {
         auto model = std::make_unique<RecordingListenModel>();
@@ -561,7 +553,7 @@ TEST_F(DocumentWindowChromeTest, ShowingTheWindowKeepsTheLibraryHiddenAndClosing
 TEST_F(DocumentWindowChromeTest, TheWritingStatsSheetOpensOnItsCommandAndClosingItClearsItsFlag)
 {
     std::function<void()> done;
-    ScreenplayWindowServices::installed().writingStats = [&done](ScreenplayDocument&, std::function<void()> close) {
+    m_services->writingStats = [&done](ScreenplayDocument&, std::function<void()> close) {
         done = std::move(close);
         return placeholderPane(u"Stats"_s, nullptr);
     };

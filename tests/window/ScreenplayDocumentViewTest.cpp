@@ -32,20 +32,6 @@ using ListenStatus = DocumentListenPlayer::Status;
 
 namespace {
 
-// Installs services for one test and puts back what was installed before.
-class InstalledServices {
-public:
-    explicit InstalledServices(ScreenplayWindowServices services)
-        : m_saved(ScreenplayWindowServices::installed())
-    {
-        ScreenplayWindowServices::install(std::move(services));
-    }
-    ~InstalledServices() { ScreenplayWindowServices::install(std::move(m_saved)); }
-
-private:
-    ScreenplayWindowServices m_saved;
-};
-
 class ScreenplayDocumentViewTest : public ::testing::Test {
 protected:
     ScreenplayDocumentViewTest()
@@ -61,12 +47,13 @@ protected:
             ScreenplayElement(6, u"action"_s, u"Three."_s),
         }));
         // The views answer this test's own centre.
-        ScreenplayWindowServices::installed().commands = &m_commands;
+        m_services->commands = &m_commands;
     }
 
-    ~ScreenplayDocumentViewTest() override { ScreenplayWindowServices::installed().commands = nullptr; }
+    // What the views made from now on are handed.
+    void hand(ScreenplayWindowServices services) { *m_services = std::move(services); }
 
-    // Services with only this test's centre installed.
+    // Services with only this test's centre.
     ScreenplayWindowServices commandsOnly()
     {
         ScreenplayWindowServices services;
@@ -90,7 +77,7 @@ protected:
         arguments.previewSharedTools = std::move(tools);
         arguments.listenAndAnalysis = &m_switch;
         arguments.defaults = &m_defaults;
-        return std::make_unique<ScreenplayDocumentView>(document, std::move(arguments));
+        return std::make_unique<ScreenplayDocumentView>(document, m_services, std::move(arguments));
     }
 
     std::shared_ptr<FakeSharedWindow> share(ScreenplayDocument& document, NativeSharedAccess access, bool blocking)
@@ -105,6 +92,7 @@ protected:
     Defaults m_defaults;
     SettableSwitch m_switch;
     ScreenplayWindowCommands m_commands;
+    std::shared_ptr<ScreenplayWindowServices> m_services = std::make_shared<ScreenplayWindowServices>();
     ScreenplayDocument m_document;
     RecordingListenModel* m_listen = nullptr;
     RecordingAnalysisModel* m_analysis = nullptr;
@@ -386,7 +374,7 @@ TEST_F(ScreenplayDocumentViewTest, CommandsReachOnlyTheViewOfTheirDocument)
 
 TEST_F(ScreenplayDocumentViewTest, TheBeatBoardAndScriptAssistCommandsNeedEditAccess)
 {
-    InstalledServices services([this] {
+    hand([this] {
         ScreenplayWindowServices s = commandsOnly();
         s.beatBoard = [](ScreenplayDocument&, ScreenplayEditorSession&, QWidget*) { return nullptr; };
         s.scriptAssistSettings = [](ScreenplayDocumentView&, std::function<void()>) { return nullptr; };
@@ -418,9 +406,9 @@ TEST_F(ScreenplayDocumentViewTest, TheBeatBoardAndScriptAssistCommandsNeedEditAc
 
 TEST_F(ScreenplayDocumentViewTest, CommandsForMissingPiecesAreNotAnswered)
 {
-    // Nothing installed: no sheets, and no board button (the editor's own board view still follows the
+    // Nothing given: no sheets, and no board button (the editor's own board view still follows the
     // menu command).
-    InstalledServices services{commandsOnly()};
+    hand(commandsOnly());
     auto view = makeView(m_document);
     ScreenplayWindowCommands& center = m_commands;
     center.post(u"QuirewellShowWritingStats"_s, &m_document);
@@ -470,7 +458,7 @@ TEST_F(ScreenplayDocumentViewTest, AnalysisAndListenButtonsFollowTheSwitchThePan
 
 TEST_F(ScreenplayDocumentViewTest, AccessFlagsAndBlockingDisableTheirButtons)
 {
-    InstalledServices services([] {
+    hand([] {
         ScreenplayWindowServices s;
         s.beatBoard = [](ScreenplayDocument&, ScreenplayEditorSession&, QWidget*) { return nullptr; };
         s.writingStats = [](ScreenplayDocument&, std::function<void()>) { return nullptr; };

@@ -54,10 +54,10 @@ protected:
     ScreenplayDocumentWindowTest()
     {
         // The windows answer this test's own centre.
-        ScreenplayWindowServices::installed().commands = &m_commands;
+        m_services->commands = &m_commands;
         ScreenplayDocumentServices services;
         services.measure = ScriptMeasure(ScreenplayMeasure());
-        services.windows = std::make_shared<ScreenplayDocumentWindowMaker>();
+        services.windows = std::make_shared<ScreenplayDocumentWindowMaker>(m_services);
         services.prompts = std::make_shared<ScreenplayDocumentAlerts>();
         services.importers = std::make_shared<OneSceneImporter>();
         m_controller = std::make_unique<ScreenplayDocumentController>(services);
@@ -67,7 +67,6 @@ protected:
     {
         m_controller.reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        ScreenplayWindowServices::installed().commands = nullptr;
     }
 
     QString writeFile(const QString& name, const QByteArray& bytes)
@@ -120,6 +119,8 @@ protected:
 
     QTemporaryDir m_folder;
     ScreenplayWindowCommands m_commands;
+    // What the windows are handed.
+    std::shared_ptr<ScreenplayWindowServices> m_services = std::make_shared<ScreenplayWindowServices>();
     std::unique_ptr<ScreenplayDocumentController> m_controller;
 };
 
@@ -291,11 +292,11 @@ TEST_F(ScreenplayDocumentWindowNavigationTest, GoToElementMovesOnlyItsOwnScripts
 
 TEST_F(ScreenplayDocumentWindowNavigationTest, NavigatorCommandShowsOneNavigatorWhoseRowsMoveTheEditor)
 {
-    ScreenplayWindowServices saved = ScreenplayWindowServices::installed();
-    ScreenplayWindowServices::installed().navigatorWindow = [](ScreenplayDocument& document) {
-        return ScreenplayNavigatorWindows::make(document, nullptr);
+    ScreenplayWindowServices saved = *m_services;
+    m_services->navigatorWindow = [this](ScreenplayDocument& document) {
+        return ScreenplayNavigatorWindows::make(document, nullptr, &m_commands);
     };
-    const auto restore = qScopeGuard([&] { ScreenplayWindowServices::install(std::move(saved)); });
+    const auto restore = qScopeGuard([&] { *m_services = std::move(saved); });
     ScreenplayDocumentWindow* window = openWindow(writeLongerScript(u"Mine.qwg"_s));
     ASSERT_TRUE(window);
     ScreenplayDocument* document = window->document();
@@ -320,9 +321,9 @@ TEST_F(ScreenplayDocumentWindowNavigationTest, NavigatorCommandShowsOneNavigator
 
 TEST_F(ScreenplayDocumentWindowNavigationTest, TitlePageCommandTwiceShowsOneWindowThatClosesWithTheScript)
 {
-    ScreenplayWindowServices saved = ScreenplayWindowServices::installed();
-    ScreenplayWindowServices::installed().titlePageWindow = &TitlePageWindows::make;
-    const auto restore = qScopeGuard([&] { ScreenplayWindowServices::install(std::move(saved)); });
+    ScreenplayWindowServices saved = *m_services;
+    m_services->titlePageWindow = &TitlePageWindows::make;
+    const auto restore = qScopeGuard([&] { *m_services = std::move(saved); });
     ScreenplayDocumentWindow* window = openWindow(writeLongerScript(u"Mine.qwg"_s));
     ASSERT_TRUE(window);
     ScreenplayDocument* document = window->document();

@@ -31,7 +31,7 @@ TEST(ScreenplayNavigatorInsights, NavigatorWindowsShowDuplicateLocationsWhileThe
     NativeIntelligencePreferences preferences(defaults);
     preferences.setEnabled(true);
 
-    std::unique_ptr<QWidget> window(ScreenplayNavigatorWindows::make(document, &preferences));
+    std::unique_ptr<QWidget> window(ScreenplayNavigatorWindows::make(document, &preferences, nullptr));
     auto* navigator = qobject_cast<NavigatorWindow*>(window.get());
     ASSERT_TRUE(navigator);
     ASSERT_EQ(navigator->model()->insights().size(), 1);

@@ -235,17 +235,15 @@ protected:
     {
         ScreenplayDocumentServices services;
         services.measure = ScriptMeasure(ScreenplayMeasure());
-        services.windows = std::make_shared<ScreenplayDocumentWindowMaker>();
+        services.windows = std::make_shared<ScreenplayDocumentWindowMaker>(m_services);
         services.prompts = std::make_shared<ScreenplayDocumentAlerts>();
         m_controller = std::make_unique<ScreenplayDocumentController>(services);
-        ScreenplayWindowServices::installed().scriptAssistSettings = &ScriptAssistSettingsView::make;
-        ScreenplayWindowServices::installed().commands = &m_commands;
+        m_services->scriptAssistSettings = &ScriptAssistSettingsView::make;
+        m_services->commands = &m_commands;
     }
 
     ~ScriptAssistSheetWindowTest() override
     {
-        ScreenplayWindowServices::installed().scriptAssistSettings = {};
-        ScreenplayWindowServices::installed().commands = nullptr;
         m_controller.reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
@@ -276,6 +274,8 @@ protected:
 
     QTemporaryDir m_folder;
     ScreenplayWindowCommands m_commands;
+    // What the windows are handed.
+    std::shared_ptr<ScreenplayWindowServices> m_services = std::make_shared<ScreenplayWindowServices>();
     std::unique_ptr<ScreenplayDocumentController> m_controller;
 };
 

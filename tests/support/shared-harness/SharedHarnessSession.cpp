@@ -84,7 +84,7 @@ QCoro::Task<std::expected<void, QString>> SharedHarnessSession::begin()
     app.keyDirectories = &m_keyDirectories;
     // The application's own registry and window parts over this writer's edges.
     m_registry = QuirewellSharedSessions::install(std::move(app));
-    QuirewellSharedWindows::installWindowViews();
+    QuirewellSharedWindows::installWindowViews(*m_windowServices);
 
     // An invitee joins with its first fetch of the script's row, as the library's listing fetches it.
     const auto api = std::make_shared<const NativeCloudAPIClient>(m_link->url(), nullptr, nullptr);
@@ -109,7 +109,7 @@ QCoro::Task<std::expected<void, QString>> SharedHarnessSession::begin()
     ScreenplayDocumentServices services;
     services.measure = ScriptMeasure(ScreenplayMeasure());
     services.clock = m_clock;
-    services.windows = std::make_shared<ScreenplayDocumentWindowMaker>();
+    services.windows = std::make_shared<ScreenplayDocumentWindowMaker>(m_windowServices);
     services.prompts = std::make_shared<ScreenplayDocumentAlerts>();
     m_document = std::make_unique<ScreenplayDocument>(services);
     NativeSharedWindow::becomeShared(*m_document, m_session, m_row, m_registry, model);

@@ -14,6 +14,7 @@
 #include "shared_relay/presence/NativePresence.h"
 #include "service/NativeSharedLibraryRow.h"
 #include "window/ScreenplayDocumentWindow.h"
+#include "window/ScreenplayWindowServices.h"
 
 #include <QCoro/QCoroTask>
 #include <QObject>
@@ -110,6 +111,8 @@ private:
     NativeWrapHoldLog m_holdLog{m_supportLog};
     // The writer's key directory, kept for the run as the application's assembly keeps it.
     NativeKeyDirectories m_keyDirectories;
+    // What this writer's window is handed: the application's shared views over this writer's edges.
+    std::shared_ptr<ScreenplayWindowServices> m_windowServices = std::make_shared<ScreenplayWindowServices>();
     std::shared_ptr<NativeSharedEngines> m_registry;
     std::shared_ptr<NativeSharedSession> m_session;
     NativeSharedLibraryRow m_row;
