@@ -74,13 +74,7 @@ void QuirewellCloudSync::setClock(std::shared_ptr<NativeSharedClock> clock)
     givenClock() = std::move(clock);
 }
 
-QuirewellCloudSync::~QuirewellCloudSync()
-{
-    // The registry holds this coordinator's parts (its analytics, its identity requests): a later one makes
-    // its own.
-    if (m_madeRegistry && NativeSharedEngines::shared() == m_madeRegistry)
-        NativeSharedEngines::installShared(nullptr);
-}
+QuirewellCloudSync::~QuirewellCloudSync() = default;
 
 NativeCloudSyncCoordinator& QuirewellCloudSync::coordinator()
 {
@@ -132,20 +126,17 @@ NativeCloudSyncCoordinator& QuirewellCloudSync::coordinator()
         const auto path = LocalDocumentLibrary::newFilePath(title, directory);
         return path ? std::optional(*path) : std::nullopt;
     };
+    // This assembly's shared sessions, opened over this coordinator's parts.
+    m_sharedEngines = QuirewellSharedSessions::registry(access, encryption, m_clock,
+                                                        {.analytics = m_parts.analytics,
+                                                         .identities = m_parts.identities,
+                                                         .unrecordedInvites = m_parts.unrecordedInvites,
+                                                         .holdLog = m_parts.holdLog,
+                                                         .wrapRuns = m_parts.wrapRuns,
+                                                         .supportLog = m_parts.supportLog,
+                                                         .keyDirectories = m_parts.keyDirectories});
+    deps.sharedEngines = m_sharedEngines;
     // The live library event reloads the listing at once (not the 60 s-fresh load).
-    const bool registryInstalled = NativeSharedEngines::shared() != nullptr;
-    const std::shared_ptr<NativeSharedEngines> sharedSessions =
-        QuirewellSharedSessions::registry(access, encryption, m_clock,
-                                          {.analytics = m_parts.analytics,
-                                           .identities = m_parts.identities,
-                                           .unrecordedInvites = m_parts.unrecordedInvites,
-                                           .holdLog = m_parts.holdLog,
-                                           .wrapRuns = m_parts.wrapRuns,
-                                           .supportLog = m_parts.supportLog,
-                                           .keyDirectories = m_parts.keyDirectories});
-    deps.sharedEngines = sharedSessions;
-    if (!registryInstalled)
-        m_madeRegistry = sharedSessions;
     deps.refreshCloudLibrary = [this] {
         if (m_library)
             m_library->refresh();
@@ -155,7 +146,7 @@ NativeCloudSyncCoordinator& QuirewellCloudSync::coordinator()
     NativeCloudSyncCoordinator* made = m_coordinator.get();
     // The first share, the follow and the take-in of stranded saves run over the application's sharing parts.
     NativeCoordinatorSharing::install(*made,
-                                      QuirewellSharing::services(access, encryption, sharedSessions,
+                                      QuirewellSharing::services(access, encryption, m_sharedEngines,
                                                                  {m_parts.identities, m_parts.shareSheets,
                                                                   m_parts.supportLog, m_parts.notifications}));
     ScreenplayDocumentController* documents = &m_parts.documents.controller();
@@ -177,6 +168,12 @@ NativeCloudSyncCoordinator& QuirewellCloudSync::coordinator()
     connect(encryption, &NativeEncryptionController::statusChanged, made,
             &NativeAutoSaveCoordinating::availabilityChanged);
     return *m_coordinator;
+}
+
+const std::shared_ptr<NativeSharedEngines>& QuirewellCloudSync::sharedEngines()
+{
+    coordinator();
+    return m_sharedEngines;
 }
 
 CloudDocumentLibraryServices QuirewellCloudSync::cloudLibraryServices()

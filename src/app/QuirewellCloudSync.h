@@ -80,6 +80,9 @@ public:
     NativeCloudSyncCoordinator& coordinator();
     // The coordinator when it is made, without making it.
     NativeCloudSyncCoordinator* madeCoordinator() const { return m_coordinator.get(); }
+    // The registry of the shared sessions the coordinator opens (made with it): the shared windows and the
+    // shared-with-you library read it.
+    const std::shared_ptr<NativeSharedEngines>& sharedEngines();
     // The clock the coordinator's retries, checks and live channel run on: the system's unless another is
     // set before the coordinator is made (the clock is an edge of the application, as the service is).
     static void setClock(std::shared_ptr<NativeSharedClock> clock);
@@ -122,8 +125,9 @@ private:
     QuirewellSharedLibrary* m_sharedLibrary = nullptr;
     std::shared_ptr<NativeSharedClock> m_clock;
     std::shared_ptr<NativeNetworkInformationSource> m_network;
-    // The registry of shared sessions this coordinator made and installed; it goes with the coordinator.
-    std::shared_ptr<NativeSharedEngines> m_madeRegistry;
+    // The registry of this coordinator's shared sessions, made with it. It holds the coordinator's parts
+    // (its analytics, its identity requests) and goes after it.
+    std::shared_ptr<NativeSharedEngines> m_sharedEngines;
     std::unique_ptr<NativeCloudSyncCoordinator> m_coordinator;
     std::unique_ptr<CloudDocumentLibrary> m_library;
 };

@@ -49,9 +49,9 @@ QCoro::Task<void> restoring(QPointer<NativeSharedLibrary> library, QString docum
 QuirewellSharedLibrary::QuirewellSharedLibrary(Parts parts)
     : m_cloud(parts.cloud)
     , m_account(parts.account)
-    , m_library(NativeSharedLibrary::inApp(
-          &parts.encryption.controller(), parts.analytics, &parts.cloud.coordinator(),
-          {parts.identities, parts.holdLog, parts.wrapRuns, parts.supportLog, parts.keyDirectories}))
+    , m_library(NativeSharedLibrary::inApp(&parts.encryption.controller(), parts.analytics, &parts.cloud.coordinator(),
+                                           {parts.identities, parts.holdLog, parts.wrapRuns, parts.supportLog,
+                                            parts.keyDirectories, parts.cloud.sharedEngines()}))
     , m_opener(NativeSharedOpener::of(&parts.cloud.coordinator(), parts.shareSheets))
 {
     const QPointer<NativeCloudSyncCoordinator> coordinator(&parts.cloud.coordinator());

@@ -46,7 +46,7 @@ public:
     };
 
     // Makes the cloud sync's coordinator first: the library's observers follow its live connection and
-    // library signal.
+    // library signal, and its registry of shared sessions says who is signed in and what is open.
     explicit QuirewellSharedLibrary(Parts parts);
     ~QuirewellSharedLibrary() override;
 

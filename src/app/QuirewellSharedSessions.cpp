@@ -15,8 +15,6 @@ std::shared_ptr<NativeSharedEngines> QuirewellSharedSessions::registry(NativeAcc
                                                                        std::shared_ptr<NativeSharedClock> clock,
                                                                        Shared shared)
 {
-    if (const std::shared_ptr<NativeSharedEngines> made = NativeSharedEngines::shared())
-        return made;
     const QPointer<NativeAccessController> accessHeld(access);
     const QPointer<NativeEncryptionController> encryptionHeld(encryption);
 
@@ -52,13 +50,12 @@ std::shared_ptr<NativeSharedEngines> QuirewellSharedSessions::registry(NativeAcc
     app.wrapRuns = std::move(shared.wrapRuns);
     app.keyDirectories = shared.keyDirectories;
 
-    return install(std::move(app));
+    return make(std::move(app));
 }
 
-std::shared_ptr<NativeSharedEngines> QuirewellSharedSessions::install(NativeSharedEngines::App app)
+std::shared_ptr<NativeSharedEngines> QuirewellSharedSessions::make(NativeSharedEngines::App app)
 {
     std::shared_ptr<NativeSharedEngines> made = NativeSharedEngines::inApp(std::move(app));
-    NativeSharedEngines::installShared(made);
     // Documents the coordinator makes for a session become that session's shared windows.
     NativeSharedWindowBinder::install(made);
     return made;

@@ -16,7 +16,8 @@ class NativeWrapHoldLog;
 class NativeWrapRunQueue;
 
 // The application's registry of open shared sessions: sessions opened for the signed-in account with its
-// unlocked account key, its stores and its identity key. Made once and installed as the shared registry.
+// unlocked account key, its stores and its identity key. The cloud sync makes one for its coordinator and
+// hands it to the shared windows and the shared-with-you library; another assembly makes its own.
 namespace QuirewellSharedSessions {
 
 // The application's objects every session shares; each optional, and each outlives the registry.
@@ -40,8 +41,8 @@ std::shared_ptr<NativeSharedEngines> registry(NativeAccessController* access, Na
                                               std::shared_ptr<NativeSharedClock> clock, Shared shared);
 
 // The registry made from the account's edges in `app` (who is signed in, the account key, credentials,
-// service address, clock) and installed as the application's, with the binder that turns the documents the
-// coordinator makes for a session into its shared windows. `registry` calls it with the application's own.
-std::shared_ptr<NativeSharedEngines> install(NativeSharedEngines::App app);
+// service address, clock), with the binder that turns the documents the coordinator makes for a session
+// into its shared windows. `registry` calls it with the application's own.
+std::shared_ptr<NativeSharedEngines> make(NativeSharedEngines::App app);
 
 } // namespace QuirewellSharedSessions

@@ -29,7 +29,7 @@ NativeSharedLibrary::NativeSharedLibrary(Dependencies dependencies, QObject* par
     , m_memberLists(std::make_shared<NativeLibraryMemberLists>())
 {
     if (!m_dependencies.isOpen)
-        m_dependencies.isOpen = Dependencies::openInRegistry();
+        m_dependencies.isOpen = [](QString, QString) -> QCoro::Task<bool> { co_return false; };
     if (!m_dependencies.wrapRuns)
         m_dependencies.wrapRuns = std::make_shared<NativeWrapRunQueue>();
     if (!m_dependencies.identities) {

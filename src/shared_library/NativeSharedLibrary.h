@@ -33,6 +33,7 @@ class NativeKeyDirectory;
 class NativeLibraryMemberLists;
 class NativeLockedIds;
 class NativeSharedClock;
+class NativeSharedEngines;
 class NativeKeyDirectories;
 class NativeSupportLog;
 class NativeWrapHoldLog;
@@ -75,11 +76,13 @@ public:
         std::optional<NativeSharedLibraryEnvironment>
             environment; // none: NativeSharedLibraryEnvironment::system(nullptr)
         int concurrency = 4;
-        // Whether a shared script is open in a window for the user; empty: the open-session registry.
+        // Whether a shared script is open in a window for the user; empty: none is.
         std::function<QCoro::Task<bool>(QString userId, QString documentId)> isOpen;
 
-        // The default open check: whether the registry of open shared sessions holds the user's script.
-        static std::function<QCoro::Task<bool>(QString userId, QString documentId)> openInRegistry();
+        // The application's open check: whether `registry` of open shared sessions, while it is there, holds
+        // the user's script.
+        static std::function<QCoro::Task<bool>(QString userId, QString documentId)>
+        openInRegistry(std::weak_ptr<const NativeSharedEngines> registry);
     };
 
     // Answers a request to join a script, in that script's open session.
@@ -106,6 +109,9 @@ public:
         NativeSupportLog* supportLog = nullptr;
         // The users' key directories, one per user for the library and the sessions; none: one per pass.
         NativeKeyDirectories* keyDirectories = nullptr;
+        // The registry of the application's shared sessions: who is signed in, and which scripts are open.
+        // Held weakly; once it is gone nobody is signed in.
+        std::weak_ptr<const NativeSharedEngines> sessions;
     };
     // The application's library over its production parts, observing the coordinator and telling it its
     // status.

@@ -21,10 +21,13 @@
 
 namespace {
 
-std::optional<QString> signedInUser()
+// Who the registry's sessions open for: nobody once it is gone.
+std::function<std::optional<QString>()> signedInUserOf(std::weak_ptr<const NativeSharedEngines> registry)
 {
-    const std::shared_ptr<NativeSharedEngines> registry = NativeSharedEngines::shared();
-    return registry ? registry->signedInUser() : std::nullopt;
+    return [registry = std::move(registry)]() -> std::optional<QString> {
+        const std::shared_ptr<const NativeSharedEngines> held = registry.lock();
+        return held ? held->signedInUser() : std::nullopt;
+    };
 }
 
 } // namespace
@@ -64,15 +67,16 @@ NativeLibraryToken NativeSharedLibrary::sessionToken(std::function<std::optional
     };
 }
 
-std::function<QCoro::Task<bool>(QString, QString)> NativeSharedLibrary::Dependencies::openInRegistry()
+std::function<QCoro::Task<bool>(QString, QString)>
+NativeSharedLibrary::Dependencies::openInRegistry(std::weak_ptr<const NativeSharedEngines> registry)
 {
-    return [](QString userId, QString documentId) -> QCoro::Task<bool> {
+    return [registry = std::move(registry)](QString userId, QString documentId) -> QCoro::Task<bool> {
         QThread* const caller = QThread::currentThread();
         QThread* const main = QCoreApplication::instance() ? QCoreApplication::instance()->thread() : caller;
         if (caller != main)
             co_await QCoro::moveToThread(main);
-        const std::shared_ptr<NativeSharedEngines> registry = NativeSharedEngines::shared();
-        const bool open = registry && registry->holds({userId, documentId});
+        const std::shared_ptr<const NativeSharedEngines> held = registry.lock();
+        const bool open = held && held->holds({userId, documentId});
         if (caller != main)
             co_await QCoro::moveToThread(caller);
         co_return open;
@@ -86,6 +90,8 @@ std::unique_ptr<NativeSharedLibrary> NativeSharedLibrary::inApp(NativeEncryption
     const QPointer<NativeEncryptionController> controller(encryption);
     const auto credentials = std::make_shared<NativeCloudCredentialStore>();
 
+    const std::function<std::optional<QString>()> signedInUser = signedInUserOf(parts.sessions);
+
     Dependencies deps;
     deps.api =
         std::make_shared<const NativeCloudAPIClient>(NativeCloudAPIClient::defaultBaseURL(), nullptr, parts.supportLog);
@@ -94,7 +100,7 @@ std::unique_ptr<NativeSharedLibrary> NativeSharedLibrary::inApp(NativeEncryption
         return loaded ? *loaded : std::nullopt;
     });
     deps.userId = signedInUser;
-    deps.account = [controller]() -> std::shared_ptr<const E2EEAccountKey> {
+    deps.account = [controller, signedInUser]() -> std::shared_ptr<const E2EEAccountKey> {
         if (!controller)
             return nullptr;
         const std::optional<QString> user = signedInUser();
@@ -116,7 +122,7 @@ std::unique_ptr<NativeSharedLibrary> NativeSharedLibrary::inApp(NativeEncryption
     deps.wrapRuns = std::move(parts.wrapRuns);
     deps.analytics = analytics;
     deps.concurrency = 4;
-    deps.isOpen = Dependencies::openInRegistry();
+    deps.isOpen = Dependencies::openInRegistry(parts.sessions);
     deps.environment = NativeSharedLibraryEnvironment::system(coordinator);
 
     auto library = std::make_unique<NativeSharedLibrary>(std::move(deps));

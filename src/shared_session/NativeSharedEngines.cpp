@@ -46,12 +46,6 @@ struct NativeSharedEngines::Opening {
 
 namespace {
 
-std::shared_ptr<NativeSharedEngines>& sharedRegistry()
-{
-    static std::shared_ptr<NativeSharedEngines> registry;
-    return registry;
-}
-
 // Waits until the session has finished closing; sessions answer at once once they have.
 QCoro::Task<void> untilClosed(std::shared_ptr<NativeSharedSession> session)
 {
@@ -71,16 +65,6 @@ NativeSharedEngines::NativeSharedEngines(Opener opener, std::function<std::optio
     : m_opener(std::move(opener))
     , m_signedInUser(std::move(signedInUser))
 {}
-
-std::shared_ptr<NativeSharedEngines> NativeSharedEngines::shared()
-{
-    return sharedRegistry();
-}
-
-void NativeSharedEngines::installShared(std::shared_ptr<NativeSharedEngines> registry)
-{
-    sharedRegistry() = std::move(registry);
-}
 
 std::shared_ptr<NativeSharedEngines> NativeSharedEngines::inApp(App app)
 {

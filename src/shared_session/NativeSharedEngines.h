@@ -28,7 +28,8 @@ class NativeUnrecordedInvites;
 // The registry of open shared sessions: at most one per user and script. Concurrent opens of one script
 // share one opening; a script being closed finishes closing before the same user opens it again. Main
 // thread, no locks: the opening and the closing clean-up run as tasks of their own holding the registry
-// weakly. Held through std::shared_ptr.
+// weakly. Held through std::shared_ptr; there is no process-wide one: whoever makes a registry hands it to
+// what opens and reads its sessions.
 class NativeSharedEngines final : public CloudSharedEngines, public std::enable_shared_from_this<NativeSharedEngines> {
 public:
     using Result = std::expected<NativeSharedSessionRef, NativeAnyError>;
@@ -72,9 +73,6 @@ public:
 
     static std::shared_ptr<NativeSharedEngines> make(Opener opener,
                                                      std::function<std::optional<QString>()> signedInUser = {});
-    // The application's registry over openInApp; none until the application installs it.
-    static std::shared_ptr<NativeSharedEngines> shared();
-    static void installShared(std::shared_ptr<NativeSharedEngines> registry);
     // A registry whose opener is openInApp over `app`.
     static std::shared_ptr<NativeSharedEngines> inApp(App app);
 

@@ -514,7 +514,7 @@ TEST_F(AssemblyShared, ADamagedLocalRecordIsSetAsideAndTheWindowSaysSo)
     const QString records = NativeSharedEngines::storeDirectory(assembly.userId()) + u"/Records"_s;
     const QString record = records + u'/' + ScriptId + u".json"_s;
     documentWindow(*window)->close();
-    std::shared_ptr<NativeSharedEngines> sessions = NativeSharedEngines::shared();
+    std::shared_ptr<NativeSharedEngines> sessions = AppTest::objects().cloudSync().sharedEngines();
     ASSERT_TRUE(QTest::qWaitFor([&] { return sessions->heldSessions().isEmpty() && QFileInfo::exists(record); },
                                 AssemblySharedWait));
     ASSERT_TRUE(QTest::qWaitFor(

@@ -83,7 +83,7 @@ QCoro::Task<std::expected<void, QString>> SharedHarnessSession::begin()
     app.holdLog = &m_holdLog;
     app.keyDirectories = &m_keyDirectories;
     // The application's own registry and window parts over this writer's edges.
-    m_registry = QuirewellSharedSessions::install(std::move(app));
+    m_registry = QuirewellSharedSessions::make(std::move(app));
     QuirewellSharedWindows::installWindowViews(*m_windowServices);
 
     // An invitee joins with its first fetch of the script's row, as the library's listing fetches it.
