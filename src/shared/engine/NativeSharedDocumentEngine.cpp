@@ -413,13 +413,22 @@ QCoro::Task<SharedResult<std::optional<NativeSharedDocumentEngine::Opened>>> Nat
 {
     using Answer = SharedResult<std::optional<Opened>>;
     co_return co_await onEngine<Answer>([this]() -> QCoro::Task<Answer> {
-        if (!readable || isRemoved || !doc || !recoverIfEnded())
+        // A returning opening is readable from its record on, but keeps no lines until it ends: a window
+        // handed an empty script at these heads would write its own blank line into the shared script.
+        if (!readable || quiet || isRemoved || !doc || !recoverIfEnded())
             co_return std::optional<Opened>();
         // The script's elements are the shown lines: the element list is not read again.
         QList<ScreenplayElement> elements;
-        elements.reserve(lines.elements.size());
-        for (const NativeVisibleElement& shown : lines.elements)
-            elements.append(shown.element);
+        if (linesTrusted) {
+            elements.reserve(lines.elements.size());
+            for (const NativeVisibleElement& shown : lines.elements)
+                elements.append(shown.element);
+        } else if (auto read = NativeSharedScriptModel::visibleElements(*doc)) {
+            for (const NativeVisibleElement& shown : *read)
+                elements.append(shown.element);
+        } else {
+            co_return std::unexpected(read.error());
+        }
         auto model = NativeSharedScriptModel::quirewellModel(*doc, options.documentId, elements);
         if (!model)
             co_return std::unexpected(model.error());

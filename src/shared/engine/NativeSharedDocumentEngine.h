@@ -137,8 +137,8 @@ public:
     QCoro::Task<std::optional<NativeSharedMembership>> membership();
     // None unless readable and not removed.
     QCoro::Task<SharedResult<std::optional<NativeDocumentFields>>> documentFields();
-    // The script as shown (the shown lines as its elements) and its heads; none unless readable and not
-    // removed.
+    // The script as shown (the shown lines as its elements) and its heads; none unless readable, not
+    // removed and past its opening (a returning opening is readable from its record before it has lines).
     QCoro::Task<SharedResult<std::optional<Opened>>> opened();
     // Runs `body` once over the live document; notOpen while the engine is not readable.
     QCoro::Task<std::expected<void, NativeSharedEngineError>>
