@@ -383,6 +383,27 @@ QCoro::Task<QList<NativeVisibleElement>> NativeSharedDocumentEngine::visibleElem
     });
 }
 
+QCoro::Task<NativeSharedDocumentEngine::Shown> NativeSharedDocumentEngine::shown()
+{
+    co_return co_await onEngine<Shown>([this]() -> QCoro::Task<Shown> {
+        Shown answer;
+        if (!readable || !doc || !recoverIfEnded())
+            co_return answer;
+        if (auto heads = doc->heads())
+            answer.heads = std::move(*heads);
+        // Reading every line of a long script again costs tens of milliseconds and leaves megabytes of
+        // small blocks freed on this thread; the kept lines are what every change event carries. While an
+        // opening is under way (readable from a record, rows still coming in quietly) they are not the
+        // document's, and the document is read.
+        if (linesTrusted && !quiet) {
+            answer.elements = lines.elements;
+        } else if (auto elements = NativeSharedScriptModel::visibleElements(*doc)) {
+            answer.elements = std::move(*elements);
+        }
+        co_return answer;
+    });
+}
+
 QCoro::Task<std::optional<NativeSharedMembership>> NativeSharedDocumentEngine::membership()
 {
     co_return co_await onEngine<std::optional<NativeSharedMembership>>(

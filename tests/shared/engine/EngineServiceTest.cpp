@@ -453,12 +453,19 @@ TEST_F(EngineService, AReturningOpeningAnswersTheOpenedScriptOnlyOnceItHasReadIt
     auto opening = engine->open();
     ASSERT_EQ(service.waitForHeld(1).size(), 1);
     const auto early = waitForTask(engine->opened());
+    const auto earlyShown = waitForTask(engine->shown());
     service.release();
     ASSERT_TRUE(waitForTask(std::move(opening)));
 
     ASSERT_TRUE(early.has_value());
     EXPECT_FALSE(early->has_value()) << "answered " << (*early)->model.elements.size()
                                      << " lines while the opening was under way";
+    // The shown lines a window is handed meanwhile are the record's, at the record's heads.
+    ASSERT_EQ(earlyShown.elements.size(), 1);
+    EXPECT_TRUE(earlyShown.elements.first().element.text().endsWith(QStringLiteral(" Ben was here.")))
+        << earlyShown.elements.first().element.text().toStdString();
+    EXPECT_FALSE(earlyShown.elements.first().element.text().contains(QStringLiteral(" Ada too.")));
+    EXPECT_EQ(earlyShown.heads.hashes().size(), 1);
     const auto answered = waitForTask(engine->opened());
     ASSERT_TRUE(answered && *answered);
     QList<ScreenplayElement> read;
@@ -469,6 +476,12 @@ TEST_F(EngineService, AReturningOpeningAnswersTheOpenedScriptOnlyOnceItHasReadIt
     }));
     EXPECT_EQ((*answered)->model.elements, read);
     EXPECT_EQ((*answered)->heads, waitForTask(engine->heads()));
+    const auto shown = waitForTask(engine->shown());
+    EXPECT_EQ(shown.heads, (*answered)->heads);
+    QList<ScreenplayElement> shownLines;
+    for (const NativeVisibleElement& line : shown.elements)
+        shownLines.append(line.element);
+    EXPECT_EQ(shownLines, read);
     EXPECT_EQ(read.size(), 1);
     EXPECT_TRUE(firstLine(*engine).contains(QStringLiteral(" Ben was here."))) << firstLine(*engine).toStdString();
     EXPECT_TRUE(firstLine(*engine).contains(QStringLiteral(" Ada too."))) << firstLine(*engine).toStdString();
