@@ -2,7 +2,6 @@
 
 #include "platform/NativeAnalytics.h"
 #include "shared/engine/NativeSharedDocumentEngine.h"
-#include "shared/model/NativeSharedScriptModel.h"
 #include "shared_relay/presence/NativePresenceChannel.h"
 
 #include <QMetaObject>
@@ -186,14 +185,9 @@ QCoro::Task<SharedResult<QMap<QString, std::optional<JSONObject>>>> NativeShared
 QCoro::Task<NativeSharedEditing::Shown> NativeSharedSession::shown()
 {
     const std::shared_ptr<NativeSharedDocumentEngine> engine = m_engine;
-    // One read of both on the engine's thread, so the lines belong to the heads.
-    Shown shown;
-    auto reading = engine->reading([&shown](AutomergeDocument& doc) {
-        if (auto heads = doc.heads())
-            shown.heads = std::move(*heads);
-        if (auto elements = NativeSharedScriptModel::visibleElements(doc))
-            shown.elements = std::move(*elements);
-    });
-    co_await reading;
+    // The engine's shown lines with their heads, from one turn on its thread.
+    auto reading = engine->shown();
+    NativeSharedDocumentEngine::Shown read = co_await reading;
+    Shown shown{std::move(read.heads), std::move(read.elements)};
     co_return shown;
 }

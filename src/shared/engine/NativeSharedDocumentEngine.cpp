@@ -383,6 +383,27 @@ QCoro::Task<QList<NativeVisibleElement>> NativeSharedDocumentEngine::visibleElem
     });
 }
 
+QCoro::Task<NativeSharedDocumentEngine::Shown> NativeSharedDocumentEngine::shown()
+{
+    co_return co_await onEngine<Shown>([this]() -> QCoro::Task<Shown> {
+        Shown answer;
+        if (!readable || !doc || !recoverIfEnded())
+            co_return answer;
+        if (auto heads = doc->heads())
+            answer.heads = std::move(*heads);
+        // Reading every line of a long script again costs tens of milliseconds and leaves megabytes of
+        // small blocks freed on this thread; the kept lines are what every change event carries. While an
+        // opening is under way (readable from a record, rows still coming in quietly) they are not the
+        // document's, and the document is read.
+        if (linesTrusted && !quiet) {
+            answer.elements = lines.elements;
+        } else if (auto elements = NativeSharedScriptModel::visibleElements(*doc)) {
+            answer.elements = std::move(*elements);
+        }
+        co_return answer;
+    });
+}
+
 QCoro::Task<std::optional<NativeSharedMembership>> NativeSharedDocumentEngine::membership()
 {
     co_return co_await onEngine<std::optional<NativeSharedMembership>>(
@@ -413,13 +434,22 @@ QCoro::Task<SharedResult<std::optional<NativeSharedDocumentEngine::Opened>>> Nat
 {
     using Answer = SharedResult<std::optional<Opened>>;
     co_return co_await onEngine<Answer>([this]() -> QCoro::Task<Answer> {
-        if (!readable || isRemoved || !doc || !recoverIfEnded())
+        // A returning opening is readable from its record on, but keeps no lines until it ends: a window
+        // handed an empty script at these heads would write its own blank line into the shared script.
+        if (!readable || quiet || isRemoved || !doc || !recoverIfEnded())
             co_return std::optional<Opened>();
         // The script's elements are the shown lines: the element list is not read again.
         QList<ScreenplayElement> elements;
-        elements.reserve(lines.elements.size());
-        for (const NativeVisibleElement& shown : lines.elements)
-            elements.append(shown.element);
+        if (linesTrusted) {
+            elements.reserve(lines.elements.size());
+            for (const NativeVisibleElement& shown : lines.elements)
+                elements.append(shown.element);
+        } else if (auto read = NativeSharedScriptModel::visibleElements(*doc)) {
+            for (const NativeVisibleElement& shown : *read)
+                elements.append(shown.element);
+        } else {
+            co_return std::unexpected(read.error());
+        }
         auto model = NativeSharedScriptModel::quirewellModel(*doc, options.documentId, elements);
         if (!model)
             co_return std::unexpected(model.error());

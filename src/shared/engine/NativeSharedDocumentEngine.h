@@ -133,12 +133,20 @@ public:
     // Reads of the document, hopping onto the engine's thread.
     QCoro::Task<AutomergeHeads> heads();
     QCoro::Task<QList<NativeVisibleElement>> visibleElements();
+    // The shown lines and the heads they belong to, read in one turn. They are the lines the engine keeps
+    // beside the document, which every change brings up to date; the document is read only while the engine
+    // keeps none it can trust. Nothing (no heads, no lines) unless readable.
+    struct Shown {
+        AutomergeHeads heads;
+        QList<NativeVisibleElement> elements;
+    };
+    QCoro::Task<Shown> shown();
     // None unless readable, when the document holds none, or when reading it fails.
     QCoro::Task<std::optional<NativeSharedMembership>> membership();
     // None unless readable and not removed.
     QCoro::Task<SharedResult<std::optional<NativeDocumentFields>>> documentFields();
-    // The script as shown (the shown lines as its elements) and its heads; none unless readable and not
-    // removed.
+    // The script as shown (the shown lines as its elements) and its heads; none unless readable, not
+    // removed and past its opening (a returning opening is readable from its record before it has lines).
     QCoro::Task<SharedResult<std::optional<Opened>>> opened();
     // Runs `body` once over the live document; notOpen while the engine is not readable.
     QCoro::Task<std::expected<void, NativeSharedEngineError>>

@@ -34,14 +34,10 @@ NativeSharedEngineEditing::boardCards(QSet<QString> keys)
 QCoro::Task<NativeSharedEditing::Shown> NativeSharedEngineEditing::shown()
 {
     const std::shared_ptr<NativeSharedDocumentEngine> engine = m_engine;
-    // One read of both on the engine's thread, so the lines belong to the heads.
-    Shown shown;
-    co_await engine->reading([&shown](AutomergeDocument& doc) {
-        if (auto heads = doc.heads())
-            shown.heads = std::move(*heads);
-        if (auto elements = NativeSharedScriptModel::visibleElements(doc))
-            shown.elements = std::move(*elements);
-    });
+    // The engine's shown lines with their heads, from one turn on its thread.
+    auto reading = engine->shown();
+    NativeSharedDocumentEngine::Shown read = co_await reading;
+    Shown shown{std::move(read.heads), std::move(read.elements)};
     co_return shown;
 }
 

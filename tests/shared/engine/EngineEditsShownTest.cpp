@@ -212,4 +212,71 @@ TEST_F(EngineEditsShown, AReturnOrAPasteInsideALineShowsTheDocumentAsAFreshReadi
     }
 }
 
+// What the window is handed as the shown lines (its undo marks at attachment, the lines drawn back after a
+// refused edit) comes from the lines the engine keeps; it must be what reading the document afresh gives,
+// at the heads answered with it, whichever way the document last changed.
+TEST_F(EngineEditsShown, TheShownLinesAnsweredAreAFreshReadingAtTheirHeads)
+{
+    const auto emptyAnswer = waitForTask(engine->shown());
+    EXPECT_TRUE(emptyAnswer.heads.isEmpty());
+    EXPECT_TRUE(emptyAnswer.elements.isEmpty());
+
+    AutomergeDocument doc = take(NativeSharedScriptModel::create(
+        script({line(1, u"INT. HALL - DAY"_qs, u"scene"_qs), line(2, u"Mara waits."_qs),
+                line(3, u"MARA"_qs, u"character"_qs), line(4, u"Knock."_qs, u"dialogue"_qs)}),
+        u"user-1"_qs, u"ann@example.com"_qs, actor('a'), fixedTime()));
+    const QByteArray opened = take(doc.save());
+    ShownProbe::hold(*engine, opened);
+    const auto localEdit = [this](const std::function<void(QList<ScreenplayElement>&)>& change) {
+        QList<ScreenplayElement> before;
+        for (const auto& shown : waitForTask(engine->shown()).elements)
+            before.append(shown.element);
+        QList<ScreenplayElement> after = before;
+        change(after);
+        ASSERT_TRUE(waitForTask(engine->edit(NativeSharedEdit{
+                                    NativeSharedEdit::ElementsHere{before, after, std::nullopt, {}, false}}))
+                        .has_value());
+    };
+    // Another writer's copy, which types into line 2 and adds a line after it.
+    const auto othersRow = [&] {
+        AutomergeDocument bos = take(AutomergeDocument::create(host, actor('b')));
+        EXPECT_TRUE(bos.applyEncodedChanges(ShownProbe::saved(*engine)).has_value());
+        const AutomergeHeads start = take(bos.heads());
+        QList<ScreenplayElement> after = shownElements(bos);
+        after[1].setText(after[1].text() + u" Still."_qs);
+        after.insert(2, line(40, u"Bo's line."_qs));
+        editElements(bos, shownElements(bos), after);
+        ShownProbe::receive(*engine, take(bos.encodeChangesSince(start)));
+    };
+    struct Step {
+        const char* what;
+        std::function<void()> run;
+    };
+    const std::vector<Step> steps = {
+        {"as opened", [] {}},
+        {"a letter typed", [&] { localEdit([](auto& lines) { lines[1].setText(lines[1].text() + u"!"_qs); }); }},
+        {"a Return in a line",
+         [&] {
+             localEdit([](auto& lines) {
+                 const QString text = lines[1].text();
+                 lines[1].setText(text.left(4));
+                 lines.insert(2, line(30, text.mid(4)));
+             });
+         }},
+        {"a line moved", [&] { localEdit([](auto& lines) { lines.move(0, 2); }); }},
+        {"a line deleted", [&] { localEdit([](auto& lines) { lines.removeAt(1); }); }},
+        {"another writer's row", othersRow},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.run();
+
+        const auto answer = waitForTask(engine->shown());
+
+        AutomergeDocument fresh = take(AutomergeDocument::load(host, ShownProbe::saved(*engine)));
+        EXPECT_EQ(answer.heads, take(fresh.heads()));
+        EXPECT_EQ(answer.elements, take(NativeSharedScriptModel::visibleElements(fresh)));
+    }
+}
+
 } // namespace

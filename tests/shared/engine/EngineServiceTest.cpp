@@ -420,4 +420,72 @@ TEST_F(EngineService, ALocalRecordThatDoesNotOpenIsSetAsideAndTheScriptIsReadFro
     }
 }
 
+// Ben quits and starts again: his engine opens the script from its record, then pulls the rows since (Ada
+// typed one meanwhile). Until that opening ends the engine has read no lines of the script, so whoever
+// asks for the opened script before (a window that attached early) is told there is none yet: an empty
+// script at the record's heads would have the window's blank first line written into the shared script.
+TEST_F(EngineService, AReturningOpeningAnswersTheOpenedScriptOnlyOnceItHasReadItsLines)
+{
+    QTemporaryDir storeFolder;
+    const auto store = std::make_shared<NativeSharedFileStore>(storeFolder.path());
+    const auto engineOver = [&](EngineParts& parts) {
+        NativeSharedEngineOptions options = parts.options(ScriptId);
+        options.userId = ben.userId;
+        options.transport = transportFor(ben);
+        options.store = store;
+        return NativeSharedDocumentEngine::make(options);
+    };
+    {
+        EngineParts parts;
+        auto engine = engineOver(parts);
+        ASSERT_TRUE(waitForTask(engine->open()));
+        typeAndSend(*engine, QStringLiteral(" Ben was here."));
+        waitForTask(engine->close());
+    }
+    const auto kept = waitForTask(store->load(ScriptId));
+    ASSERT_TRUE(kept && *kept);
+    ScriptWriter adaWriter = start.writer(QStringLiteral("aaaa3333"));
+    post(ada, QStringLiteral("ada-1"), adaWriter.type(QStringLiteral(" Ada too.")));
+
+    EngineParts parts;
+    auto engine = engineOver(parts);
+    service.addFault({.method = "GET", .path = "/api/shared-documents/doc-1/changes*", .hold = true});
+    auto opening = engine->open();
+    ASSERT_EQ(service.waitForHeld(1).size(), 1);
+    const auto early = waitForTask(engine->opened());
+    const auto earlyShown = waitForTask(engine->shown());
+    service.release();
+    ASSERT_TRUE(waitForTask(std::move(opening)));
+
+    ASSERT_TRUE(early.has_value());
+    EXPECT_FALSE(early->has_value()) << "answered " << (*early)->model.elements.size()
+                                     << " lines while the opening was under way";
+    // The shown lines a window is handed meanwhile are the record's, at the record's heads.
+    ASSERT_EQ(earlyShown.elements.size(), 1);
+    EXPECT_TRUE(earlyShown.elements.first().element.text().endsWith(QStringLiteral(" Ben was here.")))
+        << earlyShown.elements.first().element.text().toStdString();
+    EXPECT_FALSE(earlyShown.elements.first().element.text().contains(QStringLiteral(" Ada too.")));
+    EXPECT_EQ(earlyShown.heads.hashes().size(), 1);
+    const auto answered = waitForTask(engine->opened());
+    ASSERT_TRUE(answered && *answered);
+    QList<ScreenplayElement> read;
+    waitForTask(engine->reading([&read](AutomergeDocument& doc) {
+        for (const NativeVisibleElement& shown :
+             NativeSharedScriptModel::visibleElements(doc).value_or(QList<NativeVisibleElement>()))
+            read.append(shown.element);
+    }));
+    EXPECT_EQ((*answered)->model.elements, read);
+    EXPECT_EQ((*answered)->heads, waitForTask(engine->heads()));
+    const auto shown = waitForTask(engine->shown());
+    EXPECT_EQ(shown.heads, (*answered)->heads);
+    QList<ScreenplayElement> shownLines;
+    for (const NativeVisibleElement& line : shown.elements)
+        shownLines.append(line.element);
+    EXPECT_EQ(shownLines, read);
+    EXPECT_EQ(read.size(), 1);
+    EXPECT_TRUE(firstLine(*engine).contains(QStringLiteral(" Ben was here."))) << firstLine(*engine).toStdString();
+    EXPECT_TRUE(firstLine(*engine).contains(QStringLiteral(" Ada too."))) << firstLine(*engine).toStdString();
+    waitForTask(engine->close());
+}
+
 } // namespace

@@ -157,13 +157,14 @@ TEST(EngineState, AReadableEngineReadsItsScriptWithTheShownLinesAsElements)
     model.elements = {ScreenplayElement(1, u"action"_s, u"Rain on the window."_s)};
     Probe::adopt(*engine, model);
 
-    // No lines are shown yet: the script reads with none.
+    // No lines are kept yet: the script reads with the document's own, never with none at its heads.
     const auto opened = waitForTask(engine->opened());
     ASSERT_TRUE(opened.has_value()) << qPrintable(sharedModelErrorText(opened.error()));
     ASSERT_TRUE(opened->has_value());
     EXPECT_EQ(NativeDocumentFields((*opened)->model).title, u"Night Shift"_s);
     EXPECT_EQ((*opened)->model.id, u"doc-1"_s);
-    EXPECT_TRUE((*opened)->model.elements.isEmpty());
+    ASSERT_EQ((*opened)->model.elements.size(), 1);
+    EXPECT_EQ((*opened)->model.elements.first().text(), u"Rain on the window."_s);
     EXPECT_EQ((*opened)->heads, waitForTask(engine->heads()));
     EXPECT_FALSE((*opened)->heads.isEmpty());
 
