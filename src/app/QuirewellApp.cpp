@@ -152,7 +152,10 @@ QuirewellApp::QuirewellApp(std::unique_ptr<QuirewellAssembly> assembly, const Qu
     windowServices.navigatorWindow = [intelligence = windowServices.intelligence](ScreenplayDocument& document) {
         return ScreenplayNavigatorWindows::make(document, intelligence);
     };
-    windowServices.titlePageWindow = &TitlePageWindows::make;
+    windowServices.spellChecker = [assembly = m_assembly.get()] { return assembly->spellChecker(); };
+    windowServices.titlePageWindow = [assembly = m_assembly.get()](ScreenplayDocument& document) {
+        return TitlePageWindows::make(document, assembly->spellChecker());
+    };
     windowServices.scriptAssistSettings = &ScriptAssistSettingsView::make;
     windowServices.beatBoard = [](ScreenplayDocument& document, ScreenplayEditorSession& session,
                                   QWidget* parent) -> QWidget* {
@@ -204,6 +207,7 @@ QuirewellApp::~QuirewellApp()
     ScreenplayWindowServices::installed().autocorrect = nullptr;
     ScreenplayWindowServices::installed().intelligence = nullptr;
     ScreenplayWindowServices::installed().navigatorWindow = {};
+    ScreenplayWindowServices::installed().spellChecker = {};
     ScreenplayWindowServices::installed().titlePageWindow = {};
     ScreenplayWindowServices::installed().autoSaveSwitch = {};
     ScreenplayWindowServices::installed().scriptWindowShown = {};

@@ -48,6 +48,7 @@
 #include "shared_session/NativeUnrecordedInvites.h"
 #include "shared_window/NativeSharedSignOutNotice.h"
 #include "stats/WritingStatsStore.h"
+#include "textservices/SpellChecker.h"
 #include "window/DocumentWindowTools.h"
 #include "window/ScreenplayWindowCommands.h"
 
@@ -99,6 +100,13 @@ AutosavePreferences& QuirewellAssembly::autosavePreferences()
         m_autosavePreferences =
             std::make_unique<AutosavePreferences>(Defaults::standard(), true, m_autosaveScheduler.get());
     return *m_autosavePreferences;
+}
+
+std::shared_ptr<SpellChecker> QuirewellAssembly::spellChecker()
+{
+    if (!m_spellChecker)
+        m_spellChecker = SpellChecker::forWriter();
+    return m_spellChecker;
 }
 
 WritingStatsStore& QuirewellAssembly::writingStatsStore()

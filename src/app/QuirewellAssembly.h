@@ -47,6 +47,7 @@ class QuirewellSharedWindows;
 class QuirewellWritingStats;
 class ScreenplayRecoveryCoordinator;
 class ScreenplayWindowCommands;
+class SpellChecker;
 class WritingStatsStore;
 
 // The application's objects, owned in one place: the preferences and stores of the areas below the
@@ -84,6 +85,9 @@ public:
     NativeIntelligencePreferences& intelligencePreferences() { return *m_intelligence; }
     // The writer's autocorrect list and switch, over the standard defaults; every script window types with it.
     AutocorrectPreferences& autocorrectPreferences() { return *m_autocorrect; }
+    // The writer's spell checker, made on the first call (its dictionary loads then, not at launch); every
+    // script window's text and title page check with it, and its ignored words last as long as it.
+    std::shared_ptr<SpellChecker> spellChecker();
     // The repeating timer that asks the open scripts to autosave, on the system clock.
     PeriodicAutosaveScheduler& autosaveScheduler() { return *m_autosaveScheduler; }
     // The recovery copies and versions of this launch, in the application folder: every script keeps its
@@ -179,6 +183,7 @@ private:
     // in the application's order of assembly. Every part below may hold them, so they go last.
     std::unique_ptr<NativeIntelligencePreferences> m_intelligence;
     std::unique_ptr<AutocorrectPreferences> m_autocorrect;
+    std::shared_ptr<SpellChecker> m_spellChecker;
     std::unique_ptr<PeriodicAutosaveScheduler> m_autosaveScheduler;
     ScreenplayStores m_stores;
     std::unique_ptr<ScreenplayRecoveryCoordinator> m_recoveryCoordinator;

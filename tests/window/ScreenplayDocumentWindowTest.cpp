@@ -321,7 +321,9 @@ TEST_F(ScreenplayDocumentWindowNavigationTest, NavigatorCommandShowsOneNavigator
 TEST_F(ScreenplayDocumentWindowNavigationTest, TitlePageCommandTwiceShowsOneWindowThatClosesWithTheScript)
 {
     ScreenplayWindowServices saved = ScreenplayWindowServices::installed();
-    ScreenplayWindowServices::installed().titlePageWindow = &TitlePageWindows::make;
+    ScreenplayWindowServices::installed().titlePageWindow = [](ScreenplayDocument& document) {
+        return TitlePageWindows::make(document, nullptr);
+    };
     const auto restore = qScopeGuard([&] { ScreenplayWindowServices::install(std::move(saved)); });
     ScreenplayDocumentWindow* window = openWindow(writeLongerScript(u"Mine.qwg"_s));
     ASSERT_TRUE(window);
