@@ -27,6 +27,7 @@
 #include "library/LibraryNotifications.h"
 #include "listen/ListenWindowTools.h"
 #include "listen/cache/NativeListenAudioCache.h"
+#include "listen/planner/NativeListenPlannerSource.h"
 #include "listen_optin/NativeListenAndAnalysisPreferences.h"
 #include "reporting/analytics/NativeAnalyticsCapture.h"
 #include "reporting/analytics/NativeAnalyticsPreferences.h"
@@ -70,6 +71,7 @@ QuirewellAssembly::QuirewellAssembly()
     , m_safetyCodes(std::make_unique<NativeSafetyCodeCache>())
     , m_identityRequests(std::make_unique<NativeIdentityRequests>())
     , m_listenAudioCache(std::make_unique<NativeListenAudioCache>(NativeListenAudioCache::applicationDirectory()))
+    , m_listenPlanner(std::make_unique<NativeListenPlannerSource>())
     , m_lineage(std::make_shared<NativeCloudDocumentLineage>(m_cloudNotifications.get()))
     , m_signedOutAutoSave(NativeAutoSaveCoordinating::signedOut())
     , m_analyticsPreferences(

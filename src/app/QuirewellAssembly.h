@@ -23,6 +23,7 @@ class NativeKeyDirectories;
 class NativeLaunchSession;
 class NativeListenAndAnalysisPreferences;
 class NativeListenAudioCache;
+class NativeListenPlannerSource;
 class NativeLocalCopySealing;
 class NativeSafetyCodeCache;
 class NativeShareSheetRequests;
@@ -104,6 +105,8 @@ public:
     NativeIdentityRequests& identityRequests() { return *m_identityRequests; }
     // Listen's studio audio, kept in the data folder.
     NativeListenAudioCache& listenAudioCache() { return *m_listenAudioCache; }
+    // The planner every script window's Listen model plans with, made off the main thread on the first plan.
+    NativeListenPlannerSource& listenPlanner() { return *m_listenPlanner; }
     // The writing histories every document records into; made with the documents.
     WritingStatsStore& writingStatsStore();
 
@@ -193,6 +196,7 @@ private:
     std::unique_ptr<NativeSafetyCodeCache> m_safetyCodes;
     std::unique_ptr<NativeIdentityRequests> m_identityRequests;
     std::unique_ptr<NativeListenAudioCache> m_listenAudioCache;
+    std::unique_ptr<NativeListenPlannerSource> m_listenPlanner;
     std::unique_ptr<WritingStatsStore> m_writingStatsStore;
     std::shared_ptr<NativeCloudDocumentLineage> m_lineage;
     std::unique_ptr<NativeAutoSaveCoordinating> m_signedOutAutoSave;

@@ -82,7 +82,8 @@ TEST(AssemblySpellingTest, ScriptAndTitlePageShareTheAssemblysCheckerAndTheNextA
         QWidget* titlePage = nullptr;
         ASSERT_TRUE(QTest::qWaitFor(
             [&] {
-                titlePage = qobject_cast<QWidget*>(window->document()->windows().reading(ScriptWindows::Reading::TitlePage));
+                titlePage =
+                    qobject_cast<QWidget*>(window->document()->windows().reading(ScriptWindows::Reading::TitlePage));
                 return titlePage != nullptr;
             },
             20000));
