@@ -32,7 +32,7 @@ void BM_PressToFirstAudio(benchmark::State& state)
 {
     const QuirewellDocumentModel script = QwBench::harbourScript();
     const NativeSpeechVoices::Catalog catalog = QCoro::waitFor(NativeSpeechVoices::installedVoices());
-    auto planner = NativeListenPlanner::shared();
+    auto planner = NativeListenPlanner::load(QString::fromLatin1(NativeListenPlanner::defaultResource));
     if (!planner || catalog.voices.isEmpty()) {
         state.SkipWithError("no planner or no voices");
         return;

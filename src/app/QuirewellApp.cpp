@@ -153,7 +153,10 @@ QuirewellApp::QuirewellApp(std::unique_ptr<QuirewellAssembly> assembly, const Qu
                                       commands = windowServices.commands](ScreenplayDocument& document) {
         return ScreenplayNavigatorWindows::make(document, intelligence, commands);
     };
-    windowServices.titlePageWindow = &TitlePageWindows::make;
+    windowServices.spellChecker = [assembly = m_assembly.get()] { return assembly->spellChecker(); };
+    windowServices.titlePageWindow = [assembly = m_assembly.get()](ScreenplayDocument& document) {
+        return TitlePageWindows::make(document, assembly->spellChecker());
+    };
     windowServices.scriptAssistSettings = &ScriptAssistSettingsView::make;
     windowServices.beatBoard = [](ScreenplayDocument& document, ScreenplayEditorSession& session,
                                   QWidget* parent) -> QWidget* {
@@ -175,7 +178,7 @@ QuirewellApp::QuirewellApp(std::unique_ptr<QuirewellAssembly> assembly, const Qu
     // Listen: each window's model and pane, the opt-in it follows, its usage events.
     ListenWindowTools::install(windowServices, m_assembly->listenAndAnalysisSwitch(), m_assembly->listenAndAnalysis(),
                                services.account ? services.account->accessController() : nullptr, services.analytics,
-                               m_assembly->listenAudioCache(), &m_assembly->supportLog());
+                               m_assembly->listenAudioCache(), &m_assembly->supportLog(), m_assembly->listenPlanner());
     QuirewellBrandAssets::setPackageBundleLookup(&QuirewellResources::packageBundle);
     // Wherever Tab takes the keyboard, the control shows it.
     KeyboardFocusRing::install();
@@ -207,6 +210,7 @@ QuirewellApp::~QuirewellApp()
     windowServices.autocorrect = nullptr;
     windowServices.intelligence = nullptr;
     windowServices.navigatorWindow = {};
+    windowServices.spellChecker = {};
     windowServices.titlePageWindow = {};
     windowServices.autoSaveSwitch = {};
     windowServices.scriptWindowShown = {};

@@ -27,6 +27,7 @@
 #include "library/LibraryNotifications.h"
 #include "listen/ListenWindowTools.h"
 #include "listen/cache/NativeListenAudioCache.h"
+#include "listen/planner/NativeListenPlannerSource.h"
 #include "listen_optin/NativeListenAndAnalysisPreferences.h"
 #include "reporting/analytics/NativeAnalyticsCapture.h"
 #include "reporting/analytics/NativeAnalyticsPreferences.h"
@@ -48,6 +49,7 @@
 #include "shared_session/NativeUnrecordedInvites.h"
 #include "shared_window/NativeSharedSignOutNotice.h"
 #include "stats/WritingStatsStore.h"
+#include "textservices/SpellChecker.h"
 #include "window/DocumentWindowTools.h"
 #include "window/ScreenplayWindowCommands.h"
 #include "window/ScreenplayWindowServices.h"
@@ -71,6 +73,7 @@ QuirewellAssembly::QuirewellAssembly()
     , m_safetyCodes(std::make_unique<NativeSafetyCodeCache>())
     , m_identityRequests(std::make_unique<NativeIdentityRequests>())
     , m_listenAudioCache(std::make_unique<NativeListenAudioCache>(NativeListenAudioCache::applicationDirectory()))
+    , m_listenPlanner(std::make_unique<NativeListenPlannerSource>())
     , m_lineage(std::make_shared<NativeCloudDocumentLineage>(m_cloudNotifications.get()))
     , m_signedOutAutoSave(NativeAutoSaveCoordinating::signedOut())
     , m_analyticsPreferences(
@@ -101,6 +104,13 @@ AutosavePreferences& QuirewellAssembly::autosavePreferences()
         m_autosavePreferences =
             std::make_unique<AutosavePreferences>(Defaults::standard(), true, m_autosaveScheduler.get());
     return *m_autosavePreferences;
+}
+
+std::shared_ptr<SpellChecker> QuirewellAssembly::spellChecker()
+{
+    if (!m_spellChecker)
+        m_spellChecker = SpellChecker::forWriter();
+    return m_spellChecker;
 }
 
 WritingStatsStore& QuirewellAssembly::writingStatsStore()

@@ -23,6 +23,7 @@ class NativeKeyDirectories;
 class NativeLaunchSession;
 class NativeListenAndAnalysisPreferences;
 class NativeListenAudioCache;
+class NativeListenPlannerSource;
 class NativeLocalCopySealing;
 class NativeSafetyCodeCache;
 class NativeShareSheetRequests;
@@ -47,6 +48,7 @@ class QuirewellSharedWindows;
 class QuirewellWritingStats;
 class ScreenplayRecoveryCoordinator;
 class ScreenplayWindowCommands;
+class SpellChecker;
 struct ScreenplayWindowServices;
 class WritingStatsStore;
 
@@ -85,6 +87,9 @@ public:
     NativeIntelligencePreferences& intelligencePreferences() { return *m_intelligence; }
     // The writer's autocorrect list and switch, over the standard defaults; every script window types with it.
     AutocorrectPreferences& autocorrectPreferences() { return *m_autocorrect; }
+    // The writer's spell checker, made on the first call (its dictionary loads then, not at launch); every
+    // script window's text and title page check with it, and its ignored words last as long as it.
+    std::shared_ptr<SpellChecker> spellChecker();
     // The repeating timer that asks the open scripts to autosave, on the system clock.
     PeriodicAutosaveScheduler& autosaveScheduler() { return *m_autosaveScheduler; }
     // The recovery copies and versions of this launch, in the application folder: every script keeps its
@@ -101,6 +106,8 @@ public:
     NativeIdentityRequests& identityRequests() { return *m_identityRequests; }
     // Listen's studio audio, kept in the data folder.
     NativeListenAudioCache& listenAudioCache() { return *m_listenAudioCache; }
+    // The planner every script window's Listen model plans with, made off the main thread on the first plan.
+    NativeListenPlannerSource& listenPlanner() { return *m_listenPlanner; }
     // The writing histories every document records into; made with the documents.
     WritingStatsStore& writingStatsStore();
 
@@ -186,6 +193,7 @@ private:
     // in the application's order of assembly. Every part below may hold them, so they go last.
     std::unique_ptr<NativeIntelligencePreferences> m_intelligence;
     std::unique_ptr<AutocorrectPreferences> m_autocorrect;
+    std::shared_ptr<SpellChecker> m_spellChecker;
     std::unique_ptr<PeriodicAutosaveScheduler> m_autosaveScheduler;
     ScreenplayStores m_stores;
     std::unique_ptr<ScreenplayRecoveryCoordinator> m_recoveryCoordinator;
@@ -195,6 +203,7 @@ private:
     std::unique_ptr<NativeSafetyCodeCache> m_safetyCodes;
     std::unique_ptr<NativeIdentityRequests> m_identityRequests;
     std::unique_ptr<NativeListenAudioCache> m_listenAudioCache;
+    std::unique_ptr<NativeListenPlannerSource> m_listenPlanner;
     std::unique_ptr<WritingStatsStore> m_writingStatsStore;
     std::shared_ptr<NativeCloudDocumentLineage> m_lineage;
     std::unique_ptr<NativeAutoSaveCoordinating> m_signedOutAutoSave;

@@ -23,7 +23,8 @@ constexpr int maximumSuggestions = 8;
 ContinuousSpellChecking::ContinuousSpellChecking(QTextEdit* edit, std::shared_ptr<SpellChecker> checker)
     : QObject(edit)
     , m_edit(edit)
-    , m_checker(std::move(checker))
+    // Without a checker, one with no dictionary: nothing is flagged, and the menu offers nothing.
+    , m_checker(checker ? std::move(checker) : std::make_shared<SpellChecker>())
 {
     m_highlighter = new SpellCheckHighlighter(edit->document(), m_checker, this);
     liveCheckers().append(this);

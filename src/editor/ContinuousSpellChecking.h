@@ -16,7 +16,7 @@ class SpellChecker;
 // the context menu over one offers the checker's suggestions, "Add to Dictionary" and "Ignore".
 // Choosing a suggestion replaces the word as typing would (one undoable edit of the text); learning and
 // ignoring check every text edit that uses the same checker again. The view calls
-// addSuggestions() from its own context-menu handler.
+// addSuggestions() from its own context-menu handler. An edit given no checker checks nothing.
 class ContinuousSpellChecking : public QObject {
     Q_OBJECT
 

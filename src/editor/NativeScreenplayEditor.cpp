@@ -26,7 +26,7 @@ NativeScreenplayEditor::NativeScreenplayEditor(ScreenplayEditorDocument& documen
     m_scrollView = new ScreenplayEditorScrollView(this);
     layout->addWidget(m_scrollView);
 
-    m_textView = new ScreenplayTextView;
+    m_textView = new ScreenplayTextView(session.spellChecker());
     m_textView->setScale(ScreenplayEditorSession::magnification(session.zoom()));
     m_textView->setSession(&session);
     m_canvas = new ScreenplayCanvasView(m_textView);

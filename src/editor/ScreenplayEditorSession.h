@@ -10,11 +10,13 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class ScreenplayEditorScrollView;
 class ScreenplayElement;
 class ScreenplayTextView;
+class SpellChecker;
 
 // The ruler's view of one element's indents and width, in inches, to the quarter inch.
 struct ScreenplayRulerGeometry {
@@ -102,6 +104,9 @@ public:
     // The writer's autocorrect choices the session's text view types with; none corrects nothing.
     const AutocorrectPreferences* autocorrect() const { return m_autocorrect; }
     void setAutocorrect(const AutocorrectPreferences* preferences) { m_autocorrect = preferences; }
+    // The spell checker the session's text view checks with, handed to it as it is made; none checks nothing.
+    const std::shared_ptr<SpellChecker>& spellChecker() const { return m_spellChecker; }
+    void setSpellChecker(std::shared_ptr<SpellChecker> checker) { m_spellChecker = std::move(checker); }
     // The writer's writing-insights switch that Script Assist's guesses follow; none reads as on.
     const NativeIntelligencePreferences* intelligence() const { return m_intelligence; }
     void setIntelligence(const NativeIntelligencePreferences* preferences) { m_intelligence = preferences; }
@@ -171,4 +176,5 @@ private:
     Scheduler m_schedule;
     QPointer<const AutocorrectPreferences> m_autocorrect;
     QPointer<const NativeIntelligencePreferences> m_intelligence;
+    std::shared_ptr<SpellChecker> m_spellChecker;
 };

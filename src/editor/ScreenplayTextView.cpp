@@ -25,6 +25,10 @@
 #include <QTextDocument>
 
 ScreenplayTextView::ScreenplayTextView(QWidget* parent)
+    : ScreenplayTextView(nullptr, parent)
+{}
+
+ScreenplayTextView::ScreenplayTextView(std::shared_ptr<SpellChecker> checker, QWidget* parent)
     : QTextEdit(parent)
     , m_scriptNoteLayer(std::make_unique<ScreenplayScriptNoteLayer>(*this))
     , m_scriptNoteCommands(new ScreenplayScriptNoteCommands(*this))
@@ -74,7 +78,7 @@ ScreenplayTextView::ScreenplayTextView(QWidget* parent)
     m_caretBlink->setInterval(std::max(QApplication::cursorFlashTime() / 2, 250));
     connect(m_caretBlink, &QTimer::timeout, this, &ScreenplayTextView::blinkCaret);
     applyPixelGeometry();
-    m_spelling = new ScreenplayTextViewSpelling(*this, SpellChecker::shared());
+    m_spelling = new ScreenplayTextViewSpelling(*this, std::move(checker));
 }
 
 ScreenplayTextView::~ScreenplayTextView() = default;

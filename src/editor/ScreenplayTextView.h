@@ -26,6 +26,7 @@ class ScreenplayScriptNoteCommands;
 class ScreenplayScriptNoteLayer;
 class ScreenplayTextView;
 class ScreenplayTextViewSpelling;
+class SpellChecker;
 
 // A stretch of the text in UTF-16 units.
 struct ScreenplayTextRange {
@@ -86,7 +87,10 @@ class ScreenplayTextView : public QTextEdit {
     Q_OBJECT
 
 public:
+    // A view that checks nothing.
     explicit ScreenplayTextView(QWidget* parent = nullptr);
+    // A view that checks its spelling with `checker` (none: nothing).
+    explicit ScreenplayTextView(std::shared_ptr<SpellChecker> checker, QWidget* parent = nullptr);
     ~ScreenplayTextView() override;
 
     ScreenplayLayoutManager* layoutManager() const { return m_layout; }

@@ -58,11 +58,12 @@ std::unique_ptr<ListenAndAnalysisSwitch> windowSwitch(NativeListenAndAnalysisPre
 
 void install(ScreenplayWindowServices& services, ListenAndAnalysisSwitch& optIn,
              NativeListenAndAnalysisPreferences& preferences, NativeAccessController* access,
-             NativeAnalytics* analytics, NativeListenAudioCache& cache, NativeSupportLog* supportLog)
+             NativeAnalytics* analytics, NativeListenAudioCache& cache, NativeSupportLog* supportLog,
+             NativeListenPlannerSource& planner)
 {
     services.listenAndAnalysis = &optIn;
-    services.makeListenModel = [analytics, preferences = &preferences, cache = &cache,
-                                supportLog](const QString& documentID) -> std::unique_ptr<DocumentListenModel> {
+    services.makeListenModel = [analytics, preferences = &preferences, cache = &cache, supportLog,
+                                planner = &planner](const QString& documentID) -> std::unique_ptr<DocumentListenModel> {
         NativeListenModel::Dependencies dependencies;
         dependencies.client = NativeCloudAPIClient(supportLog);
         dependencies.player.cache = cache;
@@ -70,6 +71,7 @@ void install(ScreenplayWindowServices& services, ListenAndAnalysisSwitch& optIn,
         dependencies.credentials = &credentials();
         dependencies.analytics = analytics;
         dependencies.preferences = preferences;
+        dependencies.planner = planner;
         return std::make_unique<NativeListenModel>(std::move(dependencies));
     };
     QPointer<NativeAccessController> following = access;

@@ -7,6 +7,7 @@ class ListenSettingsMoving;
 class NativeAccessController;
 class NativeListenAndAnalysisPreferences;
 class NativeListenAudioCache;
+class NativeListenPlannerSource;
 class NativeAnalytics;
 class NativeSupportLog;
 struct ScreenplayWindowServices;
@@ -20,10 +21,12 @@ std::unique_ptr<ListenAndAnalysisSwitch> windowSwitch(NativeListenAndAnalysisPre
 // Installs the model maker, the opt-in's window view `optIn` and the panel maker; the models ask
 // `preferences` before sending script text; `access` (optional) lets the panel follow sign-in; the models
 // record their usage events through `analytics` (optional), keep the studio's audio in `cache` and their
-// service failures in `supportLog` (optional). What is handed in outlives the windows.
+// service failures in `supportLog` (optional), and plan with `planner`. What is handed in outlives the
+// windows.
 void install(ScreenplayWindowServices& services, ListenAndAnalysisSwitch& optIn,
              NativeListenAndAnalysisPreferences& preferences, NativeAccessController* access,
-             NativeAnalytics* analytics, NativeListenAudioCache& cache, NativeSupportLog* supportLog);
+             NativeAnalytics* analytics, NativeListenAudioCache& cache, NativeSupportLog* supportLog,
+             NativeListenPlannerSource& planner);
 // Takes them out again.
 void uninstall(ScreenplayWindowServices& services);
 // Moves the settings under "listen." + an old id to a new one, in the standard defaults.

@@ -95,6 +95,8 @@ SpellChecker::SpellChecker(const QString& language, const QStringList& dictionar
     }
 }
 
+SpellChecker::SpellChecker() = default;
+
 SpellChecker::~SpellChecker() = default;
 
 QStringList SpellChecker::systemDictionaryFolders()
@@ -103,17 +105,13 @@ QStringList SpellChecker::systemDictionaryFolders()
             QStringLiteral("/usr/share/myspell")};
 }
 
-std::shared_ptr<SpellChecker> SpellChecker::shared()
+std::shared_ptr<SpellChecker> SpellChecker::forWriter()
 {
-    // Kept for the whole run: the dictionary loads once, and ignored words last until the program quits.
-    static const std::shared_ptr<SpellChecker> checker = [] {
-        const QString learned = QDir(applicationDataFolder()).filePath(QStringLiteral("Spelling/LearnedWords.txt"));
-        auto made = std::make_shared<SpellChecker>(QLocale::system().name(), systemDictionaryFolders(), learned);
-        if (!made->isAvailable())
-            made = std::make_shared<SpellChecker>(QStringLiteral("en_US"), systemDictionaryFolders(), learned);
-        return made;
-    }();
-    return checker;
+    const QString learned = QDir(applicationDataFolder()).filePath(QStringLiteral("Spelling/LearnedWords.txt"));
+    auto made = std::make_shared<SpellChecker>(QLocale::system().name(), systemDictionaryFolders(), learned);
+    if (!made->isAvailable())
+        made = std::make_shared<SpellChecker>(QStringLiteral("en_US"), systemDictionaryFolders(), learned);
+    return made;
 }
 
 bool SpellChecker::isCorrect(QStringView word) const

@@ -19,21 +19,23 @@ struct MisspelledWord {
 
 // Continuous spell checking for text views, through Hunspell and the system's dictionaries. Words the
 // writer learns are kept in a private word list and count as correct from then on; words the writer
-// ignores count as correct until the program quits. A checker without a dictionary finds no mistakes.
-// Main thread only.
+// ignores count as correct for as long as the checker lives. A checker without a dictionary finds no
+// mistakes. Main thread only.
 class SpellChecker {
 public:
     // The dictionary for `language` ("en_US"), looked up in `dictionaryFolders`; learned words are read
     // from and written to `learnedWordsPath` (none when empty).
     SpellChecker(const QString& language, const QStringList& dictionaryFolders, const QString& learnedWordsPath);
+    // A checker with no dictionary: it flags nothing.
+    SpellChecker();
     ~SpellChecker();
 
     SpellChecker(const SpellChecker&) = delete;
     SpellChecker& operator=(const SpellChecker&) = delete;
 
-    // The checker of the running program: the system language's dictionary, else American English,
-    // with the learned words in the application's data folder.
-    static std::shared_ptr<SpellChecker> shared();
+    // A checker of the writer's: the system language's dictionary, else American English, with the learned
+    // words in the application's data folder.
+    static std::shared_ptr<SpellChecker> forWriter();
     // The folders the system keeps its dictionaries in.
     static QStringList systemDictionaryFolders();
 
@@ -47,7 +49,7 @@ public:
 
     // Adds the word to the learned words, written to disk at once.
     void learn(const QString& word);
-    // The word counts as correct until the program quits.
+    // The word counts as correct from now on, for this checker only.
     void ignore(const QString& word);
     // Grows with each learn and ignore, so views know to check their text again.
     quint64 generation() const { return m_generation; }

@@ -69,6 +69,8 @@ ScreenplayDocumentView::ScreenplayDocumentView(ScreenplayDocument& document,
         m_ownSession = std::make_unique<ScreenplayEditorSession>();
         m_ownSession->setAutocorrect(services.autocorrect);
         m_ownSession->setIntelligence(services.intelligence);
+        if (services.spellChecker)
+            m_ownSession->setSpellChecker(services.spellChecker());
         m_session = m_ownSession.get();
     }
     const QString id = document.model().id;

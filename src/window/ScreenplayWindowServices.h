@@ -17,6 +17,7 @@ class ScreenplayDocument;
 class ScreenplayDocumentView;
 class ScreenplayEditorSession;
 class ScreenplayWindowCommands;
+class SpellChecker;
 
 // What a script window takes from the areas built on top of it: the Listen and Analysis tools, the views
 // of shared scripts, the beat board, the sheets and the title-page and navigator windows its buttons open, and the application's
@@ -46,6 +47,9 @@ struct ScreenplayWindowServices {
     const AutocorrectPreferences* autocorrect = nullptr;
     // The writer's writing-insights switch, handed to each window's editor session; none reads as on.
     NativeIntelligencePreferences* intelligence = nullptr;
+    // The application's spell checker, made on first use, handed to each window's editor session; none
+    // checks nothing.
+    std::function<std::shared_ptr<SpellChecker>()> spellChecker;
 
     // --- Listen and Analysis ---
     std::function<std::unique_ptr<DocumentListenModel>(const QString& documentID)> makeListenModel;

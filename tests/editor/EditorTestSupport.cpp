@@ -66,10 +66,13 @@ void FakeDocument::setCanEdit(bool canEdit)
 
 Harness::Harness(const QList<ScreenplayElement>& elements, NativeEditorViewMode mode)
     : document(elements)
+    , spelling(
+          std::make_shared<SpellChecker>(QStringLiteral("en_US"), SpellChecker::systemDictionaryFolders(), QString()))
 {
     session.setScheduler([this](int, std::function<void()> action) { scheduled.append(std::move(action)); });
     session.setViewMode(mode);
     session.setAutocorrect(&autocorrect);
+    session.setSpellChecker(spelling);
     auto now = [](std::function<void()> work, std::function<void()> done) {
         work();
         done();

@@ -6,6 +6,7 @@
 #include "editor/ScreenplayEditorSession.h"
 #include "model/ScreenplayElement.h"
 #include "platform/Defaults.h"
+#include "textservices/SpellChecker.h"
 
 #include <QList>
 #include <QString>
@@ -80,6 +81,8 @@ struct Harness {
     QTemporaryDir folder;
     Defaults defaults{folder.filePath(QStringLiteral("defaults.ini"))};
     AutocorrectPreferences autocorrect{defaults};
+    // American English from the system's dictionaries, with no learned words: a checker of the harness's own.
+    std::shared_ptr<SpellChecker> spelling;
     ScreenplayEditorSession session;
     std::unique_ptr<NativeScreenplayEditor> editor;
     QList<std::function<void()>> scheduled;

@@ -251,7 +251,6 @@ TEST(FindAndReplace, ReplaceAllOfWholeWordsLeavesLongerWordsAndItsCountGoesWithA
 
 TEST(SpellingInTheScript, MisspeltWordsAreUnderlinedButHeadingsPartsAndKnownNamesAreNot)
 {
-    ASSERT_TRUE(SpellChecker::shared()->isAvailable());
     Harness editor(elements({{"scene", "EXT. GARDN - DAY"},
                              {"character", "MARA"},
                              {"dialogue", "Pass me teh cup."},
@@ -263,6 +262,7 @@ TEST(SpellingInTheScript, MisspeltWordsAreUnderlinedButHeadingsPartsAndKnownName
                              {"dialogue", "Thanks."},
                              {"character", "ZORBLEX"},
                              {"dialogue", "Hello."}}));
+    ASSERT_TRUE(editor.spelling->isAvailable());
     editor.settle();
 
     // "EXT" and the cue names that appear again are not flagged; a name used once is.
@@ -297,12 +297,12 @@ TEST(SpellingInTheScript, MisspeltWordsAreUnderlinedButHeadingsPartsAndKnownName
 // the script again.
 TEST(SpellingInTheScript, CueNamesFollowEachEditOfALongScript)
 {
-    ASSERT_TRUE(SpellChecker::shared()->isAvailable());
     QList<ScreenplayElement> script = longScript();
     script[6 * 100 + 4].setText(u"KADRIX"_s);
     script[6 * 400 + 4].setText(u"KADRIX"_s);
     const qint64 second = script[6 * 400 + 4].id();
     Harness editor(script);
+    ASSERT_TRUE(editor.spelling->isAvailable());
     editor.settle();
     EXPECT_TRUE(flagged(editor.view()).isEmpty());
 
@@ -330,7 +330,6 @@ TEST(SpellingInTheScript, CueNamesFollowEachEditOfALongScript)
 // letters elsewhere still are.
 TEST(SpellingInTheScript, ACuesExtensionsAreNeverUnderlined)
 {
-    ASSERT_TRUE(SpellChecker::shared()->isAvailable());
     Harness editor(elements({{"scene", "INT. HALL - NIGHT"},
                              {"character", "MARA (V.O.)"},
                              {"dialogue", "Wait."},
@@ -338,6 +337,7 @@ TEST(SpellingInTheScript, ACuesExtensionsAreNeverUnderlined)
                              {"dialogue", "Prelap, he sayd."},
                              {"character", "MARA (PRELAP)"},
                              {"dialogue", "Now."}}));
+    ASSERT_TRUE(editor.spelling->isAvailable());
     editor.settle();
 
     EXPECT_EQ(flagged(editor.view()), (QStringList{u"Prelap"_s, u"sayd"_s}));
@@ -363,8 +363,8 @@ TEST(SpellingInTheScript, ScenePrefixesAndCueNames)
 
 TEST(SpellingInTheScript, ASuggestionIsTypedIntoTheElement)
 {
-    ASSERT_TRUE(SpellChecker::shared()->isAvailable());
     Harness editor(elements({{"scene", "INT. HALL - NIGHT"}, {"character", "MARA"}, {"dialogue", "Pass me teh cup."}}));
+    ASSERT_TRUE(editor.spelling->isAvailable());
     editor.settle();
     ScreenplayTextView& view = editor.view();
     const qsizetype teh = view.toPlainText().indexOf(u"teh"_s);

@@ -48,7 +48,6 @@ QString folder()
 
 TEST(SpellingOfCues, NamesTheScriptUsesAndTheCueBeingCompletedAreNotMisspelt)
 {
-    ASSERT_TRUE(SpellChecker::shared()->isAvailable());
     ScriptAssistSettings listed = ScriptAssistSettings::defaults();
     listed.setItems({u"Vondrak"_s}, ScriptAssistListKind::Characters);
     Harness editor(elements({{"scene", "INT. HALL - NIGHT"},
@@ -58,6 +57,7 @@ TEST(SpellingOfCues, NamesTheScriptUsesAndTheCueBeingCompletedAreNotMisspelt)
                              {"dialogue", "Now."},
                              {"character", "ZORBLEX"},
                              {"dialogue", "Hello."}}));
+    ASSERT_TRUE(editor.spelling->isAvailable());
     editor.view().setScriptAssistSettings(listed);
     editor.view().spelling()->services().highlighter().rehighlight();
     editor.settle();
@@ -98,7 +98,6 @@ TEST(SpellingOfCues, NamesTheScriptUsesAndTheCueBeingCompletedAreNotMisspelt)
 
 TEST(SpellingOfCues, AWordOfACueNameIsNoMisspellingInTheOtherElements)
 {
-    ASSERT_TRUE(SpellChecker::shared()->isAvailable());
     Harness editor(elements({{"scene", "INT. ZORVATH HALL - NIGHT"},
                              {"action", "Zorvath waits for Torlan's signal."},
                              {"character", "ZORVATH"},
@@ -106,6 +105,7 @@ TEST(SpellingOfCues, AWordOfACueNameIsNoMisspellingInTheOtherElements)
                              {"character", "VEX TORLAN (O.S.)"},
                              {"dialogue", "Zorvath, quiet."},
                              {"action", "Quellix enters."}}));
+    ASSERT_TRUE(editor.spelling->isAvailable());
     editor.settle();
     const auto quellixes = [&] { return flagged(editor.view()).count(u"Quellix"_s); };
 
@@ -135,8 +135,8 @@ TEST(SpellingOfCues, AWordOfACueNameIsNoMisspellingInTheOtherElements)
 
 TEST(SpellingOfCues, TheMenuOverAMisspeltWordSaysAddToDictionaryAndIgnore)
 {
-    ASSERT_TRUE(SpellChecker::shared()->isAvailable());
     Harness editor(elements({{"scene", "INT. HALL - NIGHT"}, {"action", "She sayd nothing."}}));
+    ASSERT_TRUE(editor.spelling->isAvailable());
     editor.editor->resize(760, 420);
     editor.editor->show();
     editor.settle();

@@ -1,8 +1,9 @@
-// Makes the Listen planner the application shares, as the first Listen does, and ends the application:
-// the planner (and with it its JavaScript context, which belongs to the planner's own thread) must go as
-// the application ends, while that thread still runs, not later among the process's exit-time clean-up.
-// Exits 0 when it went with the application; 1 when it outlived it; 2 when it could not be made.
-#include "listen/planner/NativeListenPlanner.h"
+// Makes a Listen planner through a planner source, as the first Listen does (off the main thread), and
+// ends the source and then the application: the planner (and with it its JavaScript context, which
+// belongs to the planner's own thread) must go with its source, as the application's assembly goes,
+// not later among the process's exit-time clean-up.
+// Exits 0 when it went with its source; 1 when it outlived it; 2 when it could not be made.
+#include "listen/planner/NativeListenPlannerSource.h"
 
 #include <QCoreApplication>
 
@@ -13,19 +14,24 @@
 int main(int argc, char** argv)
 {
     std::weak_ptr<NativeListenPlanner> planner;
+    bool outlived = false;
     {
         QCoreApplication app(argc, argv);
-        // Made off the main thread, as the application makes it.
-        std::thread making([&planner] {
-            if (auto made = NativeListenPlanner::shared())
-                planner = *made;
-        });
-        making.join();
-        if (planner.expired())
-            return 2;
+        {
+            NativeListenPlannerSource source;
+            // Made off the main thread, as the application makes it.
+            std::thread making([&planner, &source] {
+                if (auto made = source.planner())
+                    planner = *made;
+            });
+            making.join();
+            if (planner.expired())
+                return 2;
+        }
+        outlived = !planner.expired();
     }
-    if (!planner.expired()) {
-        std::fputs("the Listen planner outlived the application\n", stderr);
+    if (outlived) {
+        std::fputs("the Listen planner outlived its source\n", stderr);
         return 1;
     }
     return 0;

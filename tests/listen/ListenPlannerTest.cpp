@@ -27,7 +27,7 @@ QList<Voice> voices(int count)
 
 std::shared_ptr<Planner> planner()
 {
-    auto made = Planner::shared();
+    auto made = Planner::load(QString::fromLatin1(Planner::defaultResource));
     EXPECT_TRUE(made) << (made ? "" : made.error().description().toStdString());
     return made ? *made : nullptr;
 }
@@ -272,9 +272,9 @@ TEST(ListenPlannerTest, AMissingResourceIsMissing)
     EXPECT_EQ(made.error().description(), u"The script reader is missing from this copy of Quirewell."_s);
 }
 
-// The shared planner is kept for the life of the program; its script context belongs to its own thread,
-// which ends with the application: the planner must go with the application, on that thread.
-TEST(ListenPlannerTest, TheSharedPlannerGoesWithTheApplication)
+// The planner the models share is kept by its source, which the application's assembly owns; its script
+// context belongs to its own thread: the planner must go with its source, not at the process's exit.
+TEST(ListenPlannerTest, TheSharedPlannerGoesWithItsSource)
 {
     QProcess child;
     child.start(QStringLiteral(QW_LISTEN_PLANNER_ENDING_WITH_APPLICATION), {});

@@ -322,7 +322,9 @@ TEST_F(ScreenplayDocumentWindowNavigationTest, NavigatorCommandShowsOneNavigator
 TEST_F(ScreenplayDocumentWindowNavigationTest, TitlePageCommandTwiceShowsOneWindowThatClosesWithTheScript)
 {
     ScreenplayWindowServices saved = *m_services;
-    m_services->titlePageWindow = &TitlePageWindows::make;
+    m_services->titlePageWindow = [](ScreenplayDocument& document) {
+        return TitlePageWindows::make(document, nullptr);
+    };
     const auto restore = qScopeGuard([&] { *m_services = std::move(saved); });
     ScreenplayDocumentWindow* window = openWindow(writeLongerScript(u"Mine.qwg"_s));
     ASSERT_TRUE(window);

@@ -10,6 +10,7 @@
 #include "window/titlepage/InlineTitlePageField.h"
 #include "window/titlepage/MovableTitlePageImage.h"
 #include "window/titlepage/TitlePageEditorModel.h"
+#include "textservices/SpellChecker.h"
 #include "window/titlepage/TitlePageEditorView.h"
 #include "window/titlepage/TitlePagePageView.h"
 #include "window/titlepage/TitlePageRulerView.h"
@@ -89,6 +90,9 @@ protected:
 
     QTemporaryDir folder;
     ScreenplayDocument document{ScreenplayDocumentServices{}};
+    // American English from the system's dictionaries, with no learned words.
+    std::shared_ptr<SpellChecker> checker =
+        std::make_shared<SpellChecker>(u"en_US"_s, SpellChecker::systemDictionaryFolders(), QString());
 };
 
 TEST_F(TitlePageEditorTest, ZoomButtonsAndSliderHoldTheRange)
@@ -199,7 +203,8 @@ TEST_F(TitlePageEditorTest, TypingGoesToTheDocumentAndTheTitleShowsInCapitals)
 
 TEST_F(TitlePageEditorTest, EmptyFieldsShowPlaceholdersAndMisspellingsAreUnderlined)
 {
-    TitlePageEditorView view(document);
+    ASSERT_TRUE(checker->isAvailable());
+    TitlePageEditorView view(document, checker);
     EXPECT_EQ(view.page().field(u"source"_s)->accessibleName(), u"Title page source"_s);
     EXPECT_EQ(view.page().field(u"draftDate"_s)->accessibleName(), u"Title page draftDate"_s);
     EXPECT_FALSE(TitlePageEditorModel::placeholder(u"authors"_s).isEmpty());
@@ -212,6 +217,18 @@ TEST_F(TitlePageEditorTest, EmptyFieldsShowPlaceholdersAndMisspellingsAreUnderli
     ASSERT_EQ(words.size(), 1);
     EXPECT_EQ(source->toPlainText().mid(words[0].first, words[0].second), u"teh"_s);
     EXPECT_EQ(document.undoStack()->count(), 1);
+}
+
+TEST_F(TitlePageEditorTest, AViewGivenNoCheckerUnderlinesNothing)
+{
+    TitlePageEditorView view(document);
+
+    document.titlePage().updateField(u"source"_s, u"Based on teh novel"_s);
+    InlineTitlePageField* source = view.page().field(u"source"_s);
+    source->spelling().highlighter().flush();
+
+    EXPECT_EQ(source->toPlainText(), u"Based on teh novel"_s);
+    EXPECT_TRUE(source->spelling().highlighter().flaggedWords(source->document()->begin()).isEmpty());
 }
 
 TEST_F(TitlePageEditorTest, InsertedJpegStoresItsMediaTypeAndName)
@@ -448,7 +465,7 @@ TEST_F(TitlePageImageDragTest, HandleResizesFromTheTopLeftDownToTheFloor)
 
 TEST_F(TitlePageImageDragTest, WindowWithASelectedImageAsTheWriterSeesIt)
 {
-    QWidget* window = TitlePageWindows::make(document);
+    QWidget* window = TitlePageWindows::make(document, checker);
     const auto cleanup = qScopeGuard([window] { delete window; });
     EXPECT_EQ(window->windowTitle(), u"Title Page — Untitled[*]"_s);
     EXPECT_EQ(window->size(), QSize(760, 900));

@@ -20,7 +20,7 @@ TEST(TitlePageScrollBars, AHorizontalBarOnlyWhenThePageIsWiderThanTheWindow)
 {
     ScreenplayDocument document{ScreenplayDocumentServices{}};
     document.setInitialModel(QuirewellDocumentModel::blank(u"Night Owl"_s));
-    QWidget* window = TitlePageWindows::make(document);
+    QWidget* window = TitlePageWindows::make(document, nullptr);
     const auto cleanup = qScopeGuard([window] { delete window; });
     auto* editor = window->findChild<TitlePageEditorView*>();
     ASSERT_TRUE(editor);

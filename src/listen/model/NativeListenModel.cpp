@@ -2,6 +2,7 @@
 
 #include "listen/ListenAnalytics.h"
 #include "listen/NativeListenCalls.h"
+#include "listen/planner/NativeListenPlannerSource.h"
 #include "listen_optin/NativeListenAndAnalysisPreferences.h"
 
 #include "platform/Defaults.h"
@@ -21,6 +22,9 @@ NativeListenModel::NativeListenModel(Dependencies dependencies, QObject* parent)
     if (!m_dependencies.preferences)
         m_ownPreferences = std::make_unique<NativeListenAndAnalysisPreferences>(*m_defaults);
     m_preferences = m_dependencies.preferences ? m_dependencies.preferences : m_ownPreferences.get();
+    if (!m_dependencies.planner)
+        m_ownPlanner = std::make_unique<NativeListenPlannerSource>();
+    m_planner = m_dependencies.planner ? m_dependencies.planner : m_ownPlanner.get();
     if (!m_dependencies.catalog)
         m_dependencies.catalog = [] { return NativeSpeechVoices::installedVoices(); };
     m_documentID = m_dependencies.documentID;

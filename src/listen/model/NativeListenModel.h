@@ -20,6 +20,7 @@ class NativeAnalytics;
 class NativeCloudCredentialStoring;
 class NativeListenAndAnalysisPreferences;
 class NativeListenOutput;
+class NativeListenPlannerSource;
 class QMediaPlayer;
 class QAudioOutput;
 
@@ -71,6 +72,8 @@ public:
         NativeAnalytics* analytics = nullptr;
         // The writer's opt-in; none: one of the model's own over `defaults`, which follows no account.
         NativeListenAndAnalysisPreferences* preferences = nullptr;
+        // The planner the application's models share; none: one of the model's own.
+        NativeListenPlannerSource* planner = nullptr;
         // The installed voices; none: the computer's catalog.
         std::function<QCoro::Task<NativeSpeechVoices::Catalog>()> catalog;
         // What the player uses besides the client, credentials and analytics above.
@@ -159,6 +162,8 @@ private:
     Dependencies m_dependencies;
     Defaults* m_defaults = nullptr;
     std::unique_ptr<NativeListenAndAnalysisPreferences> m_ownPreferences;
+    std::unique_ptr<NativeListenPlannerSource> m_ownPlanner;
+    NativeListenPlannerSource* m_planner = nullptr;
     NativeListenAndAnalysisPreferences* m_preferences = nullptr;
     std::unique_ptr<NativeListenPlayer> m_player;
 

@@ -2,6 +2,7 @@
 #include "listen/model/NativeListenModel.h"
 
 #include "listen/ListenAnalytics.h"
+#include "listen/planner/NativeListenPlannerSource.h"
 #include "listen_optin/NativeListenAndAnalysisPreferences.h"
 #include "listen/player/NativeListenAudioSink.h"
 #include "listen/player/NativeListenTimeline.h"
@@ -26,7 +27,7 @@ NativeListenModel::plan(QList<ScreenplayElement> elements, QList<NativeListenAPI
     if (m_engine != Engine::studio)
         options.freeFormDirection = false;
     // The first plan makes the planner's script context, which takes a while: not on the main thread.
-    auto making = NativeListenPlanner::sharedInBackground();
+    auto making = m_planner->plannerInBackground();
     const auto [planner] = co_await making;
     if (!planner)
         co_return std::unexpected(planner.error());

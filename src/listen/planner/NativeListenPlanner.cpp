@@ -2,15 +2,12 @@
 
 #include "listen/ListenJSON.h"
 
-#include "platform/Async.h"
 #include "platform/JavaScriptHost.h"
 #include "platform/JsonFields.h"
 #include "platform/JsonWriter.h"
 #include "platform/SerialExecutor.h"
 
-#include <QCoreApplication>
 #include <QFile>
-#include <QMutex>
 #include <QStringDecoder>
 
 using namespace Qt::StringLiterals;
@@ -94,72 +91,6 @@ NativeListenPlanner::~NativeListenPlanner()
     // The context belongs to the planner's thread and goes with it.
     m_thread->post([context = std::move(m_context)]() mutable { context.reset(); });
     m_thread.reset();
-}
-
-namespace {
-
-// The one planner once made, under a lock held only to read or set it, never while it is made.
-struct MadePlanner {
-    QMutex lock;
-    std::shared_ptr<NativeListenPlanner> planner;
-    // Post routines run once, when an application ends; a later application needs its own.
-    const QCoreApplication* routineFor = nullptr;
-};
-
-MadePlanner& madePlanner()
-{
-    static MadePlanner made;
-    return made;
-}
-
-std::shared_ptr<NativeListenPlanner> madeAlready()
-{
-    MadePlanner& made = madePlanner();
-    const QMutexLocker locked(&made.lock);
-    return made.planner;
-}
-
-// Runs as the application object is destroyed, before the planner's thread ends with it (routines run
-// last-added first): its JavaScript context then goes on the thread that owns it, not at the process's exit.
-void releaseMadePlanner()
-{
-    std::shared_ptr<NativeListenPlanner> planner;
-    MadePlanner& made = madePlanner();
-    {
-        const QMutexLocker locked(&made.lock);
-        planner = std::move(made.planner);
-        made.routineFor = nullptr;
-    }
-}
-
-} // namespace
-
-auto NativeListenPlanner::shared() -> Result<std::shared_ptr<NativeListenPlanner>>
-{
-    // Held while the planner is made, so that two first calls make one.
-    static QMutex makingLock;
-    const QMutexLocker making(&makingLock);
-    if (std::shared_ptr<NativeListenPlanner> planner = madeAlready())
-        return planner;
-    Result<std::shared_ptr<NativeListenPlanner>> made = load(QString::fromLatin1(defaultResource));
-    if (made) {
-        MadePlanner& kept = madePlanner();
-        const QMutexLocker locked(&kept.lock);
-        kept.planner = *made;
-        if (const QCoreApplication* app = QCoreApplication::instance(); app && kept.routineFor != app) {
-            kept.routineFor = app;
-            qAddPostRoutine(&releaseMadePlanner);
-        }
-    }
-    return made;
-}
-
-auto NativeListenPlanner::sharedInBackground() -> QCoro::Task<Made>
-{
-    if (std::shared_ptr<NativeListenPlanner> planner = madeAlready())
-        co_return Made{planner};
-    auto making = runInBackground([] { return Made{shared()}; });
-    co_return co_await making;
 }
 
 auto NativeListenPlanner::load(const QString& resource) -> Result<std::shared_ptr<NativeListenPlanner>>

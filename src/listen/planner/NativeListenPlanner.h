@@ -17,8 +17,8 @@ class JavaScriptHost;
 class JavaScriptValue;
 class SerialExecutor;
 
-// The bridge to the planner script ("ListenPlanner.js", a resource): one script context for the whole
-// process, on a thread of its own, where every plan runs one after another. The model hands it the
+// The bridge to the planner script ("ListenPlanner.js", a resource): one script context on a thread of its
+// own, where every plan runs one after another (NativeListenPlannerSource makes the one that models share). The model hands it the
 // elements, the voices, the cast and options and an optional start element, and gets back the speakers,
 // the cast, the options and the plan.
 class NativeListenPlanner {
@@ -51,17 +51,8 @@ public:
 
     template<typename T> using Result = std::expected<T, PlannerError>;
 
-    // The one planner, made from the resource on the first call that succeeds; a failed creation leaves
-    // nothing behind, so the next call reads the resource again.
-    // Blocks while the script context is made (the first call): never on the main thread.
-    static Result<std::shared_ptr<NativeListenPlanner>> shared();
-    // The same, made off the caller's thread: what the main thread awaits. (A task of the result itself
-    // trips GCC 12's comparison of std::expected with the coroutine's handle.)
-    struct Made {
-        Result<std::shared_ptr<NativeListenPlanner>> planner;
-    };
-    static QCoro::Task<Made> sharedInBackground();
     // A planner from the script at `resource` (a file or resource path); missing when it can't be read.
+    // Blocks while the script context is made: never on the main thread.
     static Result<std::shared_ptr<NativeListenPlanner>> load(const QString& resource);
     // A planner from script text.
     static Result<std::shared_ptr<NativeListenPlanner>> create(const QString& source);

@@ -117,10 +117,11 @@ private:
 
 } // namespace
 
-TitlePageEditorView::TitlePageEditorView(ScreenplayDocument& document, QWidget* parent)
+TitlePageEditorView::TitlePageEditorView(ScreenplayDocument& document, std::shared_ptr<SpellChecker> checker,
+                                         QWidget* parent)
     : QWidget(parent)
     , m_model(std::make_unique<TitlePageEditorModel>(document))
-    , m_checker(SpellChecker::shared())
+    , m_checker(std::move(checker))
 {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

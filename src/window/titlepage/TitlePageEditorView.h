@@ -22,7 +22,9 @@ class TitlePageEditorView : public QWidget {
     Q_OBJECT
 
 public:
-    explicit TitlePageEditorView(ScreenplayDocument& document, QWidget* parent = nullptr);
+    // Its fields check their spelling with `checker`; none checks nothing.
+    explicit TitlePageEditorView(ScreenplayDocument& document, std::shared_ptr<SpellChecker> checker = nullptr,
+                                 QWidget* parent = nullptr);
     ~TitlePageEditorView() override;
 
     TitlePageEditorModel& model() const { return *m_model; }

@@ -9,7 +9,7 @@
 
 namespace TitlePageWindows {
 
-QWidget* make(ScreenplayDocument& document)
+QWidget* make(ScreenplayDocument& document, std::shared_ptr<SpellChecker> checker)
 {
     auto* window = new TitlePageWindow(document);
     window->setObjectName(QStringLiteral("titlePageWindow"));
@@ -19,7 +19,7 @@ QWidget* make(ScreenplayDocument& document)
                            + QStringLiteral("[*]"));
     auto* layout = new QVBoxLayout(window);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(new TitlePageEditorView(document, window));
+    layout->addWidget(new TitlePageEditorView(document, std::move(checker), window));
     // As large as the screen it opens on leaves room for.
     window->resize(WindowPlacement::withinScreen(QSize(760, 900)));
     window->setMinimumSize(WindowPlacement::withinScreen(QSize(620, 680)));
