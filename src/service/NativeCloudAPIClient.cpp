@@ -194,15 +194,20 @@ QCoro::Task<NativeCloudResult<NativeHTTPResponse>> NativeCloudAPIClient::send(Na
     co_return NativeHTTPResponse{status.toInt(), reply->rawHeaderPairs(), reply->readAll()};
 }
 
-void NativeCloudAPIClient::record(const NativeAnyError& error, NativeSupportLog* log)
+std::weak_ptr<NativeSupportLog> NativeCloudAPIClient::held(NativeSupportLog* log)
 {
-    if (log)
-        log->record(error);
+    return log ? log->held() : std::weak_ptr<NativeSupportLog>();
+}
+
+void NativeCloudAPIClient::record(const NativeAnyError& error, const std::weak_ptr<NativeSupportLog>& log)
+{
+    if (const std::shared_ptr<NativeSupportLog> kept = log.lock())
+        kept->record(error);
 }
 
 QCoro::Task<NativeCloudResult<NativeHTTPResponse>> NativeCloudAPIClient::httpResponse(NativeURLRequest request) const
 {
-    NativeSupportLog* const log = supportLog;
+    const std::weak_ptr<NativeSupportLog> log = held(supportLog);
     auto sending = send(std::move(request));
     auto answer = co_await sending;
     if (!answer) {
@@ -214,8 +219,8 @@ QCoro::Task<NativeCloudResult<NativeHTTPResponse>> NativeCloudAPIClient::httpRes
         co_return std::unexpected(NativeAnyError(NativeCloudError::unauthorized()));
     if (answer->status == 426) {
         const NativeAnyError failure(NativeCloudError::updateRequired());
-        if (log)
-            log->record(failure, NativeSupportCode::from(answer->headers, answer->body), 426);
+        if (const std::shared_ptr<NativeSupportLog> kept = log.lock())
+            kept->record(failure, NativeSupportCode::from(answer->headers, answer->body), 426);
         co_return std::unexpected(failure);
     }
     co_return answer;
@@ -224,7 +229,7 @@ QCoro::Task<NativeCloudResult<NativeHTTPResponse>> NativeCloudAPIClient::httpRes
 QCoro::Task<NativeCloudResult<NativeHTTPResponse>> NativeCloudAPIClient::checkedResponse(NativeURLRequest request,
                                                                                          QSet<int> allowing) const
 {
-    NativeSupportLog* const log = supportLog;
+    const std::weak_ptr<NativeSupportLog> log = held(supportLog);
     auto fetching = httpResponse(std::move(request));
     auto answer = co_await fetching;
     if (!answer || answer->isSuccess() || allowing.contains(answer->status))
@@ -253,7 +258,8 @@ QCoro::Task<NativeCloudResult<NativeHTTPResponse>> NativeCloudAPIClient::checked
     co_return std::unexpected(failure);
 }
 
-NativeAnyError NativeCloudAPIClient::failedToDecode(const NativeHTTPResponse& answer, NativeSupportLog* log)
+NativeAnyError NativeCloudAPIClient::failedToDecode(const NativeHTTPResponse& answer,
+                                                    const std::weak_ptr<NativeSupportLog>& log)
 {
     const NativeAnyError failure(NativeAPIFailure{NativeCloudError::invalidResponse(),
                                                   NativeSupportCode::from(answer.headers, answer.body), answer.status});

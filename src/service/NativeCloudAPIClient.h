@@ -10,6 +10,7 @@
 #include <QUrl>
 
 #include <expected>
+#include <memory>
 
 struct CloudLibraryDocument;
 
@@ -70,7 +71,7 @@ struct NativeCloudAPIClient final : NativeCollaborationAPI, NativeEncryptionAPI 
     // invalidResponse failure with the answer's support code and status.
     template<typename T> QCoro::Task<NativeCloudResult<T>> decodedResponse(NativeURLRequest request) const
     {
-        NativeSupportLog* const log = supportLog;
+        const std::weak_ptr<NativeSupportLog> log = held(supportLog);
         auto checked = checkedResponse(std::move(request));
         auto answer = co_await checked;
         if (!answer)
@@ -141,7 +142,9 @@ private:
                                        const std::optional<JSONObject>& body = std::nullopt) const;
     QCoro::Task<NativeCloudResult<void>> encryptionDone(NativeURLRequest request) const;
     NativeAnyError refusedId(NativeAnyError error) const;
-    // An unreadable body's failure, recorded in `log` (if any).
-    static NativeAnyError failedToDecode(const NativeHTTPResponse& answer, NativeSupportLog* log);
-    static void record(const NativeAnyError& error, NativeSupportLog* log);
+    // What a call keeps of the support log across its answer: the log may go before the answer comes.
+    static std::weak_ptr<NativeSupportLog> held(NativeSupportLog* log);
+    // An unreadable body's failure, recorded in `log` (if it is still there).
+    static NativeAnyError failedToDecode(const NativeHTTPResponse& answer, const std::weak_ptr<NativeSupportLog>& log);
+    static void record(const NativeAnyError& error, const std::weak_ptr<NativeSupportLog>& log);
 };

@@ -124,7 +124,6 @@ void shareANewScript(ApplicationAssembly& assembly)
 // (the service's 429 is "limit"), not the controller's fallback "unknown".
 TEST(AssemblyAnalyticsTest, AFailedSignInReportsItsFailureCategory)
 {
-    FRESH_PROCESS_ONLY();
     ReferenceService service;
     ASSERT_TRUE(service.isRunning());
     ApplicationAssembly assembly({&service});
@@ -145,7 +144,6 @@ TEST(AssemblyAnalyticsTest, AFailedSignInReportsItsFailureCategory)
 // service causes (named by its category) and the completion with its duration as a number.
 TEST(AssemblyAnalyticsTest, EncryptionSetupReportsItsStartFailureAndCompletion)
 {
-    FRESH_PROCESS_ONLY();
     ReferenceService service;
     ASSERT_TRUE(service.isRunning());
     ApplicationAssembly assembly({&service, u"ada@example.org"_s});
@@ -178,7 +176,6 @@ TEST(AssemblyAnalyticsTest, EncryptionSetupReportsItsStartFailureAndCompletion)
 // "Check for Updates…" in a packaged build: the start and the outcome of the check against the feed.
 TEST(AssemblyAnalyticsTest, AnUpdateCheckFromTheMenuReportsItsStartAndResult)
 {
-    FRESH_PROCESS_ONLY();
     UpToDateFeed feed;
     ApplicationAssembly assembly({.updates = feed.edges()});
     QuirewellApp& app = assembly.launch();
@@ -202,7 +199,6 @@ TEST(AssemblyAnalyticsTest, AnUpdateCheckFromTheMenuReportsItsStartAndResult)
 // is reported, the start is not (that event is the writer's), and an up-to-date answer shows no window.
 TEST(AssemblyAnalyticsTest, APackagedBuildChecksForUpdatesByItselfOnceADay)
 {
-    FRESH_PROCESS_ONLY();
     UpToDateFeed feed;
     ApplicationAssembly assembly({.updates = feed.edges()});
     NativeUpdateController& updates = *assembly.launch().assembly().updates();
@@ -227,7 +223,6 @@ TEST(AssemblyAnalyticsTest, APackagedBuildChecksForUpdatesByItselfOnceADay)
 // button starts the check as the menu does, with the same event.
 TEST(AssemblyAnalyticsTest, TheEncryptionBannersUpdateButtonReportsTheCheck)
 {
-    FRESH_PROCESS_ONLY();
     UpToDateFeed feed;
     ReferenceService service;
     ASSERT_TRUE(service.isRunning());
@@ -260,7 +255,9 @@ TEST(AssemblyAnalyticsTest, TheEncryptionBannersUpdateButtonReportsTheCheck)
 // then a reading that starts.
 TEST(AssemblyAnalyticsTest, ListenReportsAFailedStudioLoadAndAStartedReading)
 {
-    FRESH_PROCESS_ONLY();
+    // A writer who has not chosen the studio voices yet: a window of an earlier launch of this process that
+    // chose them would open this one with them, and choosing them again loads nothing.
+    Defaults::standard().remove(QString::fromLatin1(NativeListenModel::engineKey));
     ReferenceService service;
     ASSERT_TRUE(service.isRunning());
     ApplicationAssembly assembly({&service, u"ada@example.org"_s});

@@ -266,13 +266,11 @@ void openSavedCloudScript(QuirewellApp& app, ReferenceService& service, const Ap
 
 #define IN_A_READ_ONLY_CHILD(name)                                                                                     \
     if (!ReadOnlyFolder::inChild())                                                                                    \
-        return ReadOnlyFolder::runChild(name);                                                                         \
-    FRESH_PROCESS_ONLY()
+        return ReadOnlyFolder::runChild(name);
 
 #define IN_A_CHILD(name)                                                                                               \
     if (!FullDisk::inChild())                                                                                          \
-        return FullDisk::runChild(name);                                                                               \
-    FRESH_PROCESS_ONLY()
+        return FullDisk::runChild(name);
 
 TEST(AssemblyFullDisk, SavingOntoAFullDiskKeepsTheFileSaysWhyAndOffersSaveAs)
 {

@@ -251,7 +251,6 @@ TEST(AssemblyLibrary, TheLocalCopiesBelongToTheCloudColumn)
 // unlocks the scripts, also with the library window closed by then.
 TEST(AssemblyLibrary, TheEncryptionStatusIsReadAgainOnceTheLibraryListsWithTheWindowClosed)
 {
-    FRESH_PROCESS_ONLY();
     using Kind = NativeEncryptionController::Status::Kind;
     QTemporaryDir data;
     ReferenceService service({data.filePath(u"service.sqlite"_s), true});
@@ -275,6 +274,7 @@ TEST(AssemblyLibrary, TheEncryptionStatusIsReadAgainOnceTheLibraryListsWithTheWi
 // private copy on this computer at once, not after a restart.
 TEST(AssemblyLibrary, AFirstShareTakesThePrivateCopyOutOfTheLibrary)
 {
+    FRESH_PROCESS_ONLY();
     ReferenceService service;
     ApplicationAssembly assembly({&service, u"ada@example.org"_s, true, 5120});
     QuirewellApp& app = assembly.launch();
@@ -320,7 +320,12 @@ TEST(AssemblyLibrary, AFirstShareTakesThePrivateCopyOutOfTheLibrary)
 // same row.
 TEST(AssemblyLibrary, RecentListsAFileOpenedThroughALinkOnceAsTheFile)
 {
-    FRESH_PROCESS_ONLY();
+    // Recent lists the screenplay folder too: only this test's script, not one an earlier test of the
+    // process made there with "New Screenplay".
+    const auto screenplays = LocalDocumentLibrary::ensureLibraryDirectory();
+    ASSERT_TRUE(screenplays);
+    for (const QFileInfo& left : QDir(*screenplays).entryInfoList({u"*.qwg"_s}, QDir::Files))
+        ASSERT_TRUE(QFile::remove(left.filePath()));
     ApplicationAssembly assembly({});
     QuirewellApp& app = assembly.launch();
     QTemporaryDir folder;

@@ -97,7 +97,6 @@ QRect textPixels(const QImage& image, const QColor& text)
 
 TEST(AssemblySignInLink, AnOpenerThatStartsButFindsNoBrowserBringsUpTheHint)
 {
-    ASSERT_TRUE(ApplicationAssembly::freshProcess());
     WaitingPane shown(3);
     ASSERT_TRUE(shown.link && shown.hint);
 
@@ -123,7 +122,6 @@ TEST(AssemblySignInLink, AnOpenerThatStartsButFindsNoBrowserBringsUpTheHint)
 
 TEST(AssemblySignInLink, TheLinksRingStandsClearOfItsLetters)
 {
-    ASSERT_TRUE(ApplicationAssembly::freshProcess());
     WaitingPane shown(0);
     ASSERT_TRUE(shown.link);
     QPushButton* copy = shown.button(u"Copy Link"_s);
@@ -150,7 +148,6 @@ TEST(AssemblySignInLink, TheLinksRingStandsClearOfItsLetters)
 
 TEST(AssemblySignInLink, CopyTakesWhatIsSelectedOfTheLink)
 {
-    ASSERT_TRUE(ApplicationAssembly::freshProcess());
     WaitingPane shown(0);
     ASSERT_TRUE(shown.link);
     QAction* copy = shown.assembly.app().menuCommands().action(u"copy"_s);

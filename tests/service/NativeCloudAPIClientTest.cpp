@@ -309,3 +309,25 @@ TEST_F(NativeCloudAPIClientTest, aRedirectToAnotherOriginIsNotFollowedWithTheTok
     EXPECT_EQ(answer.error().as<NativeURLError>()->code, QNetworkReply::InsecureRedirectError);
     EXPECT_TRUE(elsewhere.requestLog().isEmpty());
 }
+
+// A call still at the service when the support log it was made with goes (the application's assembly went
+// while the request was out): the failure that answers it is recorded nowhere, not into whatever the log's
+// memory holds by then (here a newer log, as the allocator hands the same block to the next one made).
+TEST_F(NativeCloudAPIClientTest, aFailureAnsweredAfterItsLogWentIsRecordedNowhere)
+{
+    service.addFault({.method = "GET", .path = "/api/test", .status = 503, .hold = true});
+    auto gone = std::make_unique<NativeSupportLog>(nullptr);
+    const NativeCloudAPIClient c(service.baseUrl(), &network, gone.get());
+    auto answering = c.checkedResponse(c.request(QStringLiteral("/api/test"), "GET"));
+    ASSERT_EQ(service.waitForHeld(1).size(), 1);
+    gone.reset();
+    const auto next = std::make_unique<NativeSupportLog>(nullptr);
+
+    service.release();
+    const auto answer = run(std::move(answering));
+
+    ASSERT_FALSE(answer.has_value());
+    ASSERT_NE(answer.error().as<NativeAPIFailure>(), nullptr);
+    EXPECT_EQ(answer.error().as<NativeAPIFailure>()->status, std::optional(503));
+    EXPECT_TRUE(next->entries().isEmpty());
+}

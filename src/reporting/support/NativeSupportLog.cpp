@@ -181,6 +181,11 @@ QList<NativeSupportLog::Entry> NativeSupportLog::entries() const
     return m_stored;
 }
 
+std::weak_ptr<NativeSupportLog> NativeSupportLog::held()
+{
+    return std::shared_ptr<NativeSupportLog>(m_alive, this);
+}
+
 QString NativeSupportLog::name(const NativeAnyError& error)
 {
     if (error.as<NativeAPIFailure>())

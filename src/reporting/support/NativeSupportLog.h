@@ -8,6 +8,7 @@
 #include <QRecursiveMutex>
 #include <QString>
 
+#include <memory>
 #include <optional>
 
 class Defaults;
@@ -60,6 +61,11 @@ public:
     // All entries, oldest first.
     QList<Entry> entries() const;
 
+    // The log as a call that may outlive it holds it (a request still at the service when the assembly that
+    // made the log goes): lock() gives the log while it lives and nothing once it has gone. The log goes on
+    // the thread whose calls hold it.
+    std::weak_ptr<NativeSupportLog> held();
+
     // The name to log for an error: "NativeCloudError" for a NativeAPIFailure, "URLError" for a
     // transport error, else the error's type name without its namespaces; always safe.
     static QString name(const NativeAnyError& error);
@@ -75,4 +81,6 @@ private:
     // Serialises writes to the defaults, so that the value written last is the newest list.
     QRecursiveMutex m_writeLock;
     QList<Entry> m_stored;
+    // Declared last, so it goes first: held() references find nothing from the start of the destructor on.
+    const std::shared_ptr<void> m_alive = std::make_shared<char>();
 };

@@ -63,7 +63,7 @@ QCoro::Task<NativeCloudResult<void>> NativeCloudAPIClient::encryptionDone(Native
 
 NativeAnyError NativeCloudAPIClient::refusedId(NativeAnyError error) const
 {
-    record(error, supportLog);
+    record(error, held(supportLog));
     return error;
 }
 
