@@ -622,6 +622,60 @@ TEST_F(CloudLibraryWindowTest, theSharedLibrarysRowsAreDrawnAmongTheCloudScripts
     window.reset();
 }
 
+// A cloud script whose key is not at hand has its row menu as every cloud row does, by the Menu key, Shift+F10
+// and a right click, in the cloud list and in Recent: Unlock… asks for the unlock sheet, as a click on the row.
+TEST_F(CloudLibraryWindowTest, aLockedScriptsRowHasItsMenuToUnlock)
+{
+    std::unique_ptr<NativeEncryptionController> controller = makeScreensController();
+    encryption = controller.get();
+    PanelTesting::setStatus(*controller,
+                            NativeEncryptionController::Status::of(NativeEncryptionController::Status::Kind::locked));
+    CloudLibraryDocument locked = document(u"doc-locked"_s, {}, at(24 * 60 - 2 * 60));
+    locked.title.reset();
+    locked.metaCt = u"sealed"_s;
+    locked.wrappedDek = u"dek"_s;
+    locked.encVersion = 1;
+    api->listing.documents = {locked};
+    open();
+    click(LibrarySource::cloud());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pane().shows() == CloudLibraryView::Shows::documents; }));
+    QListView& list = *pane().list();
+    ASSERT_EQ(list.model()->rowCount(), 1);
+    const QModelIndex row = list.model()->index(0, 0);
+    ASSERT_EQ(row.data(LibraryRowModel::SymbolRole).toString(), u"lock.doc"_s) << "the row is locked";
+    list.setFocus(Qt::TabFocusReason);
+    list.setCurrentIndex(row);
+
+    for (const auto& [name, opens] : std::initializer_list<std::pair<const char*, std::function<void()>>>{
+             {"the Menu key", [&] { QTest::keyClick(&list, Qt::Key_Menu); }},
+             {"Shift+F10", [&] { QTest::keyClick(&list, Qt::Key_F10, Qt::ShiftModifier); }},
+             {"a right click", [&] {
+                  const QPoint at = list.visualRect(row).center();
+                  QContextMenuEvent event(QContextMenuEvent::Mouse, at, list.viewport()->mapToGlobal(at));
+                  QCoreApplication::sendEvent(list.viewport(), &event);
+              }}}) {
+        SCOPED_TRACE(name);
+        // The window reads the encryption status as it opens; the scripts stay locked here.
+        PanelTesting::setStatus(
+            *controller, NativeEncryptionController::Status::of(NativeEncryptionController::Status::Kind::locked));
+        PanelTesting::setSheet(*controller, std::nullopt);
+        opens();
+        QPointer<QMenu> shown = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        ASSERT_TRUE(shown) << "the locked row's menu";
+        EXPECT_EQ(actionTexts(*shown), QStringList{u"Unlock…"_s});
+        save(*window, u"library-window-cloud-locked-menu.png"_s);
+        shown->actions().first()->trigger();
+        shown->close();
+        drainEvents();
+        EXPECT_EQ(controller->sheet(), NativeEncryptionController::Sheet::unlock);
+    }
+
+    std::unique_ptr<QMenu> recent(view().localPane()->makeContextMenu(0, nullptr));
+    ASSERT_TRUE(recent) << "the same row in Recent";
+    EXPECT_EQ(actionTexts(*recent), QStringList{u"Unlock…"_s});
+    window.reset();
+}
+
 TEST_F(CloudLibraryWindowTest, foldersAreCreatedRenamedAndDeletedFromTheSidebar)
 {
     api->listing.documents = {document(u"doc-1"_s, u"Pilot"_s, at(24 * 60 - 5))};
