@@ -13,6 +13,7 @@
 #include "document/NativeSharedPolicyReading.h"
 #include "document/ScreenplayDocument.h"
 #include "shared_sheet/NativeChipFlow.h"
+#include "shared_sheet/NativeMemberAction.h"
 #include "shared_sheet/NativeShareSheetController.h"
 #include "shared_sheet/NativeShareToolbarButton.h"
 #include "shared_sheet/NativeVerifyController.h"
@@ -655,6 +656,35 @@ TEST_F(ShareSheetViewTest, TheSheetShowsTheVerifyPageAndComesBack)
     FakeSheetSession::settle();
     EXPECT_TRUE(view.showsMembersPage());
     EXPECT_EQ(view.focusWidget(), view.inviteArea()->field()) << "the field takes the focus again";
+}
+
+// Chosen from a member's menu by the keyboard, the Verify page takes the keyboard on its first control, ring and
+// all, instead of leaving it nowhere with the menu's row gone.
+TEST_F(ShareSheetViewTest, TheVerifyPageTakesTheKeyboardOnItsFirstControl)
+{
+    KeyboardFocusRing::install();
+    auto controller = make(NativeSharedRole::root);
+    ShareSheetView view(controller, [] {});
+    show(view);
+    view.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&view));
+    SharedMemberRow* cy = view.memberRows()[2];
+    ASSERT_TRUE(cy->roleButton() && cy->menu());
+    cy->roleButton()->setFocus(Qt::TabFocusReason);
+    QAction* verify = nullptr;
+    for (QAction* item : cy->menu()->actions())
+        if (item->data().toString() == NativeMemberActions::rawValue(NativeMemberAction::verify))
+            verify = item;
+    ASSERT_TRUE(verify);
+
+    verify->trigger();
+    FakeSheetSession::settle();
+
+    SharedVerifyView* page = view.verifyView();
+    ASSERT_TRUE(page && page->isVisible());
+    EXPECT_EQ(QApplication::focusWidget(), page->closeButton());
+    EXPECT_EQ(KeyboardFocusRing::ringed(), page->closeButton()) << "the ring on it";
+    save(view, u"sheet-verify-keyboard.png"_s);
 }
 
 // Whatever a screen reader can move to on each page of the sheet is named: the members page, the verify
