@@ -22,6 +22,7 @@
 #include "shared_sheet/ShareSheetInviteArea.h"
 #include "shared_sheet/ShareSheetRequestRow.h"
 #include "shared_sheet/ShareSheetView.h"
+#include "shared_sheet/SharedMemberList.h"
 #include "shared_sheet/SharedMemberRow.h"
 #include "shared_sheet/SharedVerifyView.h"
 #include "window/KeyboardFocusRing.h"
@@ -1082,6 +1083,55 @@ TEST_F(ShareSheetViewTest, TabFromTheMemberListMeetsTheRowsRoleButtonsInOrder)
     }
     EXPECT_EQ(met, buttons);
     save(view, u"sheet-tab-role-button.png"_s);
+}
+
+// With the keyboard on the people list, Down and Up move the current row, drawn in a tint the other rows do
+// not have, and Return opens the current row's menu, as a click on its role does; a row without a menu
+// answers nothing.
+TEST_F(ShareSheetViewTest, TheArrowsMoveAlongThePeopleAndReturnOpensARowsMenu)
+{
+    auto controller = make(NativeSharedRole::root);
+    ShareSheetView view(controller, [] {});
+    show(view);
+    view.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&view));
+    auto* list = qobject_cast<SharedMemberList*>(view.memberList());
+    ASSERT_TRUE(list);
+    list->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(list->hasFocus());
+    const QList<SharedMemberRow*> rows = view.memberRows();
+    ASSERT_GE(rows.size(), 3);
+    ASSERT_FALSE(rows[0]->roleButton()) << "the root's own row has no menu";
+    ASSERT_TRUE(rows[1]->roleButton());
+    const auto tinted = [&](int index) {
+        const QImage picture = list->viewport()->grab().toImage();
+        const QPoint inside(8, rows[index]->geometry().center().y());
+        return QColor(picture.pixel(inside)) != QColor(picture.pixel(inside.x(), rows[2]->geometry().center().y()));
+    };
+
+    const struct {
+        Qt::Key key;
+        int current;
+    } steps[] = {{Qt::Key_Down, 0}, {Qt::Key_Down, 1}, {Qt::Key_Down, 2}, {Qt::Key_Up, 1}};
+    for (const auto& step : steps) {
+        QTest::keyClick(list, step.key);
+        EXPECT_EQ(list->currentRow(), step.current);
+    }
+    EXPECT_TRUE(tinted(1)) << "the current row drawn apart";
+    save(view, u"sheet-people-current-row.png"_s);
+
+    QTest::keyClick(list, Qt::Key_Return);
+    QPointer<QMenu> menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    ASSERT_TRUE(menu) << "Return opens the row's menu";
+    EXPECT_EQ(menu.data(), rows[1]->menu());
+    save(view, u"sheet-people-row-menu.png"_s);
+    menu->close();
+    FakeSheetSession::settle();
+
+    QTest::keyClick(list, Qt::Key_Up);
+    ASSERT_EQ(list->currentRow(), 0);
+    QTest::keyClick(list, Qt::Key_Return);
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr) << "a row without a menu";
 }
 
 TEST_F(ShareSheetViewTest, TabMeetsOnlyNamedControls)
