@@ -851,6 +851,28 @@ TEST_F(AssemblyShared, TheCloudListShowsSharedNoticesAndAFailedOpening)
         expectShown(*button, button->text());
     ASSERT_TRUE(library->grab().save(artifact(u"cloud-list-join-request.png"_s)));
 
+    // Tab meets the notice's buttons where they are drawn: after the header's, before the list.
+    QuirewellWindowActions::showLibrary();
+    library->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(library));
+    pane->newScreenplayButton()->setFocus(Qt::TabFocusReason);
+    QList<QWidget*> met;
+    for (int step = 0; step < 30 && QApplication::focusWidget() != pane->list(); ++step) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        met.append(QApplication::focusWidget());
+    }
+    ASSERT_EQ(QApplication::focusWidget(), pane->list()) << "Tab comes to the list";
+    QList<QWidget*> buttonsMet;
+    for (QWidget* stop : std::as_const(met))
+        if (qobject_cast<QPushButton*>(stop) && lines->isAncestorOf(stop))
+            buttonsMet.append(stop);
+    QList<QWidget*> buttons;
+    for (QPushButton* button : lines->buttons())
+        buttons.append(button);
+    EXPECT_EQ(buttonsMet, buttons) << "each notice button, in order, before the list";
+    lines->buttons().last()->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(library->grab().save(artifact(u"cloud-list-join-request-keyboard.png"_s)));
+
     // Under a folder filter the notices stay out of the list.
     library->view().select(LibrarySource::unfiled());
     EXPECT_FALSE(pane->sharedNotices()->isVisible());
