@@ -622,6 +622,37 @@ TEST_F(CloudLibraryWindowTest, theSharedLibrarysRowsAreDrawnAmongTheCloudScripts
     window.reset();
 }
 
+// A script that moves in the list (restored from the trash it comes back at its time) keeps the keyboard on
+// its row, not on the row that takes its old place.
+TEST_F(CloudLibraryWindowTest, theKeyboardStaysOnAScriptsRowWhereItMoves)
+{
+    ListedShares shares;
+    shares.inTrash = {{u"s-2"_s, at(24 * 60 - 30 * 24 * 60).toString(Qt::ISODate), std::nullopt, true}};
+    shares.titles = {{u"s-2"_s, u"Old Pages"_s}};
+    shared = &shares;
+    api->listing.documents = {document(u"doc-new"_s, u"Newest"_s, at(24 * 60 - 5))};
+    open();
+    click(LibrarySource::cloud());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pane().shows() == CloudLibraryView::Shows::documents; }));
+    QListView& list = *pane().list();
+    const auto currentId = [&] { return list.currentIndex().data(LibraryRowModel::IdRole).toString(); };
+    list.setFocus(Qt::TabFocusReason);
+    list.setCurrentIndex(list.model()->index(1, 0));
+    ASSERT_EQ(currentId(), u"shared:s-2"_s);
+
+    // Restored, and changed since: it is now the newest.
+    shares.inTrash.clear();
+    shares.listed = {{u"s-2"_s, at(24 * 60 - 1).toString(Qt::ISODate), std::nullopt, false}};
+    shares.tell();
+    drainEvents();
+
+    ASSERT_EQ(list.model()->index(0, 0).data(LibraryRowModel::IdRole).toString(), u"shared:s-2"_s);
+    EXPECT_EQ(currentId(), u"shared:s-2"_s);
+    EXPECT_TRUE(list.hasFocus());
+    save(*window, u"library-window-cloud-moved-row-keyboard.png"_s);
+    window.reset();
+}
+
 // A cloud script whose key is not at hand has its row menu as every cloud row does, by the Menu key, Shift+F10
 // and a right click, in the cloud list and in Recent: Unlock… asks for the unlock sheet, as a click on the row.
 TEST_F(CloudLibraryWindowTest, aLockedScriptsRowHasItsMenuToUnlock)
