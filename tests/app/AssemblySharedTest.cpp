@@ -1264,8 +1264,11 @@ TEST_F(AssemblyShared, TheCloudListShowsSharedRowsAndARemovedOneToRestore)
     // Return on the trashed row restores the script: the service takes it out of the trash.
     library->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(library));
+    // Given the keyboard afresh in the active window, as Tab gives it.
+    list->clearFocus();
     list->setFocus(Qt::TabFocusReason);
     list->setCurrentIndex(rowOf(ScriptId));
+    ASSERT_EQ(KeyboardFocusRing::ringed(), list) << "the ring before";
     QTest::keyClick(list, Qt::Key_Return);
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
@@ -1274,4 +1277,13 @@ TEST_F(AssemblyShared, TheCloudListShowsSharedRowsAndARemovedOneToRestore)
         },
         AssemblySharedWait))
         << "the script is back from the trash";
+    // The cloud library is read again after a restore.
+    ASSERT_TRUE(QTest::qWaitFor([] { return !AppTest::objects().cloudSync().cloudLibrary().isRefreshing(); },
+                                AssemblySharedWait));
+    // The keyboard stays on the list, on the restored row, with the ring around the list.
+    settle();
+    EXPECT_EQ(QApplication::focusWidget(), list);
+    EXPECT_EQ(list->currentIndex(), rowOf(ScriptId));
+    EXPECT_EQ(KeyboardFocusRing::ringed(), list);
+    picture(u"restored-by-keyboard"_s);
 }

@@ -411,6 +411,28 @@ TEST_F(CloudLibraryWindowTest, theCloudPaneShowsConnectLoadingFailureAndTheList)
     save(*window, u"library-window-cloud-loaded.png"_s);
 }
 
+// A library loaded with no scripts of its own loads again as if for the first time; the pane keeps showing
+// what it lists (here its empty state; the scripts shared with the writer, where there are some) with the
+// header's refresh, instead of the loading page in its place.
+TEST_F(CloudLibraryWindowTest, loadingAgainThePaneKeepsItsList)
+{
+    open();
+    click(LibrarySource::cloud());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pane().shows() == CloudLibraryView::Shows::documents; }));
+    api->holdListing = true;
+
+    cloud->refresh();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return api->holdsListing(); }));
+
+    EXPECT_EQ(cloud->state().kind, CloudLibraryState::Kind::loading);
+    EXPECT_EQ(pane().shows(), CloudLibraryView::Shows::documents);
+    EXPECT_TRUE(pane().refreshIndicator()->isVisible());
+    save(*window, u"library-window-cloud-loading-again.png"_s);
+    api->finishListing();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !cloud->isRefreshing(); }));
+    EXPECT_EQ(pane().shows(), CloudLibraryView::Shows::documents);
+}
+
 TEST_F(CloudLibraryWindowTest, aOnePageScriptReadsOnePageInItsRow)
 {
     CloudLibraryDocument single = document(u"doc-1"_s, u"Cold Open"_s, at(24 * 60 - 5));
