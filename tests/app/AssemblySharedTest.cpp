@@ -1001,6 +1001,54 @@ TEST_F(AssemblyShared, AnOpenSharedWithYouPaneFollowsAnInviteAndItsKey)
 // Ben shares his script with the writer; from the keyboard alone she reaches its row in "Shared with you"
 // with Tab, named and ringed, the keyboard stays on it while the list is drawn anew, and Return opens it,
 // as a click does.
+// A script newly shared with the writer shows the unread dot in the cloud list until she opens it: opened by
+// Return on its row, the dot goes, and stays gone when the list is read again from the service.
+TEST_F(AssemblyShared, TheUnreadDotOfASharedScriptGoesOnceItIsOpened)
+{
+    std::unique_ptr<SharedHarness> bens;
+    ASSERT_NO_FATAL_FAILURE(benSharesHisScript(service, bens));
+    ASSERT_NO_FATAL_FAILURE(launchUnlocked());
+    ASSERT_TRUE(QTest::qWaitFor([] { return listed(BensScript) && listed(BensScript)->unread; }, AssemblySharedWait))
+        << "the new share is unread";
+    LibraryWindow* library = onCloudList();
+    ASSERT_TRUE(library);
+    QuirewellWindowActions::showLibrary();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == library; }, AssemblySharedWait));
+    QListView* list = library->view().cloudPane()->list();
+    QAbstractItemModel& rows = *list->model();
+    const auto bensRow = [&] {
+        for (int row = 0; row < rows.rowCount(); ++row)
+            if (rows.index(row, 0).data(LibraryRowModel::IdRole).toString() == u"shared:"_s + BensScript)
+                return rows.index(row, 0);
+        return QModelIndex();
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return list->isVisible() && bensRow().isValid(); }, AssemblySharedWait));
+    EXPECT_TRUE(bensRow().data(LibraryRowModel::UnreadRole).toBool());
+    EXPECT_FALSE(drawnRow(*list, bensRow()).unreadRect.isEmpty()) << "the dot drawn";
+    settle();
+    ASSERT_TRUE(library->grab().save(artifact(u"cloud-list-unread-before-opening.png"_s)));
+
+    list->setFocus(Qt::TabFocusReason);
+    list->setCurrentIndex(bensRow());
+    QTest::keyClick(list, Qt::Key_Return);
+    NativeCloudSyncCoordinator& coordinator = AppTest::objects().cloudSync().coordinator();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !coordinator.sharedWindows().isEmpty() && !sharedLibrary().openingId(); },
+                                AssemblySharedWait))
+        << "his script opens";
+
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return bensRow().isValid() && !bensRow().data(LibraryRowModel::UnreadRole).toBool(); },
+                        AssemblySharedWait))
+        << "the dot goes";
+    waitForTask(sharedLibrary().refreshNow());
+    EXPECT_FALSE(listed(BensScript)->unread) << "read at the service too";
+    EXPECT_FALSE(bensRow().data(LibraryRowModel::UnreadRole).toBool());
+    EXPECT_TRUE(drawnRow(*list, bensRow()).unreadRect.isEmpty());
+    QuirewellWindowActions::showLibrary();
+    settle();
+    ASSERT_TRUE(library->grab().save(artifact(u"cloud-list-unread-after-opening.png"_s)));
+}
+
 TEST_F(AssemblyShared, ReturnOnARowOfSharedWithYouOpensItsScript)
 {
     std::unique_ptr<SharedHarness> bens;
