@@ -16,12 +16,23 @@ constexpr auto newScriptTitle = "Untitled Screenplay";
 
 QMenu* menu(const CloudLibraryRow& row, const Context& context, QWidget* parent)
 {
-    if (row.content.kind != CloudLibraryRow::Content::Kind::readable)
-        return nullptr;
-    auto* menu = new QMenu(parent);
     CloudDocumentLibrary* library = &context.library;
     NativeEncryptionController* encryption = context.encryption;
     const CloudLibraryCoordination coordination = context.coordination;
+    if (row.content.kind == CloudLibraryRow::Content::Kind::locked) {
+        // A locked script's one action, as a click on it: the unlock sheet.
+        if (!encryption)
+            return nullptr;
+        auto* menu = new QMenu(parent);
+        QObject::connect(menu->addAction(QStringLiteral("Unlock…")), &QAction::triggered, menu,
+                         [library, encryption, coordination] {
+                             presentUnlock({*library, encryption, coordination});
+                         });
+        return menu;
+    }
+    if (row.content.kind != CloudLibraryRow::Content::Kind::readable)
+        return nullptr;
+    auto* menu = new QMenu(parent);
     const CloudLibraryRow kept = row;
     QObject::connect(menu->addAction(QStringLiteral("Open")), &QAction::triggered, menu,
                      [library, encryption, coordination, kept] {

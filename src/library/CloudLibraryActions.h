@@ -23,8 +23,8 @@ struct Context {
     LibraryNotifications* notifications = nullptr; // where the sign-in sheet is asked for; none: nowhere
 };
 
-// "Open", a divider, "Move to Folder" and "Move to This Computer…" for a readable row; none for any other,
-// so no menu opens.
+// "Open", a divider, "Move to Folder" and "Move to This Computer…" for a readable row; "Unlock…" for a locked
+// one while there is something to unlock; none for any other, so no menu opens.
 QMenu* menu(const CloudLibraryRow& row, const Context& context, QWidget* parent);
 
 // Opens a readable script, asks to unlock a locked one, starts an update check for one that needs a

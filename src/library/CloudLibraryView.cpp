@@ -140,7 +140,9 @@ void CloudLibraryView::render()
     else if (state.kind == CloudLibraryState::Kind::disconnected)
         m_shows = Shows::connect;
     else if (state.kind == CloudLibraryState::Kind::loading)
-        m_shows = Shows::loading;
+        // Loading again, the list stays (its header shows the refresh): a library with no scripts of its own
+        // loads each time as if for the first, while the list holds the scripts shared with the writer.
+        m_shows = m_shows == Shows::documents ? Shows::documents : Shows::loading;
     else
         m_shows = Shows::documents;
     renderState();

@@ -11,6 +11,7 @@
 #include <QAction>
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QListView>
 #include <QMenu>
@@ -220,7 +221,13 @@ void CloudLibraryView::renderList()
         rows.append(row);
     }
     m_items = std::move(items);
+    // The keyboard stays on its script's row where the script moves in the list (restored, or changed
+    // elsewhere), not on the row that takes its place.
+    const QString currentId = m_list->currentIndex().data(LibraryRowModel::IdRole).toString();
     m_rows->setRows(std::move(rows));
+    if (const int current = currentId.isEmpty() ? -1 : m_rows->rowOf(currentId);
+        current >= 0 && current != m_list->currentIndex().row())
+        m_list->selectionModel()->setCurrentIndex(m_rows->index(current, 0), QItemSelectionModel::NoUpdate);
     m_content->setCurrentIndex(m_items.isEmpty() ? 0 : 1);
 }
 

@@ -191,6 +191,9 @@ QCoro::Task<void> NativeSharedLibrary::fetchOnce(QPointer<NativeSharedLibrary> s
         co_return;
     if (notices) {
         self->m_notices = NativeSharedLibraryModel::sharedNotices(*notices);
+        // A listing asked for before an opened script's notices were marked read may still hold them.
+        self->m_notices.removeIf(
+            [&](const NativeSharedNotice& notice) { return self->m_openedRead.contains(notice.id); });
         self->publish();
         auto reading = readAccessRequests(self, *notices);
         co_await reading;
@@ -313,6 +316,28 @@ QCoro::Task<void> NativeSharedLibrary::markSharedWithYouRead(std::shared_ptr<boo
     co_await marking;
 }
 
+QCoro::Task<void> NativeSharedLibrary::markOpenedRead(QString documentId)
+{
+    QStringList ids;
+    for (const NativeSharedNotice& notice : std::as_const(m_notices))
+        if (notice.documentId == documentId)
+            ids.append(notice.id);
+    if (ids.isEmpty() || !m_status.enabled || m_stopped)
+        co_return;
+    m_notices.removeIf([&](const NativeSharedNotice& notice) { return notice.documentId == documentId; });
+    for (const QString& id : std::as_const(ids))
+        m_openedRead.insert(id);
+    recompute();
+    ids = ids.mid(0, markedPerCall);
+    const std::shared_ptr<const NativeCollaborationAPI> api = m_dependencies.api;
+    auto marking = SessionWithToken::withToken<qint64>(
+        m_dependencies.token, [api, ids](const QString& token) -> QCoro::Task<NativeCollaborationResult<qint64>> {
+            auto calling = api->markNoticesRead(ids, token);
+            co_return co_await calling;
+        });
+    co_await marking;
+}
+
 // ---- sign-out and clean-up
 
 QCoro::Task<void> NativeSharedLibrary::signedOut()
@@ -362,6 +387,7 @@ void NativeSharedLibrary::forgetAccount()
     m_accessNoticesRead.clear();
     m_accessRequestsRead.clear();
     m_answeredRequests.clear();
+    m_openedRead.clear();
     publish();
 }
 

@@ -150,6 +150,9 @@ public:
     // Empties the new-share notices and reports up to 100 of them read; once `cancelled` is set (the list
     // went off screen meanwhile), nothing more goes to the service.
     QCoro::Task<void> markSharedWithYouRead(std::shared_ptr<bool> cancelled = {});
+    // Takes the new-share notices of one script away (its unread dot and its line go) and reports them read,
+    // as the script has been opened.
+    QCoro::Task<void> markOpenedRead(QString documentId);
     // Stops the library and forgets the account; resume() is the only way back.
     QCoro::Task<void> signedOut();
     void resume();
@@ -245,6 +248,8 @@ private:
     Opened m_opened;
     QList<NativeSharedLibraryEntry> m_entries;
     QList<NativeSharedNotice> m_notices;
+    // The notices of scripts opened here, reported read: a listing that still holds them leaves them out.
+    QSet<QString> m_openedRead;
     QList<NativeSharedLibraryEntry> m_trashed;
     QList<NativeAccessRequestLine> m_accessLines;
     // What this computer holds, shown while no listing has come (listsHeld()).

@@ -33,6 +33,11 @@ QCoro::Task<void> openDocument(QString documentId, QPointer<NativeSharedLibrary>
     if (!opened)
         shared->setOpenMessage(NativeSharedLibrary::openFailure(opened.error()));
     shared->setOpening(std::nullopt);
+    // Opened, the script is read: its unread dot goes.
+    if (opened) {
+        auto marking = shared->markOpenedRead(row->id);
+        co_await marking;
+    }
 }
 
 } // namespace NativeSharedLibraryActions

@@ -153,4 +153,20 @@ void NativeSharedNoticeLines::redraw()
         });
         row->addWidget(open);
     }
+    placeInTabOrder();
+}
+
+void NativeSharedNoticeLines::placeInTabOrder()
+{
+    // Buttons made now join the window's keyboard order at its end, after the list below them: they go
+    // where they are drawn, after the last control that comes before the lines.
+    QWidget* previous = previousInFocusChain();
+    while (previous && previous != this && (isAncestorOf(previous) || !(previous->focusPolicy() & Qt::TabFocus)))
+        previous = previous->previousInFocusChain();
+    if (!previous || previous == this)
+        return;
+    for (QPushButton* button : buttons()) {
+        QWidget::setTabOrder(previous, button);
+        previous = button;
+    }
 }

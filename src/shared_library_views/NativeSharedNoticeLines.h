@@ -26,6 +26,7 @@ public:
 
 private:
     void redraw();
+    void placeInTabOrder();
 
     NativeSharedLibrary& m_shared;
     std::shared_ptr<NativeSharedOpener> m_opener;

@@ -2,7 +2,9 @@
 
 #include "shared_sheet/SharedMemberRow.h"
 
+#include <QKeyEvent>
 #include <QMenu>
+#include <QPainter>
 #include <QResizeEvent>
 #include <QScrollBar>
 #include <QToolButton>
@@ -105,6 +107,7 @@ void SharedMemberList::setRows(QList<NativeShareSheetRow> rows, bool busy)
         made = m_made.erase(made);
     }
     m_rows = std::move(rows);
+    m_current = std::min(m_current, int(m_rows.size()) - 1);
     m_tops.clear();
     m_tops.reserve(m_rows.size() + 1);
     int top = verticalMargin;
@@ -185,4 +188,82 @@ void SharedMemberList::resizeEvent(QResizeEvent* event)
     QAbstractScrollArea::resizeEvent(event);
     updateScrollBar();
     placeRows();
+}
+
+void SharedMemberList::setCurrent(int index)
+{
+    if (m_rows.isEmpty())
+        return;
+    m_current = std::clamp(index, 0, int(m_rows.size()) - 1);
+    // Scrolled into view, whole.
+    QScrollBar* bar = verticalScrollBar();
+    const int top = m_tops.at(m_current);
+    const int bottom = m_tops.at(m_current + 1);
+    const int shown = shownSize().height();
+    if (top < bar->value())
+        bar->setValue(top - verticalMargin);
+    else if (bottom > bar->value() + shown)
+        bar->setValue(bottom + verticalMargin - shown);
+    viewport()->update();
+}
+
+void SharedMemberList::openCurrentMenu()
+{
+    SharedMemberRow* row = m_made.value(m_current);
+    QToolButton* role = row ? row->roleButton() : nullptr;
+    if (!role || !role->isEnabled() || !row->menu())
+        return;
+    row->menu()->popup(role->mapToGlobal(QPoint(0, role->height())));
+}
+
+void SharedMemberList::keyPressEvent(QKeyEvent* event)
+{
+    if (!(event->modifiers() & ~Qt::KeypadModifier)) {
+        switch (event->key()) {
+        case Qt::Key_Down:
+            setCurrent(m_current + 1);
+            event->accept();
+            return;
+        case Qt::Key_Up:
+            setCurrent(m_current < 0 ? 0 : m_current - 1);
+            event->accept();
+            return;
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            openCurrentMenu();
+            event->accept();
+            return;
+        default:
+            break;
+        }
+    }
+    QAbstractScrollArea::keyPressEvent(event);
+}
+
+void SharedMemberList::paintEvent(QPaintEvent*)
+{
+    if (!hasFocus() || m_current < 0 || m_current >= m_rows.size())
+        return;
+    QPainter painter(viewport());
+    painter.setRenderHint(QPainter::Antialiasing);
+    QColor tint = palette().color(QPalette::Active, QPalette::Highlight);
+    tint.setAlphaF(0.18f);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(tint);
+    const int scrolled = verticalScrollBar()->value();
+    const QRect row(0, m_tops.at(m_current) - scrolled, viewport()->width(),
+                    m_tops.at(m_current + 1) - m_tops.at(m_current));
+    painter.drawRoundedRect(QRectF(row).adjusted(4, 0, -4, 0), 5, 5);
+}
+
+void SharedMemberList::focusInEvent(QFocusEvent* event)
+{
+    QAbstractScrollArea::focusInEvent(event);
+    viewport()->update();
+}
+
+void SharedMemberList::focusOutEvent(QFocusEvent* event)
+{
+    QAbstractScrollArea::focusOutEvent(event);
+    viewport()->update();
 }

@@ -174,6 +174,14 @@ void SharedVerifyView::showEvent(QShowEvent* event)
     endLoad();
     m_loadCancelled = std::make_shared<bool>(false);
     m_controller->load(m_loadCancelled);
+    // The page comes in place of the control that opened it: the keyboard goes to its first control, with the
+    // ring Tab would give it, not to nowhere.
+    if (!event->spontaneous()) {
+        if (m_close->isEnabled())
+            m_close->setFocus(Qt::TabFocusReason);
+        else
+            setFocus(Qt::TabFocusReason);
+    }
 }
 
 void SharedVerifyView::hideEvent(QHideEvent* event)

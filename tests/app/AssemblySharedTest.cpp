@@ -851,6 +851,28 @@ TEST_F(AssemblyShared, TheCloudListShowsSharedNoticesAndAFailedOpening)
         expectShown(*button, button->text());
     ASSERT_TRUE(library->grab().save(artifact(u"cloud-list-join-request.png"_s)));
 
+    // Tab meets the notice's buttons where they are drawn: after the header's, before the list.
+    QuirewellWindowActions::showLibrary();
+    library->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(library));
+    pane->newScreenplayButton()->setFocus(Qt::TabFocusReason);
+    QList<QWidget*> met;
+    for (int step = 0; step < 30 && QApplication::focusWidget() != pane->list(); ++step) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        met.append(QApplication::focusWidget());
+    }
+    ASSERT_EQ(QApplication::focusWidget(), pane->list()) << "Tab comes to the list";
+    QList<QWidget*> buttonsMet;
+    for (QWidget* stop : std::as_const(met))
+        if (qobject_cast<QPushButton*>(stop) && lines->isAncestorOf(stop))
+            buttonsMet.append(stop);
+    QList<QWidget*> buttons;
+    for (QPushButton* button : lines->buttons())
+        buttons.append(button);
+    EXPECT_EQ(buttonsMet, buttons) << "each notice button, in order, before the list";
+    lines->buttons().last()->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(library->grab().save(artifact(u"cloud-list-join-request-keyboard.png"_s)));
+
     // Under a folder filter the notices stay out of the list.
     library->view().select(LibrarySource::unfiled());
     EXPECT_FALSE(pane->sharedNotices()->isVisible());
@@ -979,6 +1001,54 @@ TEST_F(AssemblyShared, AnOpenSharedWithYouPaneFollowsAnInviteAndItsKey)
 // Ben shares his script with the writer; from the keyboard alone she reaches its row in "Shared with you"
 // with Tab, named and ringed, the keyboard stays on it while the list is drawn anew, and Return opens it,
 // as a click does.
+// A script newly shared with the writer shows the unread dot in the cloud list until she opens it: opened by
+// Return on its row, the dot goes, and stays gone when the list is read again from the service.
+TEST_F(AssemblyShared, TheUnreadDotOfASharedScriptGoesOnceItIsOpened)
+{
+    std::unique_ptr<SharedHarness> bens;
+    ASSERT_NO_FATAL_FAILURE(benSharesHisScript(service, bens));
+    ASSERT_NO_FATAL_FAILURE(launchUnlocked());
+    ASSERT_TRUE(QTest::qWaitFor([] { return listed(BensScript) && listed(BensScript)->unread; }, AssemblySharedWait))
+        << "the new share is unread";
+    LibraryWindow* library = onCloudList();
+    ASSERT_TRUE(library);
+    QuirewellWindowActions::showLibrary();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == library; }, AssemblySharedWait));
+    QListView* list = library->view().cloudPane()->list();
+    QAbstractItemModel& rows = *list->model();
+    const auto bensRow = [&] {
+        for (int row = 0; row < rows.rowCount(); ++row)
+            if (rows.index(row, 0).data(LibraryRowModel::IdRole).toString() == u"shared:"_s + BensScript)
+                return rows.index(row, 0);
+        return QModelIndex();
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return list->isVisible() && bensRow().isValid(); }, AssemblySharedWait));
+    EXPECT_TRUE(bensRow().data(LibraryRowModel::UnreadRole).toBool());
+    EXPECT_FALSE(drawnRow(*list, bensRow()).unreadRect.isEmpty()) << "the dot drawn";
+    settle();
+    ASSERT_TRUE(library->grab().save(artifact(u"cloud-list-unread-before-opening.png"_s)));
+
+    list->setFocus(Qt::TabFocusReason);
+    list->setCurrentIndex(bensRow());
+    QTest::keyClick(list, Qt::Key_Return);
+    NativeCloudSyncCoordinator& coordinator = AppTest::objects().cloudSync().coordinator();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !coordinator.sharedWindows().isEmpty() && !sharedLibrary().openingId(); },
+                                AssemblySharedWait))
+        << "his script opens";
+
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return bensRow().isValid() && !bensRow().data(LibraryRowModel::UnreadRole).toBool(); },
+                        AssemblySharedWait))
+        << "the dot goes";
+    waitForTask(sharedLibrary().refreshNow());
+    EXPECT_FALSE(listed(BensScript)->unread) << "read at the service too";
+    EXPECT_FALSE(bensRow().data(LibraryRowModel::UnreadRole).toBool());
+    EXPECT_TRUE(drawnRow(*list, bensRow()).unreadRect.isEmpty());
+    QuirewellWindowActions::showLibrary();
+    settle();
+    ASSERT_TRUE(library->grab().save(artifact(u"cloud-list-unread-after-opening.png"_s)));
+}
+
 TEST_F(AssemblyShared, ReturnOnARowOfSharedWithYouOpensItsScript)
 {
     std::unique_ptr<SharedHarness> bens;
@@ -1242,8 +1312,11 @@ TEST_F(AssemblyShared, TheCloudListShowsSharedRowsAndARemovedOneToRestore)
     // Return on the trashed row restores the script: the service takes it out of the trash.
     library->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(library));
+    // Given the keyboard afresh in the active window, as Tab gives it.
+    list->clearFocus();
     list->setFocus(Qt::TabFocusReason);
     list->setCurrentIndex(rowOf(ScriptId));
+    ASSERT_EQ(KeyboardFocusRing::ringed(), list) << "the ring before";
     QTest::keyClick(list, Qt::Key_Return);
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
@@ -1252,4 +1325,13 @@ TEST_F(AssemblyShared, TheCloudListShowsSharedRowsAndARemovedOneToRestore)
         },
         AssemblySharedWait))
         << "the script is back from the trash";
+    // The cloud library is read again after a restore.
+    ASSERT_TRUE(QTest::qWaitFor([] { return !AppTest::objects().cloudSync().cloudLibrary().isRefreshing(); },
+                                AssemblySharedWait));
+    // The keyboard stays on the list, on the restored row, with the ring around the list.
+    settle();
+    EXPECT_EQ(QApplication::focusWidget(), list);
+    EXPECT_EQ(list->currentIndex(), rowOf(ScriptId));
+    EXPECT_EQ(KeyboardFocusRing::ringed(), list);
+    picture(u"restored-by-keyboard"_s);
 }

@@ -9,9 +9,11 @@
 
 #include "app/QuirewellApp.h"
 #include "app/QuirewellAssembly.h"
+#include "app/QuirewellCloudSync.h"
 #include "app/QuirewellDocuments.h"
 #include "app/QuirewellMenuCommands.h"
 #include "app/QuirewellWindowActions.h"
+#include "cloud/library/CloudDocumentLibrary.h"
 #include "document/NativeCloudSyncPreferences.h"
 #include "document/ScreenplayDocument.h"
 #include "document/ScreenplayDocumentController.h"
@@ -322,14 +324,17 @@ TEST(KeyboardFocus, EachListTabReachesShowsTheKeyboard)
     for (const auto& each : sources) {
         SCOPED_TRACE(each.picture.toStdString());
         library->view().select(each.source);
-        // The source's rows are listed (the cloud list once the script is in it), in the library the writer
-        // brought forward.
+        // The source's rows are listed (the cloud list once the script is in it and the cloud library, which
+        // shows the folders, has loaded), in the library the writer brought forward.
         QuirewellWindowActions::showLibrary();
+        const CloudDocumentLibrary& cloud = AppTest::objects().cloudSync().cloudLibrary();
         ASSERT_TRUE(QTest::qWaitFor(
             [&] {
                 QListView* rows = rowsOf(each.cloud);
                 return QApplication::activeWindow() == library && rows && rows->isVisible()
-                    && rows->model()->rowCount() > 0;
+                    && rows->model()->rowCount() > 0
+                    && (!each.cloud
+                        || (cloud.state().kind == CloudLibraryState::Kind::loaded && !cloud.isRefreshing()));
             },
             Wait))
             << "the source lists the script";

@@ -411,6 +411,28 @@ TEST_F(CloudLibraryWindowTest, theCloudPaneShowsConnectLoadingFailureAndTheList)
     save(*window, u"library-window-cloud-loaded.png"_s);
 }
 
+// A library loaded with no scripts of its own loads again as if for the first time; the pane keeps showing
+// what it lists (here its empty state; the scripts shared with the writer, where there are some) with the
+// header's refresh, instead of the loading page in its place.
+TEST_F(CloudLibraryWindowTest, loadingAgainThePaneKeepsItsList)
+{
+    open();
+    click(LibrarySource::cloud());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pane().shows() == CloudLibraryView::Shows::documents; }));
+    api->holdListing = true;
+
+    cloud->refresh();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return api->holdsListing(); }));
+
+    EXPECT_EQ(cloud->state().kind, CloudLibraryState::Kind::loading);
+    EXPECT_EQ(pane().shows(), CloudLibraryView::Shows::documents);
+    EXPECT_TRUE(pane().refreshIndicator()->isVisible());
+    save(*window, u"library-window-cloud-loading-again.png"_s);
+    api->finishListing();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !cloud->isRefreshing(); }));
+    EXPECT_EQ(pane().shows(), CloudLibraryView::Shows::documents);
+}
+
 TEST_F(CloudLibraryWindowTest, aOnePageScriptReadsOnePageInItsRow)
 {
     CloudLibraryDocument single = document(u"doc-1"_s, u"Cold Open"_s, at(24 * 60 - 5));
@@ -619,6 +641,91 @@ TEST_F(CloudLibraryWindowTest, theSharedLibrarysRowsAreDrawnAmongTheCloudScripts
         drainEvents();
     }
     EXPECT_EQ(shares.openedIds, (QStringList{u"s-1"_s, u"s-1"_s, u"s-1"_s, u"s-1"_s}));
+    window.reset();
+}
+
+// A script that moves in the list (restored from the trash it comes back at its time) keeps the keyboard on
+// its row, not on the row that takes its old place.
+TEST_F(CloudLibraryWindowTest, theKeyboardStaysOnAScriptsRowWhereItMoves)
+{
+    ListedShares shares;
+    shares.inTrash = {{u"s-2"_s, at(24 * 60 - 30 * 24 * 60).toString(Qt::ISODate), std::nullopt, true}};
+    shares.titles = {{u"s-2"_s, u"Old Pages"_s}};
+    shared = &shares;
+    api->listing.documents = {document(u"doc-new"_s, u"Newest"_s, at(24 * 60 - 5))};
+    open();
+    click(LibrarySource::cloud());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pane().shows() == CloudLibraryView::Shows::documents; }));
+    QListView& list = *pane().list();
+    const auto currentId = [&] { return list.currentIndex().data(LibraryRowModel::IdRole).toString(); };
+    list.setFocus(Qt::TabFocusReason);
+    list.setCurrentIndex(list.model()->index(1, 0));
+    ASSERT_EQ(currentId(), u"shared:s-2"_s);
+
+    // Restored, and changed since: it is now the newest.
+    shares.inTrash.clear();
+    shares.listed = {{u"s-2"_s, at(24 * 60 - 1).toString(Qt::ISODate), std::nullopt, false}};
+    shares.tell();
+    drainEvents();
+
+    ASSERT_EQ(list.model()->index(0, 0).data(LibraryRowModel::IdRole).toString(), u"shared:s-2"_s);
+    EXPECT_EQ(currentId(), u"shared:s-2"_s);
+    EXPECT_TRUE(list.hasFocus());
+    save(*window, u"library-window-cloud-moved-row-keyboard.png"_s);
+    window.reset();
+}
+
+// A cloud script whose key is not at hand has its row menu as every cloud row does, by the Menu key, Shift+F10
+// and a right click, in the cloud list and in Recent: Unlock… asks for the unlock sheet, as a click on the row.
+TEST_F(CloudLibraryWindowTest, aLockedScriptsRowHasItsMenuToUnlock)
+{
+    std::unique_ptr<NativeEncryptionController> controller = makeScreensController();
+    encryption = controller.get();
+    PanelTesting::setStatus(*controller,
+                            NativeEncryptionController::Status::of(NativeEncryptionController::Status::Kind::locked));
+    CloudLibraryDocument locked = document(u"doc-locked"_s, {}, at(24 * 60 - 2 * 60));
+    locked.title.reset();
+    locked.metaCt = u"sealed"_s;
+    locked.wrappedDek = u"dek"_s;
+    locked.encVersion = 1;
+    api->listing.documents = {locked};
+    open();
+    click(LibrarySource::cloud());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pane().shows() == CloudLibraryView::Shows::documents; }));
+    QListView& list = *pane().list();
+    ASSERT_EQ(list.model()->rowCount(), 1);
+    const QModelIndex row = list.model()->index(0, 0);
+    ASSERT_EQ(row.data(LibraryRowModel::SymbolRole).toString(), u"lock.doc"_s) << "the row is locked";
+    list.setFocus(Qt::TabFocusReason);
+    list.setCurrentIndex(row);
+
+    for (const auto& [name, opens] : std::initializer_list<std::pair<const char*, std::function<void()>>>{
+             {"the Menu key", [&] { QTest::keyClick(&list, Qt::Key_Menu); }},
+             {"Shift+F10", [&] { QTest::keyClick(&list, Qt::Key_F10, Qt::ShiftModifier); }},
+             {"a right click", [&] {
+                  const QPoint at = list.visualRect(row).center();
+                  QContextMenuEvent event(QContextMenuEvent::Mouse, at, list.viewport()->mapToGlobal(at));
+                  QCoreApplication::sendEvent(list.viewport(), &event);
+              }}}) {
+        SCOPED_TRACE(name);
+        // The window reads the encryption status as it opens; the scripts stay locked here.
+        PanelTesting::setStatus(
+            *controller, NativeEncryptionController::Status::of(NativeEncryptionController::Status::Kind::locked));
+        PanelTesting::setSheet(*controller, std::nullopt);
+        opens();
+        QPointer<QMenu> shown = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        ASSERT_TRUE(shown) << "the locked row's menu";
+        EXPECT_EQ(actionTexts(*shown), QStringList{u"Unlock…"_s});
+        save(*window, u"library-window-cloud-locked-menu.png"_s);
+        shown->actions().first()->trigger();
+        shown->close();
+        drainEvents();
+        EXPECT_EQ(controller->sheet(), NativeEncryptionController::Sheet::unlock);
+    }
+
+    std::unique_ptr<QMenu> recent(view().localPane()->makeContextMenu(0, nullptr));
+    ASSERT_TRUE(recent) << "the same row in Recent";
+    EXPECT_EQ(actionTexts(*recent), QStringList{u"Unlock…"_s});
     window.reset();
 }
 

@@ -13,6 +13,7 @@
 #include "document/NativeSharedPolicyReading.h"
 #include "document/ScreenplayDocument.h"
 #include "shared_sheet/NativeChipFlow.h"
+#include "shared_sheet/NativeMemberAction.h"
 #include "shared_sheet/NativeShareSheetController.h"
 #include "shared_sheet/NativeShareToolbarButton.h"
 #include "shared_sheet/NativeVerifyController.h"
@@ -21,6 +22,7 @@
 #include "shared_sheet/ShareSheetInviteArea.h"
 #include "shared_sheet/ShareSheetRequestRow.h"
 #include "shared_sheet/ShareSheetView.h"
+#include "shared_sheet/SharedMemberList.h"
 #include "shared_sheet/SharedMemberRow.h"
 #include "shared_sheet/SharedVerifyView.h"
 #include "window/KeyboardFocusRing.h"
@@ -657,6 +659,35 @@ TEST_F(ShareSheetViewTest, TheSheetShowsTheVerifyPageAndComesBack)
     EXPECT_EQ(view.focusWidget(), view.inviteArea()->field()) << "the field takes the focus again";
 }
 
+// Chosen from a member's menu by the keyboard, the Verify page takes the keyboard on its first control, ring and
+// all, instead of leaving it nowhere with the menu's row gone.
+TEST_F(ShareSheetViewTest, TheVerifyPageTakesTheKeyboardOnItsFirstControl)
+{
+    KeyboardFocusRing::install();
+    auto controller = make(NativeSharedRole::root);
+    ShareSheetView view(controller, [] {});
+    show(view);
+    view.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&view));
+    SharedMemberRow* cy = view.memberRows()[2];
+    ASSERT_TRUE(cy->roleButton() && cy->menu());
+    cy->roleButton()->setFocus(Qt::TabFocusReason);
+    QAction* verify = nullptr;
+    for (QAction* item : cy->menu()->actions())
+        if (item->data().toString() == NativeMemberActions::rawValue(NativeMemberAction::verify))
+            verify = item;
+    ASSERT_TRUE(verify);
+
+    verify->trigger();
+    FakeSheetSession::settle();
+
+    SharedVerifyView* page = view.verifyView();
+    ASSERT_TRUE(page && page->isVisible());
+    EXPECT_EQ(QApplication::focusWidget(), page->closeButton());
+    EXPECT_EQ(KeyboardFocusRing::ringed(), page->closeButton()) << "the ring on it";
+    save(view, u"sheet-verify-keyboard.png"_s);
+}
+
 // Whatever a screen reader can move to on each page of the sheet is named: the members page, the verify
 // page it shows, and the sharing panel over a script's window (the pages take a click's focus themselves,
 // so that Escape answers there).
@@ -1052,6 +1083,55 @@ TEST_F(ShareSheetViewTest, TabFromTheMemberListMeetsTheRowsRoleButtonsInOrder)
     }
     EXPECT_EQ(met, buttons);
     save(view, u"sheet-tab-role-button.png"_s);
+}
+
+// With the keyboard on the people list, Down and Up move the current row, drawn in a tint the other rows do
+// not have, and Return opens the current row's menu, as a click on its role does; a row without a menu
+// answers nothing.
+TEST_F(ShareSheetViewTest, TheArrowsMoveAlongThePeopleAndReturnOpensARowsMenu)
+{
+    auto controller = make(NativeSharedRole::root);
+    ShareSheetView view(controller, [] {});
+    show(view);
+    view.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&view));
+    auto* list = qobject_cast<SharedMemberList*>(view.memberList());
+    ASSERT_TRUE(list);
+    list->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(list->hasFocus());
+    const QList<SharedMemberRow*> rows = view.memberRows();
+    ASSERT_GE(rows.size(), 3);
+    ASSERT_FALSE(rows[0]->roleButton()) << "the root's own row has no menu";
+    ASSERT_TRUE(rows[1]->roleButton());
+    const auto tinted = [&](int index) {
+        const QImage picture = list->viewport()->grab().toImage();
+        const QPoint inside(8, rows[index]->geometry().center().y());
+        return QColor(picture.pixel(inside)) != QColor(picture.pixel(inside.x(), rows[2]->geometry().center().y()));
+    };
+
+    const struct {
+        Qt::Key key;
+        int current;
+    } steps[] = {{Qt::Key_Down, 0}, {Qt::Key_Down, 1}, {Qt::Key_Down, 2}, {Qt::Key_Up, 1}};
+    for (const auto& step : steps) {
+        QTest::keyClick(list, step.key);
+        EXPECT_EQ(list->currentRow(), step.current);
+    }
+    EXPECT_TRUE(tinted(1)) << "the current row drawn apart";
+    save(view, u"sheet-people-current-row.png"_s);
+
+    QTest::keyClick(list, Qt::Key_Return);
+    QPointer<QMenu> menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    ASSERT_TRUE(menu) << "Return opens the row's menu";
+    EXPECT_EQ(menu.data(), rows[1]->menu());
+    save(view, u"sheet-people-row-menu.png"_s);
+    menu->close();
+    FakeSheetSession::settle();
+
+    QTest::keyClick(list, Qt::Key_Up);
+    ASSERT_EQ(list->currentRow(), 0);
+    QTest::keyClick(list, Qt::Key_Return);
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr) << "a row without a menu";
 }
 
 TEST_F(ShareSheetViewTest, TabMeetsOnlyNamedControls)

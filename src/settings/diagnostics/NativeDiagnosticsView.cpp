@@ -88,6 +88,8 @@ NativeDiagnosticsView::NativeDiagnosticsView(NativeDiagnosticsModel& model, std:
 
     m_report = new QPlainTextEdit(m_review);
     m_report->setReadOnly(true);
+    // A stop of Tab (read-only text the keys scroll), so a screen reader names it.
+    m_report->setAccessibleName(tr("Diagnostics report"));
     m_report->setPlainText(model.text());
     QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     mono.setPointSize(11);

@@ -5,6 +5,7 @@
 #include "settings/diagnostics/NativeDiagnosticsPresenter.h"
 #include "settings/diagnostics/NativeDiagnosticsView.h"
 #include "support/AccessFakes.h"
+#include "support/AccessibleNames.h"
 #include "support/ReferenceService.h"
 #include "support/TestPaths.h"
 
@@ -164,4 +165,21 @@ TEST_F(DiagnosticsWindowTest, WithoutAReferenceTheSentScreenSaysToWriteAndShowin
     EXPECT_EQ(m_reportsBuilt, 2) << "a report built at the second show";
     EXPECT_EQ(m_presenter->model()->phase().kind, DiagnosticsWindowKind::ready);
     EXPECT_TRUE(m_presenter->view()->reviewScreen()->isVisible());
+}
+
+// Whatever a screen reader can move to on each screen is named, the report's box by what it holds.
+TEST_F(DiagnosticsWindowTest, EveryControlOfEachScreenHasAName)
+{
+    NativeDiagnosticsView& view = shown();
+    QWidget& window = *m_presenter->window();
+    save(window, u"review-names"_s);
+    QStringList unnamed = QwTest::unnamedFocusables(window);
+    EXPECT_TRUE(unnamed.isEmpty()) << "review: " << unnamed.join(u", "_s).toStdString();
+    EXPECT_EQ(view.reportBox()->accessibleName(), u"Diagnostics report"_s);
+
+    view.sendButton()->click();
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return m_presenter->model()->phase().kind == DiagnosticsWindowKind::sent; }, 10'000));
+    unnamed = QwTest::unnamedFocusables(window);
+    EXPECT_TRUE(unnamed.isEmpty()) << "sent: " << unnamed.join(u", "_s).toStdString();
 }
