@@ -48,12 +48,14 @@ protected:
             api, [token = account.token]() -> QCoro::Task<NativeCollaborationResult<QString>> { co_return token; });
     }
 
-    std::shared_ptr<NativeSharedDocumentEngine> engineFor(const ReferenceService::Account& account, EngineParts& parts)
+    // The account's engine over a store of the test's (one that keeps nothing unless given).
+    std::shared_ptr<NativeSharedDocumentEngine> engineFor(const ReferenceService::Account& account, EngineParts& parts,
+                                                          std::shared_ptr<NativeSharedLocalStore> store = nullptr)
     {
         NativeSharedEngineOptions options = parts.options(ScriptId);
         options.userId = account.userId;
         options.transport = transportFor(account);
-        options.store = std::make_shared<FaultySharedStore>();
+        options.store = store ? std::move(store) : std::make_shared<FaultySharedStore>();
         return NativeSharedDocumentEngine::make(options);
     }
 
@@ -356,13 +358,7 @@ TEST_F(EngineService, ALocalRecordThatDoesNotOpenIsSetAsideAndTheScriptIsReadFro
         QTemporaryDir storeFolder;
         const auto store = std::make_shared<NativeSharedFileStore>(storeFolder.path());
         const QString path = storeFolder.filePath(QStringLiteral("Records/doc-1.json"));
-        const auto engineOver = [&](EngineParts& parts) {
-            NativeSharedEngineOptions options = parts.options(ScriptId);
-            options.userId = ben.userId;
-            options.transport = transportFor(ben);
-            options.store = store;
-            return NativeSharedDocumentEngine::make(options);
-        };
+        const auto engineOver = [&](EngineParts& parts) { return engineFor(ben, parts, store); };
         // Ben typed here once, and his record was kept.
         QString typed;
         {
@@ -428,13 +424,7 @@ TEST_F(EngineService, AReturningOpeningAnswersTheOpenedScriptOnlyOnceItHasReadIt
 {
     QTemporaryDir storeFolder;
     const auto store = std::make_shared<NativeSharedFileStore>(storeFolder.path());
-    const auto engineOver = [&](EngineParts& parts) {
-        NativeSharedEngineOptions options = parts.options(ScriptId);
-        options.userId = ben.userId;
-        options.transport = transportFor(ben);
-        options.store = store;
-        return NativeSharedDocumentEngine::make(options);
-    };
+    const auto engineOver = [&](EngineParts& parts) { return engineFor(ben, parts, store); };
     {
         EngineParts parts;
         auto engine = engineOver(parts);
