@@ -153,8 +153,11 @@ TEST(QuirewellListenAndAnalysis, TheServiceRefusingTheAccountsReadingTurnsTheOpt
     EXPECT_EQ(turnedOff.count(), 1);
     EXPECT_EQ(optIn.accountEnabled(), false);
     EXPECT_EQ(view.inspectorPane(), std::nullopt) << "the Listen pane closed";
+    EXPECT_FALSE(view.showsSidePanel());
     EXPECT_FALSE(view.toolbarState().listen.present);
     EXPECT_FALSE(view.toolbarState().analysis.present);
+    // The side panel slides out; the picture waits until it has gone.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->findChild<SidePanelHost*>() == nullptr; }));
     QCoreApplication::processEvents();
     savePicture(*window, u"script-window-listen-turned-off-by-the-service.png"_s);
     EXPECT_TRUE(closeWithoutSaving(window));
