@@ -56,7 +56,8 @@ struct SharedHarbour {
             NativeSharedEngineOptions::builtInSealSnapshot(saved, TestKeyring::key(1), ada.userId, ScriptId);
         if (!sealed)
             qFatal("the snapshot could not be sealed");
-        auto api = std::make_shared<const NativeCloudAPIClient>(service.baseUrl(), nullptr, nullptr);
+        auto api =
+            std::make_shared<const NativeCloudAPIClient>(service.baseUrl(), nullptr, NativeCloudAPIClient::Reports{});
         const NativeFirstShareUpload share{
             ScriptId,    1, QStringLiteral("wrap-ada"), E2EEBytes::base64URL(*sealed), QStringLiteral("meta"),
             std::nullopt};

@@ -60,7 +60,7 @@ public:
     using KeyProvider = std::function<std::optional<CloudLibraryDecryption::Key>()>;
 
     struct Services {
-        NativeCloudAPIClient client{nullptr}; // its maker hands in the application's support log
+        NativeCloudAPIClient client{NativeCloudAPIClient::Reports{}}; // its maker hands in the application's reports
         NativeCloudCredentialStoring* credentials = nullptr;
         KeyProvider keyProvider;
         NativeAnalytics* analytics = nullptr;

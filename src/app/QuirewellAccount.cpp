@@ -24,7 +24,7 @@ QuirewellAccount::QuirewellAccount(Options options, QObject* parent)
         m_ownClock = std::make_unique<NativeSystemClock>();
         clock = m_ownClock.get();
     }
-    NativeCloudAPIClient client(options.supportLog);
+    NativeCloudAPIClient client({options.supportLog, options.notifications});
     if (!options.baseURL.isEmpty())
         client.baseURL = options.baseURL;
     auto api = std::make_shared<NativeCloudAccessAPI>(client);

@@ -10,6 +10,7 @@
 #include <memory>
 
 class NativeAccessController;
+class NativeCloudNotifications;
 class NativeListenAudioCache;
 class NativeSafetyCodeCache;
 class NativeSharedClock;
@@ -35,8 +36,10 @@ public:
         QuirewellAnalytics* analytics = nullptr;
         NativeSafetyCodeCache* safetyCodes = nullptr;
         NativeListenAudioCache* listenAudio = nullptr;
-        // Where the account's service client keeps its failures (optional).
+        // Where the account's service client keeps its failures and posts what the service says of the
+        // account (each optional).
         NativeSupportLog* supportLog = nullptr;
+        NativeCloudNotifications* notifications = nullptr;
     };
 
     // Its launch restore starts when it is made.

@@ -41,7 +41,7 @@ void install(ScreenplayWindowServices& window, const QuirewellServices& services
     window.makeAnalysisModel = [encryption, analytics, optIn = &optIn, supportLog,
                                 notifications](const QString& documentID) -> std::unique_ptr<DocumentAnalysisModel> {
         static NativeCloudCredentialStore credentials;
-        NativeAnalysisModel::Services made{NativeCloudAPIClient(supportLog),
+        NativeAnalysisModel::Services made{NativeCloudAPIClient({supportLog, notifications}),
                                            &credentials,
                                            encryption ? NativeAnalysisModel::keyProviderOf(*encryption)
                                                       : NativeAnalysisModel::KeyProvider(),

@@ -178,7 +178,9 @@ QuirewellApp::QuirewellApp(std::unique_ptr<QuirewellAssembly> assembly, const Qu
     // Listen: each window's model and pane, the opt-in it follows, its usage events.
     ListenWindowTools::install(windowServices, m_assembly->listenAndAnalysisSwitch(), m_assembly->listenAndAnalysis(),
                                services.account ? services.account->accessController() : nullptr, services.analytics,
-                               m_assembly->listenAudioCache(), &m_assembly->supportLog(), m_assembly->listenPlanner());
+                               m_assembly->listenAudioCache(),
+                               {&m_assembly->supportLog(), &m_assembly->cloudNotifications()},
+                               m_assembly->listenPlanner());
     QuirewellBrandAssets::setPackageBundleLookup(&QuirewellResources::packageBundle);
     // Wherever Tab takes the keyboard, the control shows it.
     KeyboardFocusRing::install();

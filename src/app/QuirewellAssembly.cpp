@@ -138,6 +138,7 @@ QuirewellAccount& QuirewellAssembly::account()
         options.safetyCodes = m_safetyCodes.get();
         options.listenAudio = m_listenAudioCache.get();
         options.supportLog = m_supportLog.get();
+        options.notifications = m_cloudNotifications.get();
         m_account = std::make_unique<QuirewellAccount>(std::move(options));
     }
     return *m_account;
@@ -176,7 +177,7 @@ QuirewellSharedLibrary& QuirewellAssembly::sharedLibrary()
     if (!m_sharedLibrary) {
         m_sharedLibrary = std::make_unique<QuirewellSharedLibrary>(QuirewellSharedLibrary::Parts{
             cloudSync(), encryption(), account(), &analytics(), m_identityRequests.get(), m_shareSheetRequests.get(),
-            m_wrapHoldLog.get(), m_wrapRuns, m_supportLog.get(), m_keyDirectories.get()});
+            m_wrapHoldLog.get(), m_wrapRuns, m_supportLog.get(), m_keyDirectories.get(), m_cloudNotifications.get()});
         m_cloudSync->setSharedLibrary(m_sharedLibrary.get());
     }
     return *m_sharedLibrary;
@@ -225,11 +226,12 @@ const QuirewellServices& QuirewellAssembly::live()
     services.updates = m_updates.get();
     services.pairingNotices = &encryption();
     services.cloudSync = &cloudSync();
-    m_listen = std::make_unique<QuirewellListen>(*m_listenAndAnalysis, m_supportLog.get());
+    m_listen = std::make_unique<QuirewellListen>(
+        *m_listenAndAnalysis, NativeCloudAPIClient::Reports{m_supportLog.get(), m_cloudNotifications.get()});
     services.listen = m_listen.get();
     m_diagnostics = std::make_unique<QuirewellDiagnostics>(
         [encryption = m_encryption.get()] { return encryption->encryptionController(); }, services.cloudSync,
-        *m_supportLog, [cloud = m_cloudSync.get()] { return cloud->madeCloudLibrary(); });
+        *m_supportLog, m_cloudNotifications.get(), [cloud = m_cloudSync.get()] { return cloud->madeCloudLibrary(); });
     services.networkStatus = m_diagnostics.get();
     services.diagnostics = m_diagnostics.get();
     // Made before the library window, which shows its cloud half only when a cloud library exists.
@@ -251,6 +253,7 @@ const QuirewellServices& QuirewellAssembly::live()
                               .safetyCodes = m_safetyCodes.get(),
                               .shareSheets = m_shareSheetRequests.get(),
                               .supportLog = m_supportLog.get(),
+                              .notifications = m_cloudNotifications.get(),
                               .keyDirectories = m_keyDirectories.get(),
                               .windowServices = m_windowServices});
     // Writing stats and sprints, and the Analysis pane of every script window.

@@ -89,7 +89,8 @@ NativeCloudSyncCoordinator& QuirewellCloudSync::coordinator()
     const QPointer<NativeAccessController> accessHeld(access);
 
     NativeCloudSyncCoordinator::Dependencies deps;
-    deps.api = std::make_shared<NativeCloudSyncCalls>(NativeCloudAPIClient(m_parts.supportLog));
+    deps.api =
+        std::make_shared<NativeCloudSyncCalls>(NativeCloudAPIClient({m_parts.supportLog, m_parts.notifications}));
     deps.credentials = std::make_shared<NativeCloudCredentialStore>();
     deps.root = ScreenplayStores::defaultDirectory();
     deps.versions = m_parts.versions;
@@ -134,6 +135,7 @@ NativeCloudSyncCoordinator& QuirewellCloudSync::coordinator()
                                                          .holdLog = m_parts.holdLog,
                                                          .wrapRuns = m_parts.wrapRuns,
                                                          .supportLog = m_parts.supportLog,
+                                                         .notifications = m_parts.notifications,
                                                          .keyDirectories = m_parts.keyDirectories});
     deps.sharedEngines = m_sharedEngines;
     // The live library event reloads the listing at once (not the 60 s-fresh load).
@@ -181,7 +183,8 @@ CloudDocumentLibraryServices QuirewellCloudSync::cloudLibraryServices()
     NativeCloudSyncCoordinator& cloud = coordinator();
     const QPointer<NativeCloudSyncCoordinator> held(&cloud);
     CloudDocumentLibraryServices services;
-    services.libraryAPI = std::make_shared<NativeCloudLibraryCalls>(NativeCloudAPIClient(m_parts.supportLog));
+    services.libraryAPI =
+        std::make_shared<NativeCloudLibraryCalls>(NativeCloudAPIClient({m_parts.supportLog, m_parts.notifications}));
     services.credentials = cloud.dependencies().credentials;
     services.openScript = [held](QString documentId) -> QCoro::Task<CloudDocumentLibraryServices::OpenResult> {
         if (!held)

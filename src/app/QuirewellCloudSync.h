@@ -59,7 +59,8 @@ public:
         // Where the coordinator's, the cloud library's, the share operations' and the sessions' service
         // clients keep their failures.
         NativeSupportLog* supportLog = nullptr;
-        // Where the coordinator's engines and share operations tell the cloud library to look again.
+        // Where the coordinator's engines and share operations tell the cloud library to look again, and
+        // where the service clients above post what the service says of the account.
         NativeCloudNotifications* notifications = nullptr;
         // The users' key directories, shared by the sessions and the shared library.
         NativeKeyDirectories* keyDirectories = nullptr;

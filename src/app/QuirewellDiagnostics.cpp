@@ -10,6 +10,7 @@
 
 QuirewellDiagnostics::QuirewellDiagnostics(std::function<NativeEncryptionController*()> encryption,
                                            CloudSyncService* cloud, NativeSupportLog& supportLog,
+                                           NativeCloudNotifications* notifications,
                                            std::function<CloudDocumentLibrary*()> library)
 {
     NativeSupportLog* const log = &supportLog;
@@ -28,7 +29,10 @@ QuirewellDiagnostics::QuirewellDiagnostics(std::function<NativeEncryptionControl
             sources.queueDepth = depth;
             return NativeDiagnostics::report(sources, now);
         },
-        [log] { return NativeCloudAPIClient(log); }, std::make_shared<NativeCloudCredentialStore>());
+        [log, notifications] {
+            return NativeCloudAPIClient({log, notifications});
+        },
+        std::make_shared<NativeCloudCredentialStore>());
 }
 
 QuirewellDiagnostics::~QuirewellDiagnostics() = default;

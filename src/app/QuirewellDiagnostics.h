@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 
+class NativeCloudNotifications;
 class NativeDiagnosticsPresenter;
 class NativeNetworkStatus;
 class NativeSupportLog;
@@ -15,9 +16,10 @@ class QuirewellDiagnostics final : public DiagnosticsService, public NetworkStat
 public:
     // The report reads the application's objects, each looked up when the window is shown: `encryption`,
     // `cloud` and its cloud library `library` (each may be null), and the support log, which outlives it and
-    // which its upload's client keeps its failures in.
+    // which its upload's client keeps its failures in; the client posts to `notifications` (optional).
     QuirewellDiagnostics(std::function<NativeEncryptionController*()> encryption, CloudSyncService* cloud,
-                         NativeSupportLog& supportLog, std::function<CloudDocumentLibrary*()> library = {});
+                         NativeSupportLog& supportLog, NativeCloudNotifications* notifications,
+                         std::function<CloudDocumentLibrary*()> library = {});
     ~QuirewellDiagnostics() override;
 
     void show() override;

@@ -26,8 +26,8 @@ NativeEncryptionController& QuirewellEncryption::controller()
 {
     if (!m_controller) {
         m_clock = std::make_unique<NativeSystemClock>();
-        auto services = NativeEncryptionController::standard(m_account.controller(), m_clock.get(), m_supportLog);
-        services.notifications = m_notifications;
+        auto services = NativeEncryptionController::standard(m_account.controller(), m_clock.get(),
+                                                             {m_supportLog, m_notifications});
         services.isApplicationActive = [] { return !qGuiApp || qGuiApp->applicationState() == Qt::ApplicationActive; };
         // Setup, unlock, pairing and the older scripts report through the application's analytics, their
         // failures named by the analytics area's categories.

@@ -2,19 +2,17 @@
 
 #include "listen_optin/NativeListenAndAnalysisAccount.h"
 #include "listen_optin/NativeListenAndAnalysisPreferences.h"
-#include "service/NativeCloudAPIClient.h"
-#include "service/NativeCloudNotifications.h"
 
-QuirewellListen::QuirewellListen(NativeListenAndAnalysisPreferences& preferences, NativeSupportLog* supportLog)
+QuirewellListen::QuirewellListen(NativeListenAndAnalysisPreferences& preferences, NativeCloudAPIClient::Reports reports)
     : m_preferences(preferences)
-    , m_supportLog(supportLog)
+    , m_reports(reports)
 {}
 
 void QuirewellListen::followAccount(std::function<std::optional<QString>()> token, std::function<QDateTime()> now)
 {
-    const NativeCloudAPIClient client(m_supportLog);
+    const NativeCloudAPIClient client(m_reports);
     auto following = m_preferences.followAccount(NativeListenAndAnalysisAccount::live(client), std::move(token),
-                                                 &NativeCloudNotifications::shared(), std::move(now));
+                                                 m_reports.notifications, std::move(now));
     Q_UNUSED(following);
 }
 

@@ -1,15 +1,16 @@
 #pragma once
 
 #include "app/QuirewellServices.h"
+#include "service/NativeCloudAPIClient.h"
 
 class NativeListenAndAnalysisPreferences;
-class NativeSupportLog;
 
 // The application's Listen-and-Analysis opt-in, as the launch sequence and the menus use it.
 class QuirewellListen final : public ListenService {
 public:
-    // Its service client keeps its failures in `supportLog` (optional, outlives it).
-    QuirewellListen(NativeListenAndAnalysisPreferences& preferences, NativeSupportLog* supportLog);
+    // Its service client reports to `reports`, whose notifications the opt-in follows too (each optional,
+    // outlives it).
+    QuirewellListen(NativeListenAndAnalysisPreferences& preferences, NativeCloudAPIClient::Reports reports);
 
     void followAccount(std::function<std::optional<QString>()> token, std::function<QDateTime()> now) override;
     void observeAccount(NativeAccessController* access) override;
@@ -17,5 +18,5 @@ public:
 
 private:
     NativeListenAndAnalysisPreferences& m_preferences;
-    NativeSupportLog* m_supportLog;
+    NativeCloudAPIClient::Reports m_reports;
 };

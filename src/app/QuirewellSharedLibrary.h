@@ -7,6 +7,7 @@
 
 #include <memory>
 
+class NativeCloudNotifications;
 class NativeIdentityRequests;
 class NativeKeyDirectories;
 class NativeShareSheetRequests;
@@ -43,6 +44,8 @@ public:
         NativeSupportLog* supportLog = nullptr;
         // The users' key directories, shared with the shared sessions.
         NativeKeyDirectories* keyDirectories = nullptr;
+        // Where the library's service client posts what the service says of the account.
+        NativeCloudNotifications* notifications = nullptr;
     };
 
     // Makes the cloud sync's coordinator first: the library's observers follow its live connection and

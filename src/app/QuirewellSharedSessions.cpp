@@ -38,6 +38,7 @@ std::shared_ptr<NativeSharedEngines> QuirewellSharedSessions::registry(NativeAcc
     app.clock = std::move(clock);
     app.environment = NativeSharedSessionEnvironment::system();
     app.supportLog = shared.supportLog;
+    app.notifications = shared.notifications;
     // One list of invites not recorded yet for every session and account of the run; the shared sign-out
     // forgets the signed-out writer's.
     app.unrecordedInvites = shared.unrecordedInvites;

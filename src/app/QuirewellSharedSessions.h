@@ -6,6 +6,7 @@
 
 class NativeAccessController;
 class NativeAnalytics;
+class NativeCloudNotifications;
 class NativeEncryptionController;
 class NativeIdentityRequests;
 class NativeKeyDirectories;
@@ -33,6 +34,8 @@ struct Shared {
     std::shared_ptr<NativeWrapRunQueue> wrapRuns;
     // Where the sessions, their clients and their windows' editors keep their failures.
     NativeSupportLog* supportLog = nullptr;
+    // Where their clients post what the service says of the account.
+    NativeCloudNotifications* notifications = nullptr;
     // The users' key directories, shared with the shared library.
     NativeKeyDirectories* keyDirectories = nullptr;
 };

@@ -98,8 +98,9 @@ void QuirewellSharedWindows::install(const QuirewellServices& services, const Ob
         return accessHeld->signedInAccount()->userId;
     };
     app.credentials = std::make_shared<NativeCloudCredentialStore>();
-    app.api = std::make_shared<const NativeCloudAPIClient>(NativeCloudAPIClient::defaultBaseURL(), nullptr,
-                                                           objects.supportLog);
+    app.api = std::make_shared<const NativeCloudAPIClient>(
+        NativeCloudAPIClient::defaultBaseURL(), nullptr,
+        NativeCloudAPIClient::Reports{objects.supportLog, objects.notifications});
     app.clock = std::make_shared<NativeSystemClock>();
     app.supportLog = objects.supportLog;
     app.librarySignedOut = [sharedLibrary] { return librarySignedOut(sharedLibrary); };

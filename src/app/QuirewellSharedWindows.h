@@ -6,6 +6,7 @@
 
 class LibraryNotifications;
 class NativeAccessController;
+class NativeCloudNotifications;
 class NativeCloudSyncCoordinator;
 class NativeEncryptionController;
 class NativeKeyDirectories;
@@ -46,8 +47,10 @@ public:
         NativeSafetyCodeCache* safetyCodes = nullptr;
         // The book of share-sheet requests the windows' share buttons answer.
         NativeShareSheetRequests* shareSheets = nullptr;
-        // Where the sign-out's service client and steps keep their failures.
+        // Where the sign-out's service client and steps keep their failures, and where the client posts
+        // what the service says of the account.
         NativeSupportLog* supportLog = nullptr;
+        NativeCloudNotifications* notifications = nullptr;
         // The users' key directories, whose signed-out writer's the sign-out forgets.
         NativeKeyDirectories* keyDirectories = nullptr;
         // The script windows' services, which get the shared views, the share button and its progress.

@@ -70,7 +70,8 @@ CloudSharingServices QuirewellSharing::services(NativeAccessController* access, 
             return nullptr;
         return &*accessHeld->signedInAccount();
     };
-    const auto api = std::make_shared<NativeCloudAPIClient>(objects.supportLog);
+    const auto api = std::make_shared<NativeCloudAPIClient>(
+        NativeCloudAPIClient::Reports{objects.supportLog, objects.notifications});
 
     NativeShareEnvironment::Sources sources;
     sources.signedInUser = [signedIn]() -> std::optional<QString> {
@@ -90,7 +91,8 @@ CloudSharingServices QuirewellSharing::services(NativeAccessController* access, 
         return encryptionHeld->identityInUse()->userId;
     };
     sources.api = api;
-    sources.documents = std::make_shared<NativeCloudDocumentCalls>(NativeCloudAPIClient(objects.supportLog));
+    sources.documents =
+        std::make_shared<NativeCloudDocumentCalls>(NativeCloudAPIClient({objects.supportLog, objects.notifications}));
     sources.credentials = std::make_shared<NativeCloudCredentialStore>();
     sources.identity = [identities = objects.identities, api,
                         recheck = NativeIdentityRequests::encryptionRecheck(encryptionHeld)](

@@ -58,14 +58,14 @@ std::unique_ptr<ListenAndAnalysisSwitch> windowSwitch(NativeListenAndAnalysisPre
 
 void install(ScreenplayWindowServices& services, ListenAndAnalysisSwitch& optIn,
              NativeListenAndAnalysisPreferences& preferences, NativeAccessController* access,
-             NativeAnalytics* analytics, NativeListenAudioCache& cache, NativeSupportLog* supportLog,
+             NativeAnalytics* analytics, NativeListenAudioCache& cache, NativeCloudAPIClient::Reports reports,
              NativeListenPlannerSource& planner)
 {
     services.listenAndAnalysis = &optIn;
-    services.makeListenModel = [analytics, preferences = &preferences, cache = &cache, supportLog,
+    services.makeListenModel = [analytics, preferences = &preferences, cache = &cache, reports,
                                 planner = &planner](const QString& documentID) -> std::unique_ptr<DocumentListenModel> {
         NativeListenModel::Dependencies dependencies;
-        dependencies.client = NativeCloudAPIClient(supportLog);
+        dependencies.client = NativeCloudAPIClient(reports);
         dependencies.player.cache = cache;
         dependencies.documentID = documentID;
         dependencies.credentials = &credentials();

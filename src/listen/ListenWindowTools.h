@@ -1,5 +1,7 @@
 #pragma once
 
+#include "service/NativeCloudAPIClient.h"
+
 #include <memory>
 
 class ListenAndAnalysisSwitch;
@@ -9,7 +11,6 @@ class NativeListenAndAnalysisPreferences;
 class NativeListenAudioCache;
 class NativeListenPlannerSource;
 class NativeAnalytics;
-class NativeSupportLog;
 struct ScreenplayWindowServices;
 
 // What Listen gives the application: each script window's Listen model, the Listen pane, the window's view
@@ -21,11 +22,11 @@ std::unique_ptr<ListenAndAnalysisSwitch> windowSwitch(NativeListenAndAnalysisPre
 // Installs the model maker, the opt-in's window view `optIn` and the panel maker; the models ask
 // `preferences` before sending script text; `access` (optional) lets the panel follow sign-in; the models
 // record their usage events through `analytics` (optional), keep the studio's audio in `cache` and their
-// service failures in `supportLog` (optional), and plan with `planner`. What is handed in outlives the
+// clients report to `reports` (each optional), and plan with `planner`. What is handed in outlives the
 // windows.
 void install(ScreenplayWindowServices& services, ListenAndAnalysisSwitch& optIn,
              NativeListenAndAnalysisPreferences& preferences, NativeAccessController* access,
-             NativeAnalytics* analytics, NativeListenAudioCache& cache, NativeSupportLog* supportLog,
+             NativeAnalytics* analytics, NativeListenAudioCache& cache, NativeCloudAPIClient::Reports reports,
              NativeListenPlannerSource& planner);
 // Takes them out again.
 void uninstall(ScreenplayWindowServices& services);

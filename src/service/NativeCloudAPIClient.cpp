@@ -91,14 +91,15 @@ QByteArray jsonBody(const JSONObject& members)
 
 } // namespace
 
-NativeCloudAPIClient::NativeCloudAPIClient(NativeSupportLog* supportLog)
-    : NativeCloudAPIClient(defaultBaseURL(), sharedSession(), supportLog)
+NativeCloudAPIClient::NativeCloudAPIClient(Reports reports)
+    : NativeCloudAPIClient(defaultBaseURL(), sharedSession(), reports)
 {}
 
-NativeCloudAPIClient::NativeCloudAPIClient(QUrl baseURL, QNetworkAccessManager* session, NativeSupportLog* supportLog)
+NativeCloudAPIClient::NativeCloudAPIClient(QUrl baseURL, QNetworkAccessManager* session, Reports reports)
     : baseURL(std::move(baseURL))
     , session(session)
-    , supportLog(supportLog)
+    , supportLog(reports.supportLog)
+    , notifications(reports.notifications)
 {}
 
 QUrl NativeCloudAPIClient::productionBaseURL()
@@ -230,6 +231,8 @@ QCoro::Task<NativeCloudResult<NativeHTTPResponse>> NativeCloudAPIClient::checked
                                                                                          QSet<int> allowing) const
 {
     const std::weak_ptr<NativeSupportLog> log = held(supportLog);
+    // The notices' owner may go while the request is at the service.
+    const QPointer<NativeCloudNotifications> notices(notifications);
     auto fetching = httpResponse(std::move(request));
     auto answer = co_await fetching;
     if (!answer || answer->isSuccess() || allowing.contains(answer->status))
@@ -243,7 +246,8 @@ QCoro::Task<NativeCloudResult<NativeHTTPResponse>> NativeCloudAPIClient::checked
 
     NativeCloudError error = NativeCloudError::message(text);
     if (status == 403 && code == QLatin1String("listen_and_analysis_off")) {
-        NativeCloudNotifications::shared().postListenAndAnalysisTurnedOff();
+        if (notices)
+            notices->postListenAndAnalysisTurnedOff();
         error = NativeCloudError::listenAndAnalysisOff(text);
     } else if (status == 403 && code == QLatin1String("listen_and_analysis_off_shared")) {
         error = NativeCloudError::listenAndAnalysisOffShared(text);

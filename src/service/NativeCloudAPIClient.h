@@ -14,6 +14,7 @@
 
 struct CloudLibraryDocument;
 
+class NativeCloudNotifications;
 class NativeSupportLog;
 class QNetworkAccessManager;
 struct DeviceCodeResponse;
@@ -23,7 +24,7 @@ struct DeviceTokenResponse;
 // transport NativeURLError or a cancellation).
 template<typename T> using NativeCloudResult = std::expected<T, NativeAnyError>;
 
-// The client of the Quirewell Cloud service: a value of three fields, copied freely. Every call builds
+// The client of the Quirewell Cloud service: a value of four fields, copied freely. Every call builds
 // its request with request(), adds what is its own (the bearer token, a body) and sends it through
 // exactly one of httpResponse(), checkedResponse() and decodedResponse(), which keep the support log.
 // A call may outlive the client that made it (the object holding the client may go while the request is
@@ -33,14 +34,23 @@ template<typename T> using NativeCloudResult = std::expected<T, NativeAnyError>;
 // session is one per thread, kept without cookies and following redirects only within one origin, so
 // a bearer token never travels to another host.
 struct NativeCloudAPIClient final : NativeCollaborationAPI, NativeEncryptionAPI {
+    // Where a client's calls report, both handed down from the application's assembly: failures to the
+    // support log, and what the service says of the account ("Listen and Analysis turned off") to the
+    // cloud notifications. Either may be none: its reports are kept nowhere.
+    struct Reports {
+        NativeSupportLog* supportLog = nullptr;
+        NativeCloudNotifications* notifications = nullptr;
+    };
+
     QUrl baseURL;
     QNetworkAccessManager* session = nullptr;
     NativeSupportLog* supportLog = nullptr;
+    NativeCloudNotifications* notifications = nullptr;
 
     // The client every feature makes: the default base URL, this thread's session and the application's
-    // support log, handed down from its assembly (none: failures are kept nowhere).
-    explicit NativeCloudAPIClient(NativeSupportLog* supportLog);
-    NativeCloudAPIClient(QUrl baseURL, QNetworkAccessManager* session, NativeSupportLog* supportLog);
+    // reports.
+    explicit NativeCloudAPIClient(Reports reports);
+    NativeCloudAPIClient(QUrl baseURL, QNetworkAccessManager* session, Reports reports);
 
     // The built-in root of the production service.
     static QUrl productionBaseURL();

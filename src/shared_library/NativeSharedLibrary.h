@@ -25,6 +25,7 @@
 
 class E2EEAccountKey;
 class NativeAnalytics;
+class NativeCloudNotifications;
 class NativeCollaborationAPI;
 class NativeEncryptionController;
 class NativeIdentityKeyPair;
@@ -112,6 +113,8 @@ public:
         // The registry of the application's shared sessions: who is signed in, and which scripts are open.
         // Held weakly; once it is gone nobody is signed in.
         std::weak_ptr<const NativeSharedEngines> sessions;
+        // Where the library's service client posts what the service says of the account.
+        NativeCloudNotifications* notifications = nullptr;
     };
     // The application's library over its production parts, observing the coordinator and telling it its
     // status.

@@ -93,8 +93,9 @@ std::unique_ptr<NativeSharedLibrary> NativeSharedLibrary::inApp(NativeEncryption
     const std::function<std::optional<QString>()> signedInUser = signedInUserOf(parts.sessions);
 
     Dependencies deps;
-    deps.api =
-        std::make_shared<const NativeCloudAPIClient>(NativeCloudAPIClient::defaultBaseURL(), nullptr, parts.supportLog);
+    deps.api = std::make_shared<const NativeCloudAPIClient>(
+        NativeCloudAPIClient::defaultBaseURL(), nullptr,
+        NativeCloudAPIClient::Reports{parts.supportLog, parts.notifications});
     deps.token = sessionToken(signedInUser, [credentials]() -> std::optional<QString> {
         const auto loaded = credentials->loadSessionToken();
         return loaded ? *loaded : std::nullopt;

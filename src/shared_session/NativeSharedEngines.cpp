@@ -257,7 +257,8 @@ QCoro::Task<NativeSharedEngines::Result> NativeSharedEngines::openInApp(App app,
 
     const QUrl baseURL = app.baseURL.isEmpty() ? NativeCloudAPIClient::defaultBaseURL() : app.baseURL;
     // No session of its own: each thread that calls gets its own, so the engine's thread may use it.
-    auto api = std::make_shared<const NativeCloudAPIClient>(baseURL, nullptr, app.supportLog);
+    auto api = std::make_shared<const NativeCloudAPIClient>(
+        baseURL, nullptr, NativeCloudAPIClient::Reports{app.supportLog, app.notifications});
     const TokenSource token = tokenSource(userId, app.signedInUser, app.credentials);
     auto store = std::make_shared<NativeSharedFileStore>(storeDirectory(userId, app.storeRoot));
 

@@ -19,6 +19,7 @@
 class E2EEAccountKey;
 class NativeAnalytics;
 class NativeCloudCredentialStoring;
+class NativeCloudNotifications;
 class NativeIdentityRequests;
 class NativeKeyDirectories;
 class NativeSharedClock;
@@ -60,6 +61,8 @@ public:
         NativeSharedSessionEnvironment environment;
         // Where the sessions and their clients keep failures; none: nowhere.
         NativeSupportLog* supportLog = nullptr;
+        // Where their clients post what the service says of the account; none: nowhere.
+        NativeCloudNotifications* notifications = nullptr;
         NativeAnalytics* analytics = nullptr;
         // The log of held key wraps the session hands its wrap runs.
         NativeWrapHoldLog* holdLog = nullptr;

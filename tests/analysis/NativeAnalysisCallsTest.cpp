@@ -41,7 +41,7 @@ protected:
     NativeSupportLog log{nullptr};
     ReferenceService::Account account = service.signIn(u"ada@example.com"_s);
 
-    NativeCloudAPIClient client() { return {service.baseUrl(), &network, &log}; }
+    NativeCloudAPIClient client() { return {service.baseUrl(), &network, {&log}}; }
     void script(const QJsonArray& steps)
     {
         ASSERT_EQ(service.sendJson("POST", "/__control/analysis/script", {{u"documentId"_s, doc}, {u"steps"_s, steps}})

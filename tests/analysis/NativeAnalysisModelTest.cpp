@@ -55,7 +55,7 @@ struct Instance {
         key = CloudLibraryDecryption::Key{
             std::make_shared<E2EEAccountKey>(*E2EEAccountKey::fromRawRepresentation(QByteArray(32, keyFill))),
             account.userId};
-        const NativeCloudAPIClient client(service.baseUrl(), &network, &log);
+        const NativeCloudAPIClient client(service.baseUrl(), &network, {&log});
         waitForTask(optIn.preferences.followAccount(
             NativeListenAndAnalysisAccount::live(client), [this] { return credentials.token(); }, nullptr));
         NativeAnalysisModel::Services services{client,     &credentials,       [this] { return key; },

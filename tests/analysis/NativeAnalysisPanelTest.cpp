@@ -86,13 +86,14 @@ protected:
     void SetUp() override
     {
         credentials.storeSessionToken(account.token);
-        model = std::make_unique<NativeAnalysisModel>(analysisPanelDoc,
-                                                      NativeAnalysisModel::Services{{service.baseUrl(), &network, &log},
-                                                                                    &credentials,
-                                                                                    [this] { return key; },
-                                                                                    nullptr,
-                                                                                    &optIn.preferences,
-                                                                                    clock});
+        model =
+            std::make_unique<NativeAnalysisModel>(analysisPanelDoc,
+                                                  NativeAnalysisModel::Services{{service.baseUrl(), &network, {&log}},
+                                                                                &credentials,
+                                                                                [this] { return key; },
+                                                                                nullptr,
+                                                                                &optIn.preferences,
+                                                                                clock});
         NativeAnalysisPanelEnvironment environment;
         environment.document = &document;
         environment.commands = &commands;

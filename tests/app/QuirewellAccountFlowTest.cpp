@@ -193,7 +193,7 @@ TEST(QuirewellAccountFlowTest, SigningOutEmptiesListensAudioAndTheOptInStopsFoll
     QuirewellServices services;
     services.account = &account;
     NativeListenAndAnalysisPreferences optIn(Defaults::standard());
-    QuirewellListen listen(optIn, nullptr);
+    QuirewellListen listen(optIn, {});
     services.listen = &listen;
     QuirewellAppDelegate delegate(services, host);
 

@@ -22,7 +22,8 @@ TEST(QuirewellSharingSession, TheTakeInReadsAndWritesAnOpenSessionsEngine)
     StartingScript start;
     ReferenceService service{{{}, true}};
     const ReferenceService::Account ada = service.signIn(QStringLiteral("ada@example.com"), QStringLiteral("Ada"));
-    auto api = std::make_shared<const NativeCloudAPIClient>(service.baseUrl(), nullptr, nullptr);
+    auto api =
+        std::make_shared<const NativeCloudAPIClient>(service.baseUrl(), nullptr, NativeCloudAPIClient::Reports{});
     const NativeFirstShareUpload share{
         ScriptId,    1, QStringLiteral("wrap-ada"), sealSnapshot(start.saved, ada.userId), QStringLiteral("meta"),
         std::nullopt};

@@ -254,7 +254,7 @@ protected:
     std::shared_ptr<NativeCloudScriptStore> store =
         std::make_shared<NativeCloudScriptStore>(folder.path() + u"/Cloud/user"_s);
     std::shared_ptr<NativeCloudSyncCalls> api =
-        std::make_shared<NativeCloudSyncCalls>(NativeCloudAPIClient{service.baseUrl(), &network, &log});
+        std::make_shared<NativeCloudSyncCalls>(NativeCloudAPIClient{service.baseUrl(), &network, {&log}});
 
 private:
     std::shared_ptr<NativeCloudSyncEngine> m_engine;
@@ -620,7 +620,7 @@ TEST(CloudSaveSentAgain, ASaveTheServiceTookInCountsAsSentWhenItsSecondGoCannotC
     GoneAfterOneRequest gone;
     QNetworkAccessManager network;
     NativeSupportLog log{nullptr};
-    NativeCloudSyncCalls calls(NativeCloudAPIClient{gone.url(), &network, &log});
+    NativeCloudSyncCalls calls(NativeCloudAPIClient{gone.url(), &network, {&log}});
     const auto answer =
         run(calls.saveSealed(documentId, 1, u"mutation-1"_s, NativeSealedDocument{1, u"dek"_s, u"content"_s, u"meta"_s},
                              std::nullopt, u"token"_s));

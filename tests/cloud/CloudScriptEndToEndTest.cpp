@@ -34,7 +34,8 @@ protected:
         NativeKeychain::clearCache();
         credentials->storeSessionToken(writer.token);
         NativeEncryptionController::Services services;
-        services.api = std::make_shared<NativeCloudAPIClient>(service.baseUrl(), nullptr, &log);
+        services.api =
+            std::make_shared<NativeCloudAPIClient>(service.baseUrl(), nullptr, NativeCloudAPIClient::Reports{&log});
         services.credentials = credentials;
         services.clock = &clock;
         services.keyStoreService = u"quirewell.cloud-end-to-end.tests"_s;

@@ -31,7 +31,7 @@ TEST(NativeCloudServiceControlTest, aHeldSaveLandsOnlyWhenReleased)
     NativeSupportLog log{nullptr};
     const ReferenceService::Account account = service.signIn(u"writer@example.test"_s);
     ASSERT_EQ(service.enrollEncryption(account.token), 201);
-    const NativeCloudSyncCalls calls({service.baseUrl(), &network, &log});
+    const NativeCloudSyncCalls calls({service.baseUrl(), &network, {&log}});
     service.addFault({.method = "PUT", .path = "/api/documents/*", .hold = true});
 
     auto saving = calls.saveSealed(u"held"_s, std::nullopt, u"m"_s, sealed(u"1"_s), std::nullopt, account.token);
@@ -53,7 +53,7 @@ TEST(NativeCloudServiceControlTest, aStoppedServiceComesBackOnItsPortWithItsRows
     NativeSupportLog log{nullptr};
     const ReferenceService::Account account = service.signIn(u"writer@example.test"_s);
     ASSERT_EQ(service.enrollEncryption(account.token), 201);
-    const NativeCloudSyncCalls calls({service.baseUrl(), &network, &log});
+    const NativeCloudSyncCalls calls({service.baseUrl(), &network, {&log}});
     ASSERT_TRUE(
         waitForTask(calls.saveSealed(u"kept"_s, std::nullopt, u"m"_s, sealed(u"1"_s), std::nullopt, account.token)));
     const quint16 port = service.port();
@@ -76,7 +76,7 @@ TEST(NativeCloudServiceControlTest, theClientsOwnTimeOutIsOfflineButMaybeSent)
     ReferenceService service;
     QNetworkAccessManager network;
     NativeSupportLog log{nullptr};
-    const NativeCloudAPIClient client(service.baseUrl(), &network, &log);
+    const NativeCloudAPIClient client(service.baseUrl(), &network, {&log});
     service.addFault({.method = "GET", .path = "/api/documents/slow", .hold = true});
     NativeURLRequest request = client.request(u"/api/documents/slow"_s, "GET");
     request.timeoutMs = 200;

@@ -52,7 +52,7 @@ const QString scriptId = u"a/b c"_s;
 
 class NativeCloudSyncCallsTest : public ::testing::Test {
 protected:
-    NativeCloudSyncCalls calls() { return NativeCloudSyncCalls({service.baseUrl(), &network, &log}); }
+    NativeCloudSyncCalls calls() { return NativeCloudSyncCalls({service.baseUrl(), &network, {&log}}); }
 
     // The script's first upload; the row it landed as.
     NativeCloudRow upload(const QString& id = scriptId)
@@ -160,7 +160,7 @@ TEST(NativeCloudSyncCallsLimitTest, aSaveAboveTheLimitIsTooLarge)
     NativeSupportLog log{nullptr};
     const ReferenceService::Account account = service.signIn(u"writer@example.test"_s);
     ASSERT_EQ(service.enrollEncryption(account.token), 201);
-    const NativeCloudSyncCalls c({service.baseUrl(), &network, &log});
+    const NativeCloudSyncCalls c({service.baseUrl(), &network, {&log}});
 
     NativeSealedDocument large = sealedWithTag(u"x"_s);
     large.contentCt = QString(4096, u'A');
@@ -336,7 +336,7 @@ TEST(NativeCloudSyncCallsPathTest, anIdThatCannotBeOneSegmentIsNeverSent)
     ReferenceService service;
     QNetworkAccessManager network;
     NativeSupportLog log{nullptr};
-    const NativeCloudSyncCalls c({service.baseUrl(), &network, &log});
+    const NativeCloudSyncCalls c({service.baseUrl(), &network, {&log}});
 
     const auto row = runCall(c.cloudRow(u".."_s, u"token"_s));
 

@@ -42,7 +42,7 @@ struct Computer {
              QNetworkAccessManager& network, NativeSupportLog& log)
         : coordinator(folder, account.userId)
         , store(std::make_shared<NativeCloudScriptStore>(folder + u"/Cloud/user"_s))
-        , api(std::make_shared<NativeCloudSyncCalls>(NativeCloudAPIClient{service.baseUrl(), &network, &log}))
+        , api(std::make_shared<NativeCloudSyncCalls>(NativeCloudAPIClient{service.baseUrl(), &network, {&log}}))
     {
         coordinator.token = account.token;
     }

@@ -58,7 +58,7 @@ TEST_F(NativeWebSocketLiveTest, anAcceptedSaveIsHeardOnTheAccountsSocket)
     ASSERT_EQ(service.liveSockets(account.userId), 1);
     QNetworkAccessManager network;
     NativeSupportLog log{nullptr};
-    const NativeCloudSyncCalls calls({service.baseUrl(), &network, &log});
+    const NativeCloudSyncCalls calls({service.baseUrl(), &network, {&log}});
 
     const auto saved = waitForTask(
         calls.saveSealed(u"a/b"_s, std::nullopt, u"m"_s, {1, u"w"_s, u"c"_s, u"m"_s}, std::nullopt, account.token));

@@ -33,7 +33,8 @@ protected:
         NativeKeychain::clearCache();
         credentials->storeSessionToken(writer.token);
         NativeEncryptionController::Services services;
-        services.api = std::make_shared<NativeCloudAPIClient>(service.baseUrl(), nullptr, &log);
+        services.api =
+            std::make_shared<NativeCloudAPIClient>(service.baseUrl(), nullptr, NativeCloudAPIClient::Reports{&log});
         services.credentials = credentials;
         services.clock = &clock;
         services.keyStoreService = QStringLiteral("quirewell.screens.tests");

@@ -88,7 +88,8 @@ protected:
     {
         controller.reset();
         NativeEncryptionController::Services services;
-        services.api = std::make_shared<NativeCloudAPIClient>(service.baseUrl(), &network, &log);
+        services.api =
+            std::make_shared<NativeCloudAPIClient>(service.baseUrl(), &network, NativeCloudAPIClient::Reports{&log});
         services.migrationAPI = calls;
         services.reidentificationAPI = calls;
         services.migration = std::make_shared<NativeCloudEncryptionMigration>();
@@ -185,7 +186,7 @@ protected:
     QNetworkAccessManager network;
     NativeSupportLog log{nullptr};
     std::shared_ptr<NativeCloudDocumentCalls> calls =
-        std::make_shared<NativeCloudDocumentCalls>(NativeCloudAPIClient{service.baseUrl(), &network, &log});
+        std::make_shared<NativeCloudDocumentCalls>(NativeCloudAPIClient{service.baseUrl(), &network, {&log}});
     std::shared_ptr<MemoryKeychain> keyring = std::make_shared<MemoryKeychain>();
     std::shared_ptr<InMemoryCredentials> credentials = std::make_shared<InMemoryCredentials>();
     NativeCloudNotifications notifications;

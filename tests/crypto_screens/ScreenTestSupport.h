@@ -96,8 +96,8 @@ struct Fixture {
         services.credentials = credentials;
         // A service nobody answers on: a refresh (a library window showing the cloud asks for one) fails
         // as offline instead of reaching no client at all.
-        services.api =
-            std::make_shared<NativeCloudAPIClient>(QUrl(QStringLiteral("http://127.0.0.1:9")), nullptr, nullptr);
+        services.api = std::make_shared<NativeCloudAPIClient>(QUrl(QStringLiteral("http://127.0.0.1:9")), nullptr,
+                                                              NativeCloudAPIClient::Reports{});
         services.identity = [] {
             return std::optional<NativeEncryptionController::Identity>({"u1", "writer@example.com"});
         };

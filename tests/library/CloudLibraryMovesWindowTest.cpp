@@ -131,7 +131,7 @@ protected:
         documentServices.windows = std::make_shared<ScreenplayDocumentWindowMaker>();
         documents = std::make_unique<ScreenplayDocumentController>(documentServices);
 
-        const NativeCloudAPIClient client{service.baseUrl(), &network, &log};
+        const NativeCloudAPIClient client{service.baseUrl(), &network, {&log}};
         NativeCloudSyncCoordinator::Dependencies deps;
         deps.api = std::make_shared<NativeCloudSyncCalls>(client);
         deps.credentials = credentials;

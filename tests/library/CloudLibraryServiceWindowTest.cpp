@@ -68,7 +68,7 @@ protected:
         QLocale::setDefault(QLocale::system());
     }
 
-    NativeCloudAPIClient client() { return {service.baseUrl(), &network, &log}; }
+    NativeCloudAPIClient client() { return {service.baseUrl(), &network, {&log}}; }
 
     void upload(const QString& id, const QString& title)
     {

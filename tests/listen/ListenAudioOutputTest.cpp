@@ -138,7 +138,7 @@ public:
         m_document.setInitialModel(script);
         Model::Dependencies dependencies;
         dependencies.documentID = u"sounding-doc"_s;
-        dependencies.client = NativeCloudAPIClient(QUrl(u"http://127.0.0.1:9"_s), &m_network, &m_log);
+        dependencies.client = NativeCloudAPIClient(QUrl(u"http://127.0.0.1:9"_s), &m_network, {&m_log});
         dependencies.credentials = &m_credentials;
         dependencies.defaults = &m_defaults;
         dependencies.preferences = &m_preferences;

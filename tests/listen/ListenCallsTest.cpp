@@ -37,7 +37,7 @@ Chunk twoLines()
 class ListenCallsTest : public ::testing::Test {
 protected:
     ListenCallsTest()
-        : client(service.baseUrl(), &network, &log)
+        : client(service.baseUrl(), &network, {&log, &notifications})
     {
         account = service.signIn(u"writer@example.com"_s);
     }
@@ -51,7 +51,8 @@ protected:
     ReferenceService service;
     QNetworkAccessManager network;
     NativeSupportLog log{nullptr};
-    NativeCloudAPIClient client{nullptr};
+    NativeCloudNotifications notifications;
+    NativeCloudAPIClient client{NativeCloudAPIClient::Reports{}};
     ReferenceService::Account account;
 };
 
@@ -98,7 +99,7 @@ TEST_F(ListenCallsTest, APerformedChunkCarriesAudioAndOneSegmentPerLine)
 
 TEST_F(ListenCallsTest, TheAccountRefusalPostsTheTurnedOffNotice)
 {
-    QSignalSpy turnedOff(&NativeCloudNotifications::shared(), &NativeCloudNotifications::listenAndAnalysisTurnedOff);
+    QSignalSpy turnedOff(&notifications, &NativeCloudNotifications::listenAndAnalysisTurnedOff);
     service.sendJson("POST", "/__control/listen", QJsonObject{{u"userId"_s, account.userId}, {u"enabled"_s, false}});
 
     const auto performed = run(NativeListenCalls::performListenChunk(client, twoLines(), std::nullopt, account.token));
@@ -110,7 +111,7 @@ TEST_F(ListenCallsTest, TheAccountRefusalPostsTheTurnedOffNotice)
 
 TEST_F(ListenCallsTest, TheSharedRefusalPostsNothing)
 {
-    QSignalSpy turnedOff(&NativeCloudNotifications::shared(), &NativeCloudNotifications::listenAndAnalysisTurnedOff);
+    QSignalSpy turnedOff(&notifications, &NativeCloudNotifications::listenAndAnalysisTurnedOff);
     service.sendJson("POST", "/__control/listen", QJsonObject{{u"offSharedDocument"_s, u"doc-9"_s}});
 
     const auto performed = run(NativeListenCalls::performListenChunk(client, twoLines(), u"doc-9"_s, account.token));

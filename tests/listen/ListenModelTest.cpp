@@ -85,7 +85,7 @@ protected:
     {
         Model::Dependencies d;
         d.documentID = documentID;
-        d.client = NativeCloudAPIClient(service ? service->baseUrl() : QUrl(u"http://127.0.0.1:9"_s), &network, &log);
+        d.client = NativeCloudAPIClient(service ? service->baseUrl() : QUrl(u"http://127.0.0.1:9"_s), &network, {&log});
         d.credentials = &credentials;
         d.defaults = &defaults;
         d.analytics = &events;

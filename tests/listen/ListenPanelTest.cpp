@@ -113,7 +113,7 @@ protected:
             defaults.setString(QString::fromLatin1(Model::engineKey), u"studio"_s);
         Model::Dependencies d;
         d.documentID = u"panel-doc"_s;
-        d.client = NativeCloudAPIClient(service ? service->baseUrl() : QUrl(u"http://127.0.0.1:9"_s), &network, &log);
+        d.client = NativeCloudAPIClient(service ? service->baseUrl() : QUrl(u"http://127.0.0.1:9"_s), &network, {&log});
         d.credentials = &credentials;
         d.defaults = &defaults;
         d.preferences = &preferences;

@@ -41,7 +41,7 @@ class ListenStudioPlayerTest : public ::testing::Test {
 protected:
     ListenStudioPlayerTest()
         : cache(folder.filePath(u"Listen Audio"_s))
-        , client(service.baseUrl(), &network, &log)
+        , client(service.baseUrl(), &network, {&log, &notifications})
     {
         account = service.signIn(u"writer@example.com"_s);
         credentials.setToken(account.token);
@@ -96,7 +96,8 @@ protected:
     NativeListenAudioCache cache;
     QNetworkAccessManager network;
     NativeSupportLog log{nullptr};
-    NativeCloudAPIClient client{nullptr};
+    NativeCloudNotifications notifications;
+    NativeCloudAPIClient client{NativeCloudAPIClient::Reports{}};
     InMemoryCredentials credentials;
     ManualClock clock;
     std::unique_ptr<Player> player;
@@ -153,8 +154,7 @@ TEST_F(ListenStudioPlayerTest, TheAccountRefusalTurnsTheOptInOff)
     Defaults defaults(folder.filePath(u"defaults.ini"_s));
     NativeListenAndAnalysisPreferences preferences(defaults);
     waitForTask(preferences.followAccount(
-        NativeListenAndAnalysisAccount::live(client), [this] { return std::optional(account.token); },
-        &NativeCloudNotifications::shared()));
+        NativeListenAndAnalysisAccount::live(client), [this] { return std::optional(account.token); }, &notifications));
     ASSERT_TRUE(preferences.isEnabled());
     service.sendJson("POST", "/__control/listen", QJsonObject{{u"userId"_s, account.userId}, {u"enabled"_s, false}});
 

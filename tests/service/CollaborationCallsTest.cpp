@@ -64,7 +64,7 @@ const QByteArray encodedDoc = "/api/shared-documents/a%2Fb%20c";
 
 class CollaborationCallsTest : public ::testing::Test {
 protected:
-    NativeCloudAPIClient client() { return {service.baseUrl(), &network, &log}; }
+    NativeCloudAPIClient client() { return {service.baseUrl(), &network, {&log}}; }
 
     NativeFirstShareUpload firstShare() const
     {

@@ -32,7 +32,7 @@ template<typename T> T deviceAuthorizationRun(QCoro::Task<T>&& task)
 
 class DeviceAuthorizationTest : public ::testing::Test {
 protected:
-    NativeCloudAPIClient client() { return {service.baseUrl(), &network, &log}; }
+    NativeCloudAPIClient client() { return {service.baseUrl(), &network, {&log}}; }
 
     QString userCodeOf(const DeviceCodeResponse& code)
     {

@@ -36,7 +36,7 @@ protected:
         ASSERT_TRUE(m_service.isRunning());
         m_service.setClock(m_clock.now());
         m_api = std::make_shared<NativeCloudAccessAPI>(
-            NativeCloudAPIClient(m_service.baseUrl(), NativeCloudAPIClient::sharedSession(), &m_log));
+            NativeCloudAPIClient(m_service.baseUrl(), NativeCloudAPIClient::sharedSession(), {&m_log}));
         m_credentials = std::make_shared<InMemoryCredentials>();
         m_identity = std::make_shared<NativeAccountIdentityStore>(m_folder.filePath(u"account.json"_s), m_api,
                                                                   [this] { return m_clock.now(); });

@@ -29,7 +29,7 @@ struct AnyObject {
 
 class NativeCloudAPIClientTest : public ::testing::Test {
 protected:
-    NativeCloudAPIClient client() { return {service.baseUrl(), &network, &log}; }
+    NativeCloudAPIClient client() { return {service.baseUrl(), &network, {&log, &notifications}}; }
 
     template<typename T> static T run(QCoro::Task<T>&& task) { return waitForTask(std::move(task)); }
 
@@ -46,14 +46,14 @@ protected:
     ReferenceService service;
     QNetworkAccessManager network;
     NativeSupportLog log{nullptr};
+    NativeCloudNotifications notifications;
 };
 
 } // namespace
 
 TEST(NativeCloudAPIClientRequest, buildsTheCommonHeadersAndResolvesAbsolutePaths)
 {
-    const NativeCloudAPIClient client(QUrl(QStringLiteral("https://api.example.test:8443/base/path/")), nullptr,
-                                      nullptr);
+    const NativeCloudAPIClient client(QUrl(QStringLiteral("https://api.example.test:8443/base/path/")), nullptr, {});
 
     const NativeURLRequest get = client.request(QStringLiteral("/api/documents"), "GET");
     const NativeURLRequest lower = client.request(QStringLiteral("/api/documents"), "get");
@@ -120,7 +120,7 @@ TEST_F(NativeCloudAPIClientTest, mapsFailedStatusesToTypedFailuresAndLogsThem)
          QStringLiteral("Quirewell Cloud returned HTTP 400."),
          validCode},
     };
-    QSignalSpy turnedOff(&NativeCloudNotifications::shared(), &NativeCloudNotifications::listenAndAnalysisTurnedOff);
+    QSignalSpy turnedOff(&notifications, &NativeCloudNotifications::listenAndAnalysisTurnedOff);
 
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -141,6 +141,40 @@ TEST_F(NativeCloudAPIClientTest, mapsFailedStatusesToTypedFailuresAndLogsThem)
         EXPECT_EQ(log.entries().last().errorName, QStringLiteral("NativeCloudError"));
     }
     EXPECT_EQ(turnedOff.count(), 1);
+}
+
+// The notice goes to the notifications the client was made with, and only while they last: those of an
+// application taken down while the request was at the service are gone by the answer.
+TEST_F(NativeCloudAPIClientTest, theTurnedOffNoticeGoesToTheClientsOwnNotificationsWhileTheyLast)
+{
+    QSignalSpy fixtures(&notifications, &NativeCloudNotifications::listenAndAnalysisTurnedOff);
+    auto own = std::make_unique<NativeCloudNotifications>();
+    QSignalSpy turnedOff(own.get(), &NativeCloudNotifications::listenAndAnalysisTurnedOff);
+    const NativeCloudAPIClient c(service.baseUrl(), &network, {&log, own.get()});
+    const ReferenceService::Fault off{
+        .method = "GET", .path = "/api/test", .status = 403, .body = R"({"code":"listen_and_analysis_off"})"};
+    service.addFault(off);
+
+    const auto answered = run(c.checkedResponse(c.request(QStringLiteral("/api/test"), "GET")));
+
+    ASSERT_FALSE(answered);
+    EXPECT_EQ(turnedOff.count(), 1);
+    EXPECT_EQ(fixtures.count(), 0);
+
+    ReferenceService::Fault held = off;
+    held.hold = true;
+    service.addFault(held);
+    auto sending = c.checkedResponse(c.request(QStringLiteral("/api/test"), "GET"));
+    ASSERT_EQ(service.waitForHeld().size(), 1);
+    own.reset();
+    service.release();
+
+    const auto late = run(std::move(sending));
+
+    ASSERT_FALSE(late);
+    ASSERT_TRUE(late.error().cloudError());
+    EXPECT_EQ(late.error().cloudError()->kind(), NativeCloudError::Kind::listenAndAnalysisOff);
+    EXPECT_EQ(fixtures.count(), 0);
 }
 
 TEST_F(NativeCloudAPIClientTest, unauthorizedAndUpdateRequiredComeBeforeTheAllowedStatuses)
@@ -259,13 +293,13 @@ TEST(NativeCloudAPIClientBaseURL, readsTheEnvironmentAtEachConstruction)
 
     qputenv("QUIREWELL_API_URL", "http://127.0.0.1:4567/some/path");
     NativeSupportLog log(nullptr);
-    const NativeCloudAPIClient client(&log);
+    const NativeCloudAPIClient client({&log});
     qputenv("QUIREWELL_API_URL", "https://later.example.test");
 
     EXPECT_EQ(client.baseURL, QUrl(QStringLiteral("http://127.0.0.1:4567/some/path")));
     EXPECT_EQ(client.request(QStringLiteral("/api/documents"), "GET").url,
               QUrl(QStringLiteral("http://127.0.0.1:4567/api/documents")));
-    EXPECT_EQ(NativeCloudAPIClient(&log).baseURL, QUrl(QStringLiteral("https://later.example.test")));
+    EXPECT_EQ(NativeCloudAPIClient({&log}).baseURL, QUrl(QStringLiteral("https://later.example.test")));
     EXPECT_NE(client.session, nullptr);
     EXPECT_EQ(client.supportLog, &log);
     if (wasSet)

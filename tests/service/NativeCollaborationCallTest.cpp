@@ -53,7 +53,7 @@ TEST(NativeCollaborationCall, cancellationsAndOtherErrorsPassUnchanged)
 
 TEST(NativeCollaborationCall, requestCarriesTokenNoStoreTimeAndCompactBody)
 {
-    const NativeCloudAPIClient client(QUrl(u"https://api.example.test/base/"_s), nullptr, nullptr);
+    const NativeCloudAPIClient client(QUrl(u"https://api.example.test/base/"_s), nullptr, {});
 
     const auto get = NativeCollaborationCall::request(client, u"/api/shared-documents/a%2Fb"_s, "GET", u"t0k"_s);
     const auto put =

@@ -84,7 +84,8 @@ TEST(FirstShareService, ASharedScriptOpensForItsWriterAndThenForASecondMember)
 
     QNetworkAccessManager network;
     NativeSupportLog support{nullptr};
-    const auto api = std::make_shared<NativeCloudAPIClient>(service.baseUrl(), &network, &support);
+    const auto api =
+        std::make_shared<NativeCloudAPIClient>(service.baseUrl(), &network, NativeCloudAPIClient::Reports{&support});
     QuirewellDocumentModel script = QuirewellDocumentModel::blank(u"Harbour Lights"_s);
     script.id = docId;
     const auto request = [&](qint64 revision) {
@@ -182,9 +183,10 @@ TEST(FirstShareService, AnUpperCaseIdIsMovedFirstAndTheSharedScriptTakesTheNewId
 
     QNetworkAccessManager network;
     NativeSupportLog support{nullptr};
-    const auto api = std::make_shared<NativeCloudAPIClient>(service.baseUrl(), &network, &support);
+    const auto api =
+        std::make_shared<NativeCloudAPIClient>(service.baseUrl(), &network, NativeCloudAPIClient::Reports{&support});
     const auto documents =
-        std::make_shared<NativeCloudDocumentCalls>(NativeCloudAPIClient(service.baseUrl(), &network, &support));
+        std::make_shared<NativeCloudDocumentCalls>(NativeCloudAPIClient(service.baseUrl(), &network, {&support}));
     QuirewellDocumentModel script = QuirewellDocumentModel::blank(u"Harbour Lights"_s);
     script.id = upper;
     CloudFirstShare::Request request;

@@ -118,7 +118,7 @@ protected:
     QTemporaryDir folder;
     std::shared_ptr<NativeSharedLocalStore> store = std::make_shared<NativeSharedFileStore>(folder.path());
     std::shared_ptr<const NativeCollaborationAPI> api =
-        std::make_shared<const NativeCloudAPIClient>(service.baseUrl(), nullptr, nullptr);
+        std::make_shared<const NativeCloudAPIClient>(service.baseUrl(), nullptr, NativeCloudAPIClient::Reports{});
     std::shared_ptr<const E2EEAccountKey> account = freshAccountKey();
     NativeIdentityRequests requests;
 };
@@ -351,7 +351,7 @@ TEST(IdentityRequestsBeforeEncryption, AFirstPublishRefusedForMissingEncryptionI
 
     auto asking = requests.identity(
         ben.userId, freshAccountKey(),
-        std::make_shared<const NativeCloudAPIClient>(service.baseUrl(), nullptr, nullptr),
+        std::make_shared<const NativeCloudAPIClient>(service.baseUrl(), nullptr, NativeCloudAPIClient::Reports{}),
         [token = ben.token]() -> QCoro::Task<std::expected<QString, NativeAnyError>> { co_return token; },
         std::make_shared<NativeSharedFileStore>(folder.path()));
     const IdentityRequestsResult result = waitFor(std::move(asking));

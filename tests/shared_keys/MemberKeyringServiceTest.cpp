@@ -72,7 +72,7 @@ TEST(MemberKeyringService, TheSharerOpensTheWrapTheServiceHoldsAndReportsOneThat
     QTemporaryDir folder;
     auto store = std::make_shared<NativeSharedFileStore>(folder.path());
     std::shared_ptr<const NativeCollaborationAPI> api =
-        std::make_shared<const NativeCloudAPIClient>(service.baseUrl(), nullptr, nullptr);
+        std::make_shared<const NativeCloudAPIClient>(service.baseUrl(), nullptr, NativeCloudAPIClient::Reports{});
     const auto account =
         std::make_shared<const E2EEAccountKey>(*E2EEAccountKey::fromRawRepresentation(E2EERandom::bytes(32)));
     NativeIdentityRequests requests;

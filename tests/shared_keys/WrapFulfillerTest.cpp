@@ -124,7 +124,7 @@ public:
     NativeSupportLog support{nullptr};
     NativeWrapHoldLog holdLog{support};
     std::shared_ptr<const NativeCollaborationAPI> api =
-        std::make_shared<NativeCloudAPIClient>(service.baseUrl(), &network, &support);
+        std::make_shared<NativeCloudAPIClient>(service.baseUrl(), &network, NativeCloudAPIClient::Reports{&support});
     std::shared_ptr<NativeSharedMemoryStore> store = std::make_shared<NativeSharedMemoryStore>();
     std::shared_ptr<NativeKeyDirectory> directory = std::make_shared<NativeKeyDirectory>(store);
 };

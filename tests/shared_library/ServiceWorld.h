@@ -74,7 +74,7 @@ public:
     QSet<QString> open;
 
     ServiceWorld()
-        : api(std::make_shared<const NativeCloudAPIClient>(service.baseUrl(), nullptr, nullptr))
+        : api(std::make_shared<const NativeCloudAPIClient>(service.baseUrl(), nullptr, NativeCloudAPIClient::Reports{}))
     {}
 
     static NativeLibraryToken tokenOf(const QString& token)

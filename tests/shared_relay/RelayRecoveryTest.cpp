@@ -47,7 +47,8 @@ protected:
         auto member = std::make_unique<RelayRecoveryMember>();
         NativeSharedEngineOptions options = member->parts.options(RelayScriptId);
         options.userId = account.userId;
-        auto api = std::make_shared<const NativeCloudAPIClient>(service.baseUrl(), nullptr, nullptr);
+        auto api =
+            std::make_shared<const NativeCloudAPIClient>(service.baseUrl(), nullptr, NativeCloudAPIClient::Reports{});
         options.transport = std::make_shared<NativeSharedHTTPTransport>(
             api, [token = account.token]() -> QCoro::Task<NativeCollaborationResult<QString>> { co_return token; });
         member->engine = NativeSharedDocumentEngine::make(options);

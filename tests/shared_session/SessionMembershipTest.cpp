@@ -101,7 +101,7 @@ protected:
     StartingScript start;
     ReferenceService service{{{}, true}};
     std::shared_ptr<const NativeCloudAPIClient> api =
-        std::make_shared<const NativeCloudAPIClient>(service.baseUrl(), nullptr, nullptr);
+        std::make_shared<const NativeCloudAPIClient>(service.baseUrl(), nullptr, NativeCloudAPIClient::Reports{});
     ReferenceService::Account ada = service.signIn(QStringLiteral("ada@example.com"), QStringLiteral("Ada"));
     ReferenceService::Account ben = service.signIn(QStringLiteral("ben@example.com"), QStringLiteral("Ben"));
     // The sessions' list, handed to them with the parts below.

@@ -93,7 +93,8 @@ protected:
         const E2EEContext context{E2EEEnvelopeKind::sharedSnapshot, ada.userId, id, 1, std::nullopt, std::nullopt};
         const QString snapshot =
             E2EEBytes::base64URL(*E2EEEnvelope::seal(start.saved, TestKeyring::key(1).key, context, false, true));
-        auto api = std::make_shared<const NativeCloudAPIClient>(service.baseUrl(), nullptr, nullptr);
+        auto api =
+            std::make_shared<const NativeCloudAPIClient>(service.baseUrl(), nullptr, NativeCloudAPIClient::Reports{});
         ASSERT_TRUE(waitForTask(api->share(
             {id, 1, QStringLiteral("wrap-ada"), snapshot, QStringLiteral("meta"), std::nullopt}, ada.token)));
         parts.baseURL = service.baseUrl();

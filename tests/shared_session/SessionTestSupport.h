@@ -127,7 +127,8 @@ struct SessionParts {
         parts.userId = userId;
         parts.identity = std::make_shared<const NativeIdentityKeyPair>(identityOf(userId));
         // No session of its own: each thread that calls gets its own, so the engine's thread may use it.
-        parts.api = std::make_shared<const NativeCloudAPIClient>(baseURL, nullptr, log.get());
+        parts.api =
+            std::make_shared<const NativeCloudAPIClient>(baseURL, nullptr, NativeCloudAPIClient::Reports{log.get()});
         parts.token = [token = token]() -> QCoro::Task<std::expected<QString, NativeAnyError>> { co_return token; };
         parts.store = store;
         parts.clock = clock;

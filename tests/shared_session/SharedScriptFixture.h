@@ -176,7 +176,7 @@ protected:
     ReferenceService::Account ada = service.signIn(QStringLiteral("ada@example.com"), QStringLiteral("Ada"));
     ReferenceService::Account ben = service.signIn(QStringLiteral("ben@example.com"), QStringLiteral("Ben"));
     std::shared_ptr<const NativeCloudAPIClient> api =
-        std::make_shared<const NativeCloudAPIClient>(service.baseUrl(), nullptr, nullptr);
+        std::make_shared<const NativeCloudAPIClient>(service.baseUrl(), nullptr, NativeCloudAPIClient::Reports{});
     std::shared_ptr<NativeKeyDirectory> directory =
         std::make_shared<NativeKeyDirectory>(std::make_shared<NativeSharedMemoryStore>());
     SessionParts parts;

@@ -67,7 +67,7 @@ class SharedSignOut : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        api = std::make_shared<const NativeCloudAPIClient>(service.baseUrl(), nullptr, nullptr);
+        api = std::make_shared<const NativeCloudAPIClient>(service.baseUrl(), nullptr, NativeCloudAPIClient::Reports{});
         const NativeFirstShareUpload share{
             ScriptId,    1, QStringLiteral("wrap-ada"), sealSnapshot(start.saved, ada.userId), QStringLiteral("meta"),
             std::nullopt};
@@ -206,8 +206,8 @@ TEST(SharedSignOutBegin, OneSignOutRunsAtATimeWhateverUserTheSecondNames)
     bool runningThen = false;
     app.storeRoot = root.path();
     app.clock = std::make_shared<ManualClock>();
-    app.api =
-        std::make_shared<const NativeCloudAPIClient>(QUrl(QStringLiteral("http://127.0.0.1:9")), nullptr, nullptr);
+    app.api = std::make_shared<const NativeCloudAPIClient>(QUrl(QStringLiteral("http://127.0.0.1:9")), nullptr,
+                                                           NativeCloudAPIClient::Reports{});
     app.forgetUnrecordedInvites = [&](const QString& userId) {
         forgotten.append(userId);
         if (second)

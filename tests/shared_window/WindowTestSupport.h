@@ -33,7 +33,8 @@ class SharedWindowTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        auto api = std::make_shared<const NativeCloudAPIClient>(service.baseUrl(), nullptr, nullptr);
+        auto api =
+            std::make_shared<const NativeCloudAPIClient>(service.baseUrl(), nullptr, NativeCloudAPIClient::Reports{});
         const NativeFirstShareUpload share{
             ScriptId,    1, QStringLiteral("wrap-ada"), sealSnapshot(start.saved, ada.userId), QStringLiteral("meta"),
             std::nullopt};

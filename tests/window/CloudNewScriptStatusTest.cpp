@@ -46,7 +46,7 @@ TEST(CloudNewScriptStatus, ANewScriptIsSavedOnlyOnceTheServiceHoldsIt)
     documentServices.measure = ScriptMeasure{ScreenplayMeasure()};
     ScreenplayDocumentController documents(documentServices);
     NativeCloudSyncCoordinator::Dependencies deps;
-    deps.api = std::make_shared<NativeCloudSyncCalls>(NativeCloudAPIClient{service.baseUrl(), &network, &log});
+    deps.api = std::make_shared<NativeCloudSyncCalls>(NativeCloudAPIClient{service.baseUrl(), &network, {&log}});
     deps.credentials = credentials;
     deps.root = root.path();
     deps.versions = std::make_shared<ScreenplayVersionStore>(QDir(root.path()).filePath(u"Versions"_s));

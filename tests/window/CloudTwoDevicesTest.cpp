@@ -61,7 +61,7 @@ public:
         m_services.saveQueue = std::make_shared<SerialExecutor>(u"device saves"_s);
         m_services.measure = ScriptMeasure{ScreenplayMeasure()};
         documents = std::make_unique<ScreenplayDocumentController>(m_services);
-        const NativeCloudAPIClient client{service.baseUrl(), &m_network, &m_log};
+        const NativeCloudAPIClient client{service.baseUrl(), &m_network, {&m_log}};
 
         CloudDocumentLibraryServices services;
         services.libraryAPI = std::make_shared<NativeCloudLibraryCalls>(client);
@@ -225,7 +225,7 @@ TEST(CloudTwoDevices, ARowSavedByANewerQuirewellIsLeftStandingAndTheWindowSaysTo
     // The newer computer's save: its envelopes of a version this build does not know, at the next revision.
     QNetworkAccessManager network;
     NativeSupportLog log{nullptr};
-    NativeCloudSyncCalls calls(NativeCloudAPIClient{service.baseUrl(), &network, &log});
+    NativeCloudSyncCalls calls(NativeCloudAPIClient{service.baseUrl(), &network, {&log}});
     const auto fetched = waitForTask(calls.cloudRow(harbour, account.token));
     ASSERT_TRUE(fetched && *fetched && (*fetched)->sealed());
     const NativeCloudRow::Sealed original = *(*fetched)->sealed();

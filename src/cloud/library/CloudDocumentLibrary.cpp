@@ -31,7 +31,7 @@ CloudDocumentLibrary::CloudDocumentLibrary(CloudDocumentLibraryServices services
     , m_services(std::move(services))
 {
     if (!m_services.libraryAPI)
-        m_services.libraryAPI = std::make_shared<NativeCloudLibraryCalls>(NativeCloudAPIClient(nullptr));
+        m_services.libraryAPI = std::make_shared<NativeCloudLibraryCalls>(NativeCloudAPIClient({}));
     if (!m_services.credentials)
         m_services.credentials = std::make_shared<NativeCloudCredentialStore>();
 }

@@ -66,7 +66,7 @@ public:
 
     struct Dependencies {
         QString documentID;
-        NativeCloudAPIClient client{nullptr}; // its maker hands in the application's support log
+        NativeCloudAPIClient client{NativeCloudAPIClient::Reports{}}; // its maker hands in the application's reports
         NativeCloudCredentialStoring* credentials = nullptr;
         Defaults* defaults = nullptr; // none: the standard defaults
         NativeAnalytics* analytics = nullptr;

@@ -67,7 +67,7 @@ public:
         std::function<QCoro::Task<std::expected<LoaderAnswer, NativeAnyError>>(NativeListenAPI::Chunk, QString)>;
 
     struct Dependencies {
-        NativeCloudAPIClient client{nullptr}; // its maker hands in the application's support log
+        NativeCloudAPIClient client{NativeCloudAPIClient::Reports{}}; // its maker hands in the application's reports
         NativeCloudCredentialStoring* credentials = nullptr;
         NativeAnalytics* analytics = nullptr;
         NativeSharedClock* clock = nullptr;             // none: a clock of the player's own

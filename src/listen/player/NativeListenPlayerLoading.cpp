@@ -58,7 +58,7 @@ struct StudioRequest {
     std::optional<QString> token;
     bool cachedOnly = false;
     std::optional<QString> sharedDocumentID;
-    NativeCloudAPIClient client{nullptr};
+    NativeCloudAPIClient client{NativeCloudAPIClient::Reports{}};
     NativeListenAudioCache* cache = nullptr;
     // The player's own cache, kept while the load runs; none when the cache was handed in.
     std::shared_ptr<NativeListenAudioCache> ownCache;

@@ -102,11 +102,12 @@ NativeEncryptionController::identityOf(const NativeAccessController& access)
 
 NativeEncryptionController::Services NativeEncryptionController::standard(const NativeAccessController& access,
                                                                           NativeSharedClock* clock,
-                                                                          NativeSupportLog* supportLog)
+                                                                          NativeCloudAPIClient::Reports reports)
 {
-    const auto client = std::make_shared<NativeCloudAPIClient>(supportLog);
+    const auto client = std::make_shared<NativeCloudAPIClient>(reports);
     Services services;
     services.api = client;
+    services.notifications = reports.notifications;
     const auto documents = std::make_shared<NativeCloudDocumentCalls>(*client);
     services.reidentificationAPI = documents;
     services.migrationAPI = documents;

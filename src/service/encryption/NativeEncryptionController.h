@@ -2,6 +2,7 @@
 
 #include "errors/NativeAnyError.h"
 #include "crypto/E2EEError.h"
+#include "service/NativeCloudAPIClient.h"
 #include "service/NativeCloudNotifications.h"
 #include "service/encryption/CloudLibraryDecryption.h"
 #include "service/encryption/NativeCloudCopyKeys.h"
@@ -271,10 +272,11 @@ public:
     static QString relyingPartyFor(const QUrl& baseURL);
     // The identity of the account controller's signed-in account.
     static std::function<std::optional<Identity>()> identityOf(const NativeAccessController& access);
-    // The application's services: the service client at the default base URL over `supportLog`, the
-    // session token's store and keyring service, platform passkeys and the account controller's identity.
+    // The application's services: the service client at the default base URL over `reports` (whose
+    // notifications the older-scripts steps post to as well), the session token's store and keyring
+    // service, platform passkeys and the account controller's identity.
     static Services standard(const NativeAccessController& access, NativeSharedClock* clock,
-                             NativeSupportLog* supportLog);
+                             NativeCloudAPIClient::Reports reports);
 
     explicit NativeEncryptionController(Services services, QObject* parent = nullptr);
     ~NativeEncryptionController() override;

@@ -40,7 +40,7 @@ void NativeDiagnosticsPresenter::show()
 {
     const NativeDiagnostics::Report report = m_report ? m_report() : NativeDiagnostics::Report();
     // The model lives on after a close while its upload finishes; the next show() makes a new one.
-    m_model = std::make_shared<NativeDiagnosticsModel>(report, m_client ? m_client() : NativeCloudAPIClient(nullptr),
+    m_model = std::make_shared<NativeDiagnosticsModel>(report, m_client ? m_client() : NativeCloudAPIClient({}),
                                                        m_credentials);
     const bool created = !m_window;
     if (created) {

@@ -90,7 +90,7 @@ protected:
         keys.token = account.token;
         (void)credentials->storeSessionToken(account.token);
         NativeCloudSyncCoordinator::Dependencies deps;
-        deps.api = std::make_shared<NativeCloudSyncCalls>(NativeCloudAPIClient{service.baseUrl(), &network, &log});
+        deps.api = std::make_shared<NativeCloudSyncCalls>(NativeCloudAPIClient{service.baseUrl(), &network, {&log}});
         deps.credentials = credentials;
         deps.root = root.path();
         deps.key = [this]() -> std::optional<CloudLibraryDecryption::Key> {
@@ -137,7 +137,7 @@ protected:
 
     QuirewellDocumentModel atService(const QString& documentId)
     {
-        NativeCloudSyncCalls calls(NativeCloudAPIClient{service.baseUrl(), &network, &log});
+        NativeCloudSyncCalls calls(NativeCloudAPIClient{service.baseUrl(), &network, {&log}});
         const auto fetched = run(calls.cloudRow(documentId, account.token));
         EXPECT_TRUE(fetched && *fetched);
         const auto sync = coordinator->sync(documentId);

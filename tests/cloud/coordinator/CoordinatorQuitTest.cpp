@@ -20,7 +20,7 @@ protected:
         EXPECT_EQ(service.enrollEncryption(writer.token), 201);
         account.accountKey.userId = writer.userId;
         credentials->setToken(writer.token);
-        calls = std::make_shared<NativeCloudSyncCalls>(NativeCloudAPIClient{service.baseUrl(), &network(), &log()});
+        calls = std::make_shared<NativeCloudSyncCalls>(NativeCloudAPIClient{service.baseUrl(), &network(), {&log()}});
     }
 
     NativeCloudSyncCoordinator& makeOnService()

@@ -24,7 +24,7 @@ protected:
         EXPECT_EQ(service.enrollEncryption(writer.token), 201);
         credentials->setToken(writer.token);
         NativeCloudSyncCoordinator::Dependencies deps = dependencies();
-        deps.api = std::make_shared<NativeCloudSyncCalls>(NativeCloudAPIClient{service.baseUrl(), &network, &log});
+        deps.api = std::make_shared<NativeCloudSyncCalls>(NativeCloudAPIClient{service.baseUrl(), &network, {&log}});
         coordinator = std::make_unique<NativeCloudSyncCoordinator>(deps);
     }
 

@@ -54,7 +54,7 @@ protected:
         library->useAccountKey(cloudLibraryServiceAccountKey(), account.userId);
     }
 
-    NativeCloudAPIClient client() { return {service.baseUrl(), &network, &log}; }
+    NativeCloudAPIClient client() { return {service.baseUrl(), &network, {&log}}; }
 
     void load()
     {

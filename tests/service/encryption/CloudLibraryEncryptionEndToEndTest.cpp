@@ -94,7 +94,7 @@ struct OlderLibrary {
     ReferenceService::Account writer = service.signIn(u"writer@example.test"_s);
     const QStringList ids = {u"41"_s, u"42"_s, u"43"_s};
     std::shared_ptr<NativeCloudDocumentCalls> calls =
-        std::make_shared<NativeCloudDocumentCalls>(NativeCloudAPIClient{service.baseUrl(), &network, &log});
+        std::make_shared<NativeCloudDocumentCalls>(NativeCloudAPIClient{service.baseUrl(), &network, {&log}});
 };
 
 } // namespace
@@ -120,7 +120,7 @@ TEST(CloudLibraryEncryptionEndToEnd, OlderScriptsAreSealedFinalizedAndMovedToRan
     ASSERT_EQ(service.setEncryptionState(writer.userId, u"migrating"_s), 204);
 
     const auto calls =
-        std::make_shared<NativeCloudDocumentCalls>(NativeCloudAPIClient{service.baseUrl(), &network, &log});
+        std::make_shared<NativeCloudDocumentCalls>(NativeCloudAPIClient{service.baseUrl(), &network, {&log}});
     NativeCloudEncryptionMigration migration;
     const auto outcome =
         waitForTask(migration.run(cloudLibraryEncryptionEndToEndAccount(), writer.userId, calls, writer.token, {}, {}));
@@ -184,7 +184,7 @@ TEST(CloudLibraryEncryptionEndToEnd, TwoRefusedSavesAreTriedAgainUntilTheScriptI
                       .body = R"({"code":"revision_conflict","error":"The script has changed."})"});
 
     const auto calls =
-        std::make_shared<NativeCloudDocumentCalls>(NativeCloudAPIClient{service.baseUrl(), &network, &log});
+        std::make_shared<NativeCloudDocumentCalls>(NativeCloudAPIClient{service.baseUrl(), &network, {&log}});
     NativeCloudEncryptionMigration migration;
     const auto outcome =
         waitForTask(migration.run(cloudLibraryEncryptionEndToEndAccount(), writer.userId, calls, writer.token, {}, {}));

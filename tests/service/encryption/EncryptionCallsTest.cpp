@@ -38,7 +38,7 @@ std::pair<Kind, std::optional<int>> failed(Kind kind, std::optional<int> status 
 
 class EncryptionCallsTest : public ::testing::Test {
 protected:
-    NativeCloudAPIClient client() { return {service.baseUrl(), nullptr, &log}; }
+    NativeCloudAPIClient client() { return {service.baseUrl(), nullptr, {&log}}; }
 
     const ReferenceService::LoggedRequest* find(const QList<ReferenceService::LoggedRequest>& logged,
                                                 const QByteArray& method, const QByteArray& pathStart)

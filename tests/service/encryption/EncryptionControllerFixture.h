@@ -70,8 +70,8 @@ protected:
         EncryptionDevice* held = device.get();
 
         Controller::Services services;
-        services.api = std::make_shared<NativeCloudAPIClient>(m_service.baseUrl(),
-                                                              NativeCloudAPIClient::sharedSession(), m_clientLog);
+        services.api = std::make_shared<NativeCloudAPIClient>(
+            m_service.baseUrl(), NativeCloudAPIClient::sharedSession(), NativeCloudAPIClient::Reports{m_clientLog});
         services.credentials = device->credentials;
         services.keyStoreService = keyringService;
         services.passkeys = device->passkeys;

@@ -26,7 +26,7 @@ const NativeSealedDocument sealed{1, u"w"_s, u"c"_s, u"m"_s};
 
 class NativeCloudDocumentCallsTest : public ::testing::Test {
 protected:
-    NativeCloudDocumentCalls calls() { return NativeCloudDocumentCalls({service.baseUrl(), &network, &log}); }
+    NativeCloudDocumentCalls calls() { return NativeCloudDocumentCalls({service.baseUrl(), &network, {&log}}); }
 
     void answer(const QByteArray& method, const QByteArray& path, int status, const QByteArray& body = {})
     {

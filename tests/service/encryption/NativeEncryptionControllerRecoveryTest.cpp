@@ -271,7 +271,7 @@ TEST_F(EncryptionRecoveryTest, AWrapOfAnOlderKeyIsPassedOverForTheNextMethod)
     QByteArray recovery = *E2EERecoveryKey::parse(shown);
     QByteArray olderRaw = E2EERandom::bytes(32);
     const E2EEAccountKey older = *E2EEAccountKey::fromRawRepresentation(olderRaw);
-    const NativeCloudAPIClient client(m_service.baseUrl(), NativeCloudAPIClient::sharedSession(), &m_log);
+    const NativeCloudAPIClient client(m_service.baseUrl(), NativeCloudAPIClient::sharedSession(), {&m_log});
     const QString token = *a.credentials->token();
     const QString firstId = a->account()->methods.first().id;
     // The account lists the older key's wrap first, then a wrap of the account's key.

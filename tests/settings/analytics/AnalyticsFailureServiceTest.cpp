@@ -19,7 +19,7 @@ NativeAnalyticsFailure failureOf(ReferenceService& service, int timeoutMs)
 {
     QNetworkAccessManager network;
     NativeSupportLog log(nullptr);
-    const NativeCloudAPIClient client(service.baseUrl(), &network, &log);
+    const NativeCloudAPIClient client(service.baseUrl(), &network, {&log});
     NativeURLRequest request = client.request(u"/api/diagnostics"_s, "POST");
     request.timeoutMs = timeoutMs;
     request.body = "{}";

@@ -34,7 +34,7 @@ protected:
     std::unique_ptr<NativeDiagnosticsModel> model(std::optional<bool> signedIn = std::nullopt)
     {
         return std::make_unique<NativeDiagnosticsModel>(
-            m_report, NativeCloudAPIClient(m_service.baseUrl(), &m_network, &m_log), m_credentials, signedIn);
+            m_report, NativeCloudAPIClient(m_service.baseUrl(), &m_network, {&m_log}), m_credentials, signedIn);
     }
 
     QJsonArray received() { return m_service.telemetry().value(u"diagnostics"_s).toArray(); }

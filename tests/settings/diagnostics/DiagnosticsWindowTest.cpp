@@ -41,7 +41,7 @@ protected:
                 sources.entries = m_log.entries();
                 return NativeDiagnostics::report(sources, QDateTime::currentDateTimeUtc());
             },
-            [this] { return NativeCloudAPIClient(m_service.baseUrl(), &m_network, &m_log); }, m_credentials);
+            [this] { return NativeCloudAPIClient(m_service.baseUrl(), &m_network, {&m_log}); }, m_credentials);
     }
 
     void save(QWidget& widget, const QString& name)

@@ -296,7 +296,7 @@ TEST_F(SettingsViewFixture, TheListenSectionShowsSavingOffHereAndTheSaveError)
     const ReferenceService::Account account = service.signIn(u"ada@example.org"_s);
     QNetworkAccessManager network;
     NativeSupportLog log{nullptr};
-    const NativeCloudAPIClient client(service.baseUrl(), &network, &log);
+    const NativeCloudAPIClient client(service.baseUrl(), &network, {&log});
     const QDateTime frozen = QDateTime::fromSecsSinceEpoch(1'800'000'000, Qt::UTC);
     makeObjects(true);
     auto view = makeView();

@@ -79,7 +79,7 @@ protected:
     NativeSupportLog log{nullptr};
     ReferenceService::Account writer = service.signIn(u"w@example.test"_s, u"Wren"_s);
     std::shared_ptr<const NativeCloudAPIClient> api =
-        std::make_shared<const NativeCloudAPIClient>(service.baseUrl(), &network, &log);
+        std::make_shared<const NativeCloudAPIClient>(service.baseUrl(), &network, NativeCloudAPIClient::Reports{&log});
     std::shared_ptr<NativeSharedHTTPTransport> transport = std::make_shared<NativeSharedHTTPTransport>(
         api, [token = writer.token]() -> QCoro::Task<NativeCollaborationResult<QString>> { co_return token; });
     TestKeyring keyring{2};

@@ -33,7 +33,7 @@ const char* const childMode = "QW_KILL_CHILD";
 std::shared_ptr<NativeSharedHTTPTransport> transportTo(const QUrl& baseUrl, const QString& token)
 {
     // No session given: each thread that calls gets its own, so the engine's thread may use it.
-    auto api = std::make_shared<const NativeCloudAPIClient>(baseUrl, nullptr, nullptr);
+    auto api = std::make_shared<const NativeCloudAPIClient>(baseUrl, nullptr, NativeCloudAPIClient::Reports{});
     return std::make_shared<NativeSharedHTTPTransport>(
         api, [token]() -> QCoro::Task<NativeCollaborationResult<QString>> { co_return token; });
 }

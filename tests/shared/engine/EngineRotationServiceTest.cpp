@@ -27,7 +27,7 @@ protected:
     ReferenceService service;
     ReferenceService::Account ada = service.signIn(QStringLiteral("ada@example.com"), QStringLiteral("Ada"));
     std::shared_ptr<NativeSharedHTTPTransport> transport = std::make_shared<NativeSharedHTTPTransport>(
-        std::make_shared<const NativeCloudAPIClient>(service.baseUrl(), nullptr, nullptr),
+        std::make_shared<const NativeCloudAPIClient>(service.baseUrl(), nullptr, NativeCloudAPIClient::Reports{}),
         [token = ada.token]() -> QCoro::Task<NativeCollaborationResult<QString>> { co_return token; });
 };
 

@@ -43,7 +43,8 @@ protected:
     std::shared_ptr<NativeSharedHTTPTransport> transportFor(const ReferenceService::Account& account)
     {
         // No session given: each thread that calls gets its own, so the engine's thread may use it.
-        auto api = std::make_shared<const NativeCloudAPIClient>(service.baseUrl(), nullptr, nullptr);
+        auto api =
+            std::make_shared<const NativeCloudAPIClient>(service.baseUrl(), nullptr, NativeCloudAPIClient::Reports{});
         return std::make_shared<NativeSharedHTTPTransport>(
             api, [token = account.token]() -> QCoro::Task<NativeCollaborationResult<QString>> { co_return token; });
     }

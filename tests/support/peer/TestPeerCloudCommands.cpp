@@ -101,7 +101,7 @@ std::optional<CloudLibraryDecryption::Key> prepare(TestPeerSession& session)
     auto sealing = std::make_shared<NativeLocalCopySealing>();
     sealing->setKey(key);
     state.versions->setSealing(std::move(sealing));
-    const NativeCloudAPIClient client(nullptr);
+    const NativeCloudAPIClient client({});
     state.api = std::make_shared<NativeCloudSyncCalls>(client);
     state.source = std::make_unique<NativeWebSocketSignalSource>(client.baseURL, *NativeCloudScriptSync::systemClock());
     state.live = std::make_unique<NativeCloudLiveUpdates>(

@@ -80,7 +80,7 @@ QCoro::Task<std::expected<void, QString>> shareHarnessScript(const SharedHarness
     if (!co_await saving)
         co_return std::unexpected(u"the service refused the private script"_s);
 
-    const auto api = std::make_shared<NativeCloudAPIClient>(options.service, nullptr, nullptr);
+    const auto api = std::make_shared<NativeCloudAPIClient>(options.service, nullptr, NativeCloudAPIClient::Reports{});
     const auto account = SharedHarnessSession::accountKey(options);
     const auto store = std::make_shared<NativeSharedFileStore>(NativeSharedEngines::storeDirectory(options.userId));
     const NativeIdentityRequests::TokenProvider token =

@@ -87,7 +87,8 @@ QCoro::Task<std::expected<void, QString>> SharedHarnessSession::begin()
     QuirewellSharedWindows::installWindowViews(*m_windowServices);
 
     // An invitee joins with its first fetch of the script's row, as the library's listing fetches it.
-    const auto api = std::make_shared<const NativeCloudAPIClient>(m_link->url(), nullptr, nullptr);
+    const auto api =
+        std::make_shared<const NativeCloudAPIClient>(m_link->url(), nullptr, NativeCloudAPIClient::Reports{});
     auto fetching = api->sharedRow(m_options.documentId, m_options.token);
     const auto row = co_await fetching;
     if (!row)

@@ -1,7 +1,0 @@
-#include "service/NativeCloudNotifications.h"
-
-NativeCloudNotifications& NativeCloudNotifications::shared()
-{
-    static auto* const instance = new NativeCloudNotifications;
-    return *instance;
-}
