@@ -351,7 +351,7 @@ TEST_F(NativeCloudAPIClientTest, aFailureAnsweredAfterItsLogWentIsRecordedNowher
 {
     service.addFault({.method = "GET", .path = "/api/test", .status = 503, .hold = true});
     auto gone = std::make_unique<NativeSupportLog>(nullptr);
-    const NativeCloudAPIClient c(service.baseUrl(), &network, gone.get());
+    const NativeCloudAPIClient c(service.baseUrl(), &network, {gone.get()});
     auto answering = c.checkedResponse(c.request(QStringLiteral("/api/test"), "GET"));
     ASSERT_EQ(service.waitForHeld(1).size(), 1);
     gone.reset();
