@@ -68,8 +68,8 @@ constexpr int aboutTitleBarRoom = 160;
 
 } // namespace
 
-QuirewellApp::QuirewellApp(std::function<void()> quit)
-    : QuirewellApp(std::make_unique<QuirewellAssembly>(), nullptr, std::move(quit))
+QuirewellApp::QuirewellApp(std::function<void()> quit, QuirewellAppEdges edges)
+    : QuirewellApp(std::make_unique<QuirewellAssembly>(std::move(edges)), nullptr, std::move(quit))
 {
     // A long session frees large buffers on many threads: they go back to the system, not to arenas.
     ProcessMemory::returnFreedBlocks();

@@ -52,8 +52,9 @@
 #include "window/ScreenplayWindowCommands.h"
 #include "window/ScreenplayWindowServices.h"
 
-QuirewellAssembly::QuirewellAssembly()
-    : m_supportLog(std::make_shared<NativeSupportLog>(&Defaults::standard()))
+QuirewellAssembly::QuirewellAssembly(QuirewellAppEdges edges)
+    : m_edges(std::move(edges))
+    , m_supportLog(std::make_shared<NativeSupportLog>(&Defaults::standard()))
     , m_cloudNotifications(std::make_unique<NativeCloudNotifications>())
     , m_windowCommands(std::make_unique<ScreenplayWindowCommands>())
     , m_windowServices(std::make_shared<ScreenplayWindowServices>())
@@ -157,7 +158,7 @@ QuirewellCloudSync& QuirewellAssembly::cloudSync()
             documents(), &account(), &encryption(), m_cloudSyncPreferences.get(), &analytics(),
             m_identityRequests.get(), m_listenAudioCache.get(), m_unrecordedInvites.get(), m_shareSheetRequests.get(),
             m_wrapHoldLog.get(), m_wrapRuns, m_supportLog.get(), m_cloudNotifications.get(), m_keyDirectories.get(),
-            m_lineage, m_stores.versions});
+            m_lineage, m_stores.versions, m_edges.cloudClock});
     return *m_cloudSync;
 }
 

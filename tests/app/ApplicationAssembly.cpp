@@ -173,15 +173,13 @@ ApplicationAssembly::~ApplicationAssembly()
     QDesktopServices::unsetUrlHandler(u"https"_s);
     NativeSystemConditions::setMemoryPressure(nullptr);
     NativeSystemConditions::setWake(nullptr);
-    // A clock a test handed the cloud sync (QuirewellCloudSync::setClock) was for this assembly's launch; the
-    // next one runs on the system's clock unless its test hands it another.
-    QuirewellCloudSync::setClock(nullptr);
 }
 
 QuirewellApp& ApplicationAssembly::app()
 {
     if (!m_app) {
-        m_app = std::make_unique<QuirewellApp>([this] { ++m_quitRequests; });
+        m_app = std::make_unique<QuirewellApp>([this] { ++m_quitRequests; },
+                                               QuirewellAppEdges{.cloudClock = m_edges.cloudClock});
         // A development build carries no analytics token: the build's token is an edge too. The launch's own
         // configuration then finds analytics configured already.
         NativeAnalyticsCapture& capture = m_app->assembly().analytics().capturePoint();

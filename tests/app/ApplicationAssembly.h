@@ -16,6 +16,7 @@
 class FakeMemoryPressureSource;
 class FakeSystemWakeSource;
 class MemoryKeychain;
+class NativeSharedClock;
 class QuirewellApp;
 class ReferenceService;
 
@@ -61,6 +62,8 @@ public:
         // The build's information resource and the feed server's trust in place of the program's own:
         // none, a development build that never checks for updates.
         std::optional<NativeUpdateController::SharedEdges> updates;
+        // The clock the application's cloud sync runs on (a manual clock the test steps); none: the system's.
+        std::shared_ptr<NativeSharedClock> cloudClock{};
     };
 
     explicit ApplicationAssembly(Edges edges);
