@@ -1,6 +1,9 @@
 #pragma once
 
+#include "app/NativeUpdateEdges.h"
+
 #include <memory>
+#include <optional>
 
 class NativeSharedClock;
 
@@ -10,4 +13,6 @@ struct QuirewellAppEdges {
     // The clock the cloud sync's retries, checks and live channel run on, handed on to the shared
     // sessions it makes; none: the system's.
     std::shared_ptr<NativeSharedClock> cloudClock;
+    // The software updates' build information, certificates and clock; none: the program's own.
+    std::optional<NativeUpdateEdges> updates;
 };

@@ -212,7 +212,7 @@ const QuirewellServices& QuirewellAssembly::live()
     // Recovery copies and versions of private cloud scripts are kept sealed with the account key.
     m_copySealing =
         QuirewellSealedCopies::install(m_stores, encryption().controller(), m_recoveryCoordinator.get(), &documents());
-    m_updates = NativeUpdateController::application(m_analytics.get());
+    m_updates = NativeUpdateController::application(m_analytics.get(), m_edges.updates);
     services.updates = m_updates.get();
     services.pairingNotices = &encryption();
     services.cloudSync = &cloudSync();
