@@ -66,6 +66,8 @@ public:
     void handle(const QuirewellOpenRequest& request);
 
     void showSettings();
+    // Clears the launch state's hold on the library window, then brings it forward, made again if it went.
+    void showLibrary();
 
     QuirewellMenuCommands& menuCommands() { return *m_commands; }
 

@@ -986,7 +986,7 @@ TEST_F(AssemblyShared, ReturnOnARowOfSharedWithYouOpensItsScript)
     ASSERT_NO_FATAL_FAILURE(launchUnlocked());
     LibraryWindow* library = onSharedWithYou();
     ASSERT_TRUE(library);
-    QuirewellWindowActions::showLibrary();
+    assembly.app().showLibrary();
     ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == library; }, AssemblySharedWait));
     auto* pane = library->findChild<NativeSharedWithYouView*>();
     ASSERT_TRUE(pane);
@@ -1154,7 +1154,7 @@ TEST_F(AssemblyShared, TheCloudListShowsSharedRowsAndARemovedOneToRestore)
 
     LibraryWindow* library = onCloudList();
     ASSERT_TRUE(library);
-    QuirewellWindowActions::showLibrary();
+    assembly.app().showLibrary();
     CloudLibraryView* pane = library->view().cloudPane();
     QListView* list = pane->list();
     QAbstractItemModel& rows = *list->model();

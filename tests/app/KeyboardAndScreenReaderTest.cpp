@@ -324,7 +324,7 @@ TEST(KeyboardFocus, EachListTabReachesShowsTheKeyboard)
         library->view().select(each.source);
         // The source's rows are listed (the cloud list once the script is in it), in the library the writer
         // brought forward.
-        QuirewellWindowActions::showLibrary();
+        app.showLibrary();
         ASSERT_TRUE(QTest::qWaitFor(
             [&] {
                 QListView* rows = rowsOf(each.cloud);
@@ -621,7 +621,7 @@ TEST(ScreenReader, HearsEachLibraryRowByWhatItsRowShowsAndTheKeyboardWorksItsRow
     ASSERT_TRUE(library);
     library->resize(1100, 720);
     library->view().select(LibrarySource::local());
-    QuirewellWindowActions::showLibrary();
+    app.showLibrary();
     QListView* list = library->view().localPane()->list();
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return QApplication::activeWindow() == library && list->isVisible() && list->model()->rowCount() == 3; },
@@ -703,7 +703,7 @@ TEST(ScreenReader, HearsEachCloudRowByWhatItShowsAndItsMenuOpensByKeyboard)
     ASSERT_TRUE(library);
     library->resize(1100, 720);
     library->view().select(LibrarySource::cloud());
-    QuirewellWindowActions::showLibrary();
+    app.showLibrary();
     QListView* list = nullptr;
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
