@@ -17,22 +17,11 @@ namespace {
 // When the updater last started a check, kept for the next run's schedule.
 const QString lastCheckSetting = QString::fromLatin1(NativeUpdateController::lastCheckKey);
 
-std::optional<NativeUpdateController::SharedEdges>& sharedEdges()
-{
-    static std::optional<NativeUpdateController::SharedEdges> edges;
-    return edges;
-}
-
 } // namespace
 
-void NativeUpdateController::setSharedEdges(SharedEdges edges)
+std::unique_ptr<NativeUpdateController>
+NativeUpdateController::application(AnalyticsService* analytics, const std::optional<NativeUpdateEdges>& edges)
 {
-    sharedEdges() = std::move(edges);
-}
-
-std::unique_ptr<NativeUpdateController> NativeUpdateController::application(AnalyticsService* analytics)
-{
-    const std::optional<SharedEdges>& edges = sharedEdges();
     const std::optional<QSslConfiguration> tls = edges ? edges->tls : std::nullopt;
     std::shared_ptr<NativeSharedClock> clock = edges ? edges->clock : nullptr;
     return std::make_unique<NativeUpdateController>(

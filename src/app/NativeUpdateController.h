@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/NativeUpdateEdges.h"
 #include "app/NativeUpdater.h"
 #include "app/QuirewellServices.h"
 #include "platform/QuirewellAppInformation.h"
@@ -28,20 +29,10 @@ public:
     using UpdaterMaker = std::function<std::unique_ptr<NativeUpdater>(const QUrl& feedURL, const QString& publicKey,
                                                                       NativeUpdaterDelegate& delegate)>;
 
-    // The application's: over the program's information resource (or the edges set below), with the
+    // The application's: over the program's information resource (or `edges` in its place), with the
     // updater's window, reporting to `analytics` (the application's assembly owns it).
-    static std::unique_ptr<NativeUpdateController> application(AnalyticsService* analytics);
-
-    // What the application's controllers made after this take from outside the program, in place of the
-    // information resource and the system's certificates. The application never sets them: a test stands
-    // in a packaged build whose feed is served by a server of its own.
-    struct SharedEdges {
-        QuirewellAppInformation information;
-        std::optional<QSslConfiguration> tls;
-        // The clock of the updater's own checks; the system's when unset.
-        std::shared_ptr<NativeSharedClock> clock;
-    };
-    static void setSharedEdges(SharedEdges edges);
+    static std::unique_ptr<NativeUpdateController> application(AnalyticsService* analytics,
+                                                               const std::optional<NativeUpdateEdges>& edges = {});
 
     // `analytics` may be null (no events are then recorded).
     NativeUpdateController(const QuirewellAppInformation& information, AnalyticsService* analytics,

@@ -68,8 +68,8 @@ constexpr int aboutTitleBarRoom = 160;
 
 } // namespace
 
-QuirewellApp::QuirewellApp(std::function<void()> quit)
-    : QuirewellApp(std::make_unique<QuirewellAssembly>(), nullptr, std::move(quit))
+QuirewellApp::QuirewellApp(std::function<void()> quit, QuirewellAppEdges edges)
+    : QuirewellApp(std::make_unique<QuirewellAssembly>(std::move(edges)), nullptr, std::move(quit))
 {
     // A long session frees large buffers on many threads: they go back to the system, not to arenas.
     ProcessMemory::returnFreedBlocks();
@@ -101,7 +101,7 @@ void QuirewellApp::followScriptsClosing()
                     return;
                 if (m_libraryWindow && m_libraryWindow->isVisible())
                     return;
-                QuirewellWindowActions::showLibrary();
+                showLibrary();
             },
             Qt::QueuedConnection);
     });
@@ -141,10 +141,10 @@ QuirewellApp::QuirewellApp(std::unique_ptr<QuirewellAssembly> assembly, const Qu
         },
         m_quit);
     m_desktop.setTerminationGate(m_terminationGate.get());
-    QuirewellWindowActions::setLibraryWindowMaker([this] { return &libraryWindow(); }, &launchSession());
+    m_desktop.setShowLibrary([this] { showLibrary(); });
     // Script windows reach the library window through the application.
     ScreenplayWindowServices& windowServices = m_assembly->windowServices();
-    windowServices.showLibrary = &QuirewellWindowActions::showLibrary;
+    windowServices.showLibrary = [this] { showLibrary(); };
     windowServices.commands = &m_assembly->windowCommands();
     windowServices.cloudNotifications = &m_assembly->cloudNotifications();
     windowServices.autocorrect = &m_assembly->autocorrectPreferences();
@@ -189,7 +189,8 @@ QuirewellApp::QuirewellApp(std::unique_ptr<QuirewellAssembly> assembly, const Qu
     m_commands = std::make_unique<QuirewellMenuCommands>(
         services,
         QuirewellMenuCommands::ApplicationCommands{[this] { showAbout(); }, [this] { showSettings(); },
-                                                   [this] { m_quit(); }, &m_assembly->windowCommands()});
+                                                   [this] { m_quit(); }, &m_assembly->windowCommands(),
+                                                   [this] { showLibrary(); }});
     // The Writing Stats sheet blocks its script window, menu bar and all: Quit answers in the sheet itself.
     m_plainWritingStats = windowServices.writingStats;
     if (m_plainWritingStats)
@@ -203,7 +204,7 @@ QuirewellApp::QuirewellApp(std::unique_ptr<QuirewellAssembly> assembly, const Qu
 
 QuirewellApp::~QuirewellApp()
 {
-    QuirewellWindowActions::setLibraryWindowMaker({}, nullptr);
+    m_desktop.setShowLibrary({});
     // The pieces over this application and its assembly go before them; a window still open reads none.
     ScreenplayWindowServices& windowServices = m_assembly->windowServices();
     windowServices.showLibrary = {};
@@ -345,7 +346,7 @@ NativeSettingsView& QuirewellApp::settingsWindow()
             if (diagnostics)
                 diagnostics->show();
         };
-        objects.showLibrary = &QuirewellWindowActions::showLibrary;
+        objects.showLibrary = [this] { showLibrary(); };
         m_settingsWindow = std::make_unique<NativeSettingsView>(std::move(objects));
         // Settings has no menu bar of its own: Quit answers there all the same, with no other window shown.
         if (m_commands)
@@ -397,6 +398,11 @@ void QuirewellApp::showSettings()
 {
     NativeSettingsView& window = settingsWindow();
     WindowPlacement::bringForward(window);
+}
+
+void QuirewellApp::showLibrary()
+{
+    QuirewellWindowActions::showLibrary([this] { return &libraryWindow(); }, &launchSession());
 }
 
 void QuirewellApp::showAbout()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/QuirewellAppEdges.h"
 #include "app/QuirewellDesktop.h"
 #include "app/QuirewellServices.h"
 
@@ -35,8 +36,8 @@ class QuirewellApp : public QObject {
     Q_OBJECT
 
 public:
-    // With the application's own services, those of its assembly; `quit` as below.
-    explicit QuirewellApp(std::function<void()> quit = {});
+    // With the application's own services, those of its assembly over `edges`; `quit` as below.
+    explicit QuirewellApp(std::function<void()> quit = {}, QuirewellAppEdges edges = {});
     // With `services` in place of the assembly's; `quit` asks the application to quit (the desktop's
     // request), the application's own by default.
     explicit QuirewellApp(const QuirewellServices& services, std::function<void()> quit = {});
@@ -65,6 +66,8 @@ public:
     void handle(const QuirewellOpenRequest& request);
 
     void showSettings();
+    // Clears the launch state's hold on the library window, then brings it forward, made again if it went.
+    void showLibrary();
 
     QuirewellMenuCommands& menuCommands() { return *m_commands; }
 

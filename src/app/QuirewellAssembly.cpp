@@ -54,8 +54,9 @@
 #include "window/ScreenplayWindowCommands.h"
 #include "window/ScreenplayWindowServices.h"
 
-QuirewellAssembly::QuirewellAssembly()
-    : m_supportLog(std::make_shared<NativeSupportLog>(&Defaults::standard()))
+QuirewellAssembly::QuirewellAssembly(QuirewellAppEdges edges)
+    : m_edges(std::move(edges))
+    , m_supportLog(std::make_shared<NativeSupportLog>(&Defaults::standard()))
     , m_cloudNotifications(std::make_unique<NativeCloudNotifications>())
     , m_windowCommands(std::make_unique<ScreenplayWindowCommands>())
     , m_windowServices(std::make_shared<ScreenplayWindowServices>())
@@ -168,7 +169,7 @@ QuirewellCloudSync& QuirewellAssembly::cloudSync()
             documents(), &account(), &encryption(), m_cloudSyncPreferences.get(), &analytics(),
             m_identityRequests.get(), m_listenAudioCache.get(), m_unrecordedInvites.get(), m_shareSheetRequests.get(),
             m_wrapHoldLog.get(), m_wrapRuns, m_supportLog.get(), m_cloudNotifications.get(), m_keyDirectories.get(),
-            m_lineage, m_stores.versions});
+            m_lineage, m_stores.versions, m_edges.cloudClock});
     return *m_cloudSync;
 }
 
@@ -222,7 +223,7 @@ const QuirewellServices& QuirewellAssembly::live()
     // Recovery copies and versions of private cloud scripts are kept sealed with the account key.
     m_copySealing =
         QuirewellSealedCopies::install(m_stores, encryption().controller(), m_recoveryCoordinator.get(), &documents());
-    m_updates = NativeUpdateController::application(m_analytics.get());
+    m_updates = NativeUpdateController::application(m_analytics.get(), m_edges.updates);
     services.updates = m_updates.get();
     services.pairingNotices = &encryption();
     services.cloudSync = &cloudSync();

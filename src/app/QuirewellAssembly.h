@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/QuirewellAppEdges.h"
 #include "app/QuirewellServices.h"
 #include "recovery/ScreenplayStores.h"
 
@@ -63,7 +64,8 @@ class WritingStatsStore;
 // yet are still reached through their process-wide instances.
 class QuirewellAssembly {
 public:
-    QuirewellAssembly();
+    // `edges`: what the application takes from outside the program (none: the system's).
+    explicit QuirewellAssembly(QuirewellAppEdges edges = {});
     ~QuirewellAssembly();
 
     QuirewellAssembly(const QuirewellAssembly&) = delete;
@@ -176,6 +178,8 @@ public:
     const QuirewellServices& live();
 
 private:
+    const QuirewellAppEdges m_edges;
+
     // The areas' notices and logs
     // Made first and destroyed last: parts deep in the areas below post to them and hold them.
     std::shared_ptr<NativeSupportLog> m_supportLog;

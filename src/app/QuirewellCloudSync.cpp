@@ -46,12 +46,6 @@
 
 namespace {
 
-std::shared_ptr<NativeSharedClock>& givenClock()
-{
-    static std::shared_ptr<NativeSharedClock> clock;
-    return clock;
-}
-
 QWidget* windowOf(ScreenplayDocument* document)
 {
     if (!document)
@@ -69,11 +63,6 @@ QuirewellCloudSync::QuirewellCloudSync(Parts parts)
     : m_parts(parts)
 {}
 
-void QuirewellCloudSync::setClock(std::shared_ptr<NativeSharedClock> clock)
-{
-    givenClock() = std::move(clock);
-}
-
 QuirewellCloudSync::~QuirewellCloudSync() = default;
 
 NativeCloudSyncCoordinator& QuirewellCloudSync::coordinator()
@@ -81,7 +70,7 @@ NativeCloudSyncCoordinator& QuirewellCloudSync::coordinator()
     if (m_coordinator)
         return *m_coordinator;
 
-    m_clock = givenClock() ? givenClock() : std::make_shared<NativeSystemClock>();
+    m_clock = m_parts.clock ? m_parts.clock : std::make_shared<NativeSystemClock>();
     m_network = std::make_shared<NativeNetworkInformationSource>();
     NativeEncryptionController* encryption = &m_parts.encryption->controller();
     NativeAccessController* access = &m_parts.account->controller();

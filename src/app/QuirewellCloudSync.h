@@ -68,6 +68,8 @@ public:
         std::shared_ptr<NativeCloudDocumentLineage> lineage;
         // The versions a cloud script's merges and restores keep (the application's version store).
         std::shared_ptr<ScreenplayVersionStore> versions;
+        // The clock the coordinator's retries, checks and live channel run on; none: the system's.
+        std::shared_ptr<NativeSharedClock> clock{};
     };
 
     // The coordinator is made on first use.
@@ -84,9 +86,6 @@ public:
     // The registry of the shared sessions the coordinator opens (made with it): the shared windows and the
     // shared-with-you library read it.
     const std::shared_ptr<NativeSharedEngines>& sharedEngines();
-    // The clock the coordinator's retries, checks and live channel run on: the system's unless another is
-    // set before the coordinator is made (the clock is an edge of the application, as the service is).
-    static void setClock(std::shared_ptr<NativeSharedClock> clock);
     // What the cloud library takes of the coordinator: the session token, opening a listed script in its
     // window, and whether folders may be made (AutoSave's availability). The listing calls are the maker's.
     CloudDocumentLibraryServices cloudLibraryServices();

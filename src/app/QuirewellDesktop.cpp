@@ -71,5 +71,6 @@ void QuirewellDesktop::hideLibraryWindow()
 
 void QuirewellDesktop::showLibrary()
 {
-    QuirewellWindowActions::showLibrary();
+    if (m_showLibrary)
+        m_showLibrary();
 }

@@ -4,6 +4,8 @@
 
 #include <QObject>
 
+#include <functional>
+
 class QuirewellTerminationGate;
 
 // The application host on this desktop: alerts as message boxes, links to the default browser, the
@@ -16,6 +18,8 @@ public:
 
     // The gate whose deferred quit replyToApplicationShouldTerminate() answers.
     void setTerminationGate(QuirewellTerminationGate* gate) { m_gate = gate; }
+    // How the application brings its library window forward; none does nothing.
+    void setShowLibrary(std::function<void()> show) { m_showLibrary = std::move(show); }
 
     void replyToApplicationShouldTerminate(bool quit) override;
     QCoro::Task<bool> askCloseLosingSharedChanges() override;
@@ -26,4 +30,5 @@ public:
 
 private:
     QuirewellTerminationGate* m_gate = nullptr;
+    std::function<void()> m_showLibrary;
 };

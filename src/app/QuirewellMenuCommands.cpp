@@ -3,7 +3,6 @@
 #include "app/ExportMenuItems.h"
 #include "app/MenuMnemonics.h"
 #include "app/QuirewellDocumentActions.h"
-#include "app/QuirewellWindowActions.h"
 #include "app/SaveMenuItems.h"
 #include "app/ScriptAssistMenuItem.h"
 #include "app/ScriptNoteMenuItem.h"
@@ -340,7 +339,10 @@ QuirewellMenuCommands::QuirewellMenuCommands(const QuirewellServices& services, 
 
     // View. Ctrl+Alt+L locks the screen on several desktops, so Listen takes Ctrl+Shift+L.
     add(QStringLiteral("showLibrary"), QStringLiteral("Show Local Library"), {keys(Qt::CTRL | Qt::SHIFT | Qt::Key_O)},
-        [] { QuirewellWindowActions::showLibrary(); });
+        [this] {
+            if (m_application.showLibrary)
+                m_application.showLibrary();
+        });
     add(QStringLiteral("toggleNavigator"), QStringLiteral("Show/Hide Scene Navigator"),
         {keys(Qt::CTRL | Qt::ALT | Qt::Key_0)}, postForKeyScript(Commands::toggleNavigator));
     add(QStringLiteral("toggleAnalysis"), QStringLiteral("Show/Hide Analysis"), {keys(Qt::CTRL | Qt::ALT | Qt::Key_A)},

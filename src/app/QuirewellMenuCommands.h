@@ -39,6 +39,8 @@ public:
         std::function<void()> quit;
         // The window-command centre the View and Document commands post to; none reaches no window.
         ScreenplayWindowCommands* windowCommands = nullptr;
+        // Brings the library window forward; none does nothing.
+        std::function<void()> showLibrary{};
     };
 
     QuirewellMenuCommands(const QuirewellServices& services, ApplicationCommands application,

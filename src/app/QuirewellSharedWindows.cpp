@@ -8,7 +8,6 @@
 #include "app/QuirewellShareSheets.h"
 #include "app/QuirewellSharedWindowParts.h"
 #include "app/QuirewellSharedSessions.h"
-#include "app/QuirewellWindowActions.h"
 #include "cloud/coordinator/NativeCloudSyncCoordinator.h"
 #include "library/LibraryNotifications.h"
 #include "platform/NativeSystemClock.h"
@@ -59,7 +58,10 @@ void QuirewellSharedWindows::install(const QuirewellServices& services, const Ob
     AnalyticsService* analytics = services.analytics;
     hooks.checkForUpdates = [updates, analytics] { checkForUpdatesAsked(updates, analytics); };
     m_installed = true;
-    hooks.showLibrary = &QuirewellWindowActions::showLibrary;
+    hooks.showLibrary = [held = std::weak_ptr<ScreenplayWindowServices>(objects.windowServices)] {
+        if (const std::shared_ptr<ScreenplayWindowServices> services = held.lock(); services && services->showLibrary)
+            services->showLibrary();
+    };
     hooks.askToSignIn = [notifications = QPointer<LibraryNotifications>(objects.libraryNotifications)] {
         if (notifications)
             notifications->post(QString::fromLatin1(LibraryNotifications::signInRequested));

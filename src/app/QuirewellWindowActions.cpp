@@ -10,22 +10,6 @@
 
 namespace QuirewellWindowActions {
 
-namespace {
-
-std::function<QWidget*()>& maker()
-{
-    static std::function<QWidget*()> instance;
-    return instance;
-}
-
-NativeLaunchSession*& launchSession()
-{
-    static NativeLaunchSession* instance = nullptr;
-    return instance;
-}
-
-} // namespace
-
 QWidget* libraryWindow()
 {
     const QWidgetList windows = QApplication::topLevelWidgets();
@@ -43,22 +27,16 @@ QWidget* libraryWindow()
     return nullptr;
 }
 
-void showLibrary()
+void showLibrary(const std::function<QWidget*()>& make, NativeLaunchSession* launchSession)
 {
-    if (NativeLaunchSession* session = launchSession())
-        session->setSuppressesAutomaticLibrary(false);
+    if (launchSession)
+        launchSession->setSuppressesAutomaticLibrary(false);
     QWidget* window = libraryWindow();
-    if (!window && maker())
-        window = maker()();
+    if (!window && make)
+        window = make();
     if (!window)
         return;
     WindowPlacement::bringForward(*window);
-}
-
-void setLibraryWindowMaker(std::function<QWidget*()> make, NativeLaunchSession* session)
-{
-    maker() = std::move(make);
-    launchSession() = session;
 }
 
 } // namespace QuirewellWindowActions

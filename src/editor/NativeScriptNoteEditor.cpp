@@ -21,12 +21,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-std::function<QDateTime()>& noteClock()
-{
-    static std::function<QDateTime()> now = [] { return QDateTime::currentDateTimeUtc(); };
-    return now;
-}
-
 QIcon swatch(const QColor& color, int diameter)
 {
     QPixmap pixmap(diameter * 2, diameter * 2);
@@ -69,20 +63,16 @@ const QList<std::pair<QString, QString>>& NativeScriptNoteEditor::typeOptions()
     return options;
 }
 
-void NativeScriptNoteEditor::setClock(std::function<QDateTime()> now)
-{
-    noteClock() = std::move(now);
-}
-
 NativeScriptNoteEditor::NativeScriptNoteEditor(ScreenplayScriptNote note,
                                                std::function<void(const ScreenplayScriptNote&)> onChange,
                                                std::function<void()> onDelete, std::function<void(int)> onNavigate,
-                                               QWidget* parent)
+                                               std::function<QDateTime()> now, QWidget* parent)
     : QWidget(parent)
     , m_note(std::move(note))
     , m_onChange(std::move(onChange))
     , m_onDelete(std::move(onDelete))
     , m_onNavigate(std::move(onNavigate))
+    , m_now(now ? std::move(now) : std::function<QDateTime()>([] { return QDateTime::currentDateTimeUtc(); }))
 {
     setFixedSize(formSize);
     auto* stack = new QVBoxLayout(this);
@@ -252,7 +242,7 @@ QString NativeScriptNoteEditor::dateLabel(const QString& updatedAt)
 
 void NativeScriptNoteEditor::commit()
 {
-    m_note.setUpdatedAt(Iso8601::toText(noteClock()()));
+    m_note.setUpdatedAt(Iso8601::toText(m_now()));
     m_date->setText(dateLabel());
     if (m_onChange)
         m_onChange(m_note);

@@ -25,9 +25,10 @@ public:
     // The type menu's options: label and stored value.
     static const QList<std::pair<QString, QString>>& typeOptions();
 
+    // `now` is the clock commits stamp the note with; none reads the system's.
     NativeScriptNoteEditor(ScreenplayScriptNote note, std::function<void(const ScreenplayScriptNote&)> onChange,
                            std::function<void()> onDelete, std::function<void(int)> onNavigate,
-                           QWidget* parent = nullptr);
+                           std::function<QDateTime()> now = {}, QWidget* parent = nullptr);
 
     const ScreenplayScriptNote& note() const { return m_note; }
     // The author line: the note's writer, or the current user's full name when it names none.
@@ -50,9 +51,6 @@ public:
     QToolButton* previousButton() const { return m_previous; }
     QToolButton* nextButton() const { return m_next; }
 
-    // The clock commits read; tests set a fixed one.
-    static void setClock(std::function<QDateTime()> clock);
-
 private:
     void refreshColor();
 
@@ -60,6 +58,7 @@ private:
     std::function<void(const ScreenplayScriptNote&)> m_onChange;
     std::function<void()> m_onDelete;
     std::function<void(int)> m_onNavigate;
+    std::function<QDateTime()> m_now;
 
     QLineEdit* m_title = nullptr;
     QPlainTextEdit* m_body = nullptr;

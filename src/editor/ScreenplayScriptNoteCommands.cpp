@@ -17,6 +17,11 @@ ScreenplayScriptNoteCommands::ScreenplayScriptNoteCommands(ScreenplayTextView& v
     , m_view(view)
 {}
 
+void ScreenplayScriptNoteCommands::setClock(std::function<QDateTime()> now)
+{
+    m_now = std::move(now);
+}
+
 void ScreenplayScriptNoteCommands::notesChanged(const QList<ScreenplayScriptNote>& notes)
 {
     m_view.scriptNoteLayer().setScriptNotes(notes);
@@ -75,7 +80,8 @@ NativeScriptNoteEditor* ScreenplayScriptNoteCommands::scriptNoteEditor(const Scr
         [view, id](int step) {
             if (view)
                 view->scriptNoteCommands().navigateScriptNotes(id, step);
-        });
+        },
+        m_now);
 }
 
 void ScreenplayScriptNoteCommands::showScriptNote(const QString& id)

@@ -3,10 +3,13 @@
 #include "editor/ScriptNotePopover.h"
 #include "model/ScreenplayScriptNote.h"
 
+#include <QDateTime>
 #include <QList>
 #include <QObject>
 #include <QPointF>
 #include <QPointer>
+
+#include <functional>
 
 class NativeScriptNoteEditor;
 class QMenu;
@@ -24,6 +27,9 @@ public:
     static constexpr auto insertActionTitle = "Insert ScriptNote";
 
     explicit ScreenplayScriptNoteCommands(ScreenplayTextView& view);
+
+    // The clock the note forms stamp each change with: the system's unless another is set.
+    void setClock(std::function<QDateTime()> now);
 
     // Beeps when notes may not be added or there is no element at the selection.
     void insertScreenplayScriptNote();
@@ -47,5 +53,6 @@ private:
     void notesChanged(const QList<ScreenplayScriptNote>& notes);
 
     ScreenplayTextView& m_view;
+    std::function<QDateTime()> m_now; // none: the system's
     QPointer<ScriptNotePopover> m_popover;
 };

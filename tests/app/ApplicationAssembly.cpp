@@ -149,8 +149,6 @@ ApplicationAssembly::ApplicationAssembly(Edges edges)
             qFatal("the service did not set up encryption for the account: %d", enrolled);
         NativeEncryptionKeys::store(NativeCloudCredentialStore::service(), **key, m_userId, false);
     }
-    if (m_edges.updates)
-        NativeUpdateController::setSharedEdges(*m_edges.updates);
     QDesktopServices::setUrlHandler(u"http"_s, this, "openInBrowser");
     QDesktopServices::setUrlHandler(u"https"_s, this, "openInBrowser");
     // The writer's stored consent, which the application's assembly reads when it is made.
@@ -173,15 +171,14 @@ ApplicationAssembly::~ApplicationAssembly()
     QDesktopServices::unsetUrlHandler(u"https"_s);
     NativeSystemConditions::setMemoryPressure(nullptr);
     NativeSystemConditions::setWake(nullptr);
-    // A clock a test handed the cloud sync (QuirewellCloudSync::setClock) was for this assembly's launch; the
-    // next one runs on the system's clock unless its test hands it another.
-    QuirewellCloudSync::setClock(nullptr);
 }
 
 QuirewellApp& ApplicationAssembly::app()
 {
     if (!m_app) {
-        m_app = std::make_unique<QuirewellApp>([this] { ++m_quitRequests; });
+        m_app = std::make_unique<QuirewellApp>(
+            [this] { ++m_quitRequests; },
+            QuirewellAppEdges{.cloudClock = m_edges.cloudClock, .updates = m_edges.updates});
         // A development build carries no analytics token: the build's token is an edge too. The launch's own
         // configuration then finds analytics configured already.
         NativeAnalyticsCapture& capture = m_app->assembly().analytics().capturePoint();

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/NativeUpdateController.h"
+#include "app/NativeUpdateEdges.h"
 #include "reporting/analytics/NativeAnalyticsClient.h"
 
 #include <QList>
@@ -16,6 +16,7 @@
 class FakeMemoryPressureSource;
 class FakeSystemWakeSource;
 class MemoryKeychain;
+class NativeSharedClock;
 class QuirewellApp;
 class ReferenceService;
 
@@ -60,7 +61,9 @@ public:
         std::optional<quint32> accountKeySeed;
         // The build's information resource and the feed server's trust in place of the program's own:
         // none, a development build that never checks for updates.
-        std::optional<NativeUpdateController::SharedEdges> updates;
+        std::optional<NativeUpdateEdges> updates;
+        // The clock the application's cloud sync runs on (a manual clock the test steps); none: the system's.
+        std::shared_ptr<NativeSharedClock> cloudClock{};
     };
 
     explicit ApplicationAssembly(Edges edges);

@@ -86,7 +86,7 @@ struct UpToDateFeed {
         server.serve(u"/feed"_s, key.signedFeed(feedJson(u"0"_s, package, "never fetched", key)));
     }
 
-    NativeUpdateController::SharedEdges edges() const
+    NativeUpdateEdges edges() const
     {
         JSONObject entries;
         entries.insert(QString::fromLatin1(QuirewellAppInformation::environmentKey), JSONValue(u"production"_s));

@@ -207,10 +207,13 @@ TEST(AssemblyCloudKey, SigningOutClosesACloudScriptOnceWhatWasTypedIsInTheOutbox
 TEST(AssemblyCloudKey, StartedWhileTheServiceIsDownTheLibraryComesBackOnTheRetryBackOff)
 {
     auto clock = std::make_shared<ManualClock>(QDateTime::currentDateTimeUtc());
-    QuirewellCloudSync::setClock(clock);
     QTemporaryDir data;
     ReferenceService service({data.filePath(u"service.sqlite"_s), true});
-    ApplicationAssembly assembly({&service, u"ada@example.org"_s, true, ck::KeySeed});
+    ApplicationAssembly assembly({.service = &service,
+                                  .signedInAs = u"ada@example.org"_s,
+                                  .analyticsConsent = true,
+                                  .accountKeySeed = ck::KeySeed,
+                                  .cloudClock = clock});
     ASSERT_TRUE(ck::launchWhileTheServiceIsDown(service, assembly, u"ada@example.org"_s));
     QuirewellApp& app = assembly.app();
     LibraryWindow& window = app.libraryWindow();

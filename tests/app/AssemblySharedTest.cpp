@@ -1056,7 +1056,7 @@ TEST_F(AssemblyShared, ReturnOnARowOfSharedWithYouOpensItsScript)
     ASSERT_NO_FATAL_FAILURE(launchUnlocked());
     LibraryWindow* library = onSharedWithYou();
     ASSERT_TRUE(library);
-    QuirewellWindowActions::showLibrary();
+    assembly.app().showLibrary();
     ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == library; }, AssemblySharedWait));
     auto* pane = library->findChild<NativeSharedWithYouView*>();
     ASSERT_TRUE(pane);
@@ -1224,7 +1224,7 @@ TEST_F(AssemblyShared, TheCloudListShowsSharedRowsAndARemovedOneToRestore)
 
     LibraryWindow* library = onCloudList();
     ASSERT_TRUE(library);
-    QuirewellWindowActions::showLibrary();
+    assembly.app().showLibrary();
     CloudLibraryView* pane = library->view().cloudPane();
     QListView* list = pane->list();
     QAbstractItemModel& rows = *list->model();

@@ -326,7 +326,7 @@ TEST(KeyboardFocus, EachListTabReachesShowsTheKeyboard)
         library->view().select(each.source);
         // The source's rows are listed (the cloud list once the script is in it and the cloud library, which
         // shows the folders, has loaded), in the library the writer brought forward.
-        QuirewellWindowActions::showLibrary();
+        app.showLibrary();
         const CloudDocumentLibrary& cloud = AppTest::objects().cloudSync().cloudLibrary();
         ASSERT_TRUE(QTest::qWaitFor(
             [&] {
@@ -626,7 +626,7 @@ TEST(ScreenReader, HearsEachLibraryRowByWhatItsRowShowsAndTheKeyboardWorksItsRow
     ASSERT_TRUE(library);
     library->resize(1100, 720);
     library->view().select(LibrarySource::local());
-    QuirewellWindowActions::showLibrary();
+    app.showLibrary();
     QListView* list = library->view().localPane()->list();
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return QApplication::activeWindow() == library && list->isVisible() && list->model()->rowCount() == 3; },
@@ -708,7 +708,7 @@ TEST(ScreenReader, HearsEachCloudRowByWhatItShowsAndItsMenuOpensByKeyboard)
     ASSERT_TRUE(library);
     library->resize(1100, 720);
     library->view().select(LibrarySource::cloud());
-    QuirewellWindowActions::showLibrary();
+    app.showLibrary();
     QListView* list = nullptr;
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {

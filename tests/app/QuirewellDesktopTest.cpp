@@ -87,7 +87,7 @@ TEST_F(QuirewellAppLaunchTest, openingScriptsAtLaunchKeepsTheLibraryAwayUntilAsk
     EXPECT_FALSE(app.libraryWindow().isVisible());
     EXPECT_TRUE(launchSession.suppressesAutomaticLibrary());
 
-    QuirewellWindowActions::showLibrary();
+    app.showLibrary();
     EXPECT_TRUE(app.libraryWindow().isVisible());
     EXPECT_FALSE(launchSession.suppressesAutomaticLibrary());
 }

@@ -565,7 +565,7 @@ TEST(ScriptNotes, DeletingRemovesEveryNoteWithTheIdAndClosesThePopover)
 TEST(ScriptNotes, EachChangeInTheFormIsOneEditOfTheDocument)
 {
     NotesEditor editor(actions({"The quick brown fox."}), {makeNote(u"a"_s, 1, 4, 5)});
-    NativeScriptNoteEditor::setClock([] { return QDateTime(QDate(2026, 5, 6), QTime(7, 8, 9), Qt::UTC); });
+    editor.commands().setClock([] { return QDateTime(QDate(2026, 5, 6), QTime(7, 8, 9), Qt::UTC); });
     editor.commands().showScriptNote(u"a"_s);
     NativeScriptNoteEditor& form = *editor.popover()->content();
     QUndoStack& undo = *editor.document.undoStack();
@@ -587,7 +587,6 @@ TEST(ScriptNotes, EachChangeInTheFormIsOneEditOfTheDocument)
 
     form.bodyEditor()->setPlainText(u"  "_s);
     EXPECT_EQ(editor.storedNotes()[0].body(), u"  "_s) << "nothing is trimmed";
-    NativeScriptNoteEditor::setClock([] { return QDateTime::currentDateTimeUtc(); });
 
     QWidget* popover = editor.popover();
     editor.settle();
