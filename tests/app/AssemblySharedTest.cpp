@@ -852,7 +852,7 @@ TEST_F(AssemblyShared, TheCloudListShowsSharedNoticesAndAFailedOpening)
     ASSERT_TRUE(library->grab().save(artifact(u"cloud-list-join-request.png"_s)));
 
     // Tab meets the notice's buttons where they are drawn: after the header's, before the list.
-    QuirewellWindowActions::showLibrary();
+    ApplicationAssembly::current()->app().showLibrary();
     library->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(library));
     pane->newScreenplayButton()->setFocus(Qt::TabFocusReason);
@@ -1012,7 +1012,7 @@ TEST_F(AssemblyShared, TheUnreadDotOfASharedScriptGoesOnceItIsOpened)
         << "the new share is unread";
     LibraryWindow* library = onCloudList();
     ASSERT_TRUE(library);
-    QuirewellWindowActions::showLibrary();
+    ApplicationAssembly::current()->app().showLibrary();
     ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == library; }, AssemblySharedWait));
     QListView* list = library->view().cloudPane()->list();
     QAbstractItemModel& rows = *list->model();
@@ -1044,7 +1044,7 @@ TEST_F(AssemblyShared, TheUnreadDotOfASharedScriptGoesOnceItIsOpened)
     EXPECT_FALSE(listed(BensScript)->unread) << "read at the service too";
     EXPECT_FALSE(bensRow().data(LibraryRowModel::UnreadRole).toBool());
     EXPECT_TRUE(drawnRow(*list, bensRow()).unreadRect.isEmpty());
-    QuirewellWindowActions::showLibrary();
+    ApplicationAssembly::current()->app().showLibrary();
     settle();
     ASSERT_TRUE(library->grab().save(artifact(u"cloud-list-unread-after-opening.png"_s)));
 }
