@@ -75,17 +75,33 @@ function(_qw_write_batches target)
     string(APPEND content "#include \"${relative}\"\n")
     math(EXPR in_batch "${in_batch} + 1")
     if(in_batch EQUAL size)
-      file(CONFIGURE OUTPUT ${folder}/batch_${index}.cpp CONTENT "${content}")
       list(APPEND batch_files ${folder}/batch_${index}.cpp)
+      set(content_${index} "${content}")
       math(EXPR index "${index} + 1")
       set(content "")
       set(in_batch 0)
     endif()
   endforeach()
   if(in_batch GREATER 0)
-    file(CONFIGURE OUTPUT ${folder}/batch_${index}.cpp CONTENT "${content}")
     list(APPEND batch_files ${folder}/batch_${index}.cpp)
+    set(content_${index} "${content}")
+  else()
+    math(EXPR index "${index} - 1")
   endif()
+  # The moc output of the target's headers (AUTOMOC's mocs_compilation.cpp) closes the last batch, whose
+  # sources already read those headers and most of what they include, instead of reading it all again in a
+  # compile of its own.
+  get_target_property(automoc ${target} AUTOMOC)
+  if(automoc)
+    set(mocs ${binary_dir}/${target}_autogen/mocs_compilation.cpp)
+    file(RELATIVE_PATH relative ${folder} ${mocs})
+    string(APPEND content_${index} "#include \"${relative}\"\n")
+    set_source_files_properties(${mocs} TARGET_DIRECTORY ${target} PROPERTIES HEADER_FILE_ONLY ON)
+    set_property(TARGET ${target} PROPERTY QW_MOCS_BATCHED ON)
+  endif()
+  foreach(batch RANGE ${index})
+    file(CONFIGURE OUTPUT ${folder}/batch_${batch}.cpp CONTENT "${content_${batch}}")
+  endforeach()
   set_source_files_properties(${batched} TARGET_DIRECTORY ${target} PROPERTIES HEADER_FILE_ONLY ON)
   # Batch files are ours, no moc input.
   set_source_files_properties(${batch_files} TARGET_DIRECTORY ${target}
@@ -234,14 +250,16 @@ endfunction()
 
 # AUTOMOC gives every target a mocs_compilation.cpp, which includes the moc output of the target's headers
 # that declare a class for moc, and is otherwise empty (a source's own classes are compiled where the source
-# includes its .moc). An empty one compiled over the precompiled header still loads all of the header, about
-# a second each for the hundred-odd targets without such a header (tests, benchmarks, helpers). So where no
+# includes its .moc). A target compiled in batches includes it in its last batch (_qw_write_batches); for
+# the others, an empty one compiled over the precompiled header still loads all of the header, about a
+# second each for the targets without such a header (tests, benchmarks, helpers). So where no
 # header a target lists, nor one beside a source of the same name (the headers moc reads), names one of the
 # macros moc looks for, that file is compiled without the precompiled header. Were such a macro added later
 # without a configure, the file would still compile, only without the header.
 function(_qw_mocs_over_header target)
   get_target_property(automoc ${target} AUTOMOC)
-  if(NOT automoc)
+  get_target_property(batched ${target} QW_MOCS_BATCHED)
+  if(NOT automoc OR batched)
     return()
   endif()
   get_target_property(macros ${target} AUTOMOC_MACRO_NAMES)
