@@ -83,6 +83,8 @@ public:
     // The registry of the shared sessions the coordinator opens (made with it): the shared windows and the
     // shared-with-you library read it.
     const std::shared_ptr<NativeSharedEngines>& sharedEngines();
+    // The application goes: its shared sessions close and let go of its objects (none made: nothing).
+    void leaveSharedSessions();
     // The clock the coordinator's retries, checks and live channel run on: the system's unless another is
     // set before the coordinator is made (the clock is an edge of the application, as the service is).
     static void setClock(std::shared_ptr<NativeSharedClock> clock);
