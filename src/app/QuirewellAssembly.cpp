@@ -91,6 +91,10 @@ QuirewellAssembly::QuirewellAssembly(QuirewellAppEdges edges)
 
 QuirewellAssembly::~QuirewellAssembly()
 {
+    // The shared sessions, and whatever of them is still in flight, touch none of the objects below once
+    // the application goes.
+    if (m_cloudSync)
+        m_cloudSync->leaveSharedSessions();
     // The cloud library's listings resume the shared library no more once it goes.
     if (m_cloudSync)
         m_cloudSync->setSharedLibrary(nullptr);

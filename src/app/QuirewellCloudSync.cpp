@@ -167,6 +167,12 @@ const std::shared_ptr<NativeSharedEngines>& QuirewellCloudSync::sharedEngines()
     return m_sharedEngines;
 }
 
+void QuirewellCloudSync::leaveSharedSessions()
+{
+    if (m_sharedEngines)
+        m_sharedEngines->leaveApplication();
+}
+
 CloudDocumentLibraryServices QuirewellCloudSync::cloudLibraryServices()
 {
     NativeCloudSyncCoordinator& cloud = coordinator();

@@ -86,6 +86,8 @@ public:
     // The registry of the shared sessions the coordinator opens (made with it): the shared windows and the
     // shared-with-you library read it.
     const std::shared_ptr<NativeSharedEngines>& sharedEngines();
+    // The application goes: its shared sessions close and let go of its objects (none made: nothing).
+    void leaveSharedSessions();
     // What the cloud library takes of the coordinator: the session token, opening a listed script in its
     // window, and whether folders may be made (AutoSave's availability). The listing calls are the maker's.
     CloudDocumentLibraryServices cloudLibraryServices();

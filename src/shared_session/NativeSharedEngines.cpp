@@ -24,6 +24,8 @@
 // One opening in flight: every caller waits for the same end.
 struct NativeSharedEngines::Opening {
     qint64 id = 0;
+    // The application went while this opening ran.
+    bool left = false;
     std::optional<Result> result;
     std::vector<std::coroutine_handle<>> waiting;
 
@@ -112,6 +114,19 @@ std::shared_ptr<CloudSharedSessionControl> NativeSharedEngines::session(const Sc
     return CloudSharedEngines::session(document);
 }
 
+void NativeSharedEngines::leaveApplication()
+{
+    m_left = true;
+    // The openings in flight end without the registry: each caller still hears its own.
+    for (const auto& [key, opening] : std::exchange(m_opening, {}))
+        opening->left = true;
+    const auto held = std::exchange(m_held, {});
+    for (const auto& [key, session] : held)
+        session->leaveApplication();
+    for (const auto& [key, session] : m_closing)
+        session->leaveApplication();
+}
+
 QList<std::shared_ptr<NativeSharedSession>> NativeSharedEngines::heldSessions() const
 {
     QList<std::shared_ptr<NativeSharedSession>> sessions;
@@ -122,6 +137,9 @@ QList<std::shared_ptr<NativeSharedSession>> NativeSharedEngines::heldSessions() 
 
 QCoro::Task<NativeSharedEngines::Result> NativeSharedEngines::openSession(NativeSharedLibraryRow row, QString userId)
 {
+    // Nothing opens for an application that went.
+    if (m_left)
+        co_return std::unexpected(NativeAnyError(NativeCancellationError{}));
     const Key key{userId, row.id};
     if (const auto held = m_held.find(key); held != m_held.end())
         co_return NativeSharedSessionRef{held->second};
@@ -156,7 +174,11 @@ QCoro::Task<void> NativeSharedEngines::run(std::weak_ptr<NativeSharedEngines> we
     if (result && !result->session)
         result = std::unexpected(NativeAnyError(NativeSharedSyncError::invalidResponse()));
 
-    if (const std::shared_ptr<NativeSharedEngines> self = weak.lock()) {
+    const std::shared_ptr<NativeSharedEngines> self = weak.lock();
+    // A session opened after the application went has no application to use.
+    if (result && opening->left)
+        result->session->leaveApplication();
+    if (self && !opening->left) {
         if (result)
             self->m_held[key] = result->session;
         const auto entry = self->m_opening.find(key);

@@ -93,6 +93,11 @@ public:
     bool bind(ScreenplayDocument& document, const std::shared_ptr<CloudSharedSessionControl>& session,
               const NativeSharedLibraryRow& row, const std::optional<NativeSharedOpened>& opened) override;
 
+    // The application goes: every held and closing session leaves it (NativeSharedSession::leaveApplication),
+    // and so does a session whose opening ends later. Main thread; synchronous.
+    void leaveApplication();
+    bool hasLeftApplication() const { return m_left; }
+
     bool holds(const Key& key) const { return m_held.contains(key); }
     QList<std::shared_ptr<NativeSharedSession>> heldSessions() const;
     bool isOpening(const Key& key) const { return m_opening.contains(key); }
@@ -141,6 +146,7 @@ private:
     std::map<Key, std::shared_ptr<Opening>, KeyOrder> m_opening;
     std::map<Key, std::shared_ptr<NativeSharedSession>, KeyOrder> m_closing;
     qint64 m_flights = 0;
+    bool m_left = false;
     Binder m_bind;
     SessionOf m_sessionOf;
 };

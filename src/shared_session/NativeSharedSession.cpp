@@ -170,10 +170,9 @@ void NativeSharedSession::wire(Parts& parts)
     options.uploadDelay = 0.3;
     options.recordSaveDelay = 2.0;
     options.compaction = NativeCompactionPolicy{500, 4 * 1'048'576};
-    options.log = [log = m_supportLog, clock = m_clock, shared](const NativeSharedProblem& problem) {
-        if (log)
-            log->record(logName(problem), std::nullopt, std::nullopt,
-                        clock ? clock->now() : QDateTime::currentDateTimeUtc());
+    m_shared->setSupportLog(m_supportLog);
+    options.log = [clock = m_clock, shared](const NativeSharedProblem& problem) {
+        shared->record(logName(problem), clock ? clock->now() : QDateTime::currentDateTimeUtc());
         // The writer is told, in the script's window, that this computer's copy was set aside.
         if (problem.kind == NativeSharedProblem::Kind::recordSetAside) {
             MainThread::post([shared] {

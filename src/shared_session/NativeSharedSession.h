@@ -235,6 +235,10 @@ public:
     QCoro::Task<void> close();
     // Returns once the session has closed completely.
     QCoro::Task<void> finishedClosing();
+    // The application that made the session goes: the session closes (if it has not) and lets go of the
+    // application's objects it was handed (support log, analytics, hold log, unrecorded invites), so that
+    // whatever of it is still in flight finds none of them. Main thread; synchronous.
+    void leaveApplication();
 
     // ---- pulls, probe, revocation, resuming; the network's timers and wrap schedulers
 

@@ -13,6 +13,7 @@
 #include "shared_session/SessionFlag.h"
 #include "shared_session/SessionMemberList.h"
 #include "shared_session/SessionOnce.h"
+#include "shared_session/NativeUnrecordedInvites.h"
 #include "shared_session/SessionShared.h"
 
 #include <coroutine>
@@ -252,6 +253,20 @@ QCoro::Task<void> NativeSharedSession::close()
     co_await waiting;
     m_identity.reset();
     work->stepsDone.reach();
+}
+
+void NativeSharedSession::leaveApplication()
+{
+    if (!m_closeWork || !m_closeWork->started)
+        close();
+    // Invites kept from now on are the session's own; the application's go with it.
+    if (!m_ownUnrecorded)
+        m_ownUnrecorded = std::make_shared<NativeUnrecordedInvites>();
+    m_unrecorded = m_ownUnrecorded.get();
+    m_supportLog = nullptr;
+    m_analytics = nullptr;
+    m_holdLog = nullptr;
+    m_shared->setSupportLog(nullptr);
 }
 
 QCoro::Task<bool> NativeSharedSession::bounded(QCoro::Task<void> task, double limit)

@@ -53,18 +53,19 @@ QCoro::Task<void> NativeSharedSession::reconcile()
 {
     ++m_reconcilePasses;
     const std::shared_ptr<NativeSharedDocumentEngine> engine = m_engine;
-    NativeUnrecordedInvites& unrecorded = *m_unrecorded;
+    // Read afresh after every wait: a session whose application went has let go of the application's list.
+    const auto unrecorded = [this]() -> NativeUnrecordedInvites& { return *m_unrecorded; };
 
     auto checking = canRecord();
-    if (!co_await checking || !engine->isReadable())
+    if (!co_await checking || m_closed || !engine->isReadable())
         co_return;
     auto reading = engine->membership();
     const std::optional<NativeSharedMembership> found = co_await reading;
-    if (!found)
+    if (!found || m_closed)
         co_return;
 
     const NativeMembershipDraft first =
-        NativeMembershipRecord::plan(found, m_state.members, m_userId, unrecorded.list(m_userId, m_documentId));
+        NativeMembershipRecord::plan(found, m_state.members, m_userId, unrecorded().list(m_userId, m_documentId));
     // Anyone but a listed root or owner ends here.
     if (first.isEmpty()) {
         logClaimedTwice(first);
@@ -81,13 +82,13 @@ QCoro::Task<void> NativeSharedSession::reconcile()
     setState([&](NativeSharedSessionState& state) { state.members = members; });
 
     auto checkingAgain = canRecord();
-    if (!co_await checkingAgain || !engine->isReadable()) {
+    if (!co_await checkingAgain || m_closed || !engine->isReadable()) {
         logClaimedTwice(first);
         co_return;
     }
     auto readingAgain = engine->membership();
     const std::optional<NativeSharedMembership> again = co_await readingAgain;
-    if (!again) {
+    if (!again || m_closed) {
         logClaimedTwice(first);
         co_return;
     }
@@ -101,14 +102,14 @@ QCoro::Task<void> NativeSharedSession::reconcile()
             listed.insert(NativeSharedMembership::normalizedEmail(invite->email));
     }
     QStringList stale;
-    for (const NativeUnrecordedInvite& invite : unrecorded.list(m_userId, m_documentId))
+    for (const NativeUnrecordedInvite& invite : unrecorded().list(m_userId, m_documentId))
         if (!listed.contains(invite.email))
             stale.append(invite.email);
     if (!stale.isEmpty())
-        unrecorded.drop(m_userId, m_documentId, stale);
+        unrecorded().drop(m_userId, m_documentId, stale);
 
     const NativeMembershipDraft second =
-        NativeMembershipRecord::plan(again, *fresh, m_userId, unrecorded.list(m_userId, m_documentId));
+        NativeMembershipRecord::plan(again, *fresh, m_userId, unrecorded().list(m_userId, m_documentId));
     // The first user id to claim an address on this device holds it; a failing seal store refuses.
     QHash<QString, bool> claims;
     const std::shared_ptr<NativeSharedLocalStore> store = m_store;
@@ -141,7 +142,7 @@ QCoro::Task<void> NativeSharedSession::reconcile()
             recorded.append(invite.email);
         for (const NativeMembershipPlan::Conversion& conversion : plan.members)
             recorded.append(conversion.email);
-        unrecorded.drop(m_userId, m_documentId, recorded);
+        unrecorded().drop(m_userId, m_documentId, recorded);
         // New people need the script's key.
         if ((!plan.invites.isEmpty() || !plan.members.isEmpty()) && m_triggerWraps)
             m_triggerWraps();

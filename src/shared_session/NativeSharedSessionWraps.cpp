@@ -32,11 +32,16 @@ std::shared_ptr<NativeWrapScheduler> NativeSharedSession::makeScheduler()
     std::shared_ptr<NativeWrapScheduler> scheduler = NativeWrapScheduler::make(
         m_userId, m_clock, WrapInterval, [body]() { return body.run(); }, m_wrapRuns);
 
-    scheduler->addListener([analytics = m_analytics](const NativeWrapRun& run) {
-        if (run.wrapped >= 1 && analytics)
-            analytics->capture(
-                QStringLiteral("shared_wraps_sealed"),
-                {{QStringLiteral("count"), NativeAnalyticsValue::count(std::min(run.wrapped, LargestCount))}});
+    // The analytics are the application's: read through the session, which lets go of them as it goes.
+    scheduler->addListener([weak = weak_from_this()](const NativeWrapRun& run) {
+        if (run.wrapped < 1)
+            return;
+        MainThread::post([weak, wrapped = run.wrapped] {
+            if (const std::shared_ptr<NativeSharedSession> session = weak.lock(); session && session->m_analytics)
+                session->m_analytics->capture(
+                    QStringLiteral("shared_wraps_sealed"),
+                    {{QStringLiteral("count"), NativeAnalyticsValue::count(std::min(wrapped, LargestCount))}});
+        });
     });
     scheduler->addListener([weak = weak_from_this()](const NativeWrapRun& run) {
         MainThread::post([weak, run] {

@@ -1,5 +1,7 @@
 #include "shared_session/SessionShared.h"
 
+#include "reporting/support/NativeSupportLog.h"
+
 NativeSharedAccess SessionShared::currentAccess() const
 {
     std::lock_guard guard(m_lock);
@@ -58,4 +60,17 @@ void SessionShared::setSession(const std::shared_ptr<NativeSharedSession>& sessi
 {
     std::lock_guard guard(m_lock);
     m_session = session;
+}
+
+void SessionShared::setSupportLog(NativeSupportLog* log)
+{
+    std::lock_guard guard(m_logLock);
+    m_supportLog = log;
+}
+
+void SessionShared::record(const QString& code, const QDateTime& at) const
+{
+    std::lock_guard guard(m_logLock);
+    if (m_supportLog)
+        m_supportLog->record(code, std::nullopt, std::nullopt, at);
 }

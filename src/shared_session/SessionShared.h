@@ -2,12 +2,16 @@
 
 #include "service/NativeSharedAccess.h"
 
+#include <QDateTime>
+#include <QString>
+
 #include <memory>
 #include <mutex>
 
 class NativeSharedDocumentEngine;
 class NativeSharedKeyring;
 class NativeSharedSession;
+class NativeSupportLog;
 
 // What code off the main thread reads of a session (the engine's options, the key ring's hooks, the
 // transport): each read takes the lock. Hooks hold this, never the session.
@@ -29,6 +33,11 @@ public:
     void setKeyring(const std::shared_ptr<NativeSharedKeyring>& keyring);
     void setSession(const std::shared_ptr<NativeSharedSession>& session);
 
+    // The support log the engine's thread records problems into; none records nothing. Setting it waits
+    // for a record in progress, so once set to none the old log is touched no more.
+    void setSupportLog(NativeSupportLog* log);
+    void record(const QString& code, const QDateTime& at) const;
+
 private:
     mutable std::mutex m_lock;
     NativeSharedAccess m_currentAccess;
@@ -36,4 +45,7 @@ private:
     std::weak_ptr<NativeSharedDocumentEngine> m_engine;
     std::weak_ptr<NativeSharedKeyring> m_keyring;
     std::weak_ptr<NativeSharedSession> m_session;
+    // Its own lock: a record in progress holds it, and the session's other reads go on meanwhile.
+    mutable std::mutex m_logLock;
+    NativeSupportLog* m_supportLog = nullptr;
 };

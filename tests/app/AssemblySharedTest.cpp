@@ -71,6 +71,8 @@
 
 #include <gtest/gtest.h>
 
+#include <malloc.h>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -1334,4 +1336,80 @@ TEST_F(AssemblyShared, TheCloudListShowsSharedRowsAndARemovedOneToRestore)
     EXPECT_EQ(list->currentIndex(), rowOf(ScriptId));
     EXPECT_EQ(KeyboardFocusRing::ringed(), list);
     picture(u"restored-by-keyboard"_s);
+}
+
+// The application goes with a shared script's window open and its session reading the script's membership
+// on the engine's thread. That read comes back after the application's objects are gone (blocks freed from
+// its teardown on are overwritten, so a session still reaching them finds garbage): the session must touch
+// none of them, and the next application in the process opens the script and edits it.
+TEST(AssemblySharedQuit, ASessionStillReadingWhenTheApplicationGoesLeavesTheNextOneWhole)
+{
+    // Each launch's writer at a service of her own, her other computer having shared the script there.
+    const auto launchAndOpen = [](ReferenceService& service, ApplicationAssembly& assembly) -> NativeSharedWindow* {
+        {
+            SharedHarness other(service.baseUrl(), {assembly.token(), assembly.userId()}, ScriptId, KeySeed,
+                                SharedHarness::Clock::system, {u"--share"_s, u"ada@example.org"_s});
+            if (other.ready() != u"ready"_s)
+                return nullptr;
+        }
+        assembly.launch();
+        NativeEncryptionController& encryption = AppTest::objects().encryption().controller();
+        if (!QTest::qWaitFor(
+                [&] {
+                    return AppTest::objects().account().isSignedIn()
+                        && encryption.status().kind == NativeEncryptionController::Status::Kind::unlocked
+                        && libraryWindow() && listed(ScriptId).has_value();
+                },
+                AssemblySharedWait))
+            return nullptr;
+        AppTest::objects().sharedLibrary().open({ScriptId, {}, {}, false});
+        NativeCloudSyncCoordinator& coordinator = AppTest::objects().cloudSync().coordinator();
+        NativeSharedWindow* window = nullptr;
+        const bool bound = QTest::qWaitFor(
+            [&] {
+                const QList<DocumentSharedWindow*> windows = coordinator.sharedWindows();
+                window = windows.isEmpty() ? nullptr : dynamic_cast<NativeSharedWindow*>(windows.first());
+                return window && window->binding() && window->editable() && window->document()
+                    && !window->document()->windows().main().isEmpty();
+            },
+            AssemblySharedWait);
+        return bound ? window : nullptr;
+    };
+    const auto edges = [](ReferenceService& service) {
+        return ApplicationAssembly::Edges{
+            .service = &service, .signedInAs = u"ada@example.org"_s, .accountKeySeed = KeySeed};
+    };
+
+    ReferenceService firstService;
+    ASSERT_TRUE(firstService.isRunning());
+    auto first = std::make_unique<ApplicationAssembly>(edges(firstService));
+    ASSERT_TRUE(launchAndOpen(firstService, *first));
+    const QList<std::shared_ptr<NativeSharedSession>> sessions =
+        AppTest::objects().cloudSync().sharedEngines()->heldSessions();
+    ASSERT_EQ(sessions.size(), 1);
+    const std::weak_ptr<NativeSharedSession> firstSession = sessions.first();
+    sessions.first()->scheduleReconcile();
+    ASSERT_TRUE(sessions.first()->reconciling()) << "a pass is reading the membership";
+    mallopt(M_PERTURB, 0xa5);
+    first.reset();
+
+    ReferenceService secondService;
+    ASSERT_TRUE(secondService.isRunning());
+    ApplicationAssembly second(edges(secondService));
+    NativeSharedWindow* window = launchAndOpen(secondService, second);
+    mallopt(M_PERTURB, 0);
+    ASSERT_TRUE(window);
+    if (const std::shared_ptr<NativeSharedSession> old = firstSession.lock())
+        EXPECT_TRUE(old->isClosed()) << "the first application's session ended with it";
+    ScreenplayDocument* document = window->document();
+    auto* shown = qobject_cast<ScreenplayDocumentWindow*>(document->windows().main().first());
+    auto* text = shown ? shown->findChild<ScreenplayTextView*>() : nullptr;
+    ASSERT_TRUE(text);
+    shown->activateWindow();
+    text->setFocus();
+    const qint64 counted = document->model().stats.words;
+    QTest::keyClick(text, Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClicks(text, u" Gulls wheel over the quay."_s);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return document->model().stats.words >= counted + 5; }, AssemblySharedWait));
+    EXPECT_TRUE(shown->grab().save(artifact(u"shared-script-after-the-last-application-went.png"_s)));
 }
