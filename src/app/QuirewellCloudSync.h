@@ -29,6 +29,7 @@ class QuirewellDocuments;
 class QuirewellEncryption;
 class QuirewellSharedLibrary;
 class ScreenplayVersionStore;
+struct NativeSharedWindowHooks;
 
 // The application's cloud sync coordinator with its production parts (the service client, the keyring's
 // session token, the encryption controller's key, the account's sign-in, the websocket live source, the
@@ -67,6 +68,8 @@ public:
         std::shared_ptr<NativeCloudDocumentLineage> lineage;
         // The versions a cloud script's merges and restores keep (the application's version store).
         std::shared_ptr<ScreenplayVersionStore> versions;
+        // What the sessions' shared windows are given (the application's shared windows' hooks).
+        std::shared_ptr<const NativeSharedWindowHooks> sharedWindowHooks;
     };
 
     // The coordinator is made on first use.

@@ -57,7 +57,9 @@ void NativeSharedWindow::observe(QObject* window)
 
 void NativeSharedWindow::perform(NativeSharedStatusView::Action action)
 {
-    const Hooks& installed = hooks();
+    // Held here: a hook may end the window.
+    const std::shared_ptr<const NativeSharedWindowHooks> hooks = m_hooks;
+    const NativeSharedWindowHooks& installed = *hooks;
     switch (action) {
     case NativeSharedStatusView::Action::checkForUpdates:
         // The installed check does nothing (and sends no event) while no check can start.
