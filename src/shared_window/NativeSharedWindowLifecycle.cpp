@@ -67,9 +67,12 @@ void NativeSharedWindow::perform(NativeSharedStatusView::Action action)
             installed.checkForUpdates();
         break;
     case NativeSharedStatusView::Action::signIn:
+        // The library window first: it takes the ask for its sign-in only while it is on screen.
+        if (installed.showLibrary)
+            installed.showLibrary();
         if (installed.askToSignIn)
             installed.askToSignIn();
-        [[fallthrough]];
+        break;
     case NativeSharedStatusView::Action::library:
         if (installed.showLibrary)
             installed.showLibrary();
