@@ -87,6 +87,8 @@ QuirewellAssembly::QuirewellAssembly(QuirewellAppEdges edges)
     , m_listenAndAnalysis(std::make_unique<NativeListenAndAnalysisPreferences>(Defaults::standard()))
     , m_listenAndAnalysisSwitch(ListenWindowTools::windowSwitch(*m_listenAndAnalysis))
     , m_launchSession(std::make_unique<NativeLaunchSession>())
+    // Before the cloud sync, whose shared sessions' windows are given its hooks; live() installs it.
+    , m_sharedWindows(std::make_unique<QuirewellSharedWindows>())
 {}
 
 QuirewellAssembly::~QuirewellAssembly()
@@ -173,7 +175,7 @@ QuirewellCloudSync& QuirewellAssembly::cloudSync()
             documents(), &account(), &encryption(), m_cloudSyncPreferences.get(), &analytics(),
             m_identityRequests.get(), m_listenAudioCache.get(), m_unrecordedInvites.get(), m_shareSheetRequests.get(),
             m_wrapHoldLog.get(), m_wrapRuns, m_supportLog.get(), m_cloudNotifications.get(), m_keyDirectories.get(),
-            m_lineage, m_stores.versions, m_edges.cloudClock});
+            m_lineage, m_stores.versions, m_edges.cloudClock, m_sharedWindows->windowHooks()});
     return *m_cloudSync;
 }
 
@@ -243,8 +245,7 @@ const QuirewellServices& QuirewellAssembly::live()
     m_cloudSync->cloudLibrary();
     // The scripts shared with the writer, for the links handed to the application.
     services.sharedLibrary = &sharedLibrary();
-    // Shared script windows, their views and the shared part of signing out.
-    m_sharedWindows = std::make_unique<QuirewellSharedWindows>();
+    // Shared script windows' hooks, their views and the shared part of signing out.
     services.sharedSession = m_sharedWindows.get();
     m_sharedSignOutNotice = std::make_unique<NativeSharedSignOutNotice>();
     m_sharedWindows->install(services,

@@ -220,7 +220,8 @@ private:
     std::unique_ptr<ListenAndAnalysisSwitch> m_listenAndAnalysisSwitch;
 
     // The application's services over them, made by live() (the launch state with the assembly: the
-    // application follows it with services of its own too).
+    // application follows it with services of its own too; the shared windows' side with the assembly too,
+    // since the cloud sync's sessions hand its hooks to their windows, and installed by live()).
     std::unique_ptr<NativeLaunchSession> m_launchSession;
     std::unique_ptr<QuirewellAnalytics> m_analytics;
     std::unique_ptr<QuirewellAccount> m_account;

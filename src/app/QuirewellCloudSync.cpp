@@ -125,7 +125,8 @@ NativeCloudSyncCoordinator& QuirewellCloudSync::coordinator()
                                                          .wrapRuns = m_parts.wrapRuns,
                                                          .supportLog = m_parts.supportLog,
                                                          .notifications = m_parts.notifications,
-                                                         .keyDirectories = m_parts.keyDirectories});
+                                                         .keyDirectories = m_parts.keyDirectories,
+                                                         .windowHooks = m_parts.sharedWindowHooks});
     deps.sharedEngines = m_sharedEngines;
     // The live library event reloads the listing at once (not the 60 s-fresh load).
     deps.refreshCloudLibrary = [this] {

@@ -29,6 +29,7 @@ class QuirewellDocuments;
 class QuirewellEncryption;
 class QuirewellSharedLibrary;
 class ScreenplayVersionStore;
+struct NativeSharedWindowHooks;
 
 // The application's cloud sync coordinator with its production parts (the service client, the keyring's
 // session token, the encryption controller's key, the account's sign-in, the websocket live source, the
@@ -70,6 +71,8 @@ public:
         std::shared_ptr<ScreenplayVersionStore> versions;
         // The clock the coordinator's retries, checks and live channel run on; none: the system's.
         std::shared_ptr<NativeSharedClock> clock{};
+        // What the sessions' shared windows are given (the application's shared windows' hooks).
+        std::shared_ptr<const NativeSharedWindowHooks> sharedWindowHooks;
     };
 
     // The coordinator is made on first use.

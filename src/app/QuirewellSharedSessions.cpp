@@ -51,13 +51,14 @@ std::shared_ptr<NativeSharedEngines> QuirewellSharedSessions::registry(NativeAcc
     app.wrapRuns = std::move(shared.wrapRuns);
     app.keyDirectories = shared.keyDirectories;
 
-    return make(std::move(app));
+    return make(std::move(app), std::move(shared.windowHooks));
 }
 
-std::shared_ptr<NativeSharedEngines> QuirewellSharedSessions::make(NativeSharedEngines::App app)
+std::shared_ptr<NativeSharedEngines>
+QuirewellSharedSessions::make(NativeSharedEngines::App app, std::shared_ptr<const NativeSharedWindowHooks> windowHooks)
 {
     std::shared_ptr<NativeSharedEngines> made = NativeSharedEngines::inApp(std::move(app));
     // Documents the coordinator makes for a session become that session's shared windows.
-    NativeSharedWindowBinder::install(made);
+    NativeSharedWindowBinder::install(made, std::move(windowHooks));
     return made;
 }

@@ -15,6 +15,7 @@ class NativeSupportLog;
 class NativeUnrecordedInvites;
 class NativeWrapHoldLog;
 class NativeWrapRunQueue;
+struct NativeSharedWindowHooks;
 
 // The application's registry of open shared sessions: sessions opened for the signed-in account with its
 // unlocked account key, its stores and its identity key. The cloud sync makes one for its coordinator and
@@ -38,6 +39,8 @@ struct Shared {
     NativeCloudNotifications* notifications = nullptr;
     // The users' key directories, shared with the shared library.
     NativeKeyDirectories* keyDirectories = nullptr;
+    // What the sessions' windows are given (the application's shared windows' hooks).
+    std::shared_ptr<const NativeSharedWindowHooks> windowHooks;
 };
 
 std::shared_ptr<NativeSharedEngines> registry(NativeAccessController* access, NativeEncryptionController* encryption,
@@ -45,7 +48,8 @@ std::shared_ptr<NativeSharedEngines> registry(NativeAccessController* access, Na
 
 // The registry made from the account's edges in `app` (who is signed in, the account key, credentials,
 // service address, clock), with the binder that turns the documents the coordinator makes for a session
-// into its shared windows. `registry` calls it with the application's own.
-std::shared_ptr<NativeSharedEngines> make(NativeSharedEngines::App app);
+// into its shared windows, each given `windowHooks`. `registry` calls it with the application's own.
+std::shared_ptr<NativeSharedEngines> make(NativeSharedEngines::App app,
+                                          std::shared_ptr<const NativeSharedWindowHooks> windowHooks);
 
 } // namespace QuirewellSharedSessions

@@ -3,7 +3,7 @@
 #include "shared_session/NativeSharedListenAndAnalysis.h"
 #include "shared_session/NativeSharedSession.h"
 #include "shared/store/NativeSharedMetaUploader.h"
-#include "shared_window/NativeSharedWindow.h"
+#include "shared_window/NativeSharedWindowHooks.h"
 #include "window/DocumentWindowTools.h"
 #include "window/ScreenplayWindowServices.h"
 
@@ -33,9 +33,9 @@ private:
 
 namespace QuirewellSharedWindowParts {
 
-void install(ScreenplayWindowServices& services)
+void install(ScreenplayWindowServices& services, NativeSharedWindowHooks& hooks)
 {
-    NativeSharedWindow::hooks().metaUploader = [](NativeSharedSession& session) { return session.metaUploader(); };
+    hooks.metaUploader = [](NativeSharedSession& session) { return session.metaUploader(); };
     services.makeSharedTools = []() -> std::unique_ptr<DocumentSharedTools> { return std::make_unique<SharedTools>(); };
 }
 

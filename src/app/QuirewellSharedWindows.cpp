@@ -18,6 +18,7 @@
 #include "shared_session/NativeUnrecordedInvites.h"
 #include "shared_window/NativeSharedSignOut.h"
 #include "shared_window/NativeSharedWindow.h"
+#include "shared_window/NativeSharedWindowHooks.h"
 #include "shared_window/NativeSharedWindowViews.h"
 #include "window/ScreenplayWindowServices.h"
 
@@ -31,10 +32,14 @@ QCoro::Task<void> librarySignedOut(QPointer<QuirewellSharedLibrary> library)
 
 } // namespace
 
+QuirewellSharedWindows::QuirewellSharedWindows()
+    : m_hooks(std::make_shared<NativeSharedWindowHooks>())
+{}
+
 QuirewellSharedWindows::~QuirewellSharedWindows()
 {
     if (m_installed) {
-        NativeSharedWindow::hooks().checkForUpdates = {};
+        m_hooks->checkForUpdates = {};
         // The share button and progress panel hold the assembly's coordinator and safety codes.
         if (m_windowServices) {
             m_windowServices->shareButton = {};
@@ -43,17 +48,17 @@ QuirewellSharedWindows::~QuirewellSharedWindows()
     }
 }
 
-void QuirewellSharedWindows::installWindowViews(ScreenplayWindowServices& services)
+void QuirewellSharedWindows::installWindowViews(ScreenplayWindowServices& services, NativeSharedWindowHooks& hooks)
 {
     services.sharedView = &NativeSharedWindowViews::make;
     services.changesButton = &NativeSharedWindowViews::changesButton;
     // The sealed summary every open shared script publishes, and the Listen and Analysis tools of its window.
-    QuirewellSharedWindowParts::install(services);
+    QuirewellSharedWindowParts::install(services, hooks);
 }
 
 void QuirewellSharedWindows::install(const QuirewellServices& services, const Objects& objects)
 {
-    NativeSharedWindow::Hooks& hooks = NativeSharedWindow::hooks();
+    NativeSharedWindowHooks& hooks = *m_hooks;
     UpdateService* updates = services.updates;
     AnalyticsService* analytics = services.analytics;
     hooks.checkForUpdates = [updates, analytics] { checkForUpdatesAsked(updates, analytics); };
@@ -69,7 +74,7 @@ void QuirewellSharedWindows::install(const QuirewellServices& services, const Ob
 
     m_windowServices = objects.windowServices;
     if (m_windowServices) {
-        installWindowViews(*m_windowServices);
+        installWindowViews(*m_windowServices, hooks);
         QuirewellShareSheets::install(m_windowServices, *objects.coordinator, *objects.encryption, objects.safetyCodes,
                                       objects.shareSheets);
     }

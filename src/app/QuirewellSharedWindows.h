@@ -16,6 +16,7 @@ class NativeSharedSignOutNotice;
 class NativeSupportLog;
 class NativeUnrecordedInvites;
 class QuirewellSharedLibrary;
+struct NativeSharedWindowHooks;
 struct ScreenplayWindowServices;
 
 // The application's side of shared script windows: what their status buttons do (check for updates,
@@ -24,7 +25,7 @@ struct ScreenplayWindowServices;
 // assembly owns it.
 class QuirewellSharedWindows final : public SharedSessionService {
 public:
-    QuirewellSharedWindows() = default;
+    QuirewellSharedWindows();
     // The windows' check for updates goes with the services it was installed over.
     ~QuirewellSharedWindows() override;
 
@@ -57,16 +58,22 @@ public:
         std::shared_ptr<ScreenplayWindowServices> windowServices;
     };
 
-    // Installs the window hooks, the window views and the sign-out's parts; `services` are the
+    // What every shared window of the application is given, empty until `install` fills it in; the
+    // registry of shared sessions hands it to each window it binds, which reads it at each use.
+    const std::shared_ptr<NativeSharedWindowHooks>& windowHooks() const { return m_hooks; }
+
+    // Fills in the window hooks and installs the window views and the sign-out's parts; `services` are the
     // application's (updates and analytics are read when a button is pressed, and must outlive this).
     void install(const QuirewellServices& services, const Objects& objects);
     // The part of `install` that makes a shared script's window what it is: its shared view and changes
-    // button, its sealed summary and its Listen and Analysis tools, put into `services`.
-    static void installWindowViews(ScreenplayWindowServices& services);
+    // button and its Listen and Analysis tools, put into `services`, and its sealed summary, into `hooks`.
+    static void installWindowViews(ScreenplayWindowServices& services, NativeSharedWindowHooks& hooks);
 
     QFuture<void> beginSignOut(const QString& userId) override;
 
 private:
+    // Held by the registry's binder and by every window too, which may outlive this.
+    const std::shared_ptr<NativeSharedWindowHooks> m_hooks;
     bool m_installed = false;
     std::shared_ptr<ScreenplayWindowServices> m_windowServices;
 };

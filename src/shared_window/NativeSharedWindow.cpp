@@ -41,20 +41,16 @@ SharedMeta metaOf(const QuirewellDocumentModel& model)
 
 } // namespace
 
-NativeSharedWindow::Hooks& NativeSharedWindow::hooks()
-{
-    static Hooks installed;
-    return installed;
-}
-
 NativeSharedWindow::NativeSharedWindow(ScreenplayDocument& document, std::shared_ptr<NativeSharedSession> session,
-                                       NativeSharedLibraryRow row, std::shared_ptr<NativeSharedEngines> engines)
+                                       NativeSharedLibraryRow row, std::shared_ptr<NativeSharedEngines> engines,
+                                       std::shared_ptr<const NativeSharedWindowHooks> hooks)
     : m_session(std::move(session))
     , m_row(std::move(row))
     , m_boardWindow(std::make_unique<NativeSharedBoardWindow>())
     , m_boardSide(std::make_unique<NativeSharedBoardSide>(m_boardWindow.get()))
     , m_document(&document)
     , m_engines(std::move(engines))
+    , m_hooks(hooks ? std::move(hooks) : std::make_shared<const NativeSharedWindowHooks>())
 {
     m_lastState = m_session->state();
     m_view = NativeSharedStatusModel::view(m_lastState);
@@ -78,11 +74,10 @@ NativeSharedWindow::~NativeSharedWindow()
 
 // ---- the document's side
 
-std::shared_ptr<NativeSharedWindow> NativeSharedWindow::becomeShared(ScreenplayDocument& document,
-                                                                     std::shared_ptr<NativeSharedSession> session,
-                                                                     NativeSharedLibraryRow row,
-                                                                     std::shared_ptr<NativeSharedEngines> engines,
-                                                                     std::optional<Opened> opened)
+std::shared_ptr<NativeSharedWindow>
+NativeSharedWindow::becomeShared(ScreenplayDocument& document, std::shared_ptr<NativeSharedSession> session,
+                                 NativeSharedLibraryRow row, std::shared_ptr<NativeSharedEngines> engines,
+                                 std::shared_ptr<const NativeSharedWindowHooks> hooks, std::optional<Opened> opened)
 {
     if (opened) {
         document.storageHost().showSharedModel(opened->model);
@@ -99,7 +94,7 @@ std::shared_ptr<NativeSharedWindow> NativeSharedWindow::becomeShared(ScreenplayD
     document.setDisplayName(opened ? opened->model.meta.title : QString::fromUtf8(sharedTitle));
 
     std::shared_ptr<NativeSharedWindow> window(
-        new NativeSharedWindow(document, std::move(session), std::move(row), std::move(engines)));
+        new NativeSharedWindow(document, std::move(session), std::move(row), std::move(engines), std::move(hooks)));
     if (opened)
         window->makeBinding(opened->heads, std::nullopt, std::nullopt);
     window->start();
@@ -372,7 +367,7 @@ void NativeSharedWindow::makeBinding(const AutomergeHeads& heads,
     // The sealed summary follows the model.
     disconnect(m_metaWatch);
     disconnect(m_metaContentWatch);
-    m_meta = hooks().metaUploader ? hooks().metaUploader(*m_session) : nullptr;
+    m_meta = m_hooks->metaUploader ? m_hooks->metaUploader(*m_session) : nullptr;
     if (const std::shared_ptr<NativeSharedMetaUploader> meta = m_meta) {
         auto last = std::make_shared<std::optional<SharedMeta>>();
         const QPointer<ScreenplayDocument> watched(document);

@@ -12,6 +12,7 @@
 #include "shared_session/NativeSharedSessionState.h"
 #include "shared_session/NativeSignOutParticipant.h"
 #include "shared_window/NativeSharedStatusView.h"
+#include "shared_window/NativeSharedWindowHooks.h"
 
 #include <QCoro/QCoroTask>
 #include <QObject>
@@ -51,24 +52,15 @@ class NativeSharedWindow final : public QObject,
 public:
     using Opened = NativeSharedDocumentEngine::Opened;
 
-    // What the application gives every window (absent parts do nothing).
-    struct Hooks {
-        // The session's uploader of the sealed title/page/word summary; none: no summary is sent.
-        std::function<std::shared_ptr<NativeSharedMetaUploader>(NativeSharedSession&)> metaUploader;
-        // The status views' actions.
-        std::function<void()> checkForUpdates;
-        std::function<void()> showLibrary;
-        std::function<void()> askToSignIn;
-    };
-    static Hooks& hooks();
-
     // ---- the document's side
 
     // Makes `document` a shared script window bound to `session`: its model, name and file type, a new
-    // window installed as its shared window, the binding built at once when `opened` is given.
+    // window installed as its shared window, the binding built at once when `opened` is given. The window
+    // keeps `hooks` (none: no summary, buttons that do nothing) and reads them at each use.
     static std::shared_ptr<NativeSharedWindow>
     becomeShared(ScreenplayDocument& document, std::shared_ptr<NativeSharedSession> session, NativeSharedLibraryRow row,
-                 std::shared_ptr<NativeSharedEngines> engines, std::optional<Opened> opened);
+                 std::shared_ptr<NativeSharedEngines> engines, std::shared_ptr<const NativeSharedWindowHooks> hooks,
+                 std::optional<Opened> opened);
     // The document's shared window, or none.
     static NativeSharedWindow* of(const ScreenplayDocument& document);
     // The session of the document's shared window, or none when the document is not shared.
@@ -169,7 +161,8 @@ Q_SIGNALS:
 
 private:
     NativeSharedWindow(ScreenplayDocument& document, std::shared_ptr<NativeSharedSession> session,
-                       NativeSharedLibraryRow row, std::shared_ptr<NativeSharedEngines> engines);
+                       NativeSharedLibraryRow row, std::shared_ptr<NativeSharedEngines> engines,
+                       std::shared_ptr<const NativeSharedWindowHooks> hooks);
 
     // Hands the bindings to the document's storage while it is this window's.
     void attachBindings();
@@ -214,6 +207,8 @@ private:
     NativeSharedPolicyReading m_policy;
     QPointer<ScreenplayDocument> m_document;
     const std::shared_ptr<NativeSharedEngines> m_engines;
+    // What the application gave it (never null: none given is an empty set).
+    const std::shared_ptr<const NativeSharedWindowHooks> m_hooks;
     bool m_cleared = false;
     mutable std::unique_ptr<NativeAttributionModel> m_attribution;
     QMetaObject::Connection m_watch;

@@ -22,16 +22,18 @@ std::optional<NativeSharedWindow::Opened> openedOf(const std::optional<NativeSha
 
 } // namespace
 
-void NativeSharedWindowBinder::install(const std::shared_ptr<NativeSharedEngines>& engines)
+void NativeSharedWindowBinder::install(const std::shared_ptr<NativeSharedEngines>& engines,
+                                       std::shared_ptr<const NativeSharedWindowHooks> hooks)
 {
     const std::weak_ptr<NativeSharedEngines> weak = engines;
     engines->setWindows(
-        [weak](ScreenplayDocument& document, std::shared_ptr<NativeSharedSession> session,
-               const NativeSharedLibraryRow& row, const std::optional<NativeSharedOpened>& opened) {
+        [weak, hooks = std::move(hooks)](ScreenplayDocument& document, std::shared_ptr<NativeSharedSession> session,
+                                         const NativeSharedLibraryRow& row,
+                                         const std::optional<NativeSharedOpened>& opened) {
             const std::shared_ptr<NativeSharedEngines> registry = weak.lock();
             if (!registry)
                 return false;
-            becomeShared(document, std::move(session), row, registry, opened);
+            becomeShared(document, std::move(session), row, registry, hooks, opened);
             return true;
         },
         [](const ScreenplayDocument& document) -> std::shared_ptr<NativeSharedSession> {
@@ -46,7 +48,9 @@ void NativeSharedWindowBinder::install(const std::shared_ptr<NativeSharedEngines
 void NativeSharedWindowBinder::becomeShared(ScreenplayDocument& document, std::shared_ptr<NativeSharedSession> session,
                                             const NativeSharedLibraryRow& row,
                                             std::shared_ptr<NativeSharedEngines> engines,
+                                            std::shared_ptr<const NativeSharedWindowHooks> hooks,
                                             const std::optional<NativeSharedOpened>& opened)
 {
-    NativeSharedWindow::becomeShared(document, std::move(session), row, std::move(engines), openedOf(opened));
+    NativeSharedWindow::becomeShared(document, std::move(session), row, std::move(engines), std::move(hooks),
+                                     openedOf(opened));
 }

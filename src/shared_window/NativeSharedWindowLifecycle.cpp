@@ -57,7 +57,9 @@ void NativeSharedWindow::observe(QObject* window)
 
 void NativeSharedWindow::perform(NativeSharedStatusView::Action action)
 {
-    const Hooks& installed = hooks();
+    // Held here: a hook may end the window.
+    const std::shared_ptr<const NativeSharedWindowHooks> hooks = m_hooks;
+    const NativeSharedWindowHooks& installed = *hooks;
     switch (action) {
     case NativeSharedStatusView::Action::checkForUpdates:
         // The installed check does nothing (and sends no event) while no check can start.
@@ -65,9 +67,12 @@ void NativeSharedWindow::perform(NativeSharedStatusView::Action action)
             installed.checkForUpdates();
         break;
     case NativeSharedStatusView::Action::signIn:
+        // The library window first: it takes the ask for its sign-in only while it is on screen.
+        if (installed.showLibrary)
+            installed.showLibrary();
         if (installed.askToSignIn)
             installed.askToSignIn();
-        [[fallthrough]];
+        break;
     case NativeSharedStatusView::Action::library:
         if (installed.showLibrary)
             installed.showLibrary();

@@ -25,6 +25,7 @@
 #include "platform/PluralText.h"
 #include "service/NativeAccessController.h"
 #include "service/encryption/NativeEncryptionController.h"
+#include "settings/window/NativeSettingsView.h"
 #include "shared_library/NativeSharedLibrary.h"
 #include "shared_library/NativeSharedLibraryModel.h"
 #include "shared_library_views/NativeSharedNoticeLines.h"
@@ -930,6 +931,45 @@ TEST_F(AssemblyShared, AfterSigningOutAndInThePresenceAvatarsFollowTheReopenedSe
     ASSERT_FALSE(avatars.isEmpty());
     for (PresenceAvatarsView* each : avatars)
         EXPECT_EQ(each->session(), window->currentSession());
+}
+
+// Signed out with a shared script open, its window says so and offers "Sign In": pressed, it brings the
+// library window and the Account settings, where she signs in.
+TEST_F(AssemblyShared, AfterSigningOutTheSharedWindowsSignInShowsTheAccountSettings)
+{
+    ASSERT_NO_FATAL_FAILURE(shareFromOtherComputer());
+    ASSERT_NO_FATAL_FAILURE(launchUntilListed());
+    NativeSharedWindow* window = openShared();
+    ASSERT_TRUE(window);
+    ScreenplayDocumentWindow* shown = documentWindow(*window);
+    NativeSettingsView& settings = assembly.app().settingsWindow();
+    ASSERT_FALSE(settings.isVisible());
+
+    AppTest::objects().account().controller().signOut();
+    QPushButton* signIn = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            settle();
+            signIn = nullptr;
+            for (QPushButton* button : shown->findChildren<QPushButton*>())
+                if (button->text() == u"Sign In"_s && button->isVisible())
+                    signIn = button;
+            return signIn && !AppTest::objects().account().isSignedIn() && !NativeSharedSignOut::current();
+        },
+        AssemblySharedWait))
+        << "the window shows " << window->view().label.toStdString();
+    EXPECT_EQ(window->view().label, u"Signed out"_s);
+    ASSERT_TRUE(shown->grab().save(artifact(u"shared-signed-out-sign-in.png"_s)));
+
+    QTest::mouseClick(signIn, Qt::LeftButton);
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return settings.isVisible(); }, AssemblySharedWait));
+    EXPECT_EQ(settings.selectedTab(), NativeSettingsView::Tab::account);
+    LibraryWindow* library = libraryWindow();
+    ASSERT_TRUE(library);
+    EXPECT_TRUE(library->isVisible());
+    EXPECT_TRUE(library->view().showsAccessSetup());
+    ASSERT_TRUE(settings.grab().save(artifact(u"shared-signed-out-account-settings.png"_s)));
 }
 
 // The library window comes on screen at launch while the account is still being restored, so the list it

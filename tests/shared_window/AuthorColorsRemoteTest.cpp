@@ -97,7 +97,7 @@ protected:
 TEST_F(AuthorColorsRemote, AnotherWritersNewLineIsTintedWhenItArrives)
 {
     const auto doc = document(true);
-    NativeSharedWindow::becomeShared(*doc, session, sharedRow(ScriptId), engines, opened());
+    NativeSharedWindow::becomeShared(*doc, session, sharedRow(ScriptId), engines, hooks, opened());
     NativeSharedWindow* window = NativeSharedWindow::of(*doc);
     auto* shown = showWindow(*doc);
     ASSERT_TRUE(shown);

@@ -31,7 +31,7 @@ TEST_F(SharedBoardNotice, ARefusedCardChangeShowsTheNoticeAboveTheBoardOnce)
     };
 
     const auto doc = document(true);
-    NativeSharedWindow::becomeShared(*doc, session, sharedRow(ScriptId), engines, opened());
+    NativeSharedWindow::becomeShared(*doc, session, sharedRow(ScriptId), engines, hooks, opened());
     NativeSharedWindow* window = NativeSharedWindow::of(*doc);
     // This copy must be updated before it edits: the script cannot be edited now.
     window->refresh(state(NativeSharedSyncStatus::needsUpdate));

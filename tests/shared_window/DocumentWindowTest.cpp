@@ -35,7 +35,7 @@ TEST_F(SharedDocumentWindow, TheDocumentWindowShowsTheSharedViews)
     services.sharedView = &NativeSharedWindowViews::make;
 
     const auto doc = document(true);
-    NativeSharedWindow::becomeShared(*doc, session, sharedRow(ScriptId), engines, opened());
+    NativeSharedWindow::becomeShared(*doc, session, sharedRow(ScriptId), engines, hooks, opened());
     NativeSharedWindow* window = NativeSharedWindow::of(*doc);
     QWidget* shown = showWindow(*doc, 1000, 700);
     ASSERT_TRUE(shown);
@@ -78,7 +78,7 @@ TEST_F(SharedDocumentWindow, TheChangesButtonTakesOverFromTheAnalysisPane)
     services.listenAndAnalysis = &tools;
 
     const auto doc = document(true);
-    NativeSharedWindow::becomeShared(*doc, session, sharedRow(ScriptId), engines, opened());
+    NativeSharedWindow::becomeShared(*doc, session, sharedRow(ScriptId), engines, hooks, opened());
     NativeSharedWindow* window = NativeSharedWindow::of(*doc);
     auto* shown = showWindow(*doc);
     ASSERT_TRUE(shown);

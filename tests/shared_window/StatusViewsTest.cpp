@@ -50,7 +50,7 @@ struct Views {
 TEST_F(SharedStatusViews, EachStatusShowsItsLabelBannerOrCard)
 {
     const auto doc = document();
-    const auto window = NativeSharedWindow::becomeShared(*doc, session, sharedRow(ScriptId), engines, opened());
+    const auto window = NativeSharedWindow::becomeShared(*doc, session, sharedRow(ScriptId), engines, hooks, opened());
     Views views(*window);
 
     struct Case {
@@ -120,7 +120,7 @@ protected:
 TEST_F(SharedStatusViews, AQuietChangeOfStatusRepaintsTheLabelAndNotThePageUnderTheHiddenCard)
 {
     const auto doc = document();
-    const auto window = NativeSharedWindow::becomeShared(*doc, session, sharedRow(ScriptId), engines, opened());
+    const auto window = NativeSharedWindow::becomeShared(*doc, session, sharedRow(ScriptId), engines, hooks, opened());
     Views views(*window);
     window->refresh(state(Status::saved));
     drain();
@@ -147,15 +147,14 @@ TEST_F(SharedStatusViews, AQuietChangeOfStatusRepaintsTheLabelAndNotThePageUnder
 TEST_F(SharedStatusViews, StatusButtonsDoWhatTheySay)
 {
     int library = 0, updates = 0, signIn = 0;
-    NativeSharedWindow::Hooks& hooks = NativeSharedWindow::hooks();
-    const NativeSharedWindow::Hooks kept = hooks;
-    hooks.showLibrary = [&library] { ++library; };
-    hooks.checkForUpdates = [&updates] { ++updates; };
-    hooks.askToSignIn = [&signIn] { ++signIn; };
+    hooks->showLibrary = [&library] { ++library; };
 
     const auto doc = document();
-    const auto window = NativeSharedWindow::becomeShared(*doc, session, sharedRow(ScriptId), engines, opened());
+    const auto window = NativeSharedWindow::becomeShared(*doc, session, sharedRow(ScriptId), engines, hooks, opened());
     Views views(*window);
+    // Hooks filled in after the window was made reach it too.
+    hooks->checkForUpdates = [&updates] { ++updates; };
+    hooks->askToSignIn = [&signIn] { ++signIn; };
 
     window->refresh(state(Status::inTrash));
     ASSERT_EQ(views.banner->row()->button()->text(), QStringLiteral("Go to library"));
@@ -174,13 +173,12 @@ TEST_F(SharedStatusViews, StatusButtonsDoWhatTheySay)
     views.block->button()->click();
     EXPECT_EQ(signIn, 1);
     EXPECT_EQ(library, 2);
-    hooks = kept;
 }
 
 TEST_F(SharedStatusViews, EachNoticeIsDismissedOnItsOwnAndShowsTwoLinesAtMost)
 {
     const auto doc = document();
-    const auto window = NativeSharedWindow::becomeShared(*doc, session, sharedRow(ScriptId), engines, opened());
+    const auto window = NativeSharedWindow::becomeShared(*doc, session, sharedRow(ScriptId), engines, hooks, opened());
     QWidget frame;
     auto* column = new QVBoxLayout(&frame);
     auto* editor = new NativeSharedEditorNotice(*window, &frame);
@@ -222,7 +220,8 @@ TEST_F(SharedStatusViews, TheCloseQuestionAsksAndEachAnswerDoesWhatItSays)
 {
     for (const bool closing : {false, true}) {
         auto doc = document(true);
-        const auto window = NativeSharedWindow::becomeShared(*doc, session, sharedRow(ScriptId), engines, opened());
+        const auto window =
+            NativeSharedWindow::becomeShared(*doc, session, sharedRow(ScriptId), engines, hooks, opened());
         doc->makeWindowControllers();
         ASSERT_FALSE(doc->windows().main().isEmpty());
         auto* shown = qobject_cast<QWidget*>(doc->windows().main().first());

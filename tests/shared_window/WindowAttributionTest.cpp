@@ -9,7 +9,7 @@ class SharedWindowAttribution : public SharedWindowTest {};
 TEST_F(SharedWindowAttribution, TheModelLastsAsLongAsItsSessionAndANewSessionGetsAFreshOne)
 {
     const auto doc = document();
-    const auto window = NativeSharedWindow::becomeShared(*doc, session, sharedRow(ScriptId), engines, opened());
+    const auto window = NativeSharedWindow::becomeShared(*doc, session, sharedRow(ScriptId), engines, hooks, opened());
     NativeAttributionModel* first = window->attributionModel();
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(window->attributionModel(), first);

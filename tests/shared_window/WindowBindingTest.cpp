@@ -12,7 +12,8 @@ using Tone = NativeSharedStatusView::Tone;
 TEST_F(SharedWindowTest, WithoutAnOpenedScriptTheWindowShowsAnEmptyScriptThenTheSharedOneOnce)
 {
     const auto doc = document();
-    const auto window = NativeSharedWindow::becomeShared(*doc, session, sharedRow(ScriptId), engines, std::nullopt);
+    const auto window =
+        NativeSharedWindow::becomeShared(*doc, session, sharedRow(ScriptId), engines, hooks, std::nullopt);
 
     EXPECT_EQ(doc->sharedWindow(), window.get());
     EXPECT_EQ(NativeSharedWindow::shared(*doc), session);
@@ -46,7 +47,7 @@ TEST_F(SharedWindowTest, WithAnOpenedScriptTheBindingIsMadeAtOnceWithoutAWait)
     const auto doc = document();
     const auto shown = opened();
     ASSERT_TRUE(shown);
-    const auto window = NativeSharedWindow::becomeShared(*doc, session, sharedRow(ScriptId), engines, shown);
+    const auto window = NativeSharedWindow::becomeShared(*doc, session, sharedRow(ScriptId), engines, hooks, shown);
     EXPECT_TRUE(window->binding());
     EXPECT_FALSE(window->isWaitingForDocument());
     EXPECT_FALSE(window->isReadingDocument());
@@ -59,7 +60,7 @@ TEST_F(SharedWindowTest, WithAnOpenedScriptTheBindingIsMadeAtOnceWithoutAWait)
 TEST_F(SharedWindowTest, ARemovalClearsTheScriptOnce)
 {
     const auto doc = document();
-    const auto window = NativeSharedWindow::becomeShared(*doc, session, sharedRow(ScriptId), engines, opened());
+    const auto window = NativeSharedWindow::becomeShared(*doc, session, sharedRow(ScriptId), engines, hooks, opened());
     window->refresh(state(NativeSharedSyncStatus::removed));
 
     EXPECT_TRUE(window->isCleared());
@@ -84,7 +85,7 @@ TEST_F(SharedWindowTest, ARemovalThatClearedTheScriptAsksNothingOnClose)
     // The cleared window shows an empty script under its placeholder title: nothing of the writer's is
     // left to lose, though the fields now differ from the script's.
     const auto doc = document();
-    const auto window = NativeSharedWindow::becomeShared(*doc, session, sharedRow(ScriptId), engines, opened());
+    const auto window = NativeSharedWindow::becomeShared(*doc, session, sharedRow(ScriptId), engines, hooks, opened());
     window->refresh(state(NativeSharedSyncStatus::removed));
     ASSERT_TRUE(window->isCleared());
     ASSERT_FALSE(window->keepsUnsentText());
@@ -95,7 +96,7 @@ TEST_F(SharedWindowTest, ARemovalThatClearedTheScriptAsksNothingOnClose)
 TEST_F(SharedWindowTest, ARemovalWhileOnlyThisWindowHoldsTheWorkKeepsTheTextReadOnlyUntilClose)
 {
     const auto doc = document();
-    const auto window = NativeSharedWindow::becomeShared(*doc, session, sharedRow(ScriptId), engines, opened());
+    const auto window = NativeSharedWindow::becomeShared(*doc, session, sharedRow(ScriptId), engines, hooks, opened());
     // The store could not keep the latest changes, then the writer was removed.
     window->refresh(state(NativeSharedSyncStatus::saved, false));
     window->refresh(state(NativeSharedSyncStatus::saved, true, NativeSharedStop::removed));
@@ -124,7 +125,7 @@ TEST_F(SharedWindowTest, ARemovalWhileOnlyThisWindowHoldsTheWorkKeepsTheTextRead
 TEST_F(SharedWindowTest, TheFirstBlockingStateTellsTheDocumentOnceUntilItUnblocks)
 {
     const auto doc = document();
-    const auto window = NativeSharedWindow::becomeShared(*doc, session, sharedRow(ScriptId), engines, opened());
+    const auto window = NativeSharedWindow::becomeShared(*doc, session, sharedRow(ScriptId), engines, hooks, opened());
     doc->setDisplayName(QStringLiteral("Mine"));
     window->refresh(state(NativeSharedSyncStatus::saved, true, NativeSharedStop::signedOut));
     EXPECT_EQ(doc->displayName(), QStringLiteral("A shared script"));
@@ -144,7 +145,7 @@ TEST_F(SharedWindowTest, TheFirstBlockingStateTellsTheDocumentOnceUntilItUnblock
 TEST_F(SharedWindowTest, NotDurableOrWaitingWithUnsentChangesAsksBeforeClosing)
 {
     const auto doc = document();
-    const auto window = NativeSharedWindow::becomeShared(*doc, session, sharedRow(ScriptId), engines, opened());
+    const auto window = NativeSharedWindow::becomeShared(*doc, session, sharedRow(ScriptId), engines, hooks, opened());
     EXPECT_FALSE(waitForTask(window->asksBeforeClosing()));
     waitForTask(window->close());
     EXPECT_TRUE(session->isClosed());
@@ -176,7 +177,7 @@ TEST_F(SharedWindowTest, RenamedLinesTakeTheirNewIdsWithoutUndo)
     const ScreenplayElement element(3, QStringLiteral("action"), QStringLiteral("Three."));
     model.elements = {element};
     doc->setInitialModel(model);
-    NativeSharedWindow::becomeShared(*doc, session, sharedRow(ScriptId), engines,
+    NativeSharedWindow::becomeShared(*doc, session, sharedRow(ScriptId), engines, hooks,
                                      NativeSharedWindow::Opened{model, {}});
 
     const QuirewellDocumentModel before = doc->model();
@@ -192,7 +193,7 @@ TEST_F(SharedWindowTest, ACopyMaySaveUnlessTheSharedScriptBlocks)
     const auto local = document();
     EXPECT_TRUE(local->canSaveCopy());
     const auto doc = document();
-    const auto window = NativeSharedWindow::becomeShared(*doc, session, sharedRow(ScriptId), engines, opened());
+    const auto window = NativeSharedWindow::becomeShared(*doc, session, sharedRow(ScriptId), engines, hooks, opened());
     EXPECT_TRUE(doc->canSaveCopy());
     window->refresh(state(NativeSharedSyncStatus::needsUpdate));
     EXPECT_FALSE(doc->canSaveCopy());

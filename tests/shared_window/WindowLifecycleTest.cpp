@@ -13,7 +13,7 @@ class SharedWindowLifecycle : public SharedWindowTest {};
 TEST_F(SharedWindowLifecycle, ASignedOutWindowReopensOnANewSessionAndIsEditableAgain)
 {
     const auto doc = document();
-    const auto window = NativeSharedWindow::becomeShared(*doc, session, sharedRow(ScriptId), engines, opened());
+    const auto window = NativeSharedWindow::becomeShared(*doc, session, sharedRow(ScriptId), engines, hooks, opened());
     ASSERT_TRUE(window->editable());
     session->stop(NativeSharedStop::signedOut);
     drain();
@@ -94,7 +94,7 @@ TEST_F(SharedWindowLifecycle, TheRegistryMakesItsSessionsDocumentsTheirWindowsOn
     ASSERT_TRUE(again);
     session = again->session;
 
-    NativeSharedWindowBinder::install(engines);
+    NativeSharedWindowBinder::install(engines, hooks);
     const auto doc = document();
     EXPECT_TRUE(engines->bind(*doc, session, sharedRow(ScriptId), std::nullopt));
     NativeSharedWindow* window = NativeSharedWindow::of(*doc);
@@ -110,7 +110,7 @@ TEST_F(SharedWindowLifecycle, TheRegistryMakesItsSessionsDocumentsTheirWindowsOn
 TEST_F(SharedWindowLifecycle, HeldTextIsPushedIntoTheEngineBeforeSignOut)
 {
     const auto doc = document();
-    const auto window = NativeSharedWindow::becomeShared(*doc, session, sharedRow(ScriptId), engines, opened());
+    const auto window = NativeSharedWindow::becomeShared(*doc, session, sharedRow(ScriptId), engines, hooks, opened());
     QList<ScreenplayElement> typed = doc->model().elements;
     typed.first().setText(QStringLiteral("It begins again."));
     doc->replaceElements(typed);
@@ -136,7 +136,7 @@ namespace {
 TEST_F(SharedWindowLifecycle, ACloseDuringAReopenWaitsForItThenClosesTheNewSession)
 {
     const auto doc = document();
-    const auto window = NativeSharedWindow::becomeShared(*doc, session, sharedRow(ScriptId), engines, opened());
+    const auto window = NativeSharedWindow::becomeShared(*doc, session, sharedRow(ScriptId), engines, hooks, opened());
     session->stop(NativeSharedStop::signedOut);
     window->reopen();
     ASSERT_TRUE(window->isReopening());
@@ -153,7 +153,7 @@ TEST_F(SharedWindowLifecycle, ACloseDuringAReopenWaitsForItThenClosesTheNewSessi
 TEST_F(SharedWindowLifecycle, AReopenKeepsTheTextTypedBeforeIt)
 {
     const auto doc = document();
-    const auto window = NativeSharedWindow::becomeShared(*doc, session, sharedRow(ScriptId), engines, opened());
+    const auto window = NativeSharedWindow::becomeShared(*doc, session, sharedRow(ScriptId), engines, hooks, opened());
     session->stop(NativeSharedStop::signedOut);
     drain();
     // Typed after the stop, before the reopen.

@@ -141,6 +141,8 @@ protected:
     std::shared_ptr<NativeSharedEngines> engines;
     // What the windows of document(true) are handed; a test puts in the pieces it shows.
     std::shared_ptr<ScreenplayWindowServices> windowServices = std::make_shared<ScreenplayWindowServices>();
+    // What the shared windows are given; a test fills in the hooks it shows.
+    std::shared_ptr<NativeSharedWindowHooks> hooks = std::make_shared<NativeSharedWindowHooks>();
     std::shared_ptr<NativeSharedSession> session;
 };
 

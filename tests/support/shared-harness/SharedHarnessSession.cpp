@@ -83,8 +83,8 @@ QCoro::Task<std::expected<void, QString>> SharedHarnessSession::begin()
     app.holdLog = &m_holdLog;
     app.keyDirectories = &m_keyDirectories;
     // The application's own registry and window parts over this writer's edges.
-    m_registry = QuirewellSharedSessions::make(std::move(app));
-    QuirewellSharedWindows::installWindowViews(*m_windowServices);
+    m_registry = QuirewellSharedSessions::make(std::move(app), m_windowHooks);
+    QuirewellSharedWindows::installWindowViews(*m_windowServices, *m_windowHooks);
 
     // An invitee joins with its first fetch of the script's row, as the library's listing fetches it.
     const auto api =
@@ -113,7 +113,7 @@ QCoro::Task<std::expected<void, QString>> SharedHarnessSession::begin()
     services.windows = std::make_shared<ScreenplayDocumentWindowMaker>(m_windowServices);
     services.prompts = std::make_shared<ScreenplayDocumentAlerts>();
     m_document = std::make_unique<ScreenplayDocument>(services);
-    NativeSharedWindow::becomeShared(*m_document, m_session, m_row, m_registry, model);
+    NativeSharedWindow::becomeShared(*m_document, m_session, m_row, m_registry, m_windowHooks, model);
     m_document->makeWindowControllers();
     const QList<QObject*> windows = m_document->windows().main();
     m_window = windows.isEmpty() ? nullptr : qobject_cast<ScreenplayDocumentWindow*>(windows.first());

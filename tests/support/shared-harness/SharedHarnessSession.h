@@ -11,6 +11,7 @@
 #include "shared_keys/NativeKeyDirectories.h"
 #include "shared_keys/NativeWrapHoldLog.h"
 #include "shared_session/NativeUnrecordedInvites.h"
+#include "shared_window/NativeSharedWindowHooks.h"
 #include "shared_relay/presence/NativePresence.h"
 #include "service/NativeSharedLibraryRow.h"
 #include "window/ScreenplayDocumentWindow.h"
@@ -113,6 +114,8 @@ private:
     NativeKeyDirectories m_keyDirectories;
     // What this writer's window is handed: the application's shared views over this writer's edges.
     std::shared_ptr<ScreenplayWindowServices> m_windowServices = std::make_shared<ScreenplayWindowServices>();
+    // This writer's shared windows' hooks (the application's summary uploader).
+    std::shared_ptr<NativeSharedWindowHooks> m_windowHooks = std::make_shared<NativeSharedWindowHooks>();
     std::shared_ptr<NativeSharedEngines> m_registry;
     std::shared_ptr<NativeSharedSession> m_session;
     NativeSharedLibraryRow m_row;
