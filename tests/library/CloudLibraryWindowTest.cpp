@@ -6,6 +6,8 @@
 #include "cloud/stores/NativeCloudCopyStore.h"
 #include "crypto_screens/ScreensControllerTesting.h"
 #include "crypto/E2EEAccountKey.h"
+#include "crypto_screens/CloudEncryptionBanner.h"
+#include "crypto_screens/CloudEncryptionNotices.h"
 #include "crypto_screens/NotEncryptedYetLabel.h"
 #include "crypto_screens/SupportCodeLine.h"
 #include "library/CloudFolderNameSheet.h"
@@ -751,6 +753,41 @@ TEST_F(CloudLibraryWindowTest, aLockedScriptsRowHasItsMenuToUnlock)
     std::unique_ptr<QMenu> recent(view().localPane()->makeContextMenu(0, nullptr));
     ASSERT_TRUE(recent) << "the same row in Recent";
     EXPECT_EQ(actionTexts(*recent), QStringList{u"Unlock…"_s});
+    window.reset();
+}
+
+// The encryption notices come to the window after the list, yet Tab meets their buttons where they are drawn:
+// after the header's, before the list.
+TEST_F(CloudLibraryWindowTest, tabMeetsTheLockedNoticesUnlockBeforeTheList)
+{
+    std::unique_ptr<NativeEncryptionController> controller = makeScreensController();
+    encryption = controller.get();
+    api->listing.documents = {document(u"doc-1"_s, u"Pilot"_s, at(24 * 60 - 5))};
+    open();
+    auto* notices = new CloudEncryptionNotices(*controller, {});
+    view().setCloudNotices(notices);
+    // As at launch: the status is read once the notices are in place.
+    PanelTesting::setStatus(*controller,
+                            NativeEncryptionController::Status::of(NativeEncryptionController::Status::Kind::locked));
+    click(LibrarySource::cloud());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pane().shows() == CloudLibraryView::Shows::documents; }));
+    QPushButton* unlock = notices->banner()->button();
+    // Placed in the layout, the notices show at the next turn of the event loop.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return unlock->isVisible(); }));
+    ASSERT_EQ(unlock->text(), u"Unlock…"_s);
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+
+    pane().newScreenplayButton()->setFocus(Qt::TabFocusReason);
+    QList<QWidget*> met;
+    for (int step = 0; step < 30 && QApplication::focusWidget() != pane().list(); ++step) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        met.append(QApplication::focusWidget());
+    }
+    ASSERT_EQ(QApplication::focusWidget(), pane().list()) << "Tab comes to the list";
+    EXPECT_TRUE(met.contains(unlock)) << "Unlock…, before the list";
+    unlock->setFocus(Qt::TabFocusReason);
+    save(*window, u"library-window-cloud-locked-notice-keyboard.png"_s);
     window.reset();
 }
 
