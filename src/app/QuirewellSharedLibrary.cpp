@@ -152,6 +152,7 @@ QuirewellSharedLibrary::entryRow(const Entry& entry, const std::optional<QString
     Row row{look.symbol, look.title, look.muted, look.unread, {}, look.changedAt};
     for (const NativeSharedLibraryModel::RowLook::Detail& detail : look.details)
         row.details.append({detail.symbol, detail.text});
+    row.locked = found->state == NativeOpenedShared::Kind::locked;
     return row;
 }
 

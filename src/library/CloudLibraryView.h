@@ -153,6 +153,8 @@ private:
     LibraryRowModel::Row cloudRow(const CloudLibraryRow& row) const;
     // The row of a script shared with the writer, as the shared library describes it; none lists no row.
     std::optional<LibraryRowModel::Row> sharedRow(const SharedWithYouSource::Entry& entry) const;
+    // A shared script whose key is not open here while encryption on this computer is locked.
+    bool waitsForUnlock(const SharedWithYouSource::Entry& entry) const;
     std::optional<QString> sharedFolderLabel(const SharedWithYouSource::Entry& entry) const;
     CloudLibraryActions::Context actionContext() const;
 

@@ -289,6 +289,14 @@ std::optional<LibraryRowModel::Row> CloudLibraryView::sharedRow(const SharedWith
     return row;
 }
 
+bool CloudLibraryView::waitsForUnlock(const SharedWithYouSource::Entry& entry) const
+{
+    if (!m_encryption || !m_encryption->status().is(NativeEncryptionController::Status::Kind::locked))
+        return false;
+    const std::optional<SharedWithYouSource::Row> look = m_shared.entryRow(entry, std::nullopt);
+    return look && look->locked;
+}
+
 QMenu* CloudLibraryView::makeContextMenu(int index, QWidget* parent)
 {
     if (index < 0 || index >= m_items.size())
@@ -296,11 +304,15 @@ QMenu* CloudLibraryView::makeContextMenu(int index, QWidget* parent)
     const Item& item = m_items.at(index);
     if (const CloudLibraryRow* row = item.cloud())
         return CloudLibraryActions::menu(*row, actionContext(), parent);
-    // A shared script's one action: Restore while it is in the trash, as its button, else Open, as a click.
+    // A shared script's one action: Restore while it is in the trash, as its button; Unlock… while its key
+    // waits for encryption here to be unlocked, as a locked cloud script's; else Open, as a click.
     const SharedWithYouSource::Entry entry = *item.shared();
     auto* menu = new QMenu(parent);
     if (entry.trashed) {
         menu->addAction(QStringLiteral("Restore"), this, [this, id = entry.id] { m_shared.restore(id); });
+    } else if (waitsForUnlock(entry)) {
+        menu->addAction(QStringLiteral("Unlock…"), this,
+                        [this] { CloudLibraryActions::presentUnlock(actionContext()); });
     } else {
         QAction* open = menu->addAction(QStringLiteral("Open"), this, [this, entry] {
             if (!m_shared.openingId())

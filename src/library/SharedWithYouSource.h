@@ -42,6 +42,8 @@ public:
         bool unread = false;
         QList<Detail> details;
         QDateTime changedAt;
+        // Its key is not open on this computer: while encryption here is locked, unlocking is what opens it.
+        bool locked = false;
         friend bool operator==(const Row&, const Row&) = default;
     };
 

@@ -6,6 +6,8 @@
 #include "cloud/stores/NativeCloudCopyStore.h"
 #include "crypto_screens/ScreensControllerTesting.h"
 #include "crypto/E2EEAccountKey.h"
+#include "crypto_screens/CloudEncryptionBanner.h"
+#include "crypto_screens/CloudEncryptionNotices.h"
 #include "crypto_screens/NotEncryptedYetLabel.h"
 #include "crypto_screens/SupportCodeLine.h"
 #include "library/CloudFolderNameSheet.h"
@@ -123,6 +125,7 @@ public:
     QList<Entry> inTrash;
     QHash<QString, QString> titles;
     QSet<QString> unread;
+    QSet<QString> locked;
     QStringList openedIds;
     QStringList restoredIds;
 
@@ -135,7 +138,13 @@ public:
     {
         if (!titles.contains(entry.id))
             return std::nullopt;
-        Row row{u"person.2"_s, titles.value(entry.id), entry.trashed, unread.contains(entry.id), {}, {}};
+        Row row{locked.contains(entry.id) ? u"lock.doc"_s : u"person.2"_s,
+                titles.value(entry.id),
+                entry.trashed || locked.contains(entry.id),
+                unread.contains(entry.id),
+                {},
+                {}};
+        row.locked = locked.contains(entry.id);
         row.details.append({{}, entry.trashed ? u"In the trash for everyone."_s : u"Shared by Ben"_s});
         if (folderLabel)
             row.details.append({u"folder"_s, *folderLabel});
@@ -677,8 +686,14 @@ TEST_F(CloudLibraryWindowTest, theKeyboardStaysOnAScriptsRowWhereItMoves)
 
 // A cloud script whose key is not at hand has its row menu as every cloud row does, by the Menu key, Shift+F10
 // and a right click, in the cloud list and in Recent: Unlock… asks for the unlock sheet, as a click on the row.
+// So does a shared script this computer can't open until encryption here is unlocked: Open would only fail.
 TEST_F(CloudLibraryWindowTest, aLockedScriptsRowHasItsMenuToUnlock)
 {
+    ListedShares shares;
+    shares.listed = {{u"s-locked"_s, at(24 * 60 - 60).toString(Qt::ISODate), std::nullopt, false}};
+    shares.titles = {{u"s-locked"_s, u"A shared script this computer can't open yet"_s}};
+    shares.locked = {u"s-locked"_s};
+    shared = &shares;
     std::unique_ptr<NativeEncryptionController> controller = makeScreensController();
     encryption = controller.get();
     PanelTesting::setStatus(*controller,
@@ -693,39 +708,86 @@ TEST_F(CloudLibraryWindowTest, aLockedScriptsRowHasItsMenuToUnlock)
     click(LibrarySource::cloud());
     ASSERT_TRUE(QTest::qWaitFor([&] { return pane().shows() == CloudLibraryView::Shows::documents; }));
     QListView& list = *pane().list();
-    ASSERT_EQ(list.model()->rowCount(), 1);
-    const QModelIndex row = list.model()->index(0, 0);
-    ASSERT_EQ(row.data(LibraryRowModel::SymbolRole).toString(), u"lock.doc"_s) << "the row is locked";
+    ASSERT_EQ(list.model()->rowCount(), 2);
+    const auto rowOf = [&](const QString& id) {
+        for (int at = 0; at < list.model()->rowCount(); ++at)
+            if (list.model()->index(at, 0).data(LibraryRowModel::IdRole).toString() == id)
+                return list.model()->index(at, 0);
+        return QModelIndex();
+    };
     list.setFocus(Qt::TabFocusReason);
-    list.setCurrentIndex(row);
 
-    for (const auto& [name, opens] : std::initializer_list<std::pair<const char*, std::function<void()>>>{
-             {"the Menu key", [&] { QTest::keyClick(&list, Qt::Key_Menu); }},
-             {"Shift+F10", [&] { QTest::keyClick(&list, Qt::Key_F10, Qt::ShiftModifier); }},
-             {"a right click", [&] {
-                  const QPoint at = list.visualRect(row).center();
-                  QContextMenuEvent event(QContextMenuEvent::Mouse, at, list.viewport()->mapToGlobal(at));
-                  QCoreApplication::sendEvent(list.viewport(), &event);
-              }}}) {
-        SCOPED_TRACE(name);
-        // The window reads the encryption status as it opens; the scripts stay locked here.
-        PanelTesting::setStatus(
-            *controller, NativeEncryptionController::Status::of(NativeEncryptionController::Status::Kind::locked));
-        PanelTesting::setSheet(*controller, std::nullopt);
-        opens();
-        QPointer<QMenu> shown = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-        ASSERT_TRUE(shown) << "the locked row's menu";
-        EXPECT_EQ(actionTexts(*shown), QStringList{u"Unlock…"_s});
-        save(*window, u"library-window-cloud-locked-menu.png"_s);
-        shown->actions().first()->trigger();
-        shown->close();
-        drainEvents();
-        EXPECT_EQ(controller->sheet(), NativeEncryptionController::Sheet::unlock);
-    }
+    QModelIndex row;
+    for (const auto& [what, id] :
+         {std::pair{"the cloud script", u"cloud:doc-locked"_s}, std::pair{"the shared script", u"shared:s-locked"_s}})
+        for (const auto& [name, opens] : std::initializer_list<std::pair<const char*, std::function<void()>>>{
+                 {"the Menu key", [&] { QTest::keyClick(&list, Qt::Key_Menu); }},
+                 {"Shift+F10", [&] { QTest::keyClick(&list, Qt::Key_F10, Qt::ShiftModifier); }},
+                 {"a right click", [&] {
+                      const QPoint at = list.visualRect(row).center();
+                      QContextMenuEvent event(QContextMenuEvent::Mouse, at, list.viewport()->mapToGlobal(at));
+                      QCoreApplication::sendEvent(list.viewport(), &event);
+                  }}}) {
+            SCOPED_TRACE(what);
+            SCOPED_TRACE(name);
+            row = rowOf(id);
+            ASSERT_TRUE(row.isValid());
+            ASSERT_EQ(row.data(LibraryRowModel::SymbolRole).toString(), u"lock.doc"_s) << "the row is locked";
+            list.setCurrentIndex(row);
+            // The window reads the encryption status as it opens; the scripts stay locked here.
+            PanelTesting::setStatus(
+                *controller, NativeEncryptionController::Status::of(NativeEncryptionController::Status::Kind::locked));
+            PanelTesting::setSheet(*controller, std::nullopt);
+            opens();
+            QPointer<QMenu> shown = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            ASSERT_TRUE(shown) << "the locked row's menu";
+            EXPECT_EQ(actionTexts(*shown), QStringList{u"Unlock…"_s});
+            save(*window, u"library-window-cloud-locked-menu.png"_s);
+            shown->actions().first()->trigger();
+            shown->close();
+            drainEvents();
+            EXPECT_EQ(controller->sheet(), NativeEncryptionController::Sheet::unlock);
+        }
+    EXPECT_TRUE(shares.openedIds.isEmpty()) << "Unlock… opens nothing";
 
     std::unique_ptr<QMenu> recent(view().localPane()->makeContextMenu(0, nullptr));
     ASSERT_TRUE(recent) << "the same row in Recent";
     EXPECT_EQ(actionTexts(*recent), QStringList{u"Unlock…"_s});
+    window.reset();
+}
+
+// The encryption notices come to the window after the list, yet Tab meets their buttons where they are drawn:
+// after the header's, before the list.
+TEST_F(CloudLibraryWindowTest, tabMeetsTheLockedNoticesUnlockBeforeTheList)
+{
+    std::unique_ptr<NativeEncryptionController> controller = makeScreensController();
+    encryption = controller.get();
+    api->listing.documents = {document(u"doc-1"_s, u"Pilot"_s, at(24 * 60 - 5))};
+    open();
+    auto* notices = new CloudEncryptionNotices(*controller, {});
+    view().setCloudNotices(notices);
+    // As at launch: the status is read once the notices are in place.
+    PanelTesting::setStatus(*controller,
+                            NativeEncryptionController::Status::of(NativeEncryptionController::Status::Kind::locked));
+    click(LibrarySource::cloud());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pane().shows() == CloudLibraryView::Shows::documents; }));
+    QPushButton* unlock = notices->banner()->button();
+    // Placed in the layout, the notices show at the next turn of the event loop.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return unlock->isVisible(); }));
+    ASSERT_EQ(unlock->text(), u"Unlock…"_s);
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+
+    pane().newScreenplayButton()->setFocus(Qt::TabFocusReason);
+    QList<QWidget*> met;
+    for (int step = 0; step < 30 && QApplication::focusWidget() != pane().list(); ++step) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        met.append(QApplication::focusWidget());
+    }
+    ASSERT_EQ(QApplication::focusWidget(), pane().list()) << "Tab comes to the list";
+    EXPECT_TRUE(met.contains(unlock)) << "Unlock…, before the list";
+    unlock->setFocus(Qt::TabFocusReason);
+    save(*window, u"library-window-cloud-locked-notice-keyboard.png"_s);
     window.reset();
 }
 
