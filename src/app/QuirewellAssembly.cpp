@@ -48,6 +48,7 @@
 #include "shared_keys/NativeWrapRunQueue.h"
 #include "shared_session/NativeUnrecordedInvites.h"
 #include "shared_window/NativeSharedSignOutNotice.h"
+#include "shared_window/NativeSharedSignOutRun.h"
 #include "stats/WritingStatsStore.h"
 #include "textservices/SpellChecker.h"
 #include "window/DocumentWindowTools.h"
@@ -175,7 +176,8 @@ QuirewellCloudSync& QuirewellAssembly::cloudSync()
             documents(), &account(), &encryption(), m_cloudSyncPreferences.get(), &analytics(),
             m_identityRequests.get(), m_listenAudioCache.get(), m_unrecordedInvites.get(), m_shareSheetRequests.get(),
             m_wrapHoldLog.get(), m_wrapRuns, m_supportLog.get(), m_cloudNotifications.get(), m_keyDirectories.get(),
-            m_lineage, m_stores.versions, m_edges.cloudClock, m_sharedWindows->windowHooks()});
+            m_lineage, m_stores.versions, m_edges.cloudClock, m_sharedWindows->windowHooks(),
+            m_sharedWindows->signOut()});
     return *m_cloudSync;
 }
 
@@ -193,6 +195,11 @@ QuirewellSharedLibrary& QuirewellAssembly::sharedLibrary()
 CloudDocumentLibrary* QuirewellAssembly::madeCloudLibrary() const
 {
     return m_cloudSync ? m_cloudSync->madeCloudLibrary() : nullptr;
+}
+
+const NativeSharedSignOutRun& QuirewellAssembly::sharedSignOut() const
+{
+    return *m_sharedWindows->signOut();
 }
 
 NativeAutoSaveCoordinating& QuirewellAssembly::autoSaveCoordinating()

@@ -46,6 +46,7 @@ class QuirewellLocalLibrary;
 class QuirewellRecovery;
 class QuirewellSharedLibrary;
 class QuirewellSharedWindows;
+class NativeSharedSignOutRun;
 class QuirewellWritingStats;
 class ScreenplayRecoveryCoordinator;
 class ScreenplayWindowCommands;
@@ -132,6 +133,8 @@ public:
     // What the script windows ask about AutoSave: the cloud sync's coordinator once it is made, else one
     // that hides AutoSave.
     NativeAutoSaveCoordinating& autoSaveCoordinating();
+    // The shared part of signing out, the shared windows' (`beginSignOut`): the one running, if any.
+    const NativeSharedSignOutRun& sharedSignOut() const;
 
     // The launch state: whether the library window keeps away while scripts open by themselves.
     NativeLaunchSession& launchSession() { return *m_launchSession; }

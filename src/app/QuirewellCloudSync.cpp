@@ -32,7 +32,7 @@
 #include "service/encryption/NativeEncryptionController.h"
 #include "shared_library/NativeSharedLibrary.h"
 #include "shared_session/NativeSharedEngines.h"
-#include "shared_window/NativeSharedSignOut.h"
+#include "shared_window/NativeSharedSignOutRun.h"
 #include <QCoro/QCoroFuture>
 
 #include <QApplication>
@@ -217,8 +217,8 @@ CloudDocumentLibrary& QuirewellCloudSync::cloudLibrary()
         };
         // While the shared sign-out posts the account's outbox it needs the session: the library's own
         // sign-out ends the session and deletes the token only after it.
-        services.runningSharedSignOut = []() -> std::function<QCoro::Task<void>()> {
-            const std::optional<QFuture<void>> running = NativeSharedSignOut::current();
+        services.runningSharedSignOut = [signOut = m_parts.sharedSignOut]() -> std::function<QCoro::Task<void>()> {
+            const std::optional<QFuture<void>> running = signOut ? signOut->current() : std::nullopt;
             if (!running)
                 return {};
             return [future = *running]() -> QCoro::Task<void> { co_await QFuture<void>(future); };

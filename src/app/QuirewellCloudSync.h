@@ -23,6 +23,7 @@ class NativeWrapRunQueue;
 class NativeNetworkInformationSource;
 class NativeSharedClock;
 class NativeSharedEngines;
+class NativeSharedSignOutRun;
 class QuirewellAccount;
 class QuirewellAnalytics;
 class QuirewellDocuments;
@@ -73,6 +74,8 @@ public:
         std::shared_ptr<NativeSharedClock> clock{};
         // What the sessions' shared windows are given (the application's shared windows' hooks).
         std::shared_ptr<const NativeSharedWindowHooks> sharedWindowHooks;
+        // The application's shared sign-out, whose running one the cloud library's sign-out waits for.
+        std::shared_ptr<const NativeSharedSignOutRun> sharedSignOut;
     };
 
     // The coordinator is made on first use.

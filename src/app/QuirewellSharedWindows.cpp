@@ -16,7 +16,7 @@
 #include "service/NativeCloudCredentialStore.h"
 #include "shared_session/NativeSharedEngines.h"
 #include "shared_session/NativeUnrecordedInvites.h"
-#include "shared_window/NativeSharedSignOut.h"
+#include "shared_window/NativeSharedSignOutRun.h"
 #include "shared_window/NativeSharedWindow.h"
 #include "shared_window/NativeSharedWindowHooks.h"
 #include "shared_window/NativeSharedWindowViews.h"
@@ -34,6 +34,7 @@ QCoro::Task<void> librarySignedOut(QPointer<QuirewellSharedLibrary> library)
 
 QuirewellSharedWindows::QuirewellSharedWindows()
     : m_hooks(std::make_shared<NativeSharedWindowHooks>())
+    , m_signOut(std::make_shared<NativeSharedSignOutRun>())
 {}
 
 QuirewellSharedWindows::~QuirewellSharedWindows()
@@ -84,7 +85,7 @@ void QuirewellSharedWindows::install(const QuirewellServices& services, const Ob
     const QPointer<NativeAccessController> accessHeld(objects.access);
     const QPointer<QuirewellSharedLibrary> sharedLibrary(objects.sharedLibrary);
 
-    NativeSharedSignOut::App app;
+    NativeSharedSignOutRun::Parts app;
     app.windows = [held] {
         QList<std::shared_ptr<NativeSharedWindow>> windows;
         if (!held)
@@ -117,10 +118,10 @@ void QuirewellSharedWindows::install(const QuirewellServices& services, const Ob
     };
     app.keyDirectories = objects.keyDirectories;
     app.signedOutNotice = objects.signedOutNotice;
-    NativeSharedSignOut::install(std::move(app));
+    m_signOut->setParts(std::move(app));
 }
 
 QFuture<void> QuirewellSharedWindows::beginSignOut(const QString& userId)
 {
-    return NativeSharedSignOut::begin(userId);
+    return m_signOut->begin(userId);
 }

@@ -13,6 +13,7 @@ class NativeKeyDirectories;
 class NativeSafetyCodeCache;
 class NativeShareSheetRequests;
 class NativeSharedSignOutNotice;
+class NativeSharedSignOutRun;
 class NativeSupportLog;
 class NativeUnrecordedInvites;
 class QuirewellSharedLibrary;
@@ -61,6 +62,9 @@ public:
     // What every shared window of the application is given, empty until `install` fills it in; the
     // registry of shared sessions hands it to each window it binds, which reads it at each use.
     const std::shared_ptr<NativeSharedWindowHooks>& windowHooks() const { return m_hooks; }
+    // The application's shared sign-out, over no parts until `install` gives it them; the cloud sync's
+    // library waits for the running one.
+    const std::shared_ptr<NativeSharedSignOutRun>& signOut() const { return m_signOut; }
 
     // Fills in the window hooks and installs the window views and the sign-out's parts; `services` are the
     // application's (updates and analytics are read when a button is pressed, and must outlive this).
@@ -74,6 +78,8 @@ public:
 private:
     // Held by the registry's binder and by every window too, which may outlive this.
     const std::shared_ptr<NativeSharedWindowHooks> m_hooks;
+    // Held by the cloud sync too, which may outlive this.
+    const std::shared_ptr<NativeSharedSignOutRun> m_signOut;
     bool m_installed = false;
     std::shared_ptr<ScreenplayWindowServices> m_windowServices;
 };

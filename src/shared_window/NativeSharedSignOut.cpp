@@ -8,55 +8,14 @@
 #include "service/NativeSharedUploads.h"
 #include "reporting/support/NativeSupportLog.h"
 #include "shared/engine/NativeSharedLocalStore.h"
-#include "shared_session/NativeSharedEngines.h"
-#include "shared_session/NativeSharedSession.h"
 #include "shared_session/NativeSignOutParticipant.h"
-#include "shared/store/NativeSharedFileStore.h"
 #include "shared_window/NativeSharedMoment.h"
 #include "shared_window/NativeSharedSignOutNotice.h"
-#include "shared_window/NativeSharedWindow.h"
 #include "shared_window/NativeSignOutGate.h"
 
 #include <QDateTime>
-#include <QPromise>
 
 namespace {
-
-NativeSharedSignOut::App& installedApp()
-{
-    static NativeSharedSignOut::App app;
-    return app;
-}
-
-std::optional<QFuture<void>>& running()
-{
-    static std::optional<QFuture<void>> current;
-    return current;
-}
-
-// A session that no window shows, in the sign-out: its own sign-out when it takes part in one, else it
-// stops for sign-out.
-class SessionParticipant final : public NativeSignOutParticipant {
-public:
-    explicit SessionParticipant(std::shared_ptr<NativeSharedSession> session)
-        : m_session(std::move(session))
-    {}
-    QString signOutUserId() const override { return m_session->userId(); }
-    QCoro::Task<void> flushHeld() override { co_return; }
-    QCoro::Task<void> signOut() override
-    {
-        const std::shared_ptr<NativeSharedSession> session = m_session;
-        if (auto* own = dynamic_cast<NativeSignOutParticipant*>(session.get())) {
-            auto signingOut = own->signOut();
-            co_await signingOut;
-            co_return;
-        }
-        session->stop(NativeSharedStop::signedOut);
-    }
-
-private:
-    std::shared_ptr<NativeSharedSession> m_session;
-};
 
 QCoro::Task<void> takePart(std::shared_ptr<NativeSignOutParticipant> participant, std::shared_ptr<int> left,
                            std::shared_ptr<NativeSharedMoment> done)
@@ -83,60 +42,7 @@ QCoro::Task<void> runFlush(std::shared_ptr<NativeSharedLocalStore> store,
     done->reach();
 }
 
-QCoro::Task<void> run(QString userId, std::shared_ptr<QPromise<void>> promise)
-{
-    const NativeSharedSignOut::App app = installedApp();
-    // Windows first, then the sessions no window shows: none is signed out twice.
-    QList<std::shared_ptr<NativeSignOutParticipant>> participants;
-    QList<const void*> shown;
-    if (app.windows) {
-        for (const std::shared_ptr<NativeSharedWindow>& window : app.windows()) {
-            shown.append(window->currentSession().get());
-            participants.append(window);
-        }
-    }
-    if (app.engines) {
-        for (const std::shared_ptr<NativeSharedSession>& session : app.engines->heldSessions()) {
-            if (!shown.contains(session.get()))
-                participants.append(std::make_shared<SessionParticipant>(session));
-        }
-    }
-    const auto store =
-        std::make_shared<NativeSharedFileStore>(NativeSharedEngines::storeDirectory(userId, app.storeRoot));
-    // No account known: no token, so nothing is posted.
-    const auto signedIn = app.signedInUser ? app.signedInUser : [] { return std::optional<QString>(); };
-    const NativeSharedSignOut::Token token = NativeSharedEngines::tokenSource(userId, signedIn, app.credentials);
-    auto preparing = NativeSharedSignOut::prepare(userId, participants, store, app.api, token, app.clock,
-                                                  app.librarySignedOut, app.forgetUnrecordedInvites, app.keyDirectories,
-                                                  app.supportLog, app.signedOutNotice);
-    co_await preparing;
-    running().reset();
-    promise->finish();
-}
-
 } // namespace
-
-void NativeSharedSignOut::install(App app)
-{
-    installedApp() = std::move(app);
-}
-
-std::optional<QFuture<void>> NativeSharedSignOut::current()
-{
-    return running();
-}
-
-QFuture<void> NativeSharedSignOut::begin(const QString& userId)
-{
-    if (running())
-        return *running();
-    auto promise = std::make_shared<QPromise<void>>();
-    promise->start();
-    running() = promise->future();
-    const QFuture<void> future = *running();
-    run(userId, promise);
-    return future;
-}
 
 QCoro::Task<bool> NativeSharedSignOut::bounded(std::shared_ptr<NativeSharedMoment> done, double limit,
                                                std::shared_ptr<NativeSharedClock> clock)

@@ -4,24 +4,18 @@
 #include "shared_window/NativeSharedSignOutNotice.h"
 
 #include <QCoro/QCoroTask>
-#include <QFuture>
 #include <QList>
-#include <QPointer>
 #include <QString>
 
 #include <expected>
 #include <functional>
 #include <memory>
-#include <optional>
 
-class NativeCloudCredentialStoring;
 class NativeCollaborationAPI;
 class NativeKeyDirectories;
 class NativeSharedClock;
-class NativeSharedEngines;
 class NativeSharedLocalStore;
 class NativeSharedMoment;
-class NativeSharedWindow;
 class NativeSignOutParticipant;
 class NativeSupportLog;
 
@@ -45,34 +39,6 @@ using Token = std::function<QCoro::Task<std::expected<QString, NativeAnyError>>(
 static constexpr double phaseLimit = 5.0;
 static constexpr auto signedOutNotice = "QuirewellSharedSignedOut";
 static constexpr auto leftQueuedName = "shared_sign_out.left_queued";
-
-// What begin() takes of the application; installed once at launch.
-struct App {
-    // The windows of all open shared scripts, in the document controller's order.
-    std::function<QList<std::shared_ptr<NativeSharedWindow>>()> windows;
-    std::shared_ptr<NativeSharedEngines> engines;
-    std::function<std::optional<QString>()> signedInUser;
-    std::shared_ptr<NativeCloudCredentialStoring> credentials;
-    std::shared_ptr<const NativeCollaborationAPI> api;
-    std::shared_ptr<NativeSharedClock> clock;
-    // The folder holding every user's shared store; empty: the application's data folder.
-    QString storeRoot;
-    // The shared-with-you library's sign-out; none without a library.
-    std::function<QCoro::Task<void>()> librarySignedOut;
-    // Forgets the account's invites not yet recorded in their scripts.
-    std::function<void(const QString& userId)> forgetUnrecordedInvites;
-    // The users' key directories, whose signed-out user's is forgotten; none: nothing to forget.
-    NativeKeyDirectories* keyDirectories = nullptr;
-    NativeSupportLog* supportLog = nullptr;
-    // Hears that a sign-out has ended; none (or gone) tells nobody.
-    QPointer<NativeSharedSignOutNotice> signedOutNotice;
-};
-void install(App app);
-
-// The running sign-out; none while none runs.
-std::optional<QFuture<void>> current();
-// Starts the sign-out of `userId`, or returns the running one whatever user it is for.
-QFuture<void> begin(const QString& userId);
 
 // Both phases and the clean-up, for the participants of `userId` among `participants`.
 QCoro::Task<NativeSignOutCheck>

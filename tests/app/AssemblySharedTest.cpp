@@ -38,7 +38,7 @@
 #include "shared_session/NativeUnrecordedInvites.h"
 #include "shared_sheet/NativeShareToolbarButton.h"
 #include "shared_sheet/ShareSheetInviteArea.h"
-#include "shared_window/NativeSharedSignOut.h"
+#include "shared_window/NativeSharedSignOutRun.h"
 #include "shared_window/NativeSharedNoticeRow.h"
 #include "shared_window/NativeSharedStatusViews.h"
 #include "shared_window/NativeSharedWindow.h"
@@ -913,9 +913,9 @@ TEST_F(AssemblyShared, AfterSigningOutAndInThePresenceAvatarsFollowTheReopenedSe
 
     NativeAccessController& access = AppTest::objects().account().controller();
     access.signOut();
-    ASSERT_TRUE(
-        QTest::qWaitFor([&] { return !AppTest::objects().account().isSignedIn() && !NativeSharedSignOut::current(); },
-                        AssemblySharedWait));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return !AppTest::objects().account().isSignedIn() && !AppTest::objects().sharedSignOut().current(); },
+        AssemblySharedWait));
     service.setDeviceTiming(600, 1);
     access.connect();
     ASSERT_TRUE(QTest::qWaitFor([&] { return access.state().userCode.has_value(); }, AssemblySharedWait));
@@ -954,7 +954,8 @@ TEST_F(AssemblyShared, AfterSigningOutTheSharedWindowsSignInShowsTheAccountSetti
             for (QPushButton* button : shown->findChildren<QPushButton*>())
                 if (button->text() == u"Sign In"_s && button->isVisible())
                     signIn = button;
-            return signIn && !AppTest::objects().account().isSignedIn() && !NativeSharedSignOut::current();
+            return signIn && !AppTest::objects().account().isSignedIn()
+                && !AppTest::objects().sharedSignOut().current();
         },
         AssemblySharedWait))
         << "the window shows " << window->view().label.toStdString();
@@ -1171,9 +1172,9 @@ TEST(AssemblySharedSignOut, SigningOutForgetsTheAccountsUnrecordedInvites)
     invites.keep(u"another-account"_s, ScriptId, {u"carl@example.org"_s}, NativeInviteRole::editor);
 
     access.signOut();
-    ASSERT_TRUE(
-        QTest::qWaitFor([&] { return !AppTest::objects().account().isSignedIn() && !NativeSharedSignOut::current(); },
-                        AssemblySharedWait));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return !AppTest::objects().account().isSignedIn() && !AppTest::objects().sharedSignOut().current(); },
+        AssemblySharedWait));
 
     EXPECT_TRUE(invites.list(assembly.userId(), ScriptId).isEmpty());
     EXPECT_EQ(invites.list(u"another-account"_s, ScriptId).size(), 1);

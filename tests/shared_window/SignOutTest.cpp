@@ -12,6 +12,7 @@
 #include "shared_window/NativeSharedMoment.h"
 #include "shared_window/NativeSharedSignOut.h"
 #include "shared_window/NativeSharedSignOutNotice.h"
+#include "shared_window/NativeSharedSignOutRun.h"
 
 #include <QJsonArray>
 #include <QSignalSpy>
@@ -198,12 +199,16 @@ namespace {
 TEST(SharedSignOutBegin, OneSignOutRunsAtATimeWhateverUserTheSecondNames)
 {
     QTemporaryDir root;
-    NativeSharedSignOut::App app;
+    NativeSharedSignOutRun::Parts app;
+    NativeSharedSignOutRun signOut;
+    // Another application's sign-out in the same process, which runs none of this one's.
+    const NativeSharedSignOutRun other;
     QStringList forgotten;
     // The second sign-out is asked for while the first is surely still running: from its own last step (the
     // first may otherwise be done before begin returns, its store having answered at once).
     std::optional<QFuture<void>> second;
     bool runningThen = false;
+    bool otherRunningThen = true;
     app.storeRoot = root.path();
     app.clock = std::make_shared<ManualClock>();
     app.api = std::make_shared<const NativeCloudAPIClient>(QUrl(QStringLiteral("http://127.0.0.1:9")), nullptr,
@@ -213,20 +218,21 @@ TEST(SharedSignOutBegin, OneSignOutRunsAtATimeWhateverUserTheSecondNames)
         if (second)
             return;
         ASSERT_EQ(QThread::currentThread(), QCoreApplication::instance()->thread());
-        runningThen = NativeSharedSignOut::current().has_value();
-        second = NativeSharedSignOut::begin(QStringLiteral("user-b"));
+        runningThen = signOut.current().has_value();
+        otherRunningThen = other.current().has_value();
+        second = signOut.begin(QStringLiteral("user-b"));
     };
-    NativeSharedSignOut::install(app);
+    signOut.setParts(app);
 
-    const QFuture<void> first = NativeSharedSignOut::begin(QStringLiteral("user-a"));
+    const QFuture<void> first = signOut.begin(QStringLiteral("user-a"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return first.isFinished(); }));
     ASSERT_TRUE(second);
     EXPECT_TRUE(runningThen);
+    EXPECT_FALSE(otherRunningThen);
     // The running one was returned: no sign-out of user-b started.
     EXPECT_TRUE(second->isFinished());
-    EXPECT_FALSE(NativeSharedSignOut::current());
+    EXPECT_FALSE(signOut.current());
     EXPECT_EQ(forgotten, QStringList{QStringLiteral("user-a")});
-    NativeSharedSignOut::install({});
 }
 
 } // namespace
