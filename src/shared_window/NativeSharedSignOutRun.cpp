@@ -68,7 +68,6 @@ QCoro::Task<void> run(QString userId, NativeSharedSignOutRun::Parts app,
 
 } // namespace
 
-
 NativeSharedSignOutRun::NativeSharedSignOutRun(Parts parts)
     : m_parts(std::move(parts))
 {}
