@@ -40,12 +40,6 @@ class ScreenplayDocumentWindow;
 struct NativeSharedLibraryEntry;
 struct QuirewellDocumentModel;
 
-// A test that needs what stays process-wide untouched by an earlier assembly skips in a run of the whole
-// program (ApplicationAssembly::freshProcess()).
-#define FRESH_PROCESS_ONLY()                                                                                           \
-    if (!ApplicationAssembly::freshProcess())                                                                          \
-    GTEST_SKIP() << "the application's services were made by an earlier assembly of this process"
-
 namespace AppTest {
 
 // The application of the test's assembly (ApplicationAssembly::current()): its assembly of objects.

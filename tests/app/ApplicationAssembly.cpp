@@ -60,15 +60,9 @@ private:
     bool m_optedOut = true;
 };
 
-int assembliesMade = 0;
 ApplicationAssembly* currentAssembly = nullptr;
 
 } // namespace
-
-bool ApplicationAssembly::freshProcess()
-{
-    return assembliesMade == 0;
-}
 
 ApplicationAssembly* ApplicationAssembly::current()
 {
@@ -109,7 +103,6 @@ ApplicationAssembly::ApplicationAssembly(Edges edges)
     , m_memoryPressure(std::make_shared<FakeMemoryPressureSource>())
     , m_systemWake(std::make_shared<FakeSystemWakeSource>())
 {
-    ++assembliesMade;
     currentAssembly = this;
     NativeSystemConditions::setMemoryPressure(m_memoryPressure);
     NativeSystemConditions::setWake(m_systemWake);

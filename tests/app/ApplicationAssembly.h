@@ -67,10 +67,6 @@ public:
     };
 
     explicit ApplicationAssembly(Edges edges);
-    // False once an assembly was made earlier in this process (a run of the whole test program rather than
-    // ctest's one test a process): what stays process-wide (the crash reporting and the watchdog) may still
-    // hold what that assembly left.
-    static bool freshProcess();
     // The assembly a test has made and not yet let go (one at a time), if any.
     static ApplicationAssembly* current();
     ~ApplicationAssembly() override;

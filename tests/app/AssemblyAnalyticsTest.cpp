@@ -290,7 +290,6 @@ TEST(AssemblyAnalyticsTest, ListenReportsAFailedStudioLoadAndAStartedReading)
 // the writer's access and role by the schema's own property names.
 TEST(AssemblyAnalyticsTest, TheFirstShareReportsTheOpenedSharedScriptWithItsRole)
 {
-    FRESH_PROCESS_ONLY();
     ReferenceService service;
     ASSERT_TRUE(service.isRunning());
     ApplicationAssembly assembly({&service, u"ada@example.org"_s});
@@ -308,7 +307,6 @@ TEST(AssemblyAnalyticsTest, TheFirstShareReportsTheOpenedSharedScriptWithItsRole
 // refusal with the schema's "refusal_reason".
 TEST(AssemblyAnalyticsTest, ASharedScriptInTheTrashReportsTheRefusedSync)
 {
-    FRESH_PROCESS_ONLY();
     ReferenceService service;
     ASSERT_TRUE(service.isRunning());
     ApplicationAssembly assembly({&service, u"ada@example.org"_s});

@@ -274,7 +274,6 @@ TEST(AssemblyLibrary, TheEncryptionStatusIsReadAgainOnceTheLibraryListsWithTheWi
 // private copy on this computer at once, not after a restart.
 TEST(AssemblyLibrary, AFirstShareTakesThePrivateCopyOutOfTheLibrary)
 {
-    FRESH_PROCESS_ONLY();
     ReferenceService service;
     ApplicationAssembly assembly({&service, u"ada@example.org"_s, true, 5120});
     QuirewellApp& app = assembly.launch();
