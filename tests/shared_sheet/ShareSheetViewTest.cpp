@@ -1125,7 +1125,11 @@ TEST_F(ShareSheetViewTest, TheArrowsMoveAlongThePeopleAndReturnOpensARowsMenu)
     ASSERT_TRUE(menu) << "Return opens the row's menu";
     EXPECT_EQ(menu.data(), rows[1]->menu());
     save(view, u"sheet-people-row-menu.png"_s);
-    menu->close();
+    // Escape answers the menu: it is gone, and the sheet stays with its people.
+    QTest::keyClick(menu, Qt::Key_Escape);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !menu || !menu->isVisible(); }));
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+    EXPECT_TRUE(list->isVisible());
     FakeSheetSession::settle();
 
     QTest::keyClick(list, Qt::Key_Up);
