@@ -743,9 +743,12 @@ TEST_F(CloudLibraryWindowTest, aLockedScriptsRowHasItsMenuToUnlock)
             ASSERT_TRUE(shown) << "the locked row's menu";
             EXPECT_EQ(actionTexts(*shown), QStringList{u"Unlock…"_s});
             save(*window, u"library-window-cloud-locked-menu.png"_s);
-            shown->actions().first()->trigger();
-            shown->close();
+            // Chosen by the keyboard, as a writer answers it: the menu is gone and the unlock sheet asked for.
+            shown->setActiveAction(shown->actions().first());
+            QTest::keyClick(shown, Qt::Key_Return);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !shown || !shown->isVisible(); })) << "the menu stays";
             drainEvents();
+            EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
             EXPECT_EQ(controller->sheet(), NativeEncryptionController::Sheet::unlock);
         }
     EXPECT_TRUE(shares.openedIds.isEmpty()) << "Unlock… opens nothing";
