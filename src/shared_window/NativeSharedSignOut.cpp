@@ -9,6 +9,7 @@
 #include "reporting/support/NativeSupportLog.h"
 #include "shared/engine/NativeSharedLocalStore.h"
 #include "shared_session/NativeSignOutParticipant.h"
+#include "shared_session/NativeSharedSession.h"
 #include "shared_window/NativeSharedMoment.h"
 #include "shared_window/NativeSharedSignOutNotice.h"
 #include "shared_window/NativeSignOutGate.h"
@@ -169,4 +170,14 @@ QCoro::Task<NativeSignOutCheck> NativeSharedSignOut::prepare(
         supportLog->record(QString::fromLatin1(leftQueuedName), std::nullopt, std::nullopt,
                            QDateTime::currentDateTimeUtc());
     co_return check;
+}
+
+QCoro::Task<void> NativeSharedSignOut::endSession(std::shared_ptr<NativeSharedSession> session)
+{
+    if (auto* own = dynamic_cast<NativeSignOutParticipant*>(session.get())) {
+        auto signingOut = own->signOut();
+        co_await signingOut;
+        co_return;
+    }
+    session->stop(NativeSharedStop::signedOut);
 }

@@ -16,6 +16,7 @@ class NativeKeyDirectories;
 class NativeSharedClock;
 class NativeSharedLocalStore;
 class NativeSharedMoment;
+class NativeSharedSession;
 class NativeSignOutParticipant;
 class NativeSupportLog;
 
@@ -53,6 +54,9 @@ QCoro::Task<qint64> flushOutbox(std::shared_ptr<NativeSharedLocalStore> store,
                                 std::shared_ptr<const NativeCollaborationAPI> api, Token token,
                                 std::shared_ptr<bool> cancelled = {});
 // Waits until `done` is reached or `limit` seconds pass on `clock`; true when `done` came first.
+// A session's part in a sign-out: its own sign-out when it takes part in one, else it stops for sign-out.
+QCoro::Task<void> endSession(std::shared_ptr<NativeSharedSession> session);
+
 QCoro::Task<bool> bounded(std::shared_ptr<NativeSharedMoment> done, double limit,
                           std::shared_ptr<NativeSharedClock> clock);
 

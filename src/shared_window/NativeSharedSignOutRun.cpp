@@ -20,16 +20,7 @@ public:
     {}
     QString signOutUserId() const override { return m_session->userId(); }
     QCoro::Task<void> flushHeld() override { co_return; }
-    QCoro::Task<void> signOut() override
-    {
-        const std::shared_ptr<NativeSharedSession> session = m_session;
-        if (auto* own = dynamic_cast<NativeSignOutParticipant*>(session.get())) {
-            auto signingOut = own->signOut();
-            co_await signingOut;
-            co_return;
-        }
-        session->stop(NativeSharedStop::signedOut);
-    }
+    QCoro::Task<void> signOut() override { return NativeSharedSignOut::endSession(m_session); }
 
 private:
     std::shared_ptr<NativeSharedSession> m_session;

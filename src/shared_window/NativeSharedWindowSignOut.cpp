@@ -6,6 +6,7 @@
 #include "shared_adapters/binding/NativeSharedBoardSync.h"
 #include "shared_adapters/binding/NativeSharedFieldSync.h"
 #include "shared_session/NativeSharedSession.h"
+#include "shared_window/NativeSharedSignOut.h"
 
 QString NativeSharedWindow::signOutUserId() const
 {
@@ -46,12 +47,6 @@ QCoro::Task<void> NativeSharedWindow::flushHeld()
 
 QCoro::Task<void> NativeSharedWindow::signOut()
 {
-    const std::shared_ptr<NativeSharedSession> session = m_session;
-    // The session's own sign-out when it takes part in one; else it stops for sign-out here.
-    if (auto* participant = dynamic_cast<NativeSignOutParticipant*>(session.get())) {
-        auto signingOut = participant->signOut();
-        co_await signingOut;
-        co_return;
-    }
-    session->stop(NativeSharedStop::signedOut);
+    auto ending = NativeSharedSignOut::endSession(m_session);
+    co_await ending;
 }
