@@ -144,3 +144,8 @@ bool NativeSharedStatusModel::editable(bool open, const NativeSharedSessionState
         return true;
     }
 }
+
+QStringList NativeSharedStatusModel::typingLabels()
+{
+    return {words(NativeSharedSyncStatus::saving).label, words(NativeSharedSyncStatus::saved).label};
+}

@@ -4,6 +4,8 @@
 #include "shared/engine/NativeSharedSyncStatus.h"
 #include "shared_window/NativeSharedStatusView.h"
 
+#include <QStringList>
+
 struct NativeSharedSessionState;
 
 // The rules that turn a shared session's state into the status the window shows, and decide whether
@@ -20,5 +22,8 @@ NativeSharedStatusView view(const NativeSharedSessionState& state);
 // Whether editor, title-page fields and beat board may take edits: `open` is whether the window has its
 // editor binding, `freezing` whether it closes or reopens.
 bool editable(bool open, const NativeSharedSessionState& state, bool freezing);
+
+// The labels the status goes between while the writer types (saving, then saved).
+QStringList typingLabels();
 
 } // namespace NativeSharedStatusModel

@@ -3,6 +3,7 @@
 #include "icons/SystemSymbol.h"
 #include "layout/ScreenplayFormatting.h"
 #include "shared_window/NativeSharedNoticeRow.h"
+#include "shared_window/NativeSharedStatusModel.h"
 #include "shared_window/NativeSharedStatusWords.h"
 #include "shared_window/NativeSharedWindow.h"
 
@@ -71,7 +72,13 @@ QColor NativeSharedStatusLabel::shownColor() const
 
 QSize NativeSharedStatusLabel::sizeHint() const
 {
-    return QSize(6 + 16 + 5 + fontMetrics().horizontalAdvance(shownLabel()) + 6, 38);
+    // Room for the widest of the words a shared script goes through while the writer types, so that
+    // going from "Saved" to "Saving" and back lays out no toolbar.
+    const QFontMetrics metrics = fontMetrics();
+    int width = metrics.horizontalAdvance(shownLabel());
+    for (const QString& word : NativeSharedStatusModel::typingLabels())
+        width = std::max(width, metrics.horizontalAdvance(word));
+    return QSize(6 + 16 + 5 + width + 6, 38);
 }
 
 void NativeSharedStatusLabel::redraw()
@@ -87,10 +94,12 @@ void NativeSharedStatusLabel::redraw()
     const Drawn drawn{shownSymbol(), shownLabel(), shownColor()};
     if (drawn == m_drawn)
         return;
-    const bool wider = !m_drawn || drawn.label != m_drawn->label;
     m_drawn = drawn;
-    if (wider)
+    const int hintWidth = sizeHint().width();
+    if (hintWidth != m_hintWidth) {
+        m_hintWidth = hintWidth;
         updateGeometry();
+    }
     update();
 }
 

@@ -45,6 +45,7 @@ private:
     void redraw();
     QPointer<NativeSharedWindow> m_window;
     std::optional<Drawn> m_drawn;
+    int m_hintWidth = -1;
 };
 
 // Across the top of the content, for a notice or warning with a detail.

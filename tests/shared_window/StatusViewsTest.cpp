@@ -103,16 +103,19 @@ TEST_F(SharedStatusViews, EachStatusShowsItsLabelBannerOrCard)
     EXPECT_EQ(views.label->toolTip(), QStringLiteral("Saved"));
 }
 
-// Counts the paints of the widgets it watches.
+// Counts the paints of the widgets it watches, and the layouts asked of them.
 class PaintCounter : public QObject {
 public:
     QHash<QObject*, int> painted;
+    QHash<QObject*, int> laidOut;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
         if (event->type() == QEvent::Paint)
             ++painted[watched];
+        if (event->type() == QEvent::LayoutRequest)
+            ++laidOut[watched];
         return false;
     }
 };
@@ -128,6 +131,9 @@ TEST_F(SharedStatusViews, AQuietChangeOfStatusRepaintsTheLabelAndNotThePageUnder
     PaintCounter counter;
     for (QWidget* watched : {static_cast<QWidget*>(views.label), views.page, static_cast<QWidget*>(views.banner)})
         watched->installEventFilter(&counter);
+    // The label's parent stands for the toolbar: a layout asked of it lays out the whole bar again.
+    views.frame.installEventFilter(&counter);
+    const int labelWidth = views.label->width();
 
     // Each keystroke of a shared script goes from saved to saving and back.
     for (const Status status : {Status::saving, Status::saved, Status::saving, Status::saved}) {
@@ -137,9 +143,16 @@ TEST_F(SharedStatusViews, AQuietChangeOfStatusRepaintsTheLabelAndNotThePageUnder
         while (counter.painted.value(views.label) == 0)
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
 
+        const std::string shown = views.label->shownLabel().toStdString();
         EXPECT_EQ(views.label->shownLabel(), window->view().label);
-        EXPECT_EQ(counter.painted.value(views.page), 0) << views.label->shownLabel().toStdString();
-        EXPECT_EQ(counter.painted.value(views.banner), 0) << views.label->shownLabel().toStdString();
+        EXPECT_EQ(counter.painted.value(views.page), 0) << shown;
+        EXPECT_EQ(counter.painted.value(views.banner), 0) << shown;
+        EXPECT_EQ(counter.laidOut.value(&views.frame), 0) << shown;
+        EXPECT_EQ(views.label->width(), labelWidth) << shown;
+        // Nothing of the word clipped.
+        EXPECT_GE(views.label->width(),
+                  6 + 16 + 5 + views.label->fontMetrics().horizontalAdvance(views.label->shownLabel()) + 6)
+            << shown;
     }
     EXPECT_TRUE(views.frame.grab().save(artifact(QStringLiteral("status-saved-after-saving.png"))));
 }
