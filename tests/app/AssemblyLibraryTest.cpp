@@ -377,6 +377,7 @@ TEST(AssemblyLibrary, AfterARestartRecentListsThePrivateCloudScriptAndSharedWith
     EXPECT_FALSE(inRecent(sharedId));
     EXPECT_TRUE(QTest::qWaitFor([&] { return listed(sharedId).has_value(); }, Wait))
         << "the shared script is not in Shared with you after the restart";
+    settle();
     savePicture(*library, u"library-recent-after-a-restart.png"_s);
 }
 
