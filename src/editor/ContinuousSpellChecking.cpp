@@ -47,6 +47,16 @@ bool ContinuousSpellChecking::addSuggestions(QMenu& menu, const QPoint& viewport
 {
     if (!m_edit || !m_highlighter->isEnabled())
         return false;
+    if (m_checker->lacksDictionary()) {
+        // Where the suggestions would be: the writer who misses the underlines looks here.
+        QAction* first = menu.actions().value(0);
+        auto* off = new QAction(tr("Spelling Is Off: No Dictionary Installed"), &menu);
+        off->setEnabled(false);
+        menu.insertAction(first, off);
+        if (first)
+            menu.insertSeparator(first);
+        return true;
+    }
     m_highlighter->flush();
     const QTextCursor at = m_edit->cursorForPosition(viewportPosition);
     const QTextBlock block = at.block();

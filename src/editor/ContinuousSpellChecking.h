@@ -32,8 +32,9 @@ public:
         m_replacer = std::move(replacer);
     }
 
-    // Puts the spelling entries at the top of `menu` when a flagged word lies under `viewportPosition`;
-    // true when it did.
+    // Puts the spelling entries at the top of `menu` when a flagged word lies under `viewportPosition`, or,
+    // when the checker found no dictionary, a disabled entry saying spelling is off for want of one; true
+    // when it did.
     bool addSuggestions(QMenu& menu, const QPoint& viewportPosition);
 
 private:

@@ -63,6 +63,7 @@ SpellChecker::SpellChecker(const QString& language, const QStringList& dictionar
                            const QString& learnedWordsPath)
     : m_language(language)
     , m_learnedWordsPath(learnedWordsPath)
+    , m_asked(true)
 {
     for (const QString& folder : dictionaryFolders) {
         const QString aff = QDir(folder).filePath(language + QStringLiteral(".aff"));
@@ -74,7 +75,7 @@ SpellChecker::SpellChecker(const QString& language, const QStringList& dictionar
         }
     }
     if (!m_hunspell) {
-        qCInfo(lcSpelling) << "no dictionary for" << language << "; spell checking is off";
+        qCWarning(lcSpelling) << "no dictionary for" << language << "; spell checking is off";
         return;
     }
     if (m_hunspell->get_dict_encoding() != "UTF-8") {
@@ -105,13 +106,48 @@ QStringList SpellChecker::systemDictionaryFolders()
             QStringLiteral("/usr/share/myspell")};
 }
 
+QString SpellChecker::language(const QLocale& locale, const QStringList& folders)
+{
+    // The installed dictionaries by name ("en_US"), each with both of its files.
+    QStringList installed;
+    for (const QString& folder : folders) {
+        const QDir dir(folder);
+        for (const QString& aff : dir.entryList({QStringLiteral("*.aff")}, QDir::Files | QDir::Readable)) {
+            const QString name = aff.chopped(4);
+            if (dir.exists(name + QStringLiteral(".dic")) && !installed.contains(name))
+                installed.append(name);
+        }
+    }
+    installed.sort();
+    const auto ofLanguage = [&](const QString& prefix) -> QString {
+        for (const QString& name : installed)
+            if (name == prefix || name.startsWith(prefix + u'_'))
+                return name;
+        return {};
+    };
+    // The C locale names no language; what it is used for here is English.
+    const bool english = locale.language() == QLocale::C || locale.language() == QLocale::English;
+    if (!english) {
+        if (installed.contains(locale.name()))
+            return locale.name();
+        if (const QString same = ofLanguage(locale.name().section(u'_', 0, 0)); !same.isEmpty())
+            return same;
+    } else if (locale.language() == QLocale::English && installed.contains(locale.name())) {
+        return locale.name();
+    }
+    if (installed.contains(QStringLiteral("en_US")))
+        return QStringLiteral("en_US");
+    return ofLanguage(QStringLiteral("en"));
+}
+
 std::shared_ptr<SpellChecker> SpellChecker::forWriter()
 {
     const QString learned = QDir(applicationDataFolder()).filePath(QStringLiteral("Spelling/LearnedWords.txt"));
-    auto made = std::make_shared<SpellChecker>(QLocale::system().name(), systemDictionaryFolders(), learned);
-    if (!made->isAvailable())
-        made = std::make_shared<SpellChecker>(QStringLiteral("en_US"), systemDictionaryFolders(), learned);
-    return made;
+    const QLocale locale = QLocale::system();
+    const QString language = SpellChecker::language(locale, systemDictionaryFolders());
+    // Asked for under the locale's own name when nothing fits, so the log names what was looked for.
+    return std::make_shared<SpellChecker>(language.isEmpty() ? locale.name() : language, systemDictionaryFolders(),
+                                          learned);
 }
 
 bool SpellChecker::isCorrect(QStringView word) const

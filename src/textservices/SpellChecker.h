@@ -9,6 +9,7 @@
 #include <memory>
 
 class Hunspell;
+class QLocale;
 
 // A misspelt word in a text, in UTF-16 code units.
 struct MisspelledWord {
@@ -33,13 +34,20 @@ public:
     SpellChecker(const SpellChecker&) = delete;
     SpellChecker& operator=(const SpellChecker&) = delete;
 
-    // A checker of the writer's: the system language's dictionary, else American English, with the learned
-    // words in the application's data folder.
+    // A checker of the writer's: the dictionary `language(QLocale::system(), …)` picks among the system's,
+    // with the learned words in the application's data folder.
     static std::shared_ptr<SpellChecker> forWriter();
+    // The dictionary for text in `locale` among those in `folders` ("de_AT"): the locale's own, else another
+    // of its language, else American English, else another English one. The C and POSIX locales (no
+    // language set) are taken as English. Empty when none of these is installed.
+    static QString language(const QLocale& locale, const QStringList& folders);
     // The folders the system keeps its dictionaries in.
     static QStringList systemDictionaryFolders();
 
     bool isAvailable() const { return bool(m_hunspell); }
+    // A dictionary was asked for and none could be used: spelling is off for want of one (not a checker
+    // made with none on purpose).
+    bool lacksDictionary() const { return !m_hunspell && m_asked; }
     QString language() const { return m_language; }
 
     bool isCorrect(QStringView word) const;
@@ -63,4 +71,5 @@ private:
     QStringList m_learned;
     QSet<QString> m_ignored;
     quint64 m_generation = 0;
+    bool m_asked = false;
 };

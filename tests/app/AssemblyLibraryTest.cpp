@@ -1,7 +1,8 @@
 // The library window as main assembles it, with fakes only at its edges: Recent lists the cloud scripts
 // beside this computer's files and a file opened through a symbolic link once, the sign-in it asks for is the Account tab of Settings and holds the
 // encryption sheet back until the writer is signed in, and the local copies of cloud scripts belong to the
-// cloud column.
+// cloud column. After a restart Recent lists the private cloud script again and the shared one is in Shared
+// with you, a quit while a first share is still opening its shared script included.
 #include "AppTestSupport.h"
 #include "ApplicationAssembly.h"
 
@@ -39,6 +40,8 @@
 #include "service/encryption/NativeEncryptionController.h"
 #include "settings/NativeAccountSettingsPane.h"
 #include "settings/window/NativeSettingsView.h"
+#include "service/NativeCloudCredentialStore.h"
+#include "support/MemoryKeychain.h"
 #include "support/ReferenceService.h"
 #include "support/TestPaths.h"
 #include "window/ScreenplayDocumentWindow.h"
@@ -310,6 +313,72 @@ TEST(AssemblyLibrary, AFirstShareTakesThePrivateCopyOutOfTheLibrary)
 
     EXPECT_TRUE(QTest::qWaitFor([&] { return !offered(); }, Wait)) << "the pre-share copy is still offered";
     savePicture(*library, u"library-after-first-share.png"_s);
+}
+
+// The writer opens a private cloud script and shares another, quits with Ctrl+Q and starts again on the same
+// home: once the cloud library has listed, Recent holds the private script beside this computer's files. The
+// shared one has left the cloud library and is in "Shared with you", not in Recent. The quit comes once the
+// service lists the shared script, often before the window has become the shared script's: what the first
+// application still awaited must not run on into the second.
+TEST(AssemblyLibrary, AfterARestartRecentListsThePrivateCloudScriptAndSharedWithYouTheSharedOne)
+{
+    ReferenceService service;
+    const QString email = u"ada@example.org"_s;
+    QString privateId;
+    QString sharedId;
+    QHash<QString, QByteArray> keptKeyring;
+    {
+        ApplicationAssembly assembly({&service, email, true, 5121});
+        QuirewellApp& app = assembly.launch();
+        NativeCloudSyncCoordinator& coordinator = AppTest::objects().cloudSync().coordinator();
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                return AppTest::objects().account().isSignedIn() && coordinator.collaboration().enabled
+                    && encryption().status().is(NativeEncryptionController::Status::Kind::unlocked);
+            },
+            Wait));
+        app.assembly().autosavePreferences().completeOnboarding(false, 15);
+        ScreenplayDocument* opened = newCloudScreenplay(app, service, assembly);
+        ASSERT_TRUE(opened);
+        privateId = opened->model().id;
+        ScreenplayDocument* shared = newCloudScreenplay(app, service, assembly);
+        ASSERT_TRUE(shared);
+        sharedId = shared->model().id;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return NativeSharingSteps::savedAtService(*shared); }, Wait));
+        coordinator.share(shared);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return listed(sharedId).has_value(); }, Wait));
+
+        ASSERT_TRUE(bringForward(*windowOf(opened)));
+        press(Qt::Key_Q, Qt::ControlModifier);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return assembly.quitRequests() == 1; }, Wait));
+        // What the keyring keeps for the next launch: the account key (the session is signed in afresh).
+        keptKeyring = assembly.keyring().items;
+        keptKeyring.remove(MemoryKeychain::key(NativeCloudCredentialStore::service(), u"session"_s));
+    }
+
+    ApplicationAssembly again({&service, email});
+    again.keyring().items.insert(keptKeyring);
+    again.launch();
+    LibraryWindow* library = shownLibrary();
+    ASSERT_TRUE(library);
+    LocalLibraryView& view = library->view();
+    view.select(LibrarySource::local());
+    LocalLibraryPane& recent = *view.localPane();
+    const auto inRecent = [&](const QString& id) {
+        for (const LocalLibraryPane::RecentEntry& entry : recent.entries())
+            if (entry.id() == u"cloud:"_s + id)
+                return true;
+        return false;
+    };
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return inRecent(privateId); }, Wait))
+        << "subtitle: " << recent.subtitle().toStdString() << ", rows: " << recent.entries().size();
+    EXPECT_FALSE(recent.showsEmptyState());
+    EXPECT_FALSE(inRecent(sharedId));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return listed(sharedId).has_value(); }, Wait))
+        << "the shared script is not in Shared with you after the restart";
+    settle();
+    savePicture(*library, u"library-recent-after-a-restart.png"_s);
 }
 
 } // namespace

@@ -103,6 +103,39 @@ TEST_F(TextServicesGlueTest, ContextMenuReplacesLearnsAndIgnores)
     EXPECT_TRUE(plain.actions().isEmpty());
 }
 
+// A checker that found no dictionary says so where the suggestions would be; an edit given no checker on
+// purpose says nothing.
+TEST(TextServicesGlueNoDictionaryTest, TheContextMenuSaysSpellingIsOffForWantOfADictionary)
+{
+    QTemporaryDir empty;
+    QTextEdit edit;
+    edit.resize(400, 120);
+    edit.setPlainText(u"teh house"_s);
+    auto* spelling =
+        new ContinuousSpellChecking(&edit, std::make_shared<SpellChecker>(u"C"_s, QStringList{empty.path()}, u""_s));
+    QTextEdit unchecked;
+    unchecked.setPlainText(u"teh house"_s);
+    auto* none = new ContinuousSpellChecking(&unchecked, nullptr);
+    const QPoint overTeh = edit.cursorRect(QTextCursor(edit.document())).center() + QPoint(4, 0);
+
+    QMenu menu;
+    menu.addAction(u"Copy"_s);
+    QMenu plain;
+    plain.addAction(u"Copy"_s);
+    const bool told = spelling->addSuggestions(menu, overTeh);
+    const bool toldNone = none->addSuggestions(plain, overTeh);
+
+    ASSERT_TRUE(told);
+    const QList<QAction*> actions = menu.actions();
+    ASSERT_EQ(actions.size(), 3);
+    EXPECT_EQ(actions.at(0)->text(), u"Spelling Is Off: No Dictionary Installed"_s);
+    EXPECT_FALSE(actions.at(0)->isEnabled());
+    EXPECT_TRUE(actions.at(1)->isSeparator());
+    EXPECT_EQ(actions.at(2)->text(), u"Copy"_s);
+    EXPECT_FALSE(toldNone);
+    EXPECT_EQ(plain.actions().size(), 1);
+}
+
 TEST_F(TextServicesGlueTest, TypedQuotesBecomeCurly)
 {
     QTest::keyClicks(&edit, u"\"Hi\" she said, don't"_s);

@@ -4,6 +4,7 @@
 #include "textservices/SpellChecker.h"
 
 #include <QFile>
+#include <QLocale>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -85,6 +86,74 @@ TEST_F(SpellCheckerTest, WithoutADictionaryNothingIsFlagged)
     SpellChecker none(u"xx_NONE"_s, {m_folder.path()}, {});
     EXPECT_FALSE(none.isAvailable());
     EXPECT_TRUE(none.misspelledWords(u"teh wrry"_s).isEmpty());
+}
+
+// The dictionary a locale's writer is given among those installed (a dictionary is its .aff and .dic).
+TEST(SpellCheckerLanguageTest, TheLocalesOwnElseItsLanguageElseEnglishAndTheCLocaleIsEnglish)
+{
+    struct Case {
+        const char* locale;
+        QStringList installed;
+        QString expected;
+    };
+    const QList<Case> cases = {
+        {"C", {u"de_DE"_s, u"en_US"_s}, u"en_US"_s},
+        {"C", {u"en_GB"_s}, u"en_GB"_s},
+        {"C", {u"de_DE"_s}, u""_s},
+        {"C", {}, u""_s},
+        {"en_GB", {u"en_GB"_s, u"en_US"_s}, u"en_GB"_s},
+        {"en_AU", {u"en_GB"_s, u"en_US"_s}, u"en_US"_s},
+        {"en_AU", {u"en_GB"_s}, u"en_GB"_s},
+        {"de_AT", {u"de_DE"_s, u"en_US"_s}, u"de_DE"_s},
+        {"de_AT", {u"de_AT"_s, u"de_DE"_s}, u"de_AT"_s},
+        {"fr_FR", {u"en_US"_s}, u"en_US"_s},
+        {"fr_FR", {u"de_DE"_s}, u""_s},
+    };
+    for (const Case& each : cases) {
+        QTemporaryDir folder;
+        for (const QString& name : each.installed)
+            for (const char* extension : {".aff", ".dic"}) {
+                QFile file(folder.filePath(name + QLatin1StringView(extension)));
+                ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            }
+
+        const QString picked = SpellChecker::language(QLocale(QString::fromLatin1(each.locale)), {folder.path()});
+
+        EXPECT_EQ(picked, each.expected) << each.locale << " with " << each.installed.join(u' ').toStdString();
+    }
+}
+
+TEST(SpellCheckerLanguageTest, ADictionaryWithoutItsWordListIsNotInstalled)
+{
+    QTemporaryDir folder;
+    QFile half(folder.filePath(u"en_US.aff"_s));
+    ASSERT_TRUE(half.open(QIODevice::WriteOnly));
+    half.close();
+    QTemporaryDir other;
+    for (const char* name : {"en_GB.aff", "en_GB.dic"}) {
+        QFile file(other.filePath(QLatin1StringView(name)));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+
+    EXPECT_EQ(SpellChecker::language(QLocale::c(), {folder.path(), other.path()}), u"en_GB"_s);
+}
+
+// Without a locale (LANG unset) the writer is checked against the system's English dictionary; where there
+// is none, the checker says it lacks one, which a checker made with none on purpose does not.
+TEST_F(SpellCheckerTest, UnderTheCLocaleTheSystemsEnglishDictionaryChecks)
+{
+    const QString language = SpellChecker::language(QLocale::c(), SpellChecker::systemDictionaryFolders());
+    SpellChecker underC(language, SpellChecker::systemDictionaryFolders(), learnedPath());
+    SpellChecker noEnglish(SpellChecker::language(QLocale::c(), {m_folder.path()}), {m_folder.path()}, {});
+    const SpellChecker none;
+
+    ASSERT_TRUE(underC.isAvailable()) << "picked " << language.toStdString();
+    EXPECT_TRUE(language.startsWith(u"en_"_s)) << language.toStdString();
+    EXPECT_EQ(underC.misspelledWords(u"teh house"_s), (QList<MisspelledWord>{{0, 3}}));
+    EXPECT_FALSE(underC.lacksDictionary());
+    EXPECT_FALSE(noEnglish.isAvailable());
+    EXPECT_TRUE(noEnglish.lacksDictionary());
+    EXPECT_FALSE(none.lacksDictionary());
 }
 
 TEST(QuoteSubstitutionTest, OpensAfterSpacesAndOpenersAndClosesElsewhere)

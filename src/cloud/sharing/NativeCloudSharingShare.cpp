@@ -138,6 +138,9 @@ QCoro::Task<NativeShareOutcome> NativeCloudSharing::attempt(QPointer<ScreenplayD
             auto sharing = firstShare->share(std::move(request));
             result = co_await sharing;
         }
+        // The application may have gone meanwhile (quit while the service shared the script).
+        if (!self)
+            co_return Outcome::message(Texts::couldNotShare);
         if (const std::optional<QString> renamed = result.documentId()) {
             if (NativeCloudNotifications* notices = m_host->services().notifications)
                 notices->postCloudDocumentsReidentified();
@@ -231,6 +234,8 @@ QCoro::Task<bool> NativeCloudSharing::becomeShared(QPointer<ScreenplayDocument> 
 {
     if (!document)
         co_return false;
+    // Every wait below may outlast this object (the application quit meanwhile): it is looked for after each.
+    const QPointer<NativeCloudSharing> self(this);
     const std::shared_ptr<CloudSharedSessions> engines = m_host->services().sessions;
     if (!engines)
         co_return false;
@@ -241,8 +246,12 @@ QCoro::Task<bool> NativeCloudSharing::becomeShared(QPointer<ScreenplayDocument> 
         const QString formerId = document->model().id;
         auto flushing = NativeSharingSteps::sealAndFlush(document);
         co_await flushing;
+        if (!self)
+            co_return false;
         auto takingIn = takeInStranded(foundSession);
         const std::optional<QString> notice = co_await takingIn;
+        if (!self)
+            co_return false;
         if (notice && found)
             found->notices().setStorageNotice(notice);
         if (document)
@@ -260,7 +269,7 @@ QCoro::Task<bool> NativeCloudSharing::becomeShared(QPointer<ScreenplayDocument> 
 
     auto opening = engines->open(row, userId);
     const std::shared_ptr<CloudSharedSession> session = co_await opening;
-    if (!session)
+    if (!session || !self)
         co_return false;
     NativeSharingSteps::sendOpened(m_host->analytics(), *session);
     const std::shared_ptr<CloudSharedEngine> engine = session->engine();
@@ -271,7 +280,7 @@ QCoro::Task<bool> NativeCloudSharing::becomeShared(QPointer<ScreenplayDocument> 
         if (answer)
             opened = std::move(*answer);
     }
-    if (!document)
+    if (!document || !self)
         co_return false;
 
     const QString formerId = document->model().id;
