@@ -858,6 +858,44 @@ TEST_F(CloudLibraryWindowTest, tabMeetsTheLockedNoticesUnlockBeforeTheList)
     window.reset();
 }
 
+// Without a cloud column the notices stand above the local scripts, and Tab meets Unlock… there too: after
+// the sidebar, before the pane's buttons and list.
+TEST_F(CloudLibraryWindowTest, withoutTheCloudColumnTabMeetsTheLockedNoticesUnlockBeforeTheList)
+{
+    std::unique_ptr<NativeEncryptionController> controller = makeScreensController();
+    home.writeScript(home.screenplays() + u"/Pilot.qwg"_s, at(24 * 60 - 5));
+    library = std::make_unique<LocalDocumentLibrary>(home.services(opening, desktop, immediateScans()));
+    window = std::make_unique<LibraryWindow>(*library, preferences, clock);
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    ASSERT_FALSE(view().cloudPane());
+    auto* notices = new CloudEncryptionNotices(*controller, {});
+    view().setCloudNotices(notices);
+    PanelTesting::setStatus(*controller,
+                            NativeEncryptionController::Status::of(NativeEncryptionController::Status::Kind::locked));
+    QPushButton* unlock = notices->banner()->button();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return unlock->isVisible(); }));
+    LocalLibraryPane& pane = *view().localPane();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pane.list()->isVisible(); })) << "the script's row";
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+
+    view().sidebar()->setFocus(Qt::TabFocusReason);
+    QList<QWidget*> met;
+    for (int step = 0; step < 30 && QApplication::focusWidget() != pane.list(); ++step) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        met.append(QApplication::focusWidget());
+    }
+    ASSERT_EQ(QApplication::focusWidget(), pane.list()) << "Tab comes to the list";
+    ASSERT_TRUE(met.contains(unlock)) << "Unlock…, before the list";
+    for (QWidget* stop : std::as_const(met).mid(0, met.indexOf(unlock)))
+        EXPECT_FALSE(pane.isAncestorOf(stop))
+            << "a control of the pane below before Unlock…: " << stop->metaObject()->className();
+    unlock->setFocus(Qt::TabFocusReason);
+    save(*window, u"library-window-local-locked-notice-keyboard.png"_s);
+    window.reset();
+}
+
 TEST_F(CloudLibraryWindowTest, foldersAreCreatedRenamedAndDeletedFromTheSidebar)
 {
     api->listing.documents = {document(u"doc-1"_s, u"Pilot"_s, at(24 * 60 - 5))};
