@@ -41,6 +41,7 @@
 #include "layout/scriptassist/NativeIntelligencePreferences.h"
 #include "window/ControlTabFocus.h"
 #include "window/KeyboardFocusRing.h"
+#include "window/ReturnPressesButtons.h"
 #include "window/NativeAutoSaveSwitch.h"
 #include "window/ScreenplayDocumentAlerts.h"
 #include "window/ScreenplayNavigatorWindows.h"
@@ -186,6 +187,8 @@ QuirewellApp::QuirewellApp(std::unique_ptr<QuirewellAssembly> assembly, const Qu
     KeyboardFocusRing::install();
     // Ctrl+Tab, the way out of the script's text, goes on from whatever control it reached.
     ControlTabFocus::install();
+    // Return presses the focused button, and a sheet's default one, outside dialogs too.
+    ReturnPressesButtons::install();
     m_commands = std::make_unique<QuirewellMenuCommands>(
         services,
         QuirewellMenuCommands::ApplicationCommands{[this] { showAbout(); }, [this] { showSettings(); },

@@ -342,6 +342,11 @@ void CloudLibraryView::activate(int index)
         return;
     }
     const SharedWithYouSource::Entry& entry = *item.shared();
-    if (!entry.trashed && !m_shared.openingId())
+    if (entry.trashed || m_shared.openingId())
+        return;
+    // As a locked cloud script's row: unlocking is what opens it, not an attempt that can only fail.
+    if (waitsForUnlock(entry))
+        CloudLibraryActions::presentUnlock(actionContext());
+    else
         m_shared.open(entry);
 }

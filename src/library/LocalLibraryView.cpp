@@ -72,10 +72,28 @@ LocalLibraryView::~LocalLibraryView() = default;
 
 void LocalLibraryView::setCloudNotices(QWidget* notices)
 {
-    if (m_cloudPane)
+    if (m_cloudPane) {
         m_cloudPane->setNotices(notices);
-    else
-        m_detail->insertWidget(0, notices);
+        return;
+    }
+    m_detail->insertWidget(0, notices);
+    // Placed after the pane was made, the notices joined the window's keyboard order at its end, after the
+    // pane's list below them: their controls go where they are drawn, after the sidebar's last control.
+    QWidget* previous = m_details->previousInFocusChain();
+    while (previous && previous != m_details
+           && (notices->isAncestorOf(previous) || !(previous->focusPolicy() & Qt::TabFocus)))
+        previous = previous->previousInFocusChain();
+    if (!previous || previous == m_details)
+        return;
+    QList<QWidget*> controls;
+    for (QWidget* next = notices->nextInFocusChain(); next != notices && notices->isAncestorOf(next);
+         next = next->nextInFocusChain())
+        if (next->focusPolicy() & Qt::TabFocus)
+            controls.append(next);
+    for (QWidget* control : std::as_const(controls)) {
+        QWidget::setTabOrder(previous, control);
+        previous = control;
+    }
 }
 
 NativeCloudCopiesSection* LocalLibraryView::cloudCopies() const

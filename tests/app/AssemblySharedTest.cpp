@@ -1157,6 +1157,48 @@ TEST_F(AssemblyShared, ReturnOnARowOfSharedWithYouOpensItsScript)
         << "Return on the row opens Ben's script";
 }
 
+// The notice of a script shared with the writer shows in the cloud list with its Open button; Return on
+// that button, focused as Tab leaves it, opens the script as Space and a click do (outside a dialog this
+// desktop's buttons passed Return on).
+TEST_F(AssemblyShared, ReturnOnTheOpenButtonOfASharedNoticeOpensItsScript)
+{
+    std::unique_ptr<SharedHarness> bens;
+    ASSERT_NO_FATAL_FAILURE(benSharesHisScript(service, bens));
+    ASSERT_NO_FATAL_FAILURE(launchUnlocked());
+    LibraryWindow* library = onCloudList();
+    ASSERT_TRUE(library);
+    assembly.app().showLibrary();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == library; }, AssemblySharedWait));
+    CloudLibraryView* pane = library->view().cloudPane();
+    ASSERT_TRUE(pane->sharedNotices());
+    auto* lines = pane->sharedNotices()->findChild<NativeSharedNoticeLines*>();
+    ASSERT_TRUE(lines);
+    const auto open = [&]() -> QPushButton* {
+        for (QPushButton* button : lines->buttons())
+            if (button->text() == u"Open"_s && button->isVisible() && button->isEnabled())
+                return button;
+        return nullptr;
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return open() != nullptr; }, AssemblySharedWait)) << "the notice's Open";
+    settle();
+    ASSERT_TRUE(open());
+    open()->setFocus(Qt::TabFocusReason);
+    ASSERT_EQ(QApplication::focusWidget(), open());
+    ASSERT_TRUE(library->grab().save(artifact(u"cloud-list-shared-notice-open-keyboard.png"_s)));
+
+    QTest::keyClick(open(), Qt::Key_Return);
+
+    NativeCloudSyncCoordinator& coordinator = AppTest::objects().cloudSync().coordinator();
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            const QList<DocumentSharedWindow*> windows = coordinator.sharedWindows();
+            auto* window = windows.isEmpty() ? nullptr : dynamic_cast<NativeSharedWindow*>(windows.first());
+            return window && window->document() && window->document()->model().id == BensScript;
+        },
+        AssemblySharedWait))
+        << "Return on Open opens Ben's script";
+}
+
 // Signing out forgets the invites of the account that its scripts had not recorded yet, and only those.
 TEST(AssemblySharedSignOut, SigningOutForgetsTheAccountsUnrecordedInvites)
 {

@@ -759,6 +759,70 @@ TEST_F(CloudLibraryWindowTest, aLockedScriptsRowHasItsMenuToUnlock)
     window.reset();
 }
 
+// A locked shared row opens as a locked cloud row does: a click, a double click or Return asks for the unlock
+// sheet, and nothing tries to open a script this computer cannot read yet.
+TEST_F(CloudLibraryWindowTest, aLockedRowAsksForTheUnlockSheetWhenOpened)
+{
+    ListedShares shares;
+    shares.listed = {{u"s-locked"_s, at(24 * 60 - 60).toString(Qt::ISODate), std::nullopt, false}};
+    shares.titles = {{u"s-locked"_s, u"A shared script this computer can't open yet"_s}};
+    shares.locked = {u"s-locked"_s};
+    shared = &shares;
+    std::unique_ptr<NativeEncryptionController> controller = makeScreensController();
+    encryption = controller.get();
+    PanelTesting::setStatus(*controller,
+                            NativeEncryptionController::Status::of(NativeEncryptionController::Status::Kind::locked));
+    CloudLibraryDocument locked = document(u"doc-locked"_s, {}, at(24 * 60 - 2 * 60));
+    locked.title.reset();
+    locked.metaCt = u"sealed"_s;
+    locked.wrappedDek = u"dek"_s;
+    locked.encVersion = 1;
+    api->listing.documents = {locked};
+    open();
+    click(LibrarySource::cloud());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pane().shows() == CloudLibraryView::Shows::documents; }));
+    QListView& list = *pane().list();
+    ASSERT_EQ(list.model()->rowCount(), 2);
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    list.setFocus(Qt::TabFocusReason);
+    const auto rowOf = [&](const QString& id) {
+        for (int at = 0; at < list.model()->rowCount(); ++at)
+            if (list.model()->index(at, 0).data(LibraryRowModel::IdRole).toString() == id)
+                return list.model()->index(at, 0);
+        return QModelIndex();
+    };
+
+    QModelIndex row;
+    for (const auto& [what, id] :
+         {std::pair{"the cloud script", u"cloud:doc-locked"_s}, std::pair{"the shared script", u"shared:s-locked"_s}})
+        for (const auto& [name, opens] : std::initializer_list<std::pair<const char*, std::function<void()>>>{
+                 {"a click",
+                  [&] { QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, list.visualRect(row).center()); }},
+                 {"a double click",
+                  [&] { QTest::mouseDClick(list.viewport(), Qt::LeftButton, {}, list.visualRect(row).center()); }},
+                 {"Return", [&] { QTest::keyClick(&list, Qt::Key_Return); }}}) {
+            SCOPED_TRACE(what);
+            SCOPED_TRACE(name);
+            row = rowOf(id);
+            ASSERT_TRUE(row.isValid());
+            ASSERT_EQ(row.data(LibraryRowModel::SymbolRole).toString(), u"lock.doc"_s) << "the row is locked";
+            list.setCurrentIndex(row);
+            // The window reads the encryption status as it opens; the scripts stay locked here.
+            PanelTesting::setStatus(
+                *controller, NativeEncryptionController::Status::of(NativeEncryptionController::Status::Kind::locked));
+            PanelTesting::setSheet(*controller, std::nullopt);
+
+            opens();
+            drainEvents();
+
+            EXPECT_EQ(controller->sheet(), NativeEncryptionController::Sheet::unlock) << "the unlock sheet asked for";
+        }
+    save(*window, u"library-window-cloud-locked-shared-row.png"_s);
+    EXPECT_TRUE(shares.openedIds.isEmpty()) << "no locked shared script tries to open";
+    window.reset();
+}
+
 // The encryption notices come to the window after the list, yet Tab meets their buttons where they are drawn:
 // after the header's, before the list.
 TEST_F(CloudLibraryWindowTest, tabMeetsTheLockedNoticesUnlockBeforeTheList)
@@ -791,6 +855,44 @@ TEST_F(CloudLibraryWindowTest, tabMeetsTheLockedNoticesUnlockBeforeTheList)
     EXPECT_TRUE(met.contains(unlock)) << "Unlock…, before the list";
     unlock->setFocus(Qt::TabFocusReason);
     save(*window, u"library-window-cloud-locked-notice-keyboard.png"_s);
+    window.reset();
+}
+
+// Without a cloud column the notices stand above the local scripts, and Tab meets Unlock… there too: after
+// the sidebar, before the pane's buttons and list.
+TEST_F(CloudLibraryWindowTest, withoutTheCloudColumnTabMeetsTheLockedNoticesUnlockBeforeTheList)
+{
+    std::unique_ptr<NativeEncryptionController> controller = makeScreensController();
+    home.writeScript(home.screenplays() + u"/Pilot.qwg"_s, at(24 * 60 - 5));
+    library = std::make_unique<LocalDocumentLibrary>(home.services(opening, desktop, immediateScans()));
+    window = std::make_unique<LibraryWindow>(*library, preferences, clock);
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    ASSERT_FALSE(view().cloudPane());
+    auto* notices = new CloudEncryptionNotices(*controller, {});
+    view().setCloudNotices(notices);
+    PanelTesting::setStatus(*controller,
+                            NativeEncryptionController::Status::of(NativeEncryptionController::Status::Kind::locked));
+    QPushButton* unlock = notices->banner()->button();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return unlock->isVisible(); }));
+    LocalLibraryPane& pane = *view().localPane();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pane.list()->isVisible(); })) << "the script's row";
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+
+    view().sidebar()->setFocus(Qt::TabFocusReason);
+    QList<QWidget*> met;
+    for (int step = 0; step < 30 && QApplication::focusWidget() != pane.list(); ++step) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        met.append(QApplication::focusWidget());
+    }
+    ASSERT_EQ(QApplication::focusWidget(), pane.list()) << "Tab comes to the list";
+    ASSERT_TRUE(met.contains(unlock)) << "Unlock…, before the list";
+    for (QWidget* stop : std::as_const(met).mid(0, met.indexOf(unlock)))
+        EXPECT_FALSE(pane.isAncestorOf(stop))
+            << "a control of the pane below before Unlock…: " << stop->metaObject()->className();
+    unlock->setFocus(Qt::TabFocusReason);
+    save(*window, u"library-window-local-locked-notice-keyboard.png"_s);
     window.reset();
 }
 

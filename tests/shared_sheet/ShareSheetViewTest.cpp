@@ -27,6 +27,7 @@
 #include "shared_sheet/SharedVerifyView.h"
 #include "window/KeyboardFocusRing.h"
 #include "window/NativeToolbarActionLabel.h"
+#include "window/ReturnPressesButtons.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -545,6 +546,43 @@ TEST_F(VerifyViewTest, CodeOlderKeyAndVerified)
     save(older, u"verify-older-key.png"_s);
 }
 
+// Return on the page's focused button presses it as Space does: the page is a plain widget, where this
+// desktop's buttons pass Return on unless they are the default, as Mark as verified is and Close is not.
+TEST_F(VerifyViewTest, ReturnPressesTheFocusedButton)
+{
+    ReturnPressesButtons::install();
+    struct Case {
+        const char* name;
+        QPushButton* (SharedVerifyView::*button)() const;
+        const char* picture;
+    };
+    for (const Case& each : {Case{"Close", &SharedVerifyView::closeButton, "verify-return-close.png"},
+                             Case{"Mark as verified", &SharedVerifyView::markButton, "verify-return-mark.png"}}) {
+        SCOPED_TRACE(each.name);
+        closed = 0;
+        session->standing = NativeKeyStanding::trusted;
+        SharedVerifyView view(page(), [this] { ++closed; });
+        view.setFixedWidth(440);
+        showWithCode(view);
+        view.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&view));
+        QPushButton* button = (view.*each.button)();
+        ASSERT_TRUE(button->isVisible() && button->isEnabled());
+        button->setFocus(Qt::TabFocusReason);
+        save(view, QString::fromLatin1(each.picture));
+
+        QTest::keyClick(button, Qt::Key_Return);
+        FakeSheetSession::settle();
+
+        if (button == view.closeButton()) {
+            EXPECT_EQ(closed, 1) << "Return on Close closes the page";
+        } else {
+            EXPECT_TRUE(view.badge()->isVisible()) << "Return on Mark as verified marks the key";
+            EXPECT_EQ(closed, 0);
+        }
+    }
+}
+
 TEST_F(VerifyViewTest, APageThatGoesAwayDropsItsLoad)
 {
     // Hidden while the key's standing is read: the controller is left as it was, and the next showing
@@ -973,6 +1011,49 @@ QImage screenOf(const QList<QWidget*>& windows)
 }
 
 } // namespace
+
+// In the popover, a sheet of its own, Return presses the default button, Invite, from a control that does
+// nothing with Return (the role picker); the field's own Return makes the typed address a chip, once.
+TEST(ShareToolbarButtonTest, ReturnInTheSheetPressesInvite)
+{
+    ReturnPressesButtons::install();
+    auto session = std::make_shared<FakeSheetSession>();
+    session->m_state.role = NativeSharedRole::root;
+    NativeShareButtonCoordination coordination;
+    coordination.enabled = [] { return true; };
+    std::shared_ptr<NativeShareSheetController> controller;
+    coordination.sheetFor = [&](ScreenplayDocument&) {
+        controller = NativeShareSheetController::make(session, {});
+        return controller;
+    };
+    ToolbarWindow window(coordination);
+    window.window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window.window));
+    window.share->press();
+    FakeSheetSession::settle();
+    QWidget* sheet = window.share->popover();
+    ASSERT_TRUE(sheet && QTest::qWaitForWindowExposed(sheet));
+    sheet->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(sheet));
+    ShareSheetInviteArea& invite = *window.share->sheetView()->inviteArea();
+    ASSERT_TRUE(invite.rolePicker()->isVisible());
+    invite.field()->setFocus(Qt::TabFocusReason);
+
+    QTest::keyClicks(invite.field(), u"zoe@example.com"_s);
+    QTest::keyClick(invite.field(), Qt::Key_Return);
+    FakeSheetSession::settle();
+    ASSERT_EQ(controller->chips(), QStringList{u"zoe@example.com"_s}) << "the field's Return makes a chip";
+    EXPECT_TRUE(session->invites.isEmpty()) << "and invites nobody yet";
+    invite.rolePicker()->setFocus(Qt::TabFocusReason);
+    const QString folder = QwTest::artifactDir() + u"/shared_sheet"_s;
+    QDir().mkpath(folder);
+    EXPECT_TRUE(sheet->grab().save(folder + u"/sheet-return-invites.png"_s));
+    QTest::keyClick(invite.rolePicker(), Qt::Key_Return);
+    FakeSheetSession::settle();
+
+    ASSERT_EQ(session->invites.size(), 1) << "Return on the role picker presses Invite";
+    EXPECT_EQ(session->invites.first().first, QStringList{u"zoe@example.com"_s});
+}
 
 // A share sheet is the popover of the script window it was opened from: a tool window transient for that
 // window, never a popup and never modal. A click on another script window's toolbar, even where the sheet
