@@ -131,14 +131,25 @@ ApplicationAssembly::ApplicationAssembly(Edges edges)
             qFatal("the seed made no account key");
         // The recovery method's wrap is never opened: the keyring holds the key.
         const QJsonObject method{{u"kind"_s, u"recovery-key"_s}, {u"wrapped"_s, u"d3JhcHBlZA"_s}};
+        const QString keyId = E2EEBytes::base64URL(NativeEncryptionKeys::id(**key));
         const int enrolled = m_edges.service
                                  ->sendJson("POST", "/api/encryption/account",
-                                            {{u"amkId"_s, E2EEBytes::base64URL(NativeEncryptionKeys::id(**key))},
+                                            {{u"amkId"_s, keyId},
                                              {u"amkCheck"_s, E2EEBytes::base64URL(NativeEncryptionKeys::check(**key))},
                                              {u"method"_s, method}},
                                             m_token)
                                  .status;
-        if (enrolled != 201)
+        // An earlier launch of this writer at this service set it up with the same key: a later launch finds it so.
+        const auto setUpBefore = [&] {
+            const QJsonObject account =
+                m_edges.service
+                    ->send("GET", "/api/encryption/account", {}, {{"Authorization", "Bearer " + m_token.toUtf8()}})
+                    .json()
+                    .value(u"account"_s)
+                    .toObject();
+            return account.value(u"amkId"_s).toString() == keyId;
+        };
+        if (enrolled != 201 && !(enrolled == 409 && setUpBefore()))
             qFatal("the service did not set up encryption for the account: %d", enrolled);
         NativeEncryptionKeys::store(NativeCloudCredentialStore::service(), **key, m_userId, false);
     }

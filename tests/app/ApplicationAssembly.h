@@ -57,7 +57,8 @@ public:
         bool analyticsConsent = true;
         // With a signed-in writer: encryption set up at the service for the account, with the account key
         // this seed makes (as the shared harness makes it, so a harness of the same writer and seed is the
-        // writer's other computer), and that key kept in the keyring.
+        // writer's other computer), and that key kept in the keyring. An earlier launch of the writer at the
+        // same service may have set it up with that key already.
         std::optional<quint32> accountKeySeed;
         // The build's information resource and the feed server's trust in place of the program's own:
         // none, a development build that never checks for updates.
