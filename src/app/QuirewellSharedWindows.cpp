@@ -109,7 +109,9 @@ void QuirewellSharedWindows::install(const QuirewellServices& services, const Ob
     app.api = std::make_shared<const NativeCloudAPIClient>(
         NativeCloudAPIClient::defaultBaseURL(), nullptr,
         NativeCloudAPIClient::Reports{objects.supportLog, objects.notifications});
-    app.clock = std::make_shared<NativeSystemClock>();
+    // The sign-out's limits run on the clock of the cloud sync it signs out of (the application's edge).
+    app.clock =
+        coordinator.dependencies().clock ? coordinator.dependencies().clock : std::make_shared<NativeSystemClock>();
     app.supportLog = objects.supportLog;
     app.librarySignedOut = [sharedLibrary] { return librarySignedOut(sharedLibrary); };
     app.forgetUnrecordedInvites = [invites = objects.unrecordedInvites](const QString& userId) {

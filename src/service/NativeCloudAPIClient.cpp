@@ -98,7 +98,7 @@ NativeCloudAPIClient::NativeCloudAPIClient(Reports reports)
 NativeCloudAPIClient::NativeCloudAPIClient(QUrl baseURL, QNetworkAccessManager* session, Reports reports)
     : baseURL(std::move(baseURL))
     , session(session)
-    , supportLog(reports.supportLog)
+    , supportLog(reports.supportLog ? reports.supportLog->held() : std::weak_ptr<NativeSupportLog>())
     , notifications(reports.notifications)
 {}
 
@@ -195,11 +195,6 @@ QCoro::Task<NativeCloudResult<NativeHTTPResponse>> NativeCloudAPIClient::send(Na
     co_return NativeHTTPResponse{status.toInt(), reply->rawHeaderPairs(), reply->readAll()};
 }
 
-std::weak_ptr<NativeSupportLog> NativeCloudAPIClient::held(NativeSupportLog* log)
-{
-    return log ? log->held() : std::weak_ptr<NativeSupportLog>();
-}
-
 void NativeCloudAPIClient::record(const NativeAnyError& error, const std::weak_ptr<NativeSupportLog>& log)
 {
     if (const std::shared_ptr<NativeSupportLog> kept = log.lock())
@@ -208,7 +203,7 @@ void NativeCloudAPIClient::record(const NativeAnyError& error, const std::weak_p
 
 QCoro::Task<NativeCloudResult<NativeHTTPResponse>> NativeCloudAPIClient::httpResponse(NativeURLRequest request) const
 {
-    const std::weak_ptr<NativeSupportLog> log = held(supportLog);
+    const std::weak_ptr<NativeSupportLog> log = supportLog;
     auto sending = send(std::move(request));
     auto answer = co_await sending;
     if (!answer) {
@@ -230,9 +225,9 @@ QCoro::Task<NativeCloudResult<NativeHTTPResponse>> NativeCloudAPIClient::httpRes
 QCoro::Task<NativeCloudResult<NativeHTTPResponse>> NativeCloudAPIClient::checkedResponse(NativeURLRequest request,
                                                                                          QSet<int> allowing) const
 {
-    const std::weak_ptr<NativeSupportLog> log = held(supportLog);
+    const std::weak_ptr<NativeSupportLog> log = supportLog;
     // The notices' owner may go while the request is at the service.
-    const QPointer<NativeCloudNotifications> notices(notifications);
+    const QPointer<NativeCloudNotifications> notices = notifications;
     auto fetching = httpResponse(std::move(request));
     auto answer = co_await fetching;
     if (!answer || answer->isSuccess() || allowing.contains(answer->status))

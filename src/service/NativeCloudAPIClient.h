@@ -6,6 +6,7 @@
 #include "service/encryption/NativeEncryptionAPI.h"
 
 #include <QCoro/QCoroTask>
+#include <QPointer>
 #include <QSet>
 #include <QUrl>
 
@@ -36,7 +37,8 @@ template<typename T> using NativeCloudResult = std::expected<T, NativeAnyError>;
 struct NativeCloudAPIClient final : NativeCollaborationAPI, NativeEncryptionAPI {
     // Where a client's calls report, both handed down from the application's assembly: failures to the
     // support log, and what the service says of the account ("Listen and Analysis turned off") to the
-    // cloud notifications. Either may be none: its reports are kept nowhere.
+    // cloud notifications. Either may be none: its reports are kept nowhere. The client holds both weakly
+    // from its making on, so a call it starts after they went reports nowhere.
     struct Reports {
         NativeSupportLog* supportLog = nullptr;
         NativeCloudNotifications* notifications = nullptr;
@@ -44,8 +46,8 @@ struct NativeCloudAPIClient final : NativeCollaborationAPI, NativeEncryptionAPI 
 
     QUrl baseURL;
     QNetworkAccessManager* session = nullptr;
-    NativeSupportLog* supportLog = nullptr;
-    NativeCloudNotifications* notifications = nullptr;
+    std::weak_ptr<NativeSupportLog> supportLog;
+    QPointer<NativeCloudNotifications> notifications;
 
     // The client every feature makes: the default base URL, this thread's session and the application's
     // reports.
@@ -81,7 +83,7 @@ struct NativeCloudAPIClient final : NativeCollaborationAPI, NativeEncryptionAPI 
     // invalidResponse failure with the answer's support code and status.
     template<typename T> QCoro::Task<NativeCloudResult<T>> decodedResponse(NativeURLRequest request) const
     {
-        const std::weak_ptr<NativeSupportLog> log = held(supportLog);
+        const std::weak_ptr<NativeSupportLog> log = supportLog;
         auto checked = checkedResponse(std::move(request));
         auto answer = co_await checked;
         if (!answer)
@@ -152,8 +154,6 @@ private:
                                        const std::optional<JSONObject>& body = std::nullopt) const;
     QCoro::Task<NativeCloudResult<void>> encryptionDone(NativeURLRequest request) const;
     NativeAnyError refusedId(NativeAnyError error) const;
-    // What a call keeps of the support log across its answer: the log may go before the answer comes.
-    static std::weak_ptr<NativeSupportLog> held(NativeSupportLog* log);
     // An unreadable body's failure, recorded in `log` (if it is still there).
     static NativeAnyError failedToDecode(const NativeHTTPResponse& answer, const std::weak_ptr<NativeSupportLog>& log);
     static void record(const NativeAnyError& error, const std::weak_ptr<NativeSupportLog>& log);

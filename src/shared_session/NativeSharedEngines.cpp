@@ -295,7 +295,7 @@ QCoro::Task<NativeSharedEngines::Result> NativeSharedEngines::openInApp(App app,
     parts.clock = app.clock ? app.clock : std::make_shared<NativeSystemClock>();
     parts.relay = NativeSharedSession::urlSessionRelay(baseURL, row.id, token);
     parts.environment = app.environment.isActive ? app.environment : NativeSharedSessionEnvironment::system();
-    parts.supportLog = app.supportLog;
+    parts.supportLog = api->supportLog;
     parts.analytics = app.analytics;
     parts.keyring = app.keyring;
     parts.holdLog = app.holdLog;

@@ -129,7 +129,8 @@ public:
         // None: no relay, whatever the script.
         std::optional<NativeSharedRelay::Connector> relay;
         NativeSharedSessionEnvironment environment;
-        NativeSupportLog* supportLog = nullptr;
+        // Held weakly: a session made after the application went records nowhere.
+        std::weak_ptr<NativeSupportLog> supportLog;
         NativeAnalytics* analytics = nullptr;
         NativeWrapHoldLog* holdLog = nullptr;
         // The run queue the session's key-wraps share with the user's other schedulers (the shared library's);
@@ -296,7 +297,7 @@ public:
     bool revokedRecheckArmed() const { return m_revokedTimer != nullptr; }
     const std::shared_ptr<NativeWrapScheduler>& scheduler() const { return m_scheduler; }
     // Where the session and its window's editor keep their failures; none: nowhere.
-    NativeSupportLog* supportLog() const { return m_supportLog; }
+    const std::weak_ptr<NativeSupportLog>& supportLog() const { return m_supportLog; }
     const QList<std::shared_ptr<NativeWrapScheduler>>& schedulers() const { return m_schedulers; }
     // ---- window: a reopen asked of the session (after a sign-in) is its window's to run
     void reopen() override;
@@ -401,7 +402,7 @@ private:
     std::shared_ptr<NativeSharedLocalStore> m_store;
     std::shared_ptr<NativeSharedClock> m_clock;
     NativeSharedSessionEnvironment m_environment;
-    NativeSupportLog* m_supportLog = nullptr;
+    std::weak_ptr<NativeSupportLog> m_supportLog;
     NativeWrapHoldLog* m_holdLog = nullptr;
     std::shared_ptr<NativeWrapRunQueue> m_wrapRuns;
     std::shared_ptr<NativeUnrecordedInvites> m_ownUnrecorded;

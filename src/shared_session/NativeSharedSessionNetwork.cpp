@@ -263,10 +263,10 @@ void NativeSharedSession::leaveApplication()
     if (!m_ownUnrecorded)
         m_ownUnrecorded = std::make_shared<NativeUnrecordedInvites>();
     m_unrecorded = m_ownUnrecorded.get();
-    m_supportLog = nullptr;
+    m_supportLog.reset();
     m_analytics = nullptr;
     m_holdLog = nullptr;
-    m_shared->setSupportLog(nullptr);
+    m_shared->setSupportLog({});
 }
 
 QCoro::Task<bool> NativeSharedSession::bounded(QCoro::Task<void> task, double limit)

@@ -44,9 +44,9 @@ QCoro::Task<void> NativeSharedSession::reconcileLoop(std::shared_ptr<NativeShare
 
 void NativeSharedSession::logClaimedTwice(const NativeMembershipPlan& plan)
 {
-    if (plan.problem && m_supportLog)
-        m_supportLog->record(QStringLiteral("shared_session.invite_claimed_twice"), std::nullopt, std::nullopt,
-                             m_clock ? m_clock->now() : QDateTime::currentDateTimeUtc());
+    if (const std::shared_ptr<NativeSupportLog> log = m_supportLog.lock(); plan.problem && log)
+        log->record(QStringLiteral("shared_session.invite_claimed_twice"), std::nullopt, std::nullopt,
+                    m_clock ? m_clock->now() : QDateTime::currentDateTimeUtc());
 }
 
 QCoro::Task<void> NativeSharedSession::reconcile()

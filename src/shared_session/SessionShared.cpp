@@ -62,15 +62,15 @@ void SessionShared::setSession(const std::shared_ptr<NativeSharedSession>& sessi
     m_session = session;
 }
 
-void SessionShared::setSupportLog(NativeSupportLog* log)
+void SessionShared::setSupportLog(std::weak_ptr<NativeSupportLog> log)
 {
     std::lock_guard guard(m_logLock);
-    m_supportLog = log;
+    m_supportLog = std::move(log);
 }
 
 void SessionShared::record(const QString& code, const QDateTime& at) const
 {
     std::lock_guard guard(m_logLock);
-    if (m_supportLog)
-        m_supportLog->record(code, std::nullopt, std::nullopt, at);
+    if (const std::shared_ptr<NativeSupportLog> log = m_supportLog.lock())
+        log->record(code, std::nullopt, std::nullopt, at);
 }

@@ -33,9 +33,9 @@ public:
     void setKeyring(const std::shared_ptr<NativeSharedKeyring>& keyring);
     void setSession(const std::shared_ptr<NativeSharedSession>& session);
 
-    // The support log the engine's thread records problems into; none records nothing. Setting it waits
-    // for a record in progress, so once set to none the old log is touched no more.
-    void setSupportLog(NativeSupportLog* log);
+    // The support log the engine's thread records problems into; none (or one gone) records nothing.
+    // Setting it waits for a record in progress, so once set to none the old log is touched no more.
+    void setSupportLog(std::weak_ptr<NativeSupportLog> log);
     void record(const QString& code, const QDateTime& at) const;
 
 private:
@@ -47,5 +47,5 @@ private:
     std::weak_ptr<NativeSharedSession> m_session;
     // Its own lock: a record in progress holds it, and the session's other reads go on meanwhile.
     mutable std::mutex m_logLock;
-    NativeSupportLog* m_supportLog = nullptr;
+    std::weak_ptr<NativeSupportLog> m_supportLog;
 };

@@ -1496,3 +1496,55 @@ TEST(AssemblySharedQuit, ASessionStillReadingWhenTheApplicationGoesLeavesTheNext
     EXPECT_TRUE(QTest::qWaitFor([&] { return document->model().stats.words >= counted + 5; }, AssemblySharedWait));
     EXPECT_TRUE(shown->grab().save(artifact(u"shared-script-after-the-last-application-went.png"_s)));
 }
+
+// The application goes while a shared script is opening, its writer's identity key still asked of the
+// service, and the next application in the process starts (blocks freed from the first one's teardown on
+// are overwritten). The service then answers that it holds no identity key, so the opening publishes one:
+// it must reach none of the first application's objects, and end with its session closed.
+TEST(AssemblySharedQuit, AnOpeningStillAskingForTheIdentityWhenTheApplicationGoesReachesNoneOfIt)
+{
+    const auto edges = [](ReferenceService& service) {
+        return ApplicationAssembly::Edges{
+            .service = &service, .signedInAs = u"ada@example.org"_s, .accountKeySeed = KeySeed};
+    };
+    ReferenceService firstService;
+    ASSERT_TRUE(firstService.isRunning());
+    auto first = std::make_unique<ApplicationAssembly>(edges(firstService));
+    {
+        SharedHarness other(firstService.baseUrl(), {first->token(), first->userId()}, ScriptId, KeySeed,
+                            SharedHarness::Clock::system, {u"--share"_s, u"ada@example.org"_s});
+        ASSERT_EQ(other.ready(), u"ready"_s);
+    }
+    // The application's first opening of the script, its own (the shared list's) or the test's, waits there.
+    firstService.addFault({.method = "GET",
+                           .path = "/api/encryption/identity-key",
+                           .status = 200,
+                           .body = R"({"identityKey":null})",
+                           .hold = true});
+    first->launch();
+    NativeEncryptionController& encryption = AppTest::objects().encryption().controller();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return AppTest::objects().account().isSignedIn()
+                && encryption.status().kind == NativeEncryptionController::Status::Kind::unlocked && libraryWindow()
+                && sharedLibrary().row(ScriptId).has_value();
+        },
+        AssemblySharedWait));
+    const NativeSharedLibraryRow row = *sharedLibrary().row(ScriptId);
+    const std::shared_ptr<NativeSharedEngines> engines = AppTest::objects().cloudSync().sharedEngines();
+    QCoro::Task<NativeSharedEngines::Result> opening = engines->openSession(row, first->userId());
+    ASSERT_EQ(firstService.waitForHeld(1), QStringList{u"GET /api/encryption/identity-key"_s});
+
+    mallopt(M_PERTURB, 0xa5);
+    first.reset();
+    ReferenceService secondService;
+    ASSERT_TRUE(secondService.isRunning());
+    ApplicationAssembly second(edges(secondService));
+    second.launch();
+    firstService.release();
+    const NativeSharedEngines::Result opened = waitForTask(opening);
+    mallopt(M_PERTURB, 0);
+
+    ASSERT_TRUE(opened) << opened.error().type().name();
+    EXPECT_TRUE(opened->session->isClosed()) << "a session opened after the application went ends at once";
+}

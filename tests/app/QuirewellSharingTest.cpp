@@ -30,7 +30,8 @@ TEST(QuirewellSharing, TheCoordinatorGetsEverySharingPart)
     ASSERT_TRUE(env.account && env.accountKey && env.token && env.identity && env.reidentify && env.createKey);
     const auto client = std::dynamic_pointer_cast<NativeCloudAPIClient>(env.api);
     ASSERT_TRUE(client);
-    EXPECT_EQ(client->supportLog, &supportLog) << "the share calls' failures are kept in the log handed in";
+    EXPECT_EQ(client->supportLog.lock().get(), &supportLog)
+        << "the share calls' failures are kept in the log handed in";
     EXPECT_EQ(env.account(), std::nullopt);
     EXPECT_EQ(env.accountKey(QStringLiteral("user-1")), nullptr);
     EXPECT_EQ(env.createKey().size(), 48);

@@ -301,7 +301,7 @@ TEST(NativeCloudAPIClientBaseURL, readsTheEnvironmentAtEachConstruction)
               QUrl(QStringLiteral("http://127.0.0.1:4567/api/documents")));
     EXPECT_EQ(NativeCloudAPIClient({&log}).baseURL, QUrl(QStringLiteral("https://later.example.test")));
     EXPECT_NE(client.session, nullptr);
-    EXPECT_EQ(client.supportLog, &log);
+    EXPECT_EQ(client.supportLog.lock().get(), &log);
     if (wasSet)
         qputenv("QUIREWELL_API_URL", saved);
     else

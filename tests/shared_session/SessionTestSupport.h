@@ -139,7 +139,7 @@ struct SessionParts {
             begun.push_back(session.weak_from_this());
             return std::function<void()>([] {});
         };
-        parts.supportLog = log.get();
+        parts.supportLog = log->held();
         parts.analytics = &analytics;
         parts.unrecordedInvites = invites.get();
         parts.keyring =

@@ -74,8 +74,9 @@ NativeCloudLibraryAPI::Task<NativeCloudFolderWrite> NativeCloudLibraryCalls::fol
         co_return std::unexpected(std::move(answer.error()));
     auto result = folderWriteAnswer(answer->status, answer->body);
     // Outcomes and the refusal are answers; only the generic failure is recorded.
-    if (!result && result.error().as<NativeAPIFailure>() && client.supportLog)
-        client.supportLog->record(result.error(), std::nullopt, std::nullopt, QDateTime::currentDateTimeUtc());
+    if (const std::shared_ptr<NativeSupportLog> log = client.supportLog.lock();
+        !result && result.error().as<NativeAPIFailure>() && log)
+        log->record(result.error(), std::nullopt, std::nullopt, QDateTime::currentDateTimeUtc());
     co_return result;
 }
 

@@ -57,8 +57,9 @@ NativeCloudSyncCalls::call(QString path, QByteArray method, QString token, std::
         }
     }
     // Only the generic failures of these calls are recorded; refusals and a moved script are answers.
-    if (!result && result.error().template as<NativeAPIFailure>() && client.supportLog)
-        client.supportLog->record(result.error(), std::nullopt, std::nullopt, QDateTime::currentDateTimeUtc());
+    if (const std::shared_ptr<NativeSupportLog> log = client.supportLog.lock();
+        !result && result.error().template as<NativeAPIFailure>() && log)
+        log->record(result.error(), std::nullopt, std::nullopt, QDateTime::currentDateTimeUtc());
     co_return result;
 }
 

@@ -63,7 +63,7 @@ QCoro::Task<NativeCloudResult<void>> NativeCloudAPIClient::encryptionDone(Native
 
 NativeAnyError NativeCloudAPIClient::refusedId(NativeAnyError error) const
 {
-    record(error, held(supportLog));
+    record(error, supportLog);
     return error;
 }
 

@@ -99,11 +99,11 @@ NativeSharedEditorBinding::~NativeSharedEditorBinding()
         m_stopListening();
 }
 
-NativeSharedEditorBinding::Log NativeSharedEditorBinding::recordingIn(NativeSupportLog* supportLog)
+NativeSharedEditorBinding::Log NativeSharedEditorBinding::recordingIn(std::weak_ptr<NativeSupportLog> supportLog)
 {
-    return [supportLog](NativeSharedEditorProblem problem) {
-        if (supportLog)
-            supportLog->record(supportLogName(problem), std::nullopt, std::nullopt, QDateTime::currentDateTimeUtc());
+    return [supportLog = std::move(supportLog)](NativeSharedEditorProblem problem) {
+        if (const std::shared_ptr<NativeSupportLog> log = supportLog.lock())
+            log->record(supportLogName(problem), std::nullopt, std::nullopt, QDateTime::currentDateTimeUtc());
     };
 }
 

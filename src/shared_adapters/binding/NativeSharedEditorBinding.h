@@ -87,7 +87,7 @@ public:
     ~NativeSharedEditorBinding() override;
 
     // The log that records each problem in `supportLog` (none: nowhere); an empty log given records nowhere too.
-    static Log recordingIn(NativeSupportLog* supportLog);
+    static Log recordingIn(std::weak_ptr<NativeSupportLog> supportLog);
 
     // ---- from the document and the editor
     void localChange(std::optional<EditedRange> editedRange, const ScreenplayElementList& previous,
