@@ -256,7 +256,7 @@ public:
         std::shared_ptr<NativeOlderScriptsCopy> olderScriptsCopy;
         std::shared_ptr<NativeDocumentReidentification> reidentification;
         std::shared_ptr<NativeCloudCredentialStoring> credentials;
-        // The keyring the account-key copies are kept in, under keyStoreService.
+        // The keyring the account-key copies are kept in, under keyStoreService (required).
         std::shared_ptr<NativeKeychain> keychain;
         QString keyStoreService;
         std::shared_ptr<NativePasskeyAuthorizing> passkeys;
