@@ -15,9 +15,7 @@ namespace {
 
 void CachedSessionTokenRead(benchmark::State& state)
 {
-    NativeKeychain::setBackend(std::make_shared<MemoryKeychain>());
-    NativeKeychain::clearCache();
-    NativeCloudCredentialStore store;
+    NativeCloudCredentialStore store(NativeKeychain::make(std::make_shared<MemoryKeychain>()));
     // A token of a realistic length (a few hundred bytes).
     if (!store.storeSessionToken(QString(384, u't')))
         std::abort();

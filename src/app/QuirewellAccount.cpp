@@ -18,6 +18,8 @@
 
 QuirewellAccount::QuirewellAccount(Options options, QObject* parent)
     : QObject(parent)
+    , m_keychain(std::move(options.keychain))
+    , m_credentials(std::make_shared<NativeCloudCredentialStore>(m_keychain))
 {
     NativeSharedClock* clock = options.clock;
     if (!clock) {
@@ -53,8 +55,8 @@ QuirewellAccount::QuirewellAccount(Options options, QObject* parent)
     if (NativeListenAudioCache* audio = options.listenAudio)
         hooks.clearListenAudio = [audio] { ListenWindowTools::clearAudio(*audio); };
     m_controller = std::make_unique<NativeAccessController>(
-        NativeAccessController::Services{api, std::make_shared<NativeCloudCredentialStore>(), identity, clock,
-                                         std::move(openBrowser), std::move(hooks), nullptr},
+        NativeAccessController::Services{api, m_credentials, identity, clock, std::move(openBrowser), std::move(hooks),
+                                         nullptr},
         true);
     if (options.observesActivation && qGuiApp) {
         connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
@@ -73,12 +75,12 @@ QString QuirewellAccount::credentialService() const
 
 void QuirewellAccount::prefetchKeychain(const QString& service, const QStringList& accounts)
 {
-    NativeKeychain::prefetch(service, accounts);
+    m_keychain->prefetch(service, accounts);
 }
 
 std::optional<QString> QuirewellAccount::loadSessionToken()
 {
-    const auto token = NativeCloudCredentialStore().loadSessionToken();
+    const auto token = m_credentials->loadSessionToken();
     return token ? *token : std::nullopt;
 }
 

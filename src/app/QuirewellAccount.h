@@ -10,7 +10,9 @@
 #include <memory>
 
 class NativeAccessController;
+class NativeCloudCredentialStore;
 class NativeCloudNotifications;
+class NativeKeychain;
 class NativeListenAudioCache;
 class NativeSafetyCodeCache;
 class NativeSharedClock;
@@ -40,6 +42,8 @@ public:
         // account (each optional).
         NativeSupportLog* supportLog = nullptr;
         NativeCloudNotifications* notifications = nullptr;
+        // The keyring its session token is kept in and the launch prefetches from (required).
+        std::shared_ptr<NativeKeychain> keychain;
     };
 
     // Its launch restore starts when it is made.
@@ -57,5 +61,7 @@ public:
 
 private:
     std::unique_ptr<NativeSharedClock> m_ownClock;
+    std::shared_ptr<NativeKeychain> m_keychain;
+    std::shared_ptr<NativeCloudCredentialStore> m_credentials;
     std::unique_ptr<NativeAccessController> m_controller;
 };

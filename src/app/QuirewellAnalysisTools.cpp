@@ -31,18 +31,19 @@ std::shared_ptr<NativeSharedClock> clock()
 
 void install(ScreenplayWindowServices& window, const QuirewellServices& services,
              NativeListenAndAnalysisPreferences& optIn, NativeIntelligencePreferences& intelligence,
-             NativeSupportLog* supportLog, NativeCloudNotifications* notifications)
+             NativeSupportLog* supportLog, NativeCloudNotifications* notifications,
+             NativeCloudCredentialStoring& credentials)
 {
     NativeEncryptionController* encryption =
         services.pairingNotices ? services.pairingNotices->encryptionController() : nullptr;
     NativeAccessController* access = services.account ? services.account->accessController() : nullptr;
     NativeAnalytics* analytics = services.analytics;
 
-    window.makeAnalysisModel = [encryption, analytics, optIn = &optIn, supportLog,
-                                notifications](const QString& documentID) -> std::unique_ptr<DocumentAnalysisModel> {
-        static NativeCloudCredentialStore credentials;
+    window.makeAnalysisModel = [encryption, analytics, optIn = &optIn, supportLog, notifications,
+                                credentials =
+                                    &credentials](const QString& documentID) -> std::unique_ptr<DocumentAnalysisModel> {
         NativeAnalysisModel::Services made{NativeCloudAPIClient({supportLog, notifications}),
-                                           &credentials,
+                                           credentials,
                                            encryption ? NativeAnalysisModel::keyProviderOf(*encryption)
                                                       : NativeAnalysisModel::KeyProvider(),
                                            analytics,

@@ -36,6 +36,8 @@
 #include "reporting/analytics/NativeAppInfo.h"
 #include "reporting/crash/NativeCrashReportingPreferences.h"
 #include "settings/window/NativeSettingsView.h"
+#include "service/NativeCloudCredentialStore.h"
+#include "service/encryption/NativeAccountKeyStore.h"
 #include "document/NativeCloudSyncPreferences.h"
 #include "editor/AutocorrectPreferences.h"
 #include "layout/scriptassist/NativeIntelligencePreferences.h"
@@ -181,7 +183,7 @@ QuirewellApp::QuirewellApp(std::unique_ptr<QuirewellAssembly> assembly, const Qu
                                services.account ? services.account->accessController() : nullptr, services.analytics,
                                m_assembly->listenAudioCache(),
                                {&m_assembly->supportLog(), &m_assembly->cloudNotifications()},
-                               m_assembly->listenPlanner());
+                               m_assembly->credentials(), m_assembly->listenPlanner());
     QuirewellBrandAssets::setPackageBundleLookup(&QuirewellResources::packageBundle);
     // Wherever Tab takes the keyboard, the control shows it.
     KeyboardFocusRing::install();
@@ -321,7 +323,11 @@ LibraryWindow& QuirewellApp::libraryWindow()
                     return std::nullopt;
                 return encryption->unlockKey();
             },
-            {}, std::make_shared<DocumentControllerOpening>(&documentController()), m_libraryWindow.get());
+            [keychain = m_assembly->keychain()](const QString& userId) -> std::optional<E2EEAccountKey> {
+                auto loaded = NativeAccountKeyStore(keychain, NativeCloudCredentialStore::service()).load(userId);
+                return loaded ? *loaded : std::nullopt;
+            },
+            std::make_shared<DocumentControllerOpening>(&documentController()), m_libraryWindow.get());
         // A copy of a script still in the cloud opens the script itself, through the coordinator.
         if (CloudSyncService* cloud = m_services.cloudSync)
             copies->setCloudScriptOpener([cloud](QString documentId) { return cloud->openCloudScript(documentId); });

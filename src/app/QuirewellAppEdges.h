@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 
+class NativeKeychainBackend;
 class NativeSharedClock;
 
 // What the application takes from outside the program, in place of the system's; none of it set is the
@@ -15,4 +16,6 @@ struct QuirewellAppEdges {
     std::shared_ptr<NativeSharedClock> cloudClock;
     // The software updates' build information, certificates and clock; none: the program's own.
     std::optional<NativeUpdateEdges> updates;
+    // The keyring the session token and the account-key copies are kept in; none: the system keyring.
+    std::shared_ptr<NativeKeychainBackend> keyring;
 };

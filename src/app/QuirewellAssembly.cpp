@@ -33,12 +33,14 @@
 #include "reporting/analytics/NativeAnalyticsPreferences.h"
 #include "reporting/crash/NativeCrashReportingPreferences.h"
 #include "platform/Defaults.h"
+#include "platform/SecurityKeychain.h"
 #include "platform/NativeSystemClock.h"
 #include "recovery/AutosavePreferences.h"
 #include "recovery/PeriodicAutosaveScheduler.h"
 #include "recovery/ScreenplayRecoveryCoordinator.h"
 #include "recovery/ScreenplayStores.h"
 #include "reporting/support/NativeSupportLog.h"
+#include "service/NativeCloudCredentialStore.h"
 #include "service/NativeKeychain.h"
 #include "service/encryption/NativeCloudDocumentLineage.h"
 #include "shared_keys/NativeIdentityRequests.h"
@@ -58,6 +60,9 @@
 QuirewellAssembly::QuirewellAssembly(QuirewellAppEdges edges)
     : m_edges(std::move(edges))
     , m_supportLog(std::make_shared<NativeSupportLog>(&Defaults::standard()))
+    , m_keychain(NativeKeychain::make(m_edges.keyring ? m_edges.keyring : std::make_shared<SecurityKeychain>(),
+                                      &NativeMainThreadWatchdog::shared()))
+    , m_credentials(std::make_shared<NativeCloudCredentialStore>(m_keychain))
     , m_cloudNotifications(std::make_unique<NativeCloudNotifications>())
     , m_windowCommands(std::make_unique<ScreenplayWindowCommands>())
     , m_windowServices(std::make_shared<ScreenplayWindowServices>())
@@ -147,6 +152,7 @@ QuirewellAccount& QuirewellAssembly::account()
         options.listenAudio = m_listenAudioCache.get();
         options.supportLog = m_supportLog.get();
         options.notifications = m_cloudNotifications.get();
+        options.keychain = m_keychain;
         m_account = std::make_unique<QuirewellAccount>(std::move(options));
     }
     return *m_account;
@@ -164,20 +170,35 @@ QuirewellDocuments& QuirewellAssembly::documents()
 QuirewellEncryption& QuirewellAssembly::encryption()
 {
     if (!m_encryption)
-        m_encryption = std::make_unique<QuirewellEncryption>(account(), &analytics(), m_identityRequests.get(),
-                                                             m_supportLog.get(), m_cloudNotifications.get());
+        m_encryption =
+            std::make_unique<QuirewellEncryption>(account(), &analytics(), m_identityRequests.get(), m_supportLog.get(),
+                                                  m_cloudNotifications.get(), m_keychain);
     return *m_encryption;
 }
 
 QuirewellCloudSync& QuirewellAssembly::cloudSync()
 {
     if (!m_cloudSync)
-        m_cloudSync = std::make_unique<QuirewellCloudSync>(QuirewellCloudSync::Parts{
-            documents(), &account(), &encryption(), m_cloudSyncPreferences.get(), &analytics(),
-            m_identityRequests.get(), m_listenAudioCache.get(), m_unrecordedInvites.get(), m_shareSheetRequests.get(),
-            m_wrapHoldLog.get(), m_wrapRuns, m_supportLog.get(), m_cloudNotifications.get(), m_keyDirectories.get(),
-            m_lineage, m_stores.versions, m_edges.cloudClock, m_sharedWindows->windowHooks(),
-            m_sharedWindows->signOut()});
+        m_cloudSync = std::make_unique<QuirewellCloudSync>(QuirewellCloudSync::Parts{documents(),
+                                                                                     &account(),
+                                                                                     &encryption(),
+                                                                                     m_cloudSyncPreferences.get(),
+                                                                                     &analytics(),
+                                                                                     m_identityRequests.get(),
+                                                                                     m_listenAudioCache.get(),
+                                                                                     m_unrecordedInvites.get(),
+                                                                                     m_shareSheetRequests.get(),
+                                                                                     m_wrapHoldLog.get(),
+                                                                                     m_wrapRuns,
+                                                                                     m_supportLog.get(),
+                                                                                     m_cloudNotifications.get(),
+                                                                                     m_keyDirectories.get(),
+                                                                                     m_lineage,
+                                                                                     m_stores.versions,
+                                                                                     m_edges.cloudClock,
+                                                                                     m_sharedWindows->windowHooks(),
+                                                                                     m_sharedWindows->signOut(),
+                                                                                     m_credentials});
     return *m_cloudSync;
 }
 
@@ -186,7 +207,8 @@ QuirewellSharedLibrary& QuirewellAssembly::sharedLibrary()
     if (!m_sharedLibrary) {
         m_sharedLibrary = std::make_unique<QuirewellSharedLibrary>(QuirewellSharedLibrary::Parts{
             cloudSync(), encryption(), account(), &analytics(), m_identityRequests.get(), m_shareSheetRequests.get(),
-            m_wrapHoldLog.get(), m_wrapRuns, m_supportLog.get(), m_keyDirectories.get(), m_cloudNotifications.get()});
+            m_wrapHoldLog.get(), m_wrapRuns, m_supportLog.get(), m_keyDirectories.get(), m_cloudNotifications.get(),
+            m_credentials});
         m_cloudSync->setSharedLibrary(m_sharedLibrary.get());
     }
     return *m_sharedLibrary;
@@ -218,7 +240,6 @@ const QuirewellServices& QuirewellAssembly::live()
     QuirewellServices services;
     services.launchSession = m_launchSession.get();
     services.watchdog = &NativeMainThreadWatchdog::shared();
-    NativeKeychain::setOperationWatch(&NativeMainThreadWatchdog::shared());
     services.crashReporting = &NativeCrashReporting::shared();
     // Our crash-report client and the usage analytics (the network status and the diagnostics window
     // follow once the cloud sync they report on is made).
@@ -245,7 +266,8 @@ const QuirewellServices& QuirewellAssembly::live()
     services.listen = m_listen.get();
     m_diagnostics = std::make_unique<QuirewellDiagnostics>(
         [encryption = m_encryption.get()] { return encryption->encryptionController(); }, services.cloudSync,
-        *m_supportLog, m_cloudNotifications.get(), [cloud = m_cloudSync.get()] { return cloud->madeCloudLibrary(); });
+        *m_supportLog, m_cloudNotifications.get(), m_credentials,
+        [cloud = m_cloudSync.get()] { return cloud->madeCloudLibrary(); });
     services.networkStatus = m_diagnostics.get();
     services.diagnostics = m_diagnostics.get();
     // Made before the library window, which shows its cloud half only when a cloud library exists.
@@ -268,13 +290,14 @@ const QuirewellServices& QuirewellAssembly::live()
                               .supportLog = m_supportLog.get(),
                               .notifications = m_cloudNotifications.get(),
                               .keyDirectories = m_keyDirectories.get(),
+                              .credentials = m_credentials,
                               .windowServices = m_windowServices});
     // Writing stats and sprints, and the Analysis pane of every script window.
     m_writingStats = std::make_unique<QuirewellWritingStats>(writingStatsStore());
     services.writingStats = m_writingStats.get();
     m_writingStats->installWindowTools(*m_windowServices);
     QuirewellAnalysisTools::install(*m_windowServices, services, *m_listenAndAnalysis, *m_intelligence,
-                                    m_supportLog.get(), m_cloudNotifications.get());
+                                    m_supportLog.get(), m_cloudNotifications.get(), *m_credentials);
     m_live = services;
     return *m_live;
 }

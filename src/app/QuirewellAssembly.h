@@ -14,6 +14,7 @@ class LibraryNotifications;
 class ListenAndAnalysisSwitch;
 class NativeAnalyticsPreferences;
 class NativeAutoSaveCoordinating;
+class NativeCloudCredentialStore;
 class NativeCloudDocumentLineage;
 class NativeCloudNotifications;
 class NativeCloudSyncPreferences;
@@ -21,6 +22,7 @@ class NativeCrashReportingPreferences;
 class NativeIdentityRequests;
 class NativeIntelligencePreferences;
 class NativeKeyDirectories;
+class NativeKeychain;
 class NativeLaunchSession;
 class NativeListenAndAnalysisPreferences;
 class NativeListenAudioCache;
@@ -148,6 +150,11 @@ public:
     // window reads it and the crash reports' before-send hook holds it (the crash client outlives the
     // assembly).
     NativeSupportLog& supportLog() { return *m_supportLog; }
+    // The keyring access of this assembly, over the edges' keyring or the system's, with a cache of its own:
+    // every part that keeps a secret holds it, and a pool task that reads it keeps it alive.
+    const std::shared_ptr<NativeKeychain>& keychain() const { return m_keychain; }
+    // The session token's store over it, which every service client of the application signs in with.
+    NativeCloudCredentialStore& credentials() { return *m_credentials; }
     // The notices of the cloud library and the service that parts far apart follow: the lineage posts each
     // listing it installs there, and every script window made while the application runs follows it.
     NativeCloudNotifications& cloudNotifications() { return *m_cloudNotifications; }
@@ -186,6 +193,8 @@ private:
     // The areas' notices and logs
     // Made first and destroyed last: parts deep in the areas below post to them and hold them.
     std::shared_ptr<NativeSupportLog> m_supportLog;
+    std::shared_ptr<NativeKeychain> m_keychain;
+    std::shared_ptr<NativeCloudCredentialStore> m_credentials;
     std::unique_ptr<NativeCloudNotifications> m_cloudNotifications;
     std::unique_ptr<ScreenplayWindowCommands> m_windowCommands;
     std::shared_ptr<ScreenplayWindowServices> m_windowServices;

@@ -80,7 +80,7 @@ NativeCloudSyncCoordinator& QuirewellCloudSync::coordinator()
     NativeCloudSyncCoordinator::Dependencies deps;
     deps.api =
         std::make_shared<NativeCloudSyncCalls>(NativeCloudAPIClient({m_parts.supportLog, m_parts.notifications}));
-    deps.credentials = std::make_shared<NativeCloudCredentialStore>();
+    deps.credentials = m_parts.credentials;
     deps.root = ScreenplayStores::defaultDirectory();
     deps.versions = m_parts.versions;
     deps.key = [encryptionHeld]() -> std::optional<CloudLibraryDecryption::Key> {
@@ -126,6 +126,7 @@ NativeCloudSyncCoordinator& QuirewellCloudSync::coordinator()
                                                          .supportLog = m_parts.supportLog,
                                                          .notifications = m_parts.notifications,
                                                          .keyDirectories = m_parts.keyDirectories,
+                                                         .credentials = m_parts.credentials,
                                                          .windowHooks = m_parts.sharedWindowHooks});
     deps.sharedEngines = m_sharedEngines;
     // The live library event reloads the listing at once (not the 60 s-fresh load).
@@ -137,10 +138,11 @@ NativeCloudSyncCoordinator& QuirewellCloudSync::coordinator()
 
     NativeCloudSyncCoordinator* made = m_coordinator.get();
     // The first share, the follow and the take-in of stranded saves run over the application's sharing parts.
-    NativeCoordinatorSharing::install(*made,
-                                      QuirewellSharing::services(access, encryption, m_sharedEngines,
-                                                                 {m_parts.identities, m_parts.shareSheets,
-                                                                  m_parts.supportLog, m_parts.notifications}));
+    NativeCoordinatorSharing::install(
+        *made,
+        QuirewellSharing::services(
+            access, encryption, m_sharedEngines,
+            {m_parts.identities, m_parts.shareSheets, m_parts.supportLog, m_parts.notifications, m_parts.credentials}));
     ScreenplayDocumentController* documents = &m_parts.documents.controller();
     connect(made, &NativeCloudSyncCoordinator::localLibraryNeedsRefresh, documents,
             &ScreenplayDocumentController::localLibraryNeedsRefresh);

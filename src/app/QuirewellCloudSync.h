@@ -8,6 +8,7 @@
 
 #include <memory>
 
+class NativeCloudCredentialStoring;
 class NativeCloudDocumentLineage;
 class NativeCloudNotifications;
 class NativeCloudSyncCoordinator;
@@ -76,6 +77,8 @@ public:
         std::shared_ptr<const NativeSharedWindowHooks> sharedWindowHooks;
         // The application's shared sign-out, whose running one the cloud library's sign-out waits for.
         std::shared_ptr<const NativeSharedSignOutRun> sharedSignOut;
+        // The session token's store of the coordinator, the cloud library, the sessions and the shares.
+        std::shared_ptr<NativeCloudCredentialStoring> credentials;
     };
 
     // The coordinator is made on first use.

@@ -11,6 +11,7 @@
 QuirewellDiagnostics::QuirewellDiagnostics(std::function<NativeEncryptionController*()> encryption,
                                            CloudSyncService* cloud, NativeSupportLog& supportLog,
                                            NativeCloudNotifications* notifications,
+                                           std::shared_ptr<NativeCloudCredentialStoring> credentials,
                                            std::function<CloudDocumentLibrary*()> library)
 {
     NativeSupportLog* const log = &supportLog;
@@ -32,7 +33,7 @@ QuirewellDiagnostics::QuirewellDiagnostics(std::function<NativeEncryptionControl
         [log, notifications] {
             return NativeCloudAPIClient({log, notifications});
         },
-        std::make_shared<NativeCloudCredentialStore>());
+        std::move(credentials));
 }
 
 QuirewellDiagnostics::~QuirewellDiagnostics() = default;

@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 
+class NativeCloudCredentialStoring;
 class NativeCloudNotifications;
 class NativeDiagnosticsPresenter;
 class NativeNetworkStatus;
@@ -16,9 +17,11 @@ class QuirewellDiagnostics final : public DiagnosticsService, public NetworkStat
 public:
     // The report reads the application's objects, each looked up when the window is shown: `encryption`,
     // `cloud` and its cloud library `library` (each may be null), and the support log, which outlives it and
-    // which its upload's client keeps its failures in; the client posts to `notifications` (optional).
+    // which its upload's client keeps its failures in; the client posts to `notifications` (optional) and
+    // signs in with the session token of `credentials`.
     QuirewellDiagnostics(std::function<NativeEncryptionController*()> encryption, CloudSyncService* cloud,
                          NativeSupportLog& supportLog, NativeCloudNotifications* notifications,
+                         std::shared_ptr<NativeCloudCredentialStoring> credentials,
                          std::function<CloudDocumentLibrary*()> library = {});
     ~QuirewellDiagnostics() override;
 

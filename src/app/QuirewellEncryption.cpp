@@ -12,12 +12,14 @@
 
 QuirewellEncryption::QuirewellEncryption(QuirewellAccount& account, QuirewellAnalytics* analytics,
                                          NativeIdentityRequests* identities, NativeSupportLog* supportLog,
-                                         NativeCloudNotifications* notifications)
+                                         NativeCloudNotifications* notifications,
+                                         std::shared_ptr<NativeKeychain> keychain)
     : m_account(account)
     , m_analytics(analytics)
     , m_identities(identities)
     , m_supportLog(supportLog)
     , m_notifications(notifications)
+    , m_keychain(std::move(keychain))
 {}
 
 QuirewellEncryption::~QuirewellEncryption() = default;
@@ -27,7 +29,7 @@ NativeEncryptionController& QuirewellEncryption::controller()
     if (!m_controller) {
         m_clock = std::make_unique<NativeSystemClock>();
         auto services = NativeEncryptionController::standard(m_account.controller(), m_clock.get(),
-                                                             {m_supportLog, m_notifications});
+                                                             {m_supportLog, m_notifications}, m_keychain);
         services.isApplicationActive = [] { return !qGuiApp || qGuiApp->applicationState() == Qt::ApplicationActive; };
         // Setup, unlock, pairing and the older scripts report through the application's analytics, their
         // failures named by the analytics area's categories.

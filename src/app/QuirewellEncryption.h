@@ -8,6 +8,7 @@
 
 class NativeCloudNotifications;
 class NativeIdentityRequests;
+class NativeKeychain;
 class NativePairingNoticePresenter;
 class NativeSharedClock;
 class NativeSupportLog;
@@ -23,9 +24,11 @@ class QuirewellEncryption final : public QObject, public PairingNoticeService {
 public:
     // Over the account's controller; it records through `analytics`, is the re-check of `identities` once its
     // controller is made, keeps its service failures in `supportLog` and tells the cloud library through
-    // `notifications` when the older scripts' steps changed it (each optional).
+    // `notifications` when the older scripts' steps changed it (each optional), and keeps the account key's
+    // copies in `keychain`.
     QuirewellEncryption(QuirewellAccount& account, QuirewellAnalytics* analytics, NativeIdentityRequests* identities,
-                        NativeSupportLog* supportLog, NativeCloudNotifications* notifications);
+                        NativeSupportLog* supportLog, NativeCloudNotifications* notifications,
+                        std::shared_ptr<NativeKeychain> keychain);
     ~QuirewellEncryption() override;
 
     NativeEncryptionController& controller();
@@ -39,6 +42,7 @@ private:
     NativeIdentityRequests* m_identities;
     NativeSupportLog* m_supportLog;
     NativeCloudNotifications* m_notifications;
+    std::shared_ptr<NativeKeychain> m_keychain;
     std::unique_ptr<NativeSharedClock> m_clock;
     std::unique_ptr<NativeEncryptionController> m_controller;
     // Made when launch starts it.

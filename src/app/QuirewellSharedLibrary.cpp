@@ -51,7 +51,8 @@ QuirewellSharedLibrary::QuirewellSharedLibrary(Parts parts)
     , m_account(parts.account)
     , m_library(NativeSharedLibrary::inApp(&parts.encryption.controller(), parts.analytics, &parts.cloud.coordinator(),
                                            {parts.identities, parts.holdLog, parts.wrapRuns, parts.supportLog,
-                                            parts.keyDirectories, parts.cloud.sharedEngines(), parts.notifications}))
+                                            parts.keyDirectories, parts.cloud.sharedEngines(), parts.notifications,
+                                            parts.credentials}))
     , m_opener(NativeSharedOpener::of(&parts.cloud.coordinator(), parts.shareSheets))
 {
     const QPointer<NativeCloudSyncCoordinator> coordinator(&parts.cloud.coordinator());

@@ -7,6 +7,7 @@
 
 #include <memory>
 
+class NativeCloudCredentialStoring;
 class NativeCloudNotifications;
 class NativeIdentityRequests;
 class NativeKeyDirectories;
@@ -46,6 +47,8 @@ public:
         NativeKeyDirectories* keyDirectories = nullptr;
         // Where the library's service client posts what the service says of the account.
         NativeCloudNotifications* notifications = nullptr;
+        // The session token's store.
+        std::shared_ptr<NativeCloudCredentialStoring> credentials;
     };
 
     // Makes the cloud sync's coordinator first: the library's observers follow its live connection and

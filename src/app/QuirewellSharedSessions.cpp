@@ -34,7 +34,7 @@ std::shared_ptr<NativeSharedEngines> QuirewellSharedSessions::registry(NativeAcc
         return encryptionHeld->identityInUse()->userId;
     };
     app.recheckAccount = NativeIdentityRequests::encryptionRecheck(encryptionHeld);
-    app.credentials = std::make_shared<NativeCloudCredentialStore>();
+    app.credentials = shared.credentials;
     app.clock = std::move(clock);
     app.environment = NativeSharedSessionEnvironment::system();
     app.supportLog = shared.supportLog;

@@ -6,6 +6,7 @@
 
 class NativeAccessController;
 class NativeAnalytics;
+class NativeCloudCredentialStoring;
 class NativeCloudNotifications;
 class NativeEncryptionController;
 class NativeIdentityRequests;
@@ -39,6 +40,8 @@ struct Shared {
     NativeCloudNotifications* notifications = nullptr;
     // The users' key directories, shared with the shared library.
     NativeKeyDirectories* keyDirectories = nullptr;
+    // The session token's store (required).
+    std::shared_ptr<NativeCloudCredentialStoring> credentials;
     // What the sessions' windows are given (the application's shared windows' hooks).
     std::shared_ptr<const NativeSharedWindowHooks> windowHooks;
 };

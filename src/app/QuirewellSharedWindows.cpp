@@ -105,7 +105,7 @@ void QuirewellSharedWindows::install(const QuirewellServices& services, const Ob
             return std::nullopt;
         return accessHeld->signedInAccount()->userId;
     };
-    app.credentials = std::make_shared<NativeCloudCredentialStore>();
+    app.credentials = objects.credentials;
     app.api = std::make_shared<const NativeCloudAPIClient>(
         NativeCloudAPIClient::defaultBaseURL(), nullptr,
         NativeCloudAPIClient::Reports{objects.supportLog, objects.notifications});

@@ -6,6 +6,7 @@
 
 class LibraryNotifications;
 class NativeAccessController;
+class NativeCloudCredentialStoring;
 class NativeCloudNotifications;
 class NativeCloudSyncCoordinator;
 class NativeEncryptionController;
@@ -55,6 +56,8 @@ public:
         NativeCloudNotifications* notifications = nullptr;
         // The users' key directories, whose signed-out writer's the sign-out forgets.
         NativeKeyDirectories* keyDirectories = nullptr;
+        // The session token's store the sign-out reads.
+        std::shared_ptr<NativeCloudCredentialStoring> credentials;
         // The script windows' services, which get the shared views, the share button and its progress.
         std::shared_ptr<ScreenplayWindowServices> windowServices;
     };

@@ -93,7 +93,7 @@ CloudSharingServices QuirewellSharing::services(NativeAccessController* access, 
     sources.api = api;
     sources.documents =
         std::make_shared<NativeCloudDocumentCalls>(NativeCloudAPIClient({objects.supportLog, objects.notifications}));
-    sources.credentials = std::make_shared<NativeCloudCredentialStore>();
+    sources.credentials = objects.credentials;
     sources.identity = [identities = objects.identities, api,
                         recheck = NativeIdentityRequests::encryptionRecheck(encryptionHeld)](
                            QString userId, NativeShareEnvironment::AccountKey account, QString token) {

@@ -5,6 +5,7 @@
 #include <memory>
 
 class NativeAccessController;
+class NativeCloudCredentialStoring;
 class NativeCloudNotifications;
 class NativeEncryptionController;
 class NativeIdentityRequests;
@@ -28,6 +29,8 @@ struct Objects {
     NativeSupportLog* supportLog = nullptr;
     // Where a share tells the cloud library to look again; none: nobody is told.
     NativeCloudNotifications* notifications = nullptr;
+    // The session token's store.
+    std::shared_ptr<NativeCloudCredentialStoring> credentials;
 };
 
 CloudSharingServices services(NativeAccessController* access, NativeEncryptionController* encryption,

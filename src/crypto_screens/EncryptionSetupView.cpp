@@ -5,7 +5,6 @@
 #include "crypto_screens/EncryptionScreenStyle.h"
 #include "crypto_screens/RecoveryKeyView.h"
 #include "platform/NativeKeychainBackend.h"
-#include "service/NativeKeychain.h"
 #include "service/encryption/NativeEncryptionController.h"
 
 #include <QCoreApplication>
@@ -22,12 +21,6 @@ namespace {
 QString setupViewText(const char* text)
 {
     return QCoreApplication::translate("EncryptionSetupView", text);
-}
-
-bool keyringCanSynchronize()
-{
-    const auto backend = NativeKeychain::backend();
-    return backend && backend->canSynchronize();
 }
 
 } // namespace
@@ -121,7 +114,7 @@ void EncryptionSetupChoice::refresh()
 EncryptionSetupView::EncryptionSetupView(NativeEncryptionController& controller, QWidget* parent)
     : QWidget(parent)
     , m_controller(controller)
-    , m_canSynchronize(&keyringCanSynchronize)
+    , m_canSynchronize([&controller] { return controller.keyringCanSynchronize(); })
 {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

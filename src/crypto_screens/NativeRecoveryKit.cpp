@@ -59,7 +59,7 @@ QString notMadeMessage()
     return tr("The recovery kit couldn't be made.");
 }
 
-QByteArray pdf(const QString& recoveryKey, const QString& email, const QDateTime& made)
+QByteArray pdf(const QString& recoveryKey, const QString& email, const QDateTime& made, bool keyringSynchronizes)
 {
     QByteArray data;
     QBuffer buffer(&data);
@@ -76,7 +76,7 @@ QByteArray pdf(const QString& recoveryKey, const QString& email, const QDateTime
         QPainter painter;
         if (!painter.begin(&writer))
             return {};
-        RecoveryKitPage{recoveryKey, email, made}.paint(painter);
+        RecoveryKitPage{recoveryKey, email, made, keyringSynchronizes}.paint(painter);
         if (!painter.end())
             return {};
     }
@@ -93,7 +93,7 @@ std::expected<void, QString> write(const QByteArray& pdf, const QString& path)
     return {};
 }
 
-void save(const QString& recoveryKey, const QString& email, QWidget* window)
+void save(const QString& recoveryKey, const QString& email, QWidget* window, bool keyringSynchronizes)
 {
     auto* dialog = new QFileDialog(window, tr("Save Recovery Kit"));
     dialog->setAttribute(Qt::WA_DeleteOnClose);
@@ -103,14 +103,16 @@ void save(const QString& recoveryKey, const QString& email, QWidget* window)
     dialog->setDefaultSuffix(QStringLiteral("pdf"));
     dialog->selectFile(proposedFileName());
     QPointer<QWidget> owner(window);
-    QObject::connect(dialog, &QFileDialog::fileSelected, dialog, [recoveryKey, email, owner](const QString& path) {
-        if (path.isEmpty())
-            return;
-        // The kit is dated when the writer confirms, not when the key was made.
-        const auto written = write(pdf(recoveryKey, email, QDateTime::currentDateTime()), path);
-        if (!written)
-            showFailure(written.error(), owner);
-    });
+    QObject::connect(dialog, &QFileDialog::fileSelected, dialog,
+                     [recoveryKey, email, owner, keyringSynchronizes](const QString& path) {
+                         if (path.isEmpty())
+                             return;
+                         // The kit is dated when the writer confirms, not when the key was made.
+                         const auto written =
+                             write(pdf(recoveryKey, email, QDateTime::currentDateTime(), keyringSynchronizes), path);
+                         if (!written)
+                             showFailure(written.error(), owner);
+                     });
     if (window) {
         dialog->setWindowModality(Qt::WindowModal);
         dialog->open();
@@ -119,11 +121,11 @@ void save(const QString& recoveryKey, const QString& email, QWidget* window)
     }
 }
 
-void print(const QString& recoveryKey, const QString& email, QWidget* window)
+void print(const QString& recoveryKey, const QString& email, QWidget* window, bool keyringSynchronizes)
 {
     const QDateTime made = QDateTime::currentDateTime();
     // Printing draws the same page the PDF holds; a kit that cannot be made is not printed.
-    if (pdf(recoveryKey, email, made).isEmpty())
+    if (pdf(recoveryKey, email, made, keyringSynchronizes).isEmpty())
         return;
     auto printer = std::make_shared<QPrinter>(QPrinter::ScreenResolution);
     // One device unit to the point, as in the PDF; text and lines stay vector drawings all the same.
@@ -132,7 +134,7 @@ void print(const QString& recoveryKey, const QString& email, QWidget* window)
     printer->setPageOrientation(QPageLayout::Portrait);
     auto* dialog = new QPrintDialog(printer.get(), window);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
-    QObject::connect(dialog, &QDialog::accepted, dialog, [printer, recoveryKey, email, made] {
+    QObject::connect(dialog, &QDialog::accepted, dialog, [printer, recoveryKey, email, made, keyringSynchronizes] {
         QPainter painter;
         if (!painter.begin(printer.get()))
             return;
@@ -142,7 +144,7 @@ void print(const QString& recoveryKey, const QString& email, QWidget* window)
         painter.translate((paper.width() - RecoveryKitPage::width * scale) / 2,
                           (paper.height() - RecoveryKitPage::height * scale) / 2);
         painter.scale(scale, scale);
-        RecoveryKitPage{recoveryKey, email, made}.paint(painter);
+        RecoveryKitPage{recoveryKey, email, made, keyringSynchronizes}.paint(painter);
         painter.end();
     });
     if (window) {

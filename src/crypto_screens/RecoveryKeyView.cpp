@@ -62,7 +62,12 @@ RecoveryKeyView::RecoveryKeyView(NativeEncryptionController& controller, QString
     , m_controller(controller)
     , m_recoveryKey(std::move(recoveryKey))
     , m_isReplacing(isReplacing)
-    , m_kit{&NativeRecoveryKit::save, &NativeRecoveryKit::print}
+    , m_kit{[&controller](const QString& key, const QString& email, QWidget* window) {
+                NativeRecoveryKit::save(key, email, window, controller.keyringCanSynchronize());
+            },
+            [&controller](const QString& key, const QString& email, QWidget* window) {
+                NativeRecoveryKit::print(key, email, window, controller.keyringCanSynchronize());
+            }}
 {
     QVBoxLayout* layout = makeEncryptionScreenFrame(*this, 20);
 

@@ -6,7 +6,6 @@
 #include "platform/NativeKeychainBackend.h"
 #include "platform/NativePlatformPasskeys.h"
 #include "service/NativeCloudAPIClient.h"
-#include "service/NativeKeychain.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -87,10 +86,9 @@ const Paragraph paragraphs[] = {
 
 // The first paragraph names the passkey and the synchronised keyring only where this computer has them:
 // a kit that sends the writer to a facility the platform lacks would mislead them on the day they need it.
-QString whatItsFor()
+QString whatItsFor(bool keyringSynchronizes)
 {
-    const auto keyring = NativeKeychain::backend();
-    if (NativePlatformPasskeys::platformSupportsPasskeys || (keyring && keyring->canSynchronize()))
+    if (NativePlatformPasskeys::platformSupportsPasskeys || keyringSynchronizes)
         return tr("Your scripts in Quirewell Cloud are encrypted so only you can read them. Not even Quirewell "
                   "can. This key unlocks them on a new device if you can't approve it from one you already use, "
                   "or use your passkey or iCloud Keychain.");
@@ -180,7 +178,8 @@ void RecoveryKitPage::paint(QPainter& painter) const
         painter.drawText(QRectF(inset, y, column, titleLine), Qt::AlignLeft | Qt::AlignVCenter,
                          QString::fromUtf8(paragraph.title));
         y += titleLine + 3;
-        y += drawWrapped(painter, paragraph.body ? tr(paragraph.body) : whatItsFor(), paragraphBody, inset, y, column);
+        y += drawWrapped(painter, paragraph.body ? tr(paragraph.body) : whatItsFor(keyringSynchronizes), paragraphBody,
+                         inset, y, column);
     }
 
     // Footer at the foot of the inset area.

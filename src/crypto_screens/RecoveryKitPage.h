@@ -15,6 +15,8 @@ struct RecoveryKitPage {
     QString recoveryKey;
     QString email;
     QDateTime made;
+    // Whether this computer's keyring carries items to the writer's other computers.
+    bool keyringSynchronizes = false;
 
     // Draws the page with its top-left corner at the painter's origin, one unit to the point.
     void paint(QPainter& painter) const;

@@ -3,8 +3,6 @@
 #include "cloud/stores/NativeCloudCopyOpening.h"
 #include "cloud/stores/NativeCloudCopyStore.h"
 #include "recovery/RecoveryDocument.h"
-#include "service/NativeCloudCredentialStore.h"
-#include "service/encryption/NativeAccountKeyStore.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -15,22 +13,13 @@
 
 using namespace Qt::StringLiterals;
 
-namespace {
-
-std::optional<E2EEAccountKey> keyringKey(const QString& userId)
-{
-    auto loaded = NativeAccountKeyStore(NativeCloudCredentialStore::service()).load(userId);
-    return loaded ? *loaded : std::nullopt;
-}
-
-} // namespace
-
 NativeCloudCopiesModel::NativeCloudCopiesModel(QString root, KeyProvider key, KeychainKeyProvider keychainKey,
                                                std::shared_ptr<RecoveryDocumentOpening> documents, QObject* parent)
     : QObject(parent)
     , m_root(std::move(root))
     , m_key(key ? std::move(key) : KeyProvider([] { return std::optional<CloudLibraryDecryptionKey>(); }))
-    , m_keychainKey(keychainKey ? std::move(keychainKey) : KeychainKeyProvider(keyringKey))
+    , m_keychainKey(keychainKey ? std::move(keychainKey)
+                                : KeychainKeyProvider([](const QString&) { return std::optional<E2EEAccountKey>(); }))
     , m_documents(std::move(documents))
 {}
 

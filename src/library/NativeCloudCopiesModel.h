@@ -51,8 +51,7 @@ public:
     // At most this many copies are listed.
     static constexpr int shownCopies = 6;
 
-    // An empty `key` provider gives none; an empty `keychainKey` reads the keyring of the session's
-    // service.
+    // An empty `key` or `keychainKey` provider gives none.
     NativeCloudCopiesModel(QString root, KeyProvider key, KeychainKeyProvider keychainKey,
                            std::shared_ptr<RecoveryDocumentOpening> documents, QObject* parent = nullptr);
     ~NativeCloudCopiesModel() override;

@@ -41,12 +41,6 @@ public:
     }
 };
 
-NativeCloudCredentialStoring& credentials()
-{
-    static NativeCloudCredentialStore store;
-    return store;
-}
-
 } // namespace
 
 namespace ListenWindowTools {
@@ -59,16 +53,17 @@ std::unique_ptr<ListenAndAnalysisSwitch> windowSwitch(NativeListenAndAnalysisPre
 void install(ScreenplayWindowServices& services, ListenAndAnalysisSwitch& optIn,
              NativeListenAndAnalysisPreferences& preferences, NativeAccessController* access,
              NativeAnalytics* analytics, NativeListenAudioCache& cache, NativeCloudAPIClient::Reports reports,
-             NativeListenPlannerSource& planner)
+             NativeCloudCredentialStoring& credentials, NativeListenPlannerSource& planner)
 {
     services.listenAndAnalysis = &optIn;
     services.makeListenModel = [analytics, preferences = &preferences, cache = &cache, reports,
+                                credentials = &credentials,
                                 planner = &planner](const QString& documentID) -> std::unique_ptr<DocumentListenModel> {
         NativeListenModel::Dependencies dependencies;
         dependencies.client = NativeCloudAPIClient(reports);
         dependencies.player.cache = cache;
         dependencies.documentID = documentID;
-        dependencies.credentials = &credentials();
+        dependencies.credentials = credentials;
         dependencies.analytics = analytics;
         dependencies.preferences = preferences;
         dependencies.planner = planner;

@@ -7,6 +7,7 @@
 class ListenAndAnalysisSwitch;
 class ListenSettingsMoving;
 class NativeAccessController;
+class NativeCloudCredentialStoring;
 class NativeListenAndAnalysisPreferences;
 class NativeListenAudioCache;
 class NativeListenPlannerSource;
@@ -22,12 +23,12 @@ std::unique_ptr<ListenAndAnalysisSwitch> windowSwitch(NativeListenAndAnalysisPre
 // Installs the model maker, the opt-in's window view `optIn` and the panel maker; the models ask
 // `preferences` before sending script text; `access` (optional) lets the panel follow sign-in; the models
 // record their usage events through `analytics` (optional), keep the studio's audio in `cache` and their
-// clients report to `reports` (each optional), and plan with `planner`. What is handed in outlives the
-// windows.
+// clients report to `reports` (each optional), sign in with the session token of `credentials`, and plan
+// with `planner`. What is handed in outlives the windows.
 void install(ScreenplayWindowServices& services, ListenAndAnalysisSwitch& optIn,
              NativeListenAndAnalysisPreferences& preferences, NativeAccessController* access,
              NativeAnalytics* analytics, NativeListenAudioCache& cache, NativeCloudAPIClient::Reports reports,
-             NativeListenPlannerSource& planner);
+             NativeCloudCredentialStoring& credentials, NativeListenPlannerSource& planner);
 // Takes them out again.
 void uninstall(ScreenplayWindowServices& services);
 // Moves the settings under "listen." + an old id to a new one, in the standard defaults.

@@ -24,6 +24,14 @@ bool holdsControlCharacter(const QString& text)
 
 } // namespace
 
+NativeCloudCredentialStore::NativeCloudCredentialStore(std::shared_ptr<NativeKeychain> keychain)
+    : m_keychain(std::move(keychain))
+{
+    Q_ASSERT(m_keychain);
+}
+
+NativeCloudCredentialStore::~NativeCloudCredentialStore() = default;
+
 QString NativeCloudCredentialStore::serviceFor(bool underTests, const std::optional<BuildEnvironmentWord>& environment)
 {
     const QString base = QStringLiteral("com.quirewellapp.desktop.secure.v2");
@@ -41,7 +49,7 @@ QString NativeCloudCredentialStore::service()
 
 std::expected<std::optional<QString>, NativeCloudError> NativeCloudCredentialStore::loadSessionToken()
 {
-    auto data = NativeKeychain::read(service(), QString::fromLatin1(account));
+    auto data = m_keychain->read(service(), QString::fromLatin1(account));
     if (!data)
         return std::unexpected(data.error());
     if (!*data)
@@ -64,10 +72,10 @@ std::expected<void, NativeCloudError> NativeCloudCredentialStore::storeSessionTo
     // A lone surrogate cannot be written as UTF-8 without loss.
     if (encode.hasError() || bytes.size() > maximumTokenBytes)
         return std::unexpected(invalidCredential());
-    return NativeKeychain::write(bytes, service(), QString::fromLatin1(account), false);
+    return m_keychain->write(bytes, service(), QString::fromLatin1(account), false);
 }
 
 std::expected<void, NativeCloudError> NativeCloudCredentialStore::deleteSessionToken()
 {
-    return NativeKeychain::remove(service(), QString::fromLatin1(account));
+    return m_keychain->remove(service(), QString::fromLatin1(account));
 }

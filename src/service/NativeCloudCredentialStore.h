@@ -6,7 +6,10 @@
 #include <QString>
 
 #include <expected>
+#include <memory>
 #include <optional>
+
+class NativeKeychain;
 
 // The session-token store as every model that calls the service holds it.
 class NativeCloudCredentialStoring {
@@ -17,12 +20,15 @@ public:
     virtual std::expected<void, NativeCloudError> deleteSessionToken() = 0;
 };
 
-// The session token as one keyring item (account "session") of service(), through the keyring cache,
-// so a read after a store never reaches the keyring. Holds no state of its own.
+// The session token as one keyring item (account "session") of service(), through the keychain's cache,
+// so a read after a store never reaches the keyring. Holds no state but the keychain.
 class NativeCloudCredentialStore : public NativeCloudCredentialStoring {
 public:
     static constexpr auto account = "session";
     static constexpr int maximumTokenBytes = 8192;
+
+    explicit NativeCloudCredentialStore(std::shared_ptr<NativeKeychain> keychain);
+    ~NativeCloudCredentialStore() override;
 
     // "com.quirewellapp.desktop.secure.v2", with ".tests" under tests and ".development" when the
     // information file's "QuirewellAppEnvironment" is exactly "development".
@@ -36,4 +42,7 @@ public:
     // one holding a control character (it would end up inside a request header), writing nothing.
     std::expected<void, NativeCloudError> storeSessionToken(const QString& token) override;
     std::expected<void, NativeCloudError> deleteSessionToken() override;
+
+private:
+    std::shared_ptr<NativeKeychain> m_keychain;
 };

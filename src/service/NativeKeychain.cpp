@@ -3,51 +3,14 @@
 #include "platform/MainOperationWatch.h"
 #include "platform/MainThread.h"
 #include "platform/NativeKeychainBackend.h"
-#include "platform/SecurityKeychain.h"
 
-#include <QHash>
-#include <QMutex>
 #include <QThreadPool>
 
-#include <atomic>
-
 namespace {
-
-struct State {
-    QMutex ioLock;
-    QMutex cacheLock; // guards cache and backend
-    QHash<QString, NativeKeychain::Entry> cache;
-    std::shared_ptr<NativeKeychainBackend> backend;
-    std::atomic<MainOperationWatch*> watch = nullptr;
-};
-
-State& state()
-{
-    static auto* const instance = new State;
-    return *instance;
-}
 
 QString cacheKey(const QString& service, const QString& account)
 {
     return service + u'|' + account;
-}
-
-std::shared_ptr<NativeKeychainBackend> currentBackend(State& s)
-{
-    const QMutexLocker locked(&s.cacheLock);
-    if (!s.backend)
-        s.backend = std::make_shared<SecurityKeychain>();
-    return s.backend;
-}
-
-// Runs `work` tagged as a keyring call when on the main thread.
-template<typename F> void tagged(F&& work)
-{
-    MainOperationWatch* watch = state().watch.load();
-    if (watch && MainThread::isCurrent())
-        watch->during(QLatin1StringView("keychain"), std::forward<F>(work));
-    else
-        work();
 }
 
 NativeCloudError readRefused()
@@ -58,28 +21,48 @@ NativeCloudError readRefused()
 
 } // namespace
 
+std::shared_ptr<NativeKeychain> NativeKeychain::make(std::shared_ptr<NativeKeychainBackend> backend,
+                                                     MainOperationWatch* watch)
+{
+    return std::make_shared<NativeKeychain>(Made{}, std::move(backend), watch);
+}
+
+NativeKeychain::NativeKeychain(Made, std::shared_ptr<NativeKeychainBackend> backend, MainOperationWatch* watch)
+    : m_backend(std::move(backend))
+    , m_watch(watch)
+{
+    Q_ASSERT(m_backend);
+}
+
+void NativeKeychain::tagged(const std::function<void()>& work) const
+{
+    if (m_watch && MainThread::isCurrent())
+        m_watch->during(QLatin1StringView("keychain"), work);
+    else
+        work();
+}
+
 std::expected<std::optional<QByteArray>, NativeCloudError> NativeKeychain::read(const QString& service,
                                                                                 const QString& account)
 {
-    State& s = state();
     const QString key = cacheKey(service, account);
     std::optional<Entry> entry;
     {
-        const QMutexLocker locked(&s.cacheLock);
-        if (const auto found = s.cache.constFind(key); found != s.cache.cend())
+        const QMutexLocker locked(&m_cacheLock);
+        if (const auto found = m_cache.constFind(key); found != m_cache.cend())
             entry = *found;
     }
     if (!entry) {
         tagged([&] {
-            const QMutexLocker io(&s.ioLock);
+            const QMutexLocker io(&m_ioLock);
             {
-                const QMutexLocker locked(&s.cacheLock);
-                if (const auto found = s.cache.constFind(key); found != s.cache.cend()) {
+                const QMutexLocker locked(&m_cacheLock);
+                if (const auto found = m_cache.constFind(key); found != m_cache.cend()) {
                     entry = *found;
                     return;
                 }
             }
-            const auto [status, data] = currentBackend(s)->copy(service, account);
+            const auto [status, data] = m_backend->copy(service, account);
             Entry read;
             if (status == NativeKeychainBackend::itemNotFound)
                 read = {EntryKind::absent, {}, 0};
@@ -87,8 +70,8 @@ std::expected<std::optional<QByteArray>, NativeCloudError> NativeKeychain::read(
                 read = {EntryKind::present, *data, 0};
             else
                 read = {EntryKind::refused, {}, status};
-            const QMutexLocker locked(&s.cacheLock);
-            s.cache.insert(key, read);
+            const QMutexLocker locked(&m_cacheLock);
+            m_cache.insert(key, read);
             entry = read;
         });
     }
@@ -106,14 +89,13 @@ std::expected<std::optional<QByteArray>, NativeCloudError> NativeKeychain::read(
 std::expected<void, NativeCloudError> NativeKeychain::write(const QByteArray& data, const QString& service,
                                                             const QString& account, bool synchronizable)
 {
-    State& s = state();
     NativeKeychainBackend::Status status = NativeKeychainBackend::success;
     tagged([&] {
-        const QMutexLocker io(&s.ioLock);
-        status = currentBackend(s)->write(data, service, account, synchronizable);
+        const QMutexLocker io(&m_ioLock);
+        status = m_backend->write(data, service, account, synchronizable);
         if (status == NativeKeychainBackend::success) {
-            const QMutexLocker locked(&s.cacheLock);
-            s.cache.insert(cacheKey(service, account), {EntryKind::present, data, 0});
+            const QMutexLocker locked(&m_cacheLock);
+            m_cache.insert(cacheKey(service, account), {EntryKind::present, data, 0});
         }
     });
     if (status == NativeKeychainBackend::success)
@@ -124,14 +106,13 @@ std::expected<void, NativeCloudError> NativeKeychain::write(const QByteArray& da
 
 std::expected<void, NativeCloudError> NativeKeychain::remove(const QString& service, const QString& account)
 {
-    State& s = state();
     NativeKeychainBackend::Status status = NativeKeychainBackend::success;
     tagged([&] {
-        const QMutexLocker io(&s.ioLock);
-        status = currentBackend(s)->remove(service, account);
+        const QMutexLocker io(&m_ioLock);
+        status = m_backend->remove(service, account);
         if (status == NativeKeychainBackend::success || status == NativeKeychainBackend::itemNotFound) {
-            const QMutexLocker locked(&s.cacheLock);
-            s.cache.insert(cacheKey(service, account), {EntryKind::absent, {}, 0});
+            const QMutexLocker locked(&m_cacheLock);
+            m_cache.insert(cacheKey(service, account), {EntryKind::absent, {}, 0});
         }
     });
     if (status == NativeKeychainBackend::success || status == NativeKeychainBackend::itemNotFound)
@@ -142,47 +123,26 @@ std::expected<void, NativeCloudError> NativeKeychain::remove(const QString& serv
 
 void NativeKeychain::prefetch(const QString& service, const QStringList& accounts, std::function<void()> then)
 {
-    QThreadPool::globalInstance()->start([service, accounts, then = std::move(then)] {
+    // The task holds the keychain: the assembly that made it may be gone before the pool runs it.
+    QThreadPool::globalInstance()->start([self = shared_from_this(), service, accounts, then = std::move(then)] {
         for (const QString& account : accounts) {
-            if (!cachedEntry(service, account))
-                (void)read(service, account);
+            if (!self->cachedEntry(service, account))
+                (void)self->read(service, account);
         }
         if (then)
             then();
     });
 }
 
-std::shared_ptr<NativeKeychainBackend> NativeKeychain::backend()
+bool NativeKeychain::canSynchronize() const
 {
-    return currentBackend(state());
+    return m_backend->canSynchronize();
 }
 
-void NativeKeychain::setBackend(std::shared_ptr<NativeKeychainBackend> backend)
+std::optional<NativeKeychain::Entry> NativeKeychain::cachedEntry(const QString& service, const QString& account) const
 {
-    State& s = state();
-    const QMutexLocker io(&s.ioLock);
-    const QMutexLocker locked(&s.cacheLock);
-    s.backend = std::move(backend);
-}
-
-std::optional<NativeKeychain::Entry> NativeKeychain::cachedEntry(const QString& service, const QString& account)
-{
-    State& s = state();
-    const QMutexLocker locked(&s.cacheLock);
-    if (const auto found = s.cache.constFind(cacheKey(service, account)); found != s.cache.cend())
+    const QMutexLocker locked(&m_cacheLock);
+    if (const auto found = m_cache.constFind(cacheKey(service, account)); found != m_cache.cend())
         return *found;
     return std::nullopt;
-}
-
-void NativeKeychain::clearCache()
-{
-    State& s = state();
-    const QMutexLocker io(&s.ioLock);
-    const QMutexLocker locked(&s.cacheLock);
-    s.cache.clear();
-}
-
-void NativeKeychain::setOperationWatch(MainOperationWatch* watch)
-{
-    state().watch.store(watch);
 }

@@ -25,6 +25,7 @@
 
 class E2EEAccountKey;
 class NativeAnalytics;
+class NativeCloudCredentialStoring;
 class NativeCloudNotifications;
 class NativeCollaborationAPI;
 class NativeEncryptionController;
@@ -115,6 +116,8 @@ public:
         std::weak_ptr<const NativeSharedEngines> sessions;
         // Where the library's service client posts what the service says of the account.
         NativeCloudNotifications* notifications = nullptr;
+        // The session token's store.
+        std::shared_ptr<NativeCloudCredentialStoring> credentials;
     };
     // The application's library over its production parts, observing the coordinator and telling it its
     // status.

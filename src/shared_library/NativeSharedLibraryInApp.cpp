@@ -88,7 +88,7 @@ std::unique_ptr<NativeSharedLibrary> NativeSharedLibrary::inApp(NativeEncryption
                                                                 NativeCloudSyncCoordinator* coordinator, AppParts parts)
 {
     const QPointer<NativeEncryptionController> controller(encryption);
-    const auto credentials = std::make_shared<NativeCloudCredentialStore>();
+    const std::shared_ptr<NativeCloudCredentialStoring> credentials = parts.credentials;
 
     const std::function<std::optional<QString>()> signedInUser = signedInUserOf(parts.sessions);
 

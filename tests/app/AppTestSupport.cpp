@@ -230,20 +230,18 @@ QLabel* shownLabel(QWidget& within, const QString& text, int timeout)
     return shown;
 }
 
-InstalledKeyring::InstalledKeyring(const std::optional<QString>& sessionToken)
+RunKeyring::RunKeyring(const std::optional<QString>& sessionToken)
     : m_keyring(std::make_shared<MemoryKeychain>())
+    , m_keychain(NativeKeychain::make(m_keyring))
 {
     if (sessionToken)
         m_keyring->items.insert(MemoryKeychain::key(NativeCloudCredentialStore::service(), u"session"_s),
                                 sessionToken->toUtf8());
-    NativeKeychain::setBackend(m_keyring);
-    NativeKeychain::clearCache();
 }
 
-InstalledKeyring::~InstalledKeyring()
+std::shared_ptr<NativeKeychain> RunKeyring::nextRun() const
 {
-    NativeKeychain::setBackend(nullptr);
-    NativeKeychain::clearCache();
+    return NativeKeychain::make(m_keyring);
 }
 
 LibraryWindow* activeLibrary()

@@ -22,6 +22,7 @@
 #include <optional>
 
 class NativeEncryptionController;
+class NativeKeychain;
 class NativeSharedEditorNotice;
 class NativeToolbarActionLabel;
 class QAbstractButton;
@@ -89,19 +90,20 @@ bool bringForward(QWidget& window);
 // Queued shows and layouts done, as before a window is drawn.
 void settle();
 
-// A keyring of this process's own, installed while it lives: empty, or holding the session token of a writer
-// signed in at the service, as an earlier launch left it. Nothing cached of the keyring before or after it.
-class InstalledKeyring {
+// A keyring in memory: empty, or holding the session token of a writer signed in at the service, as an
+// earlier launch left it; and the keychain of one run over it, which has read nothing of it yet.
+class RunKeyring {
 public:
-    explicit InstalledKeyring(const std::optional<QString>& sessionToken = std::nullopt);
-    ~InstalledKeyring();
-    InstalledKeyring(const InstalledKeyring&) = delete;
-    InstalledKeyring& operator=(const InstalledKeyring&) = delete;
+    explicit RunKeyring(const std::optional<QString>& sessionToken = std::nullopt);
 
     MemoryKeychain& keyring() const { return *m_keyring; }
+    const std::shared_ptr<NativeKeychain>& keychain() const { return m_keychain; }
+    // The keychain of a new run over the same keyring, which reads every item afresh.
+    std::shared_ptr<NativeKeychain> nextRun() const;
 
 private:
     std::shared_ptr<MemoryKeychain> m_keyring;
+    std::shared_ptr<NativeKeychain> m_keychain;
 };
 
 // What an earlier launch keeps of the writer signed in: the identity a start with the service down signs in

@@ -116,8 +116,6 @@ ApplicationAssembly::ApplicationAssembly(Edges edges)
         m_keyring->items.insert(MemoryKeychain::key(NativeCloudCredentialStore::service(), u"session"_s),
                                 m_token.toUtf8());
     }
-    NativeKeychain::setBackend(m_keyring);
-    NativeKeychain::clearCache();
     // The identity an earlier launch kept goes with the session it was fetched for: in a fresh keyring that
     // is this assembly's writer or nobody. One another service's writer left in the home folder would sign
     // the launch in as that writer, whose keys this keyring does not hold.
@@ -151,7 +149,9 @@ ApplicationAssembly::ApplicationAssembly(Edges edges)
         };
         if (enrolled != 201 && !(enrolled == 409 && setUpBefore()))
             qFatal("the service did not set up encryption for the account: %d", enrolled);
-        NativeEncryptionKeys::store(NativeCloudCredentialStore::service(), **key, m_userId, false);
+        // As an earlier launch left it, in the keyring; the application's keychain reads it afresh.
+        NativeEncryptionKeys::store(NativeKeychain::make(m_keyring), NativeCloudCredentialStore::service(), **key,
+                                    m_userId, false);
     }
     QDesktopServices::setUrlHandler(u"http"_s, this, "openInBrowser");
     QDesktopServices::setUrlHandler(u"https"_s, this, "openInBrowser");
@@ -182,7 +182,7 @@ QuirewellApp& ApplicationAssembly::app()
     if (!m_app) {
         m_app = std::make_unique<QuirewellApp>(
             [this] { ++m_quitRequests; },
-            QuirewellAppEdges{.cloudClock = m_edges.cloudClock, .updates = m_edges.updates});
+            QuirewellAppEdges{.cloudClock = m_edges.cloudClock, .updates = m_edges.updates, .keyring = m_keyring});
         // A development build carries no analytics token: the build's token is an edge too. The launch's own
         // configuration then finds analytics configured already.
         NativeAnalyticsCapture& capture = m_app->assembly().analytics().capturePoint();

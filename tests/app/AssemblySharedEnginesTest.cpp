@@ -15,6 +15,7 @@
 #include "shared_session/NativeSharedEngines.h"
 #include "shared_session/NativeSharedSession.h"
 #include "shared_window/NativeSharedWindow.h"
+#include "support/MemoryKeychain.h"
 #include "support/ReferenceService.h"
 #include "support/SharedHarness.h"
 
@@ -77,7 +78,7 @@ TEST(AssemblySharedEngines, AnotherAssemblyInTheProcessKeepsSharedEnginesOfItsOw
 
     std::shared_ptr<NativeSharedEngines> others;
     {
-        QuirewellAssembly another;
+        QuirewellAssembly another({.keyring = std::make_shared<MemoryKeychain>()});
         others = another.cloudSync().sharedEngines();
         ASSERT_TRUE(others);
 

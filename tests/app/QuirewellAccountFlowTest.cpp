@@ -40,7 +40,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-using AppTest::InstalledKeyring;
+using AppTest::RunKeyring;
 
 QMutex logLock;
 QStringList logLines;
@@ -91,10 +91,11 @@ TEST(QuirewellAccountFlowTest, SignedInFromTheSettingsAndShownAtOnceAfterARestar
     ASSERT_TRUE(service.isRunning());
     ManualClock clock;
     service.setClock(clock.now());
-    const InstalledKeyring installed;
+    const RunKeyring installed;
     MemoryKeychain& keyring = installed.keyring();
     previousHandler = qInstallMessageHandler(recordLog);
-    const QuirewellAccount::Options options{service.baseUrl(), {}, &clock, [](const QUrl&) { return true; }, false};
+    QuirewellAccount::Options options{service.baseUrl(), {}, &clock, [](const QUrl&) { return true; }, false};
+    options.keychain = installed.keychain();
 
     QString token;
     {
@@ -121,7 +122,7 @@ TEST(QuirewellAccountFlowTest, SignedInFromTheSettingsAndShownAtOnceAfterARestar
     ASSERT_FALSE(token.isEmpty());
 
     // A new run: nothing cached, the identity kept on disk, the token in the keyring.
-    NativeKeychain::clearCache();
+    options.keychain = installed.nextRun();
     service.clearLog();
     {
         QuirewellAccount account(options);
@@ -145,11 +146,13 @@ TEST(QuirewellAccountFlowTest, TheLaunchPrefetchesTheSessionItemAndSignOutFinish
     ReferenceService service;
     ASSERT_TRUE(service.isRunning());
     const ReferenceService::Account signedIn = service.signIn(u"ada@example.org"_s, u"Ada Writer"_s);
-    const InstalledKeyring keyring(signedIn.token);
+    const RunKeyring keyring(signedIn.token);
     ManualClock clock;
     QTemporaryDir folder;
-    QuirewellAccount account(
-        {service.baseUrl(), folder.filePath(u"account.json"_s), &clock, [](const QUrl&) { return true; }, false});
+    QuirewellAccount::Options options{service.baseUrl(), folder.filePath(u"account.json"_s), &clock,
+                                      [](const QUrl&) { return true; }, false};
+    options.keychain = keyring.keychain();
+    QuirewellAccount account(std::move(options));
     RecordingServices host;
     QuirewellServices services;
     services.account = &account; // no shared-scripts service: its part of sign-out is empty
@@ -157,8 +160,9 @@ TEST(QuirewellAccountFlowTest, TheLaunchPrefetchesTheSessionItemAndSignOutFinish
 
     delegate.applicationDidFinishLaunching();
 
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return NativeKeychain::cachedEntry(NativeCloudCredentialStore::service(), u"session"_s).has_value(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        return keyring.keychain()->cachedEntry(NativeCloudCredentialStore::service(), u"session"_s).has_value();
+    }));
     NativeAccessController& access = account.controller();
     ASSERT_TRUE(QTest::qWaitFor([&] { return access.hasCompletedInitialRestore() && account.isSignedIn(); }));
 
@@ -178,7 +182,7 @@ TEST(QuirewellAccountFlowTest, SigningOutEmptiesListensAudioAndTheOptInStopsFoll
     ReferenceService service;
     ASSERT_TRUE(service.isRunning());
     const ReferenceService::Account signedIn = service.signIn(u"ada@example.org"_s, u"Ada Writer"_s);
-    const InstalledKeyring keyring(signedIn.token);
+    const RunKeyring keyring(signedIn.token);
     // The opt-in reads the account through the application's own client.
     qputenv("QUIREWELL_API_URL", service.baseUrl().toString().toUtf8());
     ManualClock clock;
@@ -188,6 +192,7 @@ TEST(QuirewellAccountFlowTest, SigningOutEmptiesListensAudioAndTheOptInStopsFoll
     QuirewellAccount::Options options{service.baseUrl(), folder.filePath(u"account.json"_s), &clock,
                                       [](const QUrl&) { return true; }, false};
     options.listenAudio = &cache;
+    options.keychain = keyring.keychain();
     QuirewellAccount account(std::move(options));
     RecordingServices host;
     QuirewellServices services;
@@ -235,11 +240,13 @@ TEST(QuirewellAccountFlowTest, SigningOutEmptiesListensAudioAndTheOptInStopsFoll
 
 TEST(QuirewellAccountFlowTest, TheSettingsWindowShowsTheAccountOfTheAccountService)
 {
-    const InstalledKeyring keyring;
+    const RunKeyring keyring;
     ManualClock clock;
     QTemporaryDir folder;
-    QuirewellAccount account({QUrl(u"http://127.0.0.1:9"_s), folder.filePath(u"account.json"_s), &clock,
-                              [](const QUrl&) { return true; }, false});
+    QuirewellAccount::Options options{QUrl(u"http://127.0.0.1:9"_s), folder.filePath(u"account.json"_s), &clock,
+                                      [](const QUrl&) { return true; }, false};
+    options.keychain = keyring.keychain();
+    QuirewellAccount account(std::move(options));
     RecordingServices fakes;
     QuirewellServices services = fakes.services();
     NativeLaunchSession launchSession;

@@ -3,8 +3,11 @@
 #include "cloud/sharing/NativeShareSheetRequests.h"
 #include "reporting/support/NativeSupportLog.h"
 #include "service/NativeCloudAPIClient.h"
+#include "service/NativeCloudCredentialStore.h"
+#include "service/NativeKeychain.h"
 #include "shared_keys/NativeFirstShare.h"
 #include "shared_keys/NativeIdentityRequests.h"
+#include "support/MemoryKeychain.h"
 
 #include <QCoro/QCoroTask>
 
@@ -19,8 +22,10 @@ TEST(QuirewellSharing, TheCoordinatorGetsEverySharingPart)
     NativeIdentityRequests identities;
     NativeShareSheetRequests shareSheets;
     NativeSupportLog supportLog(nullptr);
-    const CloudSharingServices services =
-        QuirewellSharing::services(nullptr, nullptr, nullptr, {&identities, &shareSheets, &supportLog});
+    const auto credentials =
+        std::make_shared<NativeCloudCredentialStore>(NativeKeychain::make(std::make_shared<MemoryKeychain>()));
+    const CloudSharingServices services = QuirewellSharing::services(
+        nullptr, nullptr, nullptr, {&identities, &shareSheets, &supportLog, nullptr, credentials});
 
     EXPECT_TRUE(std::dynamic_pointer_cast<NativeFirstShare>(services.firstShare));
     EXPECT_TRUE(services.sessions);

@@ -30,14 +30,13 @@ class CloudScriptEndToEnd : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        NativeKeychain::setBackend(keyring);
-        NativeKeychain::clearCache();
         credentials->storeSessionToken(writer.token);
         NativeEncryptionController::Services services;
         services.api =
             std::make_shared<NativeCloudAPIClient>(service.baseUrl(), nullptr, NativeCloudAPIClient::Reports{&log});
         services.credentials = credentials;
         services.clock = &clock;
+        services.keychain = keychain;
         services.keyStoreService = u"quirewell.cloud-end-to-end.tests"_s;
         services.identity = [this] {
             return std::optional<NativeEncryptionController::Identity>({writer.userId, u"writer@example.com"_s});
@@ -60,8 +59,6 @@ protected:
         ASSERT_EQ(a.ok(u"wait-live"_s), u"live"_s);
         ASSERT_EQ(b.ok(u"wait-live"_s), u"live"_s);
     }
-
-    void TearDown() override { NativeKeychain::clearCache(); }
 
     // Lets the live sockets talk again and signals the script's newest revision, as the service would have.
     void signalNewest()
@@ -104,6 +101,7 @@ protected:
     ManualClock clock;
     NativeSupportLog log{nullptr};
     std::shared_ptr<MemoryKeychain> keyring = std::make_shared<MemoryKeychain>();
+    std::shared_ptr<NativeKeychain> keychain = NativeKeychain::make(keyring);
     std::shared_ptr<InMemoryCredentials> credentials = std::make_shared<InMemoryCredentials>();
     QString recoveryKey;
     TestPeer a{service.baseUrl()};

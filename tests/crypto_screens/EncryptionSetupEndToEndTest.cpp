@@ -29,14 +29,13 @@ class EncryptionSetupEndToEnd : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        NativeKeychain::setBackend(keyring);
-        NativeKeychain::clearCache();
         credentials->storeSessionToken(writer.token);
         NativeEncryptionController::Services services;
         services.api =
             std::make_shared<NativeCloudAPIClient>(service.baseUrl(), nullptr, NativeCloudAPIClient::Reports{&log});
         services.credentials = credentials;
         services.clock = &clock;
+        services.keychain = keychain;
         services.keyStoreService = QStringLiteral("quirewell.screens.tests");
         services.identity = [this] {
             return std::optional<NativeEncryptionController::Identity>({writer.userId, "writer@example.com"});
@@ -46,17 +45,14 @@ protected:
         window.show();
     }
 
-    void TearDown() override
-    {
-        controller.reset();
-        NativeKeychain::clearCache();
-    }
+    void TearDown() override { controller.reset(); }
 
     ManualClock clock;
     ReferenceService service;
     ReferenceService::Account writer = service.signIn(QStringLiteral("writer@example.com"));
     NativeSupportLog log{nullptr};
     std::shared_ptr<MemoryKeychain> keyring = std::make_shared<MemoryKeychain>();
+    std::shared_ptr<NativeKeychain> keychain = NativeKeychain::make(keyring);
     std::shared_ptr<InMemoryCredentials> credentials = std::make_shared<InMemoryCredentials>();
     std::unique_ptr<NativeEncryptionController> controller;
     QMainWindow window;

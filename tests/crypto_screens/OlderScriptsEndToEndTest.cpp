@@ -75,8 +75,6 @@ class OlderScriptsEndToEnd : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        NativeKeychain::setBackend(keyring);
-        NativeKeychain::clearCache();
         credentials->storeSessionToken(writer.token);
         makeController(true);
         window.resize(900, 640);
@@ -99,6 +97,7 @@ protected:
         services.credentials = credentials;
         services.clock = &clock;
         services.notifications = &notifications;
+        services.keychain = keychain;
         services.keyStoreService = u"quirewell.older-scripts.tests"_s;
         services.identity = [this]() -> std::optional<NativeEncryptionController::Identity> {
             if (!signedIn)
@@ -108,11 +107,7 @@ protected:
         controller = std::make_unique<NativeEncryptionController>(std::move(services));
     }
 
-    void TearDown() override
-    {
-        controller.reset();
-        NativeKeychain::clearCache();
-    }
+    void TearDown() override { controller.reset(); }
 
     // Setup without the sheet, for the cases about what comes after it.
     void setUpEncryption()
@@ -188,6 +183,7 @@ protected:
     std::shared_ptr<NativeCloudDocumentCalls> calls =
         std::make_shared<NativeCloudDocumentCalls>(NativeCloudAPIClient{service.baseUrl(), &network, {&log}});
     std::shared_ptr<MemoryKeychain> keyring = std::make_shared<MemoryKeychain>();
+    std::shared_ptr<NativeKeychain> keychain = NativeKeychain::make(keyring);
     std::shared_ptr<InMemoryCredentials> credentials = std::make_shared<InMemoryCredentials>();
     NativeCloudNotifications notifications;
     std::unique_ptr<NativeEncryptionController> controller;

@@ -32,14 +32,13 @@ class PairingEndToEnd : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        NativeKeychain::setBackend(keyring);
-        NativeKeychain::clearCache();
         credentials->storeSessionToken(writer.token);
         NativeEncryptionController::Services services;
         services.api =
             std::make_shared<NativeCloudAPIClient>(service.baseUrl(), nullptr, NativeCloudAPIClient::Reports{&log});
         services.credentials = credentials;
         services.clock = &clock;
+        services.keychain = keychain;
         services.keyStoreService = u"quirewell.pairing.tests"_s;
         services.identity = [this] {
             return std::optional<NativeEncryptionController::Identity>({writer.userId, u"writer@example.com"_s});
@@ -61,11 +60,7 @@ protected:
         ASSERT_TRUE(controller->status().is(Kind::unlocked));
     }
 
-    void TearDown() override
-    {
-        controller.reset();
-        NativeKeychain::clearCache();
-    }
+    void TearDown() override { controller.reset(); }
 
     // The peer asks from its unlock screen; this computer's watch (every 5 s on its clock) answers with its
     // key, the peer reveals and shows its code, a later pass reads the reveal and raises the panel. Gives
@@ -106,6 +101,7 @@ protected:
     ReferenceService::Account other = service.signIn(u"writer@example.com"_s);
     NativeSupportLog log{nullptr};
     std::shared_ptr<MemoryKeychain> keyring = std::make_shared<MemoryKeychain>();
+    std::shared_ptr<NativeKeychain> keychain = NativeKeychain::make(keyring);
     std::shared_ptr<InMemoryCredentials> credentials = std::make_shared<InMemoryCredentials>();
     std::unique_ptr<NativeEncryptionController> controller;
     NativePairingNoticePresenter presenter;

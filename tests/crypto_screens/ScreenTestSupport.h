@@ -5,6 +5,8 @@
 #include "service/encryption/NativeEncryptionController.h"
 #include "support/AccessFakes.h"
 #include "support/TestPaths.h"
+#include "service/NativeKeychain.h"
+#include "support/MemoryKeychain.h"
 
 #include <QApplication>
 #include <QWidget>
@@ -93,6 +95,7 @@ struct Fixture {
     {
         credentials->storeSessionToken(QStringLiteral("token"));
         NativeEncryptionController::Services services;
+        services.keychain = NativeKeychain::make(std::make_shared<MemoryKeychain>());
         services.credentials = credentials;
         // A service nobody answers on: a refresh (a library window showing the cloud asks for one) fails
         // as offline instead of reaching no client at all.

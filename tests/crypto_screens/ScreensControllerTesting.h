@@ -5,6 +5,8 @@
 
 #include "crypto_screens/ScreenTestSupport.h"
 #include "service/encryption/NativeEncryptionController.h"
+#include "service/NativeKeychain.h"
+#include "support/MemoryKeychain.h"
 
 #include <memory>
 
@@ -61,6 +63,7 @@ inline std::unique_ptr<NativeEncryptionController>
 makeScreensController(std::shared_ptr<NativePasskeyAuthorizing> passkeys = {})
 {
     NativeEncryptionController::Services services;
+    services.keychain = NativeKeychain::make(std::make_shared<MemoryKeychain>());
     services.passkeys = std::move(passkeys);
     services.relyingParty = QStringLiteral("quirewell.test");
     return std::make_unique<NativeEncryptionController>(std::move(services));

@@ -3,6 +3,7 @@
 
 #include "document/ScreenplayDocumentServices.h"
 #include "platform/QtPrinters.h"
+#include "platform/SecurityKeychain.h"
 #include "support/MemoryKeychain.h"
 
 #include <QSemaphore>
@@ -29,40 +30,34 @@ const NativeCloudError invalidToken =
 
 class KeychainTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        NativeKeychain::setBackend(memory);
-        NativeKeychain::clearCache();
-    }
-    void TearDown() override { NativeKeychain::clearCache(); }
-
     std::shared_ptr<MemoryKeychain> memory = std::make_shared<MemoryKeychain>();
-    NativeCloudCredentialStore store;
+    std::shared_ptr<NativeKeychain> keychain = NativeKeychain::make(memory);
+    NativeCloudCredentialStore store{keychain};
 };
 
 } // namespace
 
 TEST_F(KeychainTest, cachesAbsenceAndAnswersLaterReadsFromMemory)
 {
-    const auto first = NativeKeychain::read(service, account);
-    const auto second = NativeKeychain::read(service, account);
+    const auto first = keychain->read(service, account);
+    const auto second = keychain->read(service, account);
 
     ASSERT_TRUE(first.has_value());
     EXPECT_EQ(*first, std::nullopt);
     EXPECT_EQ(second, first);
     EXPECT_EQ(memory->copies, 1);
-    EXPECT_EQ(NativeKeychain::cachedEntry(service, account)->kind, NativeKeychain::EntryKind::absent);
+    EXPECT_EQ(keychain->cachedEntry(service, account)->kind, NativeKeychain::EntryKind::absent);
 }
 
 TEST_F(KeychainTest, aRefusalIsCachedUntilAWriteReplacesIt)
 {
     memory->copyStatus = NativeKeychainBackend::authFailed;
 
-    const auto first = NativeKeychain::read(service, account);
-    const auto second = NativeKeychain::read(service, account);
+    const auto first = keychain->read(service, account);
+    const auto second = keychain->read(service, account);
     memory->copyStatus.reset();
-    ASSERT_TRUE(NativeKeychain::write("abc", service, account, false).has_value());
-    const auto afterWrite = NativeKeychain::read(service, account);
+    ASSERT_TRUE(keychain->write("abc", service, account, false).has_value());
+    const auto afterWrite = keychain->read(service, account);
 
     EXPECT_EQ(first, std::unexpected(readMessage));
     EXPECT_EQ(second, std::unexpected(readMessage));
@@ -81,70 +76,114 @@ TEST_F(KeychainTest, aSuccessWithoutDataCountsAsRefused)
         Status write(const QByteArray&, const QString&, const QString&, bool) override { return success; }
         Status remove(const QString&, const QString&) override { return success; }
     };
-    NativeKeychain::setBackend(std::make_shared<NoData>());
+    const auto noData = NativeKeychain::make(std::make_shared<NoData>());
 
-    EXPECT_EQ(NativeKeychain::read(service, account), std::unexpected(readMessage));
-    EXPECT_EQ(NativeKeychain::cachedEntry(service, account),
+    EXPECT_EQ(noData->read(service, account), std::unexpected(readMessage));
+    EXPECT_EQ(noData->cachedEntry(service, account),
               (NativeKeychain::Entry{NativeKeychain::EntryKind::refused, {}, 0}));
 }
 
 TEST_F(KeychainTest, failedWritesAndDeletesKeepTheCachedEntry)
 {
-    ASSERT_TRUE(NativeKeychain::write("old", service, account, false).has_value());
+    ASSERT_TRUE(keychain->write("old", service, account, false).has_value());
     memory->writeStatus = NativeKeychainBackend::authFailed;
     memory->removeStatus = NativeKeychainBackend::authFailed;
 
-    EXPECT_EQ(NativeKeychain::write("new", service, account, false), std::unexpected(saveMessage));
-    EXPECT_EQ(NativeKeychain::remove(service, account), std::unexpected(removeMessage));
+    EXPECT_EQ(keychain->write("new", service, account, false), std::unexpected(saveMessage));
+    EXPECT_EQ(keychain->remove(service, account), std::unexpected(removeMessage));
 
-    EXPECT_EQ(NativeKeychain::read(service, account), Read(std::optional(QByteArray("old"))));
+    EXPECT_EQ(keychain->read(service, account), Read(std::optional(QByteArray("old"))));
     EXPECT_EQ(memory->copies, 0);
 }
 
 TEST_F(KeychainTest, deletingAMissingItemSucceedsAndCachesAbsence)
 {
-    EXPECT_TRUE(NativeKeychain::remove(service, account).has_value());
+    EXPECT_TRUE(keychain->remove(service, account).has_value());
 
-    EXPECT_EQ(NativeKeychain::cachedEntry(service, account)->kind, NativeKeychain::EntryKind::absent);
-    EXPECT_EQ(NativeKeychain::read(service, account), Read(std::optional<QByteArray>()));
+    EXPECT_EQ(keychain->cachedEntry(service, account)->kind, NativeKeychain::EntryKind::absent);
+    EXPECT_EQ(keychain->read(service, account), Read(std::optional<QByteArray>()));
     EXPECT_EQ(memory->copies, 0);
 }
 
 TEST_F(KeychainTest, aSynchronizableWriteIsRefusedWithoutTouchingAnything)
 {
-    ASSERT_TRUE(NativeKeychain::write("kept", service, account, false).has_value());
+    ASSERT_TRUE(keychain->write("kept", service, account, false).has_value());
 
-    EXPECT_EQ(NativeKeychain::write("synced", service, account, true), std::unexpected(saveMessage));
+    EXPECT_EQ(keychain->write("synced", service, account, true), std::unexpected(saveMessage));
 
     EXPECT_EQ(memory->items.value(MemoryKeychain::key(service, account)), QByteArray("kept"));
-    EXPECT_EQ(NativeKeychain::read(service, account), Read(std::optional(QByteArray("kept"))));
+    EXPECT_EQ(keychain->read(service, account), Read(std::optional(QByteArray("kept"))));
 }
 
 TEST_F(KeychainTest, theSystemKeyringRefusesSynchronizableItemsBeforeAskingTheKeyring)
 {
-    const auto system = NativeKeychain::backend();
-    NativeKeychain::setBackend(nullptr);
-    const auto made = NativeKeychain::backend();
+    SecurityKeychain system;
 
-    EXPECT_FALSE(made->canSynchronize());
-    EXPECT_EQ(made->write("x", service, account, true), NativeKeychainBackend::missingEntitlement);
-    NativeKeychain::setBackend(system);
+    EXPECT_FALSE(system.canSynchronize());
+    EXPECT_FALSE(NativeKeychain::make(std::make_shared<SecurityKeychain>())->canSynchronize());
+    EXPECT_EQ(system.write("x", service, account, true), NativeKeychainBackend::missingEntitlement);
 }
 
 TEST_F(KeychainTest, prefetchReadsOnlyWhatIsNotCachedAndThenCallsBack)
 {
     memory->items.insert(MemoryKeychain::key(service, QStringLiteral("b")), "bee");
-    ASSERT_TRUE(NativeKeychain::read(service, QStringLiteral("a")).has_value());
+    ASSERT_TRUE(keychain->read(service, QStringLiteral("a")).has_value());
     QSemaphore done;
 
-    NativeKeychain::prefetch(service, {QStringLiteral("a"), QStringLiteral("b")}, [&done] { done.release(); });
+    keychain->prefetch(service, {QStringLiteral("a"), QStringLiteral("b")}, [&done] { done.release(); });
     done.acquire();
-    NativeKeychain::prefetch(service, {QStringLiteral("a"), QStringLiteral("b")}, [&done] { done.release(); });
+    keychain->prefetch(service, {QStringLiteral("a"), QStringLiteral("b")}, [&done] { done.release(); });
     done.acquire();
 
     EXPECT_EQ(memory->copies, 2);
-    EXPECT_EQ(NativeKeychain::read(service, QStringLiteral("b")), Read(std::optional(QByteArray("bee"))));
+    EXPECT_EQ(keychain->read(service, QStringLiteral("b")), Read(std::optional(QByteArray("bee"))));
     EXPECT_EQ(memory->copies, 2);
+}
+
+TEST(NativeKeychainPrefetch, aPrefetchKeepsItsKeychainAfterItsOwnerLetsGo)
+{
+    // The keyring answers only once the owner has let its keychain go.
+    struct Gated final : NativeKeychainBackend {
+        bool canSynchronize() const override { return false; }
+        std::pair<Status, std::optional<QByteArray>> copy(const QString&, const QString&) override
+        {
+            open.acquire();
+            return {success, QByteArray("ay")};
+        }
+        Status write(const QByteArray&, const QString&, const QString&, bool) override { return success; }
+        Status remove(const QString&, const QString&) override { return success; }
+        QSemaphore open;
+    };
+    const auto gated = std::make_shared<Gated>();
+    std::shared_ptr<NativeKeychain> owned = NativeKeychain::make(gated);
+    const std::weak_ptr<NativeKeychain> held = owned;
+    QSemaphore done;
+    std::optional<NativeKeychain::Entry> cached;
+
+    owned->prefetch(service, {QStringLiteral("a")}, [&] {
+        if (const std::shared_ptr<NativeKeychain> keychain = held.lock())
+            cached = keychain->cachedEntry(service, QStringLiteral("a"));
+        done.release();
+    });
+    owned.reset();
+    gated->open.release();
+    done.acquire();
+
+    EXPECT_EQ(cached, (NativeKeychain::Entry{NativeKeychain::EntryKind::present, "ay", 0}));
+}
+
+TEST(NativeKeychainCache, twoKeychainsOverOneKeyringKeepTheirOwnEntries)
+{
+    const auto memory = std::make_shared<MemoryKeychain>();
+    const auto first = NativeKeychain::make(memory);
+    const auto second = NativeKeychain::make(memory);
+
+    ASSERT_TRUE(first->write("abc", service, account, false).has_value());
+
+    EXPECT_TRUE(first->cachedEntry(service, account));
+    EXPECT_EQ(second->cachedEntry(service, account), std::nullopt);
+    EXPECT_EQ(second->read(service, account), Read(std::optional(QByteArray("abc"))));
+    EXPECT_EQ(memory->copies, 1);
 }
 
 TEST_F(KeychainTest, storesTheTrimmedTokenAndReadsItFromTheCache)
@@ -205,11 +244,12 @@ TEST_F(KeychainTest, loadingReportsMissingAndBrokenItems)
     const QString key = MemoryKeychain::key(NativeCloudCredentialStore::service(), account);
 
     const auto missing = store.loadSessionToken();
-    NativeKeychain::clearCache();
+    // A new run: its keychain has read nothing yet.
+    NativeCloudCredentialStore nextRun(NativeKeychain::make(memory));
     memory->items.insert(key, QByteArray("\xff\xfe"));
-    const auto broken = store.loadSessionToken();
-    ASSERT_TRUE(store.deleteSessionToken().has_value());
-    const auto deleted = store.loadSessionToken();
+    const auto broken = nextRun.loadSessionToken();
+    ASSERT_TRUE(nextRun.deleteSessionToken().has_value());
+    const auto deleted = nextRun.loadSessionToken();
 
     EXPECT_EQ(missing, Load(std::optional<QString>()));
     EXPECT_EQ(broken,
@@ -247,17 +287,16 @@ TEST_F(KeychainTest, tagsMainThreadKeyringCallsButNotCacheHits)
         }
         QStringList operations;
     } watch;
-    NativeKeychain::setOperationWatch(&watch);
+    const auto watched = NativeKeychain::make(memory, &watch);
 
-    (void)NativeKeychain::read(service, account);
-    (void)NativeKeychain::read(service, account);
-    (void)NativeKeychain::write("x", service, account, false);
-    (void)NativeKeychain::remove(service, account);
+    (void)watched->read(service, account);
+    (void)watched->read(service, account);
+    (void)watched->write("x", service, account, false);
+    (void)watched->remove(service, account);
     std::unique_ptr<QThread> elsewhere(
-        QThread::create([] { (void)NativeKeychain::write("y", service, account, false); }));
+        QThread::create([&watched] { (void)watched->write("y", service, account, false); }));
     elsewhere->start();
     elsewhere->wait();
-    NativeKeychain::setOperationWatch(nullptr);
 
     EXPECT_EQ(watch.operations, QStringList(3, QStringLiteral("keychain")));
     EXPECT_EQ(memory->writes, 2);

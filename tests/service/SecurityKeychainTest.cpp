@@ -77,7 +77,6 @@ TEST(SecurityKeychainOnPrivateBus, keepsReplacesAndDeletesItemsInTheSecretServic
 {
     if (qEnvironmentVariableIsSet(childMode)) {
         SecurityKeychain keyring;
-        NativeKeychain::setBackend(std::make_shared<SecurityKeychain>());
         const QByteArray token = "quirewell-test-token-4f1c9a";
 
         const auto missing = keyring.copy(securityKeychainService, account);
@@ -86,9 +85,11 @@ TEST(SecurityKeychainOnPrivateBus, keepsReplacesAndDeletesItemsInTheSecretServic
         const auto read = keyring.copy(securityKeychainService, account);
         const auto removed = keyring.remove(securityKeychainService, account);
         const auto gone = keyring.copy(securityKeychainService, account);
-        const auto stored = NativeCloudCredentialStore().storeSessionToken(QString::fromLatin1(token));
-        NativeKeychain::clearCache();
-        const auto loaded = NativeCloudCredentialStore().loadSessionToken();
+        const auto stored = NativeCloudCredentialStore(NativeKeychain::make(std::make_shared<SecurityKeychain>()))
+                                .storeSessionToken(QString::fromLatin1(token));
+        // Read by a keychain of its own, from the keyring and not from the writer's cache.
+        const auto loaded =
+            NativeCloudCredentialStore(NativeKeychain::make(std::make_shared<SecurityKeychain>())).loadSessionToken();
 
         EXPECT_EQ(missing.first, NativeKeychainBackend::itemNotFound);
         EXPECT_EQ(wrote, NativeKeychainBackend::success);

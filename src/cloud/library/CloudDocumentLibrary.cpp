@@ -32,8 +32,7 @@ CloudDocumentLibrary::CloudDocumentLibrary(CloudDocumentLibraryServices services
 {
     if (!m_services.libraryAPI)
         m_services.libraryAPI = std::make_shared<NativeCloudLibraryCalls>(NativeCloudAPIClient({}));
-    if (!m_services.credentials)
-        m_services.credentials = std::make_shared<NativeCloudCredentialStore>();
+    Q_ASSERT(m_services.credentials);
 }
 
 CloudDocumentLibrary::~CloudDocumentLibrary() = default;

@@ -26,9 +26,9 @@ class NativeCloudCredentialStoring;
 class NativeCloudDocumentLineage;
 class NativeCloudLibraryAPI;
 
-// What the library needs of the application around it. Without `libraryAPI` it calls the service through
-// the default client, without `credentials` it reads the keyring's session token; an empty hook does nothing
-// (or: system time, AutoSave hidden, nothing to open with).
+// What the library needs of the application around it: `credentials` (the session token's store) always.
+// Without `libraryAPI` it calls the service through the default client; an empty hook does nothing (or:
+// system time, AutoSave hidden, nothing to open with).
 struct CloudDocumentLibraryServices {
     using OpenResult = std::expected<void, NativeAnyError>;
     // Opens a listed private script in its window (the coordinator's open by document id).

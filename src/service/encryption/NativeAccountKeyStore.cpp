@@ -6,6 +6,15 @@
 
 using namespace Qt::StringLiterals;
 
+NativeAccountKeyStore::NativeAccountKeyStore(std::shared_ptr<NativeKeychain> keychain, QString service)
+    : m_keychain(std::move(keychain))
+    , m_service(std::move(service))
+{
+    Q_ASSERT(m_keychain);
+}
+
+NativeAccountKeyStore::~NativeAccountKeyStore() = default;
+
 QString NativeAccountKeyStore::account(const QString& userId)
 {
     return u"e2ee-account-key."_s + userId;
@@ -13,7 +22,7 @@ QString NativeAccountKeyStore::account(const QString& userId)
 
 std::expected<std::optional<E2EEAccountKey>, NativeCloudError> NativeAccountKeyStore::load(const QString& userId) const
 {
-    auto read = NativeKeychain::read(m_service, account(userId));
+    auto read = m_keychain->read(m_service, account(userId));
     if (!read)
         return std::unexpected(read.error());
     if (!*read)
@@ -30,7 +39,7 @@ std::expected<void, NativeCloudError> NativeAccountKeyStore::store(const E2EEAcc
                                                                    bool inICloudKeychain) const
 {
     QByteArray raw = key.rawRepresentation();
-    const auto written = NativeKeychain::write(raw, m_service, account(userId), inICloudKeychain);
+    const auto written = m_keychain->write(raw, m_service, account(userId), inICloudKeychain);
     E2EEBytes::wipe(raw);
     if (written)
         return {};

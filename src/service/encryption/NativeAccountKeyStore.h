@@ -6,17 +6,20 @@
 #include <QString>
 
 #include <expected>
+#include <memory>
 #include <optional>
 
+class NativeKeychain;
+
 // A copy of the account key in the keyring, one item per user, kept only on this computer or as an item
-// the keyring synchronises to the writer's other computers. Every exchange goes through the keyring cache,
-// so a load after a store never reaches the keyring. Safe from any thread; holds no state of its own.
+// the keyring synchronises to the writer's other computers. Every exchange goes through the keychain's
+// cache, so a load after a store never reaches the keyring. Safe from any thread; holds no state but the
+// keychain and the service.
 class NativeAccountKeyStore {
 public:
     // The encryption controller uses the session token's service.
-    explicit NativeAccountKeyStore(QString service)
-        : m_service(std::move(service))
-    {}
+    NativeAccountKeyStore(std::shared_ptr<NativeKeychain> keychain, QString service);
+    ~NativeAccountKeyStore();
 
     const QString& service() const { return m_service; }
     // "e2ee-account-key." and the user id, unchanged.
@@ -29,5 +32,6 @@ public:
                                                 bool inICloudKeychain) const;
 
 private:
+    std::shared_ptr<NativeKeychain> m_keychain;
     QString m_service;
 };

@@ -4,6 +4,7 @@
 #include "service/NativeAccessController.h"
 #include "service/NativeCloudAPIClient.h"
 #include "service/NativeCloudCredentialStore.h"
+#include "service/NativeKeychain.h"
 #include "service/encryption/NativeCloudDocumentCalls.h"
 #include "service/encryption/NativeCloudDocumentReidentification.h"
 #include "service/encryption/NativeCloudEncryptionMigration.h"
@@ -102,7 +103,8 @@ NativeEncryptionController::identityOf(const NativeAccessController& access)
 
 NativeEncryptionController::Services NativeEncryptionController::standard(const NativeAccessController& access,
                                                                           NativeSharedClock* clock,
-                                                                          NativeCloudAPIClient::Reports reports)
+                                                                          NativeCloudAPIClient::Reports reports,
+                                                                          std::shared_ptr<NativeKeychain> keychain)
 {
     const auto client = std::make_shared<NativeCloudAPIClient>(reports);
     Services services;
@@ -114,7 +116,8 @@ NativeEncryptionController::Services NativeEncryptionController::standard(const 
     services.migration = std::make_shared<NativeCloudEncryptionMigration>();
     services.olderScriptsCopy = std::make_shared<NativeCloudOlderScriptsCopy>();
     services.reidentification = std::make_shared<NativeCloudDocumentReidentification>();
-    services.credentials = std::make_shared<NativeCloudCredentialStore>();
+    services.credentials = std::make_shared<NativeCloudCredentialStore>(keychain);
+    services.keychain = std::move(keychain);
     services.keyStoreService = NativeCloudCredentialStore::service();
     services.passkeys = std::make_shared<NativePlatformPasskeys>();
     services.relyingParty = relyingPartyFor(client->baseURL);
@@ -276,10 +279,14 @@ static bool hasKind(const std::optional<NativeEncryptionAccount>& account, Nativ
 
 QString NativeEncryptionController::automaticUnlockMethod() const
 {
-    if (NativeEncryptionKeys::canSynchronize()
-        && hasKind(m_account, NativeEncryptionAccount::Method::Kind::iCloudKeychain))
+    if (keyringCanSynchronize() && hasKind(m_account, NativeEncryptionAccount::Method::Kind::iCloudKeychain))
         return QStringLiteral("icloud_keychain");
     return QStringLiteral("device_keychain");
+}
+
+bool NativeEncryptionController::keyringCanSynchronize() const
+{
+    return m_services.keychain->canSynchronize();
 }
 
 bool NativeEncryptionController::canUsePasskeys() const
@@ -448,9 +455,8 @@ NativeEncryptionController::storedKey(NativeEncryptionAccount account)
         co_return std::shared_ptr<const E2EEAccountKey>(m_accountKey); // QCoro moves from an lvalue it returns
 
     // The keyring may block: the copy is loaded off the main thread.
-    auto load = [service = m_services.keyStoreService, userId = m_identityInUse->userId]() {
-        return NativeEncryptionKeys::load(service, userId);
-    };
+    auto load = [keychain = m_services.keychain, service = m_services.keyStoreService,
+                 userId = m_identityInUse->userId]() { return NativeEncryptionKeys::load(keychain, service, userId); };
     auto loading = runInBackground(std::move(load));
     co_return co_await loading;
 }
@@ -498,14 +504,14 @@ void NativeEncryptionController::apply(const NativeEncryptionAccount& account,
 
 bool NativeEncryptionController::storeKey(const E2EEAccountKey& key, const QString& userId, bool inICloudKeychain)
 {
-    return NativeEncryptionKeys::store(m_services.keyStoreService, key, userId, inICloudKeychain);
+    return NativeEncryptionKeys::store(m_services.keychain, m_services.keyStoreService, key, userId, inICloudKeychain);
 }
 
 void NativeEncryptionController::becomeUnlocked(std::shared_ptr<const E2EEAccountKey> key, bool storing)
 {
     if (storing && m_identityInUse) {
-        const bool synchronizable = NativeEncryptionKeys::canSynchronize()
-            && hasKind(m_account, NativeEncryptionAccount::Method::Kind::iCloudKeychain);
+        const bool synchronizable =
+            keyringCanSynchronize() && hasKind(m_account, NativeEncryptionAccount::Method::Kind::iCloudKeychain);
         storeKey(*key, m_identityInUse->userId, synchronizable); // without a copy the key stays in memory only
     }
     m_accountKey = std::move(key);

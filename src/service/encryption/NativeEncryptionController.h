@@ -31,6 +31,7 @@ class NativeCloudCredentialStoring;
 class NativeEncryptionAPI;
 class NativeDocumentReidentification;
 class NativeEncryptionMigration;
+class NativeKeychain;
 class NativeMigrationAPI;
 class NativeOlderScriptsCopy;
 class NativePasskeyAuthorizing;
@@ -255,7 +256,9 @@ public:
         std::shared_ptr<NativeOlderScriptsCopy> olderScriptsCopy;
         std::shared_ptr<NativeDocumentReidentification> reidentification;
         std::shared_ptr<NativeCloudCredentialStoring> credentials;
-        QString keyStoreService; // the keyring service of the account-key copies
+        // The keyring the account-key copies are kept in, under keyStoreService (required).
+        std::shared_ptr<NativeKeychain> keychain;
+        QString keyStoreService;
         std::shared_ptr<NativePasskeyAuthorizing> passkeys;
         QString relyingParty;
         // The signed-in identity, read on the main thread.
@@ -274,9 +277,9 @@ public:
     static std::function<std::optional<Identity>()> identityOf(const NativeAccessController& access);
     // The application's services: the service client at the default base URL over `reports` (whose
     // notifications the older-scripts steps post to as well), the session token's store and keyring
-    // service, platform passkeys and the account controller's identity.
+    // service over `keychain`, platform passkeys and the account controller's identity.
     static Services standard(const NativeAccessController& access, NativeSharedClock* clock,
-                             NativeCloudAPIClient::Reports reports);
+                             NativeCloudAPIClient::Reports reports, std::shared_ptr<NativeKeychain> keychain);
 
     explicit NativeEncryptionController(Services services, QObject* parent = nullptr);
     ~NativeEncryptionController() override;
@@ -309,6 +312,8 @@ public:
     // ---- Queries
 
     bool canUsePasskeys() const;
+    // Whether the keyring of the account-key copies can hold items that travel between computers.
+    bool keyringCanSynchronize() const;
     // The account's passkey methods that carry both a credential id and a PRF salt, in account order.
     QList<NativeEncryptionAccount::Method> passkeyMethods() const;
     bool canUnlockWithPasskey() const;

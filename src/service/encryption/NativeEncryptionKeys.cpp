@@ -1,11 +1,9 @@
 #include "service/encryption/NativeEncryptionKeys.h"
 
-#include "service/NativeKeychain.h"
 #include "service/encryption/NativeAccountKeyStore.h"
 #include "crypto/E2EEAccountKey.h"
 #include "crypto/E2EEPasskeyWrap.h"
 #include "crypto/E2EERecoveryKey.h"
-#include "platform/NativeKeychainBackend.h"
 #include "platform/NativePasskeyAuthorizing.h"
 
 namespace NativeEncryptionKeys {
@@ -28,22 +26,18 @@ QByteArray id(const E2EEAccountKey& key)
     return key.id();
 }
 
-AccountKey load(const QString& service, const QString& userId)
+AccountKey load(const std::shared_ptr<NativeKeychain>& keychain, const QString& service, const QString& userId)
 {
-    auto loaded = NativeAccountKeyStore{service}.load(userId);
+    auto loaded = NativeAccountKeyStore(keychain, service).load(userId);
     if (!loaded || !*loaded)
         return nullptr;
     return std::make_shared<const E2EEAccountKey>(std::move(**loaded));
 }
 
-bool store(const QString& service, const E2EEAccountKey& key, const QString& userId, bool inICloudKeychain)
+bool store(const std::shared_ptr<NativeKeychain>& keychain, const QString& service, const E2EEAccountKey& key,
+           const QString& userId, bool inICloudKeychain)
 {
-    return NativeAccountKeyStore{service}.store(key, userId, inICloudKeychain).has_value();
-}
-
-bool canSynchronize()
-{
-    return NativeKeychain::backend()->canSynchronize();
+    return NativeAccountKeyStore(keychain, service).store(key, userId, inICloudKeychain).has_value();
 }
 
 std::expected<QString, E2EEError> formatRecoveryKey(QByteArrayView recoveryKey)

@@ -12,6 +12,7 @@
 #include <optional>
 
 class E2EEAccountKey;
+class NativeKeychain;
 
 // The encryption controller's key work in one place: account keys from raw bytes, the keyring copies, the
 // recovery and passkey wraps, and the text a failure shows. Plain functions; they hold nothing.
@@ -24,11 +25,10 @@ QByteArray check(const E2EEAccountKey& key);
 QByteArray id(const E2EEAccountKey& key);
 
 // The keyring copy of the user's account key; an unreadable or refused copy is none. Any thread.
-AccountKey load(const QString& service, const QString& userId);
+AccountKey load(const std::shared_ptr<NativeKeychain>& keychain, const QString& service, const QString& userId);
 // False when the keyring refused the copy.
-bool store(const QString& service, const E2EEAccountKey& key, const QString& userId, bool inICloudKeychain);
-// Whether the keyring can hold items that travel between computers.
-bool canSynchronize();
+bool store(const std::shared_ptr<NativeKeychain>& keychain, const QString& service, const E2EEAccountKey& key,
+           const QString& userId, bool inICloudKeychain);
 
 std::expected<QString, E2EEError> formatRecoveryKey(QByteArrayView recoveryKey);
 // The recovery key's 16 bytes, or the message that tells the writer what is wrong with the text.

@@ -50,13 +50,8 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(m_service.isRunning());
-        m_keyring = std::make_shared<MemoryKeychain>();
-        NativeKeychain::setBackend(m_keyring);
-        NativeKeychain::clearCache();
         m_service.setClock(m_clock.now());
     }
-
-    void TearDown() override { NativeKeychain::clearCache(); }
 
     // A signed-in device of the writer with this e-mail address; `adjust` may change its services.
     EncryptionDevice& device(const QString& email, const QString& keyringService,
@@ -73,6 +68,7 @@ protected:
         services.api = std::make_shared<NativeCloudAPIClient>(
             m_service.baseUrl(), NativeCloudAPIClient::sharedSession(), NativeCloudAPIClient::Reports{m_clientLog});
         services.credentials = device->credentials;
+        services.keychain = m_keychain;
         services.keyStoreService = keyringService;
         services.passkeys = device->passkeys;
         services.relyingParty = Controller::relyingPartyFor(m_service.baseUrl());
@@ -123,7 +119,9 @@ protected:
     ManualClock m_clock;
     NativeSupportLog m_log{nullptr};
     NativeSupportLog* m_clientLog = &m_log; // the support log of the devices made next
-    std::shared_ptr<MemoryKeychain> m_keyring;
+    // The keyring of every device, each under a service of its own, with one keychain as in one run.
+    std::shared_ptr<MemoryKeychain> m_keyring = std::make_shared<MemoryKeychain>();
+    std::shared_ptr<NativeKeychain> m_keychain = NativeKeychain::make(m_keyring);
     std::vector<std::unique_ptr<EncryptionDevice>> m_devices;
 };
 

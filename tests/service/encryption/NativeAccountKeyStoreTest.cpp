@@ -21,17 +21,21 @@ E2EEAccountKey newKey()
 
 class AccountKeyStoreTest : public ::testing::Test {
 protected:
-    void use(std::shared_ptr<MemoryKeychain> keychain)
+    void use(std::shared_ptr<MemoryKeychain> keyring)
     {
-        memory = std::move(keychain);
-        NativeKeychain::setBackend(memory);
-        NativeKeychain::clearCache();
+        memory = std::move(keyring);
+        newRun();
     }
-    void SetUp() override { use(std::make_shared<MemoryKeychain>()); }
-    void TearDown() override { NativeKeychain::clearCache(); }
+    // A new run over the same keyring: its keychain has read nothing yet.
+    void newRun()
+    {
+        keychain = NativeKeychain::make(memory);
+        store = NativeAccountKeyStore(keychain, accountKeyStoreService);
+    }
 
-    std::shared_ptr<MemoryKeychain> memory;
-    NativeAccountKeyStore store{accountKeyStoreService};
+    std::shared_ptr<MemoryKeychain> memory = std::make_shared<MemoryKeychain>();
+    std::shared_ptr<NativeKeychain> keychain = NativeKeychain::make(memory);
+    NativeAccountKeyStore store{keychain, accountKeyStoreService};
 };
 
 void expectSameKey(const E2EEAccountKey& a, const E2EEAccountKey& b)
@@ -81,7 +85,7 @@ TEST_F(AccountKeyStoreTest, EachUserHasTheirOwnItem)
 TEST_F(AccountKeyStoreTest, BytesThatAreNoAccountKeyLoadAsNothing)
 {
     for (const qsizetype length : {0, 31, 33, 48}) {
-        NativeKeychain::clearCache();
+        newRun();
         memory->items.insert(MemoryKeychain::key(accountKeyStoreService, NativeAccountKeyStore::account(userId)),
                              QByteArray(length, 'k'));
 
@@ -107,7 +111,7 @@ TEST_F(AccountKeyStoreTest, FailedStoresSayWhereAndLeaveTheCacheAsItWas)
 {
     const E2EEAccountKey kept = newKey();
     ASSERT_TRUE(store.store(kept, userId, false));
-    const auto entry = NativeKeychain::cachedEntry(accountKeyStoreService, NativeAccountKeyStore::account(userId));
+    const auto entry = keychain->cachedEntry(accountKeyStoreService, NativeAccountKeyStore::account(userId));
 
     // This keyring cannot synchronise, as in a build without the entitlements.
     EXPECT_EQ(store.store(newKey(), userId, true).error(),
@@ -116,7 +120,7 @@ TEST_F(AccountKeyStoreTest, FailedStoresSayWhereAndLeaveTheCacheAsItWas)
     EXPECT_EQ(store.store(newKey(), userId, false).error(),
               NativeCloudError::credential(u"Quirewell couldn't save your key in this computer's keychain."_s));
 
-    EXPECT_EQ(NativeKeychain::cachedEntry(accountKeyStoreService, NativeAccountKeyStore::account(userId)), entry);
+    EXPECT_EQ(keychain->cachedEntry(accountKeyStoreService, NativeAccountKeyStore::account(userId)), entry);
     expectSameKey(**store.load(userId), kept);
 }
 
@@ -129,7 +133,7 @@ TEST_F(AccountKeyStoreTest, ASynchronisingKeyringTakesTheSynchronizableItem)
 
     EXPECT_TRUE(memory->synchronized.contains(
         MemoryKeychain::key(accountKeyStoreService, NativeAccountKeyStore::account(userId))));
-    NativeKeychain::clearCache();
+    newRun();
     expectSameKey(**store.load(userId), key);
     ASSERT_TRUE(store.store(key, userId, false));
     EXPECT_TRUE(memory->synchronized.isEmpty());

@@ -149,8 +149,11 @@ TEST_F(EncryptionRefreshTest, AMatchingKeyringCopyUnlocksWithoutASheet)
 TEST_F(EncryptionRefreshTest, AKeyInMemoryUnlocksWithoutTheKeyringOrAnEvent)
 {
     EncryptionDevice& a = device(u"writer@example.com"_s, u"keys.a"_s);
+    // The copy is refused, so the keychain's cache holds nothing of the key either: a load would reach
+    // the keyring.
+    m_keyring->writeStatus = NativeKeychainBackend::authFailed;
     setUpWithRecoveryKey(a);
-    NativeKeychain::clearCache();
+    ASSERT_FALSE(m_keychain->cachedEntry(u"keys.a"_s, u"e2ee-account-key."_s + a.identity->userId));
     const int copies = m_keyring->copies;
     a.events.clear();
 

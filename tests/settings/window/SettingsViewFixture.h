@@ -19,6 +19,8 @@
 #include "support/AccessFakes.h"
 #include "support/ManualClock.h"
 #include "support/TestPaths.h"
+#include "service/NativeKeychain.h"
+#include "support/MemoryKeychain.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -38,6 +40,7 @@ protected:
         m_identity = std::make_shared<NativeAccountIdentityStore>(m_folder.filePath(QStringLiteral("account.json")),
                                                                   m_api, [this] { return m_clock.now(); });
         NativeEncryptionController::Services services;
+        services.keychain = NativeKeychain::make(std::make_shared<MemoryKeychain>());
         services.relyingParty = QStringLiteral("quirewell.test");
         m_encryption = std::make_unique<NativeEncryptionController>(std::move(services));
     }

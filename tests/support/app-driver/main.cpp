@@ -46,7 +46,6 @@
 #include "app/QuirewellSharedLibrary.h"
 #include "platform/PluralText.h"
 #include "shared_library/NativeSharedLibrary.h"
-#include "service/NativeKeychain.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
@@ -477,7 +476,10 @@ private:
     }
 
     BrowserCatcher m_browser;
-    QuirewellApp m_app;
+    // The system keyring may be missing here: each instance keeps its own in its home.
+    QuirewellApp m_app{std::function<void()>(),
+                       QuirewellAppEdges{.keyring = std::make_shared<FileKeychain>(
+                                             QDir::homePath() + u"/.quirewell-app-driver/keyring.json"_s)}};
     QPointer<SharedHarnessWordPaints> m_wordPaints;
 };
 
@@ -496,10 +498,6 @@ int main(int argc, char** argv)
     QApplication::setApplicationVersion(QStringLiteral(QUIREWELL_VERSION));
     QApplication::setDesktopFileName(u"quirewell"_s);
     QApplication::setQuitOnLastWindowClosed(false);
-
-    // The system keyring is process-wide and may be missing here: each instance keeps its own in its home.
-    NativeKeychain::setBackend(
-        std::make_shared<FileKeychain>(QDir::homePath() + u"/.quirewell-app-driver/keyring.json"_s));
 
     Driver driver;
     LineCommandRunner runner([&driver](QString line) -> QCoro::Task<LineCommandRunner::Answer> {

@@ -24,7 +24,7 @@ QCoro::Task<QString> signIn(TestPeerSession& session, QString token)
     if (session.hasStarted())
         co_return Command::error(u"already signed in"_s);
     if (!token.isEmpty()) {
-        if (auto stored = NativeCloudCredentialStore().storeSessionToken(token); !stored)
+        if (auto stored = session.credentials().storeSessionToken(token); !stored)
             co_return Command::error(stored.error().messageText());
     }
     NativeAccessController& access = session.access();

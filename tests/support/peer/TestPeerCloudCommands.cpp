@@ -55,10 +55,13 @@ struct CloudState {
     bool retryAsked = false;
 };
 
-std::optional<QString> sessionToken()
+// The peer's session token as its assembly's store holds it; the session outlives every caller.
+std::function<std::optional<QString>()> sessionToken(TestPeerSession& session)
 {
-    const auto token = NativeCloudCredentialStore().loadSessionToken();
-    return token ? *token : std::nullopt;
+    return [credentials = &session.credentials()]() -> std::optional<QString> {
+        const auto token = credentials->loadSessionToken();
+        return token ? *token : std::nullopt;
+    };
 }
 
 QString describe(const NativeAnyError& error)
@@ -105,7 +108,7 @@ std::optional<CloudLibraryDecryption::Key> prepare(TestPeerSession& session)
     state.api = std::make_shared<NativeCloudSyncCalls>(client);
     state.source = std::make_unique<NativeWebSocketSignalSource>(client.baseURL, *NativeCloudScriptSync::systemClock());
     state.live = std::make_unique<NativeCloudLiveUpdates>(
-        *state.source, *NativeCloudScriptSync::systemClock(), sessionToken,
+        *state.source, *NativeCloudScriptSync::systemClock(), sessionToken(session),
         [&state] {
             if (state.sync)
                 passThenCheck(state.sync->engine());
@@ -131,7 +134,7 @@ NativeCloudSyncContext makeContext(TestPeerSession& session)
     context.copies = state.copies;
     NativeEncryptionController* encryption = &session.encryption();
     context.key = [encryption] { return encryption->unlockKey(); };
-    context.token = sessionToken;
+    context.token = sessionToken(session);
     // The coordinator's retry timer, in real time: a second later, a pass and a check (the failure may
     // have been a check's, and a live signal missed while the service was away is not sent again).
     context.onRetryNeeded = [&state] {

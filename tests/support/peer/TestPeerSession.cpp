@@ -12,11 +12,16 @@
 
 using namespace std::chrono_literals;
 
-TestPeerSession::TestPeerSession()
-    : m_assembly(std::make_unique<QuirewellAssembly>())
+TestPeerSession::TestPeerSession(std::shared_ptr<NativeKeychainBackend> keyring)
+    : m_assembly(std::make_unique<QuirewellAssembly>(QuirewellAppEdges{.keyring = std::move(keyring)}))
 {}
 
 TestPeerSession::~TestPeerSession() = default;
+
+NativeCloudCredentialStore& TestPeerSession::credentials()
+{
+    return m_assembly->credentials();
+}
 
 NativeAccessController& TestPeerSession::access()
 {

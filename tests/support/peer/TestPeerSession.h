@@ -13,7 +13,9 @@
 
 class EncryptionUnlockView;
 class NativeAccessController;
+class NativeCloudCredentialStore;
 class NativeEncryptionController;
+class NativeKeychainBackend;
 class QuirewellAssembly;
 
 // What one test peer holds: the application's account and encryption controllers (of an assembly of its
@@ -23,7 +25,8 @@ class TestPeerSession : public QObject {
     Q_OBJECT
 
 public:
-    TestPeerSession();
+    // Over `keyring`; none: the system keyring.
+    explicit TestPeerSession(std::shared_ptr<NativeKeychainBackend> keyring);
     ~TestPeerSession() override;
 
     // Makes the account controller (its launch restore reads the stored session token) and the encryption
@@ -32,6 +35,8 @@ public:
     NativeEncryptionController& encryption();
     EncryptionUnlockView& unlockView();
     bool hasStarted() const { return m_started; }
+    // The session token's store of the peer's assembly.
+    NativeCloudCredentialStore& credentials();
 
     // The state of a command group (any default-constructible type of its own), made on first use and
     // kept for the life of the peer.

@@ -8,7 +8,6 @@
 #include "support/line-commands/LineCommandRunner.h"
 
 #include "platform/PluralText.h"
-#include "service/NativeKeychain.h"
 
 #include <QApplication>
 #include <QDir>
@@ -50,14 +49,13 @@ int main(int argc, char** argv)
     PluralText::installEnglishPlurals();
     QApplication::setQuitOnLastWindowClosed(false);
 
-    // The system keyring is process-wide and may be missing here: each peer keeps its own in its home,
-    // unless the test gave it a private one (TestPeer::Keyring::system), which the application then uses
-    // as it stands.
+    // The system keyring may be missing here: each peer keeps its own in its home, unless the test gave it a
+    // private one (TestPeer::Keyring::system), which the application then uses as it stands.
+    std::shared_ptr<NativeKeychainBackend> keyring;
     if (qEnvironmentVariable("QW_TEST_PEER_KEYRING") != "system"_L1)
-        NativeKeychain::setBackend(
-            std::make_shared<FileKeychain>(QDir::homePath() + u"/.quirewell-test-peer/keyring.json"_s));
+        keyring = std::make_shared<FileKeychain>(QDir::homePath() + u"/.quirewell-test-peer/keyring.json"_s);
 
-    TestPeerSession session;
+    TestPeerSession session(std::move(keyring));
     auto commands = std::make_shared<QHash<QString, TestPeerCommand>>();
     for (TestPeerCommand& command : testPeerCommands())
         commands->insert(command.name, std::move(command));
