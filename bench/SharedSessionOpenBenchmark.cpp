@@ -80,7 +80,7 @@ struct SharedHarbour {
         };
         QElapsedTimer timer;
         if (firstPage)
-            arguments.firstPage = [&timer, firstPage](const QList<NativeVisibleElement>&) {
+            arguments.firstPage = [&timer, firstPage](NativeSharedSession&, const QList<NativeVisibleElement>&) {
                 *firstPage = double(timer.nsecsElapsed()) / 1e6;
             };
         timer.start();

@@ -187,6 +187,8 @@ public:
 
     // ---- opening and beginning
 
+    // Reads the first page of a session still opening.
+    using FirstPageReader = std::function<void(NativeSharedSession& session, const QList<NativeVisibleElement>& lines)>;
     struct OpenArguments {
         // Everything but the identity and the key ring's maker comes to the session as given.
         Parts parts;
@@ -195,7 +197,7 @@ public:
         // Called on the main thread with the first page of a script opened with nothing of it on this
         // computer, while the opening goes on: what a window shows, taking no typing, until the opened
         // script replaces it. Never called once `open` has answered.
-        std::function<void(const QList<NativeVisibleElement>&)> firstPage;
+        FirstPageReader firstPage;
     };
     // Gets the identity key pair, makes the session and begins it; a session whose beginning failed has
     // closed itself and is not returned.
@@ -418,7 +420,7 @@ private:
     std::unique_ptr<NativeSharedEngineOptions> m_engineOptions;
     std::function<void()> m_stopListening;
     // The opening's first-page reader, let go once the opening is done.
-    std::function<void(const QList<NativeVisibleElement>&)> m_firstPage;
+    FirstPageReader m_firstPage;
     std::map<qint64, Handler> m_listeners;
     qint64 m_nextListener = 0;
     bool m_closed = false;

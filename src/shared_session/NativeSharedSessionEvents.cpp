@@ -129,7 +129,7 @@ QCoro::Task<void> NativeSharedSession::heard(NativeSharedEngineEvent event)
         countCollisions(collisions->collisions);
     } else if (const auto* first = std::get_if<NativeSharedEngineEvent::FirstPage>(&event.value)) {
         if (m_firstPage)
-            m_firstPage(first->lines);
+            m_firstPage(*this, first->lines);
     } else if (std::holds_alternative<NativeSharedEngineEvent::Removed>(event.value)) {
         stop(NativeSharedStop::removed);
     }

@@ -116,8 +116,10 @@ TEST_F(SessionService, AFreshOpeningHandsOnItsFirstPageBeforeItAnswersAndAReturn
     QList<QList<NativeVisibleElement>> pages;
     bool answered = false;
     NativeSharedSession::OpenArguments fresh = arguments();
-    fresh.firstPage = [&](const QList<NativeVisibleElement>& lines) {
+    NativeSharedSession* reading = nullptr;
+    fresh.firstPage = [&](NativeSharedSession& session, const QList<NativeVisibleElement>& lines) {
         EXPECT_FALSE(answered);
+        reading = &session;
         pages.append(lines);
     };
 
@@ -126,6 +128,7 @@ TEST_F(SessionService, AFreshOpeningHandsOnItsFirstPageBeforeItAnswersAndAReturn
 
     ASSERT_TRUE(opened);
     ASSERT_EQ(pages.size(), 1);
+    EXPECT_EQ(reading, opened->session.get());
     const QList<NativeVisibleElement> lines = waitForTask(opened->session->engine()->visibleElements());
     EXPECT_EQ(pages.first(), lines);
     EXPECT_EQ(pages.first().value(0).element.text(), QStringLiteral("It begins."));
@@ -136,7 +139,7 @@ TEST_F(SessionService, AFreshOpeningHandsOnItsFirstPageBeforeItAnswersAndAReturn
 
     // Opened again over the same store: the record's lines are at hand and no first page comes.
     NativeSharedSession::OpenArguments returning = arguments();
-    returning.firstPage = [&](const QList<NativeVisibleElement>& lines) { pages.append(lines); };
+    returning.firstPage = [&](NativeSharedSession&, const QList<NativeVisibleElement>& lines) { pages.append(lines); };
     auto again = waitForTask(NativeSharedSession::open(std::move(returning)));
     ASSERT_TRUE(again);
     drain();

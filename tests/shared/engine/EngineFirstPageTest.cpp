@@ -36,7 +36,8 @@ TEST(EngineFirstPage, AFreshOpeningSendsTheSnapshotsFirstLinesWhileItOpensAndThe
                                              *AutomergeActorId::fromHex(u"aaaa0000"_s), fixedTime()));
     const QByteArray saved = take(snapshot.save());
     auto service = std::make_shared<MemoryTransport>();
-    service->snapshotRow = NativeSharedSnapshotRow{1, 0, 1, false, 0, u"user-root"_s, sealSnapshot(saved, u"user-root"_s)};
+    service->snapshotRow =
+        NativeSharedSnapshotRow{1, 0, 1, false, 0, u"user-root"_s, sealSnapshot(saved, u"user-root"_s)};
     ScriptWriter other(host, saved, u"bbbb0000"_s);
     service->log(u"user-2"_s, sealChange(other.type(u" Then rain."_s), u"user-2"_s));
     EngineParts parts;
