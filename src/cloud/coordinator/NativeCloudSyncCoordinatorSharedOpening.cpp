@@ -112,8 +112,9 @@ NativeCloudSyncCoordinator::openSharedWindow(NativeSharedLibraryRow row, QString
     // The window of the first page is the script's only if the session it waited for opened.
     const QPointer<ScreenplayDocument> firstPage = std::exchange(open->firstPage, nullptr);
     const std::shared_ptr<CloudSharedSessionControl> session = opened ? opened->session : nullptr;
-    const bool firstPageKept = firstPage && session && engines->session(*firstPage) == session;
-    if (firstPage && !firstPageKept)
+    const bool firstPageKept =
+        firstPage && !firstPage->isClosed() && session && engines->session(*firstPage) == session;
+    if (firstPage && !firstPageKept && !firstPage->isClosed())
         firstPage->close();
     if (!opened)
         co_return std::unexpected(opened.error());
@@ -134,7 +135,7 @@ NativeCloudSyncCoordinator::openSharedWindow(NativeSharedLibraryRow row, QString
     if (shared)
         NativeSharingSteps::sendOpened(m_deps.analytics, *shared);
     // The window that showed the first page reads the opened script itself.
-    if (firstPageKept && firstPage) {
+    if (firstPageKept && firstPage && !firstPage->isClosed()) {
         if (notice)
             firstPage->notices().setStorageNotice(notice);
         co_return SharedWindow{firstPage};
