@@ -1,5 +1,6 @@
 // A shared session opened over the reference service on loopback for a realistic script of 30, 120 and
-// 480 pages whose key this writer holds: from open() until the session first shows the script (its engine opened and read). Fresh:
+// 480 pages whose key this writer holds: from open() until the session first shows the script (its engine opened and read), and
+// for a fresh opening until it hands on the first page a window shows meanwhile (sessionFirstPageFresh). Fresh:
 // nothing of the script on this computer, so the service's snapshot is fetched and opened; returning: the
 // local record of the previous opening is kept in the store. Wall-clock milliseconds per opening; the
 // session is closed between openings. Beside them, in the same run, the package's own load of the same
@@ -65,8 +66,9 @@ struct SharedHarbour {
             qFatal("the script could not be shared");
     }
 
-    // Opens a session on `parts`' store and returns the milliseconds until it showed the script.
-    double openOnce(SessionParts& parts)
+    // Opens a session on `parts`' store and returns the milliseconds until it showed the script; with
+    // `firstPage`, the milliseconds until it handed on its first page go there (none came: left as it is).
+    double openOnce(SessionParts& parts, double* firstPage = nullptr)
     {
         parts.baseURL = service.baseUrl();
         parts.token = ada.token;
@@ -77,6 +79,10 @@ struct SharedHarbour {
             co_return identityOf(userId);
         };
         QElapsedTimer timer;
+        if (firstPage)
+            arguments.firstPage = [&timer, firstPage](NativeSharedSession&, const QList<NativeVisibleElement>&) {
+                *firstPage = double(timer.nsecsElapsed()) / 1e6;
+            };
         timer.start();
         auto opened = QCoro::waitFor(NativeSharedSession::open(std::move(arguments)));
         const double ms = double(timer.nsecsElapsed()) / 1e6;
@@ -114,6 +120,27 @@ BENCHMARK(sessionOpenedFresh)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(8);
+
+// The same fresh openings, timed until the session handed on the first page a window shows while the
+// rest is read; the whole opening beside it.
+void sessionFirstPageFresh(benchmark::State& state)
+{
+    SharedHarbour harbour(int(state.range(0)));
+    QList<double> samples;
+    QList<double> opened;
+    for (auto _ : state) {
+        SessionParts parts;
+        double firstPage = -1;
+        opened.append(harbour.openOnce(parts, &firstPage));
+        if (firstPage < 0)
+            qFatal("the fresh opening handed on no first page");
+        state.SetIterationTime(firstPage / 1e3);
+        samples.append(firstPage);
+    }
+    report(state, samples);
+    state.counters["opened_median_ms"] = QwBench::percentile(opened, 0.5);
+}
+BENCHMARK(sessionFirstPageFresh)->Arg(120)->Arg(480)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(8);
 
 void sessionOpenedReturning(benchmark::State& state)
 {

@@ -57,6 +57,20 @@ QWidget* windowOf(ScreenplayDocument* document)
     return nullptr;
 }
 
+// What the shared sessions call with the first page of a script still opening: its window, from the
+// coordinator.
+NativeSharedSession::FirstPageReader firstPageReader(QPointer<QuirewellCloudSync> cloud)
+{
+    return [cloud](NativeSharedSession& session, const QList<NativeVisibleElement>& lines) {
+        if (!cloud)
+            return;
+        ScreenplayElementList shown;
+        for (const NativeVisibleElement& line : lines)
+            shown.append(line.element);
+        cloud->coordinator().showSharedFirstPage(session.shared_from_this(), shown);
+    };
+}
+
 } // namespace
 
 QuirewellCloudSync::QuirewellCloudSync(Parts parts)
@@ -127,7 +141,8 @@ NativeCloudSyncCoordinator& QuirewellCloudSync::coordinator()
                                                          .notifications = m_parts.notifications,
                                                          .keyDirectories = m_parts.keyDirectories,
                                                          .credentials = m_parts.credentials,
-                                                         .windowHooks = m_parts.sharedWindowHooks});
+                                                         .windowHooks = m_parts.sharedWindowHooks,
+                                                         .firstPage = firstPageReader(this)});
     deps.sharedEngines = m_sharedEngines;
     // The live library event reloads the listing at once (not the 60 s-fresh load).
     deps.refreshCloudLibrary = [this] {

@@ -50,6 +50,7 @@ std::shared_ptr<NativeSharedEngines> QuirewellSharedSessions::registry(NativeAcc
     app.holdLog = shared.holdLog;
     app.wrapRuns = std::move(shared.wrapRuns);
     app.keyDirectories = shared.keyDirectories;
+    app.firstPage = std::move(shared.firstPage);
 
     return make(std::move(app), std::move(shared.windowHooks));
 }

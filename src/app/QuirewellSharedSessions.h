@@ -44,6 +44,8 @@ struct Shared {
     std::shared_ptr<NativeCloudCredentialStoring> credentials;
     // What the sessions' windows are given (the application's shared windows' hooks).
     std::shared_ptr<const NativeSharedWindowHooks> windowHooks;
+    // Shows the first page of a session still opening.
+    NativeSharedSession::FirstPageReader firstPage;
 };
 
 std::shared_ptr<NativeSharedEngines> registry(NativeAccessController* access, NativeEncryptionController* encryption,

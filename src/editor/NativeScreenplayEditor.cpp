@@ -68,7 +68,13 @@ NativeScreenplayEditor::NativeScreenplayEditor(ScreenplayEditorDocument& documen
             updateView();
         });
     };
-    connect(&document, &ScreenplayEditorDocument::changed, this, queueUpdate);
+    connect(&document, &ScreenplayEditorDocument::changed, this, [this, queueUpdate] {
+        // A script that became editable (a shared script done opening) takes the very next key, rather than
+        // refuse it until the update. Becoming read-only waits for the update: an edit may be under way.
+        if (m_isEditable && m_document.canEdit())
+            m_textView->setEditable(true);
+        queueUpdate();
+    });
     connect(&session, &ScreenplayEditorSession::viewModeChanged, this, queueUpdate);
     connect(&session, &ScreenplayEditorSession::zoomChanged, this, queueUpdate);
     connect(m_textView, &QTextEdit::cursorPositionChanged, this, &NativeScreenplayEditor::followCaret);

@@ -304,6 +304,7 @@ QCoro::Task<NativeSharedEngines::Result> NativeSharedEngines::openInApp(App app,
 
     NativeSharedSession::OpenArguments arguments;
     arguments.parts = std::move(parts);
+    arguments.firstPage = app.firstPage;
     NativeIdentityRequests* identities = app.identities;
     arguments.identity = [identities, userId, account, api, token, store,
                           recheck =

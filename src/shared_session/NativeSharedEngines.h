@@ -72,6 +72,8 @@ public:
         NativeKeyDirectories* keyDirectories = nullptr;
         // The invites not recorded yet, kept for every session of the run; none: each session keeps its own.
         NativeUnrecordedInvites* unrecordedInvites = nullptr;
+        // Shows the first page of a session still opening; none: nothing is shown before it has opened.
+        NativeSharedSession::FirstPageReader firstPage;
     };
 
     static std::shared_ptr<NativeSharedEngines> make(Opener opener,

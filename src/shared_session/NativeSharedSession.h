@@ -12,6 +12,7 @@
 #include "shared/engine/NativeMembershipEdit.h"
 #include "shared/engine/NativeSharedProblem.h"
 #include "shared/membership/NativeSharedMembership.h"
+#include "shared/model/NativeSharedScriptModel.h"
 #include "shared_relay/NativeSharedRelay.h"
 #include "shared_relay/presence/NativePresence.h"
 #include "reporting/analytics/NativeCollisionCounter.h"
@@ -187,11 +188,17 @@ public:
 
     // ---- opening and beginning
 
+    // Reads the first page of a session still opening.
+    using FirstPageReader = std::function<void(NativeSharedSession& session, const QList<NativeVisibleElement>& lines)>;
     struct OpenArguments {
         // Everything but the identity and the key ring's maker comes to the session as given.
         Parts parts;
         // The user's identity key pair (the application's identity requests).
         std::function<QCoro::Task<Result<NativeIdentityKeyPair>>()> identity;
+        // Called on the main thread with the first page of a script opened with nothing of it on this
+        // computer, while the opening goes on: what a window shows, taking no typing, until the opened
+        // script replaces it. Never called once `open` has answered.
+        FirstPageReader firstPage;
     };
     // Gets the identity key pair, makes the session and begins it; a session whose beginning failed has
     // closed itself and is not returned.
@@ -413,6 +420,8 @@ private:
     std::shared_ptr<NativePresenceChannel> m_presence;
     std::unique_ptr<NativeSharedEngineOptions> m_engineOptions;
     std::function<void()> m_stopListening;
+    // The opening's first-page reader, let go once the opening is done.
+    FirstPageReader m_firstPage;
     std::map<qint64, Handler> m_listeners;
     qint64 m_nextListener = 0;
     bool m_closed = false;

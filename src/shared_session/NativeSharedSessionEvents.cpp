@@ -127,6 +127,9 @@ QCoro::Task<void> NativeSharedSession::heard(NativeSharedEngineEvent event)
         co_await showing;
     } else if (const auto* collisions = std::get_if<NativeSharedEngineEvent::Collisions>(&event.value)) {
         countCollisions(collisions->collisions);
+    } else if (const auto* first = std::get_if<NativeSharedEngineEvent::FirstPage>(&event.value)) {
+        if (m_firstPage)
+            m_firstPage(*this, first->lines);
     } else if (std::holds_alternative<NativeSharedEngineEvent::Removed>(event.value)) {
         stop(NativeSharedStop::removed);
     }

@@ -19,6 +19,7 @@ QCoro::Task<NativeSharedSession::Result<NativeSharedSessionRef>> NativeSharedSes
     if (!arguments.parts.environment.isActive)
         arguments.parts.environment = NativeSharedSessionEnvironment::system();
     std::shared_ptr<NativeSharedSession> session = make(std::move(arguments.parts));
+    session->m_firstPage = std::move(arguments.firstPage);
     auto beginning = session->begin();
     const Result<void> begun = co_await beginning;
     if (!begun)
@@ -49,6 +50,8 @@ QCoro::Task<NativeSharedSession::Result<void>> NativeSharedSession::begin()
 
     auto opening = m_engine->open();
     const NativeSharedDocumentEngine::Fallible<void> opened = co_await opening;
+    // Its first page, if it has not come yet, is late: the opened script shows instead.
+    m_firstPage = {};
     if (!opened) {
         stopReadingEvents();
         auto closing = m_engine->close();

@@ -111,6 +111,43 @@ TEST_F(SessionService, OpeningBeginsTheSessionOverTheEngine)
     EXPECT_EQ(session->state().relay, NativeRelayState::offline());
 }
 
+TEST_F(SessionService, AFreshOpeningHandsOnItsFirstPageBeforeItAnswersAndAReturningOneDoesNot)
+{
+    QList<QList<NativeVisibleElement>> pages;
+    bool answered = false;
+    NativeSharedSession::OpenArguments fresh = arguments();
+    NativeSharedSession* reading = nullptr;
+    fresh.firstPage = [&](NativeSharedSession& session, const QList<NativeVisibleElement>& lines) {
+        EXPECT_FALSE(answered);
+        reading = &session;
+        pages.append(lines);
+    };
+
+    auto opened = waitForTask(NativeSharedSession::open(std::move(fresh)));
+    answered = true;
+
+    ASSERT_TRUE(opened);
+    ASSERT_EQ(pages.size(), 1);
+    EXPECT_EQ(reading, opened->session.get());
+    const QList<NativeVisibleElement> lines = waitForTask(opened->session->engine()->visibleElements());
+    EXPECT_EQ(pages.first(), lines);
+    EXPECT_EQ(pages.first().value(0).element.text(), QStringLiteral("It begins."));
+    drain();
+    EXPECT_EQ(pages.size(), 1);
+    waitForTask(opened->session->close());
+    waitForTask(opened->session->finishedClosing());
+
+    // Opened again over the same store: the record's lines are at hand and no first page comes.
+    NativeSharedSession::OpenArguments returning = arguments();
+    returning.firstPage = [&](NativeSharedSession&, const QList<NativeVisibleElement>& lines) { pages.append(lines); };
+    auto again = waitForTask(NativeSharedSession::open(std::move(returning)));
+    ASSERT_TRUE(again);
+    drain();
+    EXPECT_EQ(pages.size(), 1);
+    waitForTask(again->session->close());
+    waitForTask(again->session->finishedClosing());
+}
+
 TEST_F(SessionService, AFailingIdentityRequestMakesNoSession)
 {
     struct NoIdentity {};

@@ -4,6 +4,7 @@
 #include "cloud/sync/NativeCloudSyncContext.h"
 #include "document/NativeAutoSaveCoordinating.h"
 #include "errors/NativeAnyError.h"
+#include "model/ScreenplayElementList.h"
 #include "service/NativeSharedLibraryRow.h"
 #include "service/NativeSharedNotice.h"
 
@@ -217,6 +218,11 @@ public:
     QCoro::Task<std::expected<void, NativeAnyError>> openShared(NativeSharedLibraryRow row);
     // The session of the shared window `openShared` opened or found; none when no such window is open.
     QCoro::Task<std::expected<CloudSharedSessionRef, NativeAnyError>> openSharedSession(NativeSharedLibraryRow row);
+    // The session `openShared` waits for has read its script's first page: a window bound to it shows
+    // those lines, taking no typing, until the opened script replaces them. Nothing for a session no open
+    // here waits for, or once its window is made.
+    void showSharedFirstPage(const std::shared_ptr<CloudSharedSessionControl>& session,
+                             const ScreenplayElementList& lines);
     void sharedAccountSignedIn(const QString& userId);
     // Shared opens started in this run, and those still in flight.
     int sharedOpenCount() const { return m_sharedOpenCount; }
@@ -282,8 +288,9 @@ private:
     struct SharedWindow {
         QPointer<ScreenplayDocument> document;
     };
-    QCoro::Task<std::expected<SharedWindow, NativeAnyError>> openSharedWindow(NativeSharedLibraryRow row,
-                                                                              QString userId);
+    struct SharedOpen;
+    QCoro::Task<std::expected<SharedWindow, NativeAnyError>>
+    openSharedWindow(NativeSharedLibraryRow row, QString userId, std::shared_ptr<SharedOpen> open);
     void present(const NativeCloudAlert& alert, ScreenplayDocument* document, std::function<void(bool)> then);
     void chooseLocation(ScreenplayDocument* document, std::function<void(std::optional<QString>)> then);
 
@@ -311,7 +318,6 @@ private:
     NativeCollaborationStatus m_collaboration;
     bool m_libraryShowsShared = false;
     // Shared opens in flight, one per user and script, numbered from 1.
-    struct SharedOpen;
     QMap<std::pair<QString, QString>, std::shared_ptr<SharedOpen>> m_sharedOpens;
     int m_sharedOpenCount = 0;
 };

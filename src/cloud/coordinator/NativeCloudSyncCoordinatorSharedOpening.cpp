@@ -18,8 +18,11 @@
 // read `result`.
 struct NativeCloudSyncCoordinator::SharedOpen {
     int id = 0;
+    NativeSharedLibraryRow row;
     std::optional<std::expected<SharedWindow, NativeAnyError>> result;
     QPromise<void> finished;
+    // The window that shows the first page while the session opens.
+    QPointer<ScreenplayDocument> firstPage;
 };
 
 namespace {
@@ -72,9 +75,10 @@ QCoro::Task<std::expected<void, NativeAnyError>> NativeCloudSyncCoordinator::ope
         // No wait between the look-up and the entry, so no two calls can both start.
         open = std::make_shared<SharedOpen>();
         open->id = ++m_sharedOpenCount;
+        open->row = row;
         open->finished.start();
         m_sharedOpens.insert(key, open);
-        open->result = co_await openSharedWindow(row, *userId);
+        open->result = co_await openSharedWindow(row, *userId, open);
         open->finished.finish();
         if (self) {
             const auto entry = m_sharedOpens.constFind(key);
@@ -97,20 +101,28 @@ QCoro::Task<std::expected<void, NativeAnyError>> NativeCloudSyncCoordinator::ope
 }
 
 QCoro::Task<std::expected<NativeCloudSyncCoordinator::SharedWindow, NativeAnyError>>
-NativeCloudSyncCoordinator::openSharedWindow(NativeSharedLibraryRow row, QString userId)
+NativeCloudSyncCoordinator::openSharedWindow(NativeSharedLibraryRow row, QString userId,
+                                             std::shared_ptr<SharedOpen> open)
 {
     const QPointer<NativeCloudSyncCoordinator> self(this);
     const std::shared_ptr<CloudSharedEngines> engines = m_deps.sharedEngines;
     const std::expected<CloudSharedSessionRef, NativeAnyError> opened = co_await engines->open(row, userId);
     if (!self)
         co_return std::unexpected(documentGone());
+    // The window of the first page is the script's only if the session it waited for opened.
+    const QPointer<ScreenplayDocument> firstPage = std::exchange(open->firstPage, nullptr);
+    const std::shared_ptr<CloudSharedSessionControl> session = opened ? opened->session : nullptr;
+    const bool firstPageKept =
+        firstPage && !firstPage->isClosed() && session && engines->session(*firstPage) == session;
+    if (firstPage && !firstPageKept && !firstPage->isClosed())
+        firstPage->close();
     if (!opened)
         co_return std::unexpected(opened.error());
-    const std::shared_ptr<CloudSharedSessionControl> session = opened->session;
     if (!session)
         co_return std::unexpected(NativeAnyError(NativeSharedSyncError::collaborationOff()));
 
-    if (ScreenplayDocument* shown = openSharedDocument(row.id, userId); shown && engines->session(*shown) == session)
+    if (ScreenplayDocument* shown = openSharedDocument(row.id, userId);
+        shown && shown != firstPage && engines->session(*shown) == session)
         co_return SharedWindow{shown};
 
     auto takingIn = takeInStranded(session);
@@ -119,9 +131,17 @@ NativeCloudSyncCoordinator::openSharedWindow(NativeSharedLibraryRow row, QString
         co_return std::unexpected(documentGone());
 
     // Access, role and the opened model are known only to sessions that show their engine.
-    std::optional<NativeSharedOpened> start;
-    if (const auto shared = std::dynamic_pointer_cast<CloudSharedSession>(session)) {
+    const auto shared = std::dynamic_pointer_cast<CloudSharedSession>(session);
+    if (shared)
         NativeSharingSteps::sendOpened(m_deps.analytics, *shared);
+    // The window that showed the first page reads the opened script itself.
+    if (firstPageKept && firstPage && !firstPage->isClosed()) {
+        if (notice)
+            firstPage->notices().setStorageNotice(notice);
+        co_return SharedWindow{firstPage};
+    }
+    std::optional<NativeSharedOpened> start;
+    if (shared) {
         if (const std::shared_ptr<CloudSharedEngine> engine = shared->engine()) {
             auto asking = engine->opened();
             auto answer = co_await asking;
@@ -146,6 +166,31 @@ NativeCloudSyncCoordinator::openSharedWindow(NativeSharedLibraryRow row, QString
         NativeSharingSteps::observeWindow(*document);
     }
     co_return SharedWindow{document};
+}
+
+void NativeCloudSyncCoordinator::showSharedFirstPage(const std::shared_ptr<CloudSharedSessionControl>& session,
+                                                     const ScreenplayElementList& lines)
+{
+    if (!session || !m_deps.documents || !m_deps.sharedEngines)
+        return;
+    const std::shared_ptr<SharedOpen> open = m_sharedOpens.value({session->userId(), session->documentId()});
+    if (!open || open->result || open->firstPage)
+        return;
+    // Bound before its session has opened, the window takes no typing: it waits for the opened script,
+    // which replaces these lines.
+    ScreenplayDocument* document = m_deps.documents->makeDocument();
+    if (!m_deps.sharedEngines->bind(*document, session, open->row, std::nullopt)) {
+        document->close();
+        return;
+    }
+    QuirewellDocumentModel shown = document->model();
+    shown.elements = lines;
+    document->storageHost().showSharedModel(std::move(shown));
+    open->firstPage = document;
+    if (m_deps.presenter) {
+        m_deps.presenter->prepareWindows(*document);
+        NativeSharingSteps::observeWindow(*document);
+    }
 }
 
 QCoro::Task<std::expected<CloudSharedSessionRef, NativeAnyError>>

@@ -314,11 +314,16 @@ public:
     // lags the engine by many changes (several writers, a busy machine). Only one in sixteen holds a whole
     // copy; the others are rebuilt from it when an edit asks for them.
     static constexpr qsizetype renderedCopiesKept = 16;
+    // The lines a fresh opening reads first: the window's first view and the pages after it (a page of a
+    // script holds some 20 of them).
+    static constexpr qsizetype firstPageLines = 60;
 
 private:
     friend struct ShownLinesProbe;
     NativeAttributionIndex& attributionIndex();
     void rebuildLines();
+    // Sends the first page of the document just loaded, before the whole read.
+    void sendFirstPage();
     void keepRendered();
     AutomergeDocument* renderedCopy(const AutomergeHeads& heads);
     // A window's edits come in the order it made them, each at the heads it had drawn last: once one comes

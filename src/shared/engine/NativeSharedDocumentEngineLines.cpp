@@ -19,6 +19,17 @@ void NativeSharedDocumentEngine::rebuildLines()
     linesTrusted = doc && lines.rebuild(*doc, options.identity).has_value();
 }
 
+void NativeSharedDocumentEngine::sendFirstPage()
+{
+    if (!doc)
+        return;
+    // A script that does not read this way is left to the whole read, which says why.
+    auto first = ShownLines::firstShown(*doc, firstPageLines);
+    if (!first || first->isEmpty())
+        return;
+    send({NativeSharedEngineEvent::FirstPage{std::move(*first)}});
+}
+
 void NativeSharedDocumentEngine::keepRendered()
 {
     if (!doc)

@@ -109,6 +109,9 @@ QCoro::Task<NativeSharedDocumentEngine::Fallible<void>> NativeSharedDocumentEngi
             if (!readable) {
                 if (auto snapshot = co_await reloadSnapshot(); !snapshot)
                     co_return snapshot;
+                // The rows since the snapshot and the whole read are still to come: the window shows
+                // this much meanwhile.
+                sendFirstPage();
             }
             if (auto outbox = co_await applyOutbox(); !outbox)
                 co_return outbox;

@@ -3,6 +3,7 @@
 #include "shared/engine/NativeSharedRemoteChange.h"
 #include "shared/engine/NativeSharedSyncStatus.h"
 #include "shared/model/NativeCollisions.h"
+#include "shared/model/NativeSharedScriptModel.h"
 
 #include <QList>
 
@@ -33,6 +34,12 @@ struct NativeSharedEngineEvent {
     };
     // The user was removed from the script.
     struct Removed {};
+    // The first shown lines of a script opened with nothing of it on this computer, read before the whole
+    // list so that a window can show its first page, read-only, while the opening goes on. The opening's
+    // lines replace them; nothing is ever written at them.
+    struct FirstPage {
+        QList<NativeVisibleElement> lines;
+    };
 
-    std::variant<Remote, Local, Status, Collisions, Storage, Removed> value;
+    std::variant<Remote, Local, Status, Collisions, Storage, Removed, FirstPage> value;
 };

@@ -144,6 +144,32 @@ bool ShownLines::insertInPlace(const ListChange& change)
     return true;
 }
 
+SharedResult<QList<NativeVisibleElement>> ShownLines::firstShown(const AutomergeDocument& doc, qsizetype count)
+{
+    auto list = NativeSharedScriptModel::elementList(doc);
+    if (!list)
+        return std::unexpected(list.error());
+    auto length = doc.length(*list);
+    if (!length)
+        return std::unexpected(SharedModelError(length.error()));
+    QList<NativeVisibleElement> first;
+    // Each line read whole as the whole read reads it, so each reads as it will there.
+    for (qint64 i = 0; i < *length && first.size() < count; ++i) {
+        auto item = doc.get(*list, AutomergeProp(i));
+        if (!item)
+            return std::unexpected(SharedModelError(item.error()));
+        const auto map = SharedAutomergeValues::objectOf(*item, AutomergeObjectType::Map);
+        if (!map)
+            continue;
+        auto line = doc.tree(*map);
+        if (!line)
+            return std::unexpected(SharedModelError(line.error()));
+        if (auto read = readLine(*line))
+            first.append(std::move(*read));
+    }
+    return first;
+}
+
 SharedResult<void> ShownLines::rebuild(const AutomergeDocument& doc, const NativeObjectIdentityLookup& identity)
 {
     // Every line is read, so the list is read whole in one crossing into the engine.

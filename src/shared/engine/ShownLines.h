@@ -45,6 +45,11 @@ struct ShownLines {
     std::optional<NativeKeptEnds> keptEnds;
     void keepEnds() { keptEnds = NativeKeptEnds{elements.size(), elements.size()}; }
 
+    // The first `count` shown lines of `doc`, read a line map at a time instead of the whole list: what a
+    // first page needs before the whole read. Fewer when the list holds fewer; the same lines, in the same
+    // order, as `elements` after a rebuild.
+    static SharedResult<QList<NativeVisibleElement>> firstShown(const AutomergeDocument& doc, qsizetype count);
+
     // Reads the whole document. A read failure stops it where it got.
     SharedResult<void> rebuild(const AutomergeDocument& doc, const NativeObjectIdentityLookup& identity);
     // Applies one change's touch: the ids of the elements whose shown form changed, appeared or went.

@@ -588,3 +588,44 @@ TEST_F(ShownLinesTest, ATouchedLineReportsWhatTheEditorMustRedraw)
 }
 
 } // namespace
+
+TEST_F(ShownLinesTest, TheFirstShownLinesAreTheFirstLinesOfTheWholeRead)
+{
+    // Five lines with, among them, a deleted (hidden) line, a restored one, an entry that is no line and a
+    // text: the first page skips what the whole read skips and stops at the count of shown lines.
+    AutomergeDocument doc = scriptOf(
+        {line(1, u"One"_qs), line(2, u"Two"_qs), line(3, u"Three"_qs), line(4, u"Four"_qs), line(5, u"Five"_qs)});
+    const auto elements = list(doc);
+    changed(doc, [&](AutomergeDocument& working, const NativeChangeAt&) -> SharedResult<void> {
+        const auto second =
+            *SharedAutomergeValues::objectOf(take(working.get(elements, qint64(1))), AutomergeObjectType::Map);
+        const auto third =
+            *SharedAutomergeValues::objectOf(take(working.get(elements, qint64(2))), AutomergeObjectType::Map);
+        if (auto done = working.put(second, u"deletedAs"_qs, AutomergeScalar(u"Two"_qs)); !done)
+            return std::unexpected(SharedModelError(done.error()));
+        if (auto done = working.put(third, u"deletedAs"_qs, AutomergeScalar(u"Three once"_qs)); !done)
+            return std::unexpected(SharedModelError(done.error()));
+        if (auto done = working.insert(elements, 0, AutomergeScalar(u"not a line"_qs)); !done)
+            return std::unexpected(SharedModelError(done.error()));
+        if (auto done = working.insertObject(elements, 3, AutomergeObjectType::Text); !done)
+            return std::unexpected(SharedModelError(done.error()));
+        return {};
+    });
+    const QList<NativeVisibleElement> whole = rebuilt(doc).elements;
+    ASSERT_EQ(whole.size(), 4);
+    ASSERT_TRUE(whole[1].restored);
+
+    for (const qsizetype count : {0, 1, 2, 3, 4, 60}) {
+        SCOPED_TRACE(count);
+
+        const auto first = ShownLines::firstShown(doc, count);
+
+        ASSERT_TRUE(first.has_value());
+        ASSERT_EQ(first->size(), std::min(count, whole.size()));
+        for (qsizetype i = 0; i < first->size(); ++i)
+            EXPECT_TRUE((*first)[i] == whole[i] && ShownLines::sameShown((*first)[i], whole[i])) << i;
+    }
+    const auto empty = ShownLines::firstShown(scriptOf({}), 60);
+    ASSERT_TRUE(empty.has_value());
+    EXPECT_TRUE(empty->isEmpty());
+}
