@@ -973,6 +973,88 @@ TEST_F(AssemblyShared, AfterSigningOutTheSharedWindowsSignInShowsTheAccountSetti
     ASSERT_TRUE(settings.grab().save(artifact(u"shared-signed-out-account-settings.png"_s)));
 }
 
+// Signed out with the library window closed, then in again: the shared window shows the script again, titled
+// and editable, and a line typed into it reaches the service, where her other computer reads it.
+TEST_F(AssemblyShared, SignedOutWithTheLibraryClosedAndInAgainTheSharedWindowWorksOnTheScript)
+{
+    ASSERT_NO_FATAL_FAILURE(shareFromOtherComputer());
+    ASSERT_NO_FATAL_FAILURE(launchUntilListed());
+    NativeSharedWindow* window = openShared();
+    ASSERT_TRUE(window);
+    ScreenplayDocument* document = window->document();
+    ScreenplayDocumentWindow* shown = documentWindow(*window);
+    const QList<ScreenplayElement> lines = document->model().elements;
+    ASSERT_FALSE(lines.isEmpty());
+    if (LibraryWindow* library = libraryWindow(); library && library->isVisible())
+        library->close();
+    ASSERT_TRUE(QTest::qWaitFor([] { return !libraryWindow() || !libraryWindow()->isVisible(); }, AssemblySharedWait));
+
+    NativeAccessController& access = AppTest::objects().account().controller();
+    access.signOut();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return !AppTest::objects().account().isSignedIn() && !AppTest::objects().sharedSignOut().current()
+                && window->view().label == u"Signed out"_s;
+        },
+        AssemblySharedWait));
+    // The account's encryption status answers only after the sign-in has ended, as over a slow network:
+    // the script's key is not there yet when the account is.
+    service.addFault({.method = "GET", .path = "/api/encryption/account", .hold = true});
+    service.setDeviceTiming(600, 1);
+    access.connect();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return access.state().userCode.has_value(); }, AssemblySharedWait));
+    QSignalSpy signedIn(&access, &NativeAccessController::signedInAccountChanged);
+    ASSERT_EQ(service.approve(*access.state().userCode, u"Test Writer"_s, u"ada@example.org"_s), 200);
+    ASSERT_EQ(service.waitForHeld(1).size(), 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !signedIn.isEmpty() && !window->isReopening(); }, AssemblySharedWait));
+    ASSERT_TRUE(AppTest::objects().account().isSignedIn());
+    ASSERT_EQ(service.release(), 1);
+
+    // The text takes keys again once the view has followed the window.
+    ScreenplayTextView* text = shown->findChild<ScreenplayTextView*>();
+    ASSERT_TRUE(text);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            settle();
+            return !window->isReopening() && window->binding() && window->editable()
+                && window->view().label != u"Signed out"_s && !text->isReadOnly();
+        },
+        AssemblySharedWait))
+        << "the window shows " << window->view().label.toStdString();
+    ASSERT_EQ(window->document(), document);
+    EXPECT_EQ(document->displayName(), u"Harbour Lights"_s);
+    EXPECT_TRUE(shown->windowTitle().startsWith(u"Harbour Lights"_s)) << shown->windowTitle().toStdString();
+    EXPECT_EQ(document->model().elements, lines);
+    ASSERT_EQ(typingIn(shown), text);
+    EXPECT_TRUE(text->isVisibleTo(shown));
+    ASSERT_TRUE(shown->grab().save(artifact(u"shared-signed-in-again-library-closed.png"_s)));
+
+    QTest::keyClick(text, Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClick(text, Qt::Key_Return);
+    QTest::keyClicks(text, u"Ada is back after signing in."_s);
+    const auto typed = [&] {
+        const QList<ScreenplayElement>& now = document->model().elements;
+        return !now.isEmpty() && now.last().text() == u"Ada is back after signing in."_s;
+    };
+    ASSERT_TRUE(QTest::qWaitFor(typed, AssemblySharedWait));
+    ASSERT_TRUE(shown->grab().save(artifact(u"shared-signed-in-again-typed.png"_s)));
+
+    // Her other computer, signed in afresh: the sign-out ended the session it shared with.
+    const ReferenceService::Account again = service.signIn(u"ada@example.org"_s);
+    ASSERT_EQ(again.userId, assembly.userId());
+    SharedHarness other(service.baseUrl(), {again.token, again.userId}, ScriptId, KeySeed,
+                        SharedHarness::Clock::system);
+    ASSERT_EQ(other.ready(), u"ready"_s);
+    std::optional<QString> read;
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            read = other.ask(u"text?"_s);
+            return read && read->contains(u"Ada is back after signing in."_s);
+        },
+        AssemblySharedWait))
+        << (read ? read->toStdString() : other.failed.toStdString());
+}
+
 // The library window comes on screen at launch while the account is still being restored, so the list it
 // asks for then finds nobody signed in. Once the restore ends the shared script is listed, titled, in the
 // cloud list on screen, and "Shared with you" joins the sidebar, without the window being shown again.
