@@ -46,6 +46,7 @@
 #include "shared_window/PresenceAvatarsView.h"
 #include "support/ReferenceService.h"
 #include "support/SharedHarness.h"
+#include "support/AccessibleNames.h"
 #include "support/TaskWait.h"
 #include "support/TestPaths.h"
 #include "window/KeyboardFocusRing.h"
@@ -973,6 +974,66 @@ TEST_F(AssemblyShared, AfterSigningOutTheSharedWindowsSignInShowsTheAccountSetti
     ASSERT_TRUE(settings.grab().save(artifact(u"shared-signed-out-account-settings.png"_s)));
 }
 
+// When the Signed out card comes, the keyboard is on its Sign In, as on a sheet's first control: Space
+// presses it at once. While the card shows, Tab passes only what the writer sees: what lies under the card
+// takes no stop.
+TEST_F(AssemblyShared, TheSignedOutCardHasTheKeyboardAndTabPassesNothingUnderIt)
+{
+    ASSERT_NO_FATAL_FAILURE(shareFromOtherComputer());
+    ASSERT_NO_FATAL_FAILURE(launchUntilListed());
+    NativeSharedWindow* window = openShared();
+    ASSERT_TRUE(window);
+    ScreenplayDocumentWindow* shown = documentWindow(*window);
+    ScreenplayTextView* text = typingIn(shown);
+    ASSERT_TRUE(text);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return text->hasFocus(); }, AssemblySharedWait));
+
+    AppTest::objects().account().controller().signOut();
+    NativeSharedStatusBlock* block = shown->findChild<NativeSharedStatusBlock*>();
+    ASSERT_TRUE(block);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            settle();
+            return block->shows() && block->button()->isVisible() && !AppTest::objects().sharedSignOut().current();
+        },
+        AssemblySharedWait))
+        << "the window shows " << window->view().label.toStdString();
+    QPushButton* signIn = block->button();
+    ASSERT_EQ(signIn->text(), u"Sign In"_s);
+    EXPECT_EQ(QApplication::focusWidget(), signIn);
+    EXPECT_EQ(KeyboardFocusRing::ringed(), signIn) << "the ring shows where the keyboard is";
+    ASSERT_TRUE(shown->grab().save(artifact(u"shared-signed-out-card-keyboard.png"_s)));
+
+    // Round the window by Tab: each stop is on screen, named, and not under the card.
+    const QRect covered(block->mapTo(shown, QPoint(0, 0)), block->size());
+    QStringList hidden;
+    QList<QWidget*> round;
+    for (int i = 0; i < 100; ++i) {
+        QWidget* focus = QApplication::focusWidget();
+        if (!focus || (i > 0 && focus == signIn) || round.contains(focus))
+            break;
+        round.append(focus);
+        const QRect at(focus->mapTo(shown, QPoint(0, 0)), focus->size());
+        const bool onCard = focus == block || block->isAncestorOf(focus);
+        if (!focus->isVisible() || (!onCard && covered.intersects(at)))
+            hidden << QString::fromLatin1(focus->metaObject()->className()) + u" \""_s + focus->accessibleName()
+                    + u"\""_s;
+        QTest::keyClick(focus, Qt::Key_Tab);
+    }
+    EXPECT_EQ(QApplication::focusWidget(), signIn) << "Tab comes back round to Sign In";
+    EXPECT_GT(round.size(), 1);
+    EXPECT_TRUE(hidden.isEmpty()) << hidden.join(u", "_s).toStdString();
+    EXPECT_TRUE(QwTest::unnamedFocusables(*shown).isEmpty())
+        << QwTest::unnamedFocusables(*shown).join(u", "_s).toStdString();
+
+    // Space on the keyboard's control asks for the sign-in.
+    NativeSettingsView& settings = assembly.app().settingsWindow();
+    ASSERT_FALSE(settings.isVisible());
+    QTest::keyClick(signIn, Qt::Key_Space);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return settings.isVisible(); }, AssemblySharedWait));
+    EXPECT_EQ(settings.selectedTab(), NativeSettingsView::Tab::account);
+}
+
 // Signed out with the library window closed, then in again: the shared window shows the script again, titled
 // and editable, and a line typed into it reaches the service, where her other computer reads it.
 TEST_F(AssemblyShared, SignedOutWithTheLibraryClosedAndInAgainTheSharedWindowWorksOnTheScript)
@@ -988,6 +1049,9 @@ TEST_F(AssemblyShared, SignedOutWithTheLibraryClosedAndInAgainTheSharedWindowWor
     if (LibraryWindow* library = libraryWindow(); library && library->isVisible())
         library->close();
     ASSERT_TRUE(QTest::qWaitFor([] { return !libraryWindow() || !libraryWindow()->isVisible(); }, AssemblySharedWait));
+    ScreenplayTextView* text = typingIn(shown);
+    ASSERT_TRUE(text);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return text->hasFocus(); }, AssemblySharedWait));
 
     NativeAccessController& access = AppTest::objects().account().controller();
     access.signOut();
@@ -1011,8 +1075,6 @@ TEST_F(AssemblyShared, SignedOutWithTheLibraryClosedAndInAgainTheSharedWindowWor
     ASSERT_EQ(service.release(), 1);
 
     // The text takes keys again once the view has followed the window.
-    ScreenplayTextView* text = shown->findChild<ScreenplayTextView*>();
-    ASSERT_TRUE(text);
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
             settle();
@@ -1025,6 +1087,7 @@ TEST_F(AssemblyShared, SignedOutWithTheLibraryClosedAndInAgainTheSharedWindowWor
     EXPECT_EQ(document->displayName(), u"Harbour Lights"_s);
     EXPECT_TRUE(shown->windowTitle().startsWith(u"Harbour Lights"_s)) << shown->windowTitle().toStdString();
     EXPECT_EQ(document->model().elements, lines);
+    EXPECT_TRUE(text->hasFocus()) << "the keyboard is back in the script, where it was before the card";
     ASSERT_EQ(typingIn(shown), text);
     EXPECT_TRUE(text->isVisibleTo(shown));
     ASSERT_TRUE(shown->grab().save(artifact(u"shared-signed-in-again-library-closed.png"_s)));
