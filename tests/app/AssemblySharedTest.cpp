@@ -1052,6 +1052,9 @@ TEST_F(AssemblyShared, SignedOutWithTheLibraryClosedAndInAgainTheSharedWindowWor
     ScreenplayTextView* text = typingIn(shown);
     ASSERT_TRUE(text);
     ASSERT_TRUE(QTest::qWaitFor([&] { return text->hasFocus(); }, AssemblySharedWait));
+    NativeShareToolbarButton* share = shown->findChild<NativeShareToolbarButton*>();
+    ASSERT_TRUE(share);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return share->isVisible(); }, AssemblySharedWait));
 
     NativeAccessController& access = AppTest::objects().account().controller();
     access.signOut();
@@ -1088,6 +1091,7 @@ TEST_F(AssemblyShared, SignedOutWithTheLibraryClosedAndInAgainTheSharedWindowWor
     EXPECT_TRUE(shown->windowTitle().startsWith(u"Harbour Lights"_s)) << shown->windowTitle().toStdString();
     EXPECT_EQ(document->model().elements, lines);
     EXPECT_TRUE(text->hasFocus()) << "the keyboard is back in the script, where it was before the card";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return share->isVisible(); }, AssemblySharedWait)) << "Share is back";
     ASSERT_EQ(typingIn(shown), text);
     EXPECT_TRUE(text->isVisibleTo(shown));
     ASSERT_TRUE(shown->grab().save(artifact(u"shared-signed-in-again-library-closed.png"_s)));
