@@ -258,13 +258,22 @@ void QuirewellCloudSync::start()
     // An encryption status or a listing that found the service out of reach is asked for again.
     QuirewellCloudReconnect::install(cloud, m_parts.encryption->controller(), [this] { return m_library.get(); });
     // Shared windows stopped by a sign-out come back when their account signs in again, the one signed in
-    // now included.
+    // now included. A session opens only with the account's key, which the encryption status brings back
+    // a while after the sign-in: so they come back once both are there.
     NativeAccessController* access = &m_parts.account->controller();
-    const auto signedIn = [held, access] {
-        if (held && access->signedInAccount())
-            held->sharedAccountSignedIn(access->signedInAccount()->userId);
+    const QPointer<NativeEncryptionController> encryption(&m_parts.encryption->controller());
+    const auto signedIn = [held, access, encryption] {
+        if (!held || !access->signedInAccount() || !encryption)
+            return;
+        const QString& userId = access->signedInAccount()->userId;
+        const std::optional<NativeEncryptionController::Identity>& keyFor = encryption->identityInUse();
+        if (!encryption->status().is(NativeEncryptionController::Status::Kind::unlocked) || !keyFor
+            || keyFor->userId != userId)
+            return;
+        held->sharedAccountSignedIn(userId);
     };
     connect(access, &NativeAccessController::signedInAccountChanged, this, signedIn);
+    connect(encryption, &NativeEncryptionController::statusChanged, this, signedIn);
     signedIn();
     if (!qGuiApp)
         return;

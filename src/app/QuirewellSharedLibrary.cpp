@@ -84,8 +84,14 @@ void QuirewellSharedLibrary::followAccount()
         user = access.signedInAccount()->userId;
     const bool arrived = user && user != m_user;
     m_user = user;
-    // A stopped library (signed out) waits for the cloud listing to resume it.
-    if (arrived && m_shown)
+    // A stopped library (signed out) waits for the cloud listing to resume it: signed in again while the
+    // library window is closed, nothing else lists the cloud, so the sign-in does.
+    if (!arrived || !m_shown)
+        return;
+    CloudDocumentLibrary* cloud = m_cloud.madeCloudLibrary();
+    if (m_library->isStopped() && cloud)
+        cloud->refresh();
+    else
         m_library->refresh();
 }
 

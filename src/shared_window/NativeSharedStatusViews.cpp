@@ -14,6 +14,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <utility>
+
 using Tone = NativeSharedStatusView::Tone;
 
 QColor sharedWarningColor()
@@ -198,6 +200,14 @@ NativeSharedStatusBlock::NativeSharedStatusBlock(NativeSharedWindow& window, QWi
     redraw();
 }
 
+NativeSharedStatusBlock::~NativeSharedStatusBlock()
+{
+    // A card that goes with its window's sharing leaves what it covered working.
+    for (const QPointer<QWidget>& part : std::exchange(m_covered, {}))
+        if (part)
+            part->setEnabled(true);
+}
+
 QSize NativeSharedStatusBlock::sizeHint() const
 {
     // As large as the area it is laid over.
@@ -228,8 +238,12 @@ void NativeSharedStatusBlock::redraw()
     if (m_redrawn && !shows && !m_shows)
         return;
     m_redrawn = true;
+    const bool came = shows && !m_shows;
+    const bool went = !shows && m_shows;
     m_shows = shows;
     setAttribute(Qt::WA_TransparentForMouseEvents, !m_shows);
+    if (went)
+        cover(false);
     m_card->setVisible(m_shows);
     if (m_shows) {
         const NativeSharedStatusView& view = m_window->view();
@@ -245,8 +259,39 @@ void NativeSharedStatusBlock::redraw()
         m_card->setAccessibleName(view.label);
         fitCard();
         raise();
+        if (came)
+            cover(true);
     }
     update();
+}
+
+void NativeSharedStatusBlock::cover(bool covering)
+{
+    QWidget* area = parentWidget();
+    if (covering) {
+        QWidget* focused = window()->focusWidget();
+        m_focusBefore = focused && area && area->isAncestorOf(focused) && !isAncestorOf(focused) ? focused : nullptr;
+        // Off, not hidden: the script under the card keeps its place and its caret for when the card goes.
+        if (area) {
+            for (QWidget* part : area->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+                if (part == this || !part->isEnabled())
+                    continue;
+                part->setEnabled(false);
+                m_covered.append(part);
+            }
+        }
+        // A keyboard reason: the ring shows where Return and Space now go.
+        if (m_button->isVisibleTo(this))
+            m_button->setFocus(Qt::TabFocusReason);
+        return;
+    }
+    const bool keysHere = !window()->focusWidget() || isAncestorOf(window()->focusWidget());
+    for (const QPointer<QWidget>& part : std::exchange(m_covered, {}))
+        if (part)
+            part->setEnabled(true);
+    if (keysHere && m_focusBefore && m_focusBefore->isVisible() && m_focusBefore->isEnabled())
+        m_focusBefore->setFocus(Qt::OtherFocusReason);
+    m_focusBefore = nullptr;
 }
 
 void NativeSharedStatusBlock::paintEvent(QPaintEvent*)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QColor>
+#include <QList>
 #include <QPointer>
 #include <QString>
 #include <QWidget>
@@ -67,11 +68,14 @@ private:
 
 // Over the whole content while the status blocks work: the page canvas colour, and a card with the
 // label, the detail and the action's button. Draws nothing, and lets every click through, otherwise.
+// While it shows, what lies under it takes no keys (its other children of the same parent are off),
+// and the keyboard is on the button, as on a sheet's; it goes back where it was when the card goes.
 class NativeSharedStatusBlock final : public QWidget {
     Q_OBJECT
 
 public:
     explicit NativeSharedStatusBlock(NativeSharedWindow& window, QWidget* parent = nullptr);
+    ~NativeSharedStatusBlock() override;
     QSize sizeHint() const override;
     bool shows() const { return m_shows; }
     QWidget* card() const { return m_card; }
@@ -84,8 +88,12 @@ protected:
 private:
     void redraw();
     void fitCard();
+    void cover(bool covering);
     QPointer<NativeSharedWindow> m_window;
     bool m_shows = false;
+    // The parts under the card it turned off, and the control the keyboard was on before it came.
+    QList<QPointer<QWidget>> m_covered;
+    QPointer<QWidget> m_focusBefore;
     bool m_redrawn = false;
     QWidget* m_card = nullptr;
     QLabel* m_title = nullptr;

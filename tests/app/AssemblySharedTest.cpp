@@ -46,6 +46,7 @@
 #include "shared_window/PresenceAvatarsView.h"
 #include "support/ReferenceService.h"
 #include "support/SharedHarness.h"
+#include "support/AccessibleNames.h"
 #include "support/TaskWait.h"
 #include "support/TestPaths.h"
 #include "window/KeyboardFocusRing.h"
@@ -971,6 +972,154 @@ TEST_F(AssemblyShared, AfterSigningOutTheSharedWindowsSignInShowsTheAccountSetti
     EXPECT_TRUE(library->isVisible());
     EXPECT_TRUE(library->view().showsAccessSetup());
     ASSERT_TRUE(settings.grab().save(artifact(u"shared-signed-out-account-settings.png"_s)));
+}
+
+// When the Signed out card comes, the keyboard is on its Sign In, as on a sheet's first control: Space
+// presses it at once. While the card shows, Tab passes only what the writer sees: what lies under the card
+// takes no stop.
+TEST_F(AssemblyShared, TheSignedOutCardHasTheKeyboardAndTabPassesNothingUnderIt)
+{
+    ASSERT_NO_FATAL_FAILURE(shareFromOtherComputer());
+    ASSERT_NO_FATAL_FAILURE(launchUntilListed());
+    NativeSharedWindow* window = openShared();
+    ASSERT_TRUE(window);
+    ScreenplayDocumentWindow* shown = documentWindow(*window);
+    ScreenplayTextView* text = typingIn(shown);
+    ASSERT_TRUE(text);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return text->hasFocus(); }, AssemblySharedWait));
+
+    AppTest::objects().account().controller().signOut();
+    NativeSharedStatusBlock* block = shown->findChild<NativeSharedStatusBlock*>();
+    ASSERT_TRUE(block);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            settle();
+            return block->shows() && block->button()->isVisible() && !AppTest::objects().sharedSignOut().current();
+        },
+        AssemblySharedWait))
+        << "the window shows " << window->view().label.toStdString();
+    QPushButton* signIn = block->button();
+    ASSERT_EQ(signIn->text(), u"Sign In"_s);
+    EXPECT_EQ(QApplication::focusWidget(), signIn);
+    EXPECT_EQ(KeyboardFocusRing::ringed(), signIn) << "the ring shows where the keyboard is";
+    ASSERT_TRUE(shown->grab().save(artifact(u"shared-signed-out-card-keyboard.png"_s)));
+
+    // Round the window by Tab: each stop is on screen, named, and not under the card.
+    const QRect covered(block->mapTo(shown, QPoint(0, 0)), block->size());
+    QStringList hidden;
+    QList<QWidget*> round;
+    for (int i = 0; i < 100; ++i) {
+        QWidget* focus = QApplication::focusWidget();
+        if (!focus || (i > 0 && focus == signIn) || round.contains(focus))
+            break;
+        round.append(focus);
+        const QRect at(focus->mapTo(shown, QPoint(0, 0)), focus->size());
+        const bool onCard = focus == block || block->isAncestorOf(focus);
+        if (!focus->isVisible() || (!onCard && covered.intersects(at)))
+            hidden << QString::fromLatin1(focus->metaObject()->className()) + u" \""_s + focus->accessibleName()
+                    + u"\""_s;
+        QTest::keyClick(focus, Qt::Key_Tab);
+    }
+    EXPECT_EQ(QApplication::focusWidget(), signIn) << "Tab comes back round to Sign In";
+    EXPECT_GT(round.size(), 1);
+    EXPECT_TRUE(hidden.isEmpty()) << hidden.join(u", "_s).toStdString();
+    EXPECT_TRUE(QwTest::unnamedFocusables(*shown).isEmpty())
+        << QwTest::unnamedFocusables(*shown).join(u", "_s).toStdString();
+
+    // Space on the keyboard's control asks for the sign-in.
+    NativeSettingsView& settings = assembly.app().settingsWindow();
+    ASSERT_FALSE(settings.isVisible());
+    QTest::keyClick(signIn, Qt::Key_Space);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return settings.isVisible(); }, AssemblySharedWait));
+    EXPECT_EQ(settings.selectedTab(), NativeSettingsView::Tab::account);
+}
+
+// Signed out with the library window closed, then in again: the shared window shows the script again, titled
+// and editable, and a line typed into it reaches the service, where her other computer reads it.
+TEST_F(AssemblyShared, SignedOutWithTheLibraryClosedAndInAgainTheSharedWindowWorksOnTheScript)
+{
+    ASSERT_NO_FATAL_FAILURE(shareFromOtherComputer());
+    ASSERT_NO_FATAL_FAILURE(launchUntilListed());
+    NativeSharedWindow* window = openShared();
+    ASSERT_TRUE(window);
+    ScreenplayDocument* document = window->document();
+    ScreenplayDocumentWindow* shown = documentWindow(*window);
+    const QList<ScreenplayElement> lines = document->model().elements;
+    ASSERT_FALSE(lines.isEmpty());
+    if (LibraryWindow* library = libraryWindow(); library && library->isVisible())
+        library->close();
+    ASSERT_TRUE(QTest::qWaitFor([] { return !libraryWindow() || !libraryWindow()->isVisible(); }, AssemblySharedWait));
+    ScreenplayTextView* text = typingIn(shown);
+    ASSERT_TRUE(text);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return text->hasFocus(); }, AssemblySharedWait));
+    NativeShareToolbarButton* share = shown->findChild<NativeShareToolbarButton*>();
+    ASSERT_TRUE(share);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return share->isVisible(); }, AssemblySharedWait));
+
+    NativeAccessController& access = AppTest::objects().account().controller();
+    access.signOut();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return !AppTest::objects().account().isSignedIn() && !AppTest::objects().sharedSignOut().current()
+                && window->view().label == u"Signed out"_s;
+        },
+        AssemblySharedWait));
+    // The account's encryption status answers only after the sign-in has ended, as over a slow network:
+    // the script's key is not there yet when the account is.
+    service.addFault({.method = "GET", .path = "/api/encryption/account", .hold = true});
+    service.setDeviceTiming(600, 1);
+    access.connect();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return access.state().userCode.has_value(); }, AssemblySharedWait));
+    QSignalSpy signedIn(&access, &NativeAccessController::signedInAccountChanged);
+    ASSERT_EQ(service.approve(*access.state().userCode, u"Test Writer"_s, u"ada@example.org"_s), 200);
+    ASSERT_EQ(service.waitForHeld(1).size(), 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !signedIn.isEmpty() && !window->isReopening(); }, AssemblySharedWait));
+    ASSERT_TRUE(AppTest::objects().account().isSignedIn());
+    ASSERT_EQ(service.release(), 1);
+
+    // The text takes keys again once the view has followed the window.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            settle();
+            return !window->isReopening() && window->binding() && window->editable()
+                && window->view().label != u"Signed out"_s && !text->isReadOnly();
+        },
+        AssemblySharedWait))
+        << "the window shows " << window->view().label.toStdString();
+    ASSERT_EQ(window->document(), document);
+    EXPECT_EQ(document->displayName(), u"Harbour Lights"_s);
+    EXPECT_TRUE(shown->windowTitle().startsWith(u"Harbour Lights"_s)) << shown->windowTitle().toStdString();
+    EXPECT_EQ(document->model().elements, lines);
+    EXPECT_TRUE(text->hasFocus()) << "the keyboard is back in the script, where it was before the card";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return share->isVisible(); }, AssemblySharedWait)) << "Share is back";
+    ASSERT_EQ(typingIn(shown), text);
+    EXPECT_TRUE(text->isVisibleTo(shown));
+    ASSERT_TRUE(shown->grab().save(artifact(u"shared-signed-in-again-library-closed.png"_s)));
+
+    QTest::keyClick(text, Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClick(text, Qt::Key_Return);
+    QTest::keyClicks(text, u"Ada is back after signing in."_s);
+    const auto typed = [&] {
+        const QList<ScreenplayElement>& now = document->model().elements;
+        return !now.isEmpty() && now.last().text() == u"Ada is back after signing in."_s;
+    };
+    ASSERT_TRUE(QTest::qWaitFor(typed, AssemblySharedWait));
+    ASSERT_TRUE(shown->grab().save(artifact(u"shared-signed-in-again-typed.png"_s)));
+
+    // Her other computer, signed in afresh: the sign-out ended the session it shared with.
+    const ReferenceService::Account again = service.signIn(u"ada@example.org"_s);
+    ASSERT_EQ(again.userId, assembly.userId());
+    SharedHarness other(service.baseUrl(), {again.token, again.userId}, ScriptId, KeySeed,
+                        SharedHarness::Clock::system);
+    ASSERT_EQ(other.ready(), u"ready"_s);
+    std::optional<QString> read;
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            read = other.ask(u"text?"_s);
+            return read && read->contains(u"Ada is back after signing in."_s);
+        },
+        AssemblySharedWait))
+        << (read ? read->toStdString() : other.failed.toStdString());
 }
 
 // The library window comes on screen at launch while the account is still being restored, so the list it
