@@ -333,6 +333,12 @@ void NativeMainThreadWatchdog::followSystem()
         QMutexLocker locker(&m_core->lock);
         m_core->observers.append(connections);
         m_core->following = sources;
+        // What sources followed before told of a system this watchdog no longer hears from: a source reads
+        // normal until it signals a change, and has heard of no wake yet.
+        if (sources.memoryPressure)
+            m_core->memoryPressure = MemoryPressure::normal;
+        if (sources.wake)
+            m_core->lastWake.reset();
     }
     // Started once connected, so that a level the source reads at once is not missed.
     if (sources.memoryPressure)

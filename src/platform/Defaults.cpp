@@ -12,6 +12,7 @@
 #include <QHash>
 #include <QLocale>
 #include <QSettings>
+#include <QStandardPaths>
 #include <QTimer>
 #include <QVariant>
 
@@ -119,13 +120,26 @@ bool isValueFileName(const QString& name)
 
 } // namespace
 
+namespace {
+
+QString configurationFolder()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+}
+
+std::unique_ptr<QSettings> userSettings()
+{
+    return std::make_unique<QSettings>(DefaultsIniFormat::format(), QSettings::UserScope,
+                                       QCoreApplication::organizationName(), QCoreApplication::applicationName());
+}
+
+} // namespace
+
 Defaults& Defaults::standard()
 {
     static Defaults* const instance = [] {
-        auto* defaults = new Defaults(std::make_unique<QSettings>(DefaultsIniFormat::format(), QSettings::UserScope,
-                                                                  QCoreApplication::organizationName(),
-                                                                  QCoreApplication::applicationName()),
-                                      nullptr);
+        auto* defaults = new Defaults(userSettings(), nullptr);
+        defaults->m_configurationFolder = configurationFolder();
         // Its pending writes go out through the main thread's event loop, wherever it was first used.
         if (QCoreApplication* app = QCoreApplication::instance(); app && defaults->thread() != app->thread()) {
             defaults->m_settings->moveToThread(app->thread());
@@ -135,7 +149,40 @@ Defaults& Defaults::standard()
         qAddPostRoutine([] { standard().sync(); });
         return defaults;
     }();
+    instance->follow(configurationFolder());
     return *instance;
+}
+
+void Defaults::follow(const QString& folder)
+{
+    bool told = false;
+    {
+        QMutexLocker lock(&m_mutex);
+        if (folder == m_configurationFolder)
+            return;
+        // Nothing written to the old folder is left behind unwritten, nor written into the new one.
+        syncFile();
+        m_settings->removeEventFilter(this);
+        m_settings.release()->deleteLater();
+        // QSettings keeps the user's folder it found first for the rest of the process.
+        QSettings::setPath(DefaultsIniFormat::format(), QSettings::UserScope, folder);
+        m_settings = userSettings();
+        if (m_settings->thread() != thread())
+            m_settings->moveToThread(thread());
+        m_settings->installEventFilter(this);
+        m_configurationFolder = folder;
+        m_syncPosted = false;
+        told = m_unsavedReason.has_value();
+        m_unsavedReason.reset();
+        keepPrivate();
+    }
+    if (told) {
+        QMetaObject::invokeMethod(this, [this] {
+            m_retry->stop();
+            m_retryDelay = 0;
+        });
+        Q_EMIT unsavedReasonChanged();
+    }
 }
 
 Defaults::Defaults(const QString& iniPath, QObject* parent)

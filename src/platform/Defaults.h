@@ -43,7 +43,9 @@ class Defaults : public QObject {
 
 public:
     // The application's defaults, in the user's configuration folder; made on first use, from any
-    // thread, and kept until the process ends.
+    // thread, and kept until the process ends. When the environment names another configuration folder
+    // (a program that runs one application after another, each in a home of its own), the same object
+    // moves there on the next call, its pending writes synced to the old file first.
     static Defaults& standard();
 
     static constexpr qsizetype ownFileBytes = 32 * 1024;
@@ -91,6 +93,7 @@ protected:
 
 private:
     Defaults(std::unique_ptr<QSettings> settings, QObject* parent);
+    void follow(const QString& configurationFolder);
     std::optional<QVariant> stored(const QString& key) const;
     void write(const QString& key, const QVariant& value);
     void keepPrivate() const;
@@ -108,6 +111,7 @@ private:
 
     mutable QMutex m_mutex;
     std::unique_ptr<QSettings> m_settings;
+    QString m_configurationFolder; // the standard defaults' only: the folder m_settings is in
     bool m_syncPosted = false;
     std::optional<FileWriteFailure> m_unsavedReason;
     QTimer* m_retry = nullptr;

@@ -20,7 +20,6 @@
 #include "library/LibraryWindow.h"
 #include "library/LocalLibraryView.h"
 #include "listen/model/NativeListenModel.h"
-#include "platform/Defaults.h"
 #include "platform/JSONValue.h"
 #include "service/NativeAccessController.h"
 #include "service/encryption/NativeEncryptionController.h"
@@ -79,9 +78,6 @@ struct UpToDateFeed {
 
     UpToDateFeed()
     {
-        // A build that has not checked yet: a check an earlier launch of this process made would put the
-        // next one a day after it.
-        Defaults::standard().remove(QString::fromLatin1(NativeUpdateController::lastCheckKey));
         const QUrl package = server.url(u"/quirewell-0.deb"_s);
         server.serve(u"/feed"_s, key.signedFeed(feedJson(u"0"_s, package, "never fetched", key)));
     }
@@ -255,9 +251,6 @@ TEST(AssemblyAnalyticsTest, TheEncryptionBannersUpdateButtonReportsTheCheck)
 // then a reading that starts.
 TEST(AssemblyAnalyticsTest, ListenReportsAFailedStudioLoadAndAStartedReading)
 {
-    // A writer who has not chosen the studio voices yet: a window of an earlier launch of this process that
-    // chose them would open this one with them, and choosing them again loads nothing.
-    Defaults::standard().remove(QString::fromLatin1(NativeListenModel::engineKey));
     ReferenceService service;
     ASSERT_TRUE(service.isRunning());
     ApplicationAssembly assembly({&service, u"ada@example.org"_s});

@@ -45,6 +45,7 @@
 #include <QAction>
 #include <QDir>
 #include <QLabel>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -225,7 +226,15 @@ TEST(AssemblyCloudKey, StartedWhileTheServiceIsDownTheLibraryComesBackOnTheRetry
         << int(library.state().kind);
 
     service.startAgain();
-    // No Try Again and no activation: only the back-off's clock moves, two seconds at a time.
+    // No Try Again and no activation: the retry is the back-off's, on the cloud sync's clock. It comes as
+    // that clock reaches the first wait, within the step, and not a moment before.
+    NativeCloudSyncCoordinator& coordinator = AppTest::objects().cloudSync().coordinator();
+    QSignalSpy retries(&coordinator, &NativeCloudSyncCoordinator::retryFired);
+    clock->advance(NativeCloudSyncCoordinator::firstRetryDelay - 0.5);
+    EXPECT_EQ(retries.count(), 0) << "the retry came before its wait was up";
+    clock->advance(0.5);
+    EXPECT_EQ(retries.count(), 1) << "the cloud sync's retry is not on the clock it was given";
+    // Then only that clock moves, two seconds at a time.
     EXPECT_TRUE(QTest::qWaitFor(
         [&] {
             clock->advance(2.0);

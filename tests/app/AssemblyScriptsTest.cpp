@@ -215,6 +215,12 @@ TEST(AssemblyScriptsTest, TheWatchdogHearsOfMemoryPressureAndWakingWhileItRuns)
     watchdog.stop();
     EXPECT_FALSE(assembly.memoryPressure().isStarted());
     EXPECT_FALSE(assembly.systemWake().isStarted());
+
+    // Started again, it hears them afresh: the pressure is normal until they say otherwise.
+    watchdog.start();
+    EXPECT_EQ(watchdog.hangTags().value(u"memory_pressure"_s), u"normal"_s);
+    EXPECT_EQ(watchdog.hangTags().value(u"since_wake"_s), u"no_wake"_s);
+    watchdog.stop();
 }
 
 TEST(AssemblyScriptsTest, TypingIsTakenInAsTheWatchdogsEditingOperation)

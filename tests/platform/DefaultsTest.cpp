@@ -246,6 +246,35 @@ TEST(DefaultsStandard, LivesInTheUsersConfigurationFolder)
     EXPECT_EQ(&Defaults::standard(), &Defaults::standard());
 }
 
+// A program that gives each application a home of its own: what waited for the old folder's file goes
+// there, small values and those kept in files of their own alike, and the new folder starts empty.
+TEST(DefaultsStandard, FollowsTheConfigurationFolderTheEnvironmentNames)
+{
+    Defaults& standard = Defaults::standard();
+    const QString width = QStringLiteral("QuirewellSidePanelWidth");
+    const QString layout = QStringLiteral("QuirewellBoardLayout");
+    const QByteArray large(Defaults::ownFileBytes, 'x');
+    standard.setDouble(width, 300);
+    standard.setData(layout, large);
+    const QString first = standard.fileName();
+    QTemporaryDir other;
+    ASSERT_TRUE(other.isValid());
+
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(other.path()));
+
+    EXPECT_EQ(&Defaults::standard(), &standard);
+    EXPECT_EQ(standard.fileName(), other.path() + QStringLiteral("/Quirewell/Quirewell.ini"));
+    EXPECT_FALSE(standard.contains(width));
+    EXPECT_FALSE(standard.contains(layout));
+    const Defaults before(first);
+    EXPECT_EQ(before.doubleValue(width), 300);
+    EXPECT_EQ(before.dataValue(layout), large);
+    standard.setDouble(width, 200);
+    standard.sync();
+    EXPECT_EQ(Defaults(standard.fileName()).doubleValue(width), 200);
+    EXPECT_EQ(Defaults(first).doubleValue(width), 300);
+}
+
 namespace {
 
 int modeOf(const QString& path)

@@ -574,8 +574,14 @@ TEST_F(SessionPulls, ComingBackReconnectsARelayWaitingToRetryButLeavesALiveOneAl
     ASSERT_EQ(sockets.size(), 1);
     session->cameBack(true);
     ASSERT_TRUE(QTest::qWaitFor([&] { return sockets.size() == 2; }));
+    settle(*session);
+    service.clearLog();
     sockets[1]->accept();
     ASSERT_TRUE(QTest::qWaitFor([&] { return session->state().relay.isLive(); }));
+    // The live link's own pull waits behind whatever the relay handed the engine before: it is not the
+    // engine's to settle until it reaches the service.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pulls() >= 1; }));
+    settle(*session);
 
     // Live: a pull, no new connection.
     advanceLive(5);

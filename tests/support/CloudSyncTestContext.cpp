@@ -36,7 +36,7 @@ NativeCloudSyncContext CloudSyncTestContext::make(std::shared_ptr<NativeCloudScr
     context.api = std::move(api);
     context.versions = versions;
     context.copies = std::move(copies);
-    context.analytics = &analytics;
+    context.analytics = std::shared_ptr<NativeAnalytics>(std::shared_ptr<void>(), &analytics); // this object's
     // Like the coordinator, the callbacks hold this object weakly: an engine that outlives its test finds
     // nobody signed in rather than a destroyed fixture.
     const std::weak_ptr<void> alive = m_alive;

@@ -11,6 +11,7 @@
 #include "cloud/sync/NativeCloudScriptSync.h"
 #include "cloud/sync/NativeCloudScriptSyncError.h"
 #include "errors/NativeCloudError.h"
+#include "platform/NativeAnalytics.h"
 #include "document/ScreenplayDocument.h"
 #include "document/ScreenplayDocumentController.h"
 #include "platform/NativeScheduled.h"
@@ -27,6 +28,27 @@ namespace {
 class SilentLiveSource final : public NativeLiveSignalSource {
 public:
     std::unique_ptr<NativeLiveStream> connect(const QString&) override { return std::make_unique<NativeLiveStream>(); }
+};
+
+// The coordinator's analytics as its engines see them: an engine's step that ends after the coordinator is
+// gone (a background write answered once the application let go) reports to nobody, since the analytics
+// the coordinator was given go with it.
+class WhileTheCoordinatorLives final : public NativeAnalytics {
+public:
+    WhileTheCoordinatorLives(NativeCloudSyncCoordinator* coordinator, NativeAnalytics* analytics)
+        : m_coordinator(coordinator)
+        , m_analytics(analytics)
+    {}
+
+    void capture(const QString& event, const NativeAnalyticsProperties& properties) override
+    {
+        if (m_coordinator)
+            m_analytics->capture(event, properties);
+    }
+
+private:
+    QPointer<NativeCloudSyncCoordinator> m_coordinator;
+    NativeAnalytics* m_analytics;
 };
 
 } // namespace
@@ -97,7 +119,11 @@ NativeCloudSyncContext NativeCloudSyncCoordinator::context(const std::shared_ptr
     context.store = store;
     context.api = m_deps.api;
     context.versions = m_deps.versions;
-    context.analytics = m_deps.analytics;
+    if (m_deps.analytics) {
+        if (!m_engineAnalytics)
+            m_engineAnalytics = std::make_shared<WhileTheCoordinatorLives>(this, m_deps.analytics);
+        context.analytics = m_engineAnalytics;
+    }
     context.notifications = m_deps.notifications;
     if (const auto current = account())
         context.copies = current->copies;

@@ -295,6 +295,7 @@ private:
     void chooseLocation(ScreenplayDocument* document, std::function<void(std::optional<QString>)> then);
 
     Dependencies m_deps;
+    std::shared_ptr<NativeAnalytics> m_engineAnalytics; // m_deps.analytics for the engines' contexts
     int m_queueDepth = 0;
     bool m_hadCloudScripts = false;
     std::optional<NativeCloudAccountContext> m_accountStore;

@@ -37,8 +37,9 @@ struct NativeCloudSyncContext {
     std::function<NativeAnyError()> whyNoKey;
     // The signed-in account's session token; none when nobody is signed in.
     std::function<std::optional<QString>()> token;
-    // Where sync events go; none sends nothing. Outlives the context.
-    NativeAnalytics* analytics = nullptr;
+    // Where sync events go; none sends nothing. Shared by the engines made over the context, which a step
+    // still in flight keeps after their coordinator is gone.
+    std::shared_ptr<NativeAnalytics> analytics;
     // Where the engine asks for a new lineage of the cloud library once a script left it; none: nobody
     // is asked. Followed while it lives.
     QPointer<NativeCloudNotifications> notifications;

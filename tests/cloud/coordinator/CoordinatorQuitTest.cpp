@@ -101,6 +101,34 @@ TEST_F(QuitTest, QuittingRightAfterTypingWaitsForTheTypedChange)
     EXPECT_FALSE(run(coordinator->mustFlushBeforeQuitting()));
 }
 
+// The application lets its coordinator go while a save is at the service: the engine's pass ends once the
+// answer comes, and tells the analytics that went with the coordinator nothing.
+TEST_F(QuitTest, ASaveAnsweredAfterTheCoordinatorIsGoneReportsToNobody)
+{
+    makeOnService();
+    saveRecord(documentId, std::nullopt);
+    ScreenplayDocument* document = openCloudScript(script());
+    service.addFault({.method = "PUT", .path = "/api/documents/*", .hold = true});
+    type(*document, u"Typed as the application lets go."_s);
+    ASSERT_TRUE(run(coordinator->mustFlushBeforeQuitting()));
+    ASSERT_EQ(service.waitForHeld(1).size(), 1);
+    const std::shared_ptr<NativeCloudSyncEngine> engine = coordinator->syncs().value(documentId)->engine();
+    analytics.events.clear();
+
+    coordinator.reset();
+    service.release();
+
+    EXPECT_TRUE(waitUntil([&] {
+        clock->advance(0.02);
+        return !engine->isUploading();
+    }));
+    EXPECT_EQ(atService(), 1);
+    QStringList told;
+    for (const auto& [event, properties] : analytics.events)
+        told.append(event);
+    EXPECT_TRUE(told.isEmpty()) << told.join(u", "_s).toStdString();
+}
+
 TEST_F(QuitTest, NothingTypedAndNothingWaitingQuitsAtOnce)
 {
     makeOnService();
