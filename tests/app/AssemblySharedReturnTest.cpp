@@ -142,7 +142,7 @@ protected:
         SharedHarness other(service.baseUrl(), writer, ScriptId, KeySeed, SharedHarness::Clock::system);
         ASSERT_EQ(other.ready(), u"ready"_s);
         for (const QString& command : QStringList{u"key Ctrl+End"_s, u"key Return"_s, u"type "_s + Added,
-                                       u"wait busy? => 0 0 0"_s, u"wait engine? => "_s + json(Whole)})
+                                                  u"wait busy? => 0 0 0"_s, u"wait engine? => "_s + json(Whole)})
             ASSERT_TRUE(other.ask(command)) << other.failed.toStdString();
     }
 
@@ -172,7 +172,8 @@ TEST_P(AssemblySharedReturnPull, TheReopenedScriptShowsItsOwnLinesOnceWithNoBlan
     ASSERT_NO_FATAL_FAILURE(otherComputerAddsALine());
 
     ApplicationAssembly next(edges);
-    service.addFault({.method = "GET", .path = "/api/shared-documents/" + ScriptId.toUtf8() + "/changes*", .hold = true});
+    service.addFault(
+        {.method = "GET", .path = "/api/shared-documents/" + ScriptId.toUtf8() + "/changes*", .hold = true});
     ASSERT_NO_FATAL_FAILURE(launchAndOpen(next));
     ASSERT_EQ(service.waitForHeld(1).size(), 1);
     ASSERT_EQ(service.release(1, GetParam().answered), 1);
