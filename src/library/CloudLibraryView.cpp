@@ -6,6 +6,7 @@
 #include "library/SignInLinkView.h"
 #include "service/NativeAccessController.h"
 #include "service/encryption/NativeEncryptionController.h"
+#include "window/WindowTabOrder.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -111,24 +112,9 @@ void CloudLibraryView::setNotices(QWidget* notices)
     // list below them: their controls go where they are drawn, after the header's last control, before the
     // shared notice lines' and the list.
     QWidget* below = m_sharedNotices ? m_sharedNotices : m_content;
-    const auto skipped = [&](QWidget* widget) {
-        return notices->isAncestorOf(widget) || (m_sharedNotices && m_sharedNotices->isAncestorOf(widget))
-            || !(widget->focusPolicy() & Qt::TabFocus);
-    };
-    QWidget* previous = below->previousInFocusChain();
-    while (previous && previous != below && skipped(previous))
-        previous = previous->previousInFocusChain();
-    if (!previous || previous == below)
-        return;
-    QList<QWidget*> controls;
-    for (QWidget* next = notices->nextInFocusChain(); next != notices && notices->isAncestorOf(next);
-         next = next->nextInFocusChain())
-        if (next->focusPolicy() & Qt::TabFocus)
-            controls.append(next);
-    for (QWidget* control : std::as_const(controls)) {
-        QWidget::setTabOrder(previous, control);
-        previous = control;
-    }
+    WindowTabOrder::placeAbove(*below, WindowTabOrder::controlsOf(*notices), [&](QWidget* widget) {
+        return notices->isAncestorOf(widget) || (m_sharedNotices && m_sharedNotices->isAncestorOf(widget));
+    });
 }
 
 void CloudLibraryView::setCopies(NativeCloudCopiesSection* copies)

@@ -11,6 +11,7 @@
 #include "icons/SystemSymbol.h"
 #include "recovery/AutosavePreferences.h"
 #include "window/WindowControlsAccessibility.h"
+#include "window/WindowTabOrder.h"
 
 #include "cloud/library/CloudDocumentLibrary.h"
 #include "library/CloudLibraryView.h"
@@ -79,21 +80,8 @@ void LocalLibraryView::setCloudNotices(QWidget* notices)
     m_detail->insertWidget(0, notices);
     // Placed after the pane was made, the notices joined the window's keyboard order at its end, after the
     // pane's list below them: their controls go where they are drawn, after the sidebar's last control.
-    QWidget* previous = m_details->previousInFocusChain();
-    while (previous && previous != m_details
-           && (notices->isAncestorOf(previous) || !(previous->focusPolicy() & Qt::TabFocus)))
-        previous = previous->previousInFocusChain();
-    if (!previous || previous == m_details)
-        return;
-    QList<QWidget*> controls;
-    for (QWidget* next = notices->nextInFocusChain(); next != notices && notices->isAncestorOf(next);
-         next = next->nextInFocusChain())
-        if (next->focusPolicy() & Qt::TabFocus)
-            controls.append(next);
-    for (QWidget* control : std::as_const(controls)) {
-        QWidget::setTabOrder(previous, control);
-        previous = control;
-    }
+    WindowTabOrder::placeAbove(*m_details, WindowTabOrder::controlsOf(*notices),
+                               [notices](QWidget* widget) { return notices->isAncestorOf(widget); });
 }
 
 NativeCloudCopiesSection* LocalLibraryView::cloudCopies() const

@@ -6,6 +6,7 @@
 #include "shared_library/NativeSharedLibraryActions.h"
 #include "shared_library/NativeSharedLibraryModel.h"
 #include "shared_library/NativeSharedOpener.h"
+#include "window/WindowTabOrder.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -160,13 +161,8 @@ void NativeSharedNoticeLines::placeInTabOrder()
 {
     // Buttons made now join the window's keyboard order at its end, after the list below them: they go
     // where they are drawn, after the last control that comes before the lines.
-    QWidget* previous = previousInFocusChain();
-    while (previous && previous != this && (isAncestorOf(previous) || !(previous->focusPolicy() & Qt::TabFocus)))
-        previous = previous->previousInFocusChain();
-    if (!previous || previous == this)
-        return;
-    for (QPushButton* button : buttons()) {
-        QWidget::setTabOrder(previous, button);
-        previous = button;
-    }
+    QList<QWidget*> controls;
+    for (QPushButton* button : buttons())
+        controls.append(button);
+    WindowTabOrder::placeAbove(*this, controls, [this](QWidget* widget) { return isAncestorOf(widget); });
 }

@@ -56,3 +56,27 @@ QWidget* WindowTabOrder::next(QWidget& window, QWidget* from, bool forward)
     const qsizetype count = stops.size();
     return stops.at(((forward ? at + 1 : at - 1) + count) % count);
 }
+
+QList<QWidget*> WindowTabOrder::controlsOf(QWidget& group)
+{
+    QList<QWidget*> controls;
+    for (QWidget* next = group.nextInFocusChain(); next != &group && group.isAncestorOf(next);
+         next = next->nextInFocusChain())
+        if (next->focusPolicy() & Qt::TabFocus)
+            controls.append(next);
+    return controls;
+}
+
+void WindowTabOrder::placeAbove(QWidget& below, const QList<QWidget*>& controls,
+                                const std::function<bool(QWidget*)>& passedOver)
+{
+    QWidget* previous = below.previousInFocusChain();
+    while (previous && previous != &below && (passedOver(previous) || !(previous->focusPolicy() & Qt::TabFocus)))
+        previous = previous->previousInFocusChain();
+    if (!previous || previous == &below)
+        return;
+    for (QWidget* control : controls) {
+        QWidget::setTabOrder(previous, control);
+        previous = control;
+    }
+}

@@ -3,12 +3,14 @@
 #include "app/QuirewellAccount.h"
 #include "app/QuirewellApp.h"
 #include "app/QuirewellAssembly.h"
+#include "app/QuirewellCloudSync.h"
 #include "app/QuirewellDocuments.h"
 #include "app/QuirewellEncryption.h"
 #include "app/QuirewellMenuCommands.h"
 #include "app/QuirewellServices.h"
 #include "app/QuirewellSharedLibrary.h"
 #include "app/QuirewellWindowActions.h"
+#include "cloud/coordinator/NativeCloudSyncCoordinator.h"
 #include "crypto/E2EEAccountKey.h"
 #include "crypto/documents/NativeSealedDocument.h"
 #include "document/NativeCloudSyncPreferences.h"
@@ -25,6 +27,7 @@
 #include "service/encryption/NativeEncryptionController.h"
 #include "shared_library/NativeSharedLibrary.h"
 #include "shared_library/NativeSharedLibraryEntry.h"
+#include "shared_window/NativeSharedWindow.h"
 #include "shared_window/NativeSharedStatusViews.h"
 #include "support/MemoryKeychain.h"
 #include "support/ReferenceService.h"
@@ -333,6 +336,35 @@ std::optional<NativeSharedLibraryEntry> listed(const QString& id)
         if (entry.id == id)
             return entry;
     return std::nullopt;
+}
+
+bool signedInAndUnlocked(int timeout)
+{
+    return QTest::qWaitFor(
+        [] {
+            return objects().account().isSignedIn()
+                && encryption().status().kind == NativeEncryptionController::Status::Kind::unlocked;
+        },
+        timeout);
+}
+
+NativeSharedWindow* firstSharedWindow()
+{
+    const QList<DocumentSharedWindow*> windows = objects().cloudSync().coordinator().sharedWindows();
+    return windows.isEmpty() ? nullptr : dynamic_cast<NativeSharedWindow*>(windows.first());
+}
+
+NativeSharedWindow* boundSharedWindow(int timeout)
+{
+    NativeSharedWindow* window = nullptr;
+    const bool bound = QTest::qWaitFor(
+        [&] {
+            window = firstSharedWindow();
+            return window && window->binding() && window->editable() && window->document()
+                && !window->document()->windows().main().isEmpty();
+        },
+        timeout);
+    return bound ? window : nullptr;
 }
 
 QString artifact(const QString& name)

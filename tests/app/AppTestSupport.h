@@ -24,6 +24,7 @@
 class NativeEncryptionController;
 class NativeKeychain;
 class NativeSharedEditorNotice;
+class NativeSharedWindow;
 class NativeToolbarActionLabel;
 class QAbstractButton;
 class LibraryWindow;
@@ -124,6 +125,12 @@ NativeSharedEditorNotice* shownEditorNotice(QWidget& window);
 QVariantMap own(const RecordingAnalyticsTransport::Event& event);
 // The shared library's entry of that script; none while it is not listed.
 std::optional<NativeSharedLibraryEntry> listed(const QString& id);
+// Whether the writer is signed in with encryption here unlocked within `timeout` ms.
+bool signedInAndUnlocked(int timeout);
+// The first of the cloud sync's shared windows, if any.
+NativeSharedWindow* firstSharedWindow();
+// The first shared window once it is bound, takes edits and shows its script window; null after `timeout` ms.
+NativeSharedWindow* boundSharedWindow(int timeout);
 
 // `name` in the app tests' artifact folder, which is made if need be.
 QString artifact(const QString& name);

@@ -48,13 +48,7 @@ TEST(AssemblySharedEngines, AnotherAssemblyInTheProcessKeepsSharedEnginesOfItsOw
         ASSERT_EQ(other.ready(), u"ready"_s);
     }
     assembly.launch();
-    NativeEncryptionController& encryption = objects().encryption().controller();
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] {
-            return objects().account().isSignedIn()
-                && encryption.status().kind == NativeEncryptionController::Status::Kind::unlocked;
-        },
-        Wait));
+    ASSERT_TRUE(signedInAndUnlocked(Wait));
     NativeSharedLibrary& library = objects().sharedLibrary().library();
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
@@ -63,15 +57,8 @@ TEST(AssemblySharedEngines, AnotherAssemblyInTheProcessKeepsSharedEnginesOfItsOw
         },
         Wait));
     objects().sharedLibrary().open({ScriptId, {}, {}, false});
-    NativeCloudSyncCoordinator& coordinator = objects().cloudSync().coordinator();
-    NativeSharedWindow* window = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] {
-            const QList<DocumentSharedWindow*> windows = coordinator.sharedWindows();
-            window = windows.isEmpty() ? nullptr : dynamic_cast<NativeSharedWindow*>(windows.first());
-            return window && window->binding() && window->editable();
-        },
-        Wait));
+    NativeSharedWindow* window = boundSharedWindow(Wait);
+    ASSERT_TRUE(window);
     const std::shared_ptr<NativeSharedEngines> engines = objects().cloudSync().sharedEngines();
     const NativeSharedEngines::Key key{assembly.userId(), ScriptId};
     ASSERT_TRUE(engines->holds(key));

@@ -68,13 +68,7 @@ TEST_F(AssemblySharedFirstPage, TheFirstPageShowsWithoutTakingTypingUntilTheOpen
         ASSERT_EQ(other.ready(), u"ready"_s);
     }
     assembly.launch();
-    NativeEncryptionController& encryption = objects().encryption().controller();
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] {
-            return objects().account().isSignedIn()
-                && encryption.status().kind == NativeEncryptionController::Status::Kind::unlocked;
-        },
-        Wait));
+    ASSERT_TRUE(signedInAndUnlocked(Wait));
     ASSERT_TRUE(QTest::qWaitFor([] { return listed(ScriptId).has_value(); }, Wait));
     // The rows since the snapshot are held back: the opening stands after its first page until they come.
     const QByteArray changes = "/api/shared-documents/" + ScriptId.toUtf8() + "/changes*";

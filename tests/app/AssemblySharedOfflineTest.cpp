@@ -145,15 +145,8 @@ TEST(AssemblySharedOffline, AHeldScriptIsListedWhileTheServiceIsDownAndItsDamage
     EXPECT_FALSE(AppTest::objects().sharedLibrary().library().listsHeld());
 
     AppTest::objects().sharedLibrary().open({ScriptId, {}, {}, false});
-    NativeCloudSyncCoordinator& coordinator = AppTest::objects().cloudSync().coordinator();
-    NativeSharedWindow* window = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] {
-            const QList<DocumentSharedWindow*> windows = coordinator.sharedWindows();
-            window = windows.isEmpty() ? nullptr : dynamic_cast<NativeSharedWindow*>(windows.first());
-            return window && window->binding() && window->editable();
-        },
-        Wait));
+    NativeSharedWindow* window = AppTest::boundSharedWindow(Wait);
+    ASSERT_TRUE(window);
     const QString told = QString::fromLatin1(NativeSharedWindow::recordSetAsideNotice);
     ASSERT_TRUE(QTest::qWaitFor([&] { return window->editorNotice() == told; }, Wait));
     auto* shown = qobject_cast<ScreenplayDocumentWindow*>(window->document()->windows().main().first());

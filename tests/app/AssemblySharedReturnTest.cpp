@@ -70,32 +70,13 @@ protected:
     static void launchAndOpen(ApplicationAssembly& assembly)
     {
         assembly.launch();
-        NativeEncryptionController& encryption = objects().encryption().controller();
-        ASSERT_TRUE(QTest::qWaitFor(
-            [&] {
-                return objects().account().isSignedIn()
-                    && encryption.status().kind == NativeEncryptionController::Status::Kind::unlocked
-                    && listed(ScriptId).has_value();
-            },
-            Wait));
+        ASSERT_TRUE(signedInAndUnlocked(Wait));
+        ASSERT_TRUE(QTest::qWaitFor([] { return listed(ScriptId).has_value(); }, Wait));
         objects().sharedLibrary().open({ScriptId, {}, {}, false});
     }
 
     // The shared window once it is bound to the script with its script window.
-    static NativeSharedWindow* boundWindow()
-    {
-        NativeCloudSyncCoordinator& coordinator = objects().cloudSync().coordinator();
-        NativeSharedWindow* window = nullptr;
-        const bool bound = QTest::qWaitFor(
-            [&] {
-                const QList<DocumentSharedWindow*> windows = coordinator.sharedWindows();
-                window = windows.isEmpty() ? nullptr : dynamic_cast<NativeSharedWindow*>(windows.first());
-                return window && window->binding() && window->editable() && window->document()
-                    && !window->document()->windows().main().isEmpty();
-            },
-            Wait);
-        return bound ? window : nullptr;
-    }
+    static NativeSharedWindow* boundWindow() { return boundSharedWindow(Wait); }
 
     static ScreenplayDocumentWindow* scriptWindow(NativeSharedWindow& window)
     {

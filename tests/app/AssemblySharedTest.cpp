@@ -189,13 +189,7 @@ protected:
     void launchUnlocked()
     {
         assembly.launch();
-        NativeEncryptionController& encryption = AppTest::objects().encryption().controller();
-        ASSERT_TRUE(QTest::qWaitFor(
-            [&] {
-                return AppTest::objects().account().isSignedIn()
-                    && encryption.status().kind == NativeEncryptionController::Status::Kind::unlocked;
-            },
-            AssemblySharedWait));
+        ASSERT_TRUE(AppTest::signedInAndUnlocked(AssemblySharedWait));
     }
 
     // The library window at 1100 × 720 showing the cloud list.
@@ -1295,11 +1289,9 @@ TEST_F(AssemblyShared, ReturnOnARowOfSharedWithYouOpensItsScript)
     ASSERT_TRUE(library->grab().save(artifact(u"shared-with-you-row-keyboard.png"_s)));
 
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
-    NativeCloudSyncCoordinator& coordinator = AppTest::objects().cloudSync().coordinator();
     EXPECT_TRUE(QTest::qWaitFor(
-        [&] {
-            const QList<DocumentSharedWindow*> windows = coordinator.sharedWindows();
-            auto* window = windows.isEmpty() ? nullptr : dynamic_cast<NativeSharedWindow*>(windows.first());
+        [] {
+            NativeSharedWindow* window = AppTest::firstSharedWindow();
             return window && window->document() && window->document()->model().id == BensScript;
         },
         AssemblySharedWait))
@@ -1337,11 +1329,9 @@ TEST_F(AssemblyShared, ReturnOnTheOpenButtonOfASharedNoticeOpensItsScript)
 
     QTest::keyClick(open(), Qt::Key_Return);
 
-    NativeCloudSyncCoordinator& coordinator = AppTest::objects().cloudSync().coordinator();
     EXPECT_TRUE(QTest::qWaitFor(
-        [&] {
-            const QList<DocumentSharedWindow*> windows = coordinator.sharedWindows();
-            auto* window = windows.isEmpty() ? nullptr : dynamic_cast<NativeSharedWindow*>(windows.first());
+        [] {
+            NativeSharedWindow* window = AppTest::firstSharedWindow();
             return window && window->document() && window->document()->model().id == BensScript;
         },
         AssemblySharedWait))
@@ -1595,17 +1585,7 @@ TEST(AssemblySharedQuit, ASessionStillReadingWhenTheApplicationGoesLeavesTheNext
                 AssemblySharedWait))
             return nullptr;
         AppTest::objects().sharedLibrary().open({ScriptId, {}, {}, false});
-        NativeCloudSyncCoordinator& coordinator = AppTest::objects().cloudSync().coordinator();
-        NativeSharedWindow* window = nullptr;
-        const bool bound = QTest::qWaitFor(
-            [&] {
-                const QList<DocumentSharedWindow*> windows = coordinator.sharedWindows();
-                window = windows.isEmpty() ? nullptr : dynamic_cast<NativeSharedWindow*>(windows.first());
-                return window && window->binding() && window->editable() && window->document()
-                    && !window->document()->windows().main().isEmpty();
-            },
-            AssemblySharedWait);
-        return bound ? window : nullptr;
+        return AppTest::boundSharedWindow(AssemblySharedWait);
     };
     const auto edges = [](ReferenceService& service) {
         return ApplicationAssembly::Edges{

@@ -253,6 +253,36 @@ protected:
         QListWidgetItem* item = sidebarItem(source);
         return item ? qobject_cast<T*>(item->listWidget()->itemWidget(item)) : nullptr;
     }
+    // The cloud list of a cloud script and a shared script whose keys wait for encryption here to be unlocked,
+    // with encryption here locked; `shares` lists the shared one, and the controller returned is the window's.
+    std::unique_ptr<NativeEncryptionController> showLockedRows(ListedShares& shares)
+    {
+        shares.listed = {{u"s-locked"_s, at(24 * 60 - 60).toString(Qt::ISODate), std::nullopt, false}};
+        shares.titles = {{u"s-locked"_s, u"A shared script this computer can't open yet"_s}};
+        shares.locked = {u"s-locked"_s};
+        shared = &shares;
+        std::unique_ptr<NativeEncryptionController> controller = makeScreensController();
+        encryption = controller.get();
+        PanelTesting::setStatus(
+            *controller, NativeEncryptionController::Status::of(NativeEncryptionController::Status::Kind::locked));
+        CloudLibraryDocument locked = document(u"doc-locked"_s, {}, at(24 * 60 - 2 * 60));
+        locked.title.reset();
+        locked.metaCt = u"sealed"_s;
+        locked.wrappedDek = u"dek"_s;
+        locked.encVersion = 1;
+        api->listing.documents = {locked};
+        open();
+        click(LibrarySource::cloud());
+        return controller;
+    }
+    // The list's row of the script `id` ("cloud:…", "shared:…"); invalid when it has none.
+    static QModelIndex rowWithId(const QListView& list, const QString& id)
+    {
+        for (int at = 0; at < list.model()->rowCount(); ++at)
+            if (list.model()->index(at, 0).data(LibraryRowModel::IdRole).toString() == id)
+                return list.model()->index(at, 0);
+        return QModelIndex();
+    }
     void click(const LibrarySource& source)
     {
         QListWidgetItem* item = sidebarItem(source);
@@ -690,31 +720,11 @@ TEST_F(CloudLibraryWindowTest, theKeyboardStaysOnAScriptsRowWhereItMoves)
 TEST_F(CloudLibraryWindowTest, aLockedScriptsRowHasItsMenuToUnlock)
 {
     ListedShares shares;
-    shares.listed = {{u"s-locked"_s, at(24 * 60 - 60).toString(Qt::ISODate), std::nullopt, false}};
-    shares.titles = {{u"s-locked"_s, u"A shared script this computer can't open yet"_s}};
-    shares.locked = {u"s-locked"_s};
-    shared = &shares;
-    std::unique_ptr<NativeEncryptionController> controller = makeScreensController();
-    encryption = controller.get();
-    PanelTesting::setStatus(*controller,
-                            NativeEncryptionController::Status::of(NativeEncryptionController::Status::Kind::locked));
-    CloudLibraryDocument locked = document(u"doc-locked"_s, {}, at(24 * 60 - 2 * 60));
-    locked.title.reset();
-    locked.metaCt = u"sealed"_s;
-    locked.wrappedDek = u"dek"_s;
-    locked.encVersion = 1;
-    api->listing.documents = {locked};
-    open();
-    click(LibrarySource::cloud());
+    std::unique_ptr<NativeEncryptionController> controller = showLockedRows(shares);
     ASSERT_TRUE(QTest::qWaitFor([&] { return pane().shows() == CloudLibraryView::Shows::documents; }));
     QListView& list = *pane().list();
     ASSERT_EQ(list.model()->rowCount(), 2);
-    const auto rowOf = [&](const QString& id) {
-        for (int at = 0; at < list.model()->rowCount(); ++at)
-            if (list.model()->index(at, 0).data(LibraryRowModel::IdRole).toString() == id)
-                return list.model()->index(at, 0);
-        return QModelIndex();
-    };
+    const auto rowOf = [&](const QString& id) { return rowWithId(list, id); };
     list.setFocus(Qt::TabFocusReason);
 
     QModelIndex row;
@@ -764,34 +774,14 @@ TEST_F(CloudLibraryWindowTest, aLockedScriptsRowHasItsMenuToUnlock)
 TEST_F(CloudLibraryWindowTest, aLockedRowAsksForTheUnlockSheetWhenOpened)
 {
     ListedShares shares;
-    shares.listed = {{u"s-locked"_s, at(24 * 60 - 60).toString(Qt::ISODate), std::nullopt, false}};
-    shares.titles = {{u"s-locked"_s, u"A shared script this computer can't open yet"_s}};
-    shares.locked = {u"s-locked"_s};
-    shared = &shares;
-    std::unique_ptr<NativeEncryptionController> controller = makeScreensController();
-    encryption = controller.get();
-    PanelTesting::setStatus(*controller,
-                            NativeEncryptionController::Status::of(NativeEncryptionController::Status::Kind::locked));
-    CloudLibraryDocument locked = document(u"doc-locked"_s, {}, at(24 * 60 - 2 * 60));
-    locked.title.reset();
-    locked.metaCt = u"sealed"_s;
-    locked.wrappedDek = u"dek"_s;
-    locked.encVersion = 1;
-    api->listing.documents = {locked};
-    open();
-    click(LibrarySource::cloud());
+    std::unique_ptr<NativeEncryptionController> controller = showLockedRows(shares);
     ASSERT_TRUE(QTest::qWaitFor([&] { return pane().shows() == CloudLibraryView::Shows::documents; }));
     QListView& list = *pane().list();
     ASSERT_EQ(list.model()->rowCount(), 2);
     window->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
     list.setFocus(Qt::TabFocusReason);
-    const auto rowOf = [&](const QString& id) {
-        for (int at = 0; at < list.model()->rowCount(); ++at)
-            if (list.model()->index(at, 0).data(LibraryRowModel::IdRole).toString() == id)
-                return list.model()->index(at, 0);
-        return QModelIndex();
-    };
+    const auto rowOf = [&](const QString& id) { return rowWithId(list, id); };
 
     QModelIndex row;
     for (const auto& [what, id] :
