@@ -53,7 +53,7 @@ QuirewellSharedLibrary::QuirewellSharedLibrary(Parts parts)
                                            {parts.identities, parts.holdLog, parts.wrapRuns, parts.supportLog,
                                             parts.keyDirectories, parts.cloud.sharedEngines(), parts.notifications,
                                             parts.credentials}))
-    , m_opener(NativeSharedOpener::of(&parts.cloud.coordinator(), parts.shareSheets))
+    , m_opener(NativeSharedOpener::of(&parts.cloud.coordinator(), parts.shareSheets, &parts.encryption.controller()))
 {
     const QPointer<NativeCloudSyncCoordinator> coordinator(&parts.cloud.coordinator());
     m_library->setOnStatus([this, coordinator](const NativeCollaborationStatus& status) {

@@ -6,6 +6,11 @@
 
 namespace NativeSharedLibraryActions {
 
+bool waitsForUnlock(const NativeSharedLibraryEntry& entry, const NativeSharedOpener* opener)
+{
+    return entry.state == NativeOpenedShared::Kind::locked && !entry.trashed && opener && opener->encryptionLocked();
+}
+
 void open(const NativeSharedLibraryEntry& entry, NativeSharedLibrary& shared,
           std::shared_ptr<NativeSharedOpener> opener)
 {
@@ -18,6 +23,12 @@ QCoro::Task<void> openDocument(QString documentId, QPointer<NativeSharedLibrary>
     // Tested and set with no wait between: of two quick clicks only the first opens.
     if (!shared || shared->openingId())
         co_return;
+    for (const NativeSharedLibraryEntry& entry : shared->entries()) {
+        if (entry.id == documentId && waitsForUnlock(entry, opener.get())) {
+            opener->presentUnlock();
+            co_return;
+        }
+    }
     const std::optional<NativeSharedLibraryRow> row = shared->row(documentId);
     if (!row)
         co_return;

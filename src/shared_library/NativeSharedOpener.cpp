@@ -3,6 +3,7 @@
 #include "cloud/coordinator/NativeCloudSyncCoordinator.h"
 #include "cloud/sharing/NativeShareSheetRequests.h"
 #include "service/NativeSharedSyncError.h"
+#include "service/encryption/NativeEncryptionController.h"
 #include "shared_session/NativeSharedSession.h"
 
 #include <QPointer>
@@ -11,9 +12,11 @@ namespace {
 
 class CoordinatorOpener final : public NativeSharedOpener {
 public:
-    CoordinatorOpener(NativeCloudSyncCoordinator* coordinator, NativeShareSheetRequests* shareSheets)
+    CoordinatorOpener(NativeCloudSyncCoordinator* coordinator, NativeShareSheetRequests* shareSheets,
+                      NativeEncryptionController* encryption)
         : m_coordinator(coordinator)
         , m_shareSheets(shareSheets)
+        , m_encryption(encryption)
     {}
 
     QCoro::Task<std::expected<void, NativeAnyError>> openShared(NativeSharedLibraryRow row) override
@@ -56,15 +59,28 @@ public:
             m_shareSheets->request(documentId);
     }
 
+    bool encryptionLocked() const override
+    {
+        return m_encryption && m_encryption->status().is(NativeEncryptionController::Status::Kind::locked);
+    }
+
+    void presentUnlock() override
+    {
+        if (m_encryption)
+            m_encryption->presentUnlock();
+    }
+
 private:
     QPointer<NativeCloudSyncCoordinator> m_coordinator;
     QPointer<NativeShareSheetRequests> m_shareSheets;
+    QPointer<NativeEncryptionController> m_encryption;
 };
 
 } // namespace
 
 std::shared_ptr<NativeSharedOpener> NativeSharedOpener::of(NativeCloudSyncCoordinator* coordinator,
-                                                           NativeShareSheetRequests* shareSheets)
+                                                           NativeShareSheetRequests* shareSheets,
+                                                           NativeEncryptionController* encryption)
 {
-    return std::make_shared<CoordinatorOpener>(coordinator, shareSheets);
+    return std::make_shared<CoordinatorOpener>(coordinator, shareSheets, encryption);
 }

@@ -12,7 +12,9 @@
 
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QMenu>
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
@@ -27,6 +29,28 @@ QCoro::Task<void> markRead(QPointer<NativeSharedLibrary> shared, std::shared_ptr
     auto marking = shared->markSharedWithYouRead(std::move(cancelled));
     co_await marking;
 }
+
+// A row's menu opens from the keyboard (the Menu key, Shift+F10) as a right click opens it, as in the
+// library's other lists.
+class MenuKeys final : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::KeyPress)
+            return false;
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const bool menuKey = key->key() == Qt::Key_Menu && !(key->modifiers() & ~Qt::KeypadModifier);
+        const bool shiftF10 = key->key() == Qt::Key_F10 && key->modifiers() == Qt::ShiftModifier;
+        auto* row = qobject_cast<QWidget*>(watched);
+        if (!row || (!menuKey && !shiftF10))
+            return false;
+        Q_EMIT row->customContextMenuRequested(row->rect().center());
+        return true;
+    }
+};
 
 QWidget* emptyState(QWidget* parent)
 {
@@ -185,6 +209,20 @@ void NativeSharedWithYouView::redraw()
             if (shared)
                 NativeSharedLibraryActions::open(entry, *shared, opener);
         });
+        // A script whose key waits for encryption here to be unlocked has one action, as a click on it:
+        // Unlock…, the sheet that opens it.
+        button->setContextMenuPolicy(Qt::CustomContextMenu);
+        button->installEventFilter(new MenuKeys(button));
+        connect(button, &QWidget::customContextMenuRequested, this,
+                [this, button, entry, opener = m_opener](const QPoint& at) {
+                    if (!NativeSharedLibraryActions::waitsForUnlock(entry, opener.get()))
+                        return;
+                    // The pane's, not the row's: a change the library publishes meanwhile draws the rows anew.
+                    auto* menu = new QMenu(this);
+                    menu->setAttribute(Qt::WA_DeleteOnClose);
+                    menu->addAction(QStringLiteral("Unlock…"), menu, [opener] { opener->presentUnlock(); });
+                    menu->popup(button->mapToGlobal(at));
+                });
         m_rowsLayout->addWidget(button);
         button->show();
         // Only Tab gives a row the keyboard, so it goes back as Tab gave it, ring and all.

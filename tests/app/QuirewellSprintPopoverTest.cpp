@@ -3,6 +3,7 @@
 #include "AppTestSupport.h"
 #include "app/QuirewellApp.h"
 #include "app/QuirewellMenuCommands.h"
+#include "app/QuirewellOpenRequest.h"
 
 #include "document/ScreenplayDocument.h"
 #include "stats/sprint/NativeStatusBarButtonStyle.h"

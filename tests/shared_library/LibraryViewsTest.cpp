@@ -9,12 +9,19 @@
 #include "shared_library_views/NativeSharedWithYouSidebarLabel.h"
 #include "shared_library_views/NativeSharedWithYouView.h"
 #include "shared_library/NativeSharedLibraryModel.h"
+#include "shared_keys/NativeIdentitySessionError.h"
 #include "support/TestPaths.h"
 
 #include <QCoro/QCoroTask>
 #include <QHBoxLayout>
 #include <QImage>
+#include <QAction>
+#include <QApplication>
+#include <QContextMenuEvent>
 #include <QLabel>
+#include <QMenu>
+#include <QPainter>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 
@@ -232,6 +239,122 @@ TEST(LibraryViews, ThePaneListsOpensAndMarksRead)
     ASSERT_TRUE(waitUntil([&] { return library.notices().isEmpty(); }));
     EXPECT_EQ(label.badge(), QString());
     ASSERT_EQ(world.api->marked.size(), 1);
+}
+
+// A script whose key does not open here while encryption on this computer is locked: each way of opening it
+// from the pane (a click on its row, Return on it, its notice's Open) asks for the unlock sheet and tries
+// nothing, and its row's menu (the Menu key, Shift+F10, a right click) offers Unlock…. With encryption here
+// not locked, the same row still tries to open, and a failure keeps its sentence.
+TEST(LibraryViews, ALockedScriptAsksForTheUnlockSheetFromEveryWayIn)
+{
+    LibraryWorld world;
+    NativeSharedLibrary& library = world.make();
+    fill(world);
+    world.api->noticeList->append(notice("n3", NativeSharedNoticeKind::shared, "locked", "cy", "2025-01-03T10:00:00Z"));
+    world.pass();
+    auto opener = std::make_shared<RecordingOpener>();
+    opener->locked = true;
+    NativeSharedWithYouView pane(library, false, opener);
+    pane.resize(720, 560);
+    pane.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&pane));
+    const auto row = [&](const QString& id) -> QPushButton* {
+        for (QPushButton* button : pane.rowButtons())
+            if (button->property("entryId").toString() == id)
+                return button;
+        return nullptr;
+    };
+    ASSERT_TRUE(row(QStringLiteral("locked")));
+    const auto noticeOpen = [&]() -> QPushButton* {
+        for (QPushButton* button : pane.lines()->buttons()) {
+            bool ofCy = false;
+            for (QLabel* label : button->parentWidget()->findChildren<QLabel*>())
+                ofCy = ofCy || label->text() == QStringLiteral("Cy shared a script with you");
+            if (ofCy && button->text() == QStringLiteral("Open"))
+                return button;
+        }
+        return nullptr;
+    };
+    ASSERT_TRUE(noticeOpen()) << pane.lines()->lineTexts().join(QStringLiteral(" | ")).toStdString();
+
+    const std::initializer_list<std::pair<const char*, std::function<void()>>> opens{
+        {"a click on the row", [&] { QTest::mouseClick(row(QStringLiteral("locked")), Qt::LeftButton); }},
+        {"Return on the row",
+         [&] {
+             row(QStringLiteral("locked"))->setFocus(Qt::TabFocusReason);
+             QTest::keyClick(row(QStringLiteral("locked")), Qt::Key_Return);
+         }},
+        {"the notice's Open", [&] { QTest::mouseClick(noticeOpen(), Qt::LeftButton); }}};
+    int unlocks = 0;
+    for (const auto& [name, open] : opens) {
+        SCOPED_TRACE(name);
+
+        open();
+        QCoreApplication::processEvents();
+
+        EXPECT_EQ(opener->unlocks, ++unlocks) << "the unlock sheet asked for";
+        EXPECT_EQ(library.openingId(), std::nullopt);
+        EXPECT_TRUE(pane.message()->isHidden()) << pane.message()->text().toStdString();
+    }
+    EXPECT_TRUE(opener->opened.isEmpty()) << "nothing tries to open a script that can only fail";
+
+    const std::initializer_list<std::pair<const char*, std::function<void(QPushButton*)>>> menus{
+        {"the Menu key", [](QPushButton* on) { QTest::keyClick(on, Qt::Key_Menu); }},
+        {"Shift+F10", [](QPushButton* on) { QTest::keyClick(on, Qt::Key_F10, Qt::ShiftModifier); }},
+        {"a right click", [](QPushButton* on) {
+             const QPoint at = on->rect().center();
+             QContextMenuEvent event(QContextMenuEvent::Mouse, at, on->mapToGlobal(at));
+             QCoreApplication::sendEvent(on, &event);
+         }}};
+    for (const auto& [name, asks] : menus) {
+        SCOPED_TRACE(name);
+        QPushButton* locked = row(QStringLiteral("locked"));
+        locked->setFocus(Qt::TabFocusReason);
+
+        asks(locked);
+
+        QPointer<QMenu> shown = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        ASSERT_TRUE(shown) << "the locked row's menu";
+        ASSERT_EQ(shown->actions().size(), 1);
+        EXPECT_EQ(shown->actions().first()->text(), QStringLiteral("Unlock…"));
+        // A new share heard meanwhile draws the rows anew; the menu stays.
+        const QPointer<QPushButton> drawn = locked;
+        world.api->noticeList->append(
+            notice(QStringLiteral("later-%1").arg(unlocks), NativeSharedNoticeKind::shared, QStringLiteral("waiting")));
+        world.pass();
+        // What the event loop does once the test's turn ends: the rows drawn before go.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        ASSERT_FALSE(drawn) << "the rows drawn anew";
+        ASSERT_TRUE(shown) << "the menu stays while the rows are drawn anew";
+        // The pane as the writer sees it, the menu over it.
+        QImage picture = pane.grab().toImage();
+        QPainter painter(&picture);
+        painter.drawPixmap(pane.mapFromGlobal(shown->pos()), shown->grab());
+        painter.end();
+        EXPECT_TRUE(picture.save(QwTest::artifactDir() + QStringLiteral("/shared-with-you-locked-menu.png")));
+        shown->setActiveAction(shown->actions().first());
+        QTest::keyClick(shown, Qt::Key_Return);
+        ASSERT_TRUE(waitUntil([&] { return !shown || !shown->isVisible(); })) << "the menu stays";
+        EXPECT_EQ(opener->unlocks, ++unlocks);
+    }
+    // A row whose key is not there yet has no such menu: unlocking would not open it.
+    QCoreApplication::processEvents();
+    ASSERT_EQ(QApplication::activePopupWidget(), nullptr);
+    QTest::keyClick(row(QStringLiteral("waiting")), Qt::Key_Menu);
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+    EXPECT_TRUE(opener->opened.isEmpty());
+
+    // Encryption here unlocked, the row's key still does not open: it tries, and says why it failed.
+    opener->locked = false;
+    opener->failure = NativeAnyError(NativeIdentitySessionError::encryptionOff);
+    QTest::keyClick(row(QStringLiteral("locked")), Qt::Key_Menu);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr) << "no Unlock… while encryption here is unlocked";
+    QTest::mouseClick(row(QStringLiteral("locked")), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return !library.openingId() && !pane.message()->isHidden(); }));
+    EXPECT_EQ(opener->opened, QStringList{QStringLiteral("locked")});
+    EXPECT_EQ(opener->unlocks, unlocks);
+    EXPECT_EQ(pane.message()->text(), QStringLiteral("Unlock encryption on this computer to open this script."));
 }
 
 TEST(LibraryViews, RequestLinesOfferLetThemInWhenTheTitleIsOpen)

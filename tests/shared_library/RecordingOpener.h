@@ -1,7 +1,8 @@
 #pragma once
 
 // An opener of shared scripts that records what it is asked: each script it opens, waiting on `gate` when
-// one is set and failing with `failure` when one is set; each share sheet; each session it opens.
+// one is set and failing with `failure` when one is set; each share sheet; each session it opens; each
+// unlock sheet asked for while `locked` says encryption here is locked.
 
 #include "shared_library/NativeSharedLibrary.h"
 #include "shared_library/NativeSharedOpener.h"
@@ -20,6 +21,8 @@ struct RecordingOpener final : NativeSharedOpener {
     QStringList opened;
     QStringList sheets;
     int sessions = 0;
+    bool locked = false;
+    int unlocks = 0;
 
     QCoro::Task<std::expected<void, NativeAnyError>> openShared(NativeSharedLibraryRow row) override
     {
@@ -39,4 +42,6 @@ struct RecordingOpener final : NativeSharedOpener {
         co_return NativeSharedLibrary::OpenedSession{};
     }
     void requestShareSheet(const QString& documentId) override { sheets.append(documentId); }
+    bool encryptionLocked() const override { return locked; }
+    void presentUnlock() override { ++unlocks; }
 };
