@@ -72,8 +72,8 @@ inline std::shared_ptr<NativeSupportLog> keptLog()
     return kept.back();
 }
 
-// A list of invites not recorded yet that lives until the process ends, for the same reason: a session's
-// reconciliation still under way when its test ends reads it by a plain pointer.
+// A list of invites not recorded yet that lives until the process ends (the sessions hold it too, so it
+// would outlive its test anyway).
 inline std::shared_ptr<NativeUnrecordedInvites> keptInvites()
 {
     static std::vector<std::shared_ptr<NativeUnrecordedInvites>> kept;
