@@ -67,9 +67,9 @@ QuirewellAssembly::QuirewellAssembly(QuirewellAppEdges edges)
     , m_windowCommands(std::make_unique<ScreenplayWindowCommands>())
     , m_windowServices(std::make_shared<ScreenplayWindowServices>())
     , m_libraryNotifications(std::make_unique<LibraryNotifications>())
-    , m_unrecordedInvites(std::make_unique<NativeUnrecordedInvites>())
+    , m_unrecordedInvites(std::make_shared<NativeUnrecordedInvites>())
     , m_shareSheetRequests(std::make_unique<NativeShareSheetRequests>())
-    , m_wrapHoldLog(std::make_unique<NativeWrapHoldLog>(*m_supportLog))
+    , m_wrapHoldLog(std::make_shared<NativeWrapHoldLog>(*m_supportLog))
     , m_wrapRuns(std::make_shared<NativeWrapRunQueue>())
     , m_keyDirectories(std::make_unique<NativeKeyDirectories>())
     , m_intelligence(std::make_unique<NativeIntelligencePreferences>(Defaults::standard()))
@@ -134,10 +134,16 @@ WritingStatsStore& QuirewellAssembly::writingStatsStore()
     return *m_writingStatsStore;
 }
 
+std::weak_ptr<QuirewellAnalytics> QuirewellAssembly::analyticsHeld()
+{
+    analytics();
+    return m_analytics;
+}
+
 QuirewellAnalytics& QuirewellAssembly::analytics()
 {
     if (!m_analytics) {
-        m_analytics = std::make_unique<QuirewellAnalytics>();
+        m_analytics = std::make_shared<QuirewellAnalytics>();
         m_analytics->setPreferences(m_analyticsPreferences.get());
     }
     return *m_analytics;
@@ -183,12 +189,12 @@ QuirewellCloudSync& QuirewellAssembly::cloudSync()
                                                                                      &account(),
                                                                                      &encryption(),
                                                                                      m_cloudSyncPreferences.get(),
-                                                                                     &analytics(),
+                                                                                     analyticsHeld(),
                                                                                      m_identityRequests.get(),
                                                                                      m_listenAudioCache.get(),
-                                                                                     m_unrecordedInvites.get(),
+                                                                                     m_unrecordedInvites,
                                                                                      m_shareSheetRequests.get(),
-                                                                                     m_wrapHoldLog.get(),
+                                                                                     m_wrapHoldLog,
                                                                                      m_wrapRuns,
                                                                                      m_supportLog.get(),
                                                                                      m_cloudNotifications.get(),
@@ -205,10 +211,10 @@ QuirewellCloudSync& QuirewellAssembly::cloudSync()
 QuirewellSharedLibrary& QuirewellAssembly::sharedLibrary()
 {
     if (!m_sharedLibrary) {
-        m_sharedLibrary = std::make_unique<QuirewellSharedLibrary>(QuirewellSharedLibrary::Parts{
-            cloudSync(), encryption(), account(), &analytics(), m_identityRequests.get(), m_shareSheetRequests.get(),
-            m_wrapHoldLog.get(), m_wrapRuns, m_supportLog.get(), m_keyDirectories.get(), m_cloudNotifications.get(),
-            m_credentials});
+        m_sharedLibrary = std::make_unique<QuirewellSharedLibrary>(
+            QuirewellSharedLibrary::Parts{cloudSync(), encryption(), account(), &analytics(), m_identityRequests.get(),
+                                          m_shareSheetRequests.get(), m_wrapHoldLog, m_wrapRuns, m_supportLog.get(),
+                                          m_keyDirectories.get(), m_cloudNotifications.get(), m_credentials});
         m_cloudSync->setSharedLibrary(m_sharedLibrary.get());
     }
     return *m_sharedLibrary;
@@ -280,7 +286,7 @@ const QuirewellServices& QuirewellAssembly::live()
     m_sharedWindows->install(services,
                              {.signedOutNotice = m_sharedSignOutNotice.get(),
                               .libraryNotifications = m_libraryNotifications.get(),
-                              .unrecordedInvites = m_unrecordedInvites.get(),
+                              .unrecordedInvites = m_unrecordedInvites,
                               .coordinator = &m_cloudSync->coordinator(),
                               .access = &m_account->controller(),
                               .encryption = &m_encryption->controller(),

@@ -116,8 +116,10 @@ public:
     // The writing histories every document records into; made with the documents.
     WritingStatsStore& writingStatsStore();
 
-    // The usage analytics, with the writer's consent above.
+    // The usage analytics, with the writer's consent above; held weakly by what may outlive the assembly (a
+    // shared session still opening when it goes).
     QuirewellAnalytics& analytics();
+    std::weak_ptr<QuirewellAnalytics> analyticsHeld();
     // The account service; its launch restore starts when it is made.
     QuirewellAccount& account();
     // The application's open scripts.
@@ -170,7 +172,8 @@ public:
     // sign-in sheet (from the cloud column and the shared script windows).
     LibraryNotifications& libraryNotifications() { return *m_libraryNotifications; }
     // Invites sent that a script's membership record could not take yet, for every shared session and
-    // account of the run; the shared sign-out forgets the signed-out writer's.
+    // account of the run (a session or sign-out that outlives the assembly holds it too); the shared
+    // sign-out forgets the signed-out writer's.
     NativeUnrecordedInvites& unrecordedInvites() { return *m_unrecordedInvites; }
     // The asks for a newly shared script's share sheet: the first share and the shared-with-you library's
     // notices ask, the script windows' share buttons answer.
@@ -199,9 +202,9 @@ private:
     std::unique_ptr<ScreenplayWindowCommands> m_windowCommands;
     std::shared_ptr<ScreenplayWindowServices> m_windowServices;
     std::unique_ptr<LibraryNotifications> m_libraryNotifications;
-    std::unique_ptr<NativeUnrecordedInvites> m_unrecordedInvites;
+    std::shared_ptr<NativeUnrecordedInvites> m_unrecordedInvites;
     std::unique_ptr<NativeShareSheetRequests> m_shareSheetRequests;
-    std::unique_ptr<NativeWrapHoldLog> m_wrapHoldLog;
+    std::shared_ptr<NativeWrapHoldLog> m_wrapHoldLog;
     std::shared_ptr<NativeWrapRunQueue> m_wrapRuns;
     std::unique_ptr<NativeKeyDirectories> m_keyDirectories;
 
@@ -235,7 +238,7 @@ private:
     // application follows it with services of its own too; the shared windows' side with the assembly too,
     // since the cloud sync's sessions hand its hooks to their windows, and installed by live()).
     std::unique_ptr<NativeLaunchSession> m_launchSession;
-    std::unique_ptr<QuirewellAnalytics> m_analytics;
+    std::shared_ptr<QuirewellAnalytics> m_analytics;
     std::unique_ptr<QuirewellAccount> m_account;
     std::unique_ptr<QuirewellDocuments> m_documents;
     std::unique_ptr<QuirewellLocalLibrary> m_localLibrary;

@@ -119,7 +119,8 @@ NativeCloudSyncCoordinator& QuirewellCloudSync::coordinator()
         co_return co_await encryptionHeld->recoveryWrapsForCopies();
     };
     deps.preferences = m_parts.preferences;
-    deps.analytics = m_parts.analytics;
+    // The assembly's analytics outlive its cloud sync, and so the coordinator.
+    deps.analytics = m_parts.analytics.lock().get();
     deps.notifications = m_parts.notifications;
     deps.liveSource = std::make_shared<NativeWebSocketSignalSource>(NativeCloudAPIClient::defaultBaseURL(), *m_clock);
     deps.documents = &m_parts.documents.controller();

@@ -49,15 +49,16 @@ public:
         QuirewellAccount* account = nullptr;
         QuirewellEncryption* encryption = nullptr;
         NativeCloudSyncPreferences* preferences = nullptr;
-        QuirewellAnalytics* analytics = nullptr;
+        // Held weakly: the shared sessions may outlive the cloud sync and the application.
+        std::weak_ptr<QuirewellAnalytics> analytics;
         NativeIdentityRequests* identities = nullptr;
         NativeListenAudioCache* listenAudio = nullptr;
         // The invites not recorded yet, kept for every shared session of the run.
-        NativeUnrecordedInvites* unrecordedInvites = nullptr;
+        std::shared_ptr<NativeUnrecordedInvites> unrecordedInvites;
         // The book through which a first share asks the script's window for its share sheet.
         NativeShareSheetRequests* shareSheets = nullptr;
         // The held key wraps reported and the key-wrap run queue, shared by the sessions and the shared library.
-        NativeWrapHoldLog* holdLog = nullptr;
+        std::weak_ptr<NativeWrapHoldLog> holdLog;
         std::shared_ptr<NativeWrapRunQueue> wrapRuns{};
         // Where the coordinator's, the cloud library's, the share operations' and the sessions' service
         // clients keep their failures.

@@ -39,7 +39,7 @@ public:
         // Where a notice line's "Review" asks for the script's share sheet.
         NativeShareSheetRequests* shareSheets = nullptr;
         // The held key wraps reported and the key-wrap run queue, shared with the shared sessions.
-        NativeWrapHoldLog* holdLog = nullptr;
+        std::weak_ptr<NativeWrapHoldLog> holdLog;
         std::shared_ptr<NativeWrapRunQueue> wrapRuns;
         // Where the library's service client keeps its failures.
         NativeSupportLog* supportLog = nullptr;

@@ -23,16 +23,17 @@ struct NativeSharedWindowHooks;
 // hands it to the shared windows and the shared-with-you library; another assembly makes its own.
 namespace QuirewellSharedSessions {
 
-// The application's objects every session shares; each optional, and each outlives the registry.
+// The application's objects every session shares; each optional. Those held by pointer outlive the registry;
+// a session that outlives the application holds the others itself, or weakly.
 struct Shared {
     // Where the sessions record their events.
-    NativeAnalytics* analytics = nullptr;
+    std::weak_ptr<NativeAnalytics> analytics;
     // Asked for the identity key.
     NativeIdentityRequests* identities = nullptr;
     // The invites the membership record could not take yet.
-    NativeUnrecordedInvites* unrecordedInvites = nullptr;
+    std::shared_ptr<NativeUnrecordedInvites> unrecordedInvites;
     // The held key wraps reported, and the run queue the key-wraps share with the shared library's.
-    NativeWrapHoldLog* holdLog = nullptr;
+    std::weak_ptr<NativeWrapHoldLog> holdLog;
     std::shared_ptr<NativeWrapRunQueue> wrapRuns;
     // Where the sessions, their clients and their windows' editors keep their failures.
     NativeSupportLog* supportLog = nullptr;

@@ -41,7 +41,7 @@ public:
         // Where a shared window's "Sign In" asks the library window for its sign-in sheet.
         LibraryNotifications* libraryNotifications = nullptr;
         // The invites not recorded yet, whose signed-out writer's the sign-out forgets.
-        NativeUnrecordedInvites* unrecordedInvites = nullptr;
+        std::shared_ptr<NativeUnrecordedInvites> unrecordedInvites;
         // The application's services the windows and the sign-out work over.
         NativeCloudSyncCoordinator* coordinator = nullptr;
         NativeAccessController* access = nullptr;

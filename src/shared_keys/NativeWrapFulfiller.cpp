@@ -208,7 +208,7 @@ QCoro::Task<NativeWrapRun> run(QString userId, std::shared_ptr<const NativeIdent
                                std::shared_ptr<NativeKeyDirectory> directory, KeyringFor keyringFor,
                                MembershipFor membershipFor, std::shared_ptr<NativeSharedLocalStore> inviteSeals,
                                std::shared_ptr<const NativeCollaborationAPI> api, TokenProvider token,
-                               NativeWrapHoldLog* holdLog)
+                               std::weak_ptr<NativeWrapHoldLog> holdLog)
 {
     auto asking = token();
     const auto first = co_await asking;
@@ -282,8 +282,8 @@ QCoro::Task<NativeWrapRun> run(QString userId, std::shared_ptr<const NativeIdent
             co_await refreshing;
         }
     }
-    if (holdLog)
-        holdLog->report(run.held);
+    if (const std::shared_ptr<NativeWrapHoldLog> log = holdLog.lock())
+        log->report(run.held);
     co_return run;
 }
 

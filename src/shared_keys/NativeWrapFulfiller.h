@@ -34,12 +34,13 @@ using KeyringFor = std::function<QCoro::Task<std::shared_ptr<NativeMemberKeyring
 using MembershipFor = std::function<QCoro::Task<NativeCollaborationResult<NativeWrapMembership>>(QString documentId)>;
 using TokenProvider = std::function<QCoro::Task<NativeCollaborationResult<QString>>()>;
 
-// One run over every script the service lists; its held wraps go to `holdLog` (none: not reported).
+// One run over every script the service lists; its held wraps go to `holdLog` while it lives (none, or
+// gone by the run's end: not reported).
 QCoro::Task<NativeWrapRun> run(QString userId, std::shared_ptr<const NativeIdentityKeyPair> identity,
                                std::shared_ptr<NativeKeyDirectory> directory, KeyringFor keyringFor,
                                MembershipFor membershipFor, std::shared_ptr<NativeSharedLocalStore> inviteSeals,
                                std::shared_ptr<const NativeCollaborationAPI> api, TokenProvider token,
-                               NativeWrapHoldLog* holdLog);
+                               std::weak_ptr<NativeWrapHoldLog> holdLog);
 
 // The verdict on one script's waiting members; a membership of none means the script holds no record.
 // Key rotation asks the same question of the members it wraps a new key to.

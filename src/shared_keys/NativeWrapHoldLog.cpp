@@ -7,7 +7,7 @@
 using namespace Qt::StringLiterals;
 
 NativeWrapHoldLog::NativeWrapHoldLog(NativeSupportLog& supportLog)
-    : m_supportLog(supportLog)
+    : m_supportLog(supportLog.held())
 {}
 
 void NativeWrapHoldLog::report(const QList<NativeHeldWrap>& held)
@@ -23,6 +23,7 @@ void NativeWrapHoldLog::report(const QList<NativeHeldWrap>& held)
             m_reported.insert(wrap);
         }
         const QString name = u"wrap_held_silently."_s + NativeWrapHolds::rawValue(wrap.hold).replace(u'-', u'_');
-        m_supportLog.record(name, std::nullopt, std::nullopt, QDateTime::currentDateTimeUtc());
+        if (const std::shared_ptr<NativeSupportLog> log = m_supportLog.lock())
+            log->record(name, std::nullopt, std::nullopt, QDateTime::currentDateTimeUtc());
     }
 }

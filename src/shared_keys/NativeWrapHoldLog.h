@@ -6,11 +6,14 @@
 #include <QMutex>
 #include <QSet>
 
+#include <memory>
+
 class NativeSupportLog;
 
 // Reports held wraps to the support log, each document, user and reason once per log, whichever run held
 // it (the application's assembly keeps one for the run, handed to the shared library and every shared
-// session). Holds for want of authorization are expected and never reported. Safe from any thread.
+// session, each holding it weakly). Holds for want of authorization are expected and never reported. Safe
+// from any thread; the support log is held weakly, so a run that reports late finds it gone.
 class NativeWrapHoldLog {
 public:
     explicit NativeWrapHoldLog(NativeSupportLog& supportLog);
@@ -21,7 +24,7 @@ public:
     void report(const QList<NativeHeldWrap>& held);
 
 private:
-    NativeSupportLog& m_supportLog;
+    const std::weak_ptr<NativeSupportLog> m_supportLog;
     QMutex m_lock;
     QSet<NativeHeldWrap> m_reported;
 };

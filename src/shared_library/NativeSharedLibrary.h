@@ -71,7 +71,7 @@ public:
             directory;
         std::shared_ptr<NativeSharedClock> clock;
         NativeIdentityRequests* identities = nullptr; // none: requests of the library's own
-        NativeWrapHoldLog* holdLog = nullptr;         // none: held wraps are not reported
+        std::weak_ptr<NativeWrapHoldLog> holdLog;     // none, or gone: held wraps are not reported
         // The run queue the library's key-wraps share with the shared sessions'; none: one of the library's own.
         std::shared_ptr<NativeWrapRunQueue> wrapRuns;
         NativeAnalytics* analytics = nullptr;
@@ -105,7 +105,7 @@ public:
     struct AppParts {
         // Its identity key pair comes through them.
         NativeIdentityRequests* identities = nullptr;
-        NativeWrapHoldLog* holdLog = nullptr;
+        std::weak_ptr<NativeWrapHoldLog> holdLog;
         std::shared_ptr<NativeWrapRunQueue> wrapRuns;
         // Where the library's service client keeps its failures.
         NativeSupportLog* supportLog = nullptr;

@@ -69,7 +69,7 @@ void NativeSharedLibrary::startWraps(std::shared_ptr<const NativeIdentityKeyPair
             NativeSharedRows::wrapMembership(store.local, documentId, userId, ring ? ring->keyring : nullptr);
         co_return co_await reading;
     };
-    NativeWrapHoldLog* holdLog = m_dependencies.holdLog;
+    std::weak_ptr<NativeWrapHoldLog> holdLog = m_dependencies.holdLog;
     NativeWrapScheduler::Body body = [=]() {
         return NativeWrapFulfiller::run(userId, identity, directory, keyringFor, membershipFor, store.local, api, token,
                                         holdLog);

@@ -63,15 +63,15 @@ public:
         NativeSupportLog* supportLog = nullptr;
         // Where their clients post what the service says of the account; none: nowhere.
         NativeCloudNotifications* notifications = nullptr;
-        NativeAnalytics* analytics = nullptr;
+        std::weak_ptr<NativeAnalytics> analytics;
         // The log of held key wraps the session hands its wrap runs.
-        NativeWrapHoldLog* holdLog = nullptr;
+        std::weak_ptr<NativeWrapHoldLog> holdLog;
         // The run queue of every session's key-wraps and the shared library's; none: each session its own.
         std::shared_ptr<NativeWrapRunQueue> wrapRuns;
         // The users' key directories, shared with the shared library; none: one for each session.
         NativeKeyDirectories* keyDirectories = nullptr;
         // The invites not recorded yet, kept for every session of the run; none: each session keeps its own.
-        NativeUnrecordedInvites* unrecordedInvites = nullptr;
+        std::shared_ptr<NativeUnrecordedInvites> unrecordedInvites;
         // Shows the first page of a session still opening; none: nothing is shown before it has opened.
         NativeSharedSession::FirstPageReader firstPage;
     };

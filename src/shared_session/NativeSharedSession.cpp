@@ -62,8 +62,7 @@ NativeSharedSession::NativeSharedSession(Parts& parts)
     , m_supportLog(parts.supportLog)
     , m_holdLog(parts.holdLog)
     , m_wrapRuns(parts.wrapRuns ? parts.wrapRuns : std::make_shared<NativeWrapRunQueue>())
-    , m_ownUnrecorded(parts.unrecordedInvites ? nullptr : std::make_shared<NativeUnrecordedInvites>())
-    , m_unrecorded(parts.unrecordedInvites ? parts.unrecordedInvites : m_ownUnrecorded.get())
+    , m_unrecorded(parts.unrecordedInvites ? parts.unrecordedInvites : std::make_shared<NativeUnrecordedInvites>())
 {
     m_directory = parts.directory;
     const NativeSharedLibraryRow& row = parts.row;
@@ -131,8 +130,8 @@ void NativeSharedSession::wire(Parts& parts)
         std::function<QCoro::Task<void>()> restore = co_await recording;
         co_return restore;
     };
-    // The session's own list goes with the hook, which may outlive it; the application's outlives both.
-    m_keyHooks.forgetUnrecordedInvites = [own = m_ownUnrecorded, unrecorded = m_unrecorded](const QString& userId) {
+    // The list goes with the hook, which may outlive the session and the application.
+    m_keyHooks.forgetUnrecordedInvites = [unrecorded = m_unrecorded](const QString& userId) {
         unrecorded->forget(userId);
     };
     m_members = std::make_shared<SessionMemberList>(m_documentId, m_userId, m_api, m_token, m_directory);

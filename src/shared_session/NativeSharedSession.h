@@ -132,14 +132,17 @@ public:
         NativeSharedSessionEnvironment environment;
         // Held weakly: a session made after the application went records nowhere.
         std::weak_ptr<NativeSupportLog> supportLog;
-        NativeAnalytics* analytics = nullptr;
-        NativeWrapHoldLog* holdLog = nullptr;
+        // Held weakly: a session made or still beginning after the application went captures nothing.
+        std::weak_ptr<NativeAnalytics> analytics;
+        // Held weakly: a wrap run that ends after the application went reports nowhere.
+        std::weak_ptr<NativeWrapHoldLog> holdLog;
         // The run queue the session's key-wraps share with the user's other schedulers (the shared library's);
         // none: one of the session's own.
         std::shared_ptr<NativeWrapRunQueue> wrapRuns;
         // The invites this user sent that the script's membership record could not take yet, shared by the
-        // application's sessions (it outlives them); none: the session keeps its own.
-        NativeUnrecordedInvites* unrecordedInvites = nullptr;
+        // application's sessions, each holding it (a session may outlive the application); none: the session
+        // keeps its own.
+        std::shared_ptr<NativeUnrecordedInvites> unrecordedInvites;
         // Empty: the member key ring.
         KeyringMaker keyring;
     };
@@ -410,10 +413,9 @@ private:
     std::shared_ptr<NativeSharedClock> m_clock;
     NativeSharedSessionEnvironment m_environment;
     std::weak_ptr<NativeSupportLog> m_supportLog;
-    NativeWrapHoldLog* m_holdLog = nullptr;
+    std::weak_ptr<NativeWrapHoldLog> m_holdLog;
     std::shared_ptr<NativeWrapRunQueue> m_wrapRuns;
-    std::shared_ptr<NativeUnrecordedInvites> m_ownUnrecorded;
-    NativeUnrecordedInvites* m_unrecorded = nullptr;
+    std::shared_ptr<NativeUnrecordedInvites> m_unrecorded;
     std::shared_ptr<SessionShared> m_shared;
     std::shared_ptr<SessionMemberList> m_members;
     std::shared_ptr<NativeRelayToEngine> m_bridge;
@@ -436,7 +438,7 @@ private:
     std::optional<NativePresence> m_lastPresence;
     bool m_rowAsksRotation = false;
     QString m_rowSignature;
-    NativeAnalytics* m_analytics = nullptr;
+    std::weak_ptr<NativeAnalytics> m_analytics;
     NativeCollisionCounter m_collisionsShown;
     // Engine events waiting for the reader, oldest first; the reader handles one at a time.
     std::shared_ptr<EventQueue> m_events;

@@ -137,7 +137,8 @@ QCoro::Task<void> NativeSharedSession::heard(NativeSharedEngineEvent event)
 
 void NativeSharedSession::countCollisions(const QList<NativeRewriteCollision>& collisions)
 {
-    if (!m_analytics)
+    const std::shared_ptr<NativeAnalytics> analytics = m_analytics.lock();
+    if (!analytics)
         return;
     QList<qint64> ids;
     ids.reserve(collisions.size());
@@ -146,7 +147,7 @@ void NativeSharedSession::countCollisions(const QList<NativeRewriteCollision>& c
     // The first report of a session sets the baseline; a collision that goes and comes back counts again.
     const qint64 fresh = m_collisionsShown.record(ids);
     if (fresh > 0)
-        m_analytics->capture(
+        analytics->capture(
             QStringLiteral("shared_collision_shown"),
             {{QStringLiteral("count"), NativeAnalyticsValue::count(std::min<qint64>(fresh, 1'000'000))}});
 }

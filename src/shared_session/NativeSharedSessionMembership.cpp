@@ -136,10 +136,10 @@ QCoro::Task<NativeSharedSession::Result<void>> NativeSharedSession::invite(QStri
             // Reconciliation records them, with this role, once the session may.
             m_unrecorded->keep(m_userId, m_documentId, addresses, role);
         }
-        if (m_analytics)
-            m_analytics->capture(QStringLiteral("share_invited"),
-                                 {{QStringLiteral("count"),
-                                   NativeAnalyticsValue::count(std::min<qint64>(addresses.size(), 1'000'000))}});
+        if (const std::shared_ptr<NativeAnalytics> analytics = m_analytics.lock())
+            analytics->capture(QStringLiteral("share_invited"),
+                               {{QStringLiteral("count"),
+                                 NativeAnalyticsValue::count(std::min<qint64>(addresses.size(), 1'000'000))}});
     }
 
     // Without a list in the answer, or with one that may be older than another fetch's, one is fetched now.

@@ -259,13 +259,10 @@ void NativeSharedSession::leaveApplication()
 {
     if (!m_closeWork || !m_closeWork->started)
         close();
-    // Invites kept from now on are the session's own; the application's go with it.
-    if (!m_ownUnrecorded)
-        m_ownUnrecorded = std::make_shared<NativeUnrecordedInvites>();
-    m_unrecorded = m_ownUnrecorded.get();
+    // The invites not recorded yet stay with the session, which holds their list.
     m_supportLog.reset();
-    m_analytics = nullptr;
-    m_holdLog = nullptr;
+    m_analytics.reset();
+    m_holdLog.reset();
     m_shared->setSupportLog({});
 }
 

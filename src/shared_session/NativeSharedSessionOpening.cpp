@@ -88,8 +88,9 @@ QCoro::Task<void> NativeSharedSession::show()
 
     // Only a move into a status the event's vocabulary names is reported: a read-only member's waiting edit
     // has no reason there, and is not reported.
-    if (const auto reason = NativeAnalyticsRefusal::move(m_state.status, status); reason && m_analytics)
-        NativeAnalyticsEvents::sharedSyncRefused(*m_analytics, *reason);
+    const std::shared_ptr<NativeAnalytics> analytics = m_analytics.lock();
+    if (const auto reason = NativeAnalyticsRefusal::move(m_state.status, status); reason && analytics)
+        NativeAnalyticsEvents::sharedSyncRefused(*analytics, *reason);
 
     setState([&](NativeSharedSessionState& state) {
         state.status = status;

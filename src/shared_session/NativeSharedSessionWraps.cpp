@@ -32,13 +32,15 @@ std::shared_ptr<NativeWrapScheduler> NativeSharedSession::makeScheduler()
     std::shared_ptr<NativeWrapScheduler> scheduler = NativeWrapScheduler::make(
         m_userId, m_clock, WrapInterval, [body]() { return body.run(); }, m_wrapRuns);
 
-    // The analytics are the application's: read through the session, which lets go of them as it goes.
+    // The analytics are the application's: read through the session, which holds them weakly and lets go
+    // of them as it leaves the application.
     scheduler->addListener([weak = weak_from_this()](const NativeWrapRun& run) {
         if (run.wrapped < 1)
             return;
         MainThread::post([weak, wrapped = run.wrapped] {
-            if (const std::shared_ptr<NativeSharedSession> session = weak.lock(); session && session->m_analytics)
-                session->m_analytics->capture(
+            const std::shared_ptr<NativeSharedSession> session = weak.lock();
+            if (const std::shared_ptr<NativeAnalytics> analytics = session ? session->m_analytics.lock() : nullptr)
+                analytics->capture(
                     QStringLiteral("shared_wraps_sealed"),
                     {{QStringLiteral("count"), NativeAnalyticsValue::count(std::min(wrapped, LargestCount))}});
         });

@@ -24,7 +24,7 @@ struct SessionWrapRun {
     std::shared_ptr<NativeSharedLocalStore> store;
     std::shared_ptr<const NativeCollaborationAPI> api;
     NativeSharedSession::TokenSource token;
-    NativeWrapHoldLog* holdLog = nullptr; // none: held wraps are not reported
+    std::weak_ptr<NativeWrapHoldLog> holdLog; // none, or gone: held wraps are not reported
 
     // The empty run once the session let go of its identity or the key ring holds none.
     QCoro::Task<NativeWrapRun> run() const;

@@ -1677,3 +1677,46 @@ TEST(AssemblySharedQuit, AnOpeningStillAskingForTheIdentityWhenTheApplicationGoe
     ASSERT_TRUE(opened) << opened.error().type().name();
     EXPECT_TRUE(opened->session->isClosed()) << "a session opened after the application went ends at once";
 }
+
+// A session the application held is signed out after the application went (blocks freed from its teardown
+// on are overwritten, and the next application in the process runs): forgetting the writer's invites not
+// recorded yet must reach none of the first application's objects.
+TEST(AssemblySharedQuit, ASessionSignedOutAfterTheApplicationWentReachesNoneOfIt)
+{
+    const auto edges = [](ReferenceService& service) {
+        return ApplicationAssembly::Edges{
+            .service = &service, .signedInAs = u"ada@example.org"_s, .accountKeySeed = KeySeed};
+    };
+    ReferenceService firstService;
+    ASSERT_TRUE(firstService.isRunning());
+    auto first = std::make_unique<ApplicationAssembly>(edges(firstService));
+    {
+        SharedHarness other(firstService.baseUrl(), {first->token(), first->userId()}, ScriptId, KeySeed,
+                            SharedHarness::Clock::system, {u"--share"_s, u"ada@example.org"_s});
+        ASSERT_EQ(other.ready(), u"ready"_s);
+    }
+    first->launch();
+    NativeEncryptionController& encryption = AppTest::objects().encryption().controller();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return AppTest::objects().account().isSignedIn()
+                && encryption.status().kind == NativeEncryptionController::Status::Kind::unlocked && libraryWindow()
+                && sharedLibrary().row(ScriptId).has_value();
+        },
+        AssemblySharedWait));
+    const NativeSharedEngines::Result opened = waitForTask(
+        AppTest::objects().cloudSync().sharedEngines()->openSession(*sharedLibrary().row(ScriptId), first->userId()));
+    ASSERT_TRUE(opened) << opened.error().type().name();
+    const std::shared_ptr<NativeSharedSession> session = opened->session;
+
+    mallopt(M_PERTURB, 0xa5);
+    first.reset();
+    ReferenceService secondService;
+    ASSERT_TRUE(secondService.isRunning());
+    ApplicationAssembly second(edges(secondService));
+    second.launch();
+    waitForTask(session->signOut());
+    mallopt(M_PERTURB, 0);
+
+    EXPECT_TRUE(session->isClosed());
+}

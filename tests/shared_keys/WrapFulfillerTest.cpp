@@ -107,7 +107,7 @@ public:
                 // A copy: GCC 12 moves from a member named in co_return.
                 co_return QString(adaAccount.token);
             },
-            &holdLog));
+            holdLog));
     }
 
     NativeSharedLibraryRow benRow() { return *wrapFulfillerWait(api->sharedRow(docId, benAccount.token)); }
@@ -122,7 +122,7 @@ public:
     NativeSharedMembership record;
     QNetworkAccessManager network;
     NativeSupportLog support{nullptr};
-    NativeWrapHoldLog holdLog{support};
+    std::shared_ptr<NativeWrapHoldLog> holdLog = std::make_shared<NativeWrapHoldLog>(support);
     std::shared_ptr<const NativeCollaborationAPI> api =
         std::make_shared<NativeCloudAPIClient>(service.baseUrl(), &network, NativeCloudAPIClient::Reports{&support});
     std::shared_ptr<NativeSharedMemoryStore> store = std::make_shared<NativeSharedMemoryStore>();

@@ -67,7 +67,7 @@ public:
     NativeIdentityRequests identities;
     std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>();
     NativeSupportLog supportLog{nullptr};
-    NativeWrapHoldLog holdLog{supportLog};
+    std::shared_ptr<NativeWrapHoldLog> holdLog = std::make_shared<NativeWrapHoldLog>(supportLog);
     RecordingAnalytics analytics;
     std::map<QString, E2EEKey> scriptKeys;
     const E2EEKey& scriptKey(const QString& documentId) const { return scriptKeys.at(documentId); }
@@ -195,7 +195,7 @@ public:
         deps.directory = [directory = w.directory](const QString&, const NativeLibraryStore&) { return directory; };
         deps.clock = clock;
         deps.identities = &identities;
-        deps.holdLog = &holdLog;
+        deps.holdLog = holdLog;
         deps.analytics = &analytics;
         deps.environment = NativeSharedLibraryEnvironment::none();
         deps.isOpen = [this](QString, QString documentId) -> QCoro::Task<bool> { co_return open.contains(documentId); };

@@ -105,7 +105,7 @@ TEST_F(SessionKeyChanges, AWrapRunAsksTheServiceOnlyWhileTheIdentityIsHeld)
                         parts.store,
                         api,
                         made.token,
-                        nullptr};
+                        {}};
     ASSERT_TRUE(body.keyring && session->scheduler());
     // The session's own runs end first.
     session->scheduler()->stop();

@@ -121,7 +121,7 @@ TEST_F(SessionMembership, AnInviteIsRecordedUnderItsNormalisedAddressAndWrapsAre
     settle(*session);
     EXPECT_GT(session->reconcilePasses(), passes);
     EXPECT_TRUE(record(*session).invites.isEmpty());
-    EXPECT_TRUE(parts.analytics.events.isEmpty());
+    EXPECT_TRUE(parts.analytics->events.isEmpty());
 
     invites->keep(ada.userId, ScriptId, {QStringLiteral("ben@example.com")}, NativeInviteRole::owner);
     ASSERT_TRUE(
@@ -133,9 +133,9 @@ TEST_F(SessionMembership, AnInviteIsRecordedUnderItsNormalisedAddressAndWrapsAre
                   {QStringLiteral("ben@example.com"), {NativeMembershipRole::Editor, ada.userId, std::nullopt}}}));
     EXPECT_TRUE(invites->list(ada.userId, ScriptId).isEmpty());
     EXPECT_EQ(triggers, 1);
-    ASSERT_EQ(parts.analytics.events.size(), 1);
-    EXPECT_EQ(parts.analytics.events[0].first, QStringLiteral("share_invited"));
-    EXPECT_EQ(parts.analytics.events[0].second.value(QStringLiteral("count")), NativeAnalyticsValue::count(1));
+    ASSERT_EQ(parts.analytics->events.size(), 1);
+    EXPECT_EQ(parts.analytics->events[0].first, QStringLiteral("share_invited"));
+    EXPECT_EQ(parts.analytics->events[0].second.value(QStringLiteral("count")), NativeAnalyticsValue::count(1));
     // The service's answer became the published list: Ada and Ben's pending invite.
     ASSERT_EQ(session->state().members.size(), 2);
     ASSERT_TRUE(session->state().members[1].invited());

@@ -282,19 +282,19 @@ TEST_F(SessionService, NewlyShownCollisionsAreCountedAfterTheFirstReport)
         {{4}, 1},
     };
     for (const auto& [ids, counted] : cases) {
-        parts.analytics.events.clear();
+        parts.analytics->events.clear();
         const QSet<qint64> expected(ids.begin(), ids.end());
         report(ids);
         ASSERT_TRUE(
             QTest::qWaitFor([&] { return session->collisionsShown() && *session->collisionsShown() == expected; }));
         drain();
         if (counted) {
-            ASSERT_EQ(parts.analytics.events.size(), 1);
-            EXPECT_EQ(parts.analytics.events[0].first, QStringLiteral("shared_collision_shown"));
-            EXPECT_EQ(parts.analytics.events[0].second.value(QStringLiteral("count")),
+            ASSERT_EQ(parts.analytics->events.size(), 1);
+            EXPECT_EQ(parts.analytics->events[0].first, QStringLiteral("shared_collision_shown"));
+            EXPECT_EQ(parts.analytics->events[0].second.value(QStringLiteral("count")),
                       NativeAnalyticsValue::count(*counted));
         } else {
-            EXPECT_TRUE(parts.analytics.events.isEmpty());
+            EXPECT_TRUE(parts.analytics->events.isEmpty());
         }
     }
 }
@@ -302,7 +302,7 @@ TEST_F(SessionService, NewlyShownCollisionsAreCountedAfterTheFirstReport)
 TEST_F(SessionService, WithoutAnalyticsCollisionsChangeNothing)
 {
     auto quiet = arguments();
-    quiet.parts.analytics = nullptr;
+    quiet.parts.analytics = {};
     const auto opened = waitForTask(NativeSharedSession::open(std::move(quiet)));
     ASSERT_TRUE(opened);
     const auto session = opened->session;
@@ -312,7 +312,7 @@ TEST_F(SessionService, WithoutAnalyticsCollisionsChangeNothing)
     ASSERT_TRUE(QTest::qWaitFor([&] { return heard; }));
     drain();
     EXPECT_FALSE(session->collisionsShown());
-    EXPECT_TRUE(parts.analytics.events.isEmpty());
+    EXPECT_TRUE(parts.analytics->events.isEmpty());
 }
 
 TEST_F(SessionService, ARemovalStopsTheSessionAfterEveryListenerHeardIt)
@@ -475,13 +475,13 @@ TEST_F(SessionService, ARefusedSyncReportsOnlyReasonsTheSchemaHolds)
             },
             20'000))
             << int(session->state().status);
-        parts.analytics.events.clear();
+        parts.analytics->events.clear();
 
         Testing::hold(*session->engine(), c.status);
         ASSERT_TRUE(QTest::qWaitFor([&] { return session->state().status == c.status; }, 20'000));
 
         QList<NativeAnalyticsProperties> refusals;
-        for (const auto& [name, properties] : parts.analytics.events) {
+        for (const auto& [name, properties] : parts.analytics->events) {
             // The one common property the schema asks for, as the capture point adds it.
             NativeAnalyticsProperties sent = properties;
             sent.insert(QStringLiteral("surface"), NativeAnalyticsValue::member(QStringLiteral("macos_native")));

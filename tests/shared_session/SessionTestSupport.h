@@ -72,8 +72,8 @@ inline std::shared_ptr<NativeSupportLog> keptLog()
     return kept.back();
 }
 
-// A list of invites not recorded yet that lives until the process ends, for the same reason: a session's
-// reconciliation still under way when its test ends reads it by a plain pointer.
+// A list of invites not recorded yet that lives until the process ends (the sessions hold it too, so it
+// would outlive its test anyway).
 inline std::shared_ptr<NativeUnrecordedInvites> keptInvites()
 {
     static std::vector<std::shared_ptr<NativeUnrecordedInvites>> kept;
@@ -89,7 +89,8 @@ struct SessionParts {
     std::shared_ptr<TestKeyring> keyring = std::make_shared<TestKeyring>();
     std::shared_ptr<FaultySharedStore> store = std::make_shared<FaultySharedStore>();
     std::shared_ptr<NativeSupportLog> log = keptLog();
-    RecordedAnalytics analytics;
+    // Held weakly by the sessions, as the application's are.
+    std::shared_ptr<RecordedAnalytics> analytics = std::make_shared<RecordedAnalytics>();
     // The invites not recorded yet, shared by every session of these parts as the application's are.
     std::shared_ptr<NativeUnrecordedInvites> invites = keptInvites();
     std::optional<NativeSharedSession::KeyringWiring> wiring;
@@ -140,8 +141,8 @@ struct SessionParts {
             return std::function<void()>([] {});
         };
         parts.supportLog = log->held();
-        parts.analytics = &analytics;
-        parts.unrecordedInvites = invites.get();
+        parts.analytics = analytics;
+        parts.unrecordedInvites = invites;
         parts.keyring =
             [this](const NativeSharedSession::KeyringWiring& given) -> std::shared_ptr<NativeSharedKeyring> {
             wiring = given;

@@ -78,9 +78,9 @@ QCoro::Task<std::expected<void, QString>> SharedHarnessSession::begin()
     app.baseURL = m_link->url();
     app.clock = m_clock;
     app.environment = NativeSharedSessionEnvironment::quiet();
-    app.unrecordedInvites = &m_invites;
+    app.unrecordedInvites = m_invites;
     app.supportLog = &m_supportLog;
-    app.holdLog = &m_holdLog;
+    app.holdLog = m_holdLog;
     app.keyDirectories = &m_keyDirectories;
     // The application's own registry and window parts over this writer's edges.
     m_registry = QuirewellSharedSessions::make(std::move(app), m_windowHooks);

@@ -105,11 +105,11 @@ private:
     std::shared_ptr<NativeSharedClock> m_clock;
     std::shared_ptr<InMemoryCredentials> m_credentials;
     // This writer's invites not recorded yet, as the application keeps one list for the run.
-    NativeUnrecordedInvites m_invites;
+    std::shared_ptr<NativeUnrecordedInvites> m_invites = std::make_shared<NativeUnrecordedInvites>();
     // The support log over the standard defaults and the log of held key wraps over it, as the
     // application's assembly keeps them.
     NativeSupportLog m_supportLog{&Defaults::standard()};
-    NativeWrapHoldLog m_holdLog{m_supportLog};
+    std::shared_ptr<NativeWrapHoldLog> m_holdLog = std::make_shared<NativeWrapHoldLog>(m_supportLog);
     // The writer's key directory, kept for the run as the application's assembly keeps it.
     NativeKeyDirectories m_keyDirectories;
     // What this writer's window is handed: the application's shared views over this writer's edges.
