@@ -134,8 +134,7 @@ protected:
         }
         ASSERT_TRUE(QTest::qWaitFor([&] { return !library->view().showsAutosaveSetup(); }, Wait));
         ASSERT_TRUE(QTest::qWaitFor(
-            [] { return listed(BensScript) && listed(BensScript)->state == NativeOpenedShared::Kind::locked; },
-            Wait))
+            [] { return listed(BensScript) && listed(BensScript)->state == NativeOpenedShared::Kind::locked; }, Wait))
             << "Ben's script, listed locked";
         // The unlock sheet offered at the launch, put away: from now on only the writer's asking shows it.
         ASSERT_TRUE(unlockSheet(*library)) << "offered at the launch";
