@@ -12,6 +12,7 @@
 #include "app/QuirewellWindowActions.h"
 #include "cloud/coordinator/NativeCloudSyncCoordinator.h"
 #include "crypto/E2EEAccountKey.h"
+#include "crypto/E2EEBytes.h"
 #include "crypto/documents/NativeSealedDocument.h"
 #include "document/NativeCloudSyncPreferences.h"
 #include "document/ScreenplayDocument.h"
@@ -25,6 +26,7 @@
 #include "service/NativeCloudCredentialStore.h"
 #include "service/NativeKeychain.h"
 #include "service/encryption/NativeEncryptionController.h"
+#include "service/encryption/NativeEncryptionKeys.h"
 #include "shared_library/NativeSharedLibrary.h"
 #include "shared_library/NativeSharedLibraryEntry.h"
 #include "shared_window/NativeSharedWindow.h"
@@ -336,6 +338,21 @@ std::optional<NativeSharedLibraryEntry> listed(const QString& id)
         if (entry.id == id)
             return entry;
     return std::nullopt;
+}
+
+void setUpEncryptionAtService(ReferenceService& service, const ReferenceService::Account& writer, quint32 seed)
+{
+    const auto key = NativeEncryptionKeys::make(ApplicationAssembly::accountKeyBytes(seed, writer.userId));
+    ASSERT_TRUE(key);
+    const QJsonObject method{{u"kind"_s, u"recovery-key"_s}, {u"wrapped"_s, u"d3JhcHBlZA"_s}};
+    ASSERT_EQ(service
+                  .sendJson("POST", "/api/encryption/account",
+                            {{u"amkId"_s, E2EEBytes::base64URL(NativeEncryptionKeys::id(**key))},
+                             {u"amkCheck"_s, E2EEBytes::base64URL(NativeEncryptionKeys::check(**key))},
+                             {u"method"_s, method}},
+                            writer.token)
+                  .status,
+              201);
 }
 
 bool signedInAndUnlocked(int timeout)

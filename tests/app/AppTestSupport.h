@@ -9,6 +9,7 @@
 // directive at file scope would reach the files batched after it).
 
 #include "ApplicationAssembly.h"
+#include "support/ReferenceService.h"
 
 #include <QList>
 #include <QProcessEnvironment>
@@ -35,7 +36,6 @@ class QRect;
 class QWidget;
 class QuirewellApp;
 class QuirewellAssembly;
-class ReferenceService;
 class ScreenplayDocument;
 class ScreenplayDocumentController;
 class ScreenplayDocumentWindow;
@@ -125,6 +125,9 @@ NativeSharedEditorNotice* shownEditorNotice(QWidget& window);
 QVariantMap own(const RecordingAnalyticsTransport::Event& event);
 // The shared library's entry of that script; none while it is not listed.
 std::optional<NativeSharedLibraryEntry> listed(const QString& id);
+// Encryption set up at the service for a writer's account, with the account key that `seed` makes (as the
+// shared harness makes it, so a harness of that writer and seed is their computer); a test failure otherwise.
+void setUpEncryptionAtService(ReferenceService& service, const ReferenceService::Account& writer, quint32 seed);
 // Whether the writer is signed in with encryption here unlocked within `timeout` ms.
 bool signedInAndUnlocked(int timeout);
 // The first of the cloud sync's shared windows, if any.

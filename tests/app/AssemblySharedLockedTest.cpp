@@ -54,22 +54,6 @@ constexpr int Wait = 30'000;
 
 using Kind = NativeEncryptionController::Status::Kind;
 
-// Encryption set up at the service for the writer, with the account key that seed makes.
-void setUpEncryptionAtService(ReferenceService& service, const ReferenceService::Account& writer, quint32 seed)
-{
-    const auto key = NativeEncryptionKeys::make(ApplicationAssembly::accountKeyBytes(seed, writer.userId));
-    ASSERT_TRUE(key);
-    const QJsonObject method{{u"kind"_s, u"recovery-key"_s}, {u"wrapped"_s, u"d3JhcHBlZA"_s}};
-    ASSERT_EQ(service
-                  .sendJson("POST", "/api/encryption/account",
-                            {{u"amkId"_s, E2EEBytes::base64URL(NativeEncryptionKeys::id(**key))},
-                             {u"amkCheck"_s, E2EEBytes::base64URL(NativeEncryptionKeys::check(**key))},
-                             {u"method"_s, method}},
-                            writer.token)
-                  .status,
-              201);
-}
-
 // The unlock sheet over the library window, once it shows.
 NativeEncryptionSheet* unlockSheet(QWidget& library)
 {

@@ -98,23 +98,6 @@ LibraryWindow* libraryWindow()
 const QString BensScript = u"2c4d6e80-1a3b-4c5d-8e9f-0a1b2c3d4e5f"_s;
 constexpr quint32 BenSeed = 5519;
 
-// Encryption set up at the service for another writer's account, with the account key that seed makes (as
-// the shared harness makes it, so a harness of that writer and seed is their computer).
-void setUpEncryptionAtService(ReferenceService& service, const ReferenceService::Account& writer, quint32 seed)
-{
-    const auto key = NativeEncryptionKeys::make(ApplicationAssembly::accountKeyBytes(seed, writer.userId));
-    ASSERT_TRUE(key);
-    const QJsonObject method{{u"kind"_s, u"recovery-key"_s}, {u"wrapped"_s, u"d3JhcHBlZA"_s}};
-    ASSERT_EQ(service
-                  .sendJson("POST", "/api/encryption/account",
-                            {{u"amkId"_s, E2EEBytes::base64URL(NativeEncryptionKeys::id(**key))},
-                             {u"amkCheck"_s, E2EEBytes::base64URL(NativeEncryptionKeys::check(**key))},
-                             {u"method"_s, method}},
-                            writer.token)
-                  .status,
-              201);
-}
-
 // Ben, his encryption set up at the service, shares his script with the writer and invites her, from his
 // computer: `bens`, which runs while the test holds it (it wraps the script's key to her once she is on it).
 void benSharesHisScript(ReferenceService& service, std::unique_ptr<SharedHarness>& bens)
